@@ -1,0 +1,167 @@
+#pragma once
+
+#include "Sql/Region.h"
+#include "Sql/Value.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <unordered_map>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sql {
+
+class Connection;
+class Row;
+
+struct ConnectionOptions {
+    bool readOnly = false;
+    bool create = false;          // create the file when it does not exist (read-write only)
+    int busyTimeoutMs = 5000;     // how long a statement waits for another process's lock
+    // Called on every new connection before it is used: collations and functions the schema needs.
+    std::function<void(Connection&)> prepare;
+};
+
+// One SQLite connection. Not thread-safe: the writers hand a connection to one thread at a time.
+// Every statement goes through here, so the connection knows what each statement reads and what
+// each committed transaction changed (for observation).
+class Connection {
+public:
+    // Opens `path` (":memory:" for a private in-memory database). Foreign keys are enforced.
+    // Throws DatabaseError when the file cannot be opened or is not a database.
+    static std::unique_ptr<Connection> open(const QString& path, const ConnectionOptions& options);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    const QString& path() const { return path_; }
+
+    // Runs one statement with its arguments, stepping it to the end.
+    void execute(const QString& sql, const Arguments& arguments = {});
+    // Runs several statements separated by ";" (no arguments).
+    void executeScript(const QString& sql);
+
+    // Calls `onRow` for each result row. The row is valid only during the call.
+    void query(const QString& sql, const Arguments& arguments, const std::function<void(const Row&)>& onRow);
+
+    // The first column of every row / of the first row.
+    template <class T>
+    QList<T> fetchColumn(const QString& sql, const Arguments& arguments = {});
+    template <class T>
+    std::optional<T> fetchValue(const QString& sql, const Arguments& arguments = {});
+    bool exists(const QString& sql, const Arguments& arguments = {});
+
+    qint64 lastInsertRowid() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+    bool isInTransaction() const;
+
+    // The primary-key columns of `table` in key order (empty when it has none). Cached.
+    QStringList primaryKey(const QString& table);
+
+    // Observation support: while recording, every stepped statement adds what it reads.
+    void beginRegionRecording(DatabaseRegion* into) { recording_ = into; }
+    void endRegionRecording() { recording_ = nullptr; }
+    // The changes of the transactions committed since the last call.
+    DatabaseChanges takeCommittedChanges();
+
+    class Statement;
+    struct Lease;
+
+private:
+    explicit Connection(sqlite3* db, QString path);
+
+    Lease statement(const QString& sql);
+    std::unique_ptr<Statement> prepare(const QString& sql, const char** tail = nullptr, int length = -1);
+    void statementFinished();
+    [[noreturn]] void fail(int code, const QString& sql) const;
+
+    static int authorize(void* self, int action, const char* a3, const char* a4, const char* dbName, const char*);
+    static void updateHook(void* self, int op, const char* dbName, const char* table, long long rowid);
+    static void rollbackHook(void* self);
+
+    sqlite3* db_;
+    QString path_;
+    std::unordered_map<QString, std::unique_ptr<Statement>> cache_;
+    QHash<QString, QStringList> primaryKeys_;
+    Statement* preparing_ = nullptr; // statement whose compilation the authorizer describes
+    Statement* stepping_ = nullptr;  // statement being stepped (owner of update-hook events)
+    DatabaseRegion* recording_ = nullptr;
+    bool droppingTable_ = false;
+    DatabaseChanges pending_;
+    DatabaseChanges committed_;
+
+    friend class Row;
+};
+
+// One result row of a stepping statement, read by column index or name (names compare
+// case-insensitively, as SQLite's do).
+class Row {
+public:
+    int count() const;
+    QString name(int index) const;
+    Value value(int index) const;
+    std::optional<int> index(const QString& name) const;
+    bool has(const QString& name) const { return index(name).has_value(); }
+
+    template <class T>
+    T get(int index) const {
+        return Codec<T>::decode(value(index));
+    }
+    // A column the row lacks reads as absent for an optional and fails otherwise.
+    template <class T>
+    T get(const QString& name) const;
+
+private:
+    friend class Connection;
+    explicit Row(Connection::Statement* statement) : statement_(statement) {}
+    Connection::Statement* statement_;
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+T Row::get(const QString& name) const {
+    const std::optional<int> i = index(name);
+    if (!i) {
+        if constexpr (IsOptional<T>::value) return std::nullopt;
+        else throw DatabaseError::decoding(QStringLiteral("no column \"%1\"").arg(name));
+    }
+    try {
+        return get<T>(*i);
+    } catch (const DatabaseError& e) {
+        throw DatabaseError::decoding(QStringLiteral("column \"%1\": %2").arg(name, e.message()));
+    }
+}
+
+template <class T>
+QList<T> Connection::fetchColumn(const QString& sql, const Arguments& arguments) {
+    QList<T> result;
+    query(sql, arguments, [&](const Row& row) { result.append(row.get<T>(0)); });
+    return result;
+}
+
+template <class T>
+std::optional<T> Connection::fetchValue(const QString& sql, const Arguments& arguments) {
+    std::optional<T> result;
+    bool first = true;
+    query(sql, arguments, [&](const Row& row) {
+        if (first) result = row.get<T>(0);
+        first = false;
+    });
+    return result;
+}
+
+// Quotes a table or column name for SQL text.
+QString quoteIdentifier(const QString& name);
+
+} // namespace sql

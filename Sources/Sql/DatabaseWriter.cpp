@@ -1,0 +1,88 @@
+#include "DatabaseWriter.h"
+
+#include "Sql/ValueObservation.h"
+
+namespace sql {
+
+namespace {
+
+// The databases whose access is running on this thread, to refuse nesting (it would deadlock
+// on the writer or read outside the caller's transaction).
+thread_local std::vector<const DatabaseWriter*> activeAccesses;
+
+struct AccessScope {
+    explicit AccessScope(const DatabaseWriter* w) {
+        for (const DatabaseWriter* active : activeAccesses)
+            if (active == w) throw DatabaseError::misuse(QStringLiteral("database accesses must not nest"));
+        activeAccesses.push_back(w);
+    }
+    ~AccessScope() { activeAccesses.pop_back(); }
+};
+
+} // namespace
+
+DatabaseWriter::~DatabaseWriter() = default;
+
+DatabaseChanges DatabaseWriter::guardedRun(Access access, const std::function<void(Connection&)>& body) {
+    AccessScope scope(this);
+    return run(access, body);
+}
+
+void DatabaseWriter::writeWithoutTransaction(const std::function<void(Connection&)>& body) {
+    publish(guardedRun(Access::writeWithoutTransaction, body));
+}
+
+DatabaseRegion DatabaseWriter::readTracking(const std::function<void(Connection&)>& body) {
+    DatabaseRegion region;
+    guardedRun(Access::read, [&](Connection& c) {
+        struct Recording {
+            Connection& c;
+            ~Recording() { c.endRegionRecording(); }
+        } recording{c};
+        c.beginRegionRecording(&region);
+        body(c);
+    });
+    return region;
+}
+
+void DatabaseWriter::beginTransaction(Connection& c, Access access) {
+    if (access == Access::write) c.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    else if (access == Access::read) c.execute(QStringLiteral("BEGIN DEFERRED"));
+}
+
+void DatabaseWriter::endTransaction(Connection& c, bool success) {
+    if (success) {
+        c.execute(QStringLiteral("COMMIT"));
+        return;
+    }
+    // SQLite may already have rolled back on its own (e.g. after SQLITE_FULL).
+    if (c.isInTransaction()) {
+        try {
+            c.execute(QStringLiteral("ROLLBACK"));
+        } catch (const DatabaseError&) {
+            // Nothing more can be done; the original error is what the caller needs.
+        }
+    }
+}
+
+void DatabaseWriter::addObserver(const std::shared_ptr<ObservationCore>& observer) {
+    std::lock_guard lock(observersMutex_);
+    observers_.push_back(observer);
+}
+
+void DatabaseWriter::publish(const DatabaseChanges& changes) {
+    if (changes.isEmpty()) return;
+    std::vector<std::shared_ptr<ObservationCore>> live;
+    {
+        std::lock_guard lock(observersMutex_);
+        std::erase_if(observers_, [&](const std::weak_ptr<ObservationCore>& weak) {
+            auto strong = weak.lock();
+            if (!strong || strong->isCancelled()) return true;
+            live.push_back(std::move(strong));
+            return false;
+        });
+    }
+    for (const auto& observer : live) observer->databaseDidCommit(changes);
+}
+
+} // namespace sql

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Sql/Connection.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace sql {
+
+class ObservationCore;
+
+// How a database opens its connections.
+struct Configuration {
+    bool readOnly = false;
+    int maximumReaderCount = 5;
+    int busyTimeoutMs = 5000;
+    // Runs on every connection the database opens (collations, functions).
+    std::function<void(Connection&)> prepare;
+};
+
+
+// The one way to reach a database: reads and writes as whole transactions.
+//  - read(body): a read transaction; `body` sees one consistent snapshot of committed data.
+//  - write(body): a write transaction on the single writer; writes of the process are serialised.
+//    It commits when `body` returns and rolls back when it throws (the error is rethrown), so a
+//    failed write leaves nothing behind.
+// Accesses never nest: calling read or write from inside a body of the same database throws
+// DatabaseError (misuse). Safe to use from any thread.
+class DatabaseWriter : public std::enable_shared_from_this<DatabaseWriter> {
+public:
+    virtual ~DatabaseWriter();
+
+    template <class F>
+    auto read(F&& body) -> std::invoke_result_t<F, Connection&>;
+    template <class F>
+    auto write(F&& body) -> std::invoke_result_t<F, Connection&>;
+    // For the migrator: the writer connection outside any transaction; `body` manages them.
+    void writeWithoutTransaction(const std::function<void(Connection&)>& body);
+
+    // A read that also reports the tables and columns its statements touched.
+    DatabaseRegion readTracking(const std::function<void(Connection&)>& body);
+
+    virtual bool isReadOnly() const = 0;
+
+    // Observations are told of every committed change (see ValueObservation.h).
+    void addObserver(const std::shared_ptr<ObservationCore>& observer);
+
+protected:
+    enum class Access { read, write, writeWithoutTransaction };
+    // Runs `body` on a suitable connection inside the transaction `access` asks for and returns
+    // the changes committed by it.
+    virtual DatabaseChanges run(Access access, const std::function<void(Connection&)>& body) = 0;
+
+    static void beginTransaction(Connection& c, Access access);
+    static void endTransaction(Connection& c, bool success);
+
+private:
+    DatabaseChanges guardedRun(Access access, const std::function<void(Connection&)>& body);
+    void publish(const DatabaseChanges& changes);
+
+    std::mutex observersMutex_;
+    std::vector<std::weak_ptr<ObservationCore>> observers_;
+};
+
+template <class F>
+auto DatabaseWriter::read(F&& body) -> std::invoke_result_t<F, Connection&> {
+    using R = std::invoke_result_t<F, Connection&>;
+    if constexpr (std::is_void_v<R>) {
+        guardedRun(Access::read, [&](Connection& c) { body(c); });
+    } else {
+        std::optional<R> result;
+        guardedRun(Access::read, [&](Connection& c) { result.emplace(body(c)); });
+        return std::move(*result);
+    }
+}
+
+template <class F>
+auto DatabaseWriter::write(F&& body) -> std::invoke_result_t<F, Connection&> {
+    using R = std::invoke_result_t<F, Connection&>;
+    if constexpr (std::is_void_v<R>) {
+        publish(guardedRun(Access::write, [&](Connection& c) { body(c); }));
+    } else {
+        std::optional<R> result;
+        publish(guardedRun(Access::write, [&](Connection& c) { result.emplace(body(c)); }));
+        return std::move(*result);
+    }
+}
+
+} // namespace sql

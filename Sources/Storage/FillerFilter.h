@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace storage {
+
+// Removes filler sounds ("äh", "ähm", "hm", "uh", "erm", ...) and the user's own filler words from
+// transcript text, tidies the commas and blanks they leave and restores a capital at the start.
+// Process-wide state: the user's words, set at launch and whenever the user changes them. Every
+// function is callable from any thread at any time and never fails.
+class FillerFilter {
+public:
+    FillerFilter() = delete;
+
+    // The filtered text. `language` ("de", "de-DE", "en-US", ...) picks the sounds by its first two
+    // letters in lower case: "de" the German ones, "en" the English ones, anything else or none the
+    // sounds of all languages. The user's words (see customWords) are removed in every language.
+    // When nothing was removed, exactly `text` comes back: no tidying, no trimming. Otherwise blanks
+    // before punctuation, runs of commas and blanks and leading punctuation are tidied, spaces and
+    // tabs are trimmed at both ends, and when `text` began with an upper-case character so does
+    // the result.
+    static QString apply(const QString& text, const std::optional<QString>& language = std::nullopt);
+
+    // The user's filler words as last set: trimmed of spaces and tabs, blank ones dropped, order and
+    // duplicates kept. Empty at process start.
+    static QStringList customWords();
+    // Replaces the user's words for every later apply() in the process. Each word matches as a whole
+    // word ignoring case, literally (regular-expression characters have no meaning), together with
+    // a comma just before it and the spaces, tabs, commas and ellipses after it; apply() puts one
+    // space in its place. The last of two concurrent calls wins.
+    static void setCustomWords(const QStringList& words);
+};
+
+} // namespace storage

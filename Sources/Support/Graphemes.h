@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace support {
+
+// User-perceived characters: extended grapheme clusters as ICU's character break iterator (root
+// locale) finds them in the UTF-16 text. "e" + U+0301, a flag, a family emoji joined with ZWJ and
+// CR LF each count as one. Pure; callable from any thread.
+
+qsizetype graphemeCount(const QString& text);
+
+// The UTF-16 indices where clusters begin, followed by text.size(): {0} for the empty text,
+// {0, 2, 3} for "👍a".
+QList<qsizetype> graphemeBoundaries(const QString& text);
+
+// The length in UTF-16 units of the first cluster; 0 for the empty text.
+qsizetype firstGraphemeLength(const QString& text);
+
+} // namespace support

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <ostream>
+#include <functional>
+
+namespace testsupport {
+
+// A private temporary folder for one test (0700), removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs the Qt event loop until `done` holds; returns whether it does. Events wake it at once;
+// `timeoutMs` only bounds a test that would otherwise hang.
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Runs a program and returns its standard output; fails the test (and returns nothing) when it
+// cannot start or exits non-zero.
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+ProcessResult run(const QString& program, const QStringList& arguments, const QByteArray& input = {});
+
+// The python3 that independent-oracle scripts run with.
+QString python();
+
+} // namespace testsupport
+
+// Readable QString values in GoogleTest failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}

@@ -1,0 +1,265 @@
+#include "Support/Clock.h"
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace support;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+
+qint64 sinceStart(const Clock& clock) {
+    return start.msecsTo(clock.now());
+}
+
+} // namespace
+
+// ---- ManualClock ----------------------------------------------------------------------------
+
+TEST(ManualClockTest, RunsDueCallbacksByDueTimeThenSchedulingOrderAtTheirDueTime) {
+    ManualClock clock(start);
+    QObject context;
+    struct Scheduled {
+        int delayMs;
+        char name;
+    };
+    const Scheduled table[] = {{30, 'a'}, {10, 'b'}, {30, 'c'}, {20, 'd'}, {10, 'e'}, {31, 'f'}, {0, 'g'}};
+    std::string order;
+    std::vector<qint64> seenAt;
+    std::vector<std::unique_ptr<TimerHandle>> handles;
+    for (const auto& s : table) {
+        handles.push_back(clock.schedule(std::chrono::milliseconds(s.delayMs), &context, [&, s] {
+            order += s.name;
+            seenAt.push_back(sinceStart(clock));
+        }));
+    }
+    EXPECT_EQ(order, "");
+    clock.advance(30ms);
+    EXPECT_EQ(order, "gbedac");
+    EXPECT_EQ(seenAt, (std::vector<qint64>{0, 10, 10, 20, 30, 30}));
+    EXPECT_EQ(sinceStart(clock), 30);
+    EXPECT_EQ(clock.pendingCount(), 1);
+    clock.advance(1ms);
+    EXPECT_EQ(order, "gbedacf");
+    EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+TEST(ManualClockTest, CallbacksScheduledByCallbacksRunWhenDueWithinTheSameAdvance) {
+    ManualClock clock(start);
+    QObject context;
+    std::string order;
+    std::vector<std::unique_ptr<TimerHandle>> handles;
+    auto at = [&](std::chrono::milliseconds delay, char name, std::function<void()> more = {}) {
+        handles.push_back(clock.schedule(delay, &context, [&order, name, more] {
+            order += name;
+            if (more) more();
+        }));
+    };
+    at(10ms, 'a', [&] {
+        at(0ms, 'b');  // due at 10, after everything already due at 10
+        at(5ms, 'c');  // due at 15
+        at(10ms, 'd'); // due at 20: the end of the span counts
+        at(11ms, 'e'); // due at 21: next time
+    });
+    at(10ms, 'f');
+    clock.advance(20ms);
+    EXPECT_EQ(order, "afbcd");
+    EXPECT_EQ(clock.pendingCount(), 1);
+    EXPECT_EQ(sinceStart(clock), 20);
+}
+
+TEST(ManualClockTest, CancelledAndDroppedHandlesNeverRunAndReleaseTheirCallback) {
+    ManualClock clock(start);
+    QObject context;
+    int runs = 0;
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+
+    auto cancelled = clock.schedule(5ms, &context, [&runs, token] { ++runs; });
+    auto dropped = clock.schedule(5ms, &context, [&runs, token] { ++runs; });
+    token.reset();
+    cancelled->cancel();
+    dropped.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    auto ran = clock.schedule(5ms, &context, [&runs] { ++runs; });
+    clock.advance(10ms);
+    EXPECT_EQ(runs, 1);
+    ran->cancel(); // after it ran: nothing happens
+    cancelled->cancel();
+}
+
+TEST(ManualClockTest, HandlesOutliveTheClock) {
+    auto clock = std::make_unique<ManualClock>(start);
+    QObject context;
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    auto handle = clock->schedule(5ms, &context, [token] {});
+    token.reset();
+    clock.reset(); // pending callbacks go with the clock
+    EXPECT_TRUE(watch.expired());
+    handle->cancel();
+    handle.reset();
+}
+
+TEST(ManualClockTest, SkipsCallbacksWhoseContextIsGone) {
+    ManualClock clock(start);
+    auto early = std::make_unique<QObject>();
+    auto late = std::make_unique<QObject>();
+    QObject survivor;
+    std::string order;
+    auto h1 = clock.schedule(1ms, early.get(), [&] { order += 'x'; });
+    early.reset();
+    EXPECT_EQ(clock.pendingCount(), 0);
+    auto h2 = clock.schedule(2ms, &survivor, [&] {
+        order += 'a';
+        late.reset(); // destroyed by an earlier callback of the same advance
+    });
+    auto h3 = clock.schedule(3ms, late.get(), [&] { order += 'y'; });
+    auto h4 = clock.schedule(4ms, &survivor, [&] { order += 'b'; });
+    auto h5 = clock.schedule(5ms, nullptr, [&] { order += 'z'; });
+    clock.advance(10ms);
+    EXPECT_EQ(order, "ab");
+}
+
+TEST(ManualClockTest, CallbackMayCancelALaterOneOrItsOwnHandle) {
+    ManualClock clock(start);
+    QObject context;
+    std::string order;
+    std::unique_ptr<TimerHandle> later;
+    std::unique_ptr<TimerHandle> self;
+    self = clock.schedule(1ms, &context, [&] {
+        order += 'a';
+        later->cancel();
+        self.reset();
+    });
+    later = clock.schedule(2ms, &context, [&] { order += 'b'; });
+    clock.advance(5ms);
+    EXPECT_EQ(order, "a");
+}
+
+TEST(ManualClockTest, SetMovesForwardLikeAdvanceAndBackWithoutRunning) {
+    ManualClock clock(start);
+    QObject context;
+    int runs = 0;
+    auto handle = clock.schedule(100ms, &context, [&] { ++runs; });
+
+    clock.set(start.addMSecs(-1000));
+    EXPECT_EQ(sinceStart(clock), -1000);
+    clock.advance(-5ms); // time does not go back through advance
+    EXPECT_EQ(sinceStart(clock), -1000);
+    EXPECT_EQ(runs, 0);
+
+    clock.set(start.addMSecs(99));
+    EXPECT_EQ(runs, 0);
+    clock.set(start.addMSecs(100));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(clock.now().timeSpec(), Qt::UTC);
+}
+
+// ---- Clock::system() ------------------------------------------------------------------------
+
+TEST(SystemClockTest, RunsAfterTheDelayOnTheContextsThread) {
+    QThread worker;
+    worker.start();
+    auto context = std::make_unique<QObject>();
+    context->moveToThread(&worker);
+
+    std::atomic<QThread*> ranOn = nullptr;
+    const auto begin = std::chrono::steady_clock::now();
+    std::atomic<std::chrono::steady_clock::time_point> ranAt{};
+    auto handle = Clock::system().schedule(30ms, context.get(), [&] {
+        ranAt = std::chrono::steady_clock::now();
+        ranOn = QThread::currentThread();
+    });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return ranOn.load() != nullptr; }));
+    EXPECT_EQ(ranOn.load(), &worker);
+    EXPECT_GE(ranAt.load() - begin, 30ms);
+
+    handle->cancel(); // after it ran
+    worker.quit();
+    worker.wait();
+    context.reset();
+    handle.reset();
+}
+
+TEST(SystemClockTest, ScheduleFromAThreadWithoutEventLoop) {
+    QObject context; // lives on the main thread
+    QThread* ranOn = nullptr;
+    std::unique_ptr<TimerHandle> handle;
+    std::thread([&] {
+        handle = Clock::system().schedule(0ms, &context, [&] { ranOn = QThread::currentThread(); });
+    }).join();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return ranOn != nullptr; }));
+    EXPECT_EQ(ranOn, QThread::currentThread());
+}
+
+TEST(SystemClockTest, CancelledOrDestroyedHandlesNeverRun) {
+    QObject context;
+    int runs = 0;
+    auto cancelledHere = Clock::system().schedule(10ms, &context, [&] { ++runs; });
+    auto cancelledElsewhere = Clock::system().schedule(10ms, &context, [&] { ++runs; });
+    auto destroyed = Clock::system().schedule(10ms, &context, [&] { ++runs; });
+    cancelledHere->cancel();
+    std::thread([&] { cancelledElsewhere->cancel(); }).join();
+    destroyed.reset();
+
+    bool sentinel = false;
+    auto after = Clock::system().schedule(60ms, &context, [&] { sentinel = true; });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return sentinel; }));
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(SystemClockTest, DestroyedContextReleasesTheCallbackUnrun) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    bool ran = false;
+
+    auto direct = std::make_unique<QObject>();
+    auto viaThread = std::make_unique<QObject>();
+    auto first = Clock::system().schedule(10ms, direct.get(), [&ran, token] { ran = true; });
+    std::unique_ptr<TimerHandle> second;
+    // From another thread the timer is set up by a posted call, which the context's end drops.
+    std::thread([&] {
+        second = Clock::system().schedule(10ms, viaThread.get(), [&ran, token] { ran = true; });
+    }).join();
+    token.reset();
+    direct.reset();
+    viaThread.reset();
+    EXPECT_TRUE(watch.expired());
+
+    bool sentinel = false;
+    QObject context;
+    auto after = Clock::system().schedule(40ms, &context, [&] { sentinel = true; });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return sentinel; }));
+    EXPECT_FALSE(ran);
+    first->cancel(); // context already gone
+    second.reset();
+}
+
+TEST(SystemClockTest, LeavesNothingBehindOnALongLivedContext) {
+    QObject context;
+    for (int i = 0; i < 50; ++i)
+        Clock::system().schedule(1h, &context, [] {})->cancel();
+    bool ran = false;
+    auto handle = Clock::system().schedule(0ms, &context, [&] { ran = true; });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return ran; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(context.children().isEmpty());
+}
+
+TEST(SystemClockTest, NowIsUtcWallTime) {
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::system().now();
+    EXPECT_EQ(now.timeSpec(), Qt::UTC);
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, QDateTime::currentDateTimeUtc());
+}
