@@ -7,7 +7,8 @@
 static void BM_WriteBesideUnrelatedObservations(benchmark::State& state) {
     auto db = sql::DatabaseQueue::inMemory();
     db->write([](sql::Connection& c) {
-        c.executeScript(QStringLiteral("CREATE TABLE a (v INTEGER); CREATE TABLE b (v INTEGER); INSERT INTO a VALUES (0);"));
+        c.executeScript(QStringLiteral(
+            "CREATE TABLE a (v INTEGER); CREATE TABLE b (v INTEGER); INSERT INTO a VALUES (0);"));
     });
     std::vector<std::unique_ptr<sql::Observation>> observations;
     for (int i = 0; i < state.range(0); ++i)

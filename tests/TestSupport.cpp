@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <gtest/gtest.h>
 
 namespace testsupport {

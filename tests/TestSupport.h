@@ -3,10 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <chrono>
-#include <ostream>
 #include <functional>
+#include <ostream>
 
 namespace testsupport {
 

@@ -1,8 +1,7 @@
 #include "Connection.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
+#include <sqlite3.h>
 
 namespace sql {
 
@@ -76,10 +75,14 @@ void uuidBlob(sqlite3_context* context, int, sqlite3_value** argv) {
     for (int i = 0; i < length; ++i) {
         const char c = text[i];
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else if (c == '-') continue;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c == '-')
+            continue;
         else {
             sqlite3_result_null(context);
             return;
@@ -119,8 +122,10 @@ Connection::~Connection() {
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const ConnectionOptions& options) {
     int flags = SQLITE_OPEN_NOMUTEX;
-    if (options.readOnly) flags |= SQLITE_OPEN_READONLY;
-    else flags |= SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    if (options.readOnly)
+        flags |= SQLITE_OPEN_READONLY;
+    else
+        flags |= SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -135,8 +140,8 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     sqlite3_set_authorizer(db, &Connection::authorize, connection.get());
     sqlite3_update_hook(db, &Connection::updateHook, connection.get());
     sqlite3_rollback_hook(db, &Connection::rollbackHook, connection.get());
-    sqlite3_create_function_v2(db, "uuid_blob", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                               &uuidBlob, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "uuid_blob", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, &uuidBlob, nullptr, nullptr, nullptr);
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     if (options.prepare) options.prepare(*connection);
     // Fails here, not at the first real statement, when the file is no database.
@@ -150,7 +155,8 @@ void Connection::fail(int code, const QString& sql) const {
                         QString::fromUtf8(sqlite3_errmsg(db_)), sql);
 }
 
-std::unique_ptr<Connection::Statement> Connection::prepare(const QString& sql, const char** tail, int length) {
+std::unique_ptr<Connection::Statement> Connection::prepare(const QString& sql, const char** tail,
+                                                           int length) {
     const QByteArray utf8 = tail ? QByteArray() : sql.toUtf8();
     const char* text = tail ? *tail : utf8.constData();
     const int bytes = tail ? length : static_cast<int>(utf8.size());
@@ -182,15 +188,23 @@ namespace {
 void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QString& sql) {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != static_cast<int>(arguments.size()))
-        throw DatabaseError::misuse(
-            QStringLiteral("%1 arguments for %2 parameters in: %3").arg(arguments.size()).arg(expected).arg(sql));
+        throw DatabaseError::misuse(QStringLiteral("%1 arguments for %2 parameters in: %3")
+                                        .arg(arguments.size())
+                                        .arg(expected)
+                                        .arg(sql));
     for (int i = 0; i < expected; ++i) {
         const Value& v = arguments[static_cast<std::size_t>(i)];
         int rc = SQLITE_OK;
         switch (v.index()) {
-        case 0: rc = sqlite3_bind_null(stmt, i + 1); break;
-        case 1: rc = sqlite3_bind_int64(stmt, i + 1, std::get<qint64>(v)); break;
-        case 2: rc = sqlite3_bind_double(stmt, i + 1, std::get<double>(v)); break;
+        case 0:
+            rc = sqlite3_bind_null(stmt, i + 1);
+            break;
+        case 1:
+            rc = sqlite3_bind_int64(stmt, i + 1, std::get<qint64>(v));
+            break;
+        case 2:
+            rc = sqlite3_bind_double(stmt, i + 1, std::get<double>(v));
+            break;
         case 3: {
             const QByteArray utf8 = std::get<QString>(v).toUtf8();
             rc = sqlite3_bind_text64(stmt, i + 1, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
@@ -313,7 +327,8 @@ int Connection::authorize(void* self, int action, const char* a3, const char* a4
             s->reads.addColumn(QString::fromUtf8(a3), QString::fromUtf8(a4 ? a4 : ""));
         break;
     case SQLITE_UPDATE:
-        if (s && a3 && a4) s->updatedColumns[QString::fromUtf8(a3).toLower()].insert(QString::fromUtf8(a4).toLower());
+        if (s && a3 && a4)
+            s->updatedColumns[QString::fromUtf8(a3).toLower()].insert(QString::fromUtf8(a4).toLower());
         break;
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_TABLE:
@@ -364,8 +379,10 @@ Value Row::value(int index) const {
     if (index < 0 || index >= sqlite3_column_count(stmt))
         throw DatabaseError::decoding(QStringLiteral("no column %1").arg(index));
     switch (sqlite3_column_type(stmt, index)) {
-    case SQLITE_INTEGER: return static_cast<qint64>(sqlite3_column_int64(stmt, index));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, index);
+    case SQLITE_INTEGER:
+        return static_cast<qint64>(sqlite3_column_int64(stmt, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, index);
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
         return QString::fromUtf8(text, sqlite3_column_bytes(stmt, index));
@@ -374,7 +391,8 @@ Value Row::value(int index) const {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
         return QByteArray(data, sqlite3_column_bytes(stmt, index));
     }
-    default: return Value{};
+    default:
+        return Value{};
     }
 }
 
@@ -383,7 +401,8 @@ std::optional<int> Row::index(const QString& name) const {
         QHash<QString, int> map;
         const int n = count();
         // The first of equally named columns wins, as in SQLite's own lookups.
-        for (int i = n - 1; i >= 0; --i) map.insert(this->name(i).toLower(), i);
+        for (int i = n - 1; i >= 0; --i)
+            map.insert(this->name(i).toLower(), i);
         statement_->columnIndex = std::move(map);
     }
     auto it = statement_->columnIndex->constFind(name.toLower());

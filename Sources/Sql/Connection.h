@@ -5,11 +5,10 @@
 
 #include <QHash>
 #include <QString>
-
 #include <functional>
-#include <unordered_map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,8 +20,8 @@ class Row;
 
 struct ConnectionOptions {
     bool readOnly = false;
-    bool create = false;          // create the file when it does not exist (read-write only)
-    int busyTimeoutMs = 5000;     // how long a statement waits for another process's lock
+    bool create = false;      // create the file when it does not exist (read-write only)
+    int busyTimeoutMs = 5000; // how long a statement waits for another process's lock
     // Called on every new connection before it is used: collations and functions the schema needs.
     std::function<void(Connection&)> prepare;
 };
@@ -51,10 +50,8 @@ public:
     void query(const QString& sql, const Arguments& arguments, const std::function<void(const Row&)>& onRow);
 
     // The first column of every row / of the first row.
-    template <class T>
-    QList<T> fetchColumn(const QString& sql, const Arguments& arguments = {});
-    template <class T>
-    std::optional<T> fetchValue(const QString& sql, const Arguments& arguments = {});
+    template <class T> QList<T> fetchColumn(const QString& sql, const Arguments& arguments = {});
+    template <class T> std::optional<T> fetchValue(const QString& sql, const Arguments& arguments = {});
     bool exists(const QString& sql, const Arguments& arguments = {});
 
     qint64 lastInsertRowid() const;
@@ -82,7 +79,8 @@ private:
     void statementFinished();
     [[noreturn]] void fail(int code, const QString& sql) const;
 
-    static int authorize(void* self, int action, const char* a3, const char* a4, const char* dbName, const char*);
+    static int authorize(void* self, int action, const char* a3, const char* a4, const char* dbName,
+                         const char*);
     static void updateHook(void* self, int op, const char* dbName, const char* table, long long rowid);
     static void rollbackHook(void* self);
 
@@ -110,13 +108,9 @@ public:
     std::optional<int> index(const QString& name) const;
     bool has(const QString& name) const { return index(name).has_value(); }
 
-    template <class T>
-    T get(int index) const {
-        return Codec<T>::decode(value(index));
-    }
+    template <class T> T get(int index) const { return Codec<T>::decode(value(index)); }
     // A column the row lacks reads as absent for an optional and fails otherwise.
-    template <class T>
-    T get(const QString& name) const;
+    template <class T> T get(const QString& name) const;
 
 private:
     friend class Connection;
@@ -124,17 +118,16 @@ private:
     Connection::Statement* statement_;
 };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 
-template <class T>
-T Row::get(const QString& name) const {
+template <class T> T Row::get(const QString& name) const {
     const std::optional<int> i = index(name);
     if (!i) {
-        if constexpr (IsOptional<T>::value) return std::nullopt;
-        else throw DatabaseError::decoding(QStringLiteral("no column \"%1\"").arg(name));
+        if constexpr (IsOptional<T>::value)
+            return std::nullopt;
+        else
+            throw DatabaseError::decoding(QStringLiteral("no column \"%1\"").arg(name));
     }
     try {
         return get<T>(*i);
@@ -143,15 +136,13 @@ T Row::get(const QString& name) const {
     }
 }
 
-template <class T>
-QList<T> Connection::fetchColumn(const QString& sql, const Arguments& arguments) {
+template <class T> QList<T> Connection::fetchColumn(const QString& sql, const Arguments& arguments) {
     QList<T> result;
     query(sql, arguments, [&](const Row& row) { result.append(row.get<T>(0)); });
     return result;
 }
 
-template <class T>
-std::optional<T> Connection::fetchValue(const QString& sql, const Arguments& arguments) {
+template <class T> std::optional<T> Connection::fetchValue(const QString& sql, const Arguments& arguments) {
     std::optional<T> result;
     bool first = true;
     query(sql, arguments, [&](const Row& row) {

@@ -21,7 +21,8 @@ QString DatabaseError::description() const {
         return QCoreApplication::translate("sql", "Ein gespeicherter Wert der Datenbank ist ungültig (%1).")
             .arg(message_);
     case Kind::misuse:
-        return QCoreApplication::translate("sql", "Interner Fehler beim Datenbankzugriff (%1).").arg(message_);
+        return QCoreApplication::translate("sql", "Interner Fehler beim Datenbankzugriff (%1).")
+            .arg(message_);
     case Kind::sqlite:
         break;
     }

@@ -38,9 +38,8 @@ std::shared_ptr<DatabasePool> DatabasePool::open(const QString& path, const Conf
 
 std::unique_ptr<Connection> DatabasePool::acquireReader() {
     std::unique_lock lock(readersMutex_);
-    readerReleased_.wait(lock, [&] {
-        return !idleReaders_.empty() || readerCount_ < configuration_.maximumReaderCount;
-    });
+    readerReleased_.wait(
+        lock, [&] { return !idleReaders_.empty() || readerCount_ < configuration_.maximumReaderCount; });
     if (!idleReaders_.empty()) {
         auto reader = std::move(idleReaders_.back());
         idleReaders_.pop_back();

@@ -23,7 +23,8 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::inMemory(const Configuration& conf
     ConnectionOptions options;
     options.create = true;
     options.prepare = configuration.prepare;
-    return std::shared_ptr<DatabaseQueue>(new DatabaseQueue(Connection::open(QStringLiteral(":memory:"), options), false));
+    return std::shared_ptr<DatabaseQueue>(
+        new DatabaseQueue(Connection::open(QStringLiteral(":memory:"), options), false));
 }
 
 DatabaseChanges DatabaseQueue::run(Access access, const std::function<void(Connection&)>& body) {

@@ -46,8 +46,10 @@ DatabaseRegion DatabaseWriter::readTracking(const std::function<void(Connection&
 }
 
 void DatabaseWriter::beginTransaction(Connection& c, Access access) {
-    if (access == Access::write) c.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    else if (access == Access::read) c.execute(QStringLiteral("BEGIN DEFERRED"));
+    if (access == Access::write)
+        c.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    else if (access == Access::read)
+        c.execute(QStringLiteral("BEGIN DEFERRED"));
 }
 
 void DatabaseWriter::endTransaction(Connection& c, bool success) {
@@ -82,7 +84,8 @@ void DatabaseWriter::publish(const DatabaseChanges& changes) {
             return false;
         });
     }
-    for (const auto& observer : live) observer->databaseDidCommit(changes);
+    for (const auto& observer : live)
+        observer->databaseDidCommit(changes);
 }
 
 } // namespace sql

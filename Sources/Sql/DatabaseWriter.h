@@ -22,7 +22,6 @@ struct Configuration {
     std::function<void(Connection&)> prepare;
 };
 
-
 // The one way to reach a database: reads and writes as whole transactions.
 //  - read(body): a read transaction; `body` sees one consistent snapshot of committed data.
 //  - write(body): a write transaction on the single writer; writes of the process are serialised.
@@ -34,10 +33,8 @@ class DatabaseWriter : public std::enable_shared_from_this<DatabaseWriter> {
 public:
     virtual ~DatabaseWriter();
 
-    template <class F>
-    auto read(F&& body) -> std::invoke_result_t<F, Connection&>;
-    template <class F>
-    auto write(F&& body) -> std::invoke_result_t<F, Connection&>;
+    template <class F> auto read(F&& body) -> std::invoke_result_t<F, Connection&>;
+    template <class F> auto write(F&& body) -> std::invoke_result_t<F, Connection&>;
     // For the migrator: the writer connection outside any transaction; `body` manages them.
     void writeWithoutTransaction(const std::function<void(Connection&)>& body);
 
@@ -66,8 +63,7 @@ private:
     std::vector<std::weak_ptr<ObservationCore>> observers_;
 };
 
-template <class F>
-auto DatabaseWriter::read(F&& body) -> std::invoke_result_t<F, Connection&> {
+template <class F> auto DatabaseWriter::read(F&& body) -> std::invoke_result_t<F, Connection&> {
     using R = std::invoke_result_t<F, Connection&>;
     if constexpr (std::is_void_v<R>) {
         guardedRun(Access::read, [&](Connection& c) { body(c); });
@@ -78,8 +74,7 @@ auto DatabaseWriter::read(F&& body) -> std::invoke_result_t<F, Connection&> {
     }
 }
 
-template <class F>
-auto DatabaseWriter::write(F&& body) -> std::invoke_result_t<F, Connection&> {
+template <class F> auto DatabaseWriter::write(F&& body) -> std::invoke_result_t<F, Connection&> {
     using R = std::invoke_result_t<F, Connection&>;
     if constexpr (std::is_void_v<R>) {
         publish(guardedRun(Access::write, [&](Connection& c) { body(c); }));

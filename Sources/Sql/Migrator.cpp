@@ -1,7 +1,6 @@
 #include "Migrator.h"
 
 #include <QSet>
-
 #include <sqlite3.h>
 
 namespace sql {
@@ -15,18 +14,21 @@ void Migrator::registerMigration(const QString& identifier, std::function<void(C
 
 QStringList Migrator::identifiers() const {
     QStringList result;
-    for (const Migration& m : migrations_) result.append(m.identifier);
+    for (const Migration& m : migrations_)
+        result.append(m.identifier);
     return result;
 }
 
 namespace {
 
-const QString createBookkeeping = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS \"%1\" (identifier TEXT NOT NULL PRIMARY KEY)").arg(QLatin1String(Migrator::tableName));
+const QString createBookkeeping =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (identifier TEXT NOT NULL PRIMARY KEY)")
+        .arg(QLatin1String(Migrator::tableName));
 
 QSet<QString> applied(Connection& c) {
-    const bool hasTable = c.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                   args(QString::fromLatin1(Migrator::tableName)));
+    const bool hasTable =
+        c.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                 args(QString::fromLatin1(Migrator::tableName)));
     if (!hasTable) return {};
     const QList<QString> names = c.fetchColumn<QString>(
         QStringLiteral("SELECT identifier FROM \"%1\"").arg(QLatin1String(Migrator::tableName)));
@@ -66,9 +68,9 @@ void Migrator::run(DatabaseWriter& writer, qsizetype count) const {
                 c.execute(QStringLiteral("BEGIN IMMEDIATE"));
                 m.migrate(c);
                 if (c.exists(QStringLiteral("PRAGMA foreign_key_check")))
-                    throw DatabaseError(DatabaseError::Kind::sqlite, SQLITE_CONSTRAINT_FOREIGNKEY,
-                                        QStringLiteral("FOREIGN KEY constraint failed in migration %1")
-                                            .arg(m.identifier));
+                    throw DatabaseError(
+                        DatabaseError::Kind::sqlite, SQLITE_CONSTRAINT_FOREIGNKEY,
+                        QStringLiteral("FOREIGN KEY constraint failed in migration %1").arg(m.identifier));
                 c.execute(QStringLiteral("INSERT INTO \"%1\" (identifier) VALUES (?)")
                               .arg(QLatin1String(tableName)),
                           args(m.identifier));

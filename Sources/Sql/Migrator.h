@@ -3,7 +3,6 @@
 #include "Sql/DatabaseWriter.h"
 
 #include <QStringList>
-
 #include <functional>
 
 namespace sql {

@@ -8,13 +8,14 @@ namespace {
 // The WHERE clause and arguments that find the record's row by its primary key.
 std::pair<QString, Arguments> keyFilter(Connection& db, const QString& table, const EncodedRecord& record) {
     const QStringList key = db.primaryKey(table);
-    if (key.isEmpty())
-        throw DatabaseError::misuse(QStringLiteral("table %1 has no primary key").arg(table));
+    if (key.isEmpty()) throw DatabaseError::misuse(QStringLiteral("table %1 has no primary key").arg(table));
     QStringList terms;
     Arguments values;
     for (const QString& column : key) {
         const Value* v = record.value(column);
-        if (!v) throw DatabaseError::misuse(QStringLiteral("record of %1 lacks key column %2").arg(table, column));
+        if (!v)
+            throw DatabaseError::misuse(
+                QStringLiteral("record of %1 lacks key column %2").arg(table, column));
         terms.append(quoteIdentifier(column) + QStringLiteral(" = ?"));
         values.push_back(*v);
     }
@@ -32,9 +33,10 @@ void insertEncoded(Connection& db, const QString& table, const EncodedRecord& re
     }
     const QString verb = conflict ? QStringLiteral("INSERT OR %1 INTO").arg(QLatin1String(conflict))
                                   : QStringLiteral("INSERT INTO");
-    db.execute(QStringLiteral("%1 %2 (%3) VALUES (%4)")
-                   .arg(verb, quoteIdentifier(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-               record.values);
+    db.execute(
+        QStringLiteral("%1 %2 (%3) VALUES (%4)")
+            .arg(verb, quoteIdentifier(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+        record.values);
 }
 
 bool updateEncoded(Connection& db, const QString& table, const EncodedRecord& record) {
@@ -42,7 +44,8 @@ bool updateEncoded(Connection& db, const QString& table, const EncodedRecord& re
     QStringList assignments;
     Arguments values;
     for (std::size_t i = 0; i < record.values.size(); ++i) {
-        assignments.append(quoteIdentifier(record.columns[static_cast<qsizetype>(i)]) + QStringLiteral(" = ?"));
+        assignments.append(quoteIdentifier(record.columns[static_cast<qsizetype>(i)]) +
+                           QStringLiteral(" = ?"));
         values.push_back(record.values[i]);
     }
     values.insert(values.end(), keyValues.begin(), keyValues.end());

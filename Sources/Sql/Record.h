@@ -3,7 +3,6 @@
 #include "Sql/Connection.h"
 
 #include <QStringList>
-
 #include <vector>
 
 namespace sql {
@@ -16,10 +15,11 @@ namespace sql {
 // columns the record does not know are ignored, a missing column reads as absent for an
 // optional field and fails otherwise. Writing always writes every field (absent -> NULL).
 
-template <class R>
-R decodeRecord(const Row& row) {
+template <class R> R decodeRecord(const Row& row) {
     R record{};
-    R::columns(record, [&row]<class T>(const char* name, T& field) { field = row.get<T>(QString::fromLatin1(name)); });
+    R::columns(record, [&row]<class T>(const char* name, T& field) {
+        field = row.get<T>(QString::fromLatin1(name));
+    });
     return record;
 }
 
@@ -32,8 +32,7 @@ struct EncodedRecord {
     }
 };
 
-template <class R>
-EncodedRecord encodeRecord(const R& record) {
+template <class R> EncodedRecord encodeRecord(const R& record) {
     EncodedRecord encoded;
     R::columns(record, [&encoded]<class T>(const char* name, const T& field) {
         encoded.columns.append(QString::fromLatin1(name));
@@ -42,8 +41,7 @@ EncodedRecord encodeRecord(const R& record) {
     return encoded;
 }
 
-template <class R>
-QList<R> fetchAll(Connection& db, const QString& sql, const Arguments& arguments = {}) {
+template <class R> QList<R> fetchAll(Connection& db, const QString& sql, const Arguments& arguments = {}) {
     QList<R> result;
     db.query(sql, arguments, [&](const Row& row) { result.append(decodeRecord<R>(row)); });
     return result;
@@ -59,9 +57,9 @@ std::optional<R> fetchOne(Connection& db, const QString& sql, const Arguments& a
 }
 
 // Every row of the record's table, in insertion (rowid) order.
-template <class R>
-QList<R> fetchAllOf(Connection& db) {
-    return fetchAll<R>(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoteIdentifier(R::databaseTableName)));
+template <class R> QList<R> fetchAllOf(Connection& db) {
+    return fetchAll<R>(
+        db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoteIdentifier(R::databaseTableName)));
 }
 
 namespace detail {
@@ -71,34 +69,29 @@ bool deleteEncoded(Connection& db, const QString& table, const EncodedRecord& re
 } // namespace detail
 
 // Inserts the record; throws on any constraint failure.
-template <class R>
-void insert(Connection& db, const R& record) {
+template <class R> void insert(Connection& db, const R& record) {
     detail::insertEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record), nullptr);
 }
 
 // Inserts the record, replacing a row with the same key (INSERT OR REPLACE).
-template <class R>
-void upsert(Connection& db, const R& record) {
+template <class R> void upsert(Connection& db, const R& record) {
     detail::insertEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record), "REPLACE");
 }
 
 // Updates the row with the record's primary key with all its fields; false when there is none.
-template <class R>
-bool update(Connection& db, const R& record) {
+template <class R> bool update(Connection& db, const R& record) {
     return detail::updateEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record));
 }
 
 // Updates the row with the record's primary key, or inserts it when there is none.
-template <class R>
-void save(Connection& db, const R& record) {
+template <class R> void save(Connection& db, const R& record) {
     const EncodedRecord encoded = encodeRecord(record);
     const QString table = QString::fromLatin1(R::databaseTableName);
     if (!detail::updateEncoded(db, table, encoded)) detail::insertEncoded(db, table, encoded, nullptr);
 }
 
 // Deletes the row with the record's primary key; false when there was none.
-template <class R>
-bool deleteRecord(Connection& db, const R& record) {
+template <class R> bool deleteRecord(Connection& db, const R& record) {
     return detail::deleteEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record));
 }
 

@@ -5,7 +5,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <cmath>
 
 namespace sql {
@@ -21,11 +20,16 @@ namespace {
 
 QString storageClassName(const Value& v) {
     switch (v.index()) {
-    case 0: return QStringLiteral("NULL");
-    case 1: return QStringLiteral("INTEGER");
-    case 2: return QStringLiteral("REAL");
-    case 3: return QStringLiteral("TEXT");
-    default: return QStringLiteral("BLOB");
+    case 0:
+        return QStringLiteral("NULL");
+    case 1:
+        return QStringLiteral("INTEGER");
+    case 2:
+        return QStringLiteral("REAL");
+    case 3:
+        return QStringLiteral("TEXT");
+    default:
+        return QStringLiteral("BLOB");
     }
 }
 
@@ -33,7 +37,8 @@ qint64 Codec<qint64>::decode(const Value& v) {
     if (auto i = std::get_if<qint64>(&v)) return *i;
     if (auto d = std::get_if<double>(&v)) {
         // SQLite hands back REAL for integral values stored in REAL-affinity columns.
-        if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.2e18) return static_cast<qint64>(*d);
+        if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.2e18)
+            return static_cast<qint64>(*d);
     }
     mismatch(v, "integer");
 }
@@ -84,7 +89,7 @@ Value Codec<QDateTime>::encode(const QDateTime& v) {
 QDateTime Codec<QDateTime>::decode(const Value& v) {
     if (std::holds_alternative<qint64>(v) || std::holds_alternative<double>(v)) {
         const double seconds = std::holds_alternative<qint64>(v) ? static_cast<double>(std::get<qint64>(v))
-                                                                  : std::get<double>(v);
+                                                                 : std::get<double>(v);
         const QDateTime date = support::StorageDate::fromUnixSeconds(seconds);
         if (date.isValid()) return date;
         mismatch(v, "date");
@@ -114,7 +119,8 @@ QStringList Codec<QStringList>::decode(const Value& v) {
 
 Value uuidList(const QList<QUuid>& ids) {
     QJsonArray array;
-    for (const QUuid& id : ids) array.append(id.toString(QUuid::WithoutBraces));
+    for (const QUuid& id : ids)
+        array.append(id.toString(QUuid::WithoutBraces));
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
@@ -124,7 +130,8 @@ Value textList(const QStringList& texts) {
 
 Value integerList(const QList<qint64>& values) {
     QJsonArray array;
-    for (qint64 v : values) array.append(v);
+    for (qint64 v : values)
+        array.append(v);
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 

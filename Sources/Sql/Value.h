@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-
 #include <concepts>
 #include <optional>
 #include <variant>
@@ -20,7 +19,9 @@ namespace sql {
 // One SQLite value as stored: NULL, INTEGER, REAL, TEXT or BLOB.
 using Value = std::variant<std::monostate, qint64, double, QString, QByteArray>;
 
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // How a C++ value is stored and read back. The storage conventions of the library live here:
 //   QUuid      -> BLOB of the 16 raw bytes; read from that BLOB or 36-character hyphenated TEXT
@@ -31,66 +32,55 @@ inline bool isNull(const Value& v) { return std::holds_alternative<std::monostat
 //   text enums -> TEXT of the case; any other text fails the read
 //   optional   -> NULL when absent
 // `decode` throws DatabaseError (decoding) when the stored value does not fit.
-template <class T>
-struct Codec;
+template <class T> struct Codec;
 
-template <>
-struct Codec<qint64> {
+template <> struct Codec<qint64> {
     static Value encode(qint64 v) { return v; }
     static qint64 decode(const Value& v);
 };
 
 template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, qint64>)
-struct Codec<T> {
+requires(!std::same_as<T, bool> && !std::same_as<T, qint64>) struct Codec<T> {
     static Value encode(T v) { return static_cast<qint64>(v); }
     static T decode(const Value& v) { return static_cast<T>(Codec<qint64>::decode(v)); }
 };
 
-template <>
-struct Codec<bool> {
+template <> struct Codec<bool> {
     static Value encode(bool v) { return qint64(v ? 1 : 0); }
     static bool decode(const Value& v);
 };
 
-template <>
-struct Codec<double> {
+template <> struct Codec<double> {
     static Value encode(double v) { return v; }
     static double decode(const Value& v);
 };
 
-template <>
-struct Codec<QString> {
+template <> struct Codec<QString> {
     static Value encode(const QString& v) { return v; }
     static QString decode(const Value& v);
 };
 
-template <>
-struct Codec<QByteArray> {
+template <> struct Codec<QByteArray> {
     static Value encode(const QByteArray& v) { return v; }
     static QByteArray decode(const Value& v);
 };
 
-template <>
-struct Codec<QUuid> {
+template <> struct Codec<QUuid> {
     static Value encode(const QUuid& v) { return v.toRfc4122(); }
     static QUuid decode(const Value& v);
 };
 
-template <>
-struct Codec<QDateTime> {
+template <> struct Codec<QDateTime> {
     static Value encode(const QDateTime& v);
     static QDateTime decode(const Value& v);
 };
 
-template <>
-struct Codec<QStringList> {
+template <> struct Codec<QStringList> {
     static Value encode(const QStringList& v);
     static QStringList decode(const Value& v);
 };
 
-template <support::TextEnum E>
-struct Codec<E> {
+template <support::TextEnum E> struct Codec<E> {
     static Value encode(E v) { return QString(toString(v)); }
     static E decode(const Value& v) {
         const QString text = Codec<QString>::decode(v);
@@ -99,8 +89,7 @@ struct Codec<E> {
     }
 };
 
-template <class T>
-struct Codec<std::optional<T>> {
+template <class T> struct Codec<std::optional<T>> {
     static Value encode(const std::optional<T>& v) { return v ? Codec<T>::encode(*v) : Value{}; }
     static std::optional<T> decode(const Value& v) {
         if (isNull(v)) return std::nullopt;
@@ -109,27 +98,23 @@ struct Codec<std::optional<T>> {
 };
 
 // A value that is already in stored form passes through.
-template <>
-struct Codec<Value> {
+template <> struct Codec<Value> {
     static Value encode(const Value& v) { return v; }
     static Value decode(const Value& v) { return v; }
 };
 
-template <class T>
-Value encode(const T& v) {
+template <class T> Value encode(const T& v) {
     return Codec<T>::encode(v);
 }
 
 // Statement arguments, bound in order to the "?" placeholders.
 using Arguments = std::vector<Value>;
 
-template <class... Ts>
-Arguments args(const Ts&... values) {
+template <class... Ts> Arguments args(const Ts&... values) {
     return Arguments{Codec<std::remove_cvref_t<Ts>>::encode(values)...};
 }
 // String literals bind as text.
-template <std::size_t N>
-struct Codec<char[N]> {
+template <std::size_t N> struct Codec<char[N]> {
     static Value encode(const char (&v)[N]) { return QString::fromUtf8(v); }
 };
 

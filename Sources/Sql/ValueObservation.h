@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -45,7 +44,8 @@ public:
     using Fetch = std::function<std::function<void()>(Connection&)>;
     using OnError = std::function<void(std::exception_ptr)>;
 
-    ObservationCore(std::shared_ptr<DatabaseWriter> writer, Fetch fetch, Scheduler scheduler, OnError onError);
+    ObservationCore(std::shared_ptr<DatabaseWriter> writer, Fetch fetch, Scheduler scheduler,
+                    OnError onError);
     void start();
     void cancel() { cancelled_ = true; }
     bool isCancelled() const { return cancelled_; }
@@ -89,9 +89,9 @@ private:
 // Observes the value `fetch` reads. `onValue` receives every value; `onError` the error that
 // ends the observation.
 template <class T>
-std::unique_ptr<Observation> observe(std::shared_ptr<DatabaseWriter> writer, std::function<T(Connection&)> fetch,
-                                     Scheduler scheduler, std::function<void(const T&)> onValue,
-                                     ObservationCore::OnError onError = {}) {
+std::unique_ptr<Observation>
+observe(std::shared_ptr<DatabaseWriter> writer, std::function<T(Connection&)> fetch, Scheduler scheduler,
+        std::function<void(const T&)> onValue, ObservationCore::OnError onError = {}) {
     ObservationCore::Fetch untyped = [fetch = std::move(fetch), onValue = std::move(onValue)](Connection& c) {
         auto value = std::make_shared<T>(fetch(c));
         return std::function<void()>([onValue, value] { onValue(*value); });

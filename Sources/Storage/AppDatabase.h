@@ -5,7 +5,6 @@
 #include "Storage/StorageError.h"
 
 #include <QString>
-
 #include <memory>
 
 namespace storage {

@@ -2,11 +2,10 @@
 
 #include "Sql/Connection.h"
 
-#include <sqlite3.h>
-#include <unicode/ucol.h>
-
 #include <algorithm>
 #include <cstring>
+#include <sqlite3.h>
+#include <unicode/ucol.h>
 
 namespace storage::LibraryCollation {
 
@@ -36,8 +35,9 @@ UCollator* cloneCollator() {
 
 int compareUtf8(void* collator, int lengthA, const void* a, int lengthB, const void* b) {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a),
-                                                lengthA, static_cast<const char*>(b), lengthB, &status);
+    const UCollationResult r =
+        ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), lengthA,
+                         static_cast<const char*>(b), lengthB, &status);
     if (U_FAILURE(status)) {
         // Invalid UTF-8 cannot be compared by rules; fall back to bytes so the order stays total.
         const int n = std::min(lengthA, lengthB);
@@ -62,7 +62,8 @@ void registerOn(sql::Connection& connection) {
                                                &closeCollator);
     if (rc != SQLITE_OK) {
         ucol_close(collator);
-        throw sql::DatabaseError(sql::DatabaseError::Kind::sqlite, rc, QStringLiteral("cannot register collation"));
+        throw sql::DatabaseError(sql::DatabaseError::Kind::sqlite, rc,
+                                 QStringLiteral("cannot register collation"));
     }
 }
 
@@ -74,9 +75,9 @@ int compare(const QString& a, const QString& b) {
         }
     } holder;
     if (!holder.collator) return QString::compare(a, b, Qt::CaseInsensitive);
-    return static_cast<int>(ucol_strcoll(holder.collator, reinterpret_cast<const UChar*>(a.utf16()),
-                                         static_cast<int32_t>(a.size()), reinterpret_cast<const UChar*>(b.utf16()),
-                                         static_cast<int32_t>(b.size())));
+    return static_cast<int>(ucol_strcoll(
+        holder.collator, reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
+        reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size())));
 }
 
 } // namespace storage::LibraryCollation

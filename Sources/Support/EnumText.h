@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <concepts>
 #include <optional>
 #include <type_traits>
@@ -18,8 +17,7 @@ concept TextEnum = std::is_enum_v<E> && requires(E e, const QString& s) {
     { fromString(s, std::type_identity<E>{}) } -> std::same_as<std::optional<E>>;
 };
 
-template <TextEnum E>
-std::optional<E> parseEnum(const QString& text) {
+template <TextEnum E> std::optional<E> parseEnum(const QString& text) {
     return fromString(text, std::type_identity<E>{});
 }
 

@@ -2,7 +2,6 @@
 #include "Sql/Record.h"
 
 #include <QTimeZone>
-
 #include <gtest/gtest.h>
 
 using namespace sql;
@@ -20,8 +19,7 @@ std::optional<Colour> fromString(const QString& s, std::type_identity<Colour>) {
 }
 
 // Reads `literal` (an SQL expression, i.e. what another writer may have stored) as T.
-template <class T>
-T readBack(const QString& literal) {
+template <class T> T readBack(const QString& literal) {
     auto db = DatabaseQueue::inMemory();
     return db->read([&](Connection& c) { return *c.fetchValue<T>(QStringLiteral("SELECT ") + literal); });
 }
@@ -33,7 +31,8 @@ const QUuid sampleId = QUuid::fromString(QStringLiteral("6f1b2c3d-4e5f-4a6b-8c7d
 TEST(Codec, UuidIsStoredAsSixteenRawBytes) {
     auto db = DatabaseQueue::inMemory();
     const auto stored = db->read([&](Connection& c) {
-        return *c.fetchValue<QString>(QStringLiteral("SELECT hex(?) || '/' || typeof(?)"), args(sampleId, sampleId));
+        return *c.fetchValue<QString>(QStringLiteral("SELECT hex(?) || '/' || typeof(?)"),
+                                      args(sampleId, sampleId));
     });
     EXPECT_EQ(stored, QStringLiteral("6F1B2C3D4E5F4A6B8C7D9E0F1A2B3C4D/blob"));
 }
@@ -44,13 +43,15 @@ TEST(Codec, UuidReadsFromBlobAndFromTextInEitherCase) {
         QStringLiteral("'6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d'"),
         QStringLiteral("'6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D'"),
     };
-    for (const QString& form : forms) EXPECT_EQ(readBack<QUuid>(form), sampleId) << form.toStdString();
+    for (const QString& form : forms)
+        EXPECT_EQ(readBack<QUuid>(form), sampleId) << form.toStdString();
 }
 
 TEST(Codec, ValuesThatDoNotFitFailTheRead) {
-    const QStringList badUuids = {QStringLiteral("X'0102'"), QStringLiteral("'not-a-uuid'"), QStringLiteral("42"),
-                                  QStringLiteral("NULL")};
-    for (const QString& form : badUuids) EXPECT_THROW(readBack<QUuid>(form), DatabaseError) << form.toStdString();
+    const QStringList badUuids = {QStringLiteral("X'0102'"), QStringLiteral("'not-a-uuid'"),
+                                  QStringLiteral("42"), QStringLiteral("NULL")};
+    for (const QString& form : badUuids)
+        EXPECT_THROW(readBack<QUuid>(form), DatabaseError) << form.toStdString();
     EXPECT_THROW(readBack<QDateTime>(QStringLiteral("'yesterday'")), DatabaseError);
     EXPECT_THROW(readBack<Colour>(QStringLiteral("'blue'")), DatabaseError);
     EXPECT_THROW(readBack<Colour>(QStringLiteral("'RED'")), DatabaseError);
@@ -61,11 +62,14 @@ TEST(Codec, ValuesThatDoNotFitFailTheRead) {
 TEST(Codec, DatesWriteUtcMillisecondsAndReadEveryStoredForm) {
     const QDateTime date = QDateTime(QDate(2025, 3, 4), QTime(9, 5, 7, 120), Qt::UTC);
     auto db = DatabaseQueue::inMemory();
-    const auto stored = db->read([&](Connection& c) { return *c.fetchValue<QString>(QStringLiteral("SELECT ?"), args(date)); });
+    const auto stored = db->read(
+        [&](Connection& c) { return *c.fetchValue<QString>(QStringLiteral("SELECT ?"), args(date)); });
     EXPECT_EQ(stored, QStringLiteral("2025-03-04 09:05:07.120"));
     // The same instant from a zone that is not UTC.
     const QDateTime berlin = date.toTimeZone(QTimeZone("Europe/Berlin"));
-    EXPECT_EQ(db->read([&](Connection& c) { return *c.fetchValue<QString>(QStringLiteral("SELECT ?"), args(berlin)); }),
+    EXPECT_EQ(db->read([&](Connection& c) {
+        return *c.fetchValue<QString>(QStringLiteral("SELECT ?"), args(berlin));
+    }),
               stored);
 
     struct Case {
@@ -105,10 +109,12 @@ TEST(Codec, BooleansListsAndEnumerations) {
 
     auto db = DatabaseQueue::inMemory();
     auto stored = [&](const Value& v) {
-        return *db->read([&](Connection& c) { return c.fetchValue<QString>(QStringLiteral("SELECT ?"), {v}); });
+        return *db->read(
+            [&](Connection& c) { return c.fetchValue<QString>(QStringLiteral("SELECT ?"), {v}); });
     };
     EXPECT_EQ(stored(encode(QStringList{})), QStringLiteral("[]"));
-    EXPECT_EQ(stored(encode(QStringList{QStringLiteral("a/b"), QStringLiteral("ä")})), QStringLiteral("[\"a\\/b\",\"ä\"]"));
+    EXPECT_EQ(stored(encode(QStringList{QStringLiteral("a/b"), QStringLiteral("ä")})),
+              QStringLiteral("[\"a\\/b\",\"ä\"]"));
     EXPECT_EQ(stored(encode(Colour::darkBlue)), QStringLiteral("dark-blue"));
     EXPECT_TRUE(isNull(encode(std::optional<QString>{})));
     EXPECT_EQ(std::get<qint64>(encode(true)), 1);
@@ -126,10 +132,12 @@ TEST(Codec, EmptyTextAndDataAreNotNull) {
 TEST(Codec, IdListsBindAsOneArgumentOfAnyLength) {
     auto db = DatabaseQueue::inMemory();
     QList<QUuid> ids;
-    for (int i = 0; i < 40000; ++i) ids.append(QUuid::createUuid());
+    for (int i = 0; i < 40000; ++i)
+        ids.append(QUuid::createUuid());
     db->write([&](Connection& c) {
         c.execute(QStringLiteral("CREATE TABLE t (id BLOB PRIMARY KEY)"));
-        for (int i = 0; i < 100; ++i) c.execute(QStringLiteral("INSERT INTO t VALUES (?)"), args(ids[i * 7]));
+        for (int i = 0; i < 100; ++i)
+            c.execute(QStringLiteral("INSERT INTO t VALUES (?)"), args(ids[i * 7]));
         c.execute(QStringLiteral("INSERT INTO t VALUES (?)"), args(QUuid::createUuid()));
     });
     const auto found = db->read([&](Connection& c) {

@@ -1,11 +1,9 @@
 #include "Sql/DatabasePool.h"
 #include "Sql/DatabaseQueue.h"
 #include "Sql/ValueObservation.h"
-
 #include "TestSupport.h"
 
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace sql;
@@ -18,7 +16,8 @@ struct Fixture : ::testing::Test {
     void SetUp() override {
         db->write([](Connection& c) {
             c.executeScript(QStringLiteral(
-                "CREATE TABLE item (id INTEGER PRIMARY KEY, title TEXT NOT NULL, note TEXT NOT NULL DEFAULT '',"
+                "CREATE TABLE item (id INTEGER PRIMARY KEY, title TEXT NOT NULL, note TEXT NOT NULL DEFAULT "
+                "'',"
                 "  ownerId INTEGER REFERENCES owner(id) ON DELETE CASCADE);"
                 "CREATE TABLE owner (id INTEGER PRIMARY KEY, name TEXT);"
                 "CREATE TABLE other (x INTEGER);"
@@ -26,7 +25,8 @@ struct Fixture : ::testing::Test {
                 "CREATE TRIGGER item_ai AFTER INSERT ON item BEGIN"
                 "  INSERT INTO itemSearch(rowid, title) VALUES (new.id, new.title); END;"
                 "CREATE TRIGGER item_ad AFTER DELETE ON item BEGIN"
-                "  INSERT INTO itemSearch(itemSearch, rowid, title) VALUES ('delete', old.id, old.title); END;"
+                "  INSERT INTO itemSearch(itemSearch, rowid, title) VALUES ('delete', old.id, old.title); "
+                "END;"
                 "CREATE TRIGGER item_au AFTER UPDATE ON item BEGIN"
                 "  INSERT INTO itemSearch(itemSearch, rowid, title) VALUES ('delete', old.id, old.title);"
                 "  INSERT INTO itemSearch(rowid, title) VALUES (new.id, new.title); END;"
@@ -46,8 +46,7 @@ struct Fixture : ::testing::Test {
             [sql](Connection& c) {
                 return c.fetchValue<std::optional<QString>>(sql).value_or(std::nullopt).value_or(QString());
             },
-            Scheduler::immediate(),
-            [&values](const QString& v) { values.append(v); });
+            Scheduler::immediate(), [&values](const QString& v) { values.append(v); });
     }
 };
 
@@ -67,19 +66,20 @@ TEST_F(Fixture, OnlyChangesToWhatTheReadTouchedRedeliver) {
     };
     const Case cases[] = {
         {"UPDATE item SET title = 'beta'", true},
-        {"UPDATE item SET note = 'x'", true},          // read by the WHERE clause
-        {"UPDATE item SET ownerId = NULL", false},     // a column the read never touched
+        {"UPDATE item SET note = 'x'", true},      // read by the WHERE clause
+        {"UPDATE item SET ownerId = NULL", false}, // a column the read never touched
         {"INSERT INTO item (id, title) VALUES (2, 'gamma')", true},
-        {"DELETE FROM item", true},                    // no WHERE: must not slip past as a truncation
+        {"DELETE FROM item", true}, // no WHERE: must not slip past as a truncation
         {"INSERT INTO other VALUES (1)", false},
         {"UPDATE owner SET name = 'p'", false},
-        {"DELETE FROM owner", true},                   // cascades into item
+        {"DELETE FROM owner", true}, // cascades into item
     };
     for (const Case& c : cases) {
         db = DatabaseQueue::inMemory();
         SetUp(); // fresh tables
         QStringList values;
-        auto observation = watch(QStringLiteral("SELECT group_concat(title) FROM item WHERE note = ''"), values);
+        auto observation =
+            watch(QStringLiteral("SELECT group_concat(title) FROM item WHERE note = ''"), values);
         exec(QString::fromLatin1(c.change));
         EXPECT_EQ(values.size(), c.redelivers ? 2 : 1) << c.change;
     }
@@ -96,8 +96,8 @@ TEST_F(Fixture, CountingRowsRedeliversOnInsertAndDeleteButNotOnUpdate) {
 
 TEST_F(Fixture, FullTextReadsFollowTheirContentTable) {
     QStringList values;
-    auto observation =
-        watch(QStringLiteral("SELECT group_concat(rowid) FROM itemSearch WHERE itemSearch MATCH 'beta'"), values);
+    auto observation = watch(
+        QStringLiteral("SELECT group_concat(rowid) FROM itemSearch WHERE itemSearch MATCH 'beta'"), values);
     exec(QStringLiteral("UPDATE item SET title = 'beta' WHERE id = 1"));
     EXPECT_EQ(values, (QStringList{QString(), QStringLiteral("1")}));
 }
@@ -144,7 +144,8 @@ TEST_F(Fixture, AReadErrorEndsTheObservationWithThatError) {
             if (!title) throw DatabaseError::decoding(QStringLiteral("gone"));
             return *title;
         },
-        Scheduler::immediate(), [&](const QString& v) { values.append(v); }, [&](std::exception_ptr) { ++errors; });
+        Scheduler::immediate(), [&](const QString& v) { values.append(v); },
+        [&](std::exception_ptr) { ++errors; });
     exec(QStringLiteral("DELETE FROM item"));
     exec(QStringLiteral("INSERT INTO item (id, title) VALUES (1, 'back')"));
     EXPECT_EQ(values.size(), 1);
@@ -156,8 +157,12 @@ TEST_F(Fixture, AWriteInsideADeliveryIsObservedToo) {
     QStringList values;
     bool wrote = false;
     auto observation = observe<QString>(
-        db, [](Connection& c) { return *c.fetchValue<QString>(QStringLiteral("SELECT group_concat(title) FROM item")); },
-        Scheduler::immediate(), [&](const QString& v) {
+        db,
+        [](Connection& c) {
+            return *c.fetchValue<QString>(QStringLiteral("SELECT group_concat(title) FROM item"));
+        },
+        Scheduler::immediate(),
+        [&](const QString& v) {
             values.append(v);
             if (!wrote) {
                 wrote = true;
@@ -170,12 +175,15 @@ TEST_F(Fixture, AWriteInsideADeliveryIsObservedToo) {
 TEST(ObservationOnEventLoop, DeliversOnTheContextThreadFromAnotherThreadsWrites) {
     testsupport::TempDir dir;
     auto db = DatabasePool::open(dir.file(QStringLiteral("t.sqlite")));
-    db->write([](Connection& c) { c.executeScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (0);")); });
+    db->write([](Connection& c) {
+        c.executeScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (0);"));
+    });
     QObject context;
     QList<qint64> values;
     QList<Qt::HANDLE> threads;
     auto observation = observe<qint64>(
-        db, [](Connection& c) { return *c.fetchValue<qint64>(QStringLiteral("SELECT v FROM t")); }, Scheduler::on(&context),
+        db, [](Connection& c) { return *c.fetchValue<qint64>(QStringLiteral("SELECT v FROM t")); },
+        Scheduler::on(&context),
         [&](const qint64& v) {
             values.append(v);
             threads.append(QThread::currentThreadId());
@@ -189,5 +197,6 @@ TEST(ObservationOnEventLoop, DeliversOnTheContextThreadFromAnotherThreadsWrites)
     writer.join();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return values.size() == 4; }));
     EXPECT_EQ(values.last(), 3);
-    for (Qt::HANDLE t : threads) EXPECT_EQ(t, QThread::currentThreadId());
+    for (Qt::HANDLE t : threads)
+        EXPECT_EQ(t, QThread::currentThreadId());
 }

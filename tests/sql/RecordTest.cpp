@@ -1,8 +1,8 @@
-#include "Sql/DatabaseQueue.h"
 #include "Sql/Record.h"
 
-#include <QTimeZone>
+#include "Sql/DatabaseQueue.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace sql;
@@ -41,8 +41,11 @@ std::shared_ptr<DatabaseQueue> makeDatabase() {
 
 TEST(Record, RoundTripsByColumnNameAndIgnoresUnknownColumns) {
     auto db = makeDatabase();
-    Note note{QUuid::createUuid(), QStringLiteral("Hallo"),
-              QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::UTC), {QStringLiteral("x")}, true};
+    Note note{QUuid::createUuid(),
+              QStringLiteral("Hallo"),
+              QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::UTC),
+              {QStringLiteral("x")},
+              true};
     db->write([&](Connection& c) { insert(c, note); });
     const auto rows = db->read([](Connection& c) {
         // Columns in another order, plus one the record does not know.
@@ -61,7 +64,8 @@ TEST(Record, WritingAWholeRecordClearsWhatItLeavesAbsent) {
     const bool updated = db->write([&](Connection& c) { return update(c, note); });
     EXPECT_TRUE(updated);
     const auto stored = db->read([&](Connection& c) {
-        return *c.fetchValue<QString>(QStringLiteral("SELECT text || '|' || ifnull(editedAt, 'NULL') || '|' || tags FROM note"));
+        return *c.fetchValue<QString>(
+            QStringLiteral("SELECT text || '|' || ifnull(editedAt, 'NULL') || '|' || tags FROM note"));
     });
     EXPECT_EQ(stored, QStringLiteral("b|NULL|[]"));
 }
@@ -90,6 +94,8 @@ TEST(Record, AMissingRequiredColumnFailsAndAMissingOptionalOneIsAbsent) {
     });
     ASSERT_TRUE(partial);
     EXPECT_FALSE(partial->editedAt);
-    EXPECT_THROW(db->read([](Connection& c) { return fetchOne<Note>(c, QStringLiteral("SELECT id, tags FROM note")); }),
+    EXPECT_THROW(db->read([](Connection& c) {
+        return fetchOne<Note>(c, QStringLiteral("SELECT id, tags FROM note"));
+    }),
                  DatabaseError);
 }

@@ -1,11 +1,9 @@
 #include "Sql/DatabasePool.h"
 #include "Sql/DatabaseQueue.h"
-
 #include "TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace sql;
@@ -14,14 +12,16 @@ namespace {
 
 void makeAccounts(DatabaseWriter& db) {
     db.write([](Connection& c) {
-        c.executeScript(QStringLiteral("CREATE TABLE account (name TEXT PRIMARY KEY, balance INTEGER NOT NULL);"
-                                       "INSERT INTO account VALUES ('a', 100), ('b', 0);"));
+        c.executeScript(
+            QStringLiteral("CREATE TABLE account (name TEXT PRIMARY KEY, balance INTEGER NOT NULL);"
+                           "INSERT INTO account VALUES ('a', 100), ('b', 0);"));
     });
 }
 
 QString dump(DatabaseWriter& db) {
     return db.read([](Connection& c) {
-        return *c.fetchValue<QString>(QStringLiteral("SELECT group_concat(name || '=' || balance) FROM account"));
+        return *c.fetchValue<QString>(
+            QStringLiteral("SELECT group_concat(name || '=' || balance) FROM account"));
     });
 }
 
@@ -48,7 +48,8 @@ TEST_P(Kinds, AWriteThatThrowsHalfWayLeavesNothingBehind) {
                  DatabaseError);
     EXPECT_EQ(dump(*db), before);
     // And the connection is usable afterwards.
-    db->write([](Connection& c) { c.execute(QStringLiteral("UPDATE account SET balance = 1 WHERE name = 'b'")); });
+    db->write(
+        [](Connection& c) { c.execute(QStringLiteral("UPDATE account SET balance = 1 WHERE name = 'b'")); });
     EXPECT_EQ(dump(*db), QStringLiteral("a=100,b=1"));
 }
 
@@ -76,7 +77,8 @@ TEST_P(Kinds, AccessesDoNotNest) {
 TEST_P(Kinds, AReadCannotWrite) {
     auto db = make();
     makeAccounts(*db);
-    EXPECT_THROW(db->read([](Connection& c) { c.execute(QStringLiteral("DELETE FROM account")); }), DatabaseError);
+    EXPECT_THROW(db->read([](Connection& c) { c.execute(QStringLiteral("DELETE FROM account")); }),
+                 DatabaseError);
     EXPECT_EQ(dump(*db), QStringLiteral("a=100,b=0"));
     db->write([](Connection& c) { c.execute(QStringLiteral("DELETE FROM account WHERE name = 'b'")); });
     EXPECT_EQ(dump(*db), QStringLiteral("a=100"));
@@ -93,7 +95,8 @@ TEST(Pool, ReadOnlyPoolReadsAndRefusesWrites) {
     readOnly.readOnly = true;
     auto db = DatabasePool::open(path, readOnly);
     EXPECT_EQ(dump(*db), QStringLiteral("a=100,b=0"));
-    EXPECT_THROW(db->write([](Connection& c) { c.execute(QStringLiteral("DELETE FROM account")); }), DatabaseError);
+    EXPECT_THROW(db->write([](Connection& c) { c.execute(QStringLiteral("DELETE FROM account")); }),
+                 DatabaseError);
     EXPECT_THROW(DatabasePool::open(dir.file(QStringLiteral("missing.sqlite")), readOnly), DatabaseError);
 }
 
@@ -122,8 +125,10 @@ TEST(Pool, ReadersRunBesideTheWriterOnConsistentSnapshots) {
             while (!done) {
                 try {
                     const auto [a, b] = db->read([](Connection& c) {
-                        const qint64 a = *c.fetchValue<qint64>(QStringLiteral("SELECT balance FROM account WHERE name='a'"));
-                        const qint64 b = *c.fetchValue<qint64>(QStringLiteral("SELECT balance FROM account WHERE name='b'"));
+                        const qint64 a = *c.fetchValue<qint64>(
+                            QStringLiteral("SELECT balance FROM account WHERE name='a'"));
+                        const qint64 b = *c.fetchValue<qint64>(
+                            QStringLiteral("SELECT balance FROM account WHERE name='b'"));
                         return std::pair(a, b);
                     });
                     if (a + b != 100) ++failures;
@@ -148,7 +153,8 @@ TEST(Pool, ReadersRunBesideTheWriterOnConsistentSnapshots) {
         done = true;
     });
     writer.join();
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(dump(*db), QStringLiteral("a=-200,b=300"));

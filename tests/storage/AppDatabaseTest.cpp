@@ -1,16 +1,13 @@
 #include "Storage/AppDatabase.h"
 
 #include "Sql/DatabaseQueue.h"
-
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace storage;
@@ -89,7 +86,8 @@ TEST(AppDatabase, ReopeningMigratesNothingAndKeepsData) {
         addContact(*db, QStringLiteral("Ada"));
     }
     auto db = AppDatabase::open(path);
-    EXPECT_EQ(AppDatabase::migrator().appliedIdentifiers(db->writer()), AppDatabase::migrator().identifiers());
+    EXPECT_EQ(AppDatabase::migrator().appliedIdentifiers(db->writer()),
+              AppDatabase::migrator().identifiers());
     EXPECT_EQ(db->writer().read([](sql::Connection& c) {
         return *c.fetchValue<QString>(QStringLiteral("SELECT name FROM contact"));
     }),
@@ -114,9 +112,8 @@ TEST(AppDatabase, ReadOnlyOpeningNeverChangesTheFile) {
         }),
                   QStringLiteral("Ada"));
         // The tag collation is registered here too.
-        EXPECT_NO_THROW(reader->writer().read([](sql::Connection& c) {
-            c.execute(QStringLiteral("SELECT name FROM tag ORDER BY name"));
-        }));
+        EXPECT_NO_THROW(reader->writer().read(
+            [](sql::Connection& c) { c.execute(QStringLiteral("SELECT name FROM tag ORDER BY name")); }));
         EXPECT_THROW(addContact(*reader, QStringLiteral("Bob")), sql::DatabaseError);
         EXPECT_TRUE(reader->writer().isReadOnly());
         reader.reset();
@@ -137,7 +134,9 @@ TEST(AppDatabase, InMemoryDatabasesAreMigratedAndIndependent) {
     EXPECT_EQ(AppDatabase::migrator().appliedIdentifiers(a->writer()), AppDatabase::migrator().identifiers());
     addContact(*a, QStringLiteral("Ada"));
     auto count = [](AppDatabase& db) {
-        return db.writer().read([](sql::Connection& c) { return *c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM contact")); });
+        return db.writer().read([](sql::Connection& c) {
+            return *c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM contact"));
+        });
     };
     EXPECT_EQ(count(*a), 1);
     EXPECT_EQ(count(*b), 0);
@@ -152,7 +151,8 @@ TEST(AppDatabase, DefaultLocationIsTheDataFolder) {
 
 TEST(StorageError, GermanDescriptions) {
     EXPECT_EQ(StorageError::emptyName().description(), QStringLiteral("Der Name darf nicht leer sein."));
-    EXPECT_EQ(StorageError::tooManyTemplates().description(), QStringLiteral("Es gibt höchstens zwei Templates."));
+    EXPECT_EQ(StorageError::tooManyTemplates().description(),
+              QStringLiteral("Es gibt höchstens zwei Templates."));
     EXPECT_EQ(StorageError::lastTemplate().description(),
               QStringLiteral("Das letzte Template kann nicht gelöscht werden."));
     EXPECT_EQ(StorageError::emptyName(), StorageError::emptyName());

@@ -1,10 +1,8 @@
 #include "Storage/LibraryCollation.h"
 
 #include <QLocale>
-
-#include <gtest/gtest.h>
-
 #include <clocale>
+#include <gtest/gtest.h>
 
 using storage::LibraryCollation::compare;
 
@@ -24,12 +22,12 @@ TEST(LibraryCollation, ComparesCaseInsensitivelyByGermanRules) {
         int expected;
     };
     const Case cases[] = {
-        {"über", "Über", 0},     {"PROJEKT", "projekt", 0}, {"uber", "über", -1},
-        {"Äpfel", "Birne", -1},  {"apfel", "Birne", -1},    {"Zebra", "äsen", 1},
-        {"Ölsardine", "Opa", -1}, {"a", "", 1},
+        {"über", "Über", 0},    {"PROJEKT", "projekt", 0}, {"uber", "über", -1},     {"Äpfel", "Birne", -1},
+        {"apfel", "Birne", -1}, {"Zebra", "äsen", 1},      {"Ölsardine", "Opa", -1}, {"a", "", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sign(compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(sign(compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected)
+            << c.a << " / " << c.b;
 }
 
 // Two programs with different locales must agree, or the unique index of tag names breaks.
