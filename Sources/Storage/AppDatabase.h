@@ -38,6 +38,18 @@ public:
     // The configuration every connection to the library needs (collation, functions).
     static sql::Configuration configuration(bool readOnly = false);
 
+    // ---- Self contact, contacts and settings (ContactStore.cpp) ----
+    // ---- end contacts ----
+
+    // ---- Meeting and transcript records (MeetingRecordStore.cpp) ----
+    // ---- end meeting records ----
+
+    // ---- Organisation, task, summary and dictionary records (OrganisationStore.cpp) ----
+    // ---- end organisation records ----
+
+    // ---- Usage and cost ledger (Usage.cpp) ----
+    // ---- end usage ----
+
     sql::DatabaseWriter& writer() const { return *writer_; }
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }
 
