@@ -73,44 +73,13 @@ DatabaseChanges DatabasePool::run(Access access, const std::function<void(Connec
             std::unique_ptr<Connection>& reader;
             ~Release() { pool->releaseReader(std::move(reader)); }
         } release{this, reader};
-        beginTransaction(*reader, access);
-        try {
-            body(*reader);
-        } catch (...) {
-            endTransaction(*reader, false);
-            throw;
-        }
-        endTransaction(*reader, true);
-        return {};
+        return runInTransaction(*reader, access, body);
     }
     if (!writer_)
         throw DatabaseError(DatabaseError::Kind::sqlite, SQLITE_READONLY,
                             QStringLiteral("attempt to write a readonly database"));
     std::lock_guard lock(writerMutex_);
-    if (access == Access::writeWithoutTransaction) {
-        try {
-            body(*writer_);
-        } catch (...) {
-            writer_->takeCommittedChanges();
-            throw;
-        }
-        return writer_->takeCommittedChanges();
-    }
-    beginTransaction(*writer_, access);
-    try {
-        body(*writer_);
-    } catch (...) {
-        endTransaction(*writer_, false);
-        writer_->takeCommittedChanges();
-        throw;
-    }
-    try {
-        endTransaction(*writer_, true);
-    } catch (...) {
-        endTransaction(*writer_, false);
-        throw;
-    }
-    return writer_->takeCommittedChanges();
+    return runInTransaction(*writer_, access, body);
 }
 
 } // namespace sql

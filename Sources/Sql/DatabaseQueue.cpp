@@ -33,15 +33,6 @@ DatabaseChanges DatabaseQueue::run(Access access, const std::function<void(Conne
     if (access != Access::read && readOnly_)
         throw DatabaseError(DatabaseError::Kind::sqlite, SQLITE_READONLY,
                             QStringLiteral("attempt to write a readonly database"));
-    if (access == Access::writeWithoutTransaction) {
-        try {
-            body(c);
-        } catch (...) {
-            c.takeCommittedChanges();
-            throw;
-        }
-        return c.takeCommittedChanges();
-    }
     const bool reading = access == Access::read;
     if (reading) c.execute(QStringLiteral("PRAGMA query_only = 1"));
     struct QueryOnlyOff {
@@ -55,21 +46,7 @@ DatabaseChanges DatabaseQueue::run(Access access, const std::function<void(Conne
             }
         }
     } restore{c, reading && !readOnly_};
-    beginTransaction(c, access);
-    try {
-        body(c);
-    } catch (...) {
-        endTransaction(c, false);
-        c.takeCommittedChanges();
-        throw;
-    }
-    try {
-        endTransaction(c, true);
-    } catch (...) {
-        endTransaction(c, false);
-        throw;
-    }
-    return c.takeCommittedChanges();
+    return runInTransaction(c, access, body);
 }
 
 } // namespace sql

@@ -45,26 +45,33 @@ DatabaseRegion DatabaseWriter::readTracking(const std::function<void(Connection&
     return region;
 }
 
-void DatabaseWriter::beginTransaction(Connection& c, Access access) {
-    if (access == Access::write)
-        c.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    else if (access == Access::read)
-        c.execute(QStringLiteral("BEGIN DEFERRED"));
+namespace {
+
+void rollback(Connection& c) {
+    // SQLite may already have rolled back on its own (e.g. after SQLITE_FULL).
+    if (!c.isInTransaction()) return;
+    try {
+        c.execute(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError&) {
+        // Nothing more can be done; the original error is what the caller needs.
+    }
 }
 
-void DatabaseWriter::endTransaction(Connection& c, bool success) {
-    if (success) {
-        c.execute(QStringLiteral("COMMIT"));
-        return;
+} // namespace
+
+DatabaseChanges DatabaseWriter::runInTransaction(Connection& c, Access access,
+                                                 const std::function<void(Connection&)>& body) {
+    try {
+        if (access == Access::write) c.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        else if (access == Access::read) c.execute(QStringLiteral("BEGIN DEFERRED"));
+        body(c);
+        if (access != Access::writeWithoutTransaction) c.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (access != Access::writeWithoutTransaction) rollback(c);
+        c.takeCommittedChanges(); // drop what an earlier autocommit statement of a failed body noted
+        throw;
     }
-    // SQLite may already have rolled back on its own (e.g. after SQLITE_FULL).
-    if (c.isInTransaction()) {
-        try {
-            c.execute(QStringLiteral("ROLLBACK"));
-        } catch (const DatabaseError&) {
-            // Nothing more can be done; the original error is what the caller needs.
-        }
-    }
+    return c.takeCommittedChanges();
 }
 
 void DatabaseWriter::addObserver(const std::shared_ptr<ObservationCore>& observer) {

@@ -52,8 +52,11 @@ protected:
     // the changes committed by it.
     virtual DatabaseChanges run(Access access, const std::function<void(Connection&)>& body) = 0;
 
-    static void beginTransaction(Connection& c, Access access);
-    static void endTransaction(Connection& c, bool success);
+    // Runs `body` on `c` inside the transaction `access` asks for (none for
+    // writeWithoutTransaction): commit on return, rollback on any exception.
+    // Returns what the committed transactions changed.
+    static DatabaseChanges runInTransaction(Connection& c, Access access,
+                                            const std::function<void(Connection&)>& body);
 
 private:
     DatabaseChanges guardedRun(Access access, const std::function<void(Connection&)>& body);
