@@ -24,19 +24,39 @@ std::pair<QString, Arguments> keyFilter(Connection& db, const QString& table, co
 
 } // namespace
 
-void insertEncoded(Connection& db, const QString& table, const EncodedRecord& record, const char* conflict) {
+namespace {
+
+QString insertStatement(const QString& table, const EncodedRecord& record) {
     QStringList columns;
     QStringList marks;
     for (const QString& c : record.columns) {
         columns.append(quoteIdentifier(c));
         marks.append(QStringLiteral("?"));
     }
-    const QString verb = conflict ? QStringLiteral("INSERT OR %1 INTO").arg(QLatin1String(conflict))
-                                  : QStringLiteral("INSERT INTO");
-    db.execute(
-        QStringLiteral("%1 %2 (%3) VALUES (%4)")
-            .arg(verb, quoteIdentifier(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-        record.values);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quoteIdentifier(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+void insertEncoded(Connection& db, const QString& table, const EncodedRecord& record) {
+    db.execute(insertStatement(table, record), record.values);
+}
+
+void upsertEncoded(Connection& db, const QString& table, const EncodedRecord& record) {
+    const QStringList key = db.primaryKey(table);
+    if (key.isEmpty()) throw DatabaseError::misuse(QStringLiteral("table %1 has no primary key").arg(table));
+    QStringList keyColumns;
+    for (const QString& column : key) keyColumns.append(quoteIdentifier(column));
+    QStringList assignments;
+    for (const QString& column : record.columns)
+        if (!key.contains(column, Qt::CaseInsensitive))
+            assignments.append(QStringLiteral("%1 = excluded.%1").arg(quoteIdentifier(column)));
+    const QString action = assignments.isEmpty() ? QStringLiteral("NOTHING")
+                                                 : QStringLiteral("UPDATE SET ") + assignments.join(QLatin1Char(','));
+    db.execute(insertStatement(table, record) +
+                   QStringLiteral(" ON CONFLICT (%1) DO %2").arg(keyColumns.join(QLatin1Char(',')), action),
+               record.values);
 }
 
 bool updateEncoded(Connection& db, const QString& table, const EncodedRecord& record) {

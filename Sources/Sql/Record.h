@@ -63,19 +63,22 @@ template <class R> QList<R> fetchAllOf(Connection& db) {
 }
 
 namespace detail {
-void insertEncoded(Connection& db, const QString& table, const EncodedRecord& record, const char* conflict);
+void insertEncoded(Connection& db, const QString& table, const EncodedRecord& record);
+void upsertEncoded(Connection& db, const QString& table, const EncodedRecord& record);
 bool updateEncoded(Connection& db, const QString& table, const EncodedRecord& record);
 bool deleteEncoded(Connection& db, const QString& table, const EncodedRecord& record);
 } // namespace detail
 
 // Inserts the record; throws on any constraint failure.
 template <class R> void insert(Connection& db, const R& record) {
-    detail::insertEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record), nullptr);
+    detail::insertEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record));
 }
 
-// Inserts the record, replacing a row with the same key (INSERT OR REPLACE).
+// Inserts the record, or updates the row with the same primary key in place
+// (INSERT ... ON CONFLICT DO UPDATE). Unlike INSERT OR REPLACE the row keeps its rowid, no
+// delete actions fire, and a clash on another unique constraint still fails.
 template <class R> void upsert(Connection& db, const R& record) {
-    detail::insertEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record), "REPLACE");
+    detail::upsertEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record));
 }
 
 // Updates the row with the record's primary key with all its fields; false when there is none.
@@ -87,7 +90,7 @@ template <class R> bool update(Connection& db, const R& record) {
 template <class R> void save(Connection& db, const R& record) {
     const EncodedRecord encoded = encodeRecord(record);
     const QString table = QString::fromLatin1(R::databaseTableName);
-    if (!detail::updateEncoded(db, table, encoded)) detail::insertEncoded(db, table, encoded, nullptr);
+    if (!detail::updateEncoded(db, table, encoded)) detail::insertEncoded(db, table, encoded);
 }
 
 // Deletes the row with the record's primary key; false when there was none.

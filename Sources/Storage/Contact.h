@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+namespace storage {
+
+// One person known to the library: a row of table `contact`. Read and written whole; an absent
+// optional field is stored as NULL. At most one contact is the user's own (`isSelf`); the schema
+// enforces that and refuses to delete it.
+struct Contact {
+    static constexpr const char* databaseTableName = "contact";
+
+    QUuid id{};
+    QString name{};
+    QStringList aliases{}; // other spellings of the name, in the user's order
+    std::optional<QString> email{};
+    std::optional<QString> company{};
+    std::optional<QString> role{};
+    bool isSelf = false;
+    QDateTime createdAt{};
+    std::optional<QString> systemContactId{}; // a card of the system's contacts; local to this machine
+
+    static void columns(auto& self, auto&& column) {
+        column("id", self.id);
+        column("name", self.name);
+        column("aliases", self.aliases);
+        column("email", self.email);
+        column("company", self.company);
+        column("role", self.role);
+        column("isSelf", self.isSelf);
+        column("createdAt", self.createdAt);
+        column("systemContactId", self.systemContactId);
+    }
+
+    // All nine fields; aliases as an ordered list, createdAt as an instant. Read models that drop
+    // repeated values rely on any edit making two contacts differ.
+    bool operator==(const Contact&) const = default;
+};
+
+size_t qHash(const Contact& contact, size_t seed = 0);
+
+} // namespace storage

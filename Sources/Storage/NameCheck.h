@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace storage {
+
+// A name the user gives (self contact, areas, projects, tags): trimmed of white space and line
+// breaks at both ends. Throws StorageError::emptyName when nothing is left; callers check before
+// they open a transaction, so a refused name touches nothing.
+QString checkedName(const QString& name);
+
+} // namespace storage

@@ -1,0 +1,210 @@
+#include "Storage/KeychainStore.h"
+
+#include "Platform/LibsecretBackend.h"
+#include "ScriptedSecretBackend.h"
+#include "SessionServices.h"
+#include "Storage/KeltoIDs.h"
+#include "Storage/KeychainError.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+using platform::SecretStatus;
+using storage::KeltoIDs;
+using storage::Keychain;
+using storage::KeychainError;
+using storage::KeychainStore;
+using testsupport::keyringItems;
+using testsupport::keyringStore;
+using testsupport::ScriptedSecretBackend;
+using Call = ScriptedSecretBackend::Call;
+
+const QString sharedService = QString(KeltoIDs::shared);
+const QString ownService = QString(KeltoIDs::veskara);
+const QString group = QString(KeltoIDs::keychainGroup);
+
+// --- Against the real Secret Service, checked with secret-tool.
+
+class KeychainStoreTest : public testsupport::SecretServiceTest {
+protected:
+    std::shared_ptr<Keychain> keychain =
+        std::make_shared<Keychain>(std::make_shared<platform::LibsecretBackend>());
+};
+
+TEST_F(KeychainStoreTest, StoresTrimmedTextInOneItemAndBlankTextDeletesIt) {
+    struct Case {
+        QString service;
+        QMap<QString, QString> attributes;
+    };
+    const Case cases[] = {
+        {sharedService, {{"service", sharedService}, {"account", "deepgram"}, {"group", group}}},
+        {ownService, {{"service", ownService}, {"account", "deepgram"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service.toStdString());
+        const KeychainStore store(c.service, keychain);
+        const QMap<QString, QString> search{{"service", c.service}, {"account", "deepgram"}};
+
+        store.setValue(QStringLiteral(" sk-live-1\n"), "deepgram");
+        store.setValue(QStringLiteral("sk-live-2\r\n"), "deepgram");
+        auto items = keyringItems(search);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items[0].attributes, c.attributes);
+        EXPECT_EQ(items[0].secret, "sk-live-2");
+        EXPECT_EQ(store.value("deepgram"), "sk-live-2");
+
+        store.setValue(QStringLiteral(" \t\n"), "deepgram");
+        EXPECT_TRUE(keyringItems(search).isEmpty());
+        EXPECT_EQ(store.value("deepgram"), std::nullopt);
+        EXPECT_NO_THROW(store.setValue(std::nullopt, "deepgram"));
+    }
+}
+
+TEST_F(KeychainStoreTest, SharedStoreAdoptsAFileBasedItemAndDeletesBothCopies) {
+    keyringStore({{"service", sharedService}, {"account", "soniox"}}, "sk-file");
+    const KeychainStore shared(sharedService, keychain);
+
+    EXPECT_EQ(shared.value("soniox"), "sk-file");
+    auto items = keyringItems({{"service", sharedService}, {"account", "soniox"}});
+    ASSERT_EQ(items.size(), 2);
+    for (const auto& item : items)
+        EXPECT_EQ(item.secret, "sk-file");
+    EXPECT_NE(items[0].attributes.contains("group"), items[1].attributes.contains("group"));
+
+    shared.setValue(std::nullopt, "soniox");
+    EXPECT_TRUE(keyringItems({{"service", sharedService}, {"account", "soniox"}}).isEmpty());
+}
+
+TEST_F(KeychainStoreTest, BytesThatAreNotUtf8ReadAsAbsent) {
+    keyringStore({{"service", ownService}, {"account", "openrouter"}}, "sk-\xff\xfe");
+    ASSERT_EQ(keyringItems({{"service", ownService}}).size(), 1);
+    EXPECT_EQ(KeychainStore(ownService, keychain).value("openrouter"), std::nullopt);
+}
+
+TEST_F(KeychainStoreTest, WithoutSecretServiceStoringFailsWithAGermanErrorAndReadingGivesAbsent) {
+    secretService.stop();
+    for (const QString& service : {sharedService, ownService}) {
+        SCOPED_TRACE(service.toStdString());
+        const KeychainStore store(service, keychain);
+        try {
+            store.setValue(QStringLiteral("sk"), "deepgram");
+            ADD_FAILURE() << "stored without a Secret Service";
+        } catch (const KeychainError& error) {
+            EXPECT_EQ(error.status, SecretStatus::notAvailable);
+            EXPECT_TRUE(error.description().startsWith(
+                QStringLiteral("Schlüsselbund: Kein Schlüsselbund erreichbar")))
+                << error.description().toStdString();
+        }
+        EXPECT_EQ(store.value("deepgram"), std::nullopt);
+    }
+}
+
+// --- Status paths the Secret Service does not produce on demand.
+
+struct LogCapture {
+    static inline std::mutex mutex;
+    static inline QStringList lines;
+    QtMessageHandler previous;
+    LogCapture() {
+        lines.clear();
+        previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                std::lock_guard guard(mutex);
+                if (QByteArrayView(context.category) == "veskara.keychain") lines << text;
+            });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+};
+
+TEST(KeychainStoreProbe, DecidesOnceWhereTheSharedStoreKeepsItsItems) {
+    struct Case {
+        std::int32_t probeStatus;
+        const char* logLine;
+        bool dataProtection;
+    };
+    const Case cases[] = {
+        {SecretStatus::itemNotFound, "shared keychain: data protection (-25300)", true},
+        {SecretStatus::success, "shared keychain: data protection (0)", true},
+        {-34018, "shared keychain: file (-34018)", false},
+        {SecretStatus::notAvailable, "shared keychain: file (-25291)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logLine);
+        LogCapture log;
+        auto backend = std::make_shared<ScriptedSecretBackend>();
+        const auto isProbe = [](const platform::SecretQuery& q) {
+            return q.service == sharedService + ".probe" && q.account == "probe" && q.accessGroup == group;
+        };
+        backend->fail(Call::copyMatching, c.probeStatus, isProbe);
+        const KeychainStore shared(sharedService, std::make_shared<Keychain>(backend));
+
+        shared.setValue(QStringLiteral("sk"), "deepgram");
+        EXPECT_EQ(shared.value("deepgram"), "sk");
+
+        const platform::SecretQuery protectedItem{sharedService, "deepgram", group};
+        const platform::SecretQuery fileItem{sharedService, "deepgram", std::nullopt};
+        EXPECT_EQ(backend->item(protectedItem).has_value(), c.dataProtection);
+        EXPECT_EQ(backend->item(fileItem).has_value(), !c.dataProtection);
+        int probes = 0;
+        for (const auto& [call, query] : backend->calls())
+            probes += isProbe(query);
+        EXPECT_EQ(probes, 1);
+        std::lock_guard guard(LogCapture::mutex);
+        EXPECT_EQ(LogCapture::lines, QStringList{c.logLine});
+    }
+}
+
+TEST(KeychainStoreFailures, WriteAndDeleteFailWithTheFailingStatusAndADeleteOfNothingSucceeds) {
+    const auto fileQuery = [](const platform::SecretQuery& q) { return !q.accessGroup.has_value(); };
+    const auto protectedQuery = [](const platform::SecretQuery& q) { return q.accessGroup.has_value(); };
+    const auto any = [](const platform::SecretQuery&) { return true; };
+    struct Case {
+        const char* name;
+        QString service;
+        std::optional<QString> text;
+        Call failing;
+        std::int32_t status;
+        ScriptedSecretBackend::Predicate when;
+        std::optional<std::int32_t> thrown;
+    };
+    const Case cases[] = {
+        {"update refused, no add tried", ownService, "sk", Call::update, -25308, any, -25308},
+        {"add refused", ownService, "sk", Call::add, -25299, any, -25299},
+        {"unknown status", ownService, "sk", Call::update, -99999, any, -99999},
+        {"delete refused", ownService, std::nullopt, Call::remove, -25308, any, -25308},
+        {"delete of nothing", ownService, std::nullopt, Call::remove, SecretStatus::itemNotFound, any,
+         std::nullopt},
+        {"protected delete refused", sharedService, std::nullopt, Call::remove, -25308, protectedQuery,
+         -25308},
+        {"file-based delete after it refused", sharedService, std::nullopt, Call::remove, -25308, fileQuery,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto backend = std::make_shared<ScriptedSecretBackend>();
+        backend->fail(c.failing, c.status, c.when);
+        const KeychainStore store(c.service, std::make_shared<Keychain>(backend));
+        std::optional<std::int32_t> thrown;
+        try {
+            store.setValue(c.text, "deepgram");
+        } catch (const KeychainError& error) {
+            thrown = error.status;
+        }
+        EXPECT_EQ(thrown, c.thrown);
+        if (c.failing == Call::update) {
+            for (const auto& [call, query] : backend->calls())
+                EXPECT_NE(call, Call::add);
+        }
+    }
+}
+
+TEST(KeychainError, DescribesTheStatusInGerman) {
+    EXPECT_EQ(KeychainError(-99999).description(), QStringLiteral("Schlüsselbund: Fehler -99999"));
+    EXPECT_EQ(
+        KeychainError(SecretStatus::interactionNotAllowed).description(),
+        QStringLiteral("Schlüsselbund: Der Schlüsselbund ist gesperrt und konnte nicht entsperrt werden."));
+}
+
+} // namespace
