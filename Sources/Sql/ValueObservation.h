@@ -102,4 +102,22 @@ observe(std::shared_ptr<DatabaseWriter> writer, std::function<T(Connection&)> fe
     return std::make_unique<Observation>(std::move(core));
 }
 
+// observe() that leaves out a value equal to the one delivered just before it, so a commit that
+// changes nothing visible reaches no view. Deliveries never overlap, which is all the remembered
+// value needs.
+template <class T>
+std::unique_ptr<Observation> observeDistinct(std::shared_ptr<DatabaseWriter> writer,
+                                             std::function<T(Connection&)> fetch, Scheduler scheduler,
+                                             std::function<void(const T&)> onValue,
+                                             ObservationCore::OnError onError = {}) {
+    auto last = std::make_shared<std::optional<T>>();
+    std::function<void(const T&)> distinct = [last, onValue = std::move(onValue)](const T& value) {
+        if (*last && **last == value) return;
+        *last = value;
+        onValue(value);
+    };
+    return observe<T>(std::move(writer), std::move(fetch), std::move(scheduler), std::move(distinct),
+                      std::move(onError));
+}
+
 } // namespace sql

@@ -3,12 +3,20 @@
 #include "Sql/DatabaseWriter.h"
 #include "Sql/Migrator.h"
 #include "Storage/Contact.h"
+#include "Storage/ContentRetention.h"
+#include "Storage/History.h"
+#include "Storage/Library.h"
+#include "Storage/MeetingDocument.h"
+#include "Storage/MeetingKind.h"
+#include "Storage/MeetingListItem.h"
 #include "Storage/MeetingRecords.h"
 #include "Storage/StorageError.h"
 #include "Storage/TaskRecords.h"
+#include "Storage/TranscriptRecords.h"
 #include "Storage/Usage.h"
 #include "Support/Clock.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -130,6 +138,342 @@ public:
                                                    sql::Scheduler scheduler,
                                                    std::function<void(std::exception_ptr)> onError = {});
     // ---- end usage ----
+
+    // ---- Content retention (ContentRetention.cpp) ----
+    // Days are -1 (keep forever) or positive; any other value throws RetentionError before the
+    // database is touched. `general` is the application's setting: nothing (or -1) keeps forever.
+    // A stored scope rule that is neither (written by an older or foreign writer) keeps forever.
+    // The stored days of the scope's rule (-1 included), or nothing without a rule. One read.
+    std::optional<int> scopeRetentionDays(const QUuid& scopeId);
+    // Stores the rule (update or insert); with `days` absent deletes it (no error without one).
+    // One write.
+    void setScopeRetention(std::optional<int> days, const QUuid& scopeId);
+    // The meeting's effective days: the first rule along its chain (project, then area), else
+    // `general` (also for a meeting that does not exist); nothing means keep forever. One read.
+    std::optional<int> retentionDays(const QUuid& meetingId, std::optional<int> general);
+    // How many finished meetings outside the trash would lose content at `now` if the scope
+    // `scopeId` got the rule `days` (absent: the rule is removed, and what follows it in the
+    // chain applies), or, with no scope, if the general setting became `general`. Writes
+    // nothing. One read.
+    int expiredContentCount(std::optional<int> general, const std::optional<QUuid>& scopeId,
+                            std::optional<int> days, const QDateTime& now);
+    // Purges every finished meeting outside the trash whose effective period has run out at
+    // `now`; returns their ids in candidate order. One read, then one write per meeting: on an
+    // error the meetings purged before it stay purged.
+    QList<QUuid> purgeExpiredContent(std::optional<int> general, const QDateTime& now);
+    // Replaces the meeting's transcript by one note segment (provider "retention", naming
+    // `days`) and removes its summary, summary edit time and summary versions; tasks, decisions,
+    // notes, speakers and tracks stay. False, writing nothing, when the meeting does not exist
+    // or has no content left. Does not test the meeting's age. One write.
+    bool purgeContent(const QUuid& meetingId, int days, const QDateTime& now);
+    // ---- end content retention ----
+
+    // ---- Attachment upload bookkeeping (AttachmentSync.cpp) ----
+    // Local attachments not yet uploaded (storedPath not empty, uploadedAt NULL), oldest addedAt
+    // first. One read.
+    QList<Attachment> attachmentsToUpload();
+    // Sets uploadedAt to `at` and fills size only where it was NULL; an unknown id changes
+    // nothing. One write.
+    void markUploaded(const QUuid& attachmentId, qint64 size, const QDateTime& at);
+    // Records where the file fetched from another device lies; an unknown id changes nothing.
+    // One write.
+    void setLocalCopy(const QUuid& attachmentId, const QString& path);
+    // The attachment with that id, or nothing. One read.
+    std::optional<Attachment> attachment(const QUuid& id);
+    // ---- end attachment upload bookkeeping ----
+
+    // ---- Library structure and organisation (Library.cpp) ----
+    // Names are trimmed of white space and line breaks; a blank one throws
+    // StorageError::emptyName before the database is touched. Ids without a row in renames,
+    // deletes, removeTag and the pins change nothing and are no error.
+    // The structure with meeting counts, built in one read.
+    LibraryStructure libraryStructure();
+    // Delivers libraryStructure() at once and again after every commit that changed one of the
+    // tables it reads, dropping a value equal to the one delivered before; reads and delivers on
+    // `scheduler`. A read error ends it through `onError`. Destroy the handle to stop.
+    std::unique_ptr<sql::Observation>
+    observeLibraryStructure(std::function<void(const LibraryStructure&)> onValue, sql::Scheduler scheduler,
+                            std::function<void(std::exception_ptr)> onError = {});
+    // A new area after the last one (highest sortIndex + 1, first 0), without colour. One write.
+    Area createArea(const QString& name);
+    // A new project last in its area; an area id without a row fails on the foreign key. One write.
+    Project createProject(const QString& name, const QUuid& areaId);
+    // The tag whose name equals `named` under the tag collation (case-insensitive, so "über"
+    // finds "Über"), unchanged; else a new tag coloured tag count modulo tagPaletteSize. One write.
+    Tag tag(const QString& named);
+    // Set the name column only; renaming a tag to another tag's name fails on the unique index.
+    // One write each.
+    void renameArea(const QUuid& areaId, const QString& to);
+    void renameProject(const QUuid& projectId, const QString& to);
+    void renameTag(const QUuid& tagId, const QString& to);
+    // Deleting an area deletes its projects; meetings lose the area or project but stay; contact
+    // links go; tag links go with their tag. Scope rules keyed by the id stay. One write each.
+    void deleteArea(const QUuid& id);
+    void deleteProject(const QUuid& id);
+    void deleteTag(const QUuid& id);
+    // Puts the area before `before` (absent or unknown: last) and renumbers every area 0, 1, …
+    // One write.
+    void moveArea(const QUuid& id, const std::optional<QUuid>& before);
+    // Files the project, and every meeting under it (trash included), in `toArea`, puts it before
+    // `before` there (absent or unknown: last) and renumbers that area's projects 0, 1, …; the
+    // former area keeps its indexes. One write: applied completely or not at all.
+    void moveProject(const QUuid& id, const QUuid& toArea, const std::optional<QUuid>& before);
+    // Removes the meeting's link to the tag; none is no error. One write.
+    void removeTag(const QUuid& tagId, const QUuid& meetingId);
+    // Pinning sets pinnedAt to now (renewed when pinned already); unpinning clears it. One write.
+    void setPinnedOfMeeting(bool pinned, const QUuid& meetingId,
+                            const support::Clock& clock = support::Clock::system());
+    void setPinnedOfProject(bool pinned, const QUuid& projectId,
+                            const support::Clock& clock = support::Clock::system());
+    // The name trimmed of white space and line breaks; throws StorageError::emptyName when blank.
+    static QString validName(const QString& name);
+    // ---- end library structure ----
+
+    // ---- History and full-text search (History.cpp) ----
+    // Meetings in the trash are never listed, counted or found. Texts without search terms
+    // (empty, blanks, punctuation) find nothing and read nothing.
+    // Marks put around each matched term in a snippet (U+0001 before, U+0002 after).
+    static inline const QString snippetMarkStart = QStringLiteral("\x01");
+    static inline const QString snippetMarkEnd = QStringLiteral("\x02");
+    // One page of the filtered meetings, newest start first (equal starts: last inserted
+    // first), as list items. With a search text: the search in one read, then the page in
+    // another.
+    QList<MeetingListItem> history(const HistoryQuery& query, qint64 limit, qint64 offset);
+    // How many meetings the filter keeps; same reads as history().
+    qint64 historyCount(const HistoryQuery& query);
+    // The months (in `calendar` and `timeZone`) that hold meetings, newest first. One read.
+    QList<HistoryMonth> historyMonths(const QCalendar& calendar, const QTimeZone& timeZone);
+    // Per found meeting one snippet of at most 14 tokens with marked terms, "…" where cut: from
+    // the title, notes or summary when they match, else from the earliest matching segment
+    // that is no echo. One read.
+    QHash<QUuid, QString> searchSnippets(const QString& text);
+    // Meetings whose title, notes and summary together hold every term as a word prefix, or
+    // that have one segment (no echo) that does; each once, newest start first. One read.
+    QList<QUuid> searchMeetings(const QString& text);
+    // Meetings where any term of `anyOf` occurs as a whole word, at most `limit`, newest first.
+    // One read.
+    QList<QUuid> searchMeetings(const QStringList& anyOf, qint64 limit);
+    // ---- end history and search ----
+
+    // ---- Meeting kind (MeetingKind.cpp) ----
+    // The meeting's stored kind, or nothing when it has none. One read.
+    std::optional<MeetingKind> meetingKind(const QUuid& meetingId);
+    // Detects the kind from the meeting's non-echo system-track speech and the calendar flags and
+    // applies it like setMeetingKind(..., manual = false), even when it is unchanged; a kind the
+    // user chose is returned instead and nothing is written. Returns the kind that now applies
+    // (for a missing meeting the detected one, with nothing written). One read of the speech, then
+    // one write whose manual check and update cannot be split by another write.
+    MeetingKind detectMeetingKind(const QUuid& meetingId, bool calendarCallLink, bool calendarPlace);
+    // Stores the kind and re-decides which microphone speaker is the user: on site and hybrid take
+    // the self contact off every microphone speaker (and its "speaker" participant row when no
+    // speaker of the meeting keeps it); online gives it to the unassigned microphone speaker with
+    // most segments unless one has it already. Without a self contact only the kind is stored; a
+    // missing meeting changes nothing. One write.
+    void setMeetingKind(MeetingKind kind, const QUuid& meetingId, bool manual);
+    // ---- end meeting kind ----
+
+    // ---- Meeting document and meeting list (MeetingDocument.cpp) ----
+    // The meeting with everything a view shows of it, or nothing when no meeting has the id; a
+    // meeting in the trash is built all the same. Rows that point at missing rows are skipped.
+    // One read.
+    std::optional<MeetingDocument> meetingDocument(const QUuid& id);
+    // Every meeting not in the trash, latest start first, as list items. One read.
+    QList<MeetingListItem> meetingList();
+    // Delivers meetingDocument(id) at once and again after every commit that changed a table the
+    // build read (any contact counts), leaving out a value equal to the one before; nothing while
+    // and once the meeting does not exist. Reads and delivers on the thread of `context` (the main
+    // thread for views); nothing is delivered once it is destroyed. A read error ends the
+    // observation through `onError`. Destroy the handle to stop.
+    std::unique_ptr<sql::Observation>
+    observeMeetingDocument(const QUuid& id, QObject* context,
+                           std::function<void(const std::optional<MeetingDocument>&)> onValue,
+                           std::function<void(std::exception_ptr)> onError = {});
+    // The same for meetingList().
+    std::unique_ptr<sql::Observation>
+    observeMeetingList(QObject* context, std::function<void(const QList<MeetingListItem>&)> onValue,
+                       std::function<void(std::exception_ptr)> onError = {});
+    // The builders, inside the caller's transaction (a fixed number of queries whatever the size).
+    static std::optional<MeetingDocument> document(const QUuid& id, sql::Connection& db);
+    static QList<MeetingListItem> meetingList(sql::Connection& db);
+    // One item per given meeting, in the given order: project name, area name (the meeting's area,
+    // else its project's), tags by name, and the contacts of its participant rows and speakers.
+    // Reads project, area, meetingTag, tag, participant and speaker. Throws the database error.
+    static QList<MeetingListItem> listItems(const QList<Meeting>& meetings, sql::Connection& db);
+    // ---- end meeting document ----
+
+    // ---- Speaker fallback names (FallbackName.cpp) ----
+    // The name of a speaker without a contact. The mark of a label that is a whole decimal 1..26
+    // (optional sign, ASCII digits) is the letter A..Z, of any other label the label itself. On
+    // the track "mic": "Ich" for the empty label, else "Im Raum <mark>"; on any other track
+    // "Gegenseite", else "Sprecher <mark>". `localized` looks the text up in the "storage"
+    // translations (the German text is the key). Pure; any thread.
+    static QString fallbackName(const QString& trackKind, const QString& label, bool localized);
+    // ---- end speaker fallback names ----
+
+    // ---- Speakers, contacts and templates (Speakers.cpp) ----
+    // A speaker with what the speaker views show of it.
+    struct SpeakerSummary {
+        Speaker speaker{};
+        std::optional<Contact> contact{}; // absent without a contact or when its row is missing
+        qint64 segmentCount = 0;          // non-echo segments, at least 1
+        QString displayName{};
+        bool operator==(const SpeakerSummary&) const = default;
+    };
+    // Sets the meeting's summary detail level; a missing meeting changes nothing. One write.
+    void setSummaryDetail(const QString& detail, const QUuid& meetingId);
+    // Records when the user confirmed the speakers; a missing meeting changes nothing. One write.
+    void confirmSpeakers(const QUuid& meetingId, const QDateTime& at);
+    // Marks the speaker as an unknown person: its contact goes (with the contact's "speaker"
+    // participant row when no other speaker of the meeting has it). A missing speaker changes
+    // nothing. One write.
+    void markSpeakerUnknown(const QUuid& speakerId);
+    // Whether the meeting has a microphone speaker with a label (a voice found in the room).
+    // One read.
+    bool hasRoomSpeakers(const QUuid& meetingId);
+    // The provider of some batch segment of the meeting, or nothing. One read.
+    std::optional<QString> batchProvider(const QUuid& meetingId);
+    // Links the speaker to `contactId` (nothing unlinks) and clears its unknown mark. A speaker of
+    // the same meeting and track that has the contact already absorbs its segments and the speaker
+    // goes. The contact gets a "speaker" participant row (a manual one becomes "speaker"); the old
+    // contact loses its "speaker" row when no speaker of the meeting keeps it. A missing speaker
+    // changes nothing; a contact id without its row fails the write. One write.
+    void assignSpeaker(const QUuid& speakerId, const std::optional<QUuid>& contactId);
+    // The meeting's speakers that have non-echo segments, most segments first, then "system"
+    // before "mic" and by label. One read.
+    QList<SpeakerSummary> speakers(const QUuid& meetingId);
+    // How many of speakers(meetingId) have neither a contact nor the unknown mark. One read.
+    qint64 unassignedSpeakerCount(const QUuid& meetingId);
+    // Contacts whose name or an alias contains the query, folded case- and diacritic-insensitively
+    // (blank query: all); the self contact first, then by name in code-point order. One read.
+    QList<Contact> searchContacts(const QString& query);
+    // Inserts the contact and re-derives the notes tasks of every meeting not in the trash whose
+    // notes hold an "@", so mentions of the new person resolve. A contact with the same
+    // systemContactId is returned instead and nothing is written. One write.
+    Contact createContact(const Contact& contact);
+    // Inserts the template only when there is no template at all. One write.
+    void ensureTemplate(const Template& summaryTemplate);
+    // Every template by name in code-point order. One read.
+    QList<Template> templates();
+    // Updates the template's row (every column) or inserts it. One write.
+    void save(const Template& summaryTemplate);
+    // Deletes the template (an unknown id deletes nothing); meetings that used it keep no
+    // template. Throws StorageError::lastTemplate, changing nothing, while fewer than two
+    // templates exist. One write.
+    void deleteTemplate(const QUuid& id);
+    // ---- end speakers ----
+
+    // ---- Meeting lifecycle (MeetingRepository.cpp) ----
+    // Refusal of a merge whose two ids name the same meeting; thrown before anything is read.
+    class MergeError : public support::Error {
+    public:
+        QString description() const override;
+    };
+    // Inserts the meeting and its tracks as given and the microphone speaker (track "mic", empty
+    // label), linked to the self contact when `micIsSelf` and one exists. Without `micIsSelf` the
+    // meeting's kind is stored as onSite, not manual. An existing id or two tracks of one kind fail
+    // and nothing is created. One write.
+    void startMeeting(const Meeting& meeting, const QList<AudioTrackRecord>& tracks, bool micIsSelf);
+    // The speaker of the meeting's track with that label (on "mic" always the empty label), found
+    // unchanged or created: unassigned, except a new "mic" speaker with `assumeSelf` gets the self
+    // contact when one exists. Lookup and insert share one write.
+    Speaker speaker(const QUuid& meetingId, const QString& trackKind, const QString& label, bool assumeSelf);
+    // Inserts the segment with its text corrected by the meeting's dictionary terms (fillers
+    // removed). One write; the terms are read anew every time.
+    void insert(const Segment& segment);
+    // Marks the segments as echoes; unknown ids are ignored. Empty: no transaction. One write.
+    void markEcho(const QList<QUuid>& segmentIds);
+    // Stores the notes and rewrites their mentions and the tasks taken from them; an id without
+    // a row changes nothing. One write.
+    void updateNotes(const QString& notes, const QUuid& meetingId);
+    // The latest ended meeting outside the trash when it ended at most `within` seconds before
+    // `now` (or after it); otherwise nothing, even if an earlier one would qualify. One read.
+    std::optional<Meeting> meetingEnded(double within, const QDateTime& now);
+    // Moves everything of meeting `meetingId` into `into` (segments shifted by the difference of
+    // the starts, speakers relabelled with "·2", links, tasks, decisions, versions, usage rows and
+    // segment exclusions), keeps its summary as a version of the target, joins the notes, extends
+    // the end, fills an empty title, clears speakersConfirmedAt, rewrites notes mentions and notes
+    // tasks, then deletes it. Returns its former mirrorPath; nothing (and no change) when either
+    // meeting does not exist. Equal ids throw MergeError. All or nothing; one write. A relabelled
+    // speaker that clashes with one of the target (a second merge into it) fails the whole merge.
+    std::optional<QString> merge(const QUuid& meetingId, const QUuid& into,
+                                 const support::Clock& clock = support::Clock::system());
+    // The four updates below change nothing for an id without a row, and report nothing. One
+    // write each.
+    // A generated title sets titleGenerated; a manual one clears it unless it equals the stored
+    // title.
+    void updateTitle(const QString& title, const QUuid& meetingId, bool generated);
+    // Where the Markdown mirror wrote the meeting's file; absent clears it.
+    void setMirrorPath(const std::optional<QString>& path, const QUuid& meetingId);
+    // Back to recording: endedAt and speakersConfirmedAt cleared.
+    void resumeMeeting(const QUuid& id);
+    // When the audio-retention purge removed the meeting's audio files.
+    void markAudioDeleted(const QUuid& meetingId, const QDateTime& at);
+    // Stores end and status (nothing at all for a missing meeting) and upserts the tracks by
+    // kind; tracks not listed stay. One write.
+    void endMeeting(const QUuid& id, const QDateTime& endedAt, Meeting::Status status,
+                    const QList<AudioTrackRecord>& tracks);
+    // One read by primary key.
+    std::optional<Meeting> meeting(const QUuid& id);
+    // ---- end meeting lifecycle ----
+
+    // ---- Track transcript replacement (TrackReplacement.cpp) ----
+    // One labelled turn of a speaker-separated transcription; times from the meeting start.
+    struct SpeakerTurn {
+        QString speaker;
+        qint64 startMs = 0;
+        qint64 endMs = 0;
+        QString text; // before dictionary correction
+        std::optional<QString> language;
+        bool operator==(const SpeakerTurn&) const = default;
+    };
+    // Swaps the transcript of one track for `turns` (source batch, text corrected with fillers
+    // removed; turns left without a letter or number are dropped). Gap markers always stay.
+    // Whole track (`fromMs` absent): all speakers of the track are replaced, one per label, each
+    // carrying the contact of the old speaker with that label; on the "mic" track of a meeting
+    // whose microphone is the user's, the label with most turns gets the self contact unless a
+    // label carries it already; every carried contact is written as a "speaker" participant.
+    // Tail (`fromMs` set): only segments from `fromMs` on are replaced; speakers still heard
+    // before stay as they are, new labels are renumbered past theirs and get no contact; no
+    // participants. One write: on any error the track keeps its old transcript.
+    void replaceMeetingTrack(const QUuid& meetingId, const QString& provider, const QList<SpeakerTurn>& turns,
+                             const QString& trackKind, std::optional<qint64> fromMs);
+    // ---- end track transcript replacement ----
+
+    // ---- Mentions, notes tasks and dictionary scope (MentionScanner.cpp, NotesTasks.cpp,
+    //      DictionaryScope.cpp) ----
+    // Builders inside the caller's transaction; they throw the database's errors.
+    // Replaces the meeting's mention rows of `target` by the mentions of all contacts in `text`
+    // (ranges in UTF-16 units of `text`); other targets and meetings are untouched.
+    static void replaceMentions(const QUuid& meetingId, Mention::Target target, const QString& text,
+                                sql::Connection& db);
+    // Replaces the meeting's notes tasks by the tasks scanned from `notes` (due dates relative to
+    // the meeting's start); a task ticked before stays ticked while its text (up to case and
+    // diacritics) and assignee stay. Other sources are untouched. A missing meeting: no change.
+    static void syncNotesTasks(const QUuid& meetingId, const QString& notes, sql::Connection& db);
+    // The meeting's scope chain: its project, then its own area or else its project's area;
+    // empty for no id or a missing meeting.
+    static QList<QUuid> chain(const std::optional<QUuid>& meetingId, sql::Connection& db);
+    // The dictionary terms that apply to the meeting (DictionaryScope::visible over its chain),
+    // ordered by term under the tag collation; without a meeting the unscoped terms.
+    static QList<DictionaryTerm> dictionary(const std::optional<QUuid>& forMeeting, sql::Connection& db);
+    // ---- end mentions, notes tasks and dictionary scope ----
+
+    // ---- Summary items and name resolution (SummaryItems.cpp) ----
+    // Pure; never fail; any thread. Names and texts are compared folded: spaces and tabs trimmed
+    // at both ends, case and diacritics folded without a locale.
+    // The contact a person name of a summary means, or nothing. "@" and "*" are ignored; an empty
+    // name and "offen" mean nobody; "ich" means the first self contact of the groups, nothing
+    // else. Otherwise group by group (the meeting's people first): the first contact whose name or
+    // alias equals the name, else the one contact whose name's first word does (several: none of
+    // this group).
+    static std::optional<QUuid> resolve(const QString& name, const QList<QList<Contact>>& among);
+    // The folded text's runs of letters and digits (marks belong to their letter) that are longer
+    // than three user-perceived characters.
+    static QSet<QString> significantWords(const QString& text);
+    // Shared words over the size of the smaller set, 0 when either is empty: a short task wholly
+    // inside a longer one scores 1.
+    static double overlap(const QSet<QString>& a, const QSet<QString>& b);
+    // ---- end summary items and name resolution ----
 
     sql::DatabaseWriter& writer() const { return *writer_; }
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }

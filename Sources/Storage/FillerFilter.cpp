@@ -2,6 +2,7 @@
 
 #include "Support/Graphemes.h"
 #include "Support/Regex.h"
+#include "Support/TextTrimming.h"
 
 #include <array>
 #include <mutex>
@@ -67,20 +68,6 @@ CustomState& customState() {
     return state;
 }
 
-bool isBlank(QChar ch) {
-    return ch == u' ' || ch == u'\t';
-}
-
-QString trimmedOfBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(start, end - start);
-}
-
 // Upper case as Swift's Character.isUppercase sees it: an upper-case code point, or a cluster that
 // upper-casing leaves alone and lower-casing changes (a capital with combining marks).
 bool isUppercase(const QString& character) {
@@ -116,7 +103,7 @@ QString FillerFilter::apply(const QString& text, const std::optional<QString>& l
 
     for (const TidyRule& rule : tidyRules())
         result = rule.pattern.replaceAll(result, rule.templ);
-    result = trimmedOfBlanks(result);
+    result = support::trimmedSpacesAndTabs(result);
 
     if (!result.isEmpty() && isUppercase(text.left(support::firstGraphemeLength(text)))) {
         const qsizetype firstLength = support::firstGraphemeLength(result);
@@ -135,7 +122,7 @@ void FillerFilter::setCustomWords(const QStringList& words) {
     QStringList normalised;
     QStringList escaped;
     for (const QString& word : words) {
-        const QString trimmed = trimmedOfBlanks(word);
+        const QString trimmed = support::trimmedSpacesAndTabs(word);
         if (trimmed.isEmpty()) continue;
         normalised.append(trimmed);
         escaped.append(Regex::escapedPattern(trimmed));

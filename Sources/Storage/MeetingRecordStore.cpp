@@ -3,7 +3,6 @@
 
 namespace storage {
 
-
 void AppDatabase::upsert(sql::Connection& db, const AudioTrackRecord& track) {
     sql::upsert(db, track);
 }

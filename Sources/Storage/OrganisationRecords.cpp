@@ -9,7 +9,6 @@
 
 namespace storage {
 
-
 size_t qHash(const Area& area, size_t seed) {
     return hashRecord(area, seed);
 }

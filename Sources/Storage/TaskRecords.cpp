@@ -4,7 +4,6 @@
 
 namespace storage {
 
-
 QString toString(ActionItem::Source source) {
     switch (source) {
     case ActionItem::Source::summary:

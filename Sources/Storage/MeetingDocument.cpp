@@ -1,0 +1,230 @@
+#include "MeetingDocument.h"
+
+#include "AppDatabase.h"
+#include "Sql/Record.h"
+#include "Support/Graphemes.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <algorithm>
+
+namespace storage {
+
+namespace {
+
+// Plain Unicode order of code points, the order SQLite's BINARY gives UTF-8 text.
+bool codePointLess(const QString& a, const QString& b) {
+    return a.toUtf8() < b.toUtf8();
+}
+
+template <class R> QHash<QUuid, R> byId(const QList<R>& records) {
+    QHash<QUuid, R> index;
+    index.reserve(records.size());
+    for (const R& record : records)
+        index.insert(record.id, record);
+    return index;
+}
+
+} // namespace
+
+std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Connection& db) {
+    const auto byMeeting = [&db, &id]<class R>(std::type_identity<R>, const QString& sql) {
+        return sql::fetchAll<R>(db, sql, sql::args(id));
+    };
+    const std::optional<Meeting> meeting =
+        sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(id));
+    if (!meeting) return std::nullopt;
+
+    MeetingDocument document{.meeting = *meeting};
+    if (meeting->projectId)
+        document.project = sql::fetchOne<Project>(db, QStringLiteral("SELECT * FROM project WHERE id = ?"),
+                                                  sql::args(*meeting->projectId));
+    // No second try with the project's area when the meeting's own area row is missing.
+    std::optional<QUuid> areaId = meeting->areaId;
+    if (!areaId && document.project) areaId = document.project->areaId;
+    if (areaId)
+        document.area =
+            sql::fetchOne<Area>(db, QStringLiteral("SELECT * FROM area WHERE id = ?"), sql::args(*areaId));
+
+    // ORDER BY the column uses its own collation, the tag names' German case-insensitive one.
+    document.tags =
+        byMeeting(std::type_identity<Tag>{},
+                  QStringLiteral("SELECT * FROM tag WHERE id IN "
+                                 "(SELECT tagId FROM meetingTag WHERE meetingId = ?) ORDER BY name"));
+
+    const QHash<QUuid, Speaker> speakers =
+        byId(byMeeting(std::type_identity<Speaker>{},
+                       QStringLiteral("SELECT * FROM speaker WHERE meetingId = ? ORDER BY rowid")));
+    const QList<Contact> contactList =
+        sql::fetchAll<Contact>(db, QStringLiteral("SELECT * FROM contact ORDER BY rowid"));
+    const QHash<QUuid, Contact> contacts = byId(contactList);
+
+    QSet<QUuid> participantIds;
+    for (const QUuid& contactId : db.fetchColumn<QUuid>(
+             QStringLiteral("SELECT contactId FROM participant WHERE meetingId = ?"), sql::args(id)))
+        participantIds.insert(contactId);
+    for (const Speaker& speaker : speakers)
+        if (speaker.contactId) participantIds.insert(*speaker.contactId);
+
+    const QList<Segment> segments = byMeeting(
+        std::type_identity<Segment>{},
+        QStringLiteral("SELECT * FROM segment WHERE meetingId = ? AND isEcho = 0 ORDER BY startMs, rowid"));
+
+    const auto contactOf = [&](const Segment& segment) -> const Contact* {
+        if (!segment.speakerId) return nullptr;
+        const auto speaker = speakers.constFind(*segment.speakerId);
+        if (speaker == speakers.cend() || !speaker->contactId) return nullptr;
+        const auto contact = contacts.constFind(*speaker->contactId);
+        return contact == contacts.cend() ? nullptr : &*contact;
+    };
+
+    QHash<QUuid, qint64> talk;
+    for (const Segment& segment : segments)
+        if (const Contact* contact = contactOf(segment))
+            talk[contact->id] += support::graphemeCount(segment.text);
+
+    for (const Contact& contact : contactList)
+        if (participantIds.contains(contact.id)) document.participants.append(contact);
+    std::stable_sort(document.participants.begin(), document.participants.end(),
+                     [&talk](const Contact& a, const Contact& b) {
+                         const qint64 ta = talk.value(a.id), tb = talk.value(b.id);
+                         if (ta != tb) return ta > tb;
+                         return codePointLess(a.name, b.name);
+                     });
+
+    const bool micIsUsers = micBelongsToUser(db, id);
+    document.lines.reserve(segments.size());
+    for (const Segment& segment : segments) {
+        if (segment.provider == Segment::gapProvider) {
+            document.lines.append(MeetingDocument::Line(segment, QStringLiteral("Hinweis"), false,
+                                                        QCoreApplication::translate("storage", "Hinweis")));
+            continue;
+        }
+        if (const Contact* contact = contactOf(segment)) {
+            document.lines.append(MeetingDocument::Line(segment, contact->name, contact->isSelf));
+            continue;
+        }
+        const Speaker* speaker = nullptr;
+        if (segment.speakerId) {
+            const auto found = speakers.constFind(*segment.speakerId);
+            if (found != speakers.cend()) speaker = &*found;
+        }
+        const QString label = speaker ? speaker->label : QString();
+        QString displayName = fallbackName(segment.trackKind, label, true);
+        if (speaker && speaker->isUnknown)
+            displayName = QCoreApplication::translate("storage", "%1 (unbekannt)").arg(displayName);
+        const bool isSelf = segment.trackKind == QLatin1String("mic") && micIsUsers;
+        document.lines.append(MeetingDocument::Line(segment, fallbackName(segment.trackKind, label, false),
+                                                    isSelf, displayName));
+    }
+
+    document.tracks = byMeeting(std::type_identity<AudioTrackRecord>{},
+                                QStringLiteral("SELECT * FROM audioTrack WHERE meetingId = ? ORDER BY kind"));
+    document.attachments =
+        byMeeting(std::type_identity<Attachment>{},
+                  QStringLiteral("SELECT * FROM attachment WHERE meetingId = ? ORDER BY addedAt, rowid"));
+    document.invitees =
+        byMeeting(std::type_identity<Invitee>{},
+                  QStringLiteral("SELECT * FROM invitee WHERE meetingId = ? ORDER BY name, rowid"));
+    return document;
+}
+
+QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sql::Connection& db) {
+    QList<MeetingListItem> items;
+    if (meetings.isEmpty()) return items;
+    QList<QUuid> meetingIds, projectIds;
+    meetingIds.reserve(meetings.size());
+    for (const Meeting& meeting : meetings) {
+        meetingIds.append(meeting.id);
+        if (meeting.projectId) projectIds.append(*meeting.projectId);
+    }
+    const sql::Arguments forMeetings{sql::uuidList(meetingIds)};
+
+    const QHash<QUuid, Project> projects = byId(sql::fetchAll<Project>(
+        db, QStringLiteral("SELECT * FROM project WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+        {sql::uuidList(projectIds)}));
+    const auto areaIdOf = [&projects](const Meeting& meeting) -> std::optional<QUuid> {
+        if (meeting.areaId) return meeting.areaId;
+        if (!meeting.projectId) return std::nullopt;
+        const auto project = projects.constFind(*meeting.projectId);
+        if (project == projects.cend()) return std::nullopt;
+        return project->areaId;
+    };
+    QList<QUuid> areaIds;
+    for (const Meeting& meeting : meetings)
+        if (const std::optional<QUuid> areaId = areaIdOf(meeting)) areaIds.append(*areaId);
+    const QHash<QUuid, Area> areas = byId(sql::fetchAll<Area>(
+        db, QStringLiteral("SELECT * FROM area WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+        {sql::uuidList(areaIds)}));
+
+    QHash<QUuid, QList<Tag>> tags;
+    db.query(QStringLiteral("SELECT meetingTag.meetingId AS taggedMeetingId, tag.* FROM meetingTag "
+                            "JOIN tag ON tag.id = meetingTag.tagId "
+                            "WHERE meetingTag.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
+                            "ORDER BY tag.name"),
+             forMeetings, [&tags](const sql::Row& row) {
+                 tags[row.get<QUuid>(QStringLiteral("taggedMeetingId"))].append(sql::decodeRecord<Tag>(row));
+             });
+
+    QHash<QUuid, QSet<QUuid>> participants;
+    const auto collect = [&](const QString& query) {
+        db.query(query, forMeetings, [&participants](const sql::Row& row) {
+            participants[row.get<QUuid>(0)].insert(row.get<QUuid>(1));
+        });
+    };
+    collect(QStringLiteral("SELECT meetingId, contactId FROM participant "
+                           "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
+    collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL "
+                           "AND meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
+
+    items.reserve(meetings.size());
+    for (const Meeting& meeting : meetings) {
+        MeetingListItem item{.meeting = meeting};
+        if (meeting.projectId) {
+            const auto project = projects.constFind(*meeting.projectId);
+            if (project != projects.cend()) item.projectName = project->name;
+        }
+        if (const std::optional<QUuid> areaId = areaIdOf(meeting)) {
+            const auto area = areas.constFind(*areaId);
+            if (area != areas.cend()) item.areaName = area->name;
+        }
+        item.tags = tags.value(meeting.id);
+        item.participantIDs = participants.value(meeting.id);
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db) {
+    // Equal starts keep the database's order; rowid makes that order the insertion order.
+    const QList<Meeting> meetings = sql::fetchAll<Meeting>(
+        db, QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"));
+    return listItems(meetings, db);
+}
+
+std::optional<MeetingDocument> AppDatabase::meetingDocument(const QUuid& id) {
+    return writer().read([&](sql::Connection& db) { return document(id, db); });
+}
+
+QList<MeetingListItem> AppDatabase::meetingList() {
+    return writer().read([](sql::Connection& db) { return meetingList(db); });
+}
+
+std::unique_ptr<sql::Observation>
+AppDatabase::observeMeetingDocument(const QUuid& id, QObject* context,
+                                    std::function<void(const std::optional<MeetingDocument>&)> onValue,
+                                    std::function<void(std::exception_ptr)> onError) {
+    return sql::observeDistinct<std::optional<MeetingDocument>>(
+        sharedWriter(), [id](sql::Connection& db) { return document(id, db); }, sql::Scheduler::on(context),
+        std::move(onValue), std::move(onError));
+}
+
+std::unique_ptr<sql::Observation>
+AppDatabase::observeMeetingList(QObject* context, std::function<void(const QList<MeetingListItem>&)> onValue,
+                                std::function<void(std::exception_ptr)> onError) {
+    return sql::observeDistinct<QList<MeetingListItem>>(
+        sharedWriter(), [](sql::Connection& db) { return meetingList(db); }, sql::Scheduler::on(context),
+        std::move(onValue), std::move(onError));
+}
+
+} // namespace storage

@@ -1,0 +1,337 @@
+#include "Storage/MeetingDocument.h"
+
+#include "MeetingFixtures.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <thread>
+
+using fixtures::id;
+using fixtures::utc;
+using namespace storage;
+
+namespace {
+
+// Meeting #100 (project #11 in area #10, no area of its own) as a recording leaves it:
+//  - speakers: the live microphone (#200, no contact), Anna (#201), an unknown voice "2"
+//    (#202), Ben (#203); Zoe (#5) and Émile (#6) were added by hand and never spoke;
+//  - Ben said 120 characters, Anna 80 user-perceived characters in 160 UTF-16 units, plus an
+//    echo of 1000 characters that must not count;
+//  - segments written out of time order, a gap marker on Anna's speaker, a line without speaker;
+//  - tags "Kunde", "Extern" and "äpfel" (German collation puts it first, byte order last).
+const char* const recordedMeeting = R"(
+INSERT INTO contact (id, name, isSelf, createdAt) VALUES
+    (#5, 'Zoe', 0, '2025-01-01 00:00:00.000'),
+    (#6, 'Émile', 0, '2025-01-01 00:00:00.000'),
+    (#7, 'Xaver', 0, '2025-01-01 00:00:00.000');
+INSERT INTO tag (id, name) VALUES (#23, 'äpfel');
+UPDATE meeting SET projectId = #11 WHERE id = #100;
+INSERT INTO meetingTag (meetingId, tagId) VALUES (#100, #20), (#100, #22), (#100, #23), (#101, #21);
+INSERT INTO speaker (id, meetingId, trackKind, label, contactId, isUnknown) VALUES
+    (#200, #100, 'mic', '', NULL, 0),
+    (#201, #100, 'system', '1', #2, 0),
+    (#202, #100, 'system', '2', NULL, 1),
+    (#203, #100, 'system', '3', #3, 0);
+INSERT INTO participant (meetingId, contactId, source) VALUES
+    (#100, #2, 'speaker'), (#100, #5, 'manual'), (#100, #6, 'manual');
+INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source, provider, isEcho) VALUES
+    (#303, #100, 'system', NULL, 3000, 3500, 'Wer spricht?', 'live', NULL, 0),
+    (#300, #100, 'mic', #200, 0, 900, 'Hallo zusammen', 'live', NULL, 0),
+    (#301, #100, 'system', #201, 1000, 1900, replace(hex(zeroblob(80)), '00', 'é'), 'batch', NULL, 0),
+    (#305, #100, 'mic', #201, 1000, 1900, hex(zeroblob(500)), 'live', NULL, 1),
+    (#302, #100, 'system', #202, 2000, 2900, 'Guten Tag', 'batch', NULL, 0),
+    (#306, #100, 'system', #203, 2500, 2600, hex(zeroblob(60)), 'batch', NULL, 0),
+    (#304, #100, 'system', #201, 4000, 9000, 'Lücke von 5 Sekunden', 'live', 'gap', 0),
+    (#310, #101, 'mic', NULL, 0, 100, 'Anderes Meeting', 'live', NULL, 0);
+INSERT INTO audioTrack (meetingId, kind, filePath) VALUES (#100, 'system', '/s.m4a'), (#100, 'mic', '/m.m4a');
+INSERT INTO attachment (id, meetingId, fileName, storedPath, addedAt) VALUES
+    (#400, #100, 'b.pdf', '', '2025-03-04 10:00:00.000'),
+    (#401, #100, 'a.pdf', '', '2025-03-04 09:30:00.000');
+INSERT INTO invitee (meetingId, name) VALUES (#100, 'Zed'), (#100, 'Amy');
+)";
+
+class MeetingDocumentTest : public fixtures::MeetingLibraryTest {
+protected:
+    void SetUp() override {
+        MeetingLibraryTest::SetUp();
+        script(recordedMeeting);
+        // The "é" above is one code point; make it "e" + combining acute: one character, two units.
+        script("UPDATE segment SET text = replace(text, 'é', 'e' || char(769)) WHERE id = #301");
+    }
+
+    struct LineView {
+        QUuid segment;
+        QString speakerName;
+        bool isSelf;
+        QString displayName;
+        bool operator==(const LineView&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const LineView& l) {
+            return os << l.speakerName.toStdString() << '/' << l.isSelf << '/' << l.displayName.toStdString();
+        }
+    };
+    static QList<LineView> lines(const MeetingDocument& document) {
+        QList<LineView> result;
+        for (const MeetingDocument::Line& line : document.lines)
+            result.append({line.id(), line.speakerName, line.isSelf, line.displayName});
+        return result;
+    }
+    template <class R, class F> static QStringList names(const QList<R>& records, F field) {
+        QStringList result;
+        for (const R& r : records)
+            result.append(field(r));
+        return result;
+    }
+    MeetingDocument document(int meeting = 100) {
+        std::optional<MeetingDocument> built = database->meetingDocument(id(meeting));
+        EXPECT_TRUE(built.has_value());
+        return built.value_or(MeetingDocument{});
+    }
+};
+
+TEST_F(MeetingDocumentTest, bundlesTheMeetingWithNamedLinesAndOrderedParts) {
+    const MeetingDocument doc = document();
+    EXPECT_EQ(doc.meeting.title, QStringLiteral("Planung"));
+    ASSERT_TRUE(doc.project && doc.area);
+    EXPECT_EQ(doc.project->name, QStringLiteral("Messe"));
+    EXPECT_EQ(doc.area->name, QStringLiteral("Arbeit")); // the project's area
+    EXPECT_EQ(names(doc.tags, [](const Tag& t) { return t.name; }),
+              (QStringList{QStringLiteral("äpfel"), QStringLiteral("Extern"), QStringLiteral("Kunde")}));
+
+    // Talk in user-perceived characters, echo left out; silent participants by code point.
+    EXPECT_EQ(names(doc.participants, [](const Contact& c) { return c.name; }),
+              (QStringList{QStringLiteral("Ben"), QStringLiteral("Anna"), QStringLiteral("Zoe"),
+                           QStringLiteral("Émile")}));
+
+    const QList<LineView> expected{
+        {id(300), QStringLiteral("Ich"), true, QStringLiteral("Ich")},
+        {id(301), QStringLiteral("Anna"), false, QStringLiteral("Anna")},
+        {id(302), QStringLiteral("Sprecher B"), false, QStringLiteral("Sprecher B (unbekannt)")},
+        {id(306), QStringLiteral("Ben"), false, QStringLiteral("Ben")},
+        {id(303), QStringLiteral("Gegenseite"), false, QStringLiteral("Gegenseite")},
+        {id(304), QStringLiteral("Hinweis"), false, QStringLiteral("Hinweis")},
+    };
+    EXPECT_EQ(lines(doc), expected);
+    EXPECT_EQ(doc.lines[1].segment.text.size(), 160); // stored unchanged
+
+    EXPECT_EQ(names(doc.tracks, [](const AudioTrackRecord& t) { return t.kind; }),
+              (QStringList{QStringLiteral("mic"), QStringLiteral("system")}));
+    EXPECT_EQ(names(doc.attachments, [](const Attachment& a) { return a.fileName; }),
+              (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}));
+    EXPECT_EQ(names(doc.invitees, [](const Invitee& i) { return i.name; }),
+              (QStringList{QStringLiteral("Amy"), QStringLiteral("Zed")}));
+}
+
+TEST_F(MeetingDocumentTest, microphoneLinesAreTheUsersOnlyWithoutKindOrOnline) {
+    struct Case {
+        const char* kind;
+        bool micIsSelf;
+    };
+    for (const Case& c : {Case{"online", true}, Case{"onSite", false}, Case{"hybrid", false}}) {
+        SCOPED_TRACE(c.kind);
+        write([&](sql::Connection& db) {
+            db.execute(
+                fixtures::expand(QStringLiteral(
+                    "INSERT OR REPLACE INTO meetingKind (meetingId, kind, manual) VALUES (#100, ?, 1)")),
+                sql::args(QString::fromLatin1(c.kind)));
+        });
+        const MeetingDocument doc = document();
+        EXPECT_EQ(doc.lines[0].speakerName, QStringLiteral("Ich"));
+        EXPECT_EQ(doc.lines[0].isSelf, c.micIsSelf);
+        // A line with a contact takes the contact's own flag whatever the kind.
+        EXPECT_FALSE(doc.lines[1].isSelf);
+    }
+    // In a hybrid meeting a microphone voice of the room is named as such and is not the user's.
+    script("UPDATE speaker SET label = '2' WHERE id = #200");
+    EXPECT_EQ(document().lines[0].speakerName, QStringLiteral("Im Raum B"));
+    EXPECT_FALSE(document().lines[0].isSelf);
+}
+
+TEST_F(MeetingDocumentTest, aContactLineTakesTheContactsSelfFlag) {
+    script("UPDATE speaker SET contactId = #1 WHERE id = #200; INSERT INTO meetingKind VALUES (#100, "
+           "'onSite', 1)");
+    const MeetingDocument doc = document();
+    EXPECT_EQ(doc.lines[0].speakerName, QStringLiteral("Ich"));
+    EXPECT_TRUE(doc.lines[0].isSelf);
+}
+
+TEST_F(MeetingDocumentTest, missingRowsAreSkipped) {
+    // A segment whose speaker is gone has no speaker; an area id without a row gives no area,
+    // even though the project has one.
+    // Written as another writer without foreign keys could leave them (the pragma needs to run
+    // outside a transaction).
+    database->writer().writeWithoutTransaction([](sql::Connection& db) {
+        fixtures::script(db, QStringLiteral("PRAGMA foreign_keys = OFF;"
+                                            "UPDATE segment SET speakerId = #299 WHERE id = #302;"
+                                            "UPDATE meeting SET areaId = #98 WHERE id = #100;"
+                                            "INSERT INTO participant (meetingId, contactId, source) "
+                                            "VALUES (#100, #97, 'manual');"
+                                            "PRAGMA foreign_keys = ON;"));
+    });
+    const MeetingDocument doc = document();
+    EXPECT_EQ(doc.lines[2].speakerName, QStringLiteral("Gegenseite"));
+    EXPECT_EQ(doc.lines[2].displayName, QStringLiteral("Gegenseite"));
+    EXPECT_FALSE(doc.area.has_value());
+    EXPECT_TRUE(doc.project.has_value());
+    EXPECT_EQ(doc.participants.size(), 4);
+}
+
+TEST_F(MeetingDocumentTest, trashedMeetingsHaveDocumentsAndMissingOnesNone) {
+    script("UPDATE meeting SET deletedAt = '2025-04-01 00:00:00.000' WHERE id = #100");
+    EXPECT_EQ(document().lines.size(), 6);
+    EXPECT_EQ(database->meetingDocument(id(999)), std::nullopt);
+}
+
+TEST_F(MeetingDocumentTest, listLeavesOutTheTrashNewestFirst) {
+    script("INSERT INTO meeting (id, title, startedAt, status, areaId) VALUES"
+           " (#102, 'Neu', '2025-03-06 09:00:00.000', 'finished', #10),"
+           " (#103, 'Weg', '2025-03-07 09:00:00.000', 'finished', NULL);"
+           "UPDATE meeting SET deletedAt = '2025-04-01 00:00:00.000' WHERE id = #103;");
+    const QList<MeetingListItem> list = database->meetingList();
+    QList<QUuid> order;
+    for (const MeetingListItem& item : list)
+        order.append(item.id());
+    EXPECT_EQ(order, (QList<QUuid>{id(102), id(101), id(100)}));
+
+    EXPECT_EQ(list[0].areaName, QStringLiteral("Arbeit"));
+    EXPECT_EQ(list[0].projectName, std::nullopt);
+    EXPECT_TRUE(list[0].tags.isEmpty());
+    EXPECT_TRUE(list[0].participantIDs.isEmpty());
+
+    EXPECT_EQ(list[1].areaName, std::nullopt);
+    EXPECT_EQ(names(list[1].tags, [](const Tag& t) { return t.name; }),
+              QStringList{QStringLiteral("Intern")});
+
+    const MeetingListItem& planning = list[2];
+    EXPECT_EQ(planning.meeting, document().meeting);
+    EXPECT_EQ(planning.projectName, QStringLiteral("Messe"));
+    EXPECT_EQ(planning.areaName, QStringLiteral("Arbeit"));
+    EXPECT_EQ(planning.tags, document().tags);
+    // Participant rows and the contacts of speakers, each once (Anna is both).
+    EXPECT_EQ(planning.participantIDs, (QSet<QUuid>{id(2), id(3), id(5), id(6)}));
+}
+
+TEST_F(MeetingDocumentTest, listItemsKeepTheGivenOrderAndOneItemPerMeeting) {
+    const QList<MeetingListItem> items = read([](sql::Connection& db) {
+        const QList<Meeting> meetings = sql::fetchAll<Meeting>(
+            db, fixtures::expand(QStringLiteral("SELECT * FROM meeting WHERE id = #100")));
+        return AppDatabase::listItems({meetings[0], meetings[0]}, db);
+    });
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0], items[1]);
+    EXPECT_TRUE(read([](sql::Connection& db) { return AppDatabase::listItems({}, db); }).isEmpty());
+}
+
+// Collects what an observation delivers on this (the main) thread.
+template <class T> struct Deliveries {
+    QObject context;
+    QList<T> values;
+    bool offThread = false;
+    std::exception_ptr error;
+    std::function<void(const T&)> onValue() {
+        return [this](const T& value) {
+            offThread = offThread || QThread::currentThread() != context.thread();
+            values.append(value);
+        };
+    }
+    std::function<void(std::exception_ptr)> onError() {
+        return [this](std::exception_ptr e) { error = e; };
+    }
+    // Runs the refreshes a commit queued; true when that delivered nothing new.
+    bool quietAt(qsizetype count) {
+        QCoreApplication::processEvents();
+        return values.size() == count && !error;
+    }
+    bool waitFor(qsizetype count) {
+        return testsupport::processEventsUntil([&] { return values.size() >= count || error; }) &&
+               values.size() == count;
+    }
+};
+
+TEST_F(MeetingDocumentTest, observedDocumentFollowsChangesAndDropsEqualValues) {
+    Deliveries<std::optional<MeetingDocument>> seen;
+    auto observation =
+        database->observeMeetingDocument(id(100), &seen.context, seen.onValue(), seen.onError());
+    ASSERT_TRUE(seen.waitFor(1));
+    EXPECT_EQ(seen.values[0], database->meetingDocument(id(100)));
+
+    // A change committed on another thread arrives on the observer's thread.
+    std::thread([&] { script("UPDATE contact SET name = 'Anne' WHERE id = #2"); }).join();
+    ASSERT_TRUE(seen.waitFor(2));
+    EXPECT_EQ(seen.values[1]->lines[1].speakerName, QStringLiteral("Anne"));
+
+    // Each of these re-reads the document (a contact, a segment of another meeting) and finds it
+    // unchanged, or touches no table it reads; none is delivered. The last change is.
+    for (const char* change : {"UPDATE contact SET name = 'Xavier' WHERE id = #7",
+                               "UPDATE segment SET text = 'Anders' WHERE id = #310",
+                               "INSERT INTO setting (key, value) VALUES ('x', 'y')",
+                               "UPDATE meeting SET title = 'Rückblick 2' WHERE id = #101"}) {
+        script(change);
+        EXPECT_TRUE(seen.quietAt(2)) << change;
+    }
+    script("UPDATE meeting SET title = 'Planung 2' WHERE id = #100");
+    ASSERT_TRUE(seen.waitFor(3));
+    EXPECT_EQ(seen.values[2]->meeting.title, QStringLiteral("Planung 2"));
+    EXPECT_EQ(seen.values[2]->lines[1].speakerName, QStringLiteral("Anne"));
+
+    script("DELETE FROM meeting WHERE id = #100");
+    ASSERT_TRUE(seen.waitFor(4));
+    EXPECT_EQ(seen.values[3], std::nullopt);
+    // Absent stays absent: no second empty value for later commits.
+    script("UPDATE contact SET name = 'Anna' WHERE id = #2");
+    EXPECT_TRUE(seen.quietAt(4));
+    script("INSERT INTO meeting (id, title, startedAt, status) VALUES (#100, 'Wieder', '2025-03-04', "
+           "'finished')");
+    ASSERT_TRUE(seen.waitFor(5));
+    EXPECT_EQ(seen.values[4]->meeting.title, QStringLiteral("Wieder"));
+    EXPECT_FALSE(seen.offThread);
+    EXPECT_FALSE(seen.error);
+
+    observation.reset();
+    script("UPDATE meeting SET title = 'Später' WHERE id = #100");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.values.size(), 5);
+}
+
+TEST_F(MeetingDocumentTest, aReadErrorEndsTheDocumentObservation) {
+    Deliveries<std::optional<MeetingDocument>> seen;
+    auto observation =
+        database->observeMeetingDocument(id(100), &seen.context, seen.onValue(), seen.onError());
+    ASSERT_TRUE(seen.waitFor(1));
+    script("INSERT INTO meetingKind (meetingId, kind, manual) VALUES (#100, 'remote', 0)");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return seen.error != nullptr; }));
+    EXPECT_THROW(std::rethrow_exception(seen.error), sql::DatabaseError);
+    EXPECT_TRUE(observation->isCancelled());
+}
+
+TEST_F(MeetingDocumentTest, observedListFollowsChangesAndDropsEqualValues) {
+    Deliveries<QList<MeetingListItem>> seen;
+    auto observation = database->observeMeetingList(&seen.context, seen.onValue(), seen.onError());
+    ASSERT_TRUE(seen.waitFor(1));
+    EXPECT_EQ(seen.values[0], database->meetingList());
+    EXPECT_EQ(seen.values[0].size(), 2);
+
+    script("UPDATE meeting SET deletedAt = '2025-04-01 00:00:00.000' WHERE id = #101");
+    ASSERT_TRUE(seen.waitFor(2));
+    ASSERT_EQ(seen.values[1].size(), 1);
+    EXPECT_EQ(seen.values[1][0].id(), id(100));
+
+    // A transcript edit touches nothing the list reads; a project nobody files under and a
+    // tag of the trashed meeting are read but leave the list equal.
+    for (const char* change : {"UPDATE segment SET text = 'Anders' WHERE id = #300",
+                               "INSERT INTO project (id, areaId, name) VALUES (#12, #10, 'Leer')",
+                               "UPDATE tag SET name = 'Intern 2' WHERE id = #21"}) {
+        script(change);
+        EXPECT_TRUE(seen.quietAt(2)) << change;
+    }
+    script("UPDATE tag SET name = 'Kundin' WHERE id = #20");
+    ASSERT_TRUE(seen.waitFor(3));
+    EXPECT_EQ(seen.values[2][0].tags[2].name, QStringLiteral("Kundin"));
+
+    script("UPDATE speaker SET contactId = #7 WHERE id = #200");
+    ASSERT_TRUE(seen.waitFor(4));
+    EXPECT_TRUE(seen.values[3][0].participantIDs.contains(id(7)));
+    EXPECT_FALSE(seen.offThread);
+    EXPECT_FALSE(seen.error);
+}
+
+} // namespace
