@@ -3,6 +3,7 @@
 #include "Sql/DatabaseWriter.h"
 #include "Sql/Migrator.h"
 #include "Storage/Contact.h"
+#include "Storage/ContactScopes.h"
 #include "Storage/ContentRetention.h"
 #include "Storage/History.h"
 #include "Storage/Library.h"
@@ -10,7 +11,11 @@
 #include "Storage/MeetingKind.h"
 #include "Storage/MeetingListItem.h"
 #include "Storage/MeetingRecords.h"
+#include "Storage/PeopleList.h"
+#include "Storage/PersonHistory.h"
 #include "Storage/StorageError.h"
+#include "Storage/SummaryItems.h"
+#include "Storage/TaskList.h"
 #include "Storage/TaskRecords.h"
 #include "Storage/TranscriptRecords.h"
 #include "Storage/Usage.h"
@@ -474,6 +479,90 @@ public:
     // inside a longer one scores 1.
     static double overlap(const QSet<QString>& a, const QSet<QString>& b);
     // ---- end summary items and name resolution ----
+
+    // ---- Person history (PersonHistory.cpp) ----
+    // The contact's history, or nothing when no contact has the id. One read.
+    std::optional<PersonHistory> personHistory(const QUuid& contactId);
+    // Delivers personHistory(contactId) at once and again after every commit that changed a
+    // table the last read touched, dropping a value equal to the one before (two absent values
+    // are equal); a deleted contact gives an absent value and the observation goes on. Reads and
+    // delivers on `scheduler`. A read error ends it through `onError`. Destroy the handle to stop.
+    std::unique_ptr<sql::Observation>
+    observePersonHistory(const QUuid& contactId,
+                         std::function<void(const std::optional<PersonHistory>&)> onValue,
+                         sql::Scheduler scheduler, std::function<void(std::exception_ptr)> onError = {});
+    // The builder of both, inside the caller's transaction: the contact, its meetings outside
+    // the trash (participant, assigned speaker, mention or assigned task), their tasks assigned
+    // to the person and all their decisions. No further query runs for an unknown contact.
+    static std::optional<PersonHistory> personHistory(const QUuid& contactId, sql::Connection& db);
+    // ---- end person history ----
+
+    // ---- Task list (TaskList.cpp) ----
+    // Every task of a meeting outside the trash with its meeting and assignee: open tasks first
+    // (earliest due date first, none last, then older meeting first), then done tasks (newer
+    // meeting first); ties in storage order. One read.
+    QList<TaskListItem> allTasks();
+    // Delivers allTasks() at once and again after every commit that changed `meeting`, `contact`
+    // or `actionItem`, dropping a list equal to the one before. Reads and delivers on
+    // `scheduler`. A read error ends it through `onError`. Destroy the handle to stop.
+    std::unique_ptr<sql::Observation> observeTasks(std::function<void(const QList<TaskListItem>&)> onValue,
+                                                   sql::Scheduler scheduler,
+                                                   std::function<void(std::exception_ptr)> onError = {});
+    // Sets only the task's done flag; an unknown id changes nothing and is no error. One write.
+    void setTaskDone(const QUuid& id, bool done);
+    // The meeting's tasks (any source, also in the trash) and decisions, in storage order.
+    // One read each.
+    QList<ActionItem> tasks(const QUuid& meetingId);
+    QList<Decision> decisions(const QUuid& meetingId);
+    // The builder of allTasks() and observeTasks() in three reads, inside the caller's
+    // transaction; the only place the list and its order are made.
+    static QList<TaskListItem> tasks(sql::Connection& db);
+    // ---- end task list ----
+
+    // ---- Contact scopes and people list (ContactScopes.cpp, PeopleList.cpp) ----
+    // The areas and projects the person is linked to directly; empty for an id without links or
+    // without a row. One read.
+    ContactScopes scopes(const QUuid& contactId);
+    // Links the person to the project or area (an existing link stays, no error) or unlinks it
+    // (a missing link is no error). A contact, project or area without its row fails on the
+    // foreign key and nothing is written. One write.
+    void setContactInProject(const QUuid& contactId, const QUuid& inProject, bool member);
+    void setContactInArea(const QUuid& contactId, const QUuid& inArea, bool member);
+    // The people of a project, or of an area (linked to the area or to one of its projects), each
+    // once, by name under NOCASE (ASCII letters folded only). One read.
+    QList<Contact> people(const QUuid& inScope);
+    // Every contact (the self contact too) with its counts: non-self first, then latest meeting
+    // first (none last), then by name in code-point order of the NFC form; ties in rowid order.
+    // One read.
+    QList<PersonListItem> peopleList();
+    // Delivers peopleList() at once and again after every commit that changed a table it reads,
+    // dropping a list equal to the one before; reads and delivers on `scheduler`. A read error
+    // ends it through `onError`. Destroy the handle to stop.
+    std::unique_ptr<sql::Observation> observePeople(std::function<void(const QList<PersonListItem>&)> onValue,
+                                                    sql::Scheduler scheduler,
+                                                    std::function<void(std::exception_ptr)> onError = {});
+    // The people list, inside the caller's transaction.
+    static QList<PersonListItem> people(sql::Connection& db);
+    // The person's meetings: participant, speaker, mention or task assignee, minus the trash. Does
+    // not check that the contact exists. Inside the caller's transaction.
+    static QSet<QUuid> meetingIDs(const QUuid& contactId, sql::Connection& db);
+    // ---- end contact scopes and people list ----
+
+    // ---- Summary items store (SummaryItemsStore.cpp) ----
+    // Replaces the meeting's summary tasks and all its decisions by `items`, names resolved among
+    // nameCandidates(meetingId). A summary task extracted again keeps its done mark (same folded
+    // text and assignee). A task is left out when it repeats a notes or manual task (same key,
+    // same assignee and due day, or same assignee and words overlapping at least 0.6), a
+    // dismissed task (same assignee and people named, overlap at least 0.6) or a task before it
+    // (same assignee, overlap at least 0.6).
+    // Decisions are stored as given. One write; on error nothing changes.
+    void replaceSummaryItems(const SummaryItems& items, const QUuid& meetingId);
+    // The same inside the caller's write transaction; throws the database's errors.
+    static void replaceSummaryItems(const SummaryItems& items, const QUuid& meetingId, sql::Connection& db);
+    // The two candidate groups of name resolution, in rowid order: the meeting's people
+    // (participants and assigned speakers), then every other contact.
+    static QList<QList<Contact>> nameCandidates(const QUuid& meetingId, sql::Connection& db);
+    // ---- end summary items store ----
 
     sql::DatabaseWriter& writer() const { return *writer_; }
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }
