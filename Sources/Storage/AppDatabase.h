@@ -7,6 +7,7 @@
 #include "Storage/ContentRetention.h"
 #include "Storage/History.h"
 #include "Storage/Library.h"
+#include "Storage/MeetingBriefing.h"
 #include "Storage/MeetingDocument.h"
 #include "Storage/MeetingKind.h"
 #include "Storage/MeetingListItem.h"
@@ -563,6 +564,13 @@ public:
     // (participants and assigned speakers), then every other contact.
     static QList<QList<Contact>> nameCandidates(const QUuid& meetingId, sql::Connection& db);
     // ---- end summary items store ----
+
+    // ---- Meeting briefing (MeetingBriefing.cpp) ----
+    // The briefing for a meeting with these invitees; nothing when no invitee is a known person.
+    // Meetings count up to and including `now`; a negative `lastMeetings` counts as 0.
+    std::optional<MeetingBriefing> briefing(const QList<MeetingBriefing::Invitee>& invitees, int lastMeetings,
+                                            const QDateTime& now);
+    // ---- end meeting briefing ----
 
     sql::DatabaseWriter& writer() const { return *writer_; }
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }
