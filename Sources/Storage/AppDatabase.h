@@ -572,6 +572,19 @@ public:
                                             const QDateTime& now);
     // ---- end meeting briefing ----
 
+    // ---- Meeting repository: list items, summary filing, attachments and invitees, markers,
+    //      resume window, scope templates, segment exclusion, speaker reminder, transcript edits ----
+    // ---- end meeting repository second share ----
+
+    // ---- Due dates, tasks from notes, task lines in summaries, task editing and undo ----
+    // ---- end task editing ----
+
+    // ---- Summary versions, trash, manual participants and colours, voice profiles, person terms ----
+    // ---- end summary versions and people ----
+
+    // ---- Markdown mirror, export and reports ----
+    // ---- end markdown mirror ----
+
     sql::DatabaseWriter& writer() const { return *writer_; }
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }
 
