@@ -4,6 +4,7 @@
 It answers what the test scripted for a method and path, logs every request, and checks the
 Ed25519 signature headers with the `cryptography` package, independently of the client's code:
 sign-in and registration requests sign their body, every other signed request an empty body.
+A response {"register": true} registers any credential as device "dev-" + its "lid".
 Control calls live under /_fake/. Prints "PORT <n>" once it listens.
 """
 import base64
@@ -136,6 +137,11 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 response = {"status": 404, "json": {"error": "not_found"}}
             event = release
+        if response.get("register"):
+            # A registration that succeeds for whichever credential the body carries.
+            key = json.loads(body)["key"]
+            lid = json.loads(b64url_decode(key.split(".")[0]))["lid"]
+            response = {"status": 200, "json": {"key": key, "deviceId": "dev-" + lid}}
         if response.get("hold"):
             with lock:
                 state["held"] += 1
