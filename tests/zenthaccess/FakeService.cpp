@@ -19,7 +19,10 @@ bool FakeService::start(QString* error) {
         *error = QStringLiteral("fake service does not start");
         return false;
     }
-    while (process_.waitForReadyRead(10000)) {
+    // The line may already be buffered before we start waiting for more.
+    while (process_.canReadLine() || process_.waitForReadyRead(20000)) {
+        if (!process_.canReadLine())
+            continue;
         const QByteArray line = process_.readLine().trimmed();
         if (line.startsWith("PORT ")) {
             port_ = line.mid(5).toInt();
@@ -101,15 +104,7 @@ QString token(const QString& lid) {
            QStringLiteral(".c2lnbmF0dXJl");
 }
 
-void FakeServiceTest::SetUpTestSuite() {
-    service = new FakeService;
-    QString error;
-    if (!service->start(&error)) {
-        delete service;
-        service = nullptr;
-        FAIL() << error.toStdString();
-    }
-}
+void FakeServiceTest::SetUpTestSuite() {}
 
 void FakeServiceTest::TearDownTestSuite() {
     delete service;
@@ -117,7 +112,14 @@ void FakeServiceTest::TearDownTestSuite() {
 }
 
 void FakeServiceTest::SetUp() {
-    ASSERT_NE(service, nullptr);
+    // Started here rather than per suite, so that a service that does not start fails the test
+    // instead of skipping it.
+    if (!service) {
+        auto started = std::make_unique<FakeService>();
+        QString error;
+        ASSERT_TRUE(started->start(&error)) << error.toStdString();
+        service = started.release();
+    }
     service->reset();
     transport = std::make_unique<zenthaccess::NetworkTransport>(clock);
     store = std::make_shared<zenthaccess::MemoryZenthDeviceStore>();
