@@ -50,7 +50,8 @@ protected:
     QStringList routes() {
         QStringList result;
         for (const QJsonValue& entry : service->log())
-            result.append(entry[QLatin1String("method")].toString() + " " + entry[QLatin1String("route")].toString());
+            result.append(entry[QLatin1String("method")].toString() + " " +
+                          entry[QLatin1String("route")].toString());
         return result;
     }
 
@@ -73,7 +74,8 @@ TEST_F(AttachmentLinksTest, AnnouncesStreamsTheFileAndConfirms) {
 
     const QJsonArray log = service->log();
     ASSERT_EQ(log.size(), 3);
-    const QJsonObject announce = QJsonDocument::fromJson(log[0][QLatin1String("body")].toString().toUtf8()).object();
+    const QJsonObject announce =
+        QJsonDocument::fromJson(log[0][QLatin1String("body")].toString().toUtf8()).object();
     EXPECT_EQ(announce, (QJsonObject{{"name", "Folien.pdf"},
                                      {"size", contents.size()},
                                      {"meetingId", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
@@ -88,7 +90,8 @@ TEST_F(AttachmentLinksTest, AnnouncesStreamsTheFileAndConfirms) {
     EXPECT_EQ(log[1][QLatin1String("headers")][QLatin1String("content-type")].toString(), "application/pdf");
     EXPECT_EQ(log[2][QLatin1String("path")].toString(), "/api/account/attachments/att-1/complete");
     EXPECT_EQ(log[2][QLatin1String("sig")].toString(), "valid");
-    EXPECT_EQ(log[2][QLatin1String("headers")][QLatin1String("authorization")].toString(), "Bearer " + token("acct-7"));
+    EXPECT_EQ(log[2][QLatin1String("headers")][QLatin1String("authorization")].toString(),
+              "Bearer " + token("acct-7"));
     EXPECT_EQ(log[2][QLatin1String("length")].toInt(), 0);
 }
 
@@ -101,13 +104,15 @@ TEST_F(AttachmentLinksTest, LifetimeIsClampedToOneToSevenDays) {
         EXPECT_EQ(link.problem, "Kein Link möglich");
         const QJsonArray log = service->log();
         ASSERT_EQ(log.size(), 1);
-        EXPECT_EQ(QJsonDocument::fromJson(log[0][QLatin1String("body")].toString().toUtf8())["days"].toInt(), sent);
+        EXPECT_EQ(QJsonDocument::fromJson(log[0][QLatin1String("body")].toString().toUtf8())["days"].toInt(),
+                  sent);
     }
 }
 
 TEST_F(AttachmentLinksTest, UploadTargetsThatAreNotHttpsAreRefused) {
-    for (const QString& target : {QStringLiteral("http://files.example/u"), QStringLiteral("file:///etc/passwd"),
-                                  QStringLiteral("ftp://files.example/u"), QStringLiteral("not a url")}) {
+    for (const QString& target :
+         {QStringLiteral("http://files.example/u"), QStringLiteral("file:///etc/passwd"),
+          QStringLiteral("ftp://files.example/u"), QStringLiteral("not a url")}) {
         SCOPED_TRACE(target.toStdString());
         service->reset();
         service->setKey(device->identity().signPub());
@@ -129,7 +134,8 @@ TEST_F(AttachmentLinksTest, RefusedUploadSendsNoConfirmation) {
 }
 
 TEST_F(AttachmentLinksTest, HeadersWithANumberAreAllIgnoredAndNoLinkIsNoProblem) {
-    announceUploadTo({{"url", uploadUrl()}, {"headers", QJsonObject{{"content-type", "image/png"}, {"x-n", 5}}}});
+    announceUploadTo(
+        {{"url", uploadUrl()}, {"headers", QJsonObject{{"content-type", "image/png"}, {"x-n", 5}}}});
     service->script("POST", "account/attachments/att-1/complete", {answer(200, {{"expiresAt", 1.7e9}})});
     const AttachmentLink link = share(file);
     EXPECT_EQ(link.problem, std::nullopt);
@@ -191,7 +197,8 @@ TEST_F(AttachmentLinksTest, EncodedFormKeepsOnlyPresentFields) {
 
 TEST(AttachmentReasonTest, OfflineIsNoConnectionEverythingElseNoLink) {
     EXPECT_EQ(HalvorexAccountService::attachmentReason(AccountProblem::Kind::offline), "Keine Verbindung");
-    EXPECT_EQ(HalvorexAccountService::attachmentReason(AccountProblem::Kind::unreachable), "Kein Link möglich");
+    EXPECT_EQ(HalvorexAccountService::attachmentReason(AccountProblem::Kind::unreachable),
+              "Kein Link möglich");
     EXPECT_EQ(HalvorexAccountService::attachmentReason(AccountProblem::server(500, "")), "Kein Link möglich");
 }
 

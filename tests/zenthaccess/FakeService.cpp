@@ -21,8 +21,7 @@ bool FakeService::start(QString* error) {
     }
     // The line may already be buffered before we start waiting for more.
     while (process_.canReadLine() || process_.waitForReadyRead(20000)) {
-        if (!process_.canReadLine())
-            continue;
+        if (!process_.canReadLine()) continue;
         const QByteArray line = process_.readLine().trimmed();
         if (line.startsWith("PORT ")) {
             port_ = line.mid(5).toInt();
