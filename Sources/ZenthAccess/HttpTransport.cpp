@@ -34,6 +34,9 @@ NetworkTransport::~NetworkTransport() = default;
 NetworkTransport& NetworkTransport::shared() {
     static NetworkTransport* transport = [] {
         auto* made = new NetworkTransport(support::Clock::system());
+        // Lets a failure tell "no network" (offline) from "service not reachable"; without a
+        // backend every failure counts as not reachable.
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
         made->moveToThread(QCoreApplication::instance()->thread());
         return made;
     }();

@@ -69,7 +69,8 @@ public:
     SendFunction sender();
     UploadFunction uploader();
 
-    // The process's transport on the wall clock, made on first use on the application thread.
+    // The process's transport on the wall clock, made on first use on the application thread; it
+    // loads the system's reachability information (NetworkManager) for telling offline apart.
     static NetworkTransport& shared();
 
 private:
