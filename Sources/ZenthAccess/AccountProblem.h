@@ -8,7 +8,7 @@
 
 namespace zenthaccess {
 
-// Why an account-service call failed. Subsystems that show it turn it into their own German text.
+// Why an account-service call failed. Callers that show it turn it into their own German text.
 struct AccountProblem {
     enum class Kind {
         wrongCodeTries,
