@@ -1,0 +1,83 @@
+#pragma once
+
+#include "DeviceIdentity.h"
+#include "Outcome.h"
+#include "Support/Clock.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QObject>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace zenthaccess {
+
+// One HTTP request as the clients of this module build it.
+struct HttpRequest {
+    QUrl url;
+    QByteArray method = "GET";
+    HeaderList headers;
+    std::optional<QByteArray> body;
+    std::chrono::milliseconds timeout{60'000};
+
+    // Sets a header, replacing every header of that name (names compare without case).
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    void setHeaders(const HeaderList& list);
+    std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+// An HTTP answer: its body and status (0 when the answer was not HTTP).
+struct HttpAnswer {
+    QByteArray data;
+    int status = 0;
+};
+
+// Why no answer came: the network error, whether our own time-out ended the wait, and whether the
+// system reported no usable network at that moment.
+struct TransportFailure {
+    QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
+    bool timedOut = false;
+    bool noNetwork = false;
+};
+
+using TransportOutcome = Outcome<HttpAnswer, TransportFailure>;
+using TransportCallback = std::function<void(TransportOutcome)>;
+// Sends a request and reports its answer or failure on the event loop.
+using SendFunction = std::function<void(const HttpRequest&, TransportCallback)>;
+// Sends a request whose body is streamed from the file at the path.
+using UploadFunction = std::function<void(const HttpRequest&, const QString& filePath, TransportCallback)>;
+
+// HTTP over Qt Network without cache and cookies. Each request's time-out runs on the given clock
+// from the moment it is sent; when it passes, the request is aborted and reported as timed out.
+// Lives on the thread whose event loop runs it; call it only from there.
+class NetworkTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit NetworkTransport(support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
+    ~NetworkTransport() override;
+
+    void send(const HttpRequest& request, TransportCallback done);
+    // The body is read from the file as it is sent; a file that cannot be opened fails at once
+    // (reported from the event loop) with QNetworkReply::ContentNotFoundError.
+    void upload(const HttpRequest& request, const QString& filePath, TransportCallback done);
+
+    // Functions that send through this transport while it exists (afterwards they fail).
+    SendFunction sender();
+    UploadFunction uploader();
+
+    // The process's transport on the wall clock, made on first use on the application thread; it
+    // loads the system's reachability information (NetworkManager) for telling offline apart.
+    static NetworkTransport& shared();
+
+private:
+    void run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done);
+
+    support::Clock& clock_;
+    QNetworkAccessManager* manager_;
+};
+
+} // namespace zenthaccess

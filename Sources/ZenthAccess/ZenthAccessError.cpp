@@ -1,0 +1,13 @@
+#include "ZenthAccessError.h"
+
+#include <QCoreApplication>
+
+namespace zenthaccess {
+
+ZenthAccessError ZenthAccessError::keyNotStored() {
+    return ZenthAccessError(QCoreApplication::translate(
+        "ZenthAccess", "Der Geräteschlüssel kann nicht im Schlüsselbund gespeichert werden. Ohne "
+                       "Schlüsselbund (Secret Service) kann sich dieses Gerät nicht anmelden."));
+}
+
+} // namespace zenthaccess

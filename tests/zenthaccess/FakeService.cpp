@@ -1,0 +1,128 @@
+#include "FakeService.h"
+
+#include "TestSupport.h"
+#include "ZenthAccess/Base64URL.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+
+namespace testsupport {
+
+FakeService* FakeServiceTest::service = nullptr;
+
+bool FakeService::start(QString* error) {
+    process_.setProgram(python());
+    process_.setArguments({QStringLiteral(VESKARA_TEST_SOURCE_DIR "/zenthaccess/fake_service.py")});
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (!process_.waitForStarted(10000)) {
+        *error = QStringLiteral("fake service does not start");
+        return false;
+    }
+    // The line may already be buffered before we start waiting for more.
+    while (process_.canReadLine() || process_.waitForReadyRead(20000)) {
+        if (!process_.canReadLine()) continue;
+        const QByteArray line = process_.readLine().trimmed();
+        if (line.startsWith("PORT ")) {
+            port_ = line.mid(5).toInt();
+            return true;
+        }
+    }
+    *error = QStringLiteral("fake service gave no port");
+    return false;
+}
+
+FakeService::~FakeService() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+}
+
+QUrl FakeService::root() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));
+}
+
+QUrl FakeService::base() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port_));
+}
+
+QJsonObject FakeService::control(const QByteArray& method, const QString& path, const QJsonObject& body) {
+    QNetworkRequest request(QUrl(root().toString() + QStringLiteral("/_fake/") + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = manager_.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+    processEventsUntil([reply] { return reply->isFinished(); });
+    const QByteArray data = reply->readAll();
+    reply->deleteLater();
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    return document.isObject() ? document.object() : QJsonObject{{"array", document.array()}};
+}
+
+void FakeService::reset() {
+    control("POST", QStringLiteral("reset"));
+}
+
+void FakeService::script(const QString& method, const QString& route, const QJsonArray& responses) {
+    control("POST", QStringLiteral("script"),
+            {{"method", method}, {"path", route}, {"responses", responses}});
+}
+
+void FakeService::setKey(const QString& signPub) {
+    control("POST", QStringLiteral("key"), {{"signPub", signPub}});
+}
+
+QJsonArray FakeService::log() {
+    return control("GET", QStringLiteral("log")).value(QLatin1String("array")).toArray();
+}
+
+int FakeService::held() {
+    return control("GET", QStringLiteral("held")).value(QLatin1String("held")).toInt();
+}
+
+void FakeService::release() {
+    control("POST", QStringLiteral("release"));
+}
+
+QJsonObject answer(int status, const QJsonObject& json) {
+    return {{"status", status}, {"json", json}};
+}
+
+QJsonObject rawAnswer(int status, const QString& text) {
+    return {{"status", status}, {"raw", text}};
+}
+
+QJsonObject heldAnswer(int status, const QJsonObject& json) {
+    return {{"status", status}, {"json", json}, {"hold", true}};
+}
+
+QString token(const QString& lid) {
+    QJsonObject payload{{"t", "tok"}};
+    if (!lid.isEmpty()) payload.insert(QStringLiteral("lid"), lid);
+    return zenthaccess::Base64URL::encode(QJsonDocument(payload).toJson(QJsonDocument::Compact)) +
+           QStringLiteral(".c2lnbmF0dXJl");
+}
+
+void FakeServiceTest::SetUpTestSuite() {}
+
+void FakeServiceTest::TearDownTestSuite() {
+    delete service;
+    service = nullptr;
+}
+
+void FakeServiceTest::SetUp() {
+    // Started here rather than per suite, so that a service that does not start fails the test
+    // instead of skipping it.
+    if (!service) {
+        auto started = std::make_unique<FakeService>();
+        QString error;
+        ASSERT_TRUE(started->start(&error)) << error.toStdString();
+        service = started.release();
+    }
+    service->reset();
+    transport = std::make_unique<zenthaccess::NetworkTransport>(clock);
+    store = std::make_shared<zenthaccess::MemoryZenthDeviceStore>();
+    device = std::make_shared<zenthaccess::ZenthDevice>(store, transport->sender(), clock, true);
+}
+
+} // namespace testsupport
