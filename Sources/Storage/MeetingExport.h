@@ -19,10 +19,10 @@ struct MeetingExport {
 
     // The item lines of the four known sections of a summary.
     struct Sections {
-        QStringList brief;
-        QStringList decisions;
-        QStringList openQuestions;
-        QStringList tasks;
+        QStringList brief{};
+        QStringList decisions{};
+        QStringList openQuestions{};
+        QStringList tasks{};
         bool found() const {
             return !brief.isEmpty() || !decisions.isEmpty() || !openQuestions.isEmpty() || !tasks.isEmpty();
         }
@@ -30,17 +30,17 @@ struct MeetingExport {
     };
 
     struct Email {
-        QString subject;
-        QString plain;
-        QString html; // a fragment: no document, head or body element
+        QString subject{};
+        QString plain{};
+        QString html{}; // a fragment: no document, head or body element
         bool operator==(const Email&) const = default;
     };
 
     // A follow-up mail ready for the user's mail program.
     struct MailDraft {
-        QStringList recipients;
-        QString subject;
-        QString body;
+        QStringList recipients{};
+        QString subject{};
+        QString body{};
         // "mailto:" with the recipients and the subject and body query items, percent-encoded
         // after RFC 6068 (line breaks of the body as %0D%0A); nothing when no URL can be formed.
         std::optional<QUrl> url() const;
@@ -48,8 +48,8 @@ struct MeetingExport {
     };
 
     struct Addressee {
-        QString name;
-        QString address;
+        QString name{};
+        QString address{};
         bool operator==(const Addressee&) const = default;
     };
 

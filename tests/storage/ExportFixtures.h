@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSettings>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ protected:
     void SetUp() override {
         qputenv("TZ", "Europe/Berlin");
         ::tzset();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
         setFooter(false);
