@@ -574,6 +574,83 @@ public:
 
     // ---- Meeting repository: list items, summary filing, attachments and invitees, markers,
     //      resume window, scope templates, segment exclusion, speaker reminder, transcript edits ----
+    // Summary and filing (SummaryFiling.cpp). One write each; a failure leaves nothing behind.
+    // Stores a newly written summary: the text it replaces (when there is one and it differs)
+    // becomes a version (createdAt from `clock`, wasEdited from summaryEditedAt), the meeting takes
+    // the text and `templateId` (absent clears the link) and loses its edit mark, the summary's
+    // mentions are rewritten and, with `items`, its summary tasks and decisions. Throws
+    // StorageError::meetingNotFound, writing nothing, when no meeting has the id.
+    void saveSummary(const QString& markdown, const std::optional<QUuid>& templateId, const QUuid& meetingId,
+                     const std::optional<SummaryItems>& items,
+                     const support::Clock& clock = support::Clock::system());
+    // Files the meeting under the project and its area as it is now; absent unfiles it. A project
+    // id without its row fails on the foreign key. A missing meeting changes nothing.
+    void assignToProject(const QUuid& meetingId, const std::optional<QUuid>& toProject);
+    // Files the meeting directly in the area (no project); an id without its area row fails on the
+    // foreign key. A missing meeting changes nothing.
+    void assignToArea(const QUuid& meetingId, const QUuid& toArea);
+    // Update every column of the row with the record's id, or insert it. No name checks: the
+    // table's constraints decide (a duplicate tag name fails).
+    void save(const Area& area);
+    void save(const Project& project);
+    void save(const Tag& tag);
+
+    // Gap and resume markers (MeetingMarkers.cpp): transcript lines of provider "gap", one write
+    // each; a missing meeting fails on the foreign key.
+    // A gap of `lengthMs` on the track from `atMs`, its length in whole seconds (halves away from
+    // zero, at least 1) in the text.
+    void insertGap(const QUuid& meetingId, const QString& trackKind, qint64 atMs, qint64 lengthMs);
+    // A zero-length line on the "system" track with the local time (in `timeZone`) of `at`.
+    void insertResumeMarker(const QUuid& meetingId, qint64 atMs, const QDateTime& at,
+                            const QTimeZone& timeZone);
+
+    // Scope templates and scope lookups (ScopeTemplate.cpp). One transaction each.
+    // The preset template of the area or project, or nothing. One read.
+    std::optional<QUuid> scopeTemplateId(const QUuid& scopeId);
+    // Sets the scope's preset, or with no template removes it (none is no error). A template id
+    // without its row fails on the foreign key. One write.
+    void setScopeTemplate(const std::optional<QUuid>& templateId, const QUuid& scopeId);
+    // The template a summary of the meeting uses: its own, else the first preset along its chain
+    // (project, then area); nothing for a missing meeting. One read.
+    std::optional<QUuid> templateId(const QUuid& forMeeting);
+    // The meetings outside the trash where the person is a participant or an assigned speaker,
+    // newest start first, each once. One read.
+    QList<QUuid> meetingIdsWithContact(const QUuid& contactId);
+    // The meetings filed in the scope: its own meetings and, for an area, those of its projects;
+    // the trash included. One read.
+    QSet<QUuid> meetingIdsInScope(const QUuid& scopeId);
+    // An area's name, or "<area> › <project>" for a project (its name alone when the area row is
+    // missing); nothing for an id that names neither. One read.
+    std::optional<QString> scopeTitle(const QUuid& scopeId);
+    // The builder of meetingIdsInScope, inside the caller's transaction: nothing (no restriction)
+    // without an id.
+    static std::optional<QSet<QUuid>> meetingIdsInScope(const std::optional<QUuid>& scopeId,
+                                                        sql::Connection& db);
+
+    // Segment exclusion (SegmentExclusion.cpp): segments the user hid are marked echo and
+    // remembered per meeting, so they can be counted and restored together.
+    // Hides the meeting's listed segments that are not echo yet; other ids are ignored. One write;
+    // none for an empty list.
+    void excludeSegments(const QList<QUuid>& segmentIds, const QUuid& meetingId);
+    // Hides every segment of the speaker that is not echo yet and marks the speaker unknown (its
+    // contact and that contact's "speaker" participant row go as with markSpeakerUnknown). One
+    // write: both happen or neither. A missing speaker changes nothing.
+    void excludeSpeaker(const QUuid& speakerId);
+    // How many of the meeting's segments the user hid and are still hidden. One read.
+    qint64 excludedSegmentCount(const QUuid& meetingId);
+    // Shows the meeting's hidden segments again and forgets them; echo marks the user did not set
+    // stay. One write.
+    void includeExcludedSegments(const QUuid& meetingId);
+    // markSpeakerUnknown inside the caller's write transaction.
+    static void markSpeakerUnknown(const QUuid& speakerId, sql::Connection& db);
+
+    // Transcript edits (TranscriptEdits.cpp). Unknown ids change nothing and are no error.
+    // Stores the text trimmed of white space and line breaks; a blank text is ignored without
+    // touching the database. One write.
+    void editSegmentText(const QUuid& segmentId, const QString& to);
+    // Gives the segment to the speaker when that speaker belongs to the segment's meeting (either
+    // track); otherwise nothing changes. One write.
+    void moveSegment(const QUuid& segmentId, const QUuid& toSpeaker);
     // ---- end meeting repository second share ----
 
     // ---- Due dates, tasks from notes, task lines in summaries, task editing and undo ----

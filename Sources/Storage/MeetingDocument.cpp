@@ -17,6 +17,13 @@ bool codePointLess(const QString& a, const QString& b) {
     return a.toUtf8() < b.toUtf8();
 }
 
+// Unicode scalar values of the NFC forms: case-sensitive, not locale-aware.
+bool plainTextLess(const QString& a, const QString& b) {
+    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
 template <class R> QHash<QUuid, R> byId(const QList<R>& records) {
     QHash<QUuid, R> index;
     index.reserve(records.size());
@@ -161,10 +168,14 @@ QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sq
     db.query(QStringLiteral("SELECT meetingTag.meetingId AS taggedMeetingId, tag.* FROM meetingTag "
                             "JOIN tag ON tag.id = meetingTag.tagId "
                             "WHERE meetingTag.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
-                            "ORDER BY tag.name"),
+                            "ORDER BY meetingTag.rowid"),
              forMeetings, [&tags](const sql::Row& row) {
                  tags[row.get<QUuid>(QStringLiteral("taggedMeetingId"))].append(sql::decodeRecord<Tag>(row));
              });
+    // Lists sort tags in plain text order, not by the column's collation: "Ärger" after "beta".
+    for (QList<Tag>& meetingTags : tags)
+        std::stable_sort(meetingTags.begin(), meetingTags.end(),
+                         [](const Tag& a, const Tag& b) { return plainTextLess(a.name, b.name); });
 
     QHash<QUuid, QSet<QUuid>> participants;
     const auto collect = [&](const QString& query) {

@@ -17,7 +17,7 @@ struct MeetingListItem {
     std::optional<QString> projectName{};
     // The meeting's own area, or its project's area when it names none.
     std::optional<QString> areaName{};
-    QList<Tag> tags{}; // by name under the tag collation
+    QList<Tag> tags{}; // by name in plain text order (NFC code points, case-sensitive)
     // Everyone who took part: participant rows and the contacts of the meeting's speakers.
     QSet<QUuid> participantIDs{};
 

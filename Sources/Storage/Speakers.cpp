@@ -83,15 +83,17 @@ void AppDatabase::confirmSpeakers(const QUuid& meetingId, const QDateTime& at) {
 }
 
 void AppDatabase::markSpeakerUnknown(const QUuid& speakerId) {
-    writer().write([&](sql::Connection& db) {
-        std::optional<Speaker> speaker = fetchSpeaker(db, speakerId);
-        if (!speaker) return;
-        const std::optional<QUuid> previous = speaker->contactId;
-        speaker->contactId.reset();
-        speaker->isUnknown = true;
-        sql::update(db, *speaker);
-        if (previous) dropSpeakerParticipantIfUnused(db, speaker->meetingId, *previous);
-    });
+    writer().write([&](sql::Connection& db) { markSpeakerUnknown(speakerId, db); });
+}
+
+void AppDatabase::markSpeakerUnknown(const QUuid& speakerId, sql::Connection& db) {
+    std::optional<Speaker> speaker = fetchSpeaker(db, speakerId);
+    if (!speaker) return;
+    const std::optional<QUuid> previous = speaker->contactId;
+    speaker->contactId.reset();
+    speaker->isUnknown = true;
+    sql::update(db, *speaker);
+    if (previous) dropSpeakerParticipantIfUnused(db, speaker->meetingId, *previous);
 }
 
 bool AppDatabase::hasRoomSpeakers(const QUuid& meetingId) {

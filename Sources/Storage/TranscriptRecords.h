@@ -2,8 +2,10 @@
 
 #include "Storage/RecordHash.h"
 
+#include <QDateTime>
 #include <QLatin1String>
 #include <QString>
+#include <QTimeZone>
 #include <QUuid>
 #include <optional>
 #include <type_traits>
@@ -26,6 +28,12 @@ struct Segment {
 
     // `provider` of the gap and resume markers, which are no speech.
     static constexpr QLatin1String gapProvider{"gap"};
+    // The text of a gap marker: "[Mikrofon gewechselt, <n> s]" on "mic", else
+    // "[Meeting-Ton unterbrochen, <n> s]". Pure; any thread (MeetingMarkers.cpp).
+    static QString gapText(const QString& trackKind, qint64 seconds);
+    // The text of a resume marker, "Fortgesetzt um HH:mm" with the local time of `at` in
+    // `timeZone` (seconds dropped). Pure; any thread.
+    static QString resumeText(const QDateTime& at, const QTimeZone& timeZone);
     // `provider` of the note that a retention purge leaves in place of a transcript.
     static constexpr QLatin1String retentionProvider{"retention"};
 

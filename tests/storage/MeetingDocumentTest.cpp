@@ -1,5 +1,6 @@
 #include "Storage/MeetingDocument.h"
 
+#include "Deliveries.h"
 #include "MeetingFixtures.h"
 
 #include <QCoreApplication>
@@ -205,7 +206,9 @@ TEST_F(MeetingDocumentTest, listLeavesOutTheTrashNewestFirst) {
     EXPECT_EQ(planning.meeting, document().meeting);
     EXPECT_EQ(planning.projectName, QStringLiteral("Messe"));
     EXPECT_EQ(planning.areaName, QStringLiteral("Arbeit"));
-    EXPECT_EQ(planning.tags, document().tags);
+    // Lists order tags in plain text order, unlike the document's collation order.
+    EXPECT_EQ(names(planning.tags, [](const Tag& t) { return t.name; }),
+              (QStringList{QStringLiteral("Extern"), QStringLiteral("Kunde"), QStringLiteral("äpfel")}));
     // Participant rows and the contacts of speakers, each once (Anna is both).
     EXPECT_EQ(planning.participantIDs, (QSet<QUuid>{id(2), id(3), id(5), id(6)}));
 }
@@ -221,31 +224,7 @@ TEST_F(MeetingDocumentTest, listItemsKeepTheGivenOrderAndOneItemPerMeeting) {
     EXPECT_TRUE(read([](sql::Connection& db) { return AppDatabase::listItems({}, db); }).isEmpty());
 }
 
-// Collects what an observation delivers on this (the main) thread.
-template <class T> struct Deliveries {
-    QObject context;
-    QList<T> values;
-    bool offThread = false;
-    std::exception_ptr error;
-    std::function<void(const T&)> onValue() {
-        return [this](const T& value) {
-            offThread = offThread || QThread::currentThread() != context.thread();
-            values.append(value);
-        };
-    }
-    std::function<void(std::exception_ptr)> onError() {
-        return [this](std::exception_ptr e) { error = e; };
-    }
-    // Runs the refreshes a commit queued; true when that delivered nothing new.
-    bool quietAt(qsizetype count) {
-        QCoreApplication::processEvents();
-        return values.size() == count && !error;
-    }
-    bool waitFor(qsizetype count) {
-        return testsupport::processEventsUntil([&] { return values.size() >= count || error; }) &&
-               values.size() == count;
-    }
-};
+using fixtures::Deliveries;
 
 TEST_F(MeetingDocumentTest, observedDocumentFollowsChangesAndDropsEqualValues) {
     Deliveries<std::optional<MeetingDocument>> seen;
@@ -325,7 +304,7 @@ TEST_F(MeetingDocumentTest, observedListFollowsChangesAndDropsEqualValues) {
     }
     script("UPDATE tag SET name = 'Kundin' WHERE id = #20");
     ASSERT_TRUE(seen.waitFor(3));
-    EXPECT_EQ(seen.values[2][0].tags[2].name, QStringLiteral("Kundin"));
+    EXPECT_EQ(seen.values[2][0].tags[1].name, QStringLiteral("Kundin"));
 
     script("UPDATE speaker SET contactId = #7 WHERE id = #200");
     ASSERT_TRUE(seen.waitFor(4));
