@@ -660,6 +660,26 @@ public:
     // ---- end summary versions and people ----
 
     // ---- Markdown mirror, export and reports ----
+    // (MeetingConsent.cpp, MeetingDiagnostics.cpp; include Storage/MeetingConsent.h and
+    // Storage/MeetingDiagnostics.h for the records.) A meeting id without its meeting row makes
+    // the writes do nothing, without error.
+    // The meeting's consent note, or nothing. One read.
+    std::optional<struct MeetingConsent> consent(const QUuid& meetingId);
+    // Stores the note (update by key, else insert); a note without agreedAt keeps the stored
+    // agreement. One write.
+    void noteConsent(const struct MeetingConsent& consent);
+    // Sets agreedAt when the meeting has a note that has none yet; the first agreement wins.
+    // One write.
+    void noteAgreement(const QUuid& meetingId, const QDateTime& at);
+    // The meeting's diagnostics row, or nothing. One read; fails on a stored source text that
+    // names no case.
+    std::optional<struct MeetingDiagnostics> diagnostics(const QUuid& meetingId);
+    // Reads the row (or starts from the defaults), lets `change` edit it and saves it, all in one
+    // write, so concurrent increments add up. `change` runs inside the transaction: quick, no
+    // database access.
+    void updateDiagnostics(const QUuid& meetingId, const std::function<void(struct MeetingDiagnostics&)>& change);
+    // The row, inside the caller's transaction.
+    static std::optional<struct MeetingDiagnostics> diagnostics(const QUuid& meetingId, sql::Connection& db);
     // ---- end markdown mirror ----
 
     sql::DatabaseWriter& writer() const { return *writer_; }

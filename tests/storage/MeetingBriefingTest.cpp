@@ -86,12 +86,12 @@ TEST(MeetingExportSections, SplitsASummaryIntoItsSections) {
                           "#Kurzfassung\n"
                           "zweiter Teil\n");
     const storage::MeetingExport::Sections sections = storage::MeetingExport::sections(summary);
-    EXPECT_EQ(sections.brief, QStringList({"erster **Punkt**", "zweiter Teil"}));
+    EXPECT_EQ(sections.brief, QStringList({"erster Punkt", "zweiter Teil"}));
     EXPECT_EQ(
         sections.decisions,
         QStringList({"https://x.de für Ben",
                      QString::fromUtf8(
-                         "**Dies ist eine fett gesetzte Zeile, die zu lang für eine Überschrift ist**")}));
+                         "Dies ist eine fett gesetzte Zeile, die zu lang für eine Überschrift ist")}));
     EXPECT_EQ(sections.openQuestions, QStringList({"Wann?"}));
     EXPECT_EQ(sections.tasks, QStringList({"Angebot"}));
 }
