@@ -654,6 +654,71 @@ public:
     // ---- end meeting repository second share ----
 
     // ---- Due dates, tasks from notes, task lines in summaries, task editing and undo ----
+    //      (DueDateParser.cpp, NotesTasks.cpp, TaskLines.cpp, TaskEditing.cpp)
+    // syncNotesTasks with the user's time zone for the due dates given (the overload without it
+    // takes the system's). Inside the caller's write transaction.
+    static void syncNotesTasks(const QUuid& meetingId, const QString& notes, sql::Connection& db,
+                               const QTimeZone& zone);
+    // Re-derives the notes tasks of every meeting outside the trash whose notes are not empty
+    // (a meeting with empty notes keeps the notes tasks it has). One write: all meetings or none.
+    void resyncNotesTasks(const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+    // The task whose line is sought in a summary.
+    struct TaskTarget {
+        QString text;
+        std::optional<QUuid> assignee;
+        bool operator==(const TaskTarget&) const = default;
+    };
+    // `from` without the task lines (lines under a heading that names "aufgabe", "action item" or
+    // "to-do", neither blank nor indented) that some target matches: same assignee (as TaskMatch
+    // reads the line with `contacts`), same people named, significant words overlapping at least
+    // 0.8. Then an empty first task section is dropped. Lines are split at "\n" only and the
+    // remaining ones come back byte for byte. No targets: `from` unchanged. Pure; never fails.
+    static QString removeTaskLines(const QList<TaskTarget>& matching, const QString& from,
+                                   const QList<Contact>& contacts);
+    // The lines without the first task section when it holds nothing but blank and "---" lines:
+    // the head loses its trailing blank and "---" lines, and "", "---", "" stand between head and
+    // the next heading when both are left. Later task sections are never dropped. Pure.
+    static QStringList droppingEmptyTaskSection(const QStringList& lines);
+    // The meeting's dismissed tasks in table order. One read.
+    QList<DismissedTask> dismissedTasks(const QUuid& meetingId);
+    // `text` without the lines of the meeting's dismissed tasks (contacts by name); unchanged, and
+    // no contacts read, when it has none. Two separate reads.
+    QString withoutDismissedTasks(const QString& text, const QUuid& meetingId);
+
+    // A manual, open task with the text trimmed of white space and line breaks; a blank text
+    // throws StorageError::emptyName before the database is touched. Returns the row as inserted.
+    // One write.
+    ActionItem addTask(const QUuid& meetingId, const QString& text,
+                       const std::optional<QUuid>& assigneeContactId,
+                       const std::optional<QDateTime>& dueDate);
+    // Writes every column of the task as given. A summary task whose text (exactly), assignee or
+    // due date differs from its stored row becomes a manual task; ticking it keeps it a summary
+    // task. No row with the id: RecordNotFoundError and nothing changes. One write.
+    void updateTask(ActionItem task);
+    // Deletes the task and returns what restoreTask needs; nothing when no task has the id. A
+    // summary or manual task is recorded as dismissed (at `clock`'s now) and its line leaves the
+    // meeting's summary (mentions rewritten, no version, edit mark untouched); the old summary is
+    // returned only when that changed it. A notes task touches nothing else. One write.
+    std::optional<DeletedTask> deleteTask(const QUuid& id,
+                                          const support::Clock& clock = support::Clock::system());
+    // Takes a deletion back: the task row again (an existing row with its id stays as it is), its
+    // assignee's dismissed rows of that meeting and text removed, and the old summary back when
+    // removing the task's lines from it gives exactly the current summary (so a summary written
+    // since stays). Restore several deletions last-deleted first. One write.
+    void restoreTask(const DeletedTask& deleted);
+    // The meeting's tasks, open before done, earlier due date first (none last), ties in storage
+    // order: at once and after every commit that changed `actionItem`, dropping a list equal to
+    // the one before. Reads and delivers on `scheduler`; a read error ends it through `onError`.
+    std::unique_ptr<sql::Observation> observeTasks(const QUuid& meetingId,
+                                                   std::function<void(const QList<ActionItem>&)> onValue,
+                                                   sql::Scheduler scheduler,
+                                                   std::function<void(std::exception_ptr)> onError = {});
+    // The meeting's tasks in that order, inside the caller's transaction.
+    static QList<ActionItem> orderedTasks(const QUuid& meetingId, sql::Connection& db);
+    // Meetings outside the trash with a summary (also an empty one) but neither summary tasks nor
+    // decisions, in storage order. One read.
+    QList<Meeting> summariesWithoutTasks();
     // ---- end task editing ----
 
     // ---- Summary versions, trash, manual participants and colours, voice profiles, person terms ----

@@ -38,7 +38,7 @@ const Regex& dueWord() {
 }
 
 std::optional<ActionItem> task(const QString& rawLine, const QList<Contact>& contacts,
-                               const QDateTime& reference) {
+                               const QDateTime& reference, const QTimeZone& zone) {
     QString line = support::trimmedBlanks(rawLine);
     if (line.startsWith(QLatin1String("- ")) || line.startsWith(QLatin1String("* "))) line.remove(0, 2);
 
@@ -71,7 +71,7 @@ std::optional<ActionItem> task(const QString& rawLine, const QList<Contact>& con
 
     std::optional<QDateTime> dueDate;
     if (!due && !dates.isEmpty()) due = dates.first();
-    if (due) dueDate = parseDueDate(rest.mid(due->start, due->length), reference);
+    if (due) dueDate = parseDueDate(rest.mid(due->start, due->length), reference, zone);
 
     return ActionItem{.id = QUuid::createUuid(),
                       .meetingId = QUuid::createUuid(),
@@ -85,10 +85,11 @@ std::optional<ActionItem> task(const QString& rawLine, const QList<Contact>& con
 
 } // namespace
 
-QList<ActionItem> tasks(const QString& notes, const QList<Contact>& contacts, const QDateTime& reference) {
+QList<ActionItem> tasks(const QString& notes, const QList<Contact>& contacts, const QDateTime& reference,
+                        const QTimeZone& zone) {
     QList<ActionItem> result;
     for (const QString& line : support::splitLines(notes))
-        if (auto item = task(line, contacts, reference)) result.append(std::move(*item));
+        if (auto item = task(line, contacts, reference, zone)) result.append(std::move(*item));
     return result;
 }
 
@@ -101,11 +102,16 @@ QString doneKey(const ActionItem& task) {
 } // namespace NotesTaskScanner
 
 void AppDatabase::syncNotesTasks(const QUuid& meetingId, const QString& notes, sql::Connection& db) {
+    syncNotesTasks(meetingId, notes, db, QTimeZone::systemTimeZone());
+}
+
+void AppDatabase::syncNotesTasks(const QUuid& meetingId, const QString& notes, sql::Connection& db,
+                                 const QTimeZone& zone) {
     const std::optional<Meeting> meeting = sql::fetchOne<Meeting>(
         db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(meetingId));
     if (!meeting) return;
     const QList<Contact> contacts = sql::fetchAllOf<Contact>(db);
-    const QList<ActionItem> scanned = NotesTaskScanner::tasks(notes, contacts, meeting->startedAt);
+    const QList<ActionItem> scanned = NotesTaskScanner::tasks(notes, contacts, meeting->startedAt, zone);
 
     QSet<QString> ticked;
     for (const ActionItem& current : sql::fetchAll<ActionItem>(
@@ -120,6 +126,16 @@ void AppDatabase::syncNotesTasks(const QUuid& meetingId, const QString& notes, s
         item.done = item.done || ticked.contains(NotesTaskScanner::doneKey(item));
         sql::insert(db, item);
     }
+}
+
+void AppDatabase::resyncNotesTasks(const QTimeZone& zone) {
+    writer().write([&](sql::Connection& db) {
+        const QList<Meeting> meetings =
+            sql::fetchAll<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"));
+        // Empty notes are skipped: the tasks such a meeting still holds stay.
+        for (const Meeting& meeting : meetings)
+            if (!meeting.notes.isEmpty()) syncNotesTasks(meeting.id, meeting.notes, db, zone);
+    });
 }
 
 } // namespace storage
