@@ -12,6 +12,8 @@ QString StorageError::description() const {
         return QCoreApplication::translate("storage", "Es gibt höchstens zwei Templates.");
     case Kind::lastTemplate:
         return QCoreApplication::translate("storage", "Das letzte Template kann nicht gelöscht werden.");
+    case Kind::meetingNotFound:
+        return QCoreApplication::translate("storage", "Das Meeting existiert nicht mehr.");
     }
     return {};
 }
