@@ -6,6 +6,7 @@
 #include "Support/TextTrimming.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace storage::PersonTerms {
 
