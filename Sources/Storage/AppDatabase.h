@@ -20,6 +20,7 @@
 #include "Storage/TaskRecords.h"
 #include "Storage/TranscriptRecords.h"
 #include "Storage/Usage.h"
+#include "Storage/VoiceProfile.h"
 #include "Support/Clock.h"
 
 #include <QSet>
@@ -722,6 +723,83 @@ public:
     // ---- end task editing ----
 
     // ---- Summary versions, trash, manual participants and colours, voice profiles, person terms ----
+    // Summary versions (SummaryVersions.cpp).
+    // Stores the user's edited text as the meeting's summary, marked edited at clock.now(). The
+    // replaced text, when there was one and it differs, becomes a version (wasEdited: whether it
+    // had been edited). The summary mentions are rewritten and, with `items`, the summary tasks and
+    // decisions replaced; without, they stay even when their lines are gone. An id without a
+    // meeting throws StorageError::meetingNotFound and writes nothing. One write.
+    void editSummary(const QString& markdown, const QUuid& meetingId, const std::optional<SummaryItems>& items,
+                     const support::Clock& clock = support::Clock::system());
+    // The meeting's earlier summary texts, newest first (equal times in no fixed order). One read.
+    QList<SummaryVersion> summaryVersions(const QUuid& meetingId);
+
+    // Trash (Trash.cpp). A meeting is in the trash while deletedAt is set; nothing else changes
+    // until its final deletion, which takes all its rows with it (files are the caller's).
+    static constexpr int trashRetentionDays = 30;
+    // Sets deletedAt (again: the 30 days restart); an unknown id changes nothing. One write.
+    void moveToTrash(const QUuid& meetingId, const QDateTime& at);
+    // Clears deletedAt; an unknown id changes nothing. One write.
+    void restoreFromTrash(const QUuid& meetingId);
+    // The meetings in the trash, deleted last first. One read.
+    QList<Meeting> trashedMeetings();
+    // Delivers trashedMeetings() at once and again after every commit that changed `meeting`,
+    // dropping a list equal to the one before; reads and delivers on `scheduler`. A read error
+    // ends it through `onError`. Destroy the handle to stop.
+    std::unique_ptr<sql::Observation> observeTrash(std::function<void(const QList<Meeting>&)> onValue,
+                                                   sql::Scheduler scheduler,
+                                                   std::function<void(std::exception_ptr)> onError = {});
+    // Deletes for good every meeting in the trash (`everything`) or those deleted more than
+    // trashRetentionDays * 86 400 s before `now` (exactly that long: kept), and returns them as
+    // they were, so the caller can remove their files. All or nothing; one write.
+    QList<Meeting> purgeTrash(bool everything, const QDateTime& now);
+    // Deletes the meeting for good, in the trash or not, and returns it as it was; nothing for an
+    // unknown id. One write.
+    std::optional<Meeting> deletePermanently(const QUuid& meetingId);
+
+    // Colours (ManualParticipants.cpp; the manual participants are addParticipant and
+    // removeParticipant above). Indexes are stored unchecked; an unknown id changes nothing.
+    // One write each.
+    void setColorOfTag(const QUuid& tagId, qint64 colorIndex);
+    // Absent clears the area's own colour.
+    void setColorOfArea(const QUuid& areaId, std::optional<qint64> colorIndex);
+
+    // Voice profiles (VoiceProfileStore.cpp).
+    // Every profile, in the database's order. One read.
+    QList<VoiceProfile> voiceProfiles();
+    // The person's profile, or nothing. One read.
+    std::optional<VoiceProfile> voiceProfile(const QUuid& contactId);
+    // Creates the person's profile from `vector` (meetings 1, consentAt as given) or, when one of
+    // VoicePrint::model exists, merges `vector` into it (meetings + 1, consentAt kept); a profile of
+    // another model is replaced whole. updatedAt is `now`. A contact id without its row writes
+    // nothing and is no error. One write.
+    void learnVoice(const QUuid& contactId, const QList<float>& vector, const QDateTime& consentAt,
+                    const QDateTime& now);
+    // Deletes the person's profile; none is no error. One write.
+    void deleteVoiceProfile(const QUuid& contactId);
+    // Deletes every profile. One write.
+    void deleteAllVoiceProfiles();
+    // Where the person's voice was heard: a speaker on the "system" track with a non-echo segment.
+    struct VoiceSample {
+        QUuid meetingId;
+        QUuid speakerId;
+        QDateTime startedAt; // of the meeting
+        bool operator==(const VoiceSample&) const = default;
+    };
+    // The person's voice samples in meetings outside the trash, newest meeting first, at most
+    // `limit`. One read.
+    QList<VoiceSample> voiceSamples(const QUuid& contactId, qint64 limit);
+    // When a speaker talked; milliseconds from the meeting start.
+    struct SpeakerSpan {
+        QUuid speakerId;
+        qint64 startMs = 0;
+        qint64 endMs = 0;
+        bool operator==(const SpeakerSpan&) const = default;
+    };
+    // The non-echo segments with a speaker of one track ("mic" or "system") by start (equal
+    // starts in no fixed order). One read.
+    QList<SpeakerSpan> speakerTurns(const QUuid& meetingId, const QString& trackKind);
+    // Person terms: see PersonTerms.h.
     // ---- end summary versions and people ----
 
     // ---- Markdown mirror, export and reports ----
