@@ -695,7 +695,7 @@ public:
                        const std::optional<QDateTime>& dueDate);
     // Writes every column of the task as given. A summary task whose text (exactly), assignee or
     // due date differs from its stored row becomes a manual task; ticking it keeps it a summary
-    // task. No row with the id: RecordNotFoundError and nothing changes. One write.
+    // task. No row with the id: StorageError::recordNotFound and nothing changes. One write.
     void updateTask(ActionItem task);
     // Deletes the task and returns what restoreTask needs; nothing when no task has the id. A
     // summary or manual task is recorded as dismissed (at `clock`'s now) and its line leaves the

@@ -14,6 +14,8 @@ QString StorageError::description() const {
         return QCoreApplication::translate("storage", "Das letzte Template kann nicht gelöscht werden.");
     case Kind::meetingNotFound:
         return QCoreApplication::translate("storage", "Das Meeting wurde nicht gefunden.");
+    case Kind::recordNotFound:
+        return QCoreApplication::translate("storage", "Der Eintrag existiert nicht mehr.");
     }
     return {};
 }

@@ -8,7 +8,7 @@ namespace storage {
 // itself arrive as sql::DatabaseError.
 class StorageError : public support::Error {
 public:
-    enum class Kind { emptyName, tooManyTemplates, lastTemplate, meetingNotFound };
+    enum class Kind { emptyName, tooManyTemplates, lastTemplate, meetingNotFound, recordNotFound };
 
     explicit StorageError(Kind kind) : kind_(kind) {}
     static StorageError emptyName() { return StorageError(Kind::emptyName); }
@@ -16,6 +16,8 @@ public:
     static StorageError lastTemplate() { return StorageError(Kind::lastTemplate); }
     // A write that needs its meeting found no row with the id.
     static StorageError meetingNotFound() { return StorageError(Kind::meetingNotFound); }
+    // An update of a record whose row is gone: nothing was written.
+    static StorageError recordNotFound() { return StorageError(Kind::recordNotFound); }
 
     Kind kind() const { return kind_; }
     QString description() const override;

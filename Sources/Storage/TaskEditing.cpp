@@ -1,7 +1,7 @@
 #include "Sql/Record.h"
 #include "Sql/ValueObservation.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/RecordNotFoundError.h"
+#include "Storage/StorageError.h"
 
 #include <algorithm>
 
@@ -57,7 +57,7 @@ void AppDatabase::updateTask(ActionItem task) {
                     task.source = ActionItem::Source::manual;
             }
         }
-        if (!sql::update(db, task)) throw RecordNotFoundError(QStringLiteral("actionItem"));
+        if (!sql::update(db, task)) throw StorageError::recordNotFound();
     });
 }
 

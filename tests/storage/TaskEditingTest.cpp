@@ -1,5 +1,5 @@
 #include "MeetingFixtures.h"
-#include "Storage/RecordNotFoundError.h"
+#include "Storage/StorageError.h"
 #include "TableSnapshot.h"
 
 #include <functional>
@@ -130,7 +130,12 @@ TEST_F(TaskEditingTest, UpdatingATaskThatIsGoneFailsAndWritesNothing) {
     const QList<QStringList> before = tables();
     ActionItem gone = task(301);
     gone.id = id(999);
-    EXPECT_THROW(database->updateTask(gone), RecordNotFoundError);
+    try {
+        database->updateTask(gone);
+        ADD_FAILURE() << "no error";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error, StorageError::recordNotFound());
+    }
     EXPECT_EQ(tables(), before);
 }
 
