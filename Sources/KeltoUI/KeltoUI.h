@@ -1,0 +1,16 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace keltoui {
+
+// What an engine needs before it loads views of this module: the import path of the compiled-in
+// module and the image providers ("image://tagswatch/...", "image://keltoicon/...").
+void setUpEngine(QQmlEngine& engine);
+
+// Start-up of the views, once, on the main thread, after QGuiApplication exists: registers the
+// typewriter faces, applies the stored appearance and follows the desktop's preferences on the
+// session bus.
+void startUp();
+
+} // namespace keltoui
