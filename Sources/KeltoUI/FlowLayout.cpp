@@ -72,7 +72,8 @@ void FlowLayout::updatePolish() {
     QList<QQuickItem*> items;
     QList<QSizeF> sizes;
     for (QQuickItem* child : childItems()) {
-        if (!child->isVisible()) continue;
+        // A Repeater is the source of items, not one of them.
+        if (!child->isVisible() || child->inherits("QQuickRepeater")) continue;
         items.append(child);
         sizes.append({child->implicitWidth(), child->implicitHeight()});
     }

@@ -25,7 +25,14 @@ Item {
         editor.cancel(row.value);
     }
 
-    ValueEditor { id: editor }
+    ValueEditor {
+        id: editor
+        // Every edit starts from the draft the editor was given, whatever the field held before.
+        onEditingChanged: if (editing) {
+            field.text = draft;
+            field.forceActiveFocus();
+        }
+    }
 
     Text {
         id: titleText
@@ -70,7 +77,6 @@ Item {
             visible: editor.editing
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(160, Math.min(320, row.width - titleText.implicitWidth - 24 - 64))
-            text: editor.draft
             onTextEdited: editor.draft = text
             placeholderText: row.prompt
             placeholderTextColor: Tokens.graphite
@@ -81,7 +87,6 @@ Item {
                 row.cancel();
                 event.accepted = true;
             }
-            onVisibleChanged: if (visible) forceActiveFocus()
         }
         IconButton {
             objectName: "save"
