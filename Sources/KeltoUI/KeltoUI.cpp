@@ -1,5 +1,6 @@
 #include "KeltoUI.h"
 
+#include "Brand.h"
 #include "Fonts.h"
 #include "Icons.h"
 #include "SystemAppearance.h"
@@ -17,7 +18,8 @@ void setUpEngine(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("keltoicon"), new IconProvider);
 }
 
-void startUp() {
+void startUp(const Brand& brand) {
+    Brand::setCurrent(brand);
     Fonts::registerFonts();
     Tokens& tokens = Tokens::shared();
     tokens.applyStored();

@@ -8,9 +8,11 @@ namespace keltoui {
 // module and the image providers ("image://tagswatch/...", "image://keltoicon/...").
 void setUpEngine(QQmlEngine& engine);
 
-// Start-up of the views, once, on the main thread, after QGuiApplication exists: registers the
-// typewriter faces, applies the stored appearance and follows the desktop's preferences on the
-// session bus.
-void startUp();
+struct Brand;
+
+// Start-up of the views, once, on the main thread, after QGuiApplication exists and before the
+// first view: sets the brand, registers the typewriter faces, applies the stored appearance and
+// follows the desktop's preferences on the session bus.
+void startUp(const Brand& brand);
 
 } // namespace keltoui

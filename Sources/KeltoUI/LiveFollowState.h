@@ -19,6 +19,7 @@ class LiveFollowState : public QObject {
     Q_PROPERTY(int linesWhenLeft READ linesWhenLeft NOTIFY linesChanged)
     Q_PROPERTY(int newLines READ newLines NOTIFY linesChanged)
     // Opens the view away from its end as a sample whose button shows this many lines (-1: none).
+    Q_PROPERTY(double slack READ slackPoints CONSTANT)
     Q_PROPERTY(int sampleNewLines READ sampleNewLines WRITE setSampleNewLines NOTIFY followingChanged)
 public:
     static constexpr double slack = 40; // points from the end that still count as the end
@@ -27,6 +28,7 @@ public:
 
     explicit LiveFollowState(QObject* parent = nullptr);
 
+    static double slackPoints() { return slack; }
     bool following() const { return following_; }
     bool userScrolling() const { return userScrolling_; }
     void setUserScrolling(bool scrolling);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import KeltoUI
 
@@ -18,9 +17,7 @@ T.Button {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: text
-    ToolTip.text: text
-    ToolTip.visible: hovered && text.length > 0
-    ToolTip.delay: 500
+    HoverTip { text: control.text }
 
     contentItem: Item {
         Icon {

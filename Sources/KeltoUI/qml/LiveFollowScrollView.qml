@@ -34,7 +34,10 @@ Item {
                         flick.originY + flick.contentHeight + flick.bottomMargin - flick.height);
     }
 
-    onGrowthChanged: follow.grew()
+    // Growth counts from the first appearance on, not the values the view was created with.
+    property bool appeared: false
+    Component.onCompleted: appeared = true
+    onGrowthChanged: if (appeared) follow.grew()
 
     Flickable {
         id: flick
@@ -47,8 +50,21 @@ Item {
         readonly property bool atBottom: follow.isAtBottom(contentY - originY, height, contentHeight,
                                                            topMargin + bottomMargin, follow.slack)
         onAtBottomChanged: follow.atBottomChanged(atBottom)
-        // While following, growth keeps the end where it is on screen.
-        onContentHeightChanged: if (follow.following && !scroll.running) contentY = root.endY()
+        // While following, growth (and a resize) keeps the end where it is on screen.
+        function keepEnd() {
+            if (!follow.following) return;
+            if (scroll.running) { // a scroll under way aims at the new end
+                scroll.stop();
+                scroll.to = root.endY();
+                scroll.start();
+            } else {
+                contentY = root.endY();
+            }
+        }
+        onContentHeightChanged: keepEnd()
+        // The reader's hand wins over a scroll under way.
+        onMovementStarted: scroll.stop()
+        onHeightChanged: keepEnd()
         Component.onCompleted: {
             contentY = follow.following ? root.endY() : originY;
             follow.atBottomChanged(atBottom);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import KeltoUI
 
@@ -15,9 +14,7 @@ T.Button {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: labels.jumpLabel(newLines)
-    ToolTip.text: labels.jumpTip()
-    ToolTip.visible: hovered
-    ToolTip.delay: 500
+    HoverTip { text: labels.jumpTip() }
 
     LiveFollowState { id: labels }
 

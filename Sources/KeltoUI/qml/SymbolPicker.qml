@@ -17,9 +17,7 @@ Button {
     implicitHeight: 24
     hoverEnabled: true
     Accessible.name: qsTr("Symbol wählen")
-    ToolTip.text: qsTr("Symbol wählen")
-    ToolTip.visible: hovered
-    ToolTip.delay: 500
+    HoverTip { text: qsTr("Symbol wählen") }
     onClicked: open = !open
 
     contentItem: Item {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import KeltoUI
 
@@ -57,9 +56,7 @@ Rectangle {
             onClicked: capsule.removeClicked()
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Tag entfernen")
-            ToolTip.text: qsTr("Tag entfernen")
-            ToolTip.visible: hovered
-            ToolTip.delay: 500
+            HoverTip { text: qsTr("Tag entfernen") }
             contentItem: Icon {
                 name: "xmark"
                 size: 8

@@ -1,7 +1,6 @@
 // Renders the shared controls, light beside dark, into one PNG under the offscreen platform, so a
 // person can look at them: keltoui_gallery out.png
 #include "KeltoUI/Brand.h"
-#include "KeltoUI/Fonts.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Tokens.h"
 
@@ -22,8 +21,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: keltoui_gallery <out.png>\n");
         return 2;
     }
-    keltoui::Brand::setCurrent(keltoui::Brand::veskara());
-    keltoui::Fonts::registerFonts();
+    keltoui::startUp(keltoui::Brand::veskara());
 
     QQuickView view;
     keltoui::setUpEngine(*view.engine());

@@ -1,5 +1,4 @@
 #include "KeltoUI/Brand.h"
-#include "KeltoUI/Fonts.h"
 #include "KeltoUI/KeltoUI.h"
 
 #include <QQmlEngine>
@@ -12,10 +11,7 @@ Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 class Setup : public QObject {
     Q_OBJECT
 public slots:
-    void applicationAvailable() {
-        keltoui::Brand::setCurrent(keltoui::Brand::veskara());
-        keltoui::Fonts::registerFonts();
-    }
+    void applicationAvailable() { keltoui::startUp(keltoui::Brand::veskara()); }
     void qmlEngineAvailable(QQmlEngine* engine) { keltoui::setUpEngine(*engine); }
 };
 
