@@ -45,6 +45,13 @@ Item {
             verify(!both.children[1].visible);
         }
 
+        function test_wideTipIsCentredAtFullWidth() {
+            const bubble = findChild(tip, "bubble");
+            verify(bubble.width > tipped.width); // never wrapped to the control's width
+            fuzzyCompare(bubble.x + bubble.width / 2, tipped.width / 2, 0.5); // anchors snap to pixels
+            compare(bubble.y, -30);
+        }
+
         function test_hoverTipIsPlainAndDescribes() {
             compare(tipped.Accessible.description, "Erklärt <b>nichts</b>");
             verify(!tip.shown);
