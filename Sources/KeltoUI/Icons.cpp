@@ -1,0 +1,125 @@
+#include "Icons.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace keltoui {
+
+namespace {
+
+const QString iconFolder = QStringLiteral(":/qt/qml/KeltoUI/icons/");
+const QString logoFolder = QStringLiteral(":/qt/qml/KeltoUI/logos/");
+
+// Symbol names the views use -> files of our set (see icons/LICENSES/README).
+const QHash<QString, QString>& symbolMap() {
+    static const QHash<QString, QString> map = {
+        {QStringLiteral("xmark"), QStringLiteral("close")},
+        {QStringLiteral("plus"), QStringLiteral("add")},
+        {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("pencil"), QStringLiteral("edit")},
+        {QStringLiteral("arrow.down"), QStringLiteral("arrow-down")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle")},
+        {QStringLiteral("text.badge.checkmark"), QStringLiteral("rules")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
+        {QStringLiteral("info.circle"), QStringLiteral("info")},
+        {QStringLiteral("mic"), QStringLiteral("mic")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("star"), QStringLiteral("star")},
+        {QStringLiteral("list.bullet"), QStringLiteral("list")},
+    };
+    return map;
+}
+
+// Logos drawn in the foreground colour instead of their own.
+bool isTemplateLogo(const QString& name) {
+    return name == QStringLiteral("openai");
+}
+
+QString colorText(const QColor& color) {
+    return QString::asprintf("%02x%02x%02x%02x", color.red(), color.green(), color.blue(), color.alpha());
+}
+
+std::optional<QColor> parseColor(const QString& text) {
+    bool ok = false;
+    const uint v = text.toUInt(&ok, 16);
+    if (!ok || text.size() != 8) return std::nullopt;
+    return QColor((v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+bool plainName(const QString& name) {
+    // Names become resource paths: no folders, nothing hidden.
+    return !name.isEmpty() && !name.contains(u'/') && !name.startsWith(u'.');
+}
+
+} // namespace
+
+std::optional<QString> Icons::file(const QString& name) {
+    if (!plainName(name)) return std::nullopt;
+    const QString own = symbolMap().value(name, name);
+    const QString path = iconFolder + own + QStringLiteral(".svg");
+    if (!QFile::exists(path)) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> Icons::logoFile(const QString& name) {
+    if (!plainName(name)) return std::nullopt;
+    const QString path = logoFolder + name + QStringLiteral(".svg");
+    if (!QFile::exists(path)) return std::nullopt;
+    return path;
+}
+
+QUrl Icons::source(const QString& name, const QColor& color) {
+    if (!file(name)) return {};
+    return QUrl(QStringLiteral("image://keltoicon/icon/%1/%2").arg(name, colorText(color)));
+}
+
+QUrl Icons::logoSource(const QString& name, const QColor& color) {
+    const auto path = logoFile(name);
+    if (!path || !QSvgRenderer(*path).isValid()) return {};
+    if (isTemplateLogo(name))
+        return QUrl(QStringLiteral("image://keltoicon/logo/%1/%2").arg(name, colorText(color)));
+    return QUrl(QStringLiteral("image://keltoicon/logo/%1").arg(name));
+}
+
+QImage Icons::render(const QString& file, QSize size, std::optional<QColor> tint) {
+    QSvgRenderer renderer(file);
+    if (!renderer.isValid()) return {};
+    if (!size.isValid() || size.isEmpty()) size = renderer.defaultSize();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Keep the drawing's proportions inside the requested box.
+    QSizeF drawn = renderer.viewBoxF().size();
+    if (drawn.isEmpty()) drawn = renderer.defaultSize();
+    drawn.scale(size, Qt::KeepAspectRatio);
+    const QRectF target((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2,
+                        drawn.width(), drawn.height());
+    renderer.render(&painter, target);
+    if (tint) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), *tint);
+    }
+    return image;
+}
+
+IconProvider::IconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QImage IconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    const QStringList parts = id.split(u'/');
+    QImage image;
+    const QSize wanted = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(32, 32);
+    if (parts.size() == 3 && parts[0] == QStringLiteral("icon")) {
+        if (const auto path = Icons::file(parts[1]))
+            image = Icons::render(*path, wanted, parseColor(parts[2]).value_or(Qt::black));
+    } else if ((parts.size() == 2 || parts.size() == 3) && parts[0] == QStringLiteral("logo")) {
+        if (const auto path = Icons::logoFile(parts[1]))
+            image = Icons::render(*path, wanted, parts.size() == 3 ? parseColor(parts[2]) : std::nullopt);
+    }
+    if (size) *size = image.size();
+    return image;
+}
+
+} // namespace keltoui

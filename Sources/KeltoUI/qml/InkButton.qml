@@ -1,0 +1,8 @@
+import QtQuick
+import KeltoUI
+
+// A dark primary action.
+TextButton {
+    textColor: Tokens.paper
+    fillColor: Tokens.ink
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Templates as T
+import KeltoUI
+
+// A prominent capsule button: paper text on ink, dimmed and shrunk a little while pressed.
+T.Button {
+    id: control
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    leftPadding: 18
+    rightPadding: 18
+    topPadding: 10
+    bottomPadding: 10
+    font.pixelSize: 13
+    font.weight: Font.Medium
+    opacity: down ? 0.85 : 1
+    scale: down ? 0.98 : 1
+    Accessible.name: text
+
+    Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+
+    contentItem: Text {
+        text: control.text
+        textFormat: Text.PlainText
+        font: control.font
+        color: Tokens.paper
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        radius: height / 2
+        color: Tokens.ink
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import KeltoUI
+
+// White capsule bars following the recording level: the newest level in the middle, older ones
+// spreading to both sides. Hidden from assistive technologies.
+Row {
+    id: root
+    property real level
+    property int bars: 9
+    property real barWidth: 2.5
+    property alias barHeights: meter.barHeights
+
+    spacing: 2.5
+    Accessible.ignored: true
+
+    WaveformState {
+        id: meter
+        level: root.level
+        bars: root.bars
+        height: root.height
+        barWidth: root.barWidth
+        reduceMotion: Tokens.reduceMotion
+    }
+    Timer {
+        interval: Math.round(1000 / 30)
+        repeat: true
+        triggeredOnStart: true
+        running: root.visible && !Tokens.reduceMotion
+        onTriggered: meter.frame()
+    }
+    Repeater {
+        model: root.bars
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: root.barWidth
+            height: index < meter.barHeights.length ? meter.barHeights[index] : root.barWidth
+            radius: width / 2
+            color: "white"
+        }
+    }
+}

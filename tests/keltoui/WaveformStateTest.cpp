@@ -1,0 +1,66 @@
+#include "KeltoUI/WaveformState.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace keltoui;
+using ::testing::DoubleNear;
+using ::testing::Each;
+using ::testing::ElementsAre;
+
+// QObject is not movable; build in place instead.
+#define WAVEFORM(name, level, reduce)                                                                        \
+    WaveformState name;                                                                                      \
+    name.setBars(9);                                                                                         \
+    name.setHeight(16);                                                                                      \
+    name.setBarWidth(2.5);                                                                                   \
+    name.setReduceMotion(reduce);                                                                            \
+    name.setLevel(level)
+
+TEST(WaveformStateTest, SilenceFromTheFirstFrameDrawsDots) {
+    WAVEFORM(state, 0.0, false);
+    state.frameAt(1000.0);
+    ASSERT_EQ(state.barHeights().size(), 9);
+    EXPECT_THAT(state.barHeights(), Each(2.5));
+}
+
+TEST(WaveformStateTest, SteadyFullLevelFillsTheHumpOnceTheHistoryCoversIt) {
+    WAVEFORM(state, 1.0, false);
+    for (int frame = 0; frame <= 8; ++frame)
+        state.frameAt(1000.0 + frame / 30.0);
+    EXPECT_THAT(state.barHeights(),
+                ElementsAre(DoubleNear(3.2, 1e-9), DoubleNear(6.4, 1e-9), DoubleNear(9.6, 1e-9),
+                            DoubleNear(12.8, 1e-9), DoubleNear(16, 1e-9), DoubleNear(12.8, 1e-9),
+                            DoubleNear(9.6, 1e-9), DoubleNear(6.4, 1e-9), DoubleNear(3.2, 1e-9)));
+}
+
+TEST(WaveformStateTest, ALoudJumpReachesTheOuterBarsOnlyAsTheHistoryAges) {
+    WAVEFORM(state, 0.0, false);
+    state.frameAt(1000.0);
+    state.setLevel(1.0);
+    state.frameAt(1000.0 + 1 / 30.0);
+    QList<qreal> bars = state.barHeights();
+    EXPECT_GT(bars[4], 2.5);
+    EXPECT_EQ(bars[0], 2.5);
+    EXPECT_EQ(bars[3], 2.5);          // 0.06 s back lies before the first sample
+    state.frameAt(1000.0 + 4 / 30.0); // 0.1 s of history: the neighbours see it, the ends not yet
+    bars = state.barHeights();
+    EXPECT_GT(bars[3], 2.5);
+    EXPECT_EQ(bars[0], 2.5);
+    EXPECT_EQ(bars[8], 2.5);
+}
+
+TEST(WaveformStateTest, ReducedMotionShowsTheScaledHumpWithoutFrames) {
+    WAVEFORM(state, 0.5, true);
+    EXPECT_THAT(state.barHeights(),
+                ElementsAre(2.5, DoubleNear(3.2, 1e-9), DoubleNear(4.8, 1e-9), DoubleNear(6.4, 1e-9),
+                            DoubleNear(8, 1e-9), DoubleNear(6.4, 1e-9), DoubleNear(4.8, 1e-9),
+                            DoubleNear(3.2, 1e-9), 2.5));
+    state.setBars(0);
+    EXPECT_TRUE(state.barHeights().isEmpty());
+}
+
+TEST(WaveformStateTest, ABarIsNeverThinnerThanItsWidth) {
+    EXPECT_THAT(WaveformState::heights({0.0, 0.01, 0.5}, 16, 2.5), ElementsAre(2.5, 2.5, 8.0));
+    EXPECT_TRUE(WaveformState::heights({}, 16, 2.5).isEmpty());
+}

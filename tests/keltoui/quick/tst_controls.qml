@@ -1,0 +1,224 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import KeltoUI
+
+Item {
+    id: root
+    width: 600
+    height: 600
+
+    IconButton { id: plainIcon; symbol: "pencil"; text: "Bearbeiten" }
+    IconButton { id: bigIcon; y: 40; size: 30; symbol: "xmark"; text: "Löschen"; destructive: true }
+    RibbonButton { id: ribbon; y: 80; text: "Aufnehmen" }
+    OutlineButton { id: outline; y: 120; text: "Später" }
+    TagCapsule { id: removableTag; y: 160; name: "Kunde"; colorIndex: 2; removable: true }
+    TagCapsule { id: fixedTag; x: 200; y: 160; name: "Intern"; colorIndex: 2 }
+    SignalSpy { id: removed; target: removableTag; signalName: "removeClicked" }
+    Wordmark { id: wordmark; y: 200; size: 17 }
+    LiveJumpButton { id: jump; y: 240; newLines: 0 }
+    ModeTile { id: tile; y: 280; width: 260; name: "Standard"; isDefault: true; recognition: ({ title: "Wolkenklang" }) }
+    InfoChip { id: chip; x: 300; y: 0; text: "Hinweis"; symbol: "info.circle"; explanation: "Eine Erklärung" }
+    SymbolPicker {
+        id: picker
+        x: 400
+        y: 0
+        symbol: "star"
+        groups: [{ title: "Allgemein", symbols: ["star", "folder", "mic"] }]
+    }
+    ProviderMarkLabel { id: logoMark; x: 300; y: 80; mark: ({ title: "Ohne Logo", logo: "no-such-provider", symbol: "mic" }) }
+    ProviderMarkLabel { id: bareMark; x: 300; y: 120; mark: ({ title: "Nur Titel" }) }
+    RecordingWaveform { id: wave; x: 300; y: 160; height: 16; level: 0 }
+    FlowLayout {
+        id: flow
+        x: 300
+        y: 200
+        width: 100
+        spacing: 6
+        Repeater {
+            model: 3
+            Item { implicitWidth: 40; implicitHeight: 20 }
+        }
+    }
+    FlowLayout {
+        id: oneRow
+        x: 300
+        y: 300
+        spacing: 6
+        Repeater {
+            model: 3
+            Item { implicitWidth: 40; implicitHeight: 20 }
+        }
+    }
+    LiveFollowScrollView {
+        id: sample
+        x: 300
+        y: 350
+        width: 250
+        height: 200
+        lineCount: 10
+        sampleNewLines: 3
+        Repeater {
+            model: 10
+            Text { text: "Zeile " + index; height: 30 }
+        }
+    }
+
+    Menu {
+        id: menu
+        MenuChoice {
+            id: choice
+            menu: menu
+            options: [{ title: "Alle", value: 0 }, { title: "Offen", value: 1 }, { title: "Auch offen", value: 1 }]
+            selected: 1
+        }
+    }
+    SignalSpy { id: chosen; target: choice; signalName: "choose" }
+
+    TestCase {
+        name: "Controls"
+        when: windowShown
+
+        function symbolOf(button) {
+            return button.contentItem.children[0];
+        }
+
+        function test_iconButtonMetrics() {
+            compare(plainIcon.width, 24);
+            compare(plainIcon.background.radius, 6);
+            compare(symbolOf(plainIcon).size, 24 * 0.47);
+            compare(bigIcon.background.radius, 7.5);
+            compare(symbolOf(bigIcon).size, 30 * 0.47);
+            compare(bigIcon.symbolColor, Tokens.systemRed);
+            bigIcon.enabled = false; // disabled: graphite, also when destructive
+            compare(bigIcon.symbolColor, Tokens.graphite);
+            compare(bigIcon.background.color.a.toFixed(2), "0.05");
+            bigIcon.enabled = true;
+            compare(plainIcon.Accessible.name, "Bearbeiten");
+        }
+
+        function test_pressedFill() {
+            compare(ribbon.background.color.a, 1);
+            mousePress(ribbon);
+            compare(ribbon.background.color.a.toFixed(2), "0.80");
+            compare(ribbon.contentItem.color, Qt.color("white"));
+            mouseRelease(ribbon);
+            compare(ribbon.background.color.a, 1);
+            compare(outline.background.color.a.toFixed(3), "0.001");
+            compare(outline.background.border.width, 1);
+        }
+
+        function test_tagRemoveButton() {
+            verify(findChild(removableTag, "remove").visible);
+            verify(!findChild(fixedTag, "remove").visible);
+            mouseClick(findChild(removableTag, "remove"));
+            compare(removed.count, 1);
+            mouseClick(removableTag, 10, removableTag.height / 2); // the capsule itself is not a button
+            compare(removed.count, 1);
+        }
+
+        function test_wordmark() {
+            compare(wordmark.Accessible.name, "veskara");
+            wordmark.isRecording = true;
+            compare(wordmark.Accessible.name, "veskara, Aufnahme läuft");
+            verify(findChild(wordmark, "mark").opacity === 1); // a new run starts visible
+            wordmark.isRecording = false;
+        }
+
+        function test_jumpButton() {
+            compare(jump.Accessible.name, "Zum Live-Text springen");
+            verify(!findChild(jump, "badge").visible);
+            jump.newLines = 4;
+            compare(jump.Accessible.name, "Zum Live-Text springen, 4 neue Zeilen");
+            verify(findChild(jump, "badge").visible);
+        }
+
+        function test_sampleStartsAway() {
+            verify(!sample.following);
+            const button = findChild(sample, "jumpButton");
+            compare(button.newLines, 3);
+            compare(sample.flickable.contentY, 0);
+            mouseClick(button);
+            verify(sample.following);
+        }
+
+        function test_modeTileBadge() {
+            verify(tile.height >= 132);
+            verify(!findChild(tile, "badgeTitle").visible); // the mode is itself "Standard"
+            tile.name = "STANDARD";
+            verify(!findChild(tile, "badgeTitle").visible);
+            tile.name = "Protokoll";
+            verify(findChild(tile, "badgeTitle").visible);
+            compare(findChild(tile, "badge").Accessible.name, "Standardmodus");
+            compare(findChild(tile, "llm").mark.title, "Nur Regeln");
+            tile.isDefault = false;
+            verify(!findChild(tile, "badge").visible);
+            compare(tile.border.color.a, 0);
+        }
+
+        function test_infoChipToggles() {
+            const popover = findChild(chip, "popover");
+            mouseClick(chip);
+            verify(chip.shown);
+            tryVerify(() => popover.visible);
+            mouseClick(chip);
+            verify(!chip.shown);
+            compare(chip.Accessible.description, "Eine Erklärung");
+        }
+
+        function test_symbolPickerChooses() {
+            mouseClick(picker);
+            verify(picker.open);
+            const popover = findChild(picker, "popover");
+            tryVerify(() => popover.opened);
+            const folder = findChild(popover.contentItem, "", null);
+            let cells = [];
+            const collect = item => {
+                if (item.Accessible && item.Accessible.name === "folder" && item.clicked) cells.push(item);
+                for (let i = 0; i < item.children.length; ++i) collect(item.children[i]);
+            };
+            collect(popover.contentItem);
+            compare(cells.length, 1);
+            mouseClick(cells[0]);
+            compare(picker.symbol, "folder");
+            verify(!picker.open);
+        }
+
+        function test_providerMarks() {
+            // A logo that is not shipped leaves its place empty; the symbol is no fallback.
+            compare(logoMark.children[0].width, 0);
+            verify(!logoMark.children[1].visible);
+            verify(!bareMark.children[1].visible);
+            compare(bareMark.children[2].text, "Nur Titel");
+        }
+
+        function test_silentWaveformDrawsDots() {
+            tryVerify(() => wave.barHeights.length === 9);
+            for (let i = 0; i < 9; ++i) compare(wave.barHeights[i], 2.5);
+        }
+
+        function test_menuChoice() {
+            compare(menu.count, 3);
+            compare(menu.itemAt(0).icon.source.toString(), "");
+            verify(menu.itemAt(1).icon.source.toString().length > 0); // equal values both show it
+            verify(menu.itemAt(2).icon.source.toString().length > 0);
+            choice.selected = 7; // matches no option
+            compare(menu.itemAt(1).icon.source.toString(), "");
+            menu.itemAt(0).triggered();
+            compare(chosen.count, 1);
+            compare(chosen.signalArguments[0][0], 0);
+        }
+
+        function test_flowLayout() {
+            const items = Array.prototype.filter.call(flow.children, item => item.implicitWidth === 40);
+            compare(items.length, 3);
+            tryVerify(() => flow.implicitHeight === 46);
+            compare(Qt.point(items[0].x, items[0].y), Qt.point(0, 0));
+            compare(Qt.point(items[1].x, items[1].y), Qt.point(46, 0));
+            compare(Qt.point(items[2].x, items[2].y), Qt.point(0, 26));
+            compare(flow.implicitWidth, 86);
+            tryVerify(() => oneRow.implicitWidth === 132);
+            compare(oneRow.implicitHeight, 20);
+        }
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import QtTest
+import KeltoUI
+
+Item {
+    width: 300
+    height: 300
+
+    LiveFollowScrollView {
+        id: view
+        width: 250
+        height: 200
+        lineCount: lines.count
+        growth: lines.count
+        Repeater {
+            id: lines
+            model: 10
+            Text { text: "Zeile " + index; height: 30; width: 200 }
+        }
+    }
+
+    TestCase {
+        name: "LiveFollowScrollView"
+        when: windowShown
+
+        function atEnd() {
+            const f = view.flickable;
+            if (f.contentHeight !== lines.count * 30) return false; // the column is laid out
+            return Math.abs(f.contentY - (f.contentHeight - f.height)) < 0.5;
+        }
+
+        function test_followsGrowthUntilTheReaderLeaves() {
+            tryVerify(atEnd);
+            verify(view.following);
+            lines.model = 14;
+            tryVerify(atEnd);
+            verify(view.following);
+
+            // The reader drags the text down, away from the end.
+            mouseDrag(view.flickable, 100, 40, 0, 150);
+            tryVerify(() => !view.flickable.moving);
+            verify(!view.following);
+            const button = findChild(view, "jumpButton");
+            tryVerify(() => button.visible);
+            const top = view.flickable.contentY;
+            lines.model = 16; // away: the lines in view stay where they are
+            tryVerify(() => view.flickable.contentHeight === 16 * 30);
+            compare(view.flickable.contentY, top);
+            compare(button.newLines, 2);
+
+            mouseClick(button);
+            verify(view.following);
+            tryVerify(atEnd);
+        }
+    }
+}

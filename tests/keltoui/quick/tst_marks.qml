@@ -1,0 +1,62 @@
+import QtQuick
+import QtTest
+import KeltoUI
+
+Item {
+    width: 300
+    height: 200
+
+    ProviderLogo { id: templated; name: "openai"; size: 16 }
+    ProviderLogo { id: coloured; x: 40; name: "wolkenklang"; size: 16 }
+    ProviderLogo { id: broken; x: 80; name: "broken"; size: 16 }
+    ProviderLogo { id: missing; x: 120; name: "nirgends"; size: 16 }
+    ProviderMarkLabel { id: both; y: 40; mark: ({ title: "Beides", logo: "wolkenklang", symbol: "mic" }) }
+
+    Rectangle {
+        id: tipped
+        x: 150
+        y: 100
+        width: 40
+        height: 20
+        HoverTip { id: tip; text: "Erklärt <b>nichts</b>" }
+    }
+
+    TestCase {
+        name: "ProviderMarks"
+        when: windowShown
+
+        function test_logoColours() {
+            tryVerify(() => templated.present && coloured.present);
+            const grab = grabImage(templated);
+            // "openai" is drawn as a template in the ink colour, the others in their own colours.
+            compare(grab.pixel(8, 8), Tokens.ink);
+            compare(grabImage(coloured).pixel(8, 8), Qt.color("#0000ff"));
+            compare(templated.width, 16);
+        }
+
+        function test_unreadableOrMissingLogoTakesNoSpace() {
+            compare(broken.width, 0);
+            verify(!broken.visible);
+            compare(missing.width, 0);
+        }
+
+        function test_logoWinsOverSymbol() {
+            tryVerify(() => both.children[0].present);
+            verify(!both.children[1].visible);
+        }
+
+        function test_wideTipIsCentredAtFullWidth() {
+            const bubble = findChild(tip, "bubble");
+            verify(bubble.width > tipped.width); // never wrapped to the control's width
+            fuzzyCompare(bubble.x + bubble.width / 2, tipped.width / 2, 0.5); // anchors snap to pixels
+            compare(bubble.y, -30);
+        }
+
+        function test_hoverTipIsPlainAndDescribes() {
+            compare(tipped.Accessible.description, "Erklärt <b>nichts</b>");
+            verify(!tip.shown);
+            const label = findChild(tip, "bubble").children[0];
+            compare(label.textFormat, Text.PlainText);
+        }
+    }
+}

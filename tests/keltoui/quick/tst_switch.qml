@@ -1,0 +1,63 @@
+import QtQuick
+import QtTest
+import KeltoUI
+
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    KeltoSwitch {
+        id: sw
+        width: 300
+        text: "Meetings erkennen"
+    }
+    SignalSpy { id: toggled; target: sw; signalName: "toggled" }
+
+    TestCase {
+        name: "KeltoSwitch"
+        when: windowShown
+
+        function findChild(item, name) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i];
+                if (child.objectName === name) return child;
+                const found = findChild(child, name);
+                if (found) return found;
+            }
+            return null;
+        }
+
+        function init() {
+            sw.checked = false;
+            sw.enabled = true;
+            toggled.clear();
+        }
+
+        function test_tracknotlabel() {
+            mouseClick(sw, 20, sw.height / 2); // the label
+            compare(sw.checked, false);
+            const track = findChild(sw, "track");
+            compare(track.width, 38);
+            compare(track.height, 22);
+            mouseClick(track);
+            compare(sw.checked, true);
+            compare(toggled.count, 1);
+        }
+
+        function test_disabled() {
+            sw.enabled = false;
+            const track = findChild(sw, "track");
+            compare(track.opacity, 0.38);
+            mouseClick(track);
+            compare(sw.checked, false);
+            compare(sw.children[0].opacity, 1); // the label is not dimmed
+        }
+
+        function test_accessible() {
+            const track = findChild(sw, "track");
+            compare(track.Accessible.name, "Meetings erkennen");
+            compare(track.Accessible.role, Accessible.CheckBox);
+        }
+    }
+}
