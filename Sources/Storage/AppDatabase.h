@@ -731,6 +731,10 @@ public:
     // meeting throws StorageError::meetingNotFound and writes nothing. One write.
     void editSummary(const QString& markdown, const QUuid& meetingId, const std::optional<SummaryItems>& items,
                      const support::Clock& clock = support::Clock::system());
+    // Inside the caller's write: the meeting's current summary, when it differs from `markdown`,
+    // becomes a version with its edited mark. A missing meeting throws StorageError::meetingNotFound.
+    static void keepReplacedSummary(const QString& markdown, const QUuid& meetingId, const QDateTime& now,
+                                    sql::Connection& db);
     // The meeting's earlier summary texts, newest first (equal times in no fixed order). One read.
     QList<SummaryVersion> summaryVersions(const QUuid& meetingId);
 

@@ -7,17 +7,8 @@ void AppDatabase::saveSummary(const QString& markdown, const std::optional<QUuid
                               const QUuid& meetingId, const std::optional<SummaryItems>& items,
                               const support::Clock& clock) {
     writer().write([&](sql::Connection& db) {
-        const std::optional<Meeting> meeting = sql::fetchOne<Meeting>(
-            db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(meetingId));
         // A summary that finds no meeting would be lost without a word; the caller must learn it.
-        if (!meeting) throw StorageError::meetingNotFound();
-
-        if (meeting->summaryMarkdown && *meeting->summaryMarkdown != markdown)
-            sql::insert(db, SummaryVersion{.id = QUuid::createUuid(),
-                                           .meetingId = meetingId,
-                                           .markdown = *meeting->summaryMarkdown,
-                                           .createdAt = clock.now(),
-                                           .wasEdited = meeting->summaryEditedAt.has_value()});
+        keepReplacedSummary(markdown, meetingId, clock.now(), db);
         // A freshly written summary is never marked as edited, and a missing template unlinks.
         db.execute(
             QStringLiteral("UPDATE meeting SET summaryMarkdown = ?, templateId = ?, summaryEditedAt = NULL "
