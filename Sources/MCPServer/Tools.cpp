@@ -2,6 +2,7 @@
 
 #include "MCPError.h"
 #include "MCPJson.h"
+#include "Sql/Record.h"
 #include "Storage/AppDatabase.h"
 #include "Support/Graphemes.h"
 
@@ -230,15 +231,73 @@ QJsonObject Tools::meta(const Meeting& meeting, const std::optional<QString>& pr
     return head;
 }
 
-QJsonObject Tools::summary(const MeetingListItem& item) const {
+QJsonObject Tools::summary(const MeetingListItem& item, const QStringList& participants) {
     QJsonObject object = meta(item.meeting, item.projectName, item.areaName, tagNames(item.tags));
-    QJsonArray participants;
-    if (const auto document = database_.meetingDocument(item.meeting.id))
-        for (const storage::Contact& contact : document->participants)
-            participants.append(contact.name);
-    object.insert(QStringLiteral("participants"), participants);
+    object.insert(QStringLiteral("participants"), QJsonArray::fromStringList(participants));
     object.insert(QStringLiteral("has_summary"), item.meeting.summaryMarkdown.has_value());
     return object;
+}
+
+QJsonArray Tools::summaries(const QList<MeetingListItem>& items) const {
+    QList<QUuid> ids;
+    for (const MeetingListItem& item : items)
+        ids.append(item.meeting.id);
+    const QHash<QUuid, QStringList> participants = participantNames(ids);
+    QJsonArray list;
+    for (const MeetingListItem& item : items)
+        list.append(summary(item, participants.value(item.meeting.id)));
+    return list;
+}
+
+QHash<QUuid, QStringList> Tools::participantNames(const QList<QUuid>& meetingIds) const {
+    if (meetingIds.isEmpty()) return {};
+    // The meeting document's participants and order without building whole documents: only the
+    // speakers' non-echo text is read, to weigh who talked most. One read.
+    return database_.writer().read([&](sql::Connection& db) {
+        const sql::Arguments forMeetings{sql::uuidList(meetingIds)};
+        const QList<storage::Contact> contacts =
+            sql::fetchAll<storage::Contact>(db, QStringLiteral("SELECT * FROM contact ORDER BY rowid"));
+        QHash<QUuid, QSet<QUuid>> participants;
+        const auto collect = [&](const QString& query) {
+            db.query(query, forMeetings, [&participants](const sql::Row& row) {
+                participants[row.get<QUuid>(0)].insert(row.get<QUuid>(1));
+            });
+        };
+        collect(QStringLiteral("SELECT meetingId, contactId FROM participant "
+                               "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
+        collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL "
+                               "AND meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
+        QHash<QUuid, QHash<QUuid, qint64>> talk;
+        db.query(QStringLiteral("SELECT segment.meetingId, speaker.contactId, segment.text FROM segment "
+                                "JOIN speaker ON speaker.id = segment.speakerId "
+                                "AND speaker.meetingId = segment.meetingId "
+                                "WHERE segment.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
+                                "AND segment.isEcho = 0 AND speaker.contactId IS NOT NULL"),
+                 forMeetings, [&talk](const sql::Row& row) {
+                     talk[row.get<QUuid>(0)][row.get<QUuid>(1)] +=
+                         support::graphemeCount(row.get<QString>(2));
+                 });
+
+        QHash<QUuid, QStringList> names;
+        for (const QUuid& meetingId : meetingIds) {
+            const QSet<QUuid> ids = participants.value(meetingId);
+            const QHash<QUuid, qint64> spoken = talk.value(meetingId);
+            QList<const storage::Contact*> people;
+            for (const storage::Contact& contact : contacts)
+                if (ids.contains(contact.id)) people.append(&contact);
+            std::stable_sort(people.begin(), people.end(),
+                             [&spoken](const storage::Contact* a, const storage::Contact* b) {
+                                 const qint64 ta = spoken.value(a->id), tb = spoken.value(b->id);
+                                 if (ta != tb) return ta > tb;
+                                 return a->name.toUtf8() < b->name.toUtf8();
+                             });
+            QStringList list;
+            for (const storage::Contact* contact : people)
+                list.append(contact->name);
+            names.insert(meetingId, list);
+        }
+        return names;
+    });
 }
 
 storage::MeetingDocument Tools::document(const QJsonObject& arguments) const {
@@ -263,40 +322,70 @@ QJsonArray Tools::listMeetings(const QJsonObject& arguments) const {
     const QString projectFolded = project ? foldCase(*project) : QString();
     const QString tagFolded = tag ? foldCase(*tag) : QString();
 
-    QJsonArray list;
-    for (const MeetingListItem& item : database_.meetingList()) {
-        if (list.size() >= limit) break;
-        if (!visible(item.meeting)) continue;
-        if (days && !within(item.meeting.startedAt, *days)) continue;
-        if (project) {
-            const bool inArea = item.areaName && foldCase(*item.areaName).contains(projectFolded);
-            const bool inProject = item.projectName && foldCase(*item.projectName).contains(projectFolded);
-            if (!inArea && !inProject) continue;
+    // The meeting list's order, read narrowly: the scope and the days need only these columns,
+    // and the list items (names, tags) are built only for candidates until enough are kept.
+    // The whole list of a large library takes far longer to build. One read, then one per chunk.
+    const QList<QUuid> candidates = database_.writer().read([&](sql::Connection& db) {
+        QList<QUuid> ids;
+        db.query(QStringLiteral("SELECT id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL "
+                                "ORDER BY startedAt DESC, rowid"),
+                 {}, [&](const sql::Row& row) {
+                     Meeting meeting;
+                     meeting.id = row.get<QUuid>(0);
+                     meeting.startedAt = row.get<QDateTime>(1);
+                     meeting.templateId = row.get<std::optional<QUuid>>(2);
+                     if (visible(meeting) && (!days || within(meeting.startedAt, *days)))
+                         ids.append(meeting.id);
+                 });
+        return ids;
+    });
+    const qsizetype chunk = project || tag ? 500 : limit;
+    QList<MeetingListItem> shown;
+    for (qsizetype start = 0; start < candidates.size() && shown.size() < limit; start += chunk) {
+        for (const MeetingListItem& item : listItems(candidates.mid(start, chunk), chunk)) {
+            if (shown.size() >= limit) break;
+            if (project) {
+                const bool inArea = item.areaName && foldCase(*item.areaName).contains(projectFolded);
+                const bool inProject =
+                    item.projectName && foldCase(*item.projectName).contains(projectFolded);
+                if (!inArea && !inProject) continue;
+            }
+            if (tag && std::none_of(item.tags.begin(), item.tags.end(),
+                                    [&](const storage::Tag& t) { return foldCase(t.name) == tagFolded; }))
+                continue;
+            shown.append(item);
         }
-        if (tag && std::none_of(item.tags.begin(), item.tags.end(),
-                                [&](const storage::Tag& t) { return foldCase(t.name) == tagFolded; }))
-            continue;
-        list.append(summary(item));
     }
-    return list;
+    return summaries(shown);
 }
 
 QJsonArray Tools::searchMeetings(const QJsonObject& arguments) const {
     const std::optional<QString> query = string(arguments, QStringLiteral("query"));
     if (!query) throw ToolError::missing(QStringLiteral("query"));
     const QList<QUuid> ids = database_.searchMeetings(*query);
-    QJsonArray list;
-    if (ids.isEmpty()) return list;
-    QHash<QUuid, MeetingListItem> items;
-    for (MeetingListItem& item : database_.meetingList())
-        items.insert(item.meeting.id, std::move(item));
-    for (const QUuid& id : ids) {
-        if (list.size() >= maximumSearchResults) break;
-        const auto found = items.constFind(id);
-        if (found == items.constEnd() || !visible(found->meeting)) continue;
-        list.append(summary(*found));
-    }
-    return list;
+    return summaries(listItems(ids, maximumSearchResults));
+}
+
+QList<MeetingListItem> Tools::listItems(const QList<QUuid>& ids, qsizetype maximum) const {
+    if (ids.isEmpty()) return {};
+    // Only the found meetings, not the whole list: a common word finds thousands, and the list
+    // of a large library takes far longer to build than the few items shown. One read.
+    return database_.writer().read([&](sql::Connection& db) {
+        QHash<QUuid, Meeting> found;
+        for (Meeting& meeting :
+             sql::fetchAll<Meeting>(db,
+                                    QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL "
+                                                   "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                                    {sql::uuidList(ids)}))
+            found.insert(meeting.id, std::move(meeting));
+        QList<Meeting> shown;
+        for (const QUuid& id : ids) {
+            if (shown.size() >= maximum) break;
+            const auto meeting = found.constFind(id);
+            if (meeting != found.constEnd() && visible(*meeting)) shown.append(*meeting);
+        }
+        return storage::AppDatabase::listItems(shown, db);
+    });
 }
 
 QJsonObject Tools::getMeeting(const QJsonObject& arguments) const {
@@ -393,9 +482,9 @@ QJsonArray Tools::listContacts() const {
         counts.clear();
         for (const MeetingListItem& item : database_.meetingList()) {
             if (!scope_->allows(item.meeting)) continue;
-            if (const auto found = database_.meetingDocument(item.meeting.id))
-                for (const storage::Contact& participant : found->participants)
-                    ++counts[participant.id];
+            // The document's participants: participant rows and speakers' contacts.
+            for (const QUuid& participant : item.participantIDs)
+                ++counts[participant];
         }
     }
     QJsonArray list;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -53,9 +54,15 @@ private:
     QJsonArray listContacts() const;
 
     storage::MeetingDocument document(const QJsonObject& arguments) const;
+    // The list items of the meetings among `ids` that are outside the trash and visible, in the
+    // order of `ids`, at most `maximum`.
+    QList<storage::MeetingListItem> listItems(const QList<QUuid>& ids, qsizetype maximum) const;
     static QJsonObject meta(const storage::Meeting& meeting, const std::optional<QString>& project,
                             const std::optional<QString>& area, const QStringList& tags);
-    QJsonObject summary(const storage::MeetingListItem& item) const;
+    static QJsonObject summary(const storage::MeetingListItem& item, const QStringList& participants);
+    QJsonArray summaries(const QList<storage::MeetingListItem>& items) const;
+    // Per meeting the names of its participants, as and in the order its document lists them.
+    QHash<QUuid, QStringList> participantNames(const QList<QUuid>& meetingIds) const;
     bool visible(const storage::Meeting& meeting) const;
     // Whether a meeting that started at `startedAt` lies within the last `days` days.
     bool within(const QDateTime& startedAt, qint64 days) const;

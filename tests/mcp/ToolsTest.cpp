@@ -52,12 +52,23 @@ TEST(ToolArguments, TextsAreTrimmedAndCutToTwoHundredCharacters) {
 }
 
 TEST_F(ToolsTest, ListMeetingsLimits) {
+    // More meetings than one chunk of list items; the two oldest carry the tag "Büro".
+    QList<QUuid> oldest;
     database->writer().write([&](sql::Connection& db) {
-        for (int i = 0; i < 205; ++i)
-            sql::insert(db, storage::Meeting{.id = QUuid::createUuid(),
-                                             .title = QStringLiteral("Extra"),
-                                             .startedAt = mcpfixture::now().addDays(-40 - i)});
+        for (int i = 0; i < 605; ++i) {
+            const storage::Meeting meeting{.id = QUuid::createUuid(),
+                                           .title = QStringLiteral("Extra"),
+                                           .startedAt = mcpfixture::now().addDays(-40 - i)};
+            sql::insert(db, meeting);
+            if (i >= 603) {
+                sql::insert(db, storage::MeetingTag{.meetingId = meeting.id, .tagId = ids.office});
+                oldest.append(meeting.id);
+            }
+        }
     });
+    EXPECT_EQ(
+        pluck(list(QStringLiteral("list_meetings"), {{QStringLiteral("tag"), QStringLiteral("büro")}}), "id"),
+        (QStringList{text(ids.planning), text(oldest[0]), text(oldest[1])}));
     const struct {
         QJsonValue limit;
         qsizetype listed;
@@ -267,6 +278,70 @@ TEST_F(ToolsTest, ASharedMeetingInTheTrashIsNotReadable) {
             EXPECT_EQ(call(QLatin1String(tool), {{QStringLiteral("id"), text(ids.trashed)}}, scope).error,
                       QStringLiteral("Nicht gefunden: Meeting ") + text(ids.trashed))
                 << tool;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolsTest, ParticipantsComeInTheOrderOfTheMeetingDocument) {
+    // Talk is counted in user-perceived characters without echoes; ties go by code-point order of
+    // the name (so "Zoe" before "Ärger").
+    const QUuid meetingId = QUuid::createUuid();
+    database->writer().write([&](sql::Connection& db) {
+        sql::insert(db, storage::Meeting{.id = meetingId,
+                                         .title = QStringLiteral("Reihenfolge"),
+                                         .startedAt = mcpfixture::now().addDays(-1)});
+        const auto contact = [&](const char* name) {
+            storage::Contact c{
+                .id = QUuid::createUuid(), .name = QString::fromUtf8(name), .createdAt = mcpfixture::now()};
+            sql::insert(db, c);
+            return c.id;
+        };
+        const QUuid accents = contact("Akzent"), plain = contact("Plain"), zoe = contact("Zoe"),
+                    aerger = contact("Ärger"), quiet = contact("Still");
+        int label = 0;
+        const auto says = [&](const QUuid& who, const QString& text, bool echo = false) {
+            const storage::Speaker speaker{.id = QUuid::createUuid(),
+                                           .meetingId = meetingId,
+                                           .trackKind = QStringLiteral("system"),
+                                           .label = QString::number(++label),
+                                           .contactId = who};
+            sql::insert(db, speaker);
+            sql::insert(db, storage::Segment{.id = QUuid::createUuid(),
+                                             .meetingId = meetingId,
+                                             .trackKind = speaker.trackKind,
+                                             .speakerId = speaker.id,
+                                             .startMs = label * 1000,
+                                             .endMs = label * 1000 + 500,
+                                             .text = text,
+                                             .isEcho = echo});
+        };
+        says(accents, QStringLiteral("e\u0301e\u0301e\u0301")); // 3 characters in 6 units
+        says(plain, QStringLiteral("abcd"));
+        says(zoe, QStringLiteral("ab"));
+        says(aerger, QStringLiteral("ab"));
+        says(quiet, QStringLiteral("ein langer Satz, der nur ein Echo war"), true);
+        sql::insert(db, storage::Participant{.meetingId = meetingId, .contactId = quiet});
+    });
+    QStringList expected;
+    const auto document = database->meetingDocument(meetingId);
+    for (const storage::Contact& contact : document->participants)
+        expected.append(contact.name);
+    ASSERT_EQ(expected, (QStringList{QStringLiteral("Plain"), QStringLiteral("Akzent"), QStringLiteral("Zoe"),
+                                     QStringLiteral("Ärger"), QStringLiteral("Still")}));
+    const QJsonArray listed = list(QStringLiteral("list_meetings"), {{QStringLiteral("limit"), 200}});
+    for (const QJsonValue& meeting : listed) {
+        const auto document =
+            database->meetingDocument(QUuid::fromString(meeting[QStringLiteral("id")].toString()));
+        ASSERT_TRUE(document);
+        QStringList names;
+        for (const storage::Contact& contact : document->participants)
+            names.append(contact.name);
+        EXPECT_EQ(meeting[QStringLiteral("participants")].toVariant().toStringList(), names)
+            << meeting[QStringLiteral("title")].toString().toStdString();
+    }
+    EXPECT_EQ(listed.size(), 4);
 }
 
 } // namespace
