@@ -368,23 +368,36 @@ QJsonArray Tools::searchMeetings(const QJsonObject& arguments) const {
 
 QList<MeetingListItem> Tools::listItems(const QList<QUuid>& ids, qsizetype maximum) const {
     if (ids.isEmpty()) return {};
-    // Only the found meetings, not the whole list: a common word finds thousands, and the list
-    // of a large library takes far longer to build than the few items shown. One read.
+    // Only the meetings shown, not the whole list: a common word finds thousands, and the list of
+    // a large library takes far longer to build than the few items shown. The scope needs only
+    // the id and the template of each. One read.
     return database_.writer().read([&](sql::Connection& db) {
         QHash<QUuid, Meeting> found;
-        for (Meeting& meeting :
-             sql::fetchAll<Meeting>(db,
-                                    QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL "
-                                                   "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
-                                    {sql::uuidList(ids)}))
-            found.insert(meeting.id, std::move(meeting));
-        QList<Meeting> shown;
+        db.query(QStringLiteral("SELECT id, templateId FROM meeting WHERE deletedAt IS NULL "
+                                "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                 {sql::uuidList(ids)}, [&found](const sql::Row& row) {
+                     Meeting meeting;
+                     meeting.id = row.get<QUuid>(0);
+                     meeting.templateId = row.get<std::optional<QUuid>>(1);
+                     found.insert(meeting.id, meeting);
+                 });
+        QList<QUuid> shown;
         for (const QUuid& id : ids) {
             if (shown.size() >= maximum) break;
             const auto meeting = found.constFind(id);
-            if (meeting != found.constEnd() && visible(*meeting)) shown.append(*meeting);
+            if (meeting != found.constEnd() && visible(*meeting)) shown.append(id);
         }
-        return storage::AppDatabase::listItems(shown, db);
+        QHash<QUuid, Meeting> records;
+        for (Meeting& meeting : sql::fetchAll<Meeting>(
+                 db,
+                 QStringLiteral(
+                     "SELECT * FROM meeting WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                 {sql::uuidList(shown)}))
+            records.insert(meeting.id, std::move(meeting));
+        QList<Meeting> meetings;
+        for (const QUuid& id : shown)
+            meetings.append(records.value(id));
+        return storage::AppDatabase::listItems(meetings, db);
     });
 }
 
