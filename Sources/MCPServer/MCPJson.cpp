@@ -1,0 +1,151 @@
+#include "MCPJson.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace mcpserver::MCPJson {
+
+namespace {
+
+void writeString(const QString& text, QByteArray& out) {
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void writeNumber(const QJsonValue& value, QByteArray& out) {
+    const double d = value.toDouble();
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    // Integers the parser kept exactly (beyond 2^53 too) print as they came.
+    const qint64 whole = value.toInteger(0);
+    if (static_cast<double>(whole) == d) {
+        out += QByteArray::number(whole);
+        return;
+    }
+    out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+// Plain code-point order; UTF-16 order differs from it only above the BMP.
+bool keyLess(const QString& a, const QString& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](QChar x, QChar y) {
+        const bool xs = x.isSurrogate(), ys = y.isSurrogate();
+        if (xs != ys) return ys; // a surrogate (above U+FFFF) sorts after every BMP unit
+        return x.unicode() < y.unicode();
+    });
+}
+
+void write(const QJsonValue& value, QByteArray& out, int indent, int depth) {
+    const auto newline = [&](int level) {
+        if (indent < 0) return;
+        out += '\n';
+        out += QByteArray(level * indent, ' ');
+    };
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        out += "null";
+        break;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        break;
+    case QJsonValue::Double:
+        writeNumber(value, out);
+        break;
+    case QJsonValue::String:
+        writeString(value.toString(), out);
+        break;
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        if (array.isEmpty()) {
+            out += "[]";
+            break;
+        }
+        out += '[';
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i) out += ',';
+            newline(depth + 1);
+            write(array.at(i), out, indent, depth + 1);
+        }
+        newline(depth);
+        out += ']';
+        break;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        if (object.isEmpty()) {
+            out += "{}";
+            break;
+        }
+        QStringList keys = object.keys();
+        std::sort(keys.begin(), keys.end(), keyLess);
+        out += '{';
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i) out += ',';
+            newline(depth + 1);
+            writeString(keys.at(i), out);
+            out += indent < 0 ? ":" : ": ";
+            write(object.value(keys.at(i)), out, indent, depth + 1);
+        }
+        newline(depth);
+        out += '}';
+        break;
+    }
+    }
+}
+
+} // namespace
+
+QByteArray compact(const QJsonValue& value) {
+    QByteArray out;
+    write(value, out, -1, 0);
+    return out;
+}
+
+QByteArray pretty(const QJsonValue& value) {
+    QByteArray out;
+    write(value, out, 2, 0);
+    return out;
+}
+
+} // namespace mcpserver::MCPJson

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+
+namespace mcpserver {
+
+// The JSON the server writes to MCP clients and into its settings file: the members of every
+// object in ascending code-point order of their keys, "/" written plainly, text outside ASCII as
+// UTF-8, control characters escaped, whole numbers without a fraction, numbers JSON cannot hold
+// (NaN, infinities) and undefined values as null. Pure; any thread; never fails.
+namespace MCPJson {
+
+// On one line, without any white space between tokens.
+QByteArray compact(const QJsonValue& value);
+
+// Indented by two spaces, one member or element per line, "key": value.
+QByteArray pretty(const QJsonValue& value);
+
+} // namespace MCPJson
+} // namespace mcpserver

@@ -1,0 +1,148 @@
+#include "MCPScope.h"
+
+#include "MCPError.h"
+#include "MCPJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mcpserver {
+
+namespace {
+
+const QString fileName = QStringLiteral("mcp-remote.json");
+
+std::optional<QList<QUuid>> uuidList(const QJsonValue& value) {
+    if (!value.isArray()) return std::nullopt;
+    QList<QUuid> ids;
+    for (const QJsonValue& element : value.toArray()) {
+        if (!element.isString()) return std::nullopt;
+        const std::optional<QUuid> id = parseUuid(element.toString());
+        if (!id) return std::nullopt;
+        ids.append(*id);
+    }
+    return ids;
+}
+
+QJsonArray uuidArray(const QList<QUuid>& ids) {
+    QJsonArray array;
+    for (const QUuid& id : ids)
+        array.append(uuidText(id));
+    return array;
+}
+
+void makeFolders(const QString& folder) {
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    QString current;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(current).constData(), 0700) == 0 || errno == EEXIST) continue;
+        throw MCPError(MCPError::Kind::folder, current, errno);
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(absolute).constData(), &info) != 0)
+        throw MCPError(MCPError::Kind::folder, absolute, errno);
+    if (!S_ISDIR(info.st_mode)) throw MCPError(MCPError::Kind::folder, absolute, ENOTDIR);
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> parseUuid(const QString& text) {
+    if (text.size() != 36) return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (hyphenPlace ? c != u'-' : !hex) return std::nullopt;
+    }
+    return QUuid::fromString(text);
+}
+
+bool MCPScope::allows(const storage::Meeting& meeting) const {
+    if (meetingIds.contains(meeting.id)) return true;
+    return meeting.templateId && templateIds.contains(*meeting.templateId);
+}
+
+MCPScope MCPRemoteSettings::scope() const {
+    return MCPScope{.meetingIds = QSet<QUuid>(meetingIds.begin(), meetingIds.end()),
+                    .templateIds = QSet<QUuid>(templateIds.begin(), templateIds.end())};
+}
+
+QString MCPRemoteSettings::url(const QString& databaseFolder) {
+    return QDir(databaseFolder).filePath(fileName);
+}
+
+MCPRemoteSettings MCPRemoteSettings::load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
+    const QJsonObject object = document.object();
+    const QJsonValue enabled = object.value(QStringLiteral("enabled"));
+    const auto meetings = uuidList(object.value(QStringLiteral("meetingIds")));
+    const auto templates = uuidList(object.value(QStringLiteral("templateIds")));
+    if (!enabled.isBool() || !meetings || !templates) return {};
+    return MCPRemoteSettings{.enabled = enabled.toBool(), .meetingIds = *meetings, .templateIds = *templates};
+}
+
+void MCPRemoteSettings::save(const QString& path) const {
+    const QFileInfo info(path);
+    makeFolders(info.absolutePath());
+    const QJsonObject object{{QStringLiteral("enabled"), enabled},
+                             {QStringLiteral("meetingIds"), uuidArray(meetingIds)},
+                             {QStringLiteral("templateIds"), uuidArray(templateIds)}};
+    const QByteArray bytes = MCPJson::pretty(object) + '\n';
+
+    // A private temporary file beside the target, renamed over it: readers see old or new.
+    const QString target = info.absoluteFilePath();
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = QFile::encodeName(
+            target + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw MCPError(MCPError::Kind::write, target, errno);
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.constData());
+        throw MCPError(MCPError::Kind::write, target, error);
+    }
+    ::close(fd);
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        throw MCPError(MCPError::Kind::write, target, error);
+    }
+    ::chmod(QFile::encodeName(target).constData(), 0600); // failure ignored: the file is written
+}
+
+} // namespace mcpserver

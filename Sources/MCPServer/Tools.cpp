@@ -1,0 +1,520 @@
+#include "Tools.h"
+
+#include "MCPError.h"
+#include "MCPJson.h"
+#include "Sql/Record.h"
+#include "Storage/AppDatabase.h"
+#include "Support/Graphemes.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <cmath>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+namespace mcpserver {
+
+namespace {
+
+using storage::Meeting;
+using storage::MeetingListItem;
+
+constexpr qsizetype maximumTextLength = 200; // user-perceived characters of a text argument
+constexpr qint64 defaultMeetingLimit = 20;
+constexpr qint64 maximumMeetingLimit = 200;
+constexpr qsizetype maximumSearchResults = 50;
+constexpr qsizetype maximumTasks = 200;
+
+QJsonObject parameter(const char* type, const QString& description) {
+    return QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
+                       {QStringLiteral("description"), description}};
+}
+
+QJsonObject definition(const char* name, const QString& description, const QJsonObject& properties,
+                       const QStringList& required) {
+    return QJsonObject{
+        {QStringLiteral("name"), QLatin1String(name)},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("inputSchema"),
+         QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
+                     {QStringLiteral("properties"), properties},
+                     {QStringLiteral("required"), QJsonArray::fromStringList(required)}}},
+        {QStringLiteral("annotations"), QJsonObject{{QStringLiteral("readOnlyHint"), true}}},
+    };
+}
+
+// Full Unicode case folding ("ß" and "SS" meet); diacritics stay significant.
+QString foldCase(const QString& text) {
+    QString folded(text.size() + 8, Qt::Uninitialized);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
+                                             reinterpret_cast<const UChar*>(text.utf16()),
+                                             int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            folded.resize(length);
+            continue;
+        }
+        if (U_FAILURE(status)) return text.toCaseFolded();
+        folded.resize(length);
+        return folded;
+    }
+    return text.toCaseFolded();
+}
+
+QString timestamp(const QDateTime& at) {
+    return at.toUTC().toString(Qt::ISODate); // whole seconds, "Z"
+}
+
+QString day(const QDateTime& at) {
+    return at.toUTC().date().toString(Qt::ISODate);
+}
+
+QJsonValue optionalText(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue optionalDay(const std::optional<QDateTime>& at) {
+    return at ? QJsonValue(day(*at)) : QJsonValue(QJsonValue::Null);
+}
+
+QStringList tagNames(const QList<storage::Tag>& tags) {
+    QStringList names;
+    for (const storage::Tag& tag : tags)
+        names.append(tag.name);
+    return names;
+}
+
+QHash<QUuid, QString> contactNames(storage::AppDatabase& database) {
+    QHash<QUuid, QString> names;
+    for (const storage::Contact& contact : database.allContacts())
+        names.insert(contact.id, contact.name);
+    return names;
+}
+
+QJsonValue nameOf(const std::optional<QUuid>& contactId, const QHash<QUuid, QString>& names) {
+    if (!contactId) return QJsonValue::Null;
+    const auto found = names.constFind(*contactId);
+    return found == names.constEnd() ? QJsonValue(QJsonValue::Null) : QJsonValue(*found);
+}
+
+} // namespace
+
+const QJsonArray& Tools::definitions() {
+    static const QJsonArray list{
+        definition(
+            "list_meetings",
+            QStringLiteral("Meetings, neueste zuerst, mit Datum, Projekt, Tags und Teilnehmenden."),
+            QJsonObject{
+                {QStringLiteral("limit"),
+                 parameter("integer", QStringLiteral("Höchstens so viele (Standard 20, max. 200)"))},
+                {QStringLiteral("days"),
+                 parameter("integer", QStringLiteral("Nur Meetings der letzten N Tage"))},
+                {QStringLiteral("project"),
+                 parameter("string", QStringLiteral("Nur dieses Projekt oder dieser Bereich (Name)"))},
+                {QStringLiteral("tag"), parameter("string", QStringLiteral("Nur Meetings mit diesem Tag"))},
+            },
+            {}),
+        definition(
+            "search_meetings",
+            QStringLiteral("Volltextsuche in Titel, Notizen, Zusammenfassung und Transkript."),
+            QJsonObject{{QStringLiteral("query"), parameter("string", QStringLiteral("Suchbegriffe"))}},
+            {QStringLiteral("query")}),
+        definition(
+            "get_meeting",
+            QStringLiteral(
+                "Ein Meeting mit Zusammenfassung, Notizen, Teilnehmenden, Aufgaben und Entscheidungen."),
+            QJsonObject{
+                {QStringLiteral("id"),
+                 parameter("string", QStringLiteral("Meeting-ID aus list_meetings oder search_meetings"))}},
+            {QStringLiteral("id")}),
+        definition("get_transcript",
+                   QStringLiteral("Transkript eines Meetings mit Zeit und Sprechername je Beitrag."),
+                   QJsonObject{{QStringLiteral("id"), parameter("string", QStringLiteral("Meeting-ID"))}},
+                   {QStringLiteral("id")}),
+        definition(
+            "list_tasks", QStringLiteral("Aufgaben über alle Meetings, mit Person, Frist und Meeting."),
+            QJsonObject{
+                {QStringLiteral("person"),
+                 parameter("string", QStringLiteral("Nur Aufgaben dieser Person (Name oder Teil davon)"))},
+                {QStringLiteral("open_only"),
+                 parameter("boolean", QStringLiteral("Nur offene (Standard true)"))},
+                {QStringLiteral("days"),
+                 parameter("integer", QStringLiteral("Nur aus Meetings der letzten N Tage"))},
+            },
+            {}),
+        definition("list_contacts", QStringLiteral("Kontakte mit Firma, Rolle und Anzahl der Meetings."),
+                   QJsonObject{}, {}),
+    };
+    return list;
+}
+
+QByteArray Tools::call(const QString& name, const QJsonObject& arguments) const {
+    QJsonValue value;
+    if (name == QLatin1String("list_meetings"))
+        value = listMeetings(arguments);
+    else if (name == QLatin1String("search_meetings"))
+        value = searchMeetings(arguments);
+    else if (name == QLatin1String("get_meeting"))
+        value = getMeeting(arguments);
+    else if (name == QLatin1String("get_transcript"))
+        value = getTranscript(arguments);
+    else if (name == QLatin1String("list_tasks"))
+        value = listTasks(arguments);
+    else if (name == QLatin1String("list_contacts"))
+        value = listContacts();
+    else
+        throw ToolError::unknownTool(name);
+    return MCPJson::pretty(value);
+}
+
+std::optional<qint64> Tools::integer(const QJsonObject& arguments, const QString& key) {
+    const QJsonValue value = arguments.value(key);
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        // The parser keeps whole numbers exactly; a fraction is cut toward zero.
+        const qint64 whole = value.toInteger(0);
+        if (static_cast<double>(whole) == d) return whole;
+        const double cut = std::trunc(d);
+        // 2^63 is the first double outside the range.
+        if (!std::isfinite(cut) || cut >= 9223372036854775808.0 || cut < -9223372036854775808.0)
+            return std::nullopt;
+        return static_cast<qint64>(cut);
+    }
+    if (value.isString()) {
+        static const QRegularExpression digits(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+        const QString text = value.toString();
+        if (!digits.match(text).hasMatch()) return std::nullopt;
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        return ok ? std::optional<qint64>(number) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Tools::string(const QJsonObject& arguments, const QString& key) {
+    const QJsonValue value = arguments.value(key);
+    if (!value.isString()) return std::nullopt;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    if (text.size() <= maximumTextLength) return text; // never more clusters than UTF-16 units
+    const QList<qsizetype> boundaries = support::graphemeBoundaries(text);
+    if (boundaries.size() - 1 <= maximumTextLength) return text;
+    return text.left(boundaries.at(maximumTextLength));
+}
+
+bool Tools::visible(const Meeting& meeting) const {
+    return !scope_ || scope_->allows(meeting);
+}
+
+bool Tools::within(const QDateTime& startedAt, qint64 days) const {
+    constexpr qint64 dayMs = 86'400'000;
+    constexpr qint64 bound = std::numeric_limits<qint64>::max() / dayMs / 2;
+    if (days > bound) return true;   // further back than any date
+    if (days < -bound) return false; // further ahead than any date
+    return startedAt.toMSecsSinceEpoch() >= now_.toMSecsSinceEpoch() - days * dayMs;
+}
+
+QJsonObject Tools::meta(const Meeting& meeting, const std::optional<QString>& project,
+                        const std::optional<QString>& area, const QStringList& tags) {
+    QJsonObject head{
+        {QStringLiteral("id"), uuidText(meeting.id)},
+        {QStringLiteral("title"), meeting.displayTitle()},
+        {QStringLiteral("started"), timestamp(meeting.startedAt)},
+        {QStringLiteral("tags"), QJsonArray::fromStringList(tags)},
+    };
+    if (meeting.endedAt)
+        head.insert(QStringLiteral("duration_minutes"),
+                    (meeting.endedAt->toMSecsSinceEpoch() - meeting.startedAt.toMSecsSinceEpoch()) / 60'000);
+    if (project)
+        head.insert(QStringLiteral("project"), area ? *area + QStringLiteral(" › ") + *project : *project);
+    return head;
+}
+
+QJsonObject Tools::summary(const MeetingListItem& item, const QStringList& participants) {
+    QJsonObject object = meta(item.meeting, item.projectName, item.areaName, tagNames(item.tags));
+    object.insert(QStringLiteral("participants"), QJsonArray::fromStringList(participants));
+    object.insert(QStringLiteral("has_summary"), item.meeting.summaryMarkdown.has_value());
+    return object;
+}
+
+QJsonArray Tools::summaries(const QList<MeetingListItem>& items) const {
+    QList<QUuid> ids;
+    for (const MeetingListItem& item : items)
+        ids.append(item.meeting.id);
+    const QHash<QUuid, QStringList> participants = participantNames(ids);
+    QJsonArray list;
+    for (const MeetingListItem& item : items)
+        list.append(summary(item, participants.value(item.meeting.id)));
+    return list;
+}
+
+QHash<QUuid, QStringList> Tools::participantNames(const QList<QUuid>& meetingIds) const {
+    if (meetingIds.isEmpty()) return {};
+    // The meeting document's participants and order without building whole documents: only the
+    // speakers' non-echo text is read, to weigh who talked most. One read.
+    return database_.writer().read([&](sql::Connection& db) {
+        const sql::Arguments forMeetings{sql::uuidList(meetingIds)};
+        const QList<storage::Contact> contacts =
+            sql::fetchAll<storage::Contact>(db, QStringLiteral("SELECT * FROM contact ORDER BY rowid"));
+        QHash<QUuid, QSet<QUuid>> participants;
+        const auto collect = [&](const QString& query) {
+            db.query(query, forMeetings, [&participants](const sql::Row& row) {
+                participants[row.get<QUuid>(0)].insert(row.get<QUuid>(1));
+            });
+        };
+        collect(QStringLiteral("SELECT meetingId, contactId FROM participant "
+                               "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
+        collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL "
+                               "AND meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
+        QHash<QUuid, QHash<QUuid, qint64>> talk;
+        db.query(QStringLiteral("SELECT segment.meetingId, speaker.contactId, segment.text FROM segment "
+                                "JOIN speaker ON speaker.id = segment.speakerId "
+                                "AND speaker.meetingId = segment.meetingId "
+                                "WHERE segment.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
+                                "AND segment.isEcho = 0 AND speaker.contactId IS NOT NULL"),
+                 forMeetings, [&talk](const sql::Row& row) {
+                     talk[row.get<QUuid>(0)][row.get<QUuid>(1)] +=
+                         support::graphemeCount(row.get<QString>(2));
+                 });
+
+        QHash<QUuid, QStringList> names;
+        for (const QUuid& meetingId : meetingIds) {
+            const QSet<QUuid> ids = participants.value(meetingId);
+            const QHash<QUuid, qint64> spoken = talk.value(meetingId);
+            QList<const storage::Contact*> people;
+            for (const storage::Contact& contact : contacts)
+                if (ids.contains(contact.id)) people.append(&contact);
+            std::stable_sort(people.begin(), people.end(),
+                             [&spoken](const storage::Contact* a, const storage::Contact* b) {
+                                 const qint64 ta = spoken.value(a->id), tb = spoken.value(b->id);
+                                 if (ta != tb) return ta > tb;
+                                 return a->name.toUtf8() < b->name.toUtf8();
+                             });
+            QStringList list;
+            for (const storage::Contact* contact : people)
+                list.append(contact->name);
+            names.insert(meetingId, list);
+        }
+        return names;
+    });
+}
+
+storage::MeetingDocument Tools::document(const QJsonObject& arguments) const {
+    const std::optional<QString> text = string(arguments, QStringLiteral("id"));
+    if (!text) throw ToolError::missing(QStringLiteral("id"));
+    const ToolError notFound = ToolError::notFound(QStringLiteral("Meeting ") + *text);
+    const std::optional<QUuid> id = parseUuid(*text);
+    if (!id) throw notFound;
+    std::optional<storage::MeetingDocument> found = database_.meetingDocument(*id);
+    if (!found) throw notFound;
+    // What is shared stops being shared once it lies in the trash.
+    if (scope_ && (!scope_->allows(found->meeting) || found->meeting.deletedAt)) throw notFound;
+    return std::move(*found);
+}
+
+QJsonArray Tools::listMeetings(const QJsonObject& arguments) const {
+    const qint64 limit = std::clamp(integer(arguments, QStringLiteral("limit")).value_or(defaultMeetingLimit),
+                                    qint64(1), maximumMeetingLimit);
+    const std::optional<qint64> days = integer(arguments, QStringLiteral("days"));
+    const std::optional<QString> project = string(arguments, QStringLiteral("project"));
+    const std::optional<QString> tag = string(arguments, QStringLiteral("tag"));
+    const QString projectFolded = project ? foldCase(*project) : QString();
+    const QString tagFolded = tag ? foldCase(*tag) : QString();
+
+    // The meeting list's order, read narrowly: the scope and the days need only these columns,
+    // and the list items (names, tags) are built only for candidates until enough are kept.
+    // The whole list of a large library takes far longer to build. One read, then one per chunk.
+    const QList<QUuid> candidates = database_.writer().read([&](sql::Connection& db) {
+        QList<QUuid> ids;
+        db.query(QStringLiteral("SELECT id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL "
+                                "ORDER BY startedAt DESC, rowid"),
+                 {}, [&](const sql::Row& row) {
+                     Meeting meeting;
+                     meeting.id = row.get<QUuid>(0);
+                     meeting.startedAt = row.get<QDateTime>(1);
+                     meeting.templateId = row.get<std::optional<QUuid>>(2);
+                     if (visible(meeting) && (!days || within(meeting.startedAt, *days)))
+                         ids.append(meeting.id);
+                 });
+        return ids;
+    });
+    const qsizetype chunk = project || tag ? 500 : limit;
+    QList<MeetingListItem> shown;
+    for (qsizetype start = 0; start < candidates.size() && shown.size() < limit; start += chunk) {
+        for (const MeetingListItem& item : listItems(candidates.mid(start, chunk), chunk)) {
+            if (shown.size() >= limit) break;
+            if (project) {
+                const bool inArea = item.areaName && foldCase(*item.areaName).contains(projectFolded);
+                const bool inProject =
+                    item.projectName && foldCase(*item.projectName).contains(projectFolded);
+                if (!inArea && !inProject) continue;
+            }
+            if (tag && std::none_of(item.tags.begin(), item.tags.end(),
+                                    [&](const storage::Tag& t) { return foldCase(t.name) == tagFolded; }))
+                continue;
+            shown.append(item);
+        }
+    }
+    return summaries(shown);
+}
+
+QJsonArray Tools::searchMeetings(const QJsonObject& arguments) const {
+    const std::optional<QString> query = string(arguments, QStringLiteral("query"));
+    if (!query) throw ToolError::missing(QStringLiteral("query"));
+    const QList<QUuid> ids = database_.searchMeetings(*query);
+    return summaries(listItems(ids, maximumSearchResults));
+}
+
+QList<MeetingListItem> Tools::listItems(const QList<QUuid>& ids, qsizetype maximum) const {
+    if (ids.isEmpty()) return {};
+    // Only the meetings shown, not the whole list: a common word finds thousands, and the list of
+    // a large library takes far longer to build than the few items shown. The scope needs only
+    // the id and the template of each. One read.
+    return database_.writer().read([&](sql::Connection& db) {
+        QHash<QUuid, Meeting> found;
+        db.query(QStringLiteral("SELECT id, templateId FROM meeting WHERE deletedAt IS NULL "
+                                "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                 {sql::uuidList(ids)}, [&found](const sql::Row& row) {
+                     Meeting meeting;
+                     meeting.id = row.get<QUuid>(0);
+                     meeting.templateId = row.get<std::optional<QUuid>>(1);
+                     found.insert(meeting.id, meeting);
+                 });
+        QList<QUuid> shown;
+        for (const QUuid& id : ids) {
+            if (shown.size() >= maximum) break;
+            const auto meeting = found.constFind(id);
+            if (meeting != found.constEnd() && visible(*meeting)) shown.append(id);
+        }
+        QHash<QUuid, Meeting> records;
+        for (Meeting& meeting : sql::fetchAll<Meeting>(
+                 db,
+                 QStringLiteral(
+                     "SELECT * FROM meeting WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                 {sql::uuidList(shown)}))
+            records.insert(meeting.id, std::move(meeting));
+        QList<Meeting> meetings;
+        for (const QUuid& id : shown)
+            meetings.append(records.value(id));
+        return storage::AppDatabase::listItems(meetings, db);
+    });
+}
+
+QJsonObject Tools::getMeeting(const QJsonObject& arguments) const {
+    const storage::MeetingDocument found = document(arguments);
+    const QHash<QUuid, QString> names = contactNames(database_);
+    QJsonObject object =
+        meta(found.meeting, found.project ? std::optional(found.project->name) : std::nullopt,
+             found.area ? std::optional(found.area->name) : std::nullopt, tagNames(found.tags));
+    QJsonArray participants;
+    for (const storage::Contact& contact : found.participants)
+        participants.append(contact.name);
+    QJsonArray tasks;
+    for (const storage::ActionItem& task : database_.tasks(found.meeting.id))
+        tasks.append(QJsonObject{{QStringLiteral("text"), task.text},
+                                 {QStringLiteral("person"), nameOf(task.assigneeContactId, names)},
+                                 {QStringLiteral("due"), optionalDay(task.dueDate)},
+                                 {QStringLiteral("done"), task.done}});
+    QJsonArray decisions;
+    for (const storage::Decision& decision : database_.decisions(found.meeting.id))
+        decisions.append(QJsonObject{{QStringLiteral("text"), decision.text},
+                                     {QStringLiteral("by"), nameOf(decision.contactId, names)}});
+    object.insert(QStringLiteral("participants"), participants);
+    object.insert(QStringLiteral("notes"), found.meeting.notes);
+    object.insert(QStringLiteral("summary"), optionalText(found.meeting.summaryMarkdown));
+    object.insert(QStringLiteral("tasks"), tasks);
+    object.insert(QStringLiteral("decisions"), decisions);
+    return object;
+}
+
+QJsonObject Tools::getTranscript(const QJsonObject& arguments) const {
+    const storage::MeetingDocument found = document(arguments);
+    QJsonArray lines;
+    for (const storage::MeetingDocument::Line& line : found.lines) {
+        const qint64 ms = line.segment.startMs;
+        const qint64 minutes = ms / 60'000;
+        const qint64 seconds = ms / 1000 - minutes * 60;
+        lines.append(QJsonObject{
+            {QStringLiteral("time"), QString::asprintf("%02lld:%02lld", static_cast<long long>(minutes),
+                                                       static_cast<long long>(seconds))},
+            {QStringLiteral("speaker"), line.speakerName},
+            {QStringLiteral("text"), line.segment.text},
+        });
+    }
+    return QJsonObject{{QStringLiteral("id"), uuidText(found.meeting.id)},
+                       {QStringLiteral("title"), found.meeting.displayTitle()},
+                       {QStringLiteral("lines"), lines}};
+}
+
+QJsonArray Tools::listTasks(const QJsonObject& arguments) const {
+    const bool openOnly = arguments.value(QStringLiteral("open_only")) != QJsonValue(false);
+    const std::optional<QString> person = string(arguments, QStringLiteral("person"));
+    const std::optional<qint64> days = integer(arguments, QStringLiteral("days"));
+    const QString personFolded = person ? foldCase(*person) : QString();
+    const QString personLower = person ? person->toLower() : QString();
+    const bool meansMe =
+        person && (personLower == QLatin1String("ich") || personLower == QLatin1String("me") ||
+                   personLower == QLatin1String("mir"));
+
+    QJsonArray list;
+    for (const storage::TaskListItem& item : database_.allTasks()) {
+        if (list.size() >= maximumTasks) break;
+        if (!visible(item.meeting)) continue;
+        if (openOnly && item.task.done) continue;
+        if (person) {
+            if (!item.assignee) continue;
+            const storage::Contact& contact = *item.assignee;
+            const bool named =
+                foldCase(contact.name).contains(personFolded) ||
+                std::any_of(contact.aliases.begin(), contact.aliases.end(),
+                            [&](const QString& alias) { return foldCase(alias).contains(personFolded); });
+            if (!named && !(contact.isSelf && meansMe)) continue;
+        }
+        if (days && !within(item.meeting.startedAt, *days)) continue;
+        list.append(QJsonObject{
+            {QStringLiteral("text"), item.task.text},
+            {QStringLiteral("person"),
+             item.assignee ? QJsonValue(item.assignee->name) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("due"), optionalDay(item.task.dueDate)},
+            {QStringLiteral("done"), item.task.done},
+            {QStringLiteral("meeting"), item.meeting.displayTitle()},
+            {QStringLiteral("meeting_id"), uuidText(item.meeting.id)},
+            {QStringLiteral("meeting_date"), day(item.meeting.startedAt)},
+        });
+    }
+    return list;
+}
+
+QJsonArray Tools::listContacts() const {
+    QHash<QUuid, qint64> counts;
+    for (const storage::PersonListItem& person : database_.peopleList())
+        counts.insert(person.contact.id, person.meetingCount);
+    const QList<storage::Contact> contacts = database_.allContacts();
+    if (scope_) {
+        counts.clear();
+        for (const MeetingListItem& item : database_.meetingList()) {
+            if (!scope_->allows(item.meeting)) continue;
+            // The document's participants: participant rows and speakers' contacts.
+            for (const QUuid& participant : item.participantIDs)
+                ++counts[participant];
+        }
+    }
+    QJsonArray list;
+    for (const storage::Contact& contact : contacts) {
+        if (scope_ && !counts.contains(contact.id)) continue;
+        QJsonArray aliases = QJsonArray::fromStringList(contact.aliases);
+        list.append(QJsonObject{
+            {QStringLiteral("id"), uuidText(contact.id)},
+            {QStringLiteral("name"), contact.name},
+            {QStringLiteral("aliases"), aliases},
+            {QStringLiteral("company"), optionalText(contact.company)},
+            {QStringLiteral("role"), optionalText(contact.role)},
+            {QStringLiteral("is_me"), contact.isSelf},
+            {QStringLiteral("meetings"), counts.value(contact.id, 0)},
+        });
+    }
+    return list;
+}
+
+} // namespace mcpserver

@@ -1,0 +1,347 @@
+#include "MCPServer/Tools.h"
+
+#include "McpTestSupport.h"
+#include "Sql/Record.h"
+
+using namespace mcptest;
+using mcpserver::MCPScope;
+using mcpserver::Tools;
+
+namespace {
+
+using ToolsTest = ServerTest;
+
+TEST(ToolArguments, NumbersAreReadLikeThis) {
+    const struct {
+        QJsonValue value;
+        std::optional<qint64> read;
+    } cases[] = {
+        {5, 5},
+        {2.9, 2},
+        {-2.9, -2},
+        {0.5, 0},
+        {QStringLiteral("5"), 5},
+        {QStringLiteral("+7"), 7},
+        {QStringLiteral("-7"), -7},
+        {QStringLiteral(" 7"), std::nullopt},
+        {QStringLiteral("7.0"), std::nullopt},
+        {QStringLiteral("1e3"), std::nullopt},
+        {QStringLiteral("abc"), std::nullopt},
+        {QStringLiteral("99999999999999999999"), std::nullopt},
+        {1e30, std::nullopt},
+        {true, std::nullopt},
+        {QJsonValue::Null, std::nullopt},
+        {QJsonArray{1}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tools::integer({{QStringLiteral("n"), c.value}}, QStringLiteral("n")), c.read)
+            << QJsonDocument(QJsonArray{c.value}).toJson().toStdString();
+    EXPECT_EQ(Tools::integer({}, QStringLiteral("n")), std::nullopt);
+}
+
+TEST(ToolArguments, TextsAreTrimmedAndCutToTwoHundredCharacters) {
+    const auto read = [](const QJsonValue& v) {
+        return Tools::string({{QStringLiteral("t"), v}}, QStringLiteral("t"));
+    };
+    EXPECT_EQ(read(QStringLiteral(" \n büro\t")), QStringLiteral("büro"));
+    EXPECT_EQ(read(QStringLiteral(" \n\t ")), std::nullopt);
+    EXPECT_EQ(read(42), std::nullopt);
+    // 201 user-perceived characters of two UTF-16 units each ("e" and a combining accent).
+    const QString accented = QStringLiteral("e\u0301").repeated(201);
+    EXPECT_EQ(read(accented), accented.left(400));
+}
+
+TEST_F(ToolsTest, ListMeetingsLimits) {
+    // More meetings than one chunk of list items; the two oldest carry the tag "Büro".
+    QList<QUuid> oldest;
+    database->writer().write([&](sql::Connection& db) {
+        for (int i = 0; i < 605; ++i) {
+            const storage::Meeting meeting{.id = QUuid::createUuid(),
+                                           .title = QStringLiteral("Extra"),
+                                           .startedAt = mcpfixture::now().addDays(-40 - i)};
+            sql::insert(db, meeting);
+            if (i >= 603) {
+                sql::insert(db, storage::MeetingTag{.meetingId = meeting.id, .tagId = ids.office});
+                oldest.append(meeting.id);
+            }
+        }
+    });
+    EXPECT_EQ(
+        pluck(list(QStringLiteral("list_meetings"), {{QStringLiteral("tag"), QStringLiteral("büro")}}), "id"),
+        (QStringList{text(ids.planning), text(oldest[0]), text(oldest[1])}));
+    const struct {
+        QJsonValue limit;
+        qsizetype listed;
+    } cases[] = {
+        {QStringLiteral("5"), 5},   {0, 1}, {-3, 1}, {1000, 200}, {QStringLiteral("abc"), 20}, {2.7, 2},
+        {QJsonValue::Undefined, 20}};
+    for (const auto& c : cases) {
+        QJsonObject arguments;
+        if (!c.limit.isUndefined()) arguments.insert(QStringLiteral("limit"), c.limit);
+        EXPECT_EQ(list(QStringLiteral("list_meetings"), arguments).size(), c.listed)
+            << QJsonDocument(arguments).toJson(QJsonDocument::Compact).toStdString();
+    }
+}
+
+TEST_F(ToolsTest, ListMeetingsFilters) {
+    const QString planning = text(ids.planning), untitled = text(ids.untitled),
+                  customer = text(ids.customerMeeting);
+    const struct {
+        QJsonObject arguments;
+        QStringList listed;
+    } cases[] = {
+        {{}, {customer, untitled, planning}},
+        {{{QStringLiteral("tag"), QStringLiteral("büro")}}, {planning}},
+        {{{QStringLiteral("tag"), QStringLiteral("BÜROS")}}, {untitled}},
+        {{{QStringLiteral("tag"), QStringLiteral("bür")}}, {}},
+        {{{QStringLiteral("project"), QStringLiteral("kunden")}}, {customer, planning}},
+        {{{QStringLiteral("project"), QStringLiteral("MESSE")}}, {customer, planning}},
+        {{{QStringLiteral("project"), QStringLiteral("intern")}}, {untitled}},
+        // now is 2026-03-20 12:00 UTC
+        {{{QStringLiteral("days"), 10}}, {customer, untitled}},
+        {{{QStringLiteral("days"), 18}}, {customer, untitled}},
+        {{{QStringLiteral("days"), 19}}, {customer, untitled, planning}},
+        {{{QStringLiteral("days"), 0}}, {}},
+        {{{QStringLiteral("days"), QStringLiteral("9223372036854775807")}}, {customer, untitled, planning}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pluck(list(QStringLiteral("list_meetings"), c.arguments), "id"), c.listed)
+            << QJsonDocument(c.arguments).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TEST_F(ToolsTest, MeetingHeads) {
+    const QJsonArray meetings = list(QStringLiteral("list_meetings"));
+    ASSERT_EQ(meetings.size(), 3);
+    const QJsonObject customer = meetings[0].toObject(), untitled = meetings[1].toObject(),
+                      planning = meetings[2].toObject();
+    EXPECT_EQ(planning[QStringLiteral("title")], QStringLiteral("Projektplanung Q2"));
+    EXPECT_EQ(planning[QStringLiteral("started")], QStringLiteral("2026-03-02T08:15:00Z"));
+    EXPECT_EQ(planning[QStringLiteral("duration_minutes")], 59); // 59 min 59 s
+    EXPECT_EQ(planning[QStringLiteral("project")], QStringLiteral("Kunden › Messe 2026"));
+    EXPECT_EQ(planning[QStringLiteral("tags")], QJsonArray{QStringLiteral("Büro")});
+    EXPECT_EQ(planning[QStringLiteral("has_summary")], true);
+    EXPECT_EQ(planning[QStringLiteral("participants")].toArray().size(), 3);
+    EXPECT_EQ(untitled[QStringLiteral("title")], QStringLiteral("Meeting"));
+    EXPECT_FALSE(untitled.contains(QStringLiteral("project"))); // an area alone is no project
+    EXPECT_FALSE(untitled.contains(QStringLiteral("duration_minutes")));
+    EXPECT_EQ(untitled[QStringLiteral("has_summary")], false);
+    EXPECT_EQ(customer[QStringLiteral("duration_minutes")], 0); // 59 s
+    EXPECT_EQ(customer[QStringLiteral("has_summary")], true);   // empty, but there
+    EXPECT_EQ(customer[QStringLiteral("participants")], QJsonArray{QStringLiteral("Anna Berger")});
+}
+
+TEST_F(ToolsTest, SearchFindsOutsideTheTrashOnly) {
+    EXPECT_EQ(pluck(list(QStringLiteral("search_meetings"),
+                         {{QStringLiteral("query"), QStringLiteral("kaltenbrunner")}}),
+                    "id"),
+              QStringList{text(ids.planning)});
+    EXPECT_EQ(list(QStringLiteral("search_meetings"), {{QStringLiteral("query"), QStringLiteral("?! …")}}),
+              QJsonArray{});
+    EXPECT_EQ(call(QStringLiteral("search_meetings"), {{QStringLiteral("query"), 5}}).error,
+              QStringLiteral("Parameter fehlt: query"));
+}
+
+TEST_F(ToolsTest, TranscriptTimes) {
+    const QJsonObject transcript =
+        call(QStringLiteral("get_transcript"), {{QStringLiteral("id"), text(ids.planning)}}).value.toObject();
+    EXPECT_EQ(transcript.keys(),
+              (QStringList{QStringLiteral("id"), QStringLiteral("lines"), QStringLiteral("title")}));
+    QStringList times;
+    for (const QJsonValue& line : transcript[QStringLiteral("lines")].toArray())
+        times.append(line[QStringLiteral("time")].toString());
+    EXPECT_EQ(times, (QStringList{QStringLiteral("00:00"),
+                                  QStringLiteral("62:03")})); // 999 ms, 3 723 000 ms; no echo
+}
+
+TEST_F(ToolsTest, MeetingLookup) {
+    const QString missingId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const struct {
+        QJsonValue id;
+        QString error; // empty: found
+    } cases[] = {
+        {text(ids.planning), {}},
+        {QStringLiteral("  ") + text(ids.planning).toLower() + QStringLiteral("\n"), {}},
+        {text(ids.trashed), {}}, // the trash is readable without a scope
+        {QStringLiteral("{") + text(ids.planning) + QStringLiteral("}"),
+         QStringLiteral("Nicht gefunden: Meeting {") + text(ids.planning) + QStringLiteral("}")},
+        {QStringLiteral(" nope "), QStringLiteral("Nicht gefunden: Meeting nope")},
+        {missingId, QStringLiteral("Nicht gefunden: Meeting ") + missingId},
+        {42, QStringLiteral("Parameter fehlt: id")},
+        {QStringLiteral("  "), QStringLiteral("Parameter fehlt: id")},
+        {QJsonValue::Undefined, QStringLiteral("Parameter fehlt: id")},
+    };
+    for (const auto& c : cases)
+        for (const char* tool : {"get_meeting", "get_transcript"}) {
+            QJsonObject arguments;
+            if (!c.id.isUndefined()) arguments.insert(QStringLiteral("id"), c.id);
+            EXPECT_EQ(call(QLatin1String(tool), arguments).error, c.error)
+                << tool << " " << c.id.toString().toStdString();
+        }
+}
+
+TEST_F(ToolsTest, GetMeeting) {
+    const QJsonObject meeting =
+        call(QStringLiteral("get_meeting"), {{QStringLiteral("id"), text(ids.planning)}}).value.toObject();
+    EXPECT_EQ(meeting[QStringLiteral("notes")], QStringLiteral("Ablage unter /srv/daten/q2\nzweite Zeile"));
+    EXPECT_EQ(meeting[QStringLiteral("project")], QStringLiteral("Kunden › Messe 2026"));
+    EXPECT_EQ(meeting[QStringLiteral("tasks")][0][QStringLiteral("due")], QStringLiteral("2026-03-25"));
+    EXPECT_EQ(meeting[QStringLiteral("tasks")][1][QStringLiteral("due")], QJsonValue::Null);
+    EXPECT_EQ(meeting[QStringLiteral("decisions")][1][QStringLiteral("by")], QJsonValue::Null);
+    const QJsonObject untitled =
+        call(QStringLiteral("get_meeting"), {{QStringLiteral("id"), text(ids.untitled)}}).value.toObject();
+    EXPECT_EQ(untitled[QStringLiteral("summary")], QJsonValue::Null);
+    EXPECT_EQ(untitled[QStringLiteral("tasks")][0][QStringLiteral("person")], QJsonValue::Null);
+}
+
+TEST_F(ToolsTest, TasksByPerson) {
+    const struct {
+        QJsonObject arguments;
+        QStringList texts;
+    } cases[] = {
+        {{},
+         {QStringLiteral("Angebot schicken"), QStringLiteral("Muster versenden"),
+          QStringLiteral("Raum buchen")}},
+        {{{QStringLiteral("person"), QStringLiteral("ICH")}}, {QStringLiteral("Angebot schicken")}},
+        // "ich" is also inside "Friedrich"
+        {{{QStringLiteral("person"), QStringLiteral("ICH")}, {QStringLiteral("open_only"), false}},
+         {QStringLiteral("Angebot schicken"), QStringLiteral("Folien prüfen")}},
+        {{{QStringLiteral("person"), QStringLiteral("mir")}}, {QStringLiteral("Angebot schicken")}},
+        {{{QStringLiteral("person"), QStringLiteral("ANNI")}}, {QStringLiteral("Muster versenden")}},
+        {{{QStringLiteral("person"), QStringLiteral("niemand")}}, {}},
+        {{{QStringLiteral("open_only"), QStringLiteral("false")}},
+         {QStringLiteral("Angebot schicken"), QStringLiteral("Muster versenden"),
+          QStringLiteral("Raum buchen")}},
+        {{{QStringLiteral("days"), 7}}, {QStringLiteral("Muster versenden")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pluck(list(QStringLiteral("list_tasks"), c.arguments), "text"), c.texts)
+            << QJsonDocument(c.arguments).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TEST_F(ToolsTest, ContactsWithoutScope) {
+    const QJsonArray contacts = list(QStringLiteral("list_contacts"));
+    EXPECT_EQ(pluck(contacts, "name"),
+              (QStringList{QStringLiteral("Anna Berger"), QStringLiteral("Friedrich Lang"),
+                           QStringLiteral("Marta Schulz"), QStringLiteral("Zoe Ohnetermin")}));
+    EXPECT_EQ(contacts[0].toObject().keys(),
+              (QStringList{QStringLiteral("aliases"), QStringLiteral("company"), QStringLiteral("id"),
+                           QStringLiteral("is_me"), QStringLiteral("meetings"), QStringLiteral("name"),
+                           QStringLiteral("role")}));
+    EXPECT_EQ(contacts[3][QStringLiteral("meetings")], 0);
+    EXPECT_EQ(contacts[3][QStringLiteral("company")], QJsonValue::Null);
+}
+
+TEST_F(ToolsTest, AScopeShowsOnlyWhatIsShared) {
+    const MCPScope none{};
+    const MCPScope oneMeeting{.meetingIds = {ids.untitled}};
+    const MCPScope standardTemplate{.templateIds = {ids.standard}}; // planning, and the trashed one
+    EXPECT_EQ(list(QStringLiteral("list_meetings"), {}, none), QJsonArray{});
+    EXPECT_EQ(list(QStringLiteral("list_contacts"), {}, none), QJsonArray{});
+    EXPECT_EQ(pluck(list(QStringLiteral("list_meetings"), {}, oneMeeting), "id"),
+              QStringList{text(ids.untitled)});
+    EXPECT_EQ(pluck(list(QStringLiteral("list_meetings"), {}, standardTemplate), "id"),
+              QStringList{text(ids.planning)});
+    EXPECT_EQ(pluck(list(QStringLiteral("search_meetings"),
+                         {{QStringLiteral("query"), QStringLiteral("Kaltenbrunner")}}, oneMeeting),
+                    "id"),
+              QStringList{});
+    EXPECT_EQ(
+        pluck(list(QStringLiteral("list_tasks"), {{QStringLiteral("open_only"), false}}, standardTemplate),
+              "text"),
+        (QStringList{QStringLiteral("Angebot schicken"), QStringLiteral("Folien prüfen")}));
+
+    const QJsonArray contacts = list(QStringLiteral("list_contacts"), {}, standardTemplate);
+    EXPECT_EQ(pluck(contacts, "name"),
+              (QStringList{QStringLiteral("Anna Berger"), QStringLiteral("Friedrich Lang"),
+                           QStringLiteral("Marta Schulz")}));
+    for (const QJsonValue& contact : contacts)
+        EXPECT_EQ(contact[QStringLiteral("meetings")], 1); // the shared meeting; the trash does not count
+}
+
+TEST_F(ToolsTest, OutsideTheScopeLooksLikeNotThere) {
+    const MCPScope oneMeeting{.meetingIds = {ids.untitled}};
+    const QString missing = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    EXPECT_EQ(
+        call(QStringLiteral("get_meeting"), {{QStringLiteral("id"), text(ids.planning)}}, oneMeeting).error,
+        QStringLiteral("Nicht gefunden: Meeting ") + text(ids.planning));
+    EXPECT_EQ(call(QStringLiteral("get_meeting"), {{QStringLiteral("id"), missing}}, oneMeeting).error,
+              QStringLiteral("Nicht gefunden: Meeting ") + missing);
+    EXPECT_TRUE(
+        call(QStringLiteral("get_transcript"), {{QStringLiteral("id"), text(ids.untitled)}}, oneMeeting)
+            .error.isEmpty());
+}
+
+TEST_F(ToolsTest, ASharedMeetingInTheTrashIsNotReadable) {
+    for (const MCPScope& scope :
+         {MCPScope{.meetingIds = {ids.trashed}}, MCPScope{.templateIds = {ids.standard}}})
+        for (const char* tool : {"get_meeting", "get_transcript"})
+            EXPECT_EQ(call(QLatin1String(tool), {{QStringLiteral("id"), text(ids.trashed)}}, scope).error,
+                      QStringLiteral("Nicht gefunden: Meeting ") + text(ids.trashed))
+                << tool;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolsTest, ParticipantsComeInTheOrderOfTheMeetingDocument) {
+    // Talk is counted in user-perceived characters without echoes; ties go by code-point order of
+    // the name (so "Zoe" before "Ärger").
+    const QUuid meetingId = QUuid::createUuid();
+    database->writer().write([&](sql::Connection& db) {
+        sql::insert(db, storage::Meeting{.id = meetingId,
+                                         .title = QStringLiteral("Reihenfolge"),
+                                         .startedAt = mcpfixture::now().addDays(-1)});
+        const auto contact = [&](const char* name) {
+            storage::Contact c{
+                .id = QUuid::createUuid(), .name = QString::fromUtf8(name), .createdAt = mcpfixture::now()};
+            sql::insert(db, c);
+            return c.id;
+        };
+        const QUuid accents = contact("Akzent"), plain = contact("Plain"), zoe = contact("Zoe"),
+                    aerger = contact("Ärger"), quiet = contact("Still");
+        int label = 0;
+        const auto says = [&](const QUuid& who, const QString& text, bool echo = false) {
+            const storage::Speaker speaker{.id = QUuid::createUuid(),
+                                           .meetingId = meetingId,
+                                           .trackKind = QStringLiteral("system"),
+                                           .label = QString::number(++label),
+                                           .contactId = who};
+            sql::insert(db, speaker);
+            sql::insert(db, storage::Segment{.id = QUuid::createUuid(),
+                                             .meetingId = meetingId,
+                                             .trackKind = speaker.trackKind,
+                                             .speakerId = speaker.id,
+                                             .startMs = label * 1000,
+                                             .endMs = label * 1000 + 500,
+                                             .text = text,
+                                             .isEcho = echo});
+        };
+        says(accents, QStringLiteral("e\u0301e\u0301e\u0301")); // 3 characters in 6 units
+        says(plain, QStringLiteral("abcd"));
+        says(zoe, QStringLiteral("ab"));
+        says(aerger, QStringLiteral("ab"));
+        says(quiet, QStringLiteral("ein langer Satz, der nur ein Echo war"), true);
+        sql::insert(db, storage::Participant{.meetingId = meetingId, .contactId = quiet});
+    });
+    QStringList expected;
+    const auto document = database->meetingDocument(meetingId);
+    for (const storage::Contact& contact : document->participants)
+        expected.append(contact.name);
+    ASSERT_EQ(expected, (QStringList{QStringLiteral("Plain"), QStringLiteral("Akzent"), QStringLiteral("Zoe"),
+                                     QStringLiteral("Ärger"), QStringLiteral("Still")}));
+    const QJsonArray listed = list(QStringLiteral("list_meetings"), {{QStringLiteral("limit"), 200}});
+    for (const QJsonValue& meeting : listed) {
+        const auto document =
+            database->meetingDocument(QUuid::fromString(meeting[QStringLiteral("id")].toString()));
+        ASSERT_TRUE(document);
+        QStringList names;
+        for (const storage::Contact& contact : document->participants)
+            names.append(contact.name);
+        EXPECT_EQ(meeting[QStringLiteral("participants")].toVariant().toStringList(), names)
+            << meeting[QStringLiteral("title")].toString().toStdString();
+    }
+    EXPECT_EQ(listed.size(), 4);
+}
+
+} // namespace
