@@ -33,7 +33,8 @@ class PulseCapture;
 //
 // A capture gap (the sound server restarted, the device went away) is bridged: the session tries
 // again every `retryInterval` on its clock, fills the time it lost with silence so the track keeps
-// its place on the time line, and reports it through `gap`.
+// its place on the time line, and reports it through `gap` (the silence is not passed to `samples`
+// or `level`).
 class RecordingSession : public QObject {
     Q_OBJECT
 

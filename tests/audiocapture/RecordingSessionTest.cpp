@@ -251,7 +251,6 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
     audiotest::PulseServer server;
     startServer(server, speakersWithTone + QStringList{micA, micB});
     server.pactl({"set-default-source", "micA"});
-    const QString descriptionA = server.pactl({"list", "sources"}).contains("micA") ? QString() : QString();
     Reports reports;
     auto recording = session(reports);
     recording->start();
@@ -288,7 +287,6 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
     ASSERT_GT(samples.size(), 4800u);
     const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
     EXPECT_GT(audiotest::toneShare(tail, 1000), 0.8);
-    (void)descriptionA;
 }
 
 TEST_F(RecordingSessionTest, ASuspendedMicrophoneIsReportedAsNoSound) {
