@@ -349,3 +349,32 @@ TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
         EXPECT_GT(audiotest::rmsDB(after), -20.0);
     }
 }
+
+TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA, micB});
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 3200));
+    const std::optional<QString> nameA = reports.microphone().at(0).device;
+
+    QString indexA;
+    for (const QString& line : server.pactl({"list", "short", "modules"}).split('\n'))
+        if (line.contains("source_name=micA")) indexA = line.section('\t', 0, 0);
+    server.pactl({"unload-module", indexA});
+    // The server moves the stream to the remaining input; the recording goes on without a gap.
+    ASSERT_TRUE(reports.waitForMicrophone(2));
+    const MicrophoneStatus status = reports.microphone()[1];
+    EXPECT_EQ(status.kind, MicrophoneStatus::Kind::switched);
+    EXPECT_EQ(status.from, nameA);
+    EXPECT_EQ(clock.pendingCount(), 0);
+    EXPECT_TRUE(reports.gaps().empty());
+
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
+    const RecordingManifest manifest = recording->stop();
+    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    EXPECT_GT(audiotest::toneShare(tail, 1500), 0.8);
+}
