@@ -378,3 +378,47 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
     const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
     EXPECT_GT(audiotest::toneShare(tail, 1500), 0.8);
 }
+
+TEST_F(RecordingSessionTest, ManifestsThatCannotBeWrittenStopTheStartOrAreReportedAtTheEnd) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA});
+    server.pactl({"set-default-source", "micA"});
+
+    // The recordings folder is taken by a file: nothing is captured.
+    QFile blocker(dir.file("Recordings"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Reports refused;
+    auto first = session(refused);
+    try {
+        first->start();
+        FAIL() << "no error";
+    } catch (const AudioCaptureError& error) {
+        EXPECT_EQ(error.kind, AudioCaptureError::Kind::storeFailed);
+        EXPECT_TRUE(error.description().startsWith("Die Aufnahme-Infos lassen sich nicht speichern: "));
+    }
+    EXPECT_TRUE(first->failures().empty());
+    EXPECT_EQ(refused.frames(TrackKind::mic) + refused.frames(TrackKind::system), 0);
+    ASSERT_TRUE(QFile::remove(dir.file("Recordings")));
+
+    // The session's folder disappears while recording: the tracks still finish, the manifest is
+    // returned, and the failed save is told through `event`.
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 1600));
+    const QString folder = store.folder(recording->id());
+    ASSERT_TRUE(QDir().rename(folder, dir.file("moved")));
+    QFile taken(folder);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const RecordingManifest manifest = recording->stop();
+    EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
+    EXPECT_EQ(manifest.tracks.size(), 2);
+    ASSERT_EQ(reports.events().size(), 1u);
+    EXPECT_TRUE(reports.events()[0].startsWith(
+        "Aufnahme-Infos konnten nicht gespeichert werden: Die Aufnahme-Infos lassen sich nicht speichern: "));
+    const auto probe = audiotest::probe(dir.file("moved/mic.caf"));
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, *manifest.tracks[0].frames / 16000.0, 1e-3);
+}
