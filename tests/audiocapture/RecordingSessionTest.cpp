@@ -422,3 +422,35 @@ TEST_F(RecordingSessionTest, ManifestsThatCannotBeWrittenStopTheStartOrAreReport
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->duration, *manifest.tracks[0].frames / 16000.0, 1e-3);
 }
+
+TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
+    if (const QString tool = audiotest::missing({"paplay", "sox"}); !tool.isEmpty())
+        GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
+    audiotest::PulseServer server;
+    startServer(server, {"module-null-sink sink_name=speakers rate=48000", micA});
+    server.pactl({"set-default-source", "micA"});
+    const QString tone = dir.file("anruf.wav");
+    testsupport::run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "10", "sine", "700"});
+
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    QProcess player;
+    player.start("paplay", {tone}); // a client of the private server, like a call application
+    ASSERT_TRUE(player.waitForStarted());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        const auto level = reports.level(TrackKind::system);
+        return level && level->rms > -30.0f;
+    }));
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 4800));
+    const RecordingManifest manifest = recording->stop();
+    player.kill();
+    player.waitForFinished();
+
+    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::system));
+    ASSERT_GT(samples.size(), 4800u);
+    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    EXPECT_GT(audiotest::toneShare(tail, 700), 0.8);
+    const auto mic = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    EXPECT_LT(audiotest::toneShare(mic, 700), 0.05); // the microphone does not hear the call
+}
