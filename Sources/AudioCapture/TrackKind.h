@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-
+#include <array>
 #include <optional>
 #include <type_traits>
 
@@ -9,6 +9,9 @@ namespace audiocapture {
 
 // The two recorded tracks. Their texts name the track files and the database rows.
 enum class TrackKind { mic, system };
+
+// Every track, microphone first.
+inline constexpr std::array<TrackKind, 2> allTrackKinds{TrackKind::mic, TrackKind::system};
 
 inline QString toString(TrackKind kind) {
     return kind == TrackKind::mic ? QStringLiteral("mic") : QStringLiteral("system");

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Support/Error.h"
+
+#include <QString>
+
+namespace audiocapture {
+
+// Everything that fails in audio capture and the recordings folder. `detail` carries the system's
+// own reason where there is one (appended to the German text).
+class AudioCaptureError : public support::Error {
+public:
+    enum class Kind {
+        serverUnavailable, // no PulseAudio/PipeWire server answers
+        noMicrophone,      // no input device to record from
+        noOutputDevice,    // no output device whose sound could be recorded
+        permissionDenied,  // microphone access refused
+        streamFailed,      // the server refused the capture stream
+        trackFile,         // a track file cannot be created or written
+        noTrackRecords,    // neither track could start
+        manifestMissing,   // a session has no "session.json"
+        manifestUnreadable,
+        storeFailed, // a folder or manifest cannot be written
+        unreadable,  // an imported file cannot be read (AudioImport::Failure)
+        noAudio,     // an imported file has no audio track (AudioImport::Failure)
+    };
+
+    explicit AudioCaptureError(Kind kind, QString detail = {}) : kind(kind), detail(std::move(detail)) {}
+
+    Kind kind;
+    QString detail;
+
+    QString description() const override;
+
+    bool operator==(const AudioCaptureError& other) const {
+        return kind == other.kind && detail == other.detail;
+    }
+};
+
+} // namespace audiocapture

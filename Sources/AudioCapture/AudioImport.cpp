@@ -1,0 +1,244 @@
+#include "AudioImport.h"
+
+#include "CAFWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace audiocapture {
+
+namespace {
+
+void quietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+QString avText(int code) {
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ResamplerCloser {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+Format open(const QString& path) {
+    quietLibraries();
+    AVFormatContext* raw = nullptr;
+    const int result = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
+    if (result < 0) throw AudioImport::Failure::unreadable(avText(result));
+    return Format(raw);
+}
+
+std::optional<QDateTime> creationTime(const AVDictionary* metadata) {
+    const AVDictionaryEntry* entry = av_dict_get(metadata, "creation_time", nullptr, 0);
+    if (!entry || !entry->value) return std::nullopt;
+    QDateTime date = QDateTime::fromString(QString::fromUtf8(entry->value), Qt::ISODateWithMs);
+    if (!date.isValid()) return std::nullopt;
+    return date.toUTC();
+}
+
+// The decoded audio, converted to 16 kHz mono signed 16-bit, into the track file.
+class Converter {
+public:
+    explicit Converter(CAFWriter& writer) : writer_(writer) {}
+
+    void add(const AVFrame* frame) {
+        if (!resampler_) start(frame);
+        convert(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    }
+
+    void flush() {
+        if (resampler_) convert(nullptr, 0);
+    }
+
+private:
+    void start(const AVFrame* frame) {
+        AVChannelLayout input{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
+            av_channel_layout_default(&input, std::max(1, frame->ch_layout.nb_channels));
+        else
+            av_channel_layout_copy(&input, &frame->ch_layout);
+        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        SwrContext* raw = nullptr;
+        const int result =
+            swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_S16, CAFWriter::sampleRate, &input,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&input);
+        resampler_.reset(raw);
+        if (result < 0 || !raw || swr_init(raw) < 0)
+            throw AudioImport::Failure::unreadable(avText(result < 0 ? result : AVERROR(EINVAL)));
+    }
+
+    void convert(const std::uint8_t** input, int count) {
+        for (;;) {
+            const int room = std::max(swr_get_out_samples(resampler_.get(), count), 4096);
+            buffer_.resize(static_cast<std::size_t>(room));
+            auto* output = reinterpret_cast<std::uint8_t*>(buffer_.data());
+            const int made = swr_convert(resampler_.get(), &output, room, input, count);
+            if (made < 0) throw AudioImport::Failure::unreadable(avText(made));
+            writer_.append(std::span(buffer_.data(), static_cast<std::size_t>(made)));
+            // Flushing drains in rounds; with input, one call takes all of it.
+            if (input || made == 0) return;
+        }
+    }
+
+    CAFWriter& writer_;
+    std::unique_ptr<SwrContext, ResamplerCloser> resampler_;
+    std::vector<std::int16_t> buffer_;
+};
+
+} // namespace
+
+QStringList AudioImport::contentTypes() {
+    return {QStringLiteral("audio/*"), QStringLiteral("video/*"), QStringLiteral("application/ogg")};
+}
+
+bool AudioImport::conforms(const QMimeType& type) {
+    if (!type.isValid()) return false;
+    QStringList names = type.allAncestors();
+    names.prepend(type.name());
+    for (const QString& name : names) {
+        for (const QString& accepted : contentTypes()) {
+            if (accepted.endsWith(QLatin1String("/*")) ? name.startsWith(accepted.chopped(1))
+                                                       : name == accepted)
+                return true;
+        }
+    }
+    return false;
+}
+
+QDateTime AudioImport::recordingDate(const QString& path, support::Clock& clock) {
+    try {
+        const Format format = open(path);
+        if (auto date = creationTime(format->metadata)) return *date;
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (auto date = creationTime(format->streams[i]->metadata)) return *date;
+    } catch (const Failure&) {
+        // Not a media file we can read: the file's own dates still count.
+    }
+    const QDateTime born = QFileInfo(path).birthTime();
+    if (born.isValid()) return born.toUTC();
+    return clock.now();
+}
+
+RecordingManifest AudioImport::importFile(const QString& path, const RecordingStore& store, const QUuid& id,
+                                          const QDateTime& startedAt,
+                                          const std::function<void(double)>& progress) {
+    const Format format = open(path);
+    int result = avformat_find_stream_info(format.get(), nullptr);
+    if (result < 0) throw Failure::unreadable(avText(result));
+    AVStream* stream = nullptr;
+    for (unsigned i = 0; i < format->nb_streams && !stream; ++i)
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) stream = format->streams[i];
+    if (!stream) throw Failure::noAudio();
+
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) throw Failure::unreadable(avText(AVERROR_DECODER_NOT_FOUND));
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
+    if (!decoder) throw Failure::unreadable(avText(AVERROR(ENOMEM)));
+    if ((result = avcodec_parameters_to_context(decoder.get(), stream->codecpar)) < 0 ||
+        (result = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
+        throw Failure::unreadable(avText(result));
+
+    double duration = 0.0; // seconds, for progress only
+    if (stream->duration != AV_NOPTS_VALUE)
+        duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    else if (format->duration != AV_NOPTS_VALUE)
+        duration = static_cast<double>(format->duration) / AV_TIME_BASE;
+
+    const QString folder = store.folder(id);
+    const bool folderExisted = QFileInfo::exists(folder);
+    const QString trackPath = store.fileURL(id, TrackKind::system);
+    try {
+        store.createFolder(id);
+        CAFWriter writer(trackPath);
+        Converter converter(writer);
+        std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        if (!packet || !frame) throw Failure::unreadable(avText(AVERROR(ENOMEM)));
+
+        double reported = 0.0;
+        if (progress) progress(0.0);
+        const auto drain = [&] {
+            while ((result = avcodec_receive_frame(decoder.get(), frame.get())) >= 0) {
+                converter.add(frame.get());
+                av_frame_unref(frame.get());
+            }
+            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) throw Failure::unreadable(avText(result));
+        };
+        for (;;) {
+            result = av_read_frame(format.get(), packet.get());
+            if (result == AVERROR_EOF) break;
+            if (result < 0) throw Failure::unreadable(avText(result));
+            if (packet->stream_index == stream->index) {
+                const double at = packet->pts == AV_NOPTS_VALUE
+                                      ? 0.0
+                                      : static_cast<double>(packet->pts) * av_q2d(stream->time_base);
+                result = avcodec_send_packet(decoder.get(), packet.get());
+                // A damaged packet is skipped; the rest of the file still counts.
+                if (result < 0 && result != AVERROR_INVALIDDATA) throw Failure::unreadable(avText(result));
+                if (result >= 0) drain();
+                if (progress && duration > 0.0) {
+                    const double fraction = std::clamp(at / duration, 0.0, 1.0);
+                    if (fraction >= reported + 0.01) {
+                        reported = fraction;
+                        progress(fraction);
+                    }
+                }
+            }
+            av_packet_unref(packet.get());
+        }
+        avcodec_send_packet(decoder.get(), nullptr);
+        drain();
+        converter.flush();
+        const std::int64_t frames = writer.finish();
+
+        RecordingManifest manifest;
+        manifest.id = id;
+        manifest.startedAt = startedAt.toUTC();
+        manifest.endedAt = manifest.startedAt.addMSecs(frames * 1000 / CAFWriter::sampleRate);
+        manifest.state = RecordingManifest::State::finished;
+        manifest.tracks.append({TrackKind::system, QStringLiteral("system.caf"), frames, 0});
+        store.save(manifest);
+        if (progress) progress(1.0);
+        return manifest;
+    } catch (...) {
+        if (folderExisted) {
+            QFile::remove(trackPath);
+        } else {
+            QDir(folder).removeRecursively();
+        }
+        throw;
+    }
+}
+
+} // namespace audiocapture

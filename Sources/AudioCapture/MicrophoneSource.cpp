@@ -1,0 +1,9 @@
+#include "MicrophoneSource.h"
+
+namespace audiocapture {
+
+bool MicrophoneSource::requestPermission() {
+    return true;
+}
+
+} // namespace audiocapture

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AudioCapture/MicrophoneStatus.h"
+#include "AudioCapture/TrackKind.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace audiocapture {
+
+// The two capture streams on one PulseAudio client connection (a PipeWire desktop serves the same
+// API): the microphone from the default source, the other applications' sound from the monitor of
+// the default sink, both as 16 kHz signed 16-bit mono (the server converts). Everything runs on the
+// connection's own thread (a threaded main loop); the events below are called there.
+//
+// It follows the server: a new default input moves the microphone stream there (reported as
+// `switched`), the microphone left is reported `previousAvailable` when it returns, a suspended
+// microphone is `noSound`; a new default output moves the meeting-audio stream to its monitor.
+// A stream or the connection that goes away is reported through `lost`; the owner reconnects.
+class PulseCapture {
+public:
+    struct Events {
+        std::function<void(TrackKind, std::span<const std::int16_t>)> samples;
+        std::function<void(TrackKind)> lost;
+        std::function<void(const MicrophoneStatus&)> microphone;
+    };
+
+    explicit PulseCapture(Events events);
+    ~PulseCapture(); // stops everything; no event runs after it returned
+    PulseCapture(const PulseCapture&) = delete;
+    PulseCapture& operator=(const PulseCapture&) = delete;
+
+    // Connects (again) to the server named by the environment, never starting one. Waits for the
+    // answer, at most a few seconds. Throws AudioCaptureError(serverUnavailable).
+    void connect();
+    bool isConnected() const;
+
+    // Starts the track's stream and waits until the server accepted it. Throws AudioCaptureError:
+    // serverUnavailable, noMicrophone, noOutputDevice or streamFailed.
+    void startTrack(TrackKind kind);
+
+    // Ends both streams and the connection; events stop at once.
+    void stop();
+
+    // Moves the microphone stream back to the microphone it left at the last automatic switch, when
+    // that one is present; otherwise nothing.
+    void switchMicrophoneBack();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace audiocapture

@@ -1,0 +1,274 @@
+#include "RecordingSession.h"
+
+#include "CAFWriter.h"
+#include "MicrophoneSource.h"
+#include "PulseCapture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <cmath>
+#include <mutex>
+
+namespace audiocapture {
+
+namespace {
+int slot(TrackKind kind) {
+    return kind == TrackKind::mic ? 0 : 1;
+}
+} // namespace
+
+// One track's file and counters. The capture thread appends; the session's thread reads the
+// counters, bridges gaps and finishes, all under `mutex`.
+struct RecordingSession::Recorder {
+    explicit Recorder(TrackKind kind) : kind(kind) {}
+
+    const TrackKind kind;
+    mutable std::mutex mutex;
+    std::unique_ptr<CAFWriter> writer;
+    std::optional<std::int64_t> finishedFrames;
+    std::optional<QDateTime> firstBufferAt;
+    std::int64_t frames = 0;
+    std::int64_t pendingSilence = 0; // written before the next buffer after a gap
+    bool writeFailed = false;
+
+    // The session's thread only.
+    bool lost = false;
+    QDateTime lostAt;
+    std::int64_t framesAtLoss = 0;
+};
+
+RecordingSession::RecordingSession(RecordingStore store, Callbacks callbacks, const QUuid& id,
+                                   std::optional<QUuid> partOf, const QDateTime& now, support::Clock& clock,
+                                   QObject* parent)
+    : QObject(parent), store_(std::move(store)), callbacks_(std::move(callbacks)), clock_(clock),
+      permission_(&MicrophoneSource::requestPermission) {
+    manifest_.id = id;
+    manifest_.startedAt = now.toUTC();
+    manifest_.state = RecordingManifest::State::recording;
+    manifest_.partOf = partOf;
+    for (TrackKind kind : allTrackKinds) {
+        manifest_.tracks.append({kind, toString(kind) + QStringLiteral(".caf"), std::nullopt, std::nullopt});
+        recorders_[slot(kind)] = std::make_unique<Recorder>(kind);
+    }
+}
+
+RecordingSession::~RecordingSession() {
+    if (started_ && !stopped_) stop();
+    capture_.reset();
+}
+
+RecordingSession::Recorder& RecordingSession::recorder(TrackKind kind) const {
+    return *recorders_[slot(kind)];
+}
+
+void RecordingSession::start() {
+    if (started_) return;
+    store_.save(manifest_);
+    started_ = true;
+
+    PulseCapture::Events events;
+    events.samples = [this](TrackKind kind, std::span<const std::int16_t> samples) {
+        onSamples(kind, samples);
+    };
+    events.lost = [this](TrackKind kind) {
+        QMetaObject::invokeMethod(
+            this, [this, kind] { onLost(kind); }, Qt::QueuedConnection);
+    };
+    events.microphone = [this](const MicrophoneStatus& status) {
+        if (callbacks_.microphone) callbacks_.microphone(status);
+    };
+    capture_ = std::make_unique<PulseCapture>(std::move(events));
+
+    std::optional<AudioCaptureError> unreachable;
+    try {
+        capture_->connect();
+    } catch (const AudioCaptureError& error) {
+        unreachable = error;
+    }
+    for (TrackKind kind : {TrackKind::system, TrackKind::mic}) {
+        if (unreachable) {
+            failures_.emplace(kind, *unreachable);
+            continue;
+        }
+        if (kind == TrackKind::mic && !(permission_ && permission_())) {
+            failures_.emplace(kind, AudioCaptureError(AudioCaptureError::Kind::permissionDenied));
+            continue;
+        }
+        try {
+            startTrack(kind);
+        } catch (const AudioCaptureError& error) {
+            failures_.emplace(kind, error);
+        }
+    }
+
+    if (failures_.size() == allTrackKinds.size()) {
+        capture_.reset();
+        stopped_ = true;
+        manifest_.endedAt = clock_.now();
+        manifest_.state = RecordingManifest::State::finished;
+        try {
+            store_.save(manifest_);
+        } catch (const AudioCaptureError&) {
+            // The start error below says more than this one.
+        }
+        throw AudioCaptureError(AudioCaptureError::Kind::noTrackRecords);
+    }
+}
+
+void RecordingSession::startTrack(TrackKind kind) {
+    Recorder& track = recorder(kind);
+    const QString path = store_.fileURL(manifest_.id, kind);
+    {
+        std::lock_guard lock(track.mutex);
+        track.writer = std::make_unique<CAFWriter>(path);
+    }
+    try {
+        capture_->startTrack(kind);
+    } catch (...) {
+        std::lock_guard lock(track.mutex);
+        track.writer.reset();
+        QFile::remove(path);
+        throw;
+    }
+}
+
+void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> samples) {
+    Recorder& track = recorder(kind);
+    std::optional<QString> failure;
+    {
+        std::lock_guard lock(track.mutex);
+        if (!track.writer || track.writeFailed) return;
+        if (!track.firstBufferAt) track.firstBufferAt = clock_.now();
+        try {
+            if (track.pendingSilence > 0) {
+                track.writer->appendSilence(track.pendingSilence);
+                track.pendingSilence = 0;
+            }
+            track.writer->append(samples);
+        } catch (const AudioCaptureError& error) {
+            track.writeFailed = true;
+            failure = error.description();
+        }
+        track.frames = track.writer->frames();
+    }
+    if (failure) {
+        if (callbacks_.event) callbacks_.event(kind, *failure);
+        return;
+    }
+    if (callbacks_.level) callbacks_.level(kind, AudioLevel::measure(samples));
+    if (callbacks_.samples) callbacks_.samples(kind, samples);
+}
+
+void RecordingSession::onLost(TrackKind kind) {
+    Recorder& track = recorder(kind);
+    if (stopped_ || track.lost) return;
+    {
+        std::lock_guard lock(track.mutex);
+        if (!track.writer) return;
+        track.framesAtLoss = track.frames + track.pendingSilence;
+    }
+    track.lost = true;
+    track.lostAt = clock_.now();
+    scheduleRetry();
+}
+
+void RecordingSession::scheduleRetry() {
+    if (retry_ || stopped_) return;
+    retry_ = clock_.schedule(retryInterval, this, [this] {
+        retry_.reset();
+        retry();
+    });
+}
+
+void RecordingSession::retry() {
+    if (stopped_) return;
+    if (!capture_->isConnected()) {
+        try {
+            capture_->connect();
+        } catch (const AudioCaptureError&) {
+            scheduleRetry();
+            return;
+        }
+    }
+    for (TrackKind kind : allTrackKinds) {
+        Recorder& track = recorder(kind);
+        if (!track.lost) continue;
+        const double length = std::max<qint64>(0, track.lostAt.msecsTo(clock_.now())) / 1000.0;
+        const auto silence = static_cast<std::int64_t>(std::llround(length * CAFWriter::sampleRate));
+        {
+            std::lock_guard lock(track.mutex);
+            track.pendingSilence = silence;
+        }
+        try {
+            capture_->startTrack(kind);
+        } catch (const AudioCaptureError&) {
+            std::lock_guard lock(track.mutex);
+            track.pendingSilence = 0;
+            scheduleRetry();
+            continue;
+        }
+        track.lost = false;
+        if (callbacks_.gap)
+            callbacks_.gap(kind, static_cast<double>(track.framesAtLoss) / CAFWriter::sampleRate, length);
+    }
+}
+
+RecordingManifest RecordingSession::stop() {
+    if (!started_ || stopped_) return manifest_;
+    stopped_ = true;
+    retry_.reset();
+    if (capture_) capture_->stop();
+
+    QList<RecordingManifest::Track> tracks;
+    std::optional<TrackKind> firstTrack;
+    for (RecordingManifest::Track entry : manifest_.tracks) {
+        Recorder& track = recorder(entry.kind);
+        std::lock_guard lock(track.mutex);
+        if (!track.writer) continue;
+        try {
+            if (track.pendingSilence > 0) track.writer->appendSilence(track.pendingSilence);
+            track.pendingSilence = 0;
+            entry.frames = track.writer->finish();
+        } catch (const AudioCaptureError& error) {
+            entry.frames = track.writer->frames();
+            if (callbacks_.event) callbacks_.event(entry.kind, error.description());
+        }
+        track.frames = *entry.frames;
+        entry.startOffsetMs =
+            track.firstBufferAt ? std::max<qint64>(0, manifest_.startedAt.msecsTo(*track.firstBufferAt)) : 0;
+        tracks.append(entry);
+        if (!firstTrack) firstTrack = entry.kind;
+    }
+    manifest_.tracks = tracks;
+    manifest_.endedAt = clock_.now();
+    manifest_.state = RecordingManifest::State::finished;
+    try {
+        store_.save(manifest_);
+    } catch (const AudioCaptureError& error) {
+        if (callbacks_.event)
+            callbacks_.event(firstTrack.value_or(TrackKind::mic),
+                             QCoreApplication::translate(
+                                 "audiocapture", "Aufnahme-Infos konnten nicht gespeichert werden: %1")
+                                 .arg(error.description()));
+    }
+    return manifest_;
+}
+
+std::map<TrackKind, double> RecordingSession::trackDrift(const QDateTime& now) const {
+    std::map<TrackKind, double> drift;
+    for (TrackKind kind : allTrackKinds) {
+        Recorder& track = recorder(kind);
+        std::lock_guard lock(track.mutex);
+        if (!track.firstBufferAt) continue;
+        drift[kind] = static_cast<double>(track.firstBufferAt->msecsTo(now)) / 1000.0 -
+                      static_cast<double>(track.frames) / CAFWriter::sampleRate;
+    }
+    return drift;
+}
+
+void RecordingSession::switchMicrophoneBack() {
+    if (capture_ && !stopped_) capture_->switchMicrophoneBack();
+}
+
+} // namespace audiocapture

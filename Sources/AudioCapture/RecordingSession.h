@@ -1,0 +1,110 @@
+#pragma once
+
+#include "AudioCapture/AudioCaptureError.h"
+#include "AudioCapture/AudioLevel.h"
+#include "AudioCapture/MicrophoneStatus.h"
+#include "AudioCapture/RecordingManifest.h"
+#include "AudioCapture/RecordingStore.h"
+#include "AudioCapture/TrackKind.h"
+#include "Support/Clock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QUuid>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace audiocapture {
+
+class PulseCapture;
+
+// One capture session: the meeting audio (the monitor of the default output) and the microphone
+// (the default input), each as 16 kHz signed 16-bit mono into its own CAF file in the session's
+// folder, with the manifest "session.json" beside them.
+//
+// Threads: the object lives on the thread that made it (the GUI thread); capture and file writing
+// run on the capture connection's own thread. The callbacks may be called on that thread and must
+// return quickly; they must not call back into the session.
+//
+// A capture gap (the sound server restarted, the device went away) is bridged: the session tries
+// again every `retryInterval` on its clock, fills the time it lost with silence so the track keeps
+// its place on the time line, and reports it through `gap` (the silence is not passed to `samples`
+// or `level`).
+class RecordingSession : public QObject {
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        std::function<void(TrackKind, const AudioLevel&)> level;               // per buffer
+        std::function<void(TrackKind, std::span<const std::int16_t>)> samples; // per buffer, 16 kHz mono
+        std::function<void(TrackKind, const QString&)> event;                  // a notice about the track
+        std::function<void(TrackKind, double at, double length)> gap;          // seconds
+        std::function<void(const MicrophoneStatus&)> microphone;
+    };
+
+    static constexpr std::chrono::milliseconds retryInterval{1000};
+
+    // A new session under the store with the manifest in state recording, started at `now`;
+    // nothing is captured or written yet.
+    RecordingSession(RecordingStore store, Callbacks callbacks, const QUuid& id, std::optional<QUuid> partOf,
+                     const QDateTime& now, support::Clock& clock = support::Clock::system(),
+                     QObject* parent = nullptr);
+    ~RecordingSession() override; // a running session is stopped first
+
+    QUuid id() const { return manifest_.id; }
+    RecordingManifest manifest() const { return manifest_; }
+    // The tracks that do not record, with the reason.
+    const std::map<TrackKind, AudioCaptureError>& failures() const { return failures_; }
+
+    // Saves the manifest (its failure is thrown at once and nothing is captured), starts the
+    // meeting audio, asks for microphone access and starts the microphone. A track that cannot
+    // start goes into failures(). When neither starts, the manifest is saved as ended now and
+    // AudioCaptureError(noTrackRecords) is thrown. Waits for the sound server's answers (a local
+    // socket; at most a few seconds when it hangs). A second call does nothing.
+    void start();
+
+    // Stops both tracks, finishes their files (frame counts and start offsets into the manifest; a
+    // track without a file is left out), sets endedAt to now and the state finished, saves and
+    // returns the manifest. A failing save is reported through `event` and the manifest still
+    // returned. Later calls return the same manifest.
+    RecordingManifest stop();
+
+    // For each track that got its first buffer: seconds from that buffer to `now` minus the frames
+    // recorded / 16000.
+    std::map<TrackKind, double> trackDrift(const QDateTime& now) const;
+
+    // Back to the microphone left at the last automatic switch, when it is present again.
+    void switchMicrophoneBack();
+
+    // How microphone access is asked (MicrophoneSource::requestPermission unless replaced).
+    void setMicrophonePermission(std::function<bool()> ask) { permission_ = std::move(ask); }
+
+private:
+    struct Recorder;
+
+    void startTrack(TrackKind kind);
+    void onSamples(TrackKind kind, std::span<const std::int16_t> samples);
+    void onLost(TrackKind kind);
+    void retry();
+    void scheduleRetry();
+    Recorder& recorder(TrackKind kind) const;
+
+    RecordingStore store_;
+    Callbacks callbacks_;
+    support::Clock& clock_;
+    std::function<bool()> permission_;
+    RecordingManifest manifest_;
+    std::map<TrackKind, AudioCaptureError> failures_;
+    std::unique_ptr<Recorder> recorders_[2];
+    std::unique_ptr<PulseCapture> capture_;
+    std::unique_ptr<support::TimerHandle> retry_;
+    bool started_ = false;
+    bool stopped_ = false;
+};
+
+} // namespace audiocapture

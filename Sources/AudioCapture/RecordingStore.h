@@ -1,0 +1,69 @@
+#pragma once
+
+#include "AudioCapture/RecordingManifest.h"
+#include "AudioCapture/TrackKind.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+namespace audiocapture {
+
+// The recordings folder (the folder "Recordings" in the data folder): one folder per session,
+// `<root>/<UUID text>/`, holding "mic.caf", "system.caf" and "session.json". Folders are 0700 and
+// files 0600 from the moment they exist. A value; every operation works on the disk directly, so
+// copies see the same store. Not synchronised: the callers use it from one thread at a time.
+//
+// Session files are found by id and track kind only: a manifest's own `fileName` never names a file
+// to touch, and a manifest whose `id` is not the name of its folder counts as foreign.
+class RecordingStore {
+public:
+    explicit RecordingStore(QString root) : root(std::move(root)) {}
+
+    QString root;
+
+    // The offered audio retention periods, in days.
+    static QList<int> retentionChoices() { return {1, 7, 30}; }
+
+    // `<root>/<UUID text>`; touches nothing.
+    QString folder(const QUuid& id) const;
+    // `<root>/<UUID text>/<kind text>.caf`, whether or not it exists; touches nothing.
+    QString fileURL(const QUuid& id, TrackKind kind) const;
+
+    // Creates the session's folder (and the root) 0700. Throws AudioCaptureError(storeFailed).
+    void createFolder(const QUuid& id) const;
+
+    // Writes the manifest atomically as "session.json" in its folder (created when missing).
+    // Throws AudioCaptureError(storeFailed).
+    void save(const RecordingManifest& manifest) const;
+
+    // The session's manifest. Throws AudioCaptureError manifestMissing or manifestUnreadable.
+    RecordingManifest load(const QUuid& id) const;
+
+    // Every readable manifest whose id is the meeting's or whose partOf is it, ordered by start.
+    // Unreadable or foreign manifests are skipped; never throws.
+    QList<RecordingManifest> parts(const QUuid& meetingId) const;
+
+    // Every session still in state recording (but the excluded one): its track files repaired from
+    // their sizes (tracks without a file left out), endedAt = start + the longest track's length,
+    // state interrupted, saved. Returns the manifests saved; one that cannot be saved is left as
+    // it was and not returned. Never throws.
+    QList<RecordingManifest> recoverInterrupted(std::optional<QUuid> excluding) const;
+
+    // Deletes the track files of every ended session (not the excluded one, no audioDeletedAt yet)
+    // whose end (else start) lies before now - days; when every deletion succeeded, sets
+    // audioDeletedAt = now and saves. Returns the ids so purged; failures are skipped silently.
+    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, std::optional<QUuid> excluding) const;
+
+    // The root 0700, every session folder 0700 and every file in it 0600; symlinks are not
+    // followed and failures are ignored.
+    void tightenPermissions() const;
+
+private:
+    QString manifestPath(const QUuid& id) const;
+    QList<RecordingManifest> all() const;
+};
+
+} // namespace audiocapture

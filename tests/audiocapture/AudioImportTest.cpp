@@ -1,0 +1,161 @@
+#include "AudioCapture/AudioImport.h"
+
+#include "AudioCapture/RecordingStore.h"
+#include "AudioTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace audiocapture;
+
+namespace {
+
+const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+
+class AudioImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString tool = audiotest::missing({"ffmpeg", "ffprobe", "sox"}); !tool.isEmpty())
+            GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
+    }
+
+    // A fixture file made by ffmpeg from its built-in signal sources.
+    QString make(const QString& name, const QStringList& arguments) {
+        const QString path = dir.file(name);
+        testsupport::run("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{path});
+        return path;
+    }
+
+    testsupport::TempDir dir;
+    RecordingStore store{dir.file("Recordings")};
+};
+
+} // namespace
+
+TEST_F(AudioImportTest, DecodesTheFirstAudioTrackOfEachFormatInto16kMono) {
+    struct Case {
+        const char* name;
+        QString path;
+        double seconds;
+        double frequency;
+    };
+    const QString wav = dir.file("ton.wav");
+    testsupport::run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1.0", "sine", "440"});
+    const std::vector<Case> cases{
+        {"WAV 44.1 kHz stereo (sox)", wav, 1.0, 440},
+        {"M4A (AAC)",
+         make("ton.m4a", {"-f", "lavfi", "-i", "sine=frequency=1000:duration=1.5", "-c:a", "aac"}), 1.5,
+         1000},
+        {"Ogg Vorbis 48 kHz",
+         make("ton.ogg", {"-f", "lavfi", "-i", "sine=frequency=600:duration=0.8:sample_rate=48000", "-c:a",
+                          "libvorbis"}),
+         0.8, 600},
+        {"video with two audio tracks",
+         make("film.mkv", {"-f",   "lavfi",    "-i",   "testsrc=duration=1:size=64x48:rate=5",
+                           "-f",   "lavfi",    "-i",   "sine=frequency=440:duration=1",
+                           "-f",   "lavfi",    "-i",   "sine=frequency=1500:duration=1",
+                           "-map", "0:v",      "-map", "1:a",
+                           "-map", "2:a",      "-c:v", "mpeg4",
+                           "-c:a", "pcm_s16le"}),
+         1.0, 440},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid id = QUuid::createUuid();
+        std::vector<double> fractions;
+        const RecordingManifest manifest =
+            AudioImport::importFile(c.path, store, id, start, [&](double f) { fractions.push_back(f); });
+
+        ASSERT_EQ(manifest.tracks.size(), 1);
+        EXPECT_EQ(manifest.id, id);
+        EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
+        EXPECT_EQ(manifest.tracks[0].kind, TrackKind::system);
+        const std::int64_t frames = manifest.tracks[0].frames.value_or(-1);
+        EXPECT_NEAR(frames / 16000.0, c.seconds, 0.06);
+        EXPECT_EQ(manifest.endedAt, start.addMSecs(frames * 1000 / 16000));
+        EXPECT_EQ(store.load(id), manifest);
+
+        const QString track = store.fileURL(id, TrackKind::system);
+        const auto probe = audiotest::probe(track);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->sampleRate, 16000);
+        EXPECT_EQ(probe->channels, 1);
+        const auto samples = audiotest::decode(track);
+        EXPECT_EQ(static_cast<std::int64_t>(samples.size()), frames);
+        EXPECT_GT(audiotest::toneShare(samples, c.frequency), 0.8);
+
+        ASSERT_FALSE(fractions.empty());
+        EXPECT_EQ(fractions.front(), 0.0);
+        EXPECT_EQ(fractions.back(), 1.0);
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+        struct stat info {};
+        ::stat(QFile::encodeName(track).constData(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(AudioImportTest, FilesWithoutUsableAudioFailWithGermanTextsAndLeaveNoFolder) {
+    const QString silentFilm =
+        make("stumm.mp4", {"-f", "lavfi", "-i", "testsrc=duration=1:size=64x48:rate=5", "-c:v", "mpeg4"});
+    const QString garbage = dir.file("kaputt.mp3");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+
+    struct Case {
+        const char* name;
+        QString path;
+        AudioCaptureError::Kind kind;
+        QString prefix;
+    };
+    const std::vector<Case> cases{
+        {"video without audio", silentFilm, AudioCaptureError::Kind::noAudio,
+         "Die Datei enthält keine Tonspur."},
+        {"not a media file", garbage, AudioCaptureError::Kind::unreadable,
+         "Die Datei lässt sich nicht lesen: "},
+        {"missing file", dir.file("fehlt.wav"), AudioCaptureError::Kind::unreadable,
+         "Die Datei lässt sich nicht lesen: "},
+    };
+    for (const Case& c : cases) {
+        const QUuid id = QUuid::createUuid();
+        try {
+            AudioImport::importFile(c.path, store, id, start, {});
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const AudioImport::Failure& failure) {
+            EXPECT_EQ(failure.kind, c.kind) << c.name;
+            EXPECT_TRUE(failure.description().startsWith(c.prefix))
+                << c.name << failure.description().toStdString();
+            EXPECT_GT(failure.description().size(), c.prefix.size() - 1) << c.name;
+        }
+        EXPECT_FALSE(QFileInfo::exists(store.folder(id))) << c.name;
+    }
+}
+
+TEST_F(AudioImportTest, RecordingDateComesFromTheMediaElseTheFile) {
+    const QString tagged = make("datiert.m4a", {"-f", "lavfi", "-i", "sine=duration=0.2", "-c:a", "aac",
+                                                "-metadata", "creation_time=2024-05-06T07:08:09.000000Z"});
+    EXPECT_EQ(AudioImport::recordingDate(tagged), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
+
+    const QString plain = make("ohne.wav", {"-f", "lavfi", "-i", "sine=duration=0.2"});
+    const QDateTime born = QFileInfo(plain).birthTime();
+    const QDateTime date = AudioImport::recordingDate(plain);
+    if (born.isValid())
+        EXPECT_EQ(date, born.toUTC());
+    else
+        EXPECT_LE(std::abs(date.secsTo(QDateTime::currentDateTimeUtc())), 5);
+}
+
+TEST(AudioImportTypes, AcceptsAudioVideoAndAudiovisualContainers) {
+    EXPECT_EQ(AudioImport::contentTypes(), (QStringList{"audio/*", "video/*", "application/ogg"}));
+    const QMimeDatabase types;
+    for (const char* name : {"ton.wav", "ton.mp3", "ton.m4a", "film.mp4", "film.mkv", "ton.ogg", "ton.flac"})
+        EXPECT_TRUE(AudioImport::conforms(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension)))
+            << name;
+    for (const char* name : {"notiz.txt", "bild.png", "dokument.pdf"})
+        EXPECT_FALSE(AudioImport::conforms(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension)))
+            << name;
+}

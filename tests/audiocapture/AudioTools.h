@@ -1,0 +1,65 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Real sound components for the capture tests: a private PulseAudio server per fixture and the
+// independent tools (ffprobe/ffmpeg, sox, pactl) that make and read audio files.
+namespace audiotest {
+
+// The first program of `programs` that is not installed, or empty.
+QString missing(const QStringList& programs);
+
+// A PulseAudio server of our own on a private socket, with the modules given (each a "name args"
+// line, as for --load). While it exists, this process's PULSE_SERVER, PULSE_RUNTIME_PATH and HOME
+// point into its private folder, so nothing here reaches the user's own sound server.
+class PulseServer {
+public:
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    bool start(const QStringList& modules, QString* error);
+    // Ends the server at once, as a crash would.
+    void kill();
+    // Starts it again with the same modules on the same socket.
+    bool restart(QString* error);
+
+    // pactl against this server; returns its output (fails the test on error).
+    QString pactl(const QStringList& arguments);
+
+private:
+    testsupport::TempDir dir_;
+    std::unique_ptr<QProcess> process_;
+    QStringList modules_;
+    QByteArray savedHome_;
+    QByteArray savedServer_;
+    QByteArray savedRuntime_;
+};
+
+// What ffprobe says about the first audio stream of a file.
+struct Probe {
+    QString codec;
+    int sampleRate = 0;
+    int channels = 0;
+    double duration = 0.0;
+};
+std::optional<Probe> probe(const QString& path);
+
+// The file decoded by ffmpeg to 16-bit mono samples at its own rate.
+std::vector<std::int16_t> decode(const QString& path);
+
+// Signal power at `frequency` (Goertzel), relative to the whole signal's power (0..1).
+double toneShare(const std::vector<std::int16_t>& samples, double frequency, int rate = 16000);
+// RMS in dB relative to full scale.
+double rmsDB(const std::vector<std::int16_t>& samples);
+
+} // namespace audiotest

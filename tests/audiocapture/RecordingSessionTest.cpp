@@ -1,0 +1,456 @@
+#include "AudioCapture/RecordingSession.h"
+
+#include "AudioCapture/CAFWriter.h"
+#include "AudioTools.h"
+#include "Support/Clock.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace audiocapture;
+
+namespace {
+
+const QStringList speakersWithTone{
+    "module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Lautsprecher",
+    "module-sine sink=speakers frequency=440"};
+const QString micA = "module-sine-source source_name=micA rate=48000 frequency=1000";
+const QString micB = "module-sine-source source_name=micB rate=48000 frequency=1500";
+
+// What the session reported, from whichever thread it came.
+class Reports {
+public:
+    RecordingSession::Callbacks callbacks() {
+        RecordingSession::Callbacks c;
+        c.level = [this](TrackKind kind, const AudioLevel& level) {
+            std::lock_guard lock(mutex_);
+            levels_[kind] = level;
+        };
+        c.samples = [this](TrackKind kind, std::span<const std::int16_t> samples) {
+            std::lock_guard lock(mutex_);
+            frames_[kind] += static_cast<std::int64_t>(samples.size());
+        };
+        c.event = [this](TrackKind, const QString& text) {
+            std::lock_guard lock(mutex_);
+            events_.push_back(text);
+        };
+        c.gap = [this](TrackKind kind, double at, double length) {
+            std::lock_guard lock(mutex_);
+            gaps_.push_back({kind, at, length});
+        };
+        c.microphone = [this](const MicrophoneStatus& status) {
+            std::lock_guard lock(mutex_);
+            microphone_.push_back(status);
+        };
+        return c;
+    }
+
+    struct Gap {
+        TrackKind kind;
+        double at;
+        double length;
+    };
+
+    std::int64_t frames(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        return frames_[kind];
+    }
+    std::optional<AudioLevel> level(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        if (!levels_.contains(kind)) return std::nullopt;
+        return levels_[kind];
+    }
+    std::vector<MicrophoneStatus> microphone() {
+        std::lock_guard lock(mutex_);
+        return microphone_;
+    }
+    std::vector<Gap> gaps() {
+        std::lock_guard lock(mutex_);
+        return gaps_;
+    }
+    std::vector<QString> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    // Waits for at least `frames` more frames on every listed track.
+    bool waitForFrames(std::initializer_list<TrackKind> kinds, std::int64_t more) {
+        std::map<TrackKind, std::int64_t> target;
+        for (TrackKind kind : kinds)
+            target[kind] = frames(kind) + more;
+        return testsupport::processEventsUntil([&] {
+            for (const auto& [kind, count] : target)
+                if (frames(kind) < count) return false;
+            return true;
+        });
+    }
+    bool waitForMicrophone(std::size_t count) {
+        return testsupport::processEventsUntil([&] { return microphone().size() >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<TrackKind, std::int64_t> frames_;
+    std::map<TrackKind, AudioLevel> levels_;
+    std::vector<MicrophoneStatus> microphone_;
+    std::vector<Gap> gaps_;
+    std::vector<QString> events_;
+};
+
+class RecordingSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString tool = audiotest::missing({"pulseaudio", "pactl", "ffprobe", "ffmpeg"});
+            !tool.isEmpty())
+            GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
+    }
+
+    void startServer(audiotest::PulseServer& server, const QStringList& modules) {
+        QString error;
+        ASSERT_TRUE(server.start(modules, &error)) << error.toStdString();
+    }
+
+    std::unique_ptr<RecordingSession> session(Reports& reports) {
+        return std::make_unique<RecordingSession>(store, reports.callbacks(), QUuid::createUuid(),
+                                                  std::nullopt, clock.now(), clock);
+    }
+
+    testsupport::TempDir dir;
+    RecordingStore store{dir.file("Recordings")};
+    support::ManualClock clock;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+} // namespace
+
+TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnFiles) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA});
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    EXPECT_TRUE(recording->failures().empty());
+    EXPECT_EQ(store.load(recording->id()).state, RecordingManifest::State::recording);
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
+    const RecordingManifest manifest = recording->stop();
+
+    EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
+    EXPECT_EQ(manifest.endedAt, clock.now());
+    EXPECT_EQ(store.load(recording->id()), manifest);
+    EXPECT_EQ(modeOf(store.folder(manifest.id)), 0700u);
+    ASSERT_EQ(manifest.tracks.size(), 2);
+    const std::map<TrackKind, double> tones{{TrackKind::mic, 1000}, {TrackKind::system, 440}};
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        SCOPED_TRACE(toString(track.kind).toStdString());
+        const QString path = store.fileURL(manifest.id, track.kind);
+        EXPECT_EQ(track.fileName, toString(track.kind) + ".caf");
+        EXPECT_EQ(track.startOffsetMs, 0); // the clock stood still
+        EXPECT_EQ(track.frames, reports.frames(track.kind));
+        EXPECT_EQ(modeOf(path), 0600u);
+        const auto probe = audiotest::probe(path);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->codec, "pcm_s16le");
+        EXPECT_EQ(probe->sampleRate, 16000);
+        EXPECT_EQ(probe->channels, 1);
+        EXPECT_NEAR(probe->duration, *track.frames / 16000.0, 1e-3);
+        const auto samples = audiotest::decode(path);
+        EXPECT_EQ(static_cast<std::int64_t>(samples.size()), *track.frames);
+        // The sine modules play at about -9 dB; each track carries its own tone, not the other's.
+        EXPECT_GT(audiotest::rmsDB(samples), -20.0);
+        EXPECT_GT(audiotest::toneShare(samples, tones.at(track.kind)), 0.8);
+        EXPECT_LT(audiotest::toneShare(
+                      samples, tones.at(track.kind == TrackKind::mic ? TrackKind::system : TrackKind::mic)),
+                  0.05);
+        const auto level = reports.level(track.kind);
+        ASSERT_TRUE(level);
+        EXPECT_GT(level->rms, -20.0f);
+        EXPECT_GT(level->peak, level->rms);
+    }
+    ASSERT_FALSE(reports.microphone().empty());
+    EXPECT_EQ(reports.microphone().front().kind, MicrophoneStatus::Kind::running);
+
+    // Drift: the clock says 10 s passed since the first buffers; the tracks hold less.
+    const auto drift = recording->trackDrift(clock.now().addSecs(10));
+    ASSERT_EQ(drift.size(), 2u);
+    EXPECT_NEAR(drift.at(TrackKind::mic), 10.0 - *manifest.tracks[0].frames / 16000.0, 1e-6);
+    EXPECT_EQ(recording->stop(), manifest); // a second stop changes nothing
+}
+
+TEST_F(RecordingSessionTest, TracksThatCannotStartAreListedAndNoTrackAtAllFailsTheStart) {
+    struct Case {
+        const char* name;
+        std::optional<QStringList> server; // none: no server at all
+        bool permission;
+        std::optional<AudioCaptureError::Kind> mic;
+        std::optional<AudioCaptureError::Kind> system;
+    };
+    using Kind = AudioCaptureError::Kind;
+    const std::vector<Case> cases{
+        {"no sound server", std::nullopt, true, Kind::serverUnavailable, Kind::serverUnavailable},
+        {"server without devices", QStringList{}, true, Kind::noMicrophone, Kind::noOutputDevice},
+        {"only an output: its monitor is no microphone", speakersWithTone, true, Kind::noMicrophone,
+         std::nullopt},
+        {"microphone access refused", speakersWithTone + QStringList{micA}, false, Kind::permissionDenied,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        audiotest::PulseServer server;
+        if (c.server) startServer(server, *c.server);
+        Reports reports;
+        auto recording = session(reports);
+        recording->setMicrophonePermission([&] { return c.permission; });
+        const bool failing = c.mic && c.system;
+        try {
+            recording->start();
+            EXPECT_FALSE(failing);
+        } catch (const AudioCaptureError& error) {
+            EXPECT_TRUE(failing);
+            EXPECT_EQ(error.kind, Kind::noTrackRecords);
+            EXPECT_EQ(error.description(),
+                      "Die Aufnahme konnte nicht starten: Weder Mikrofon noch Meeting-Ton lassen "
+                      "sich aufnehmen.");
+            const RecordingManifest saved = store.load(recording->id());
+            EXPECT_EQ(saved.endedAt, clock.now());
+            EXPECT_NE(saved.state, RecordingManifest::State::recording);
+        }
+        const auto& failures = recording->failures();
+        for (const auto& [kind, expected] :
+             {std::pair{TrackKind::mic, c.mic}, std::pair{TrackKind::system, c.system}}) {
+            if (!expected) {
+                EXPECT_FALSE(failures.contains(kind));
+                continue;
+            }
+            ASSERT_TRUE(failures.contains(kind));
+            EXPECT_EQ(failures.at(kind).kind, *expected);
+            EXPECT_FALSE(failures.at(kind).description().isEmpty());
+        }
+        if (!failing) {
+            ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 1600));
+            const RecordingManifest manifest = recording->stop();
+            ASSERT_EQ(manifest.tracks.size(), 1); // the failed track is left out
+            EXPECT_EQ(manifest.tracks[0].kind, TrackKind::system);
+            EXPECT_FALSE(QFile::exists(store.fileURL(manifest.id, TrackKind::mic)));
+        }
+    }
+    EXPECT_EQ(AudioCaptureError(AudioCaptureError::Kind::serverUnavailable).description(),
+              "Der Audio-Server (PulseAudio oder PipeWire) ist nicht erreichbar.");
+    EXPECT_EQ(AudioCaptureError(AudioCaptureError::Kind::noMicrophone).description(),
+              "Kein Mikrofon gefunden.");
+}
+
+TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA, micB});
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForMicrophone(1));
+    const std::optional<QString> nameA = reports.microphone()[0].device;
+    ASSERT_TRUE(nameA);
+
+    server.pactl({"set-default-source", "micB"});
+    ASSERT_TRUE(reports.waitForMicrophone(2));
+    const MicrophoneStatus switched = reports.microphone()[1];
+    EXPECT_EQ(switched.kind, MicrophoneStatus::Kind::switched);
+    EXPECT_EQ(switched.from, nameA);
+    EXPECT_NE(switched.device, nameA);
+
+    // micA goes away and comes back.
+    const QString modules = server.pactl({"list", "short", "modules"});
+    QString indexA;
+    for (const QString& line : modules.split('\n'))
+        if (line.contains("source_name=micA")) indexA = line.section('\t', 0, 0);
+    ASSERT_FALSE(indexA.isEmpty());
+    server.pactl({"unload-module", indexA});
+    server.pactl({"load-module", "module-sine-source", "source_name=micA", "rate=48000", "frequency=1000"});
+    ASSERT_TRUE(reports.waitForMicrophone(3));
+    EXPECT_EQ(reports.microphone()[2], MicrophoneStatus::previousAvailable(*nameA));
+
+    recording->switchMicrophoneBack();
+    ASSERT_TRUE(reports.waitForMicrophone(4));
+    EXPECT_EQ(reports.microphone()[3], MicrophoneStatus::running(nameA));
+
+    // The new default stays unused: the user chose to go back.
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
+    const RecordingManifest manifest = recording->stop();
+    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    ASSERT_GT(samples.size(), 4800u);
+    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    EXPECT_GT(audiotest::toneShare(tail, 1000), 0.8);
+}
+
+TEST_F(RecordingSessionTest, ASuspendedMicrophoneIsReportedAsNoSound) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA});
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForMicrophone(1));
+    server.pactl({"suspend-source", "micA", "1"});
+    ASSERT_TRUE(reports.waitForMicrophone(2));
+    EXPECT_EQ(reports.microphone()[1], MicrophoneStatus::noSound());
+    server.pactl({"suspend-source", "micA", "0"});
+    ASSERT_TRUE(reports.waitForMicrophone(3));
+    EXPECT_EQ(reports.microphone()[2].kind, MicrophoneStatus::Kind::running);
+    recording->stop();
+}
+
+TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA});
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 4800));
+
+    server.kill();
+    // The session notices and plans its next try on its clock.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return clock.pendingCount() > 0; }));
+    const std::map<TrackKind, std::int64_t> before{{TrackKind::mic, reports.frames(TrackKind::mic)},
+                                                   {TrackKind::system, reports.frames(TrackKind::system)}};
+    clock.advance(RecordingSession::retryInterval); // the server is still down: it tries again later
+    EXPECT_TRUE(reports.gaps().empty());
+    EXPECT_EQ(clock.pendingCount(), 1);
+
+    QString error;
+    ASSERT_TRUE(server.restart(&error)) << error.toStdString();
+    server.pactl({"set-default-source", "micA"});
+    clock.advance(RecordingSession::retryInterval);
+    ASSERT_EQ(reports.gaps().size(), 2u);
+    for (const auto& gap : reports.gaps()) {
+        EXPECT_DOUBLE_EQ(gap.length, 2.0);
+        EXPECT_DOUBLE_EQ(gap.at, before.at(gap.kind) / 16000.0);
+    }
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 4800));
+    const RecordingManifest manifest = recording->stop();
+
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        SCOPED_TRACE(toString(track.kind).toStdString());
+        const auto samples = audiotest::decode(store.fileURL(manifest.id, track.kind));
+        ASSERT_EQ(static_cast<std::int64_t>(samples.size()), *track.frames);
+        const auto at = static_cast<std::size_t>(before.at(track.kind));
+        ASSERT_GT(samples.size(), at + 32000 + 1600);
+        EXPECT_EQ(*track.frames, reports.frames(track.kind) + 32000);
+        EXPECT_TRUE(
+            std::all_of(samples.begin() + at, samples.begin() + at + 32000, [](auto s) { return s == 0; }));
+        const std::vector<std::int16_t> after(samples.begin() + at + 32000, samples.end());
+        EXPECT_GT(audiotest::rmsDB(after), -20.0);
+    }
+}
+
+TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA, micB});
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 3200));
+    const std::optional<QString> nameA = reports.microphone().at(0).device;
+
+    QString indexA;
+    for (const QString& line : server.pactl({"list", "short", "modules"}).split('\n'))
+        if (line.contains("source_name=micA")) indexA = line.section('\t', 0, 0);
+    server.pactl({"unload-module", indexA});
+    // The server moves the stream to the remaining input; the recording goes on without a gap.
+    ASSERT_TRUE(reports.waitForMicrophone(2));
+    const MicrophoneStatus status = reports.microphone()[1];
+    EXPECT_EQ(status.kind, MicrophoneStatus::Kind::switched);
+    EXPECT_EQ(status.from, nameA);
+    EXPECT_EQ(clock.pendingCount(), 0);
+    EXPECT_TRUE(reports.gaps().empty());
+
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
+    const RecordingManifest manifest = recording->stop();
+    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    EXPECT_GT(audiotest::toneShare(tail, 1500), 0.8);
+}
+
+TEST_F(RecordingSessionTest, ManifestsThatCannotBeWrittenStopTheStartOrAreReportedAtTheEnd) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA});
+    server.pactl({"set-default-source", "micA"});
+
+    // The recordings folder is taken by a file: nothing is captured.
+    QFile blocker(dir.file("Recordings"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Reports refused;
+    auto first = session(refused);
+    try {
+        first->start();
+        FAIL() << "no error";
+    } catch (const AudioCaptureError& error) {
+        EXPECT_EQ(error.kind, AudioCaptureError::Kind::storeFailed);
+        EXPECT_TRUE(error.description().startsWith("Die Aufnahme-Infos lassen sich nicht speichern: "));
+    }
+    EXPECT_TRUE(first->failures().empty());
+    EXPECT_EQ(refused.frames(TrackKind::mic) + refused.frames(TrackKind::system), 0);
+    ASSERT_TRUE(QFile::remove(dir.file("Recordings")));
+
+    // The session's folder disappears while recording: the tracks still finish, the manifest is
+    // returned, and the failed save is told through `event`.
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 1600));
+    const QString folder = store.folder(recording->id());
+    ASSERT_TRUE(QDir().rename(folder, dir.file("moved")));
+    QFile taken(folder);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const RecordingManifest manifest = recording->stop();
+    EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
+    EXPECT_EQ(manifest.tracks.size(), 2);
+    ASSERT_EQ(reports.events().size(), 1u);
+    EXPECT_TRUE(reports.events()[0].startsWith(
+        "Aufnahme-Infos konnten nicht gespeichert werden: Die Aufnahme-Infos lassen sich nicht speichern: "));
+    const auto probe = audiotest::probe(dir.file("moved/mic.caf"));
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, *manifest.tracks[0].frames / 16000.0, 1e-3);
+}
+
+TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
+    if (const QString tool = audiotest::missing({"paplay", "sox"}); !tool.isEmpty())
+        GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
+    audiotest::PulseServer server;
+    startServer(server, {"module-null-sink sink_name=speakers rate=48000", micA});
+    server.pactl({"set-default-source", "micA"});
+    const QString tone = dir.file("anruf.wav");
+    testsupport::run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "10", "sine", "700"});
+
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    QProcess player;
+    player.start("paplay", {tone}); // a client of the private server, like a call application
+    ASSERT_TRUE(player.waitForStarted());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        const auto level = reports.level(TrackKind::system);
+        return level && level->rms > -30.0f;
+    }));
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 4800));
+    const RecordingManifest manifest = recording->stop();
+    player.kill();
+    player.waitForFinished();
+
+    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::system));
+    ASSERT_GT(samples.size(), 4800u);
+    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    EXPECT_GT(audiotest::toneShare(tail, 700), 0.8);
+    const auto mic = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    EXPECT_LT(audiotest::toneShare(mic, 700), 0.05); // the microphone does not hear the call
+}

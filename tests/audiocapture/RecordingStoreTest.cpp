@@ -1,0 +1,216 @@
+#include "AudioCapture/RecordingStore.h"
+
+#include "AudioCapture/AudioCaptureError.h"
+#include "AudioCapture/CAFWriter.h"
+#include "AudioTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace audiocapture;
+
+namespace {
+
+const QDateTime base = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 0777;
+}
+
+RecordingManifest manifest(RecordingManifest::State state, const QDateTime& startedAt,
+                           std::optional<QDateTime> endedAt = {}, std::optional<QUuid> partOf = {}) {
+    RecordingManifest m;
+    m.id = QUuid::createUuid();
+    m.startedAt = startedAt;
+    m.endedAt = endedAt;
+    m.state = state;
+    m.partOf = partOf;
+    m.tracks = {{TrackKind::mic, "mic.caf", {}, {}}, {TrackKind::system, "system.caf", {}, {}}};
+    return m;
+}
+
+void writeTrack(const QString& path, int frames) {
+    CAFWriter writer(path);
+    writer.append(std::vector<std::int16_t>(static_cast<std::size_t>(frames), 1000));
+    writer.finish();
+}
+
+class RecordingStoreTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    RecordingStore store{dir.file("Recordings")};
+};
+
+} // namespace
+
+TEST_F(RecordingStoreTest, SavesPrivatelyAndLoadsBack) {
+    const RecordingManifest saved = manifest(RecordingManifest::State::recording, base);
+    store.save(saved);
+    const QString folder = dir.file("Recordings/" + saved.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(store.folder(saved.id), folder);
+    EXPECT_EQ(store.fileURL(saved.id, TrackKind::system), folder + "/system.caf");
+    EXPECT_EQ(modeOf(dir.file("Recordings")), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder + "/session.json"), 0600u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"session.json"}); // no temporary left
+    EXPECT_EQ(store.load(saved.id), saved);
+}
+
+TEST_F(RecordingStoreTest, LoadFailsWithGermanTextsForMissingAndDamagedManifests) {
+    const QUuid missing = QUuid::createUuid();
+    try {
+        store.load(missing);
+        FAIL();
+    } catch (const AudioCaptureError& error) {
+        EXPECT_EQ(error.kind, AudioCaptureError::Kind::manifestMissing);
+        EXPECT_TRUE(error.description().startsWith("Die Aufnahme-Infos fehlen: "));
+    }
+    store.createFolder(missing);
+    QFile file(store.folder(missing) + "/session.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"id\": \"kaputt\"");
+    file.close();
+    try {
+        store.load(missing);
+        FAIL();
+    } catch (const AudioCaptureError& error) {
+        EXPECT_EQ(error.kind, AudioCaptureError::Kind::manifestUnreadable);
+        EXPECT_TRUE(error.description().startsWith("Die Aufnahme-Infos lassen sich nicht lesen: "));
+    }
+}
+
+TEST_F(RecordingStoreTest, PartsOfAMeetingAreItsOwnAndItsContinuationsInStartOrder) {
+    const RecordingManifest first = manifest(RecordingManifest::State::finished, base, base.addSecs(600));
+    const RecordingManifest third =
+        manifest(RecordingManifest::State::finished, base.addSecs(3600), base.addSecs(4000), first.id);
+    const RecordingManifest second =
+        manifest(RecordingManifest::State::interrupted, base.addSecs(1200), base.addSecs(1300), first.id);
+    const RecordingManifest other = manifest(RecordingManifest::State::finished, base.addSecs(10));
+    for (const auto& m : {first, third, second, other})
+        store.save(m);
+
+    // Not sessions of this store: a damaged manifest, a folder that is no id, and a manifest that
+    // claims another session's id.
+    const QUuid damaged = QUuid::createUuid();
+    store.createFolder(damaged);
+    QFile bad(store.folder(damaged) + "/session.json");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\x00\xff not json");
+    bad.close();
+    QDir(store.root).mkdir("Notizen");
+    RecordingManifest impostor = manifest(RecordingManifest::State::finished, base, {}, first.id);
+    store.save(impostor);
+    const QString impostorFolder = store.folder(impostor.id);
+    impostor.id = first.id;
+    QFile claim(impostorFolder + "/session.json");
+    ASSERT_TRUE(claim.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    claim.write(impostor.toJson());
+    claim.close();
+
+    const auto parts = store.parts(first.id);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0], first);
+    EXPECT_EQ(parts[1], second);
+    EXPECT_EQ(parts[2], third);
+    EXPECT_TRUE(RecordingStore(dir.file("nowhere")).parts(first.id).isEmpty());
+}
+
+TEST_F(RecordingStoreTest, RecoversInterruptedSessionsFromTheirTrackFiles) {
+    if (const QString tool = audiotest::missing({"ffprobe", "ffmpeg"}); !tool.isEmpty())
+        GTEST_SKIP() << tool.toStdString() << " is not installed";
+    const RecordingManifest crashed = manifest(RecordingManifest::State::recording, base);
+    const RecordingManifest running = manifest(RecordingManifest::State::recording, base.addSecs(60));
+    const RecordingManifest done = manifest(RecordingManifest::State::finished, base, base.addSecs(1));
+    for (const auto& m : {crashed, running, done})
+        store.save(m);
+    {
+        CAFWriter mic(store.fileURL(crashed.id, TrackKind::mic));
+        mic.append(std::vector<std::int16_t>(24000, 500)); // 1.5 s, never finished
+    }
+    // The system track never got a file: it is left out.
+
+    const auto recovered = store.recoverInterrupted(running.id);
+    ASSERT_EQ(recovered.size(), 1);
+    const RecordingManifest& result = recovered.first();
+    EXPECT_EQ(result.id, crashed.id);
+    EXPECT_EQ(result.state, RecordingManifest::State::interrupted);
+    EXPECT_EQ(result.endedAt, base.addMSecs(1500));
+    ASSERT_EQ(result.tracks.size(), 1);
+    EXPECT_EQ(result.tracks[0].kind, TrackKind::mic);
+    EXPECT_EQ(result.tracks[0].frames, 24000);
+    EXPECT_EQ(store.load(crashed.id), result);
+    EXPECT_EQ(store.load(running.id), running);
+    EXPECT_EQ(store.load(done.id), done);
+
+    const auto probe = audiotest::probe(store.fileURL(crashed.id, TrackKind::mic));
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 1.5, 1e-3);
+    EXPECT_TRUE(store.recoverInterrupted(std::nullopt).size() == 1); // only the running one is left
+}
+
+TEST_F(RecordingStoreTest, PurgesOnlyEndedSessionsOlderThanTheRetention) {
+    const QDateTime now = base.addDays(10);
+    struct Case {
+        const char* name;
+        RecordingManifest manifest;
+        bool purged;
+    };
+    std::vector<Case> cases{
+        {"ended 8 days ago", manifest(RecordingManifest::State::finished, base, base.addDays(2)), true},
+        {"no end, started 10 days ago", manifest(RecordingManifest::State::interrupted, base), true},
+        {"ended 6 days ago", manifest(RecordingManifest::State::finished, base, base.addDays(4)), false},
+        {"ended exactly at the cut-off", manifest(RecordingManifest::State::finished, base, base.addDays(3)),
+         false},
+        {"still recording", manifest(RecordingManifest::State::recording, base), false},
+        {"excluded", manifest(RecordingManifest::State::finished, base, base.addDays(1)), false},
+    };
+    RecordingManifest alreadyPurged = manifest(RecordingManifest::State::finished, base, base.addDays(1));
+    alreadyPurged.audioDeletedAt = base.addDays(2);
+    cases.push_back({"already purged", alreadyPurged, false});
+    for (const Case& c : cases) {
+        store.save(c.manifest);
+        writeTrack(store.fileURL(c.manifest.id, TrackKind::mic), 10);
+        if (c.manifest.audioDeletedAt) continue;
+        writeTrack(store.fileURL(c.manifest.id, TrackKind::system), 10);
+    }
+
+    const auto purged = store.purgeAudio(7, now, cases[5].manifest.id);
+    for (const Case& c : cases) {
+        const bool listed = purged.contains(c.manifest.id);
+        EXPECT_EQ(listed, c.purged) << c.name;
+        const RecordingManifest after = store.load(c.manifest.id);
+        EXPECT_EQ(QFile::exists(store.fileURL(c.manifest.id, TrackKind::mic)), !c.purged) << c.name;
+        if (c.purged) {
+            EXPECT_EQ(after.audioDeletedAt, now) << c.name;
+            EXPECT_FALSE(QFile::exists(store.fileURL(c.manifest.id, TrackKind::system))) << c.name;
+        } else {
+            EXPECT_EQ(after, c.manifest) << c.name;
+        }
+    }
+    EXPECT_EQ(RecordingStore::retentionChoices(), (QList<int>{1, 7, 30}));
+}
+
+TEST_F(RecordingStoreTest, TightensPermissionsWithoutFollowingLinks) {
+    const RecordingManifest m = manifest(RecordingManifest::State::finished, base);
+    store.save(m);
+    writeTrack(store.fileURL(m.id, TrackKind::mic), 5);
+    const QString outside = dir.file("outside.txt");
+    QFile(outside).open(QIODevice::WriteOnly);
+    QFile::setPermissions(outside, QFileDevice::Permissions(0x6644));
+    QFile::link(outside, store.folder(m.id) + "/link.txt");
+    ::chmod(QFile::encodeName(store.root).constData(), 0755);
+    ::chmod(QFile::encodeName(store.folder(m.id)).constData(), 0755);
+    ::chmod(QFile::encodeName(store.fileURL(m.id, TrackKind::mic)).constData(), 0644);
+
+    store.tightenPermissions();
+    EXPECT_EQ(modeOf(store.root), 0700u);
+    EXPECT_EQ(modeOf(store.folder(m.id)), 0700u);
+    EXPECT_EQ(modeOf(store.fileURL(m.id, TrackKind::mic)), 0600u);
+    EXPECT_EQ(modeOf(outside), 0644u);
+    RecordingStore(dir.file("nowhere")).tightenPermissions(); // no folder: nothing happens
+}
