@@ -1,6 +1,6 @@
 #include "Storage/LocaleDates.h"
 
-#include <QTimeZone>
+#include <cstdlib>
 #include <memory>
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
@@ -19,7 +19,13 @@ QString formatted(const QDateTime& date, const QLocale& locale, const char16_t* 
     const int32_t length = udatpg_getBestPattern(generator.get(), skeleton, -1, pattern, 128, &status);
     if (U_FAILURE(status)) return date.toLocalTime().toString(Qt::ISODate);
 
-    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    // The local offset at that moment as Qt computes it (as the mirror does): a TZ rule such as
+    // "CET-1CEST,M3.5.0,M10.5.0/3" names no zone ICU knows, and ICU would fall back to GMT.
+    const int offset = date.toLocalTime().offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("GMT%1%2:%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
     std::unique_ptr<UDateFormat, decltype(&udat_close)> format(
         udat_open(UDAT_PATTERN, UDAT_PATTERN, name.constData(), reinterpret_cast<const UChar*>(zone.utf16()),
                   int32_t(zone.size()), pattern, length, &status),

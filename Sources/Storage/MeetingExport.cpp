@@ -2,6 +2,7 @@
 
 #include "Storage/MarkdownMirror.h"
 #include "Storage/MeetingExportText.h"
+#include "Support/Graphemes.h"
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
@@ -203,8 +204,9 @@ MeetingExport::Sections MeetingExport::sections(const QString& markdown) {
     QStringList* open = nullptr;
     for (const QString& raw : exporttext::lines(withoutPeopleLinks(markdown))) {
         const QString line = trimmedSpacesAndTabs(raw);
-        const bool bold =
-            line.startsWith(QStringLiteral("**")) && line.endsWith(QStringLiteral("**")) && line.size() < 60;
+        // Counted in user-perceived characters, as people read the line.
+        const bool bold = line.startsWith(QStringLiteral("**")) && line.endsWith(QStringLiteral("**")) &&
+                          support::graphemeBoundaries(line).size() - 1 < 60;
         if (line.startsWith(QLatin1Char('#')) || bold) {
             const QString title = headingTitle(line);
             if (title.startsWith(QStringLiteral("kurzfassung")))

@@ -1,6 +1,7 @@
 #include "Storage/MeetingExport.h"
 
 #include "ExportFixtures.h"
+#include "Storage/LocaleDates.h"
 #include "Storage/MarkdownMirror.h"
 
 #include <QJsonArray>
@@ -194,6 +195,8 @@ TEST(MeetingExportSections, FindsTheFourSectionsByTheirHeadings) {
         {"**Offene Fragen / Blocker**\n1. Wann?\n**Fett**\nweg", S{.openQuestions = {"1. Wann?"}}},
         {"## 2. Aufgaben\n- **Angebot** an anna@firma.de für @Ben\n---\n",
          S{.tasks = {"Angebot an anna@firma.de für Ben"}}},
+        // 34 characters (64 UTF-16 units): short enough to count as a heading, so it closes.
+        {"## Aufgaben\n- a\n**😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀**\n- b", S{.tasks = {"a"}}},
     };
     for (const auto& c : cases) {
         const S found = MeetingExport::sections(QString::fromUtf8(c.summary));
@@ -309,4 +312,25 @@ TEST_F(MeetingExportTest, NotionTextNamesEachPersonOnce) {
     setFooter(true);
     EXPECT_TRUE(MeetingExport::notion(d).endsWith(
         QStringLiteral("\n\n*Erstellt mit [veskara_](https://veskara.app)*")));
+}
+
+TEST_F(MeetingExportTest, ShareDatesFollowALocalTimeGivenAsRule) {
+    // A TZ rule rather than a zone name: the share texts must show the same local time as libc.
+    const char* rule = "CET-1CEST,M3.5.0,M10.5.0/3";
+    qputenv("TZ", rule);
+    ::tzset();
+    const QDateTime when = fixtures::at(2025, 7, 14, 8, 5);
+    const QByteArray expected =
+        testsupport::run(QStringLiteral("env"),
+                         {QStringLiteral("TZ=") + QString::fromLatin1(rule), testsupport::python(),
+                          QStringLiteral("-c"),
+                          QStringLiteral("import time; print(time.strftime('%d.%m.%Y, %H:%M', "
+                                         "time.localtime(%1)), end='')")
+                              .arg(when.toSecsSinceEpoch())})
+            .out;
+    ASSERT_EQ(expected, QByteArray("14.07.2025, 10:05"));
+    EXPECT_EQ(storage::LocaleDates::numericDateTime(when).toUtf8(), expected);
+    EXPECT_EQ(storage::LocaleDates::numericDate(when), QStringLiteral("14.07.2025"));
+    EXPECT_TRUE(
+        MeetingExport::notion(fixtures::sampleDocument()).contains(QStringLiteral("\n14.03.2025, 09:05\n")));
 }
