@@ -3,6 +3,7 @@
 #include "Sql/Record.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/MeetingRecords.h"
+#include "Support/Graphemes.h"
 #include "Support/TextFolding.h"
 #include "Support/TextTrimming.h"
 
@@ -30,7 +31,8 @@ QSet<QString> forms(const Contact& contact) {
     QSet<QString> result;
     const auto add = [&result](const QString& text) {
         const QString key = nameKey(text);
-        if (key.size() >= 2) result.insert(key);
+        // Counted in characters: a letter beyond the BMP is still a single letter.
+        if (support::graphemeCount(key) >= 2) result.insert(key);
     };
     add(contact.name);
     const QStringList words = contact.name.split(QLatin1Char(' '), Qt::SkipEmptyParts);

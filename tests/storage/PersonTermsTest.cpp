@@ -119,6 +119,9 @@ TEST_F(PersonTermsTest, NameFormsAreTheWholeNameItsOuterWordsAndAliases) {
     EXPECT_EQ(forms("Hans  Peter Özdemir"), (QStringList{"hans", "hans  peter ozdemir", "ozdemir"}));
     EXPECT_EQ(forms("Lena", {"L", "", " Leni\t"}), (QStringList{"lena", "leni"}));
     EXPECT_EQ(forms("X"), QStringList{});
+    // Characters, not UTF-16 units: one letter beyond the BMP, or with a spacing mark, is one.
+    EXPECT_EQ(forms("\U0002000B", {"\u0915\u093E", "\U0001D504\U0001D505"}),
+              QStringList{"\U0001D504\U0001D505"});
     EXPECT_EQ(PersonTerms::nameKey(QStringLiteral(" \tMÜLLER ")), "muller");
 }
 
