@@ -3,6 +3,7 @@
 #include "Base64URL.h"
 #include "HalvorexAPI.h"
 #include "Support/CanonicalJson.h"
+#include "Support/Graphemes.h"
 #include "ZenthAccessError.h"
 
 #include <QJsonArray>
@@ -19,8 +20,11 @@ QString idItem(const QString& identifier) {
     return QStringLiteral("device.id.") + identifier;
 }
 
+// At most 64 user-perceived characters, so an emoji or an accent is never cut in half.
 QString trimmedName(const QString& name) {
-    return name.trimmed().left(64);
+    const QString trimmed = name.trimmed();
+    const QList<qsizetype> boundaries = support::graphemeBoundaries(trimmed);
+    return boundaries.size() > 65 ? trimmed.left(boundaries.at(64)) : trimmed;
 }
 
 } // namespace

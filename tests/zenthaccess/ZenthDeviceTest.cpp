@@ -80,6 +80,13 @@ TEST_F(ZenthDeviceTest, NameIsTrimmedCutAndRemovedWhenBlank) {
     device->setName("   ");
     EXPECT_EQ(store->value("device.name"), std::nullopt);
     EXPECT_EQ(device->name(), DeviceIdentity::defaultName());
+    // 64 characters as the user sees them: an emoji or an accent is never cut in half.
+    const QString laptop = QStringLiteral("\U0001F4BB");
+    device->setName("a" + laptop.repeated(70));
+    EXPECT_EQ(device->name(), "a" + laptop.repeated(63));
+    const QString accented = QStringLiteral("e\u0301");
+    device->setName(accented.repeated(70));
+    EXPECT_EQ(device->name(), accented.repeated(64));
 }
 
 TEST_F(ZenthDeviceTest, DeviceIdsAreKeptPerCredentialIdentifier) {
