@@ -39,4 +39,25 @@ QColor line(bool dark) {
     return c;
 }
 
+QPalette controls(bool dark, const QPalette& platform) {
+    const QColor paper = color(Token::paper, dark);
+    const QColor ink = color(Token::ink, dark);
+    const QColor graphite = color(Token::graphite, dark);
+    QPalette result = platform;
+    for (const QPalette::ColorRole role :
+         {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::AlternateBase})
+        result.setColor(role, paper);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        result.setColor(role, ink);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        result.setColor(QPalette::Disabled, role, graphite);
+    result.setColor(QPalette::PlaceholderText, graphite);
+    // Bevels and borders derived from paper the way the platform derives them from its own fill.
+    const QPalette bevels(paper, paper);
+    for (const QPalette::ColorRole role :
+         {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+        result.setColor(role, bevels.color(role));
+    return result;
+}
+
 } // namespace keltoui::Palette

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <cstdint>
 
 namespace keltoui {
@@ -23,6 +24,9 @@ QColor fromRgb(std::uint32_t rgb);
 QColor color(Token token, bool dark);
 // Hairlines and separators: ink at 12 %.
 QColor line(bool dark);
+// `platform` with its window, button and text roles in paper, ink and graphite, so controls drawn
+// in the platform's own style follow the appearance as well.
+QPalette controls(bool dark, const QPalette& platform);
 
 } // namespace Palette
 } // namespace keltoui

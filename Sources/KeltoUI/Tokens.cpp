@@ -2,13 +2,16 @@
 
 #include "SystemAppearance.h"
 
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QSettings>
 #include <QVariantMap>
 
 namespace keltoui {
 
-Tokens::Tokens(QObject* parent) : QObject(parent) {}
+Tokens::Tokens(QObject* parent) : QObject(parent) {
+    connect(this, &Tokens::changed, this, &Tokens::dressPlatformControls);
+}
 
 Tokens& Tokens::shared() {
     static Tokens* instance = new Tokens(nullptr); // lives as long as the process
@@ -18,7 +21,14 @@ Tokens& Tokens::shared() {
 Tokens* Tokens::create(QQmlEngine*, QJSEngine*) {
     Tokens* instance = &shared();
     QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    instance->dressPlatformControls();
     return instance;
+}
+
+void Tokens::dressPlatformControls() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    static const QPalette platform = QGuiApplication::palette(); // the desktop's, before ours
+    QGuiApplication::setPalette(Palette::controls(dark(), platform));
 }
 
 QVariantList Tokens::appearanceChoices() const {

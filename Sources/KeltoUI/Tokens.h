@@ -86,6 +86,9 @@ signals:
     void changed();
 
 private:
+    // Hands the tokens to the application palette (when there is a GUI application).
+    void dressPlatformControls();
+
     Appearance appearance_ = Appearance::system;
     bool systemDark_ = false;
     bool reduceMotion_ = false;

@@ -4,7 +4,7 @@ import KeltoUI
 
 // A labelled text value that can be changed in place: the value (or the prompt) with a pencil
 // button; editing shows a field with save and cancel. Return saves, Escape cancels. Saving trims
-// the entry, stores it in `value` and emits `saved` with it.
+// the entry, emits `saved` with it and stores it in `value`.
 Item {
     id: row
     property string title
@@ -18,8 +18,10 @@ Item {
 
     function save() {
         const text = editor.commit();
-        row.value = text;
+        // A caller that keeps the value stores it in onSaved and so keeps its binding to `value`;
+        // writing first would cut that binding. Without such a caller the row keeps the text.
         row.saved(text);
+        if (row.value !== text) row.value = text;
     }
     function cancel() {
         editor.cancel(row.value);

@@ -49,6 +49,7 @@ T.Button {
         objectName: "popover"
         y: chip.height + 6
         padding: 14
+        contentWidth: 300 // the explanation wraps at this width instead of widening the popover
         visible: chip.shown
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onClosed: chip.shown = false
@@ -58,7 +59,6 @@ T.Button {
             border.color: Tokens.line
         }
         contentItem: Text {
-            width: 300
             text: chip.explanation
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

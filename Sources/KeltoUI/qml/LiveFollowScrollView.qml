@@ -20,7 +20,8 @@ Item {
         id: follow
         lineCount: root.lineCount
         sampleNewLines: root.sampleNewLines
-        userScrolling: flick.moving
+        // Dragging the scroll bar is the reader's scrolling as much as dragging the text.
+        userScrolling: flick.moving || bar.pressed
         onScrollToEnd: durationMs => {
             scroll.stop();
             scroll.duration = durationMs;
@@ -45,7 +46,11 @@ Item {
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {
+            id: bar
+            policy: ScrollBar.AsNeeded
+            onPressedChanged: if (pressed) scroll.stop() // the reader's hand wins here too
+        }
 
         readonly property bool atBottom: follow.isAtBottom(contentY - originY, height, contentHeight,
                                                            topMargin + bottomMargin, follow.slack)

@@ -18,7 +18,15 @@ Item {
     Wordmark { id: wordmark; y: 200; size: 17 }
     LiveJumpButton { id: jump; y: 240; newLines: 0 }
     ModeTile { id: tile; y: 280; width: 260; name: "Standard"; isDefault: true; recognition: ({ title: "Wolkenklang" }) }
-    InfoChip { id: chip; x: 300; y: 0; text: "Hinweis"; symbol: "info.circle"; explanation: "Eine Erklärung" }
+    InfoChip { id: chip; x: 250; y: 0; text: "Hinweis"; symbol: "info.circle"; explanation: "Eine Erklärung" }
+    InfoChip {
+        id: longChip
+        x: 250
+        y: 40
+        text: "Lang"
+        symbol: "info.circle"
+        explanation: "Eine lange Erklärung, die über mehrere Zeilen geht, weil sie nicht in dreihundert Punkte passt."
+    }
     SymbolPicker {
         id: picker
         x: 400
@@ -161,9 +169,17 @@ Item {
             mouseClick(chip);
             verify(chip.shown);
             tryVerify(() => popover.visible);
+            compare(popover.width, 300 + 2 * 14); // a fixed text width, also for a short text
             mouseClick(chip);
             verify(!chip.shown);
             compare(chip.Accessible.description, "Eine Erklärung");
+
+            const longPopover = findChild(longChip, "popover");
+            mouseClick(longChip);
+            tryVerify(() => longPopover.opened);
+            compare(longPopover.width, 300 + 2 * 14);
+            verify(longPopover.contentItem.lineCount > 1); // wraps instead of widening
+            mouseClick(longChip);
         }
 
         function test_symbolPickerChooses() {

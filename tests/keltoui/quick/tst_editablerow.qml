@@ -15,6 +15,20 @@ Item {
     }
     SignalSpy { id: saved; target: row; signalName: "saved" }
 
+    QtObject {
+        id: store
+        property string name: "Ada"
+    }
+    EditableValueRow {
+        id: boundRow
+        y: 60
+        width: 480
+        title: "Name"
+        prompt: "Dein Name"
+        value: store.name
+        onSaved: text => store.name = text
+    }
+
     TestCase {
         name: "EditableValueRow"
         when: windowShown
@@ -82,6 +96,18 @@ Item {
             compare(row.value, "");
             compare(saved.signalArguments[0][0], "");
             compare(child("display").text, "Dein Name");
+        }
+
+        function test_boundValueStaysBoundAfterSaving() {
+            mouseClick(findChild(boundRow, "edit"));
+            tryVerify(() => findChild(boundRow, "field").activeFocus);
+            findChild(boundRow, "field").selectAll();
+            type("Grace");
+            keyClick(Qt.Key_Return);
+            compare(store.name, "Grace");
+            compare(boundRow.value, "Grace");
+            store.name = "Extern"; // changed elsewhere: shown at once
+            compare(findChild(boundRow, "display").text, "Extern");
         }
 
         function test_accessibleNames() {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import KeltoUI
 
@@ -29,6 +30,12 @@ Item {
             return Math.abs(f.contentY - (f.contentHeight - f.height)) < 0.5;
         }
 
+        function cleanup() {
+            if (!view.following) mouseClick(findChild(view, "jumpButton"));
+            lines.model = 10;
+            tryVerify(atEnd);
+        }
+
         function test_followsGrowthUntilTheReaderLeaves() {
             tryVerify(atEnd);
             verify(view.following);
@@ -51,6 +58,19 @@ Item {
             mouseClick(button);
             verify(view.following);
             tryVerify(atEnd);
+        }
+
+        function test_draggingTheScrollBarLeavesTheEnd() {
+            lines.model = 20;
+            tryVerify(atEnd);
+            const bar = view.flickable.ScrollBar.vertical;
+            mouseDrag(bar, bar.width / 2, bar.height - 5, 0, -150);
+            verify(!view.following);
+            const top = view.flickable.contentY;
+            lines.model = 22; // the reader's place stays
+            tryVerify(() => view.flickable.contentHeight === 22 * 30);
+            compare(view.flickable.contentY, top);
+            compare(findChild(view, "jumpButton").newLines, 2);
         }
     }
 }

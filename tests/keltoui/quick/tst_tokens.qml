@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import KeltoUI
 
@@ -9,6 +10,7 @@ Item {
     Rectangle { id: page; color: Tokens.paper }
     TagCapsule { id: tag; name: "Kunde"; colorIndex: 1; isSelected: true }
     TagCapsule { id: plainTag; name: "Intern"; colorIndex: 9 }
+    Button { id: platformButton; text: "Standard" }
     Text { id: typed; text: "veskara"; font: Fonts.wordmark(17) }
 
     TestCase {
@@ -29,6 +31,21 @@ Item {
             Tokens.apply("Dark"); // not a raw value: follows the desktop, light here
             compare(Tokens.appearance, "system");
             verify(!Tokens.dark);
+        }
+
+        // Controls drawn in the platform's own style (menus, the symbol picker's button, text
+        // fields) follow the chosen appearance too, so their ink text never lands on a light fill.
+        function test_platformControlsFollowTheAppearance() {
+            Tokens.apply("dark");
+            tryCompare(platformButton.palette, "button", Qt.color("#1c1b19"));
+            compare(platformButton.palette.buttonText, Qt.color("#ede9e1"));
+            compare(platformButton.palette.window, Qt.color("#1c1b19"));
+            compare(platformButton.palette.windowText, Qt.color("#ede9e1"));
+            compare(platformButton.palette.base, Qt.color("#1c1b19"));
+            compare(platformButton.palette.text, Qt.color("#ede9e1"));
+            Tokens.apply("light");
+            tryCompare(platformButton.palette, "window", Qt.color("#f4f1ea"));
+            compare(platformButton.palette.text, Qt.color("#1c1b19"));
         }
 
         function test_choicesForPickers() {
