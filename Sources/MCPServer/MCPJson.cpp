@@ -10,9 +10,7 @@ namespace mcpserver::MCPJson {
 
 namespace {
 
-void writeString(const QString& text, QByteArray& out) {
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
+void writeUtf8(const QByteArray& utf8, QByteArray& out) {
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
@@ -48,6 +46,24 @@ void writeString(const QString& text, QByteArray& out) {
             }
         }
     }
+}
+
+void writeString(const QString& text, QByteArray& out) {
+    out += '"';
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        // A lone surrogate (a client's "\ud800") has no UTF-8 form: escaped, it comes back as sent.
+        writeUtf8(QStringView(text).mid(from, i - from).toUtf8(), out);
+        out += "\\u" + QByteArray::number(c.unicode(), 16);
+        from = i + 1;
+    }
+    writeUtf8(QStringView(text).mid(from).toUtf8(), out);
     out += '"';
 }
 

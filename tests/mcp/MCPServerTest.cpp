@@ -30,6 +30,8 @@ TEST_F(Server, TheIdComesBackAsTheSameValue) {
         {"null", "null"},
         {"-1.5", "-1.5"},
         {"9007199254740993", "9007199254740993"},
+        {R"("\ud800x")", R"("\ud800x")"}, // a lone surrogate has no UTF-8 form
+        {R"("\ud83d\ude00")", "\"\xf0\x9f\x98\x80\""},
         {R"({"b":[1,"/"],"a":true})", R"({"a":true,"b":[1,"/"]})"},
     };
     for (const auto& c : cases) {
