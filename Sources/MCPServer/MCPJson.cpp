@@ -4,7 +4,9 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace mcpserver::MCPJson {
 
@@ -151,6 +153,58 @@ void write(const QJsonValue& value, QByteArray& out, int indent, int depth) {
 }
 
 } // namespace
+
+bool wellFormed(const QByteArray& text) {
+    const qsizetype n = text.size();
+    const auto digit = [&](qsizetype i) { return i < n && text.at(i) >= '0' && text.at(i) <= '9'; };
+    const auto hex = [&](qsizetype i) {
+        return i < n && std::isxdigit(static_cast<unsigned char>(text.at(i)));
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = text.at(i);
+        if (c == '"') {
+            for (++i; i < n && text.at(i) != '"'; ++i) {
+                const auto byte = static_cast<unsigned char>(text.at(i));
+                if (byte < 0x20) return false;
+                if (byte != '\\') continue;
+                if (++i >= n) break;
+                const char escape = text.at(i);
+                if (escape == 'u') {
+                    for (int k = 0; k < 4; ++k)
+                        if (!hex(++i)) return false;
+                } else if (escape == 0 || !std::strchr("\"\\/bfnrt", escape)) {
+                    return false;
+                }
+            }
+            ++i;
+        } else if (c == '-' || digit(i)) {
+            if (c == '-') ++i;
+            if (!digit(i)) return false;
+            if (text.at(i++) != '0')
+                while (digit(i))
+                    ++i;
+            if (i < n && text.at(i) == '.') {
+                if (!digit(++i)) return false;
+                while (digit(i))
+                    ++i;
+            }
+            if (i < n && (text.at(i) == 'e' || text.at(i) == 'E')) {
+                ++i;
+                if (i < n && (text.at(i) == '+' || text.at(i) == '-')) ++i;
+                if (!digit(i)) return false;
+                while (digit(i))
+                    ++i;
+            }
+            if (i < n && (text.at(i) == '.' || digit(i))) return false;
+        } else if (c == '.') {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
 
 QByteArray compact(const QJsonValue& value) {
     QByteArray out;
