@@ -4,15 +4,15 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace mcpserver::MCPJson {
 
 namespace {
 
-void writeString(const QString& text, QByteArray& out) {
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
+void writeUtf8(const QByteArray& utf8, QByteArray& out) {
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
@@ -48,6 +48,24 @@ void writeString(const QString& text, QByteArray& out) {
             }
         }
     }
+}
+
+void writeString(const QString& text, QByteArray& out) {
+    out += '"';
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        // A lone surrogate (a client's "\ud800") has no UTF-8 form: escaped, it comes back as sent.
+        writeUtf8(QStringView(text).mid(from, i - from).toUtf8(), out);
+        out += "\\u" + QByteArray::number(c.unicode(), 16);
+        from = i + 1;
+    }
+    writeUtf8(QStringView(text).mid(from).toUtf8(), out);
     out += '"';
 }
 
@@ -135,6 +153,58 @@ void write(const QJsonValue& value, QByteArray& out, int indent, int depth) {
 }
 
 } // namespace
+
+bool wellFormed(const QByteArray& text) {
+    const qsizetype n = text.size();
+    const auto digit = [&](qsizetype i) { return i < n && text.at(i) >= '0' && text.at(i) <= '9'; };
+    const auto hex = [&](qsizetype i) {
+        return i < n && std::isxdigit(static_cast<unsigned char>(text.at(i)));
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = text.at(i);
+        if (c == '"') {
+            for (++i; i < n && text.at(i) != '"'; ++i) {
+                const auto byte = static_cast<unsigned char>(text.at(i));
+                if (byte < 0x20) return false;
+                if (byte != '\\') continue;
+                if (++i >= n) break;
+                const char escape = text.at(i);
+                if (escape == 'u') {
+                    for (int k = 0; k < 4; ++k)
+                        if (!hex(++i)) return false;
+                } else if (escape == 0 || !std::strchr("\"\\/bfnrt", escape)) {
+                    return false;
+                }
+            }
+            ++i;
+        } else if (c == '-' || digit(i)) {
+            if (c == '-') ++i;
+            if (!digit(i)) return false;
+            if (text.at(i++) != '0')
+                while (digit(i))
+                    ++i;
+            if (i < n && text.at(i) == '.') {
+                if (!digit(++i)) return false;
+                while (digit(i))
+                    ++i;
+            }
+            if (i < n && (text.at(i) == 'e' || text.at(i) == 'E')) {
+                ++i;
+                if (i < n && (text.at(i) == '+' || text.at(i) == '-')) ++i;
+                if (!digit(i)) return false;
+                while (digit(i))
+                    ++i;
+            }
+            if (i < n && (text.at(i) == '.' || digit(i))) return false;
+        } else if (c == '.') {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
 
 QByteArray compact(const QJsonValue& value) {
     QByteArray out;

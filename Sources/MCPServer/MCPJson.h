@@ -11,6 +11,11 @@ namespace mcpserver {
 // (NaN, infinities) and undefined values as null. Pure; any thread; never fails.
 namespace MCPJson {
 
+// False for the texts Qt's reader takes although they are no JSON: numbers such as ".5", "1." or
+// "1.e5", unknown escapes such as "\x41", control characters inside strings. Everything else is
+// left to the reader (true).
+bool wellFormed(const QByteArray& text);
+
 // On one line, without any white space between tokens.
 QByteArray compact(const QJsonValue& value);
 

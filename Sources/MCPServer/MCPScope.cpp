@@ -100,9 +100,11 @@ QString MCPRemoteSettings::url(const QString& databaseFolder) {
 MCPRemoteSettings MCPRemoteSettings::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !MCPJson::wellFormed(bytes))
+        return {};
     const QJsonObject object = document.object();
     const QJsonValue enabled = object.value(QStringLiteral("enabled"));
     const auto meetings = uuidList(object.value(QStringLiteral("meetingIds")));

@@ -55,7 +55,7 @@ MCPServer::MCPServer(std::shared_ptr<storage::AppDatabase> database, ScopeProvid
 std::optional<QByteArray> MCPServer::handle(const QByteArray& message) const {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(message, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() || !MCPJson::wellFormed(message))
         return error(QJsonValue::Null, -32700, QStringLiteral("Parse error"));
     const QJsonObject request = document.object();
     if (!request.contains(QStringLiteral("id"))) return std::nullopt; // a notification

@@ -43,8 +43,10 @@ QJsonObject definition(const char* name, const QString& description, const QJson
     };
 }
 
-// Full Unicode case folding ("ß" and "SS" meet); diacritics stay significant.
-QString foldCase(const QString& text) {
+// Full Unicode case folding ("ß" and "SS" meet) of the decomposed text, composed again, so that
+// canonically equal texts ("ü" as one or as two code points) meet; diacritics stay significant.
+QString foldCase(const QString& input) {
+    const QString text = input.normalized(QString::NormalizationForm_D);
     QString folded(text.size() + 8, Qt::Uninitialized);
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
@@ -55,11 +57,11 @@ QString foldCase(const QString& text) {
             folded.resize(length);
             continue;
         }
-        if (U_FAILURE(status)) return text.toCaseFolded();
+        if (U_FAILURE(status)) return text.toCaseFolded().normalized(QString::NormalizationForm_C);
         folded.resize(length);
-        return folded;
+        return folded.normalized(QString::NormalizationForm_C);
     }
-    return text.toCaseFolded();
+    return text.toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
 QString timestamp(const QDateTime& at) {

@@ -61,6 +61,7 @@ TEST(MCPRemoteSettings, ADamagedOrMissingFileLoadsAsTheDefault) {
         R"({"enabled":true,"meetingIds":[1],"templateIds":[]})",
         R"({"enabled":true,"meetingIds":["{0F1E2D3C-4B5A-4978-8A6B-5C4D3E2F1A0B}"],"templateIds":[]})",
         R"([true])",
+        R"({"enabled":true,"meetingIds":[],"templateIds":[],"x":.5})", // no JSON, though Qt reads it
         "nicht json",
     };
     for (const char* text : damaged) {

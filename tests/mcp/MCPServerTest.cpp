@@ -16,7 +16,12 @@ TEST_F(Server, WhatIsNoJsonObjectGetsTheParseError) {
     const QByteArray parseError =
         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
     for (const char* message : {"[]", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", "5", "\"ping\"",
-                                "null", "", R"({"jsonrpc":"2.0","id":1,"meth)", "{'id':1}", R"({"id":1} x)"})
+                                "null", "", R"({"jsonrpc":"2.0","id":1,"meth)", "{'id':1}", R"({"id":1} x)",
+                                // no JSON, though Qt's reader takes them
+                                R"({"id":.5,"method":"ping"})", R"({"id":1.,"method":"ping"})",
+                                R"({"id":-.5,"method":"ping"})", R"({"id":1.e5,"method":"ping"})",
+                                R"({"id":"\x41","method":"ping"})", "{\"id\":\"a\tb\",\"method\":\"ping\"}",
+                                "{\"id\":1,\"method\":\"ping\",\"params\":{\"x\":\"\x01\"}}"})
         EXPECT_EQ(server().handle(message), parseError) << message;
 }
 
@@ -29,7 +34,12 @@ TEST_F(Server, TheIdComesBackAsTheSameValue) {
         {"\"abc\"", "\"abc\""},
         {"null", "null"},
         {"-1.5", "-1.5"},
+        {"-0.25E1", "-2.5"},
+        {"1e2", "100"},
+        {R"("a\/\t\u00e9\"\\")", R"("a/\té\"\\")"},
         {"9007199254740993", "9007199254740993"},
+        {R"("\ud800x")", R"("\ud800x")"}, // a lone surrogate has no UTF-8 form
+        {R"("\ud83d\ude00")", "\"\xf0\x9f\x98\x80\""},
         {R"({"b":[1,"/"],"a":true})", R"({"a":true,"b":[1,"/"]})"},
     };
     for (const auto& c : cases) {

@@ -94,6 +94,7 @@ TEST_F(ToolsTest, ListMeetingsFilters) {
         {{{QStringLiteral("tag"), QStringLiteral("büro")}}, {planning}},
         {{{QStringLiteral("tag"), QStringLiteral("BÜROS")}}, {untitled}},
         {{{QStringLiteral("tag"), QStringLiteral("bür")}}, {}},
+        {{{QStringLiteral("tag"), QStringLiteral("bu\u0308ro")}}, {planning}}, // decomposed "ü"
         {{{QStringLiteral("project"), QStringLiteral("kunden")}}, {customer, planning}},
         {{{QStringLiteral("project"), QStringLiteral("MESSE")}}, {customer, planning}},
         {{{QStringLiteral("project"), QStringLiteral("intern")}}, {untitled}},
