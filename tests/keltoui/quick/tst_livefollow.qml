@@ -30,8 +30,16 @@ Item {
             return Math.abs(f.contentY - (f.contentHeight - f.height)) < 0.5;
         }
 
+        // The button fades in; a click before it is fully shown may miss it on a busy machine.
+        function clickJumpButton() {
+            const button = findChild(view, "jumpButton");
+            tryVerify(() => button.visible && button.opacity === 1 && button.scale === 1);
+            mouseClick(button);
+        }
+
         function cleanup() {
-            if (!view.following) mouseClick(findChild(view, "jumpButton"));
+            if (!view.following) clickJumpButton();
+            tryVerify(() => view.following);
             lines.model = 10;
             tryVerify(atEnd);
         }
@@ -55,7 +63,7 @@ Item {
             compare(view.flickable.contentY, top);
             compare(button.newLines, 2);
 
-            mouseClick(button);
+            clickJumpButton();
             verify(view.following);
             tryVerify(atEnd);
         }
