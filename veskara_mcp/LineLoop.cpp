@@ -1,5 +1,6 @@
 #include "LineLoop.h"
 
+#include "Support/FileDescriptors.h"
 #include "Support/TextTrimming.h"
 
 #include <QString>
@@ -19,20 +20,6 @@ bool isBlank(const QByteArray& line) {
                 if (!support::isHorizontalBlank(ch)) return false;
             return true;
         }
-    return true;
-}
-
-// false when the reader is gone (or the write failed for good).
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += n;
-    }
     return true;
 }
 
@@ -59,7 +46,7 @@ int run(int input, int output, const std::function<std::optional<QByteArray>(con
             if (line.endsWith('\r')) line.chop(1);
             if (isBlank(line)) continue;
             if (const std::optional<QByteArray> answer = handle(line))
-                if (!writeAll(output, *answer + '\n')) return 0;
+                if (!support::writeAll(output, *answer + '\n')) return 0;
         }
         pending.remove(0, start);
     }

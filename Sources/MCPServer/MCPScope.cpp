@@ -2,6 +2,7 @@
 
 #include "MCPError.h"
 #include "MCPJson.h"
+#include "Support/FileDescriptors.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,19 +52,6 @@ void makeFolders(const QString& folder) {
     if (::stat(QFile::encodeName(absolute).constData(), &info) != 0)
         throw MCPError(MCPError::Kind::folder, absolute, errno);
     if (!S_ISDIR(info.st_mode)) throw MCPError(MCPError::Kind::folder, absolute, ENOTDIR);
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -132,7 +120,7 @@ void MCPRemoteSettings::save(const QString& path) const {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) throw MCPError(MCPError::Kind::write, target, errno);
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!support::writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.constData());
