@@ -454,3 +454,31 @@ TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
     const auto mic = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
     EXPECT_LT(audiotest::toneShare(mic, 700), 0.05); // the microphone does not hear the call
 }
+
+TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{"module-null-sink sink_name=headset rate=48000",
+                                                       "module-sine sink=headset frequency=880", micA});
+    server.pactl({"set-default-source", "micA"});
+    server.pactl({"set-default-sink", "headset"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 3200));
+
+    QString headset;
+    for (const QString& line : server.pactl({"list", "short", "modules"}).split('\n'))
+        if (line.contains("sink_name=headset")) headset = line.section('\t', 0, 0);
+    ASSERT_FALSE(headset.isEmpty());
+    server.pactl({"unload-module", headset});
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 8000));
+    const RecordingManifest manifest = recording->stop();
+
+    // The meeting track goes on with the remaining output (where the server also moved the
+    // headset's own sound), never with the microphone.
+    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::system));
+    ASSERT_GT(samples.size(), 4800u);
+    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    EXPECT_GT(audiotest::toneShare(tail, 440) + audiotest::toneShare(tail, 880), 0.8);
+    EXPECT_LT(audiotest::toneShare(tail, 1000), 0.05);
+}
