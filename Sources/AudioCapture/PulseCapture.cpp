@@ -73,7 +73,7 @@ struct PulseCapture::State {
     bool switchingBack = false;
     // The microphone stream was moved and the new device is being looked up: its data waits in
     // the stream until it is known not to be an output's monitor.
-    bool checkingMove = false;
+    int movesChecking = 0;
     bool movedToMonitor = false;
 
     bool live(TrackKind kind) const { return streams[index(kind)] && !dead[index(kind)]; }
@@ -101,7 +101,7 @@ struct PulseCapture::State {
         pa_stream_unref(stream);
         stream = nullptr;
         dead[index(kind)] = false;
-        if (kind == TrackKind::mic) checkingMove = false;
+        if (kind == TrackKind::mic) movesChecking = 0;
     }
 
     void dropContext() {
@@ -216,7 +216,7 @@ struct PulseCapture::State {
     static void onRead(pa_stream* stream, size_t, void* data) {
         auto* tag = static_cast<Tag*>(data);
         State* state = tag->state;
-        if (tag->kind == TrackKind::mic && state->checkingMove) return;
+        if (tag->kind == TrackKind::mic && state->movesChecking > 0) return;
         while (pa_stream_readable_size(stream) > 0) {
             const void* bytes = nullptr;
             size_t size = 0;
@@ -250,7 +250,7 @@ struct PulseCapture::State {
         state->movedFromDescription = state->micDescription;
         state->micName = name;
         state->micDescription = name;
-        state->checkingMove = true;
+        ++state->movesChecking;
         state->movedToMonitor = false;
         pa_operation* operation = pa_context_get_source_info_by_name(
             state->context, name.c_str(),
@@ -276,8 +276,8 @@ struct PulseCapture::State {
     // output's monitor when no input is left. That is no microphone: the track counts as lost
     // (the owner bridges the time with silence and waits for a microphone).
     void finishMove() {
-        if (!checkingMove) return;
-        checkingMove = false;
+        // Only the answer about the last move decides.
+        if (movesChecking == 0 || --movesChecking > 0) return;
         pa_stream* stream = streams[index(TrackKind::mic)];
         if (!stream) return;
         if (movedToMonitor) {

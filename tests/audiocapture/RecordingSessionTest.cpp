@@ -480,7 +480,7 @@ TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
     ASSERT_GT(samples.size(), 4800u);
     const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
     EXPECT_GT(audiotest::toneShare(tail, 440) + audiotest::toneShare(tail, 880), 0.8);
-    EXPECT_LT(audiotest::toneShare(tail, 1000), 0.05);
+    EXPECT_LT(audiotest::toneShare(samples, 1000), 0.01);
 }
 
 TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapNotTheMeetingSound) {
