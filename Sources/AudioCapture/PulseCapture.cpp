@@ -561,9 +561,20 @@ void PulseCapture::switchMicrophoneBack() {
         return;
     }
     s.switchingBack = true;
+    struct Move {
+        State* state;
+        bool moved = false;
+    } move{&s};
+    // A refused move (the microphone went away again meanwhile) leaves the next switch a switch.
     if (!s.await(pa_context_move_source_output_by_name(
             s.context, pa_stream_get_index(s.streams[0]), previous.name.c_str(),
-            [](pa_context*, int, void* data) { static_cast<State*>(data)->signal(); }, &s)))
+            [](pa_context*, int success, void* data) {
+                auto* m = static_cast<Move*>(data);
+                m->moved = success != 0;
+                m->state->signal();
+            },
+            &move)) ||
+        !move.moved)
         s.switchingBack = false;
 }
 
