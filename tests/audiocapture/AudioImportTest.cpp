@@ -180,3 +180,18 @@ TEST(AudioImportTypes, AcceptsAudioVideoAndAudiovisualContainers) {
         EXPECT_FALSE(AudioImport::conforms(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension)))
             << name;
 }
+
+TEST_F(AudioImportTest, AFailureAfterDecodingStartedRemovesTheSessionFolder) {
+    const QString wav = make("ton.wav", {"-f", "lavfi", "-i", "sine=duration=0.5"});
+    const QUuid id = QUuid::createUuid();
+    // While decoding, something takes the manifest's name: the import cannot finish.
+    const auto block = [&](double) { QDir().mkpath(store.folder(id) + "/session.json"); };
+    try {
+        AudioImport::importFile(wav, store, id, start, block);
+        FAIL() << "no error";
+    } catch (const AudioCaptureError& error) {
+        EXPECT_EQ(error.kind, AudioCaptureError::Kind::storeFailed);
+    }
+    EXPECT_FALSE(QFileInfo::exists(store.folder(id)));
+    EXPECT_TRUE(QFileInfo(store.root).isDir());
+}
