@@ -70,8 +70,17 @@ std::optional<QDateTime> creationTime(const AVDictionary* metadata) {
 class Converter {
 public:
     explicit Converter(CAFWriter& writer) : writer_(writer) {}
+    ~Converter() { av_channel_layout_uninit(&layout_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
 
     void add(const AVFrame* frame) {
+        // A stream may change its rate or channels midway (chained Ogg, broadcast AAC): the
+        // resampler is set up for the frames it was made for, so the old one is drained first.
+        if (resampler_ && !sameInput(frame)) {
+            flush();
+            resampler_.reset();
+        }
         if (!resampler_) start(frame);
         convert(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     }
@@ -81,7 +90,16 @@ public:
     }
 
 private:
+    bool sameInput(const AVFrame* frame) const {
+        return frame->format == format_ && frame->sample_rate == rate_ &&
+               av_channel_layout_compare(&frame->ch_layout, &layout_) == 0;
+    }
+
     void start(const AVFrame* frame) {
+        format_ = frame->format;
+        rate_ = frame->sample_rate;
+        av_channel_layout_uninit(&layout_);
+        av_channel_layout_copy(&layout_, &frame->ch_layout);
         AVChannelLayout input{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
             av_channel_layout_default(&input, std::max(1, frame->ch_layout.nb_channels));
@@ -113,6 +131,9 @@ private:
 
     CAFWriter& writer_;
     std::unique_ptr<SwrContext, ResamplerCloser> resampler_;
+    int format_ = -1;
+    int rate_ = 0;
+    AVChannelLayout layout_{};
     std::vector<std::int16_t> buffer_;
 };
 

@@ -51,10 +51,11 @@ void writeAtomically(const QString& path, const QByteArray& data) {
         }
         written += n;
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int error = errno;
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno; // closed also when the sync failed
+    if (synced != 0 || closed != 0) {
         ::unlink(temporary.constData());
-        fail(error);
+        fail(synced != 0 ? synced : closed);
     }
     if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;

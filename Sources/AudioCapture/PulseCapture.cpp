@@ -71,6 +71,10 @@ struct PulseCapture::State {
     std::string movedFromName;
     std::string movedFromDescription;
     bool switchingBack = false;
+    // The microphone stream was moved and the new device is being looked up: its data waits in
+    // the stream until it is known not to be an output's monitor.
+    int movesChecking = 0;
+    bool movedToMonitor = false;
 
     bool live(TrackKind kind) const { return streams[index(kind)] && !dead[index(kind)]; }
 
@@ -97,6 +101,7 @@ struct PulseCapture::State {
         pa_stream_unref(stream);
         stream = nullptr;
         dead[index(kind)] = false;
+        if (kind == TrackKind::mic) movesChecking = 0;
     }
 
     void dropContext() {
@@ -211,6 +216,7 @@ struct PulseCapture::State {
     static void onRead(pa_stream* stream, size_t, void* data) {
         auto* tag = static_cast<Tag*>(data);
         State* state = tag->state;
+        if (tag->kind == TrackKind::mic && state->movesChecking > 0) return;
         while (pa_stream_readable_size(stream) > 0) {
             const void* bytes = nullptr;
             size_t size = 0;
@@ -244,21 +250,45 @@ struct PulseCapture::State {
         state->movedFromDescription = state->micDescription;
         state->micName = name;
         state->micDescription = name;
+        ++state->movesChecking;
+        state->movedToMonitor = false;
         pa_operation* operation = pa_context_get_source_info_by_name(
             state->context, name.c_str(),
             [](pa_context*, const pa_source_info* info, int eol, void* data) {
                 auto* state = static_cast<State*>(data);
                 if (info && eol == 0) {
-                    if (info->name == state->micName) state->micDescription = text(info->description);
+                    if (info->name == state->micName) {
+                        state->micDescription = text(info->description);
+                        state->movedToMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+                    }
                     return;
                 }
-                state->announceMove();
+                state->finishMove();
             },
             state);
         if (operation)
             pa_operation_unref(operation);
         else
-            state->announceMove();
+            state->finishMove();
+    }
+
+    // The server moves a stream whose microphone went away to its default source, which is an
+    // output's monitor when no input is left. That is no microphone: the track counts as lost
+    // (the owner bridges the time with silence and waits for a microphone).
+    void finishMove() {
+        // Only the answer about the last move decides.
+        if (movesChecking == 0 || --movesChecking > 0) return;
+        pa_stream* stream = streams[index(TrackKind::mic)];
+        if (!stream) return;
+        if (movedToMonitor) {
+            micName = movedFromName;
+            micDescription = movedFromDescription;
+            markLost(TrackKind::mic);
+            closeStream(TrackKind::mic);
+            return;
+        }
+        announceMove();
+        onRead(stream, 0, &tags[index(TrackKind::mic)]); // what arrived meanwhile
     }
 
     void announceMove() {
@@ -531,9 +561,20 @@ void PulseCapture::switchMicrophoneBack() {
         return;
     }
     s.switchingBack = true;
+    struct Move {
+        State* state;
+        bool moved = false;
+    } move{&s};
+    // A refused move (the microphone went away again meanwhile) leaves the next switch a switch.
     if (!s.await(pa_context_move_source_output_by_name(
             s.context, pa_stream_get_index(s.streams[0]), previous.name.c_str(),
-            [](pa_context*, int, void* data) { static_cast<State*>(data)->signal(); }, &s)))
+            [](pa_context*, int success, void* data) {
+                auto* m = static_cast<Move*>(data);
+                m->moved = success != 0;
+                m->state->signal();
+            },
+            &move)) ||
+        !move.moved)
         s.switchingBack = false;
 }
 

@@ -44,8 +44,26 @@ TEST_F(AudioImportTest, DecodesTheFirstAudioTrackOfEachFormatInto16kMono) {
     };
     const QString wav = dir.file("ton.wav");
     testsupport::run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1.0", "sine", "440"});
+    // Two Ogg files one after the other: the second part has another rate and channel count.
+    const QString first =
+        make("teil1.ogg", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1:sample_rate=44100", "-ac", "2",
+                           "-c:a", "libvorbis"});
+    const QString second =
+        make("teil2.ogg",
+             {"-f", "lavfi", "-i", "sine=frequency=440:duration=1:sample_rate=8000", "-c:a", "libvorbis"});
+    const QString chained = dir.file("kette.ogg");
+    {
+        QFile out(chained);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (const QString& part : {first, second}) {
+            QFile in(part);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            out.write(in.readAll());
+        }
+    }
     const std::vector<Case> cases{
         {"WAV 44.1 kHz stereo (sox)", wav, 1.0, 440},
+        {"chained Ogg changing rate and channels", chained, 2.0, 440},
         {"M4A (AAC)",
          make("ton.m4a", {"-f", "lavfi", "-i", "sine=frequency=1000:duration=1.5", "-c:a", "aac"}), 1.5,
          1000},
@@ -85,7 +103,10 @@ TEST_F(AudioImportTest, DecodesTheFirstAudioTrackOfEachFormatInto16kMono) {
         EXPECT_EQ(probe->channels, 1);
         const auto samples = audiotest::decode(track);
         EXPECT_EQ(static_cast<std::int64_t>(samples.size()), frames);
-        EXPECT_GT(audiotest::toneShare(samples, c.frequency), 0.8);
+        // Each half on its own: a chained file's parts join with a jump in phase.
+        const auto half = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+        EXPECT_GT(audiotest::toneShare({samples.begin(), half}, c.frequency), 0.8);
+        EXPECT_GT(audiotest::toneShare({half, samples.end()}, c.frequency), 0.8);
 
         ASSERT_FALSE(fractions.empty());
         EXPECT_EQ(fractions.front(), 0.0);
@@ -158,4 +179,19 @@ TEST(AudioImportTypes, AcceptsAudioVideoAndAudiovisualContainers) {
     for (const char* name : {"notiz.txt", "bild.png", "dokument.pdf"})
         EXPECT_FALSE(AudioImport::conforms(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension)))
             << name;
+}
+
+TEST_F(AudioImportTest, AFailureAfterDecodingStartedRemovesTheSessionFolder) {
+    const QString wav = make("ton.wav", {"-f", "lavfi", "-i", "sine=duration=0.5"});
+    const QUuid id = QUuid::createUuid();
+    // While decoding, something takes the manifest's name: the import cannot finish.
+    const auto block = [&](double) { QDir().mkpath(store.folder(id) + "/session.json"); };
+    try {
+        AudioImport::importFile(wav, store, id, start, block);
+        FAIL() << "no error";
+    } catch (const AudioCaptureError& error) {
+        EXPECT_EQ(error.kind, AudioCaptureError::Kind::storeFailed);
+    }
+    EXPECT_FALSE(QFileInfo::exists(store.folder(id)));
+    EXPECT_TRUE(QFileInfo(store.root).isDir());
 }

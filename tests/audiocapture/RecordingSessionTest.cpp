@@ -454,3 +454,67 @@ TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
     const auto mic = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
     EXPECT_LT(audiotest::toneShare(mic, 700), 0.05); // the microphone does not hear the call
 }
+
+TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{"module-null-sink sink_name=headset rate=48000",
+                                                       "module-sine sink=headset frequency=880", micA});
+    server.pactl({"set-default-source", "micA"});
+    server.pactl({"set-default-sink", "headset"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 3200));
+
+    QString headset;
+    for (const QString& line : server.pactl({"list", "short", "modules"}).split('\n'))
+        if (line.contains("sink_name=headset")) headset = line.section('\t', 0, 0);
+    ASSERT_FALSE(headset.isEmpty());
+    server.pactl({"unload-module", headset});
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 8000));
+    const RecordingManifest manifest = recording->stop();
+
+    // The meeting track goes on with the remaining output (where the server also moved the
+    // headset's own sound), never with the microphone.
+    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::system));
+    ASSERT_GT(samples.size(), 4800u);
+    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    EXPECT_GT(audiotest::toneShare(tail, 440) + audiotest::toneShare(tail, 880), 0.8);
+    EXPECT_LT(audiotest::toneShare(samples, 1000), 0.01);
+}
+
+TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapNotTheMeetingSound) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + QStringList{micA});
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 3200));
+
+    QString indexA;
+    for (const QString& line : server.pactl({"list", "short", "modules"}).split('\n'))
+        if (line.contains("source_name=micA")) indexA = line.section('\t', 0, 0);
+    ASSERT_FALSE(indexA.isEmpty());
+    server.pactl({"unload-module", indexA});
+    // Only the speakers' monitor is left: it is no microphone, so the track waits for one.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return clock.pendingCount() > 0; }));
+    const std::int64_t before = reports.frames(TrackKind::mic);
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 3200));
+    EXPECT_EQ(reports.frames(TrackKind::mic), before);
+    for (const MicrophoneStatus& status : reports.microphone())
+        EXPECT_NE(status.kind, MicrophoneStatus::Kind::switched);
+
+    server.pactl({"load-module", "module-sine-source", "source_name=micA", "rate=48000", "frequency=1000"});
+    server.pactl({"set-default-source", "micA"});
+    clock.advance(RecordingSession::retryInterval);
+    ASSERT_EQ(reports.gaps().size(), 1u);
+    EXPECT_EQ(reports.gaps()[0].kind, TrackKind::mic);
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 3200));
+    const RecordingManifest manifest = recording->stop();
+
+    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    EXPECT_LT(audiotest::toneShare(samples, 440), 0.05); // the meeting sound never reaches the mic track
+    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    EXPECT_GT(audiotest::toneShare(tail, 1000), 0.8);
+}
