@@ -477,11 +477,11 @@ void PulseCapture::startTrack(TrackKind kind) {
     }
 
     s.closeStream(kind);
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, 16000, 1};
     pa_channel_map map;
     pa_channel_map_init_mono(&map);
     pa_stream* stream =
-        pa_stream_new(s.context, kind == TrackKind::mic ? "Mikrofon" : "Meeting-Ton", &spec, &map);
+        pa_stream_new(s.context, kind == TrackKind::mic ? "Mikrofon" : "Meeting-Ton", &format, &map);
     const auto failed = [&] {
         return AudioCaptureError(Kind::streamFailed,
                                  QString::fromUtf8(pa_strerror(pa_context_errno(s.context))));
