@@ -74,10 +74,6 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
     for (const Speaker& speaker : speakers)
         if (speaker.contactId) participantIds.insert(*speaker.contactId);
 
-    const QList<Segment> segments = byMeeting(
-        std::type_identity<Segment>{},
-        QStringLiteral("SELECT * FROM segment WHERE meetingId = ? AND isEcho = 0 ORDER BY startMs, rowid"));
-
     const auto contactOf = [&](const Segment& segment) -> const Contact* {
         if (!segment.speakerId) return nullptr;
         const auto speaker = speakers.constFind(*segment.speakerId);
@@ -86,31 +82,23 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
         return contact == contacts.cend() ? nullptr : &*contact;
     };
 
-    QHash<QUuid, qint64> talk;
-    for (const Segment& segment : segments)
-        if (const Contact* contact = contactOf(segment))
-            talk[contact->id] += support::graphemeCount(segment.text);
-
-    for (const Contact& contact : contactList)
-        if (participantIds.contains(contact.id)) document.participants.append(contact);
-    std::stable_sort(document.participants.begin(), document.participants.end(),
-                     [&talk](const Contact& a, const Contact& b) {
-                         const qint64 ta = talk.value(a.id), tb = talk.value(b.id);
-                         if (ta != tb) return ta > tb;
-                         return codePointLess(a.name, b.name);
-                     });
-
+    // One pass over the transcript: each segment counts for its speaker's talk and moves into
+    // its line, so a long meeting's texts are neither kept twice nor copied.
     const bool micIsUsers = micBelongsToUser(db, id);
-    document.lines.reserve(segments.size());
-    for (const Segment& segment : segments) {
+    QHash<QUuid, qint64> talk;
+    RecordReader<Segment> segmentReader;
+    const auto addLine = [&](const sql::Row& row) {
+        Segment segment = segmentReader.read(row);
+        const Contact* contact = contactOf(segment);
+        if (contact) talk[contact->id] += support::graphemeCount(segment.text);
         if (segment.provider == Segment::gapProvider) {
-            document.lines.append(MeetingDocument::Line(segment, QStringLiteral("Hinweis"), false,
+            document.lines.append(MeetingDocument::Line(std::move(segment), QStringLiteral("Hinweis"), false,
                                                         QCoreApplication::translate("storage", "Hinweis")));
-            continue;
+            return;
         }
-        if (const Contact* contact = contactOf(segment)) {
-            document.lines.append(MeetingDocument::Line(segment, contact->name, contact->isSelf));
-            continue;
+        if (contact) {
+            document.lines.append(MeetingDocument::Line(std::move(segment), contact->name, contact->isSelf));
+            return;
         }
         const Speaker* speaker = nullptr;
         if (segment.speakerId) {
@@ -122,9 +110,22 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
         if (speaker && speaker->isUnknown)
             displayName = QCoreApplication::translate("storage", "%1 (unbekannt)").arg(displayName);
         const bool isSelf = segment.trackKind == QLatin1String("mic") && micIsUsers;
-        document.lines.append(MeetingDocument::Line(segment, fallbackName(segment.trackKind, label, false),
-                                                    isSelf, displayName));
-    }
+        QString speakerName = fallbackName(segment.trackKind, label, false);
+        document.lines.append(MeetingDocument::Line(std::move(segment), std::move(speakerName), isSelf,
+                                                    std::move(displayName)));
+    };
+    db.query(
+        QStringLiteral("SELECT * FROM segment WHERE meetingId = ? AND isEcho = 0 ORDER BY startMs, rowid"),
+        sql::args(id), addLine);
+
+    for (const Contact& contact : contactList)
+        if (participantIds.contains(contact.id)) document.participants.append(contact);
+    std::stable_sort(document.participants.begin(), document.participants.end(),
+                     [&talk](const Contact& a, const Contact& b) {
+                         const qint64 ta = talk.value(a.id), tb = talk.value(b.id);
+                         if (ta != tb) return ta > tb;
+                         return codePointLess(a.name, b.name);
+                     });
 
     document.tracks = byMeeting(std::type_identity<AudioTrackRecord>{},
                                 QStringLiteral("SELECT * FROM audioTrack WHERE meetingId = ? ORDER BY kind"));
