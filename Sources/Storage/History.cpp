@@ -109,6 +109,74 @@ QList<QUuid> runSearch(sql::Connection& db, const QString& pattern) {
     return db.fetchColumn<QUuid>(searchStatement, sql::args(pattern, pattern));
 }
 
+// The same search seen from the meetings. A common word is found in a large share of all
+// segments; looking up each found segment's meeting costs more than asking each meeting in
+// question whether one of its segments was found. The hits of both tables are read once, then
+// the meetings are tried one by one: by its row in meetingSearch, or by a found, non-echo
+// segment whose meetingId is the meeting's stored id.
+class MeetingProbe {
+public:
+    MeetingProbe(sql::Connection& db, const QString& pattern) : db_(db) {
+        db.query(QStringLiteral("SELECT rowid FROM segmentSearch WHERE segmentSearch MATCH ?"),
+                 sql::args(pattern),
+                 [this](const sql::Row& row) { segmentHits_.push_back(row.get<qint64>(0)); });
+        // FTS5 delivers them by rowid already.
+        if (!std::is_sorted(segmentHits_.cbegin(), segmentHits_.cend()))
+            std::sort(segmentHits_.begin(), segmentHits_.end());
+        db.query(QStringLiteral("SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?"),
+                 sql::args(pattern),
+                 [this](const sql::Row& row) { meetingHits_.insert(row.get<qint64>(0)); });
+    }
+
+    // Whether looking up every found segment is cheap anyway.
+    bool fewHits() const { return segmentHits_.size() <= 2'000; }
+    // Whether trying `meetings` meetings is cheaper than looking up every found segment.
+    bool worthFor(qsizetype meetings) const { return qsizetype(segmentHits_.size()) > meetings; }
+
+    bool matches(qint64 rowid, const sql::Value& id) {
+        if (meetingHits_.contains(rowid)) return true;
+        // The found segments between the meeting's first and last segment row.
+        static const QString first =
+            QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid LIMIT 1");
+        static const QString last =
+            QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid DESC LIMIT 1");
+        static const QString found =
+            QStringLiteral("SELECT 1 FROM segment WHERE rowid = ? AND meetingId = ? AND isEcho = 0");
+        const std::optional<qint64> from = db_.fetchValue<qint64>(first, {id});
+        if (!from) return false;
+        auto hit = std::lower_bound(segmentHits_.cbegin(), segmentHits_.cend(), *from);
+        if (hit == segmentHits_.cend()) return false;
+        // Mostly the first hit from there is the meeting's own; the last row is asked only
+        // when it is not.
+        if (db_.exists(found, {sql::encode(*hit), id})) return true;
+        const std::optional<qint64> to = db_.fetchValue<qint64>(last, {id});
+        for (++hit; hit != segmentHits_.cend() && *hit <= *to; ++hit)
+            if (db_.exists(found, {sql::encode(*hit), id})) return true;
+        return false;
+    }
+
+private:
+    sql::Connection& db_;
+    std::vector<qint64> segmentHits_;
+    QSet<qint64> meetingHits_;
+};
+
+// The meetings the filter keeps, newest first as the history lists them: rowid and stored id.
+struct Candidate {
+    qint64 rowid;
+    sql::Value id;
+};
+
+QList<Candidate> candidates(sql::Connection& db, const QString& where, const sql::Arguments& arguments) {
+    QList<Candidate> result;
+    db.query(QStringLiteral("SELECT rowid, id FROM meeting WHERE %1 ORDER BY startedAt DESC, rowid DESC")
+                 .arg(where),
+             arguments, [&result](const sql::Row& row) {
+                 result.append({row.get<qint64>(0), row.value(1)});
+             });
+    return result;
+}
+
 // Spaces and tabs only: a line break is no blank for the history's search field.
 QString trimmedBlanks(const QString& text) {
     const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
@@ -193,6 +261,40 @@ std::optional<QList<QUuid>> searchIDs(sql::DatabaseWriter& writer, const History
 } // namespace
 
 QList<MeetingListItem> AppDatabase::history(const HistoryQuery& query, qint64 limit, qint64 offset) {
+    const QString text = trimmedBlanks(query.search);
+    if (!text.isEmpty()) {
+        const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
+        if (!pattern) return {};
+        std::optional<QList<MeetingListItem>> page =
+            writer().read([&](sql::Connection& db) -> std::optional<QList<MeetingListItem>> {
+                MeetingProbe probe(db, *pattern);
+                if (probe.fewHits()) return std::nullopt;
+                const std::optional<HistoryFilter> filter = historyFilter(query, std::nullopt);
+                const QList<Candidate> kept = candidates(db, filter->where, filter->arguments);
+                if (!probe.worthFor(kept.size())) return std::nullopt;
+                // LIMIT and OFFSET as SQLite reads them: a negative limit is none, a negative
+                // offset is 0.
+                qint64 skip = std::max<qint64>(offset, 0);
+                QList<Meeting> meetings;
+                for (const Candidate& candidate : kept) {
+                    if (limit >= 0 && meetings.size() >= limit) break;
+                    // The search's ids are compared as their 16 bytes: an id stored otherwise is
+                    // never listed.
+                    const QByteArray* bytes = std::get_if<QByteArray>(&candidate.id);
+                    if (!bytes || bytes->size() != 16 || !probe.matches(candidate.rowid, candidate.id))
+                        continue;
+                    if (skip > 0) {
+                        --skip;
+                        continue;
+                    }
+                    meetings.append(
+                        *sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE rowid = ?"),
+                                                sql::args(candidate.rowid)));
+                }
+                return listItems(meetings, db);
+            });
+        if (page) return *page;
+    }
     const std::optional<HistoryFilter> filter = historyFilter(query, searchIDs(writer(), query));
     if (!filter) return {};
     sql::Arguments arguments = filter->arguments;
@@ -273,7 +375,17 @@ QHash<QUuid, QString> AppDatabase::searchSnippets(const QString& text) {
 QList<QUuid> AppDatabase::searchMeetings(const QString& text) {
     const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
     if (!pattern) return {};
-    return writer().read([&](sql::Connection& db) { return runSearch(db, *pattern); });
+    return writer().read([&](sql::Connection& db) {
+        MeetingProbe probe(db, *pattern);
+        if (probe.fewHits()) return runSearch(db, *pattern);
+        const QList<Candidate> kept = candidates(db, QStringLiteral("deletedAt IS NULL"), {});
+        if (!probe.worthFor(kept.size())) return runSearch(db, *pattern);
+        QList<QUuid> ids;
+        for (const Candidate& candidate : kept)
+            if (probe.matches(candidate.rowid, candidate.id))
+                ids.append(sql::Codec<QUuid>::decode(candidate.id));
+        return ids;
+    });
 }
 
 QList<QUuid> AppDatabase::searchMeetings(const QStringList& anyOf, qint64 limit) {
