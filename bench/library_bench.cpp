@@ -291,6 +291,17 @@ void BM_HistoryPageOfAreaWithSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(db.history(query, 50, 0));
 }
 
+void BM_HistoryCountOfAreaWithSearch(benchmark::State& state) {
+    auto& db = *library().db;
+    HistoryQuery query;
+    query.areaId = library().areaId;
+    query.search = QStringLiteral("Budget");
+    qint64 count = 0;
+    for (auto _ : state)
+        count = db.historyCount(query);
+    state.counters["meetings"] = double(count);
+}
+
 void BM_MeetingList(benchmark::State& state) {
     auto& db = *library().db;
     qsizetype items = 0;
@@ -331,6 +342,7 @@ BENCHMARK(BM_SearchSnippetsRareTerm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryPageDeep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryPageOfAreaWithSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryCountOfAreaWithSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeetingList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeopleList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllTasks)->Unit(benchmark::kMillisecond);

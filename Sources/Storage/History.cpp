@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <algorithm>
+#include <limits>
 #include <sqlite3.h>
 
 namespace storage {
@@ -177,6 +178,12 @@ QList<Candidate> candidates(sql::Connection& db, const QString& where, const sql
     return result;
 }
 
+// The meetings the history query keeps, in its order, at most `wanted` (negative: all), found by
+// trying each meeting the other filters keep. Nothing when looking up the found segments is
+// cheaper; then the plain search statement answers.
+std::optional<QList<Candidate>> probedHistory(sql::Connection& db, const HistoryQuery& query,
+                                              const QString& pattern, qint64 wanted);
+
 // Spaces and tabs only: a line break is no blank for the history's search field.
 QString trimmedBlanks(const QString& text) {
     const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
@@ -217,6 +224,24 @@ std::optional<HistoryFilter> historyFilter(const HistoryQuery& query,
             sql::encode(*query.speakersAssigned));
     if (searchIDs) add("id IN (SELECT uuid_blob(value) FROM json_each(?))", sql::uuidList(*searchIDs));
     return filter;
+}
+
+std::optional<QList<Candidate>> probedHistory(sql::Connection& db, const HistoryQuery& query,
+                                              const QString& pattern, qint64 wanted) {
+    MeetingProbe probe(db, pattern);
+    if (probe.fewHits()) return std::nullopt;
+    const std::optional<HistoryFilter> filter = historyFilter(query, std::nullopt);
+    const QList<Candidate> kept = candidates(db, filter->where, filter->arguments);
+    if (!probe.worthFor(kept.size())) return std::nullopt;
+    QList<Candidate> found;
+    for (const Candidate& candidate : kept) {
+        if (wanted >= 0 && found.size() >= wanted) break;
+        // The search's ids are compared as their 16 bytes: an id stored otherwise is never listed.
+        const QByteArray* bytes = std::get_if<QByteArray>(&candidate.id);
+        if (bytes && bytes->size() == 16 && probe.matches(candidate.rowid, candidate.id))
+            found.append(candidate);
+    }
+    return found;
 }
 
 } // namespace
@@ -265,32 +290,19 @@ QList<MeetingListItem> AppDatabase::history(const HistoryQuery& query, qint64 li
     if (!text.isEmpty()) {
         const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
         if (!pattern) return {};
+        // LIMIT and OFFSET as SQLite reads them: a negative limit is none, a negative offset is 0.
+        const qint64 skip = std::max<qint64>(offset, 0);
+        const qint64 wanted =
+            limit < 0 || limit > std::numeric_limits<qint64>::max() - skip ? -1 : skip + limit;
         std::optional<QList<MeetingListItem>> page =
             writer().read([&](sql::Connection& db) -> std::optional<QList<MeetingListItem>> {
-                MeetingProbe probe(db, *pattern);
-                if (probe.fewHits()) return std::nullopt;
-                const std::optional<HistoryFilter> filter = historyFilter(query, std::nullopt);
-                const QList<Candidate> kept = candidates(db, filter->where, filter->arguments);
-                if (!probe.worthFor(kept.size())) return std::nullopt;
-                // LIMIT and OFFSET as SQLite reads them: a negative limit is none, a negative
-                // offset is 0.
-                qint64 skip = std::max<qint64>(offset, 0);
+                const std::optional<QList<Candidate>> found = probedHistory(db, query, *pattern, wanted);
+                if (!found) return std::nullopt;
                 QList<Meeting> meetings;
-                for (const Candidate& candidate : kept) {
-                    if (limit >= 0 && meetings.size() >= limit) break;
-                    // The search's ids are compared as their 16 bytes: an id stored otherwise is
-                    // never listed.
-                    const QByteArray* bytes = std::get_if<QByteArray>(&candidate.id);
-                    if (!bytes || bytes->size() != 16 || !probe.matches(candidate.rowid, candidate.id))
-                        continue;
-                    if (skip > 0) {
-                        --skip;
-                        continue;
-                    }
+                for (qsizetype i = qsizetype(std::min<qint64>(skip, found->size())); i < found->size(); ++i)
                     meetings.append(
                         *sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE rowid = ?"),
-                                                sql::args(candidate.rowid)));
-                }
+                                                sql::args((*found)[i].rowid)));
                 return listItems(meetings, db);
             });
         if (page) return *page;
@@ -313,6 +325,17 @@ QList<MeetingListItem> AppDatabase::history(const HistoryQuery& query, qint64 li
 }
 
 qint64 AppDatabase::historyCount(const HistoryQuery& query) {
+    const QString text = trimmedBlanks(query.search);
+    if (!text.isEmpty()) {
+        const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
+        if (!pattern) return 0;
+        const std::optional<qint64> count = writer().read([&](sql::Connection& db) -> std::optional<qint64> {
+            const std::optional<QList<Candidate>> found = probedHistory(db, query, *pattern, -1);
+            if (!found) return std::nullopt;
+            return found->size();
+        });
+        if (count) return *count;
+    }
     const std::optional<HistoryFilter> filter = historyFilter(query, searchIDs(writer(), query));
     if (!filter) return 0;
     return writer().read([&](sql::Connection& db) {

@@ -88,6 +88,7 @@ TEST_F(ManyHitsSearchTest, HistoryPagesAgreeWithThePlainStatement) {
         if (c.inArea) query.areaId = id(10);
         const QList<int> listed = numbers(database->history(query, c.limit, c.offset));
         EXPECT_EQ(listed, expected(QStringLiteral("bud*"), c.inArea, c.limit, c.offset));
+        EXPECT_EQ(database->historyCount(query), expected(QStringLiteral("bud*"), c.inArea, -1, 0).size());
         if (c.limit > 3) {
             EXPECT_GT(listed.size(), 3);
         }
