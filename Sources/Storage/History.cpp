@@ -110,6 +110,12 @@ QList<QUuid> runSearch(sql::Connection& db, const QString& pattern) {
     return db.fetchColumn<QUuid>(searchStatement, sql::args(pattern, pattern));
 }
 
+// The meetings the filter keeps, newest first as the history lists them: rowid and stored id.
+struct Candidate {
+    qint64 rowid;
+    sql::Value id;
+};
+
 // The same search seen from the meetings. A common word is found in a large share of all
 // segments; looking up each found segment's meeting costs more than asking each meeting in
 // question whether one of its segments was found. The hits of both tables are read once, then
@@ -137,15 +143,20 @@ public:
     bool matches(qint64 rowid, const sql::Value& id) {
         if (meetingHits_.contains(rowid)) return true;
         // The found segments between the meeting's first and last segment row.
-        static const QString first =
-            QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid LIMIT 1");
+        const std::optional<qint64> from = db_.fetchValue<qint64>(first, {id});
+        return from && segmentFrom(*from, id);
+    }
+
+    // matches() for each of many meetings, in fewer page reads: the first rows are asked in
+    // the order of the meetingId index, the found segments in the order of the rows.
+    QList<bool> matchAll(const QList<Candidate>& meetings);
+
+private:
+    // Whether a found, non-echo segment of the meeting lies at or after its first row `from`.
+    bool segmentFrom(qint64 from, const sql::Value& id) {
         static const QString last =
             QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid DESC LIMIT 1");
-        static const QString found =
-            QStringLiteral("SELECT 1 FROM segment WHERE rowid = ? AND meetingId = ? AND isEcho = 0");
-        const std::optional<qint64> from = db_.fetchValue<qint64>(first, {id});
-        if (!from) return false;
-        auto hit = std::lower_bound(segmentHits_.cbegin(), segmentHits_.cend(), *from);
+        auto hit = std::lower_bound(segmentHits_.cbegin(), segmentHits_.cend(), from);
         if (hit == segmentHits_.cend()) return false;
         // Mostly the first hit from there is the meeting's own; the last row is asked only
         // when it is not.
@@ -156,17 +167,36 @@ public:
         return false;
     }
 
-private:
     sql::Connection& db_;
     std::vector<qint64> segmentHits_;
     QSet<qint64> meetingHits_;
+    const QString first =
+        QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid LIMIT 1");
+    const QString found =
+        QStringLiteral("SELECT 1 FROM segment WHERE rowid = ? AND meetingId = ? AND isEcho = 0");
 };
 
-// The meetings the filter keeps, newest first as the history lists them: rowid and stored id.
-struct Candidate {
-    qint64 rowid;
-    sql::Value id;
-};
+QList<bool> MeetingProbe::matchAll(const QList<Candidate>& meetings) {
+    QList<bool> result(meetings.size(), false);
+    QList<std::optional<qint64>> from(meetings.size());
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        if (meetingHits_.contains(meetings[i].rowid))
+            result[i] = true;
+        else
+            order.append(i);
+    }
+    // By stored id, near enough to the order of the meetingId index.
+    std::sort(order.begin(), order.end(),
+              [&meetings](qsizetype a, qsizetype b) { return meetings[a].id < meetings[b].id; });
+    for (const qsizetype i : order)
+        from[i] = db_.fetchValue<qint64>(first, {meetings[i].id});
+    order.removeIf([&from](qsizetype i) { return !from[i]; });
+    std::sort(order.begin(), order.end(), [&from](qsizetype a, qsizetype b) { return *from[a] < *from[b]; });
+    for (const qsizetype i : order)
+        result[i] = segmentFrom(*from[i], meetings[i].id);
+    return result;
+}
 
 QList<Candidate> candidates(sql::Connection& db, const QString& where, const sql::Arguments& arguments) {
     QList<Candidate> result;
@@ -234,8 +264,17 @@ std::optional<QList<Candidate>> probedHistory(sql::Connection& db, const History
     const QList<Candidate> kept = candidates(db, filter->where, filter->arguments);
     if (!probe.worthFor(kept.size())) return std::nullopt;
     QList<Candidate> found;
+    if (wanted < 0) {
+        const QList<bool> matched = probe.matchAll(kept);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            // The search's ids are compared as their 16 bytes: an id stored otherwise is never listed.
+            const QByteArray* bytes = std::get_if<QByteArray>(&kept[i].id);
+            if (bytes && bytes->size() == 16 && matched[i]) found.append(kept[i]);
+        }
+        return found;
+    }
     for (const Candidate& candidate : kept) {
-        if (wanted >= 0 && found.size() >= wanted) break;
+        if (found.size() >= wanted) break;
         // The search's ids are compared as their 16 bytes: an id stored otherwise is never listed.
         const QByteArray* bytes = std::get_if<QByteArray>(&candidate.id);
         if (bytes && bytes->size() == 16 && probe.matches(candidate.rowid, candidate.id))
@@ -403,10 +442,10 @@ QList<QUuid> AppDatabase::searchMeetings(const QString& text) {
         if (probe.fewHits()) return runSearch(db, *pattern);
         const QList<Candidate> kept = candidates(db, QStringLiteral("deletedAt IS NULL"), {});
         if (!probe.worthFor(kept.size())) return runSearch(db, *pattern);
+        const QList<bool> matched = probe.matchAll(kept);
         QList<QUuid> ids;
-        for (const Candidate& candidate : kept)
-            if (probe.matches(candidate.rowid, candidate.id))
-                ids.append(sql::Codec<QUuid>::decode(candidate.id));
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            if (matched[i]) ids.append(sql::Codec<QUuid>::decode(kept[i].id));
         return ids;
     });
 }
