@@ -1,3 +1,4 @@
+#include "ReadModelDump.h"
 #include "Sql/Record.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/History.h"
@@ -290,11 +291,38 @@ void BM_HistoryPageOfAreaWithSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(db.history(query, 50, 0));
 }
 
+void BM_HistoryCountOfAreaWithSearch(benchmark::State& state) {
+    auto& db = *library().db;
+    HistoryQuery query;
+    query.areaId = library().areaId;
+    query.search = QStringLiteral("Budget");
+    qint64 count = 0;
+    for (auto _ : state)
+        count = db.historyCount(query);
+    state.counters["meetings"] = double(count);
+}
+
 void BM_MeetingList(benchmark::State& state) {
     auto& db = *library().db;
     qsizetype items = 0;
     for (auto _ : state)
         items = db.meetingList().size();
+    state.counters["items"] = double(items);
+}
+
+void BM_PeopleList(benchmark::State& state) {
+    auto& db = *library().db;
+    qsizetype items = 0;
+    for (auto _ : state)
+        items = db.peopleList().size();
+    state.counters["items"] = double(items);
+}
+
+void BM_AllTasks(benchmark::State& state) {
+    auto& db = *library().db;
+    qsizetype items = 0;
+    for (auto _ : state)
+        items = db.allTasks().size();
     state.counters["items"] = double(items);
 }
 
@@ -314,10 +342,44 @@ BENCHMARK(BM_SearchSnippetsRareTerm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryPageDeep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryPageOfAreaWithSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryCountOfAreaWithSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeetingList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeopleList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllTasks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeetingDocumentOfThreeHours)->Unit(benchmark::kMillisecond);
 
+// --dump=FILE writes the results of every read model on the library instead of timing them;
+// --vary=COPY first copies the library to COPY (once) and adds edge cases to the copy.
+int dumpReadModels(const QString& out, const QString& variedCopy) {
+    if (variedCopy.isEmpty()) {
+        Library& lib = library();
+        readmodeldump::dump(*lib.db, out, lib.longMeeting, lib.areaId);
+        return 0;
+    }
+    const bool fresh = !QFileInfo::exists(variedCopy);
+    if (fresh) {
+        library(); // generated and migrated
+        sql::ConnectionOptions options;
+        options.prepare = AppDatabase::configuration().prepare;
+        sql::Connection::open(libraryPath(), options)
+            ->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!QFile::copy(libraryPath(), variedCopy)) throw std::runtime_error("cannot copy the library");
+    }
+    Library& lib = library();
+    const std::shared_ptr<AppDatabase> copy = AppDatabase::open(variedCopy);
+    if (fresh) readmodeldump::vary(*copy, lib.longMeeting);
+    readmodeldump::dump(*copy, out, lib.longMeeting, lib.areaId);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    QString dumpTo, variedCopy;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1String("--dump="))) dumpTo = argument.mid(7);
+        if (argument.startsWith(QLatin1String("--vary="))) variedCopy = argument.mid(7);
+    }
+    if (!dumpTo.isEmpty()) return dumpReadModels(dumpTo, variedCopy);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     library(); // generate (once) before any timing starts

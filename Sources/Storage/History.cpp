@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <algorithm>
+#include <limits>
 #include <sqlite3.h>
 
 namespace storage {
@@ -109,6 +110,110 @@ QList<QUuid> runSearch(sql::Connection& db, const QString& pattern) {
     return db.fetchColumn<QUuid>(searchStatement, sql::args(pattern, pattern));
 }
 
+// The meetings the filter keeps, newest first as the history lists them: rowid and stored id.
+struct Candidate {
+    qint64 rowid;
+    sql::Value id;
+};
+
+// The same search seen from the meetings. A common word is found in a large share of all
+// segments; looking up each found segment's meeting costs more than asking each meeting in
+// question whether one of its segments was found. The hits of both tables are read once, then
+// the meetings are tried one by one: by its row in meetingSearch, or by a found, non-echo
+// segment whose meetingId is the meeting's stored id.
+class MeetingProbe {
+public:
+    MeetingProbe(sql::Connection& db, const QString& pattern) : db_(db) {
+        db.query(QStringLiteral("SELECT rowid FROM segmentSearch WHERE segmentSearch MATCH ?"),
+                 sql::args(pattern),
+                 [this](const sql::Row& row) { segmentHits_.push_back(row.get<qint64>(0)); });
+        // FTS5 delivers them by rowid already.
+        if (!std::is_sorted(segmentHits_.cbegin(), segmentHits_.cend()))
+            std::sort(segmentHits_.begin(), segmentHits_.end());
+        db.query(QStringLiteral("SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?"),
+                 sql::args(pattern),
+                 [this](const sql::Row& row) { meetingHits_.insert(row.get<qint64>(0)); });
+    }
+
+    // Whether looking up every found segment is cheap anyway.
+    bool fewHits() const { return segmentHits_.size() <= 2'000; }
+    // Whether trying `meetings` meetings is cheaper than looking up every found segment.
+    bool worthFor(qsizetype meetings) const { return qsizetype(segmentHits_.size()) > meetings; }
+
+    bool matches(qint64 rowid, const sql::Value& id) {
+        if (meetingHits_.contains(rowid)) return true;
+        // The found segments between the meeting's first and last segment row.
+        const std::optional<qint64> from = db_.fetchValue<qint64>(first, {id});
+        return from && segmentFrom(*from, id);
+    }
+
+    // matches() for each of many meetings, in fewer page reads: the first rows are asked in
+    // the order of the meetingId index, the found segments in the order of the rows.
+    QList<bool> matchAll(const QList<Candidate>& meetings);
+
+private:
+    // Whether a found, non-echo segment of the meeting lies at or after its first row `from`.
+    bool segmentFrom(qint64 from, const sql::Value& id) {
+        static const QString last =
+            QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid DESC LIMIT 1");
+        auto hit = std::lower_bound(segmentHits_.cbegin(), segmentHits_.cend(), from);
+        if (hit == segmentHits_.cend()) return false;
+        // Mostly the first hit from there is the meeting's own; the last row is asked only
+        // when it is not.
+        if (db_.exists(found, {sql::encode(*hit), id})) return true;
+        const std::optional<qint64> to = db_.fetchValue<qint64>(last, {id});
+        for (++hit; hit != segmentHits_.cend() && *hit <= *to; ++hit)
+            if (db_.exists(found, {sql::encode(*hit), id})) return true;
+        return false;
+    }
+
+    sql::Connection& db_;
+    std::vector<qint64> segmentHits_;
+    QSet<qint64> meetingHits_;
+    const QString first =
+        QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid LIMIT 1");
+    const QString found =
+        QStringLiteral("SELECT 1 FROM segment WHERE rowid = ? AND meetingId = ? AND isEcho = 0");
+};
+
+QList<bool> MeetingProbe::matchAll(const QList<Candidate>& meetings) {
+    QList<bool> result(meetings.size(), false);
+    QList<std::optional<qint64>> from(meetings.size());
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        if (meetingHits_.contains(meetings[i].rowid))
+            result[i] = true;
+        else
+            order.append(i);
+    }
+    // By stored id, near enough to the order of the meetingId index.
+    std::sort(order.begin(), order.end(),
+              [&meetings](qsizetype a, qsizetype b) { return meetings[a].id < meetings[b].id; });
+    for (const qsizetype i : order)
+        from[i] = db_.fetchValue<qint64>(first, {meetings[i].id});
+    order.removeIf([&from](qsizetype i) { return !from[i]; });
+    std::sort(order.begin(), order.end(), [&from](qsizetype a, qsizetype b) { return *from[a] < *from[b]; });
+    for (const qsizetype i : order)
+        result[i] = segmentFrom(*from[i], meetings[i].id);
+    return result;
+}
+
+QList<Candidate> candidates(sql::Connection& db, const QString& where, const sql::Arguments& arguments) {
+    QList<Candidate> result;
+    db.query(QStringLiteral("SELECT rowid, id FROM meeting WHERE %1 ORDER BY startedAt DESC, rowid DESC")
+                 .arg(where),
+             arguments, [&result](const sql::Row& row) {
+                 result.append({row.get<qint64>(0), row.value(1)});
+             });
+    return result;
+}
+
+// The meetings the history query keeps, in its order, at most `wanted` (negative: all), found by
+// trying each meeting the other filters keep. Nothing when looking up the found segments is
+// cheaper; then the plain search statement answers.
+std::optional<QList<Candidate>> probedHistory(sql::Connection& db, const HistoryQuery& query,
+                                              const QString& pattern, qint64 wanted);
+
 // Spaces and tabs only: a line break is no blank for the history's search field.
 QString trimmedBlanks(const QString& text) {
     const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
@@ -149,6 +254,33 @@ std::optional<HistoryFilter> historyFilter(const HistoryQuery& query,
             sql::encode(*query.speakersAssigned));
     if (searchIDs) add("id IN (SELECT uuid_blob(value) FROM json_each(?))", sql::uuidList(*searchIDs));
     return filter;
+}
+
+std::optional<QList<Candidate>> probedHistory(sql::Connection& db, const HistoryQuery& query,
+                                              const QString& pattern, qint64 wanted) {
+    MeetingProbe probe(db, pattern);
+    if (probe.fewHits()) return std::nullopt;
+    const std::optional<HistoryFilter> filter = historyFilter(query, std::nullopt);
+    const QList<Candidate> kept = candidates(db, filter->where, filter->arguments);
+    if (!probe.worthFor(kept.size())) return std::nullopt;
+    QList<Candidate> found;
+    if (wanted < 0) {
+        const QList<bool> matched = probe.matchAll(kept);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            // The search's ids are compared as their 16 bytes: an id stored otherwise is never listed.
+            const QByteArray* bytes = std::get_if<QByteArray>(&kept[i].id);
+            if (bytes && bytes->size() == 16 && matched[i]) found.append(kept[i]);
+        }
+        return found;
+    }
+    for (const Candidate& candidate : kept) {
+        if (found.size() >= wanted) break;
+        // The search's ids are compared as their 16 bytes: an id stored otherwise is never listed.
+        const QByteArray* bytes = std::get_if<QByteArray>(&candidate.id);
+        if (bytes && bytes->size() == 16 && probe.matches(candidate.rowid, candidate.id))
+            found.append(candidate);
+    }
+    return found;
 }
 
 } // namespace
@@ -193,6 +325,27 @@ std::optional<QList<QUuid>> searchIDs(sql::DatabaseWriter& writer, const History
 } // namespace
 
 QList<MeetingListItem> AppDatabase::history(const HistoryQuery& query, qint64 limit, qint64 offset) {
+    const QString text = trimmedBlanks(query.search);
+    if (!text.isEmpty()) {
+        const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
+        if (!pattern) return {};
+        // LIMIT and OFFSET as SQLite reads them: a negative limit is none, a negative offset is 0.
+        const qint64 skip = std::max<qint64>(offset, 0);
+        const qint64 wanted =
+            limit < 0 || limit > std::numeric_limits<qint64>::max() - skip ? -1 : skip + limit;
+        std::optional<QList<MeetingListItem>> page =
+            writer().read([&](sql::Connection& db) -> std::optional<QList<MeetingListItem>> {
+                const std::optional<QList<Candidate>> found = probedHistory(db, query, *pattern, wanted);
+                if (!found) return std::nullopt;
+                QList<Meeting> meetings;
+                for (qsizetype i = qsizetype(std::min<qint64>(skip, found->size())); i < found->size(); ++i)
+                    meetings.append(
+                        *sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE rowid = ?"),
+                                                sql::args((*found)[i].rowid)));
+                return listItems(meetings, db);
+            });
+        if (page) return *page;
+    }
     const std::optional<HistoryFilter> filter = historyFilter(query, searchIDs(writer(), query));
     if (!filter) return {};
     sql::Arguments arguments = filter->arguments;
@@ -211,6 +364,17 @@ QList<MeetingListItem> AppDatabase::history(const HistoryQuery& query, qint64 li
 }
 
 qint64 AppDatabase::historyCount(const HistoryQuery& query) {
+    const QString text = trimmedBlanks(query.search);
+    if (!text.isEmpty()) {
+        const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
+        if (!pattern) return 0;
+        const std::optional<qint64> count = writer().read([&](sql::Connection& db) -> std::optional<qint64> {
+            const std::optional<QList<Candidate>> found = probedHistory(db, query, *pattern, -1);
+            if (!found) return std::nullopt;
+            return found->size();
+        });
+        if (count) return *count;
+    }
     const std::optional<HistoryFilter> filter = historyFilter(query, searchIDs(writer(), query));
     if (!filter) return 0;
     return writer().read([&](sql::Connection& db) {
@@ -273,7 +437,17 @@ QHash<QUuid, QString> AppDatabase::searchSnippets(const QString& text) {
 QList<QUuid> AppDatabase::searchMeetings(const QString& text) {
     const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
     if (!pattern) return {};
-    return writer().read([&](sql::Connection& db) { return runSearch(db, *pattern); });
+    return writer().read([&](sql::Connection& db) {
+        MeetingProbe probe(db, *pattern);
+        if (probe.fewHits()) return runSearch(db, *pattern);
+        const QList<Candidate> kept = candidates(db, QStringLiteral("deletedAt IS NULL"), {});
+        if (!probe.worthFor(kept.size())) return runSearch(db, *pattern);
+        const QList<bool> matched = probe.matchAll(kept);
+        QList<QUuid> ids;
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            if (matched[i]) ids.append(sql::Codec<QUuid>::decode(kept[i].id));
+        return ids;
+    });
 }
 
 QList<QUuid> AppDatabase::searchMeetings(const QStringList& anyOf, qint64 limit) {

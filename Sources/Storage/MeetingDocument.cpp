@@ -1,6 +1,7 @@
 #include "MeetingDocument.h"
 
 #include "AppDatabase.h"
+#include "RecordReader.h"
 #include "Sql/Record.h"
 #include "Support/Graphemes.h"
 
@@ -73,10 +74,6 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
     for (const Speaker& speaker : speakers)
         if (speaker.contactId) participantIds.insert(*speaker.contactId);
 
-    const QList<Segment> segments = byMeeting(
-        std::type_identity<Segment>{},
-        QStringLiteral("SELECT * FROM segment WHERE meetingId = ? AND isEcho = 0 ORDER BY startMs, rowid"));
-
     const auto contactOf = [&](const Segment& segment) -> const Contact* {
         if (!segment.speakerId) return nullptr;
         const auto speaker = speakers.constFind(*segment.speakerId);
@@ -85,31 +82,23 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
         return contact == contacts.cend() ? nullptr : &*contact;
     };
 
-    QHash<QUuid, qint64> talk;
-    for (const Segment& segment : segments)
-        if (const Contact* contact = contactOf(segment))
-            talk[contact->id] += support::graphemeCount(segment.text);
-
-    for (const Contact& contact : contactList)
-        if (participantIds.contains(contact.id)) document.participants.append(contact);
-    std::stable_sort(document.participants.begin(), document.participants.end(),
-                     [&talk](const Contact& a, const Contact& b) {
-                         const qint64 ta = talk.value(a.id), tb = talk.value(b.id);
-                         if (ta != tb) return ta > tb;
-                         return codePointLess(a.name, b.name);
-                     });
-
+    // One pass over the transcript: each segment counts for its speaker's talk and moves into
+    // its line, so a long meeting's texts are neither kept twice nor copied.
     const bool micIsUsers = micBelongsToUser(db, id);
-    document.lines.reserve(segments.size());
-    for (const Segment& segment : segments) {
+    QHash<QUuid, qint64> talk;
+    RecordReader<Segment> segmentReader;
+    const auto addLine = [&](const sql::Row& row) {
+        Segment segment = segmentReader.read(row);
+        const Contact* contact = contactOf(segment);
+        if (contact) talk[contact->id] += support::graphemeCount(segment.text);
         if (segment.provider == Segment::gapProvider) {
-            document.lines.append(MeetingDocument::Line(segment, QStringLiteral("Hinweis"), false,
+            document.lines.append(MeetingDocument::Line(std::move(segment), QStringLiteral("Hinweis"), false,
                                                         QCoreApplication::translate("storage", "Hinweis")));
-            continue;
+            return;
         }
-        if (const Contact* contact = contactOf(segment)) {
-            document.lines.append(MeetingDocument::Line(segment, contact->name, contact->isSelf));
-            continue;
+        if (contact) {
+            document.lines.append(MeetingDocument::Line(std::move(segment), contact->name, contact->isSelf));
+            return;
         }
         const Speaker* speaker = nullptr;
         if (segment.speakerId) {
@@ -121,9 +110,22 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
         if (speaker && speaker->isUnknown)
             displayName = QCoreApplication::translate("storage", "%1 (unbekannt)").arg(displayName);
         const bool isSelf = segment.trackKind == QLatin1String("mic") && micIsUsers;
-        document.lines.append(MeetingDocument::Line(segment, fallbackName(segment.trackKind, label, false),
-                                                    isSelf, displayName));
-    }
+        QString speakerName = fallbackName(segment.trackKind, label, false);
+        document.lines.append(MeetingDocument::Line(std::move(segment), std::move(speakerName), isSelf,
+                                                    std::move(displayName)));
+    };
+    db.query(
+        QStringLiteral("SELECT * FROM segment WHERE meetingId = ? AND isEcho = 0 ORDER BY startMs, rowid"),
+        sql::args(id), addLine);
+
+    for (const Contact& contact : contactList)
+        if (participantIds.contains(contact.id)) document.participants.append(contact);
+    std::stable_sort(document.participants.begin(), document.participants.end(),
+                     [&talk](const Contact& a, const Contact& b) {
+                         const qint64 ta = talk.value(a.id), tb = talk.value(b.id);
+                         if (ta != tb) return ta > tb;
+                         return codePointLess(a.name, b.name);
+                     });
 
     document.tracks = byMeeting(std::type_identity<AudioTrackRecord>{},
                                 QStringLiteral("SELECT * FROM audioTrack WHERE meetingId = ? ORDER BY kind"));
@@ -136,20 +138,44 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
     return document;
 }
 
-QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sql::Connection& db) {
+namespace {
+
+// Which link rows the list reads: those of the given meetings, bound as one id list, or every
+// row, of which those of the given meetings are kept (cheaper when they are the whole library).
+enum class LinkRows { ofMeetings, all };
+
+QList<MeetingListItem> buildItems(QList<Meeting> meetings, sql::Connection& db, LinkRows linkRows) {
     QList<MeetingListItem> items;
     if (meetings.isEmpty()) return items;
-    QList<QUuid> meetingIds, projectIds;
+    // A link row belongs to a meeting when its meetingId holds the id's 16 bytes, as the bound
+    // list compares them. A meeting listed twice takes the links of its first place.
+    QHash<QByteArray, qsizetype> firstPlace;
+    firstPlace.reserve(meetings.size());
+    QList<QUuid> meetingIds;
+    QSet<QUuid> projectIds;
     meetingIds.reserve(meetings.size());
-    for (const Meeting& meeting : meetings) {
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        const Meeting& meeting = meetings[i];
         meetingIds.append(meeting.id);
-        if (meeting.projectId) projectIds.append(*meeting.projectId);
+        const QByteArray key = meeting.id.toRfc4122();
+        if (!firstPlace.contains(key)) firstPlace.insert(key, i);
+        if (meeting.projectId) projectIds.insert(*meeting.projectId);
     }
-    const sql::Arguments forMeetings{sql::uuidList(meetingIds)};
+    const auto placeOf = [&firstPlace](const sql::Value& meetingId) -> std::optional<qsizetype> {
+        const QByteArray* bytes = std::get_if<QByteArray>(&meetingId);
+        if (!bytes) return std::nullopt;
+        const auto found = firstPlace.constFind(*bytes);
+        if (found == firstPlace.cend()) return std::nullopt;
+        return *found;
+    };
+    const bool all = linkRows == LinkRows::all;
+    const sql::Arguments forMeetings = all ? sql::Arguments{} : sql::Arguments{sql::uuidList(meetingIds)};
+    const QString ofMeetings =
+        all ? QString() : QStringLiteral(" meetingId IN (SELECT uuid_blob(value) FROM json_each(?))");
 
     const QHash<QUuid, Project> projects = byId(sql::fetchAll<Project>(
         db, QStringLiteral("SELECT * FROM project WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
-        {sql::uuidList(projectIds)}));
+        {sql::uuidList(projectIds.values())}));
     const auto areaIdOf = [&projects](const Meeting& meeting) -> std::optional<QUuid> {
         if (meeting.areaId) return meeting.areaId;
         if (!meeting.projectId) return std::nullopt;
@@ -157,40 +183,46 @@ QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sq
         if (project == projects.cend()) return std::nullopt;
         return project->areaId;
     };
-    QList<QUuid> areaIds;
+    QSet<QUuid> areaIds;
     for (const Meeting& meeting : meetings)
-        if (const std::optional<QUuid> areaId = areaIdOf(meeting)) areaIds.append(*areaId);
+        if (const std::optional<QUuid> areaId = areaIdOf(meeting)) areaIds.insert(*areaId);
     const QHash<QUuid, Area> areas = byId(sql::fetchAll<Area>(
         db, QStringLiteral("SELECT * FROM area WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
-        {sql::uuidList(areaIds)}));
+        {sql::uuidList(areaIds.values())}));
 
-    QHash<QUuid, QList<Tag>> tags;
+    QList<QList<Tag>> tags(meetings.size());
+    RecordReader<Tag> tagReader;
     db.query(QStringLiteral("SELECT meetingTag.meetingId AS taggedMeetingId, tag.* FROM meetingTag "
-                            "JOIN tag ON tag.id = meetingTag.tagId "
-                            "WHERE meetingTag.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
-                            "ORDER BY meetingTag.rowid"),
-             forMeetings, [&tags](const sql::Row& row) {
-                 tags[row.get<QUuid>(QStringLiteral("taggedMeetingId"))].append(sql::decodeRecord<Tag>(row));
+                            "JOIN tag ON tag.id = meetingTag.tagId ") +
+                 (all ? QString() : QStringLiteral("WHERE meetingTag.") + ofMeetings.trimmed()) +
+                 QStringLiteral(" ORDER BY meetingTag.rowid"),
+             forMeetings, [&](const sql::Row& row) {
+                 if (const std::optional<qsizetype> place = placeOf(row.value(0)))
+                     tags[*place].append(tagReader.read(row));
              });
     // Lists sort tags in plain text order, not by the column's collation: "Ärger" after "beta".
     for (QList<Tag>& meetingTags : tags)
-        std::stable_sort(meetingTags.begin(), meetingTags.end(),
-                         [](const Tag& a, const Tag& b) { return plainTextLess(a.name, b.name); });
+        if (meetingTags.size() > 1)
+            std::stable_sort(meetingTags.begin(), meetingTags.end(),
+                             [](const Tag& a, const Tag& b) { return plainTextLess(a.name, b.name); });
 
-    QHash<QUuid, QSet<QUuid>> participants;
+    QList<QSet<QUuid>> participants(meetings.size());
     const auto collect = [&](const QString& query) {
-        db.query(query, forMeetings, [&participants](const sql::Row& row) {
-            participants[row.get<QUuid>(0)].insert(row.get<QUuid>(1));
+        db.query(query, forMeetings, [&](const sql::Row& row) {
+            if (const std::optional<qsizetype> place = placeOf(row.value(0)))
+                participants[*place].insert(row.get<QUuid>(1));
         });
     };
-    collect(QStringLiteral("SELECT meetingId, contactId FROM participant "
-                           "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
-    collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL "
-                           "AND meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
+    collect(QStringLiteral("SELECT meetingId, contactId FROM participant") +
+            (all ? QString() : QStringLiteral(" WHERE") + ofMeetings));
+    collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL") +
+            (all ? QString() : QStringLiteral(" AND") + ofMeetings));
 
     items.reserve(meetings.size());
-    for (const Meeting& meeting : meetings) {
-        MeetingListItem item{.meeting = meeting};
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        Meeting& meeting = meetings[i];
+        const qsizetype place = firstPlace.value(meeting.id.toRfc4122());
+        MeetingListItem item;
         if (meeting.projectId) {
             const auto project = projects.constFind(*meeting.projectId);
             if (project != projects.cend()) item.projectName = project->name;
@@ -199,18 +231,25 @@ QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sq
             const auto area = areas.constFind(*areaId);
             if (area != areas.cend()) item.areaName = area->name;
         }
-        item.tags = tags.value(meeting.id);
-        item.participantIDs = participants.value(meeting.id);
+        item.tags = tags[place];
+        item.participantIDs = participants[place];
+        item.meeting = std::move(meeting);
         items.append(std::move(item));
     }
     return items;
 }
 
+} // namespace
+
+QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sql::Connection& db) {
+    return buildItems(meetings, db, LinkRows::ofMeetings);
+}
+
 QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db) {
     // Equal starts keep the database's order; rowid makes that order the insertion order.
-    const QList<Meeting> meetings = sql::fetchAll<Meeting>(
+    QList<Meeting> meetings = fetchRecords<Meeting>(
         db, QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"));
-    return listItems(meetings, db);
+    return buildItems(std::move(meetings), db, LinkRows::all);
 }
 
 std::optional<MeetingDocument> AppDatabase::meetingDocument(const QUuid& id) {

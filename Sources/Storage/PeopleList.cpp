@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 namespace storage {
 
@@ -18,14 +19,6 @@ QSet<QUuid> trashedMeetingIDs(sql::Connection& db) {
     const QList<QUuid> ids =
         db.fetchColumn<QUuid>(QStringLiteral("SELECT id FROM meeting WHERE deletedAt IS NOT NULL"));
     return QSet<QUuid>(ids.begin(), ids.end());
-}
-
-// Ordinal order of the Unicode scalar values of the NFC forms: locale- and case-sensitive by
-// design (UTF-16 order would misplace characters beyond the BMP).
-bool nameLess(const QString& a, const QString& b) {
-    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
 } // namespace
@@ -44,23 +37,44 @@ QSet<QUuid> AppDatabase::meetingIDs(const QUuid& contactId, sql::Connection& db)
 
 QList<PersonListItem> AppDatabase::people(sql::Connection& db) {
     QHash<QUuid, QDateTime> startedAt;
-    db.query(QStringLiteral("SELECT id, startedAt FROM meeting"), {}, [&](const sql::Row& row) {
-        startedAt.insert(row.get<QUuid>(QStringLiteral("id")),
-                         row.get<QDateTime>(QStringLiteral("startedAt")));
-    });
+    db.query(QStringLiteral("SELECT id, startedAt FROM meeting"), {},
+             [&](const sql::Row& row) { startedAt.insert(row.get<QUuid>(0), row.get<QDateTime>(1)); });
     const QSet<QUuid> trashed = trashedMeetingIDs(db);
 
     QHash<QUuid, qint64> openTasks;
     db.query(QStringLiteral("SELECT meetingId, assigneeContactId FROM actionItem WHERE done = 0"), {},
              [&](const sql::Row& row) {
-                 if (trashed.contains(row.get<QUuid>(QStringLiteral("meetingId")))) return;
-                 if (const auto assignee = row.get<std::optional<QUuid>>(QStringLiteral("assigneeContactId")))
-                     ++openTasks[*assignee];
+                 if (trashed.contains(row.get<QUuid>(0))) return;
+                 if (const auto assignee = row.get<std::optional<QUuid>>(1)) ++openTasks[*assignee];
              });
 
+    const QList<Contact> contacts = sql::fetchAllOf<Contact>(db);
+    // Everyone's meetings in one pass over each table, not four reads per person. A reference
+    // counts for a contact only when it holds the contact's id as the same 16 bytes, as the
+    // lookup by bound id in meetingIDs() does.
+    QHash<QByteArray, QSet<QUuid>> meetingsOf;
+    meetingsOf.reserve(contacts.size());
+    for (const Contact& contact : contacts)
+        meetingsOf.insert(contact.id.toRfc4122(), {});
+    for (const char* query : {"SELECT contactId, meetingId FROM participant",
+                              "SELECT contactId, meetingId FROM speaker WHERE contactId IS NOT NULL",
+                              "SELECT contactId, meetingId FROM mention",
+                              "SELECT assigneeContactId, meetingId FROM actionItem "
+                              "WHERE assigneeContactId IS NOT NULL"})
+        db.query(QString::fromLatin1(query), {}, [&](const sql::Row& row) {
+            const sql::Value contactId = row.value(0);
+            const QByteArray* bytes = std::get_if<QByteArray>(&contactId);
+            if (!bytes) return;
+            const auto meetings = meetingsOf.find(*bytes);
+            if (meetings == meetingsOf.end()) return;
+            const QUuid meeting = row.get<QUuid>(1);
+            if (!trashed.contains(meeting)) meetings->insert(meeting);
+        });
+
     QList<PersonListItem> items;
-    for (const Contact& contact : sql::fetchAllOf<Contact>(db)) {
-        const QSet<QUuid> meetings = meetingIDs(contact.id, db);
+    items.reserve(contacts.size());
+    for (const Contact& contact : contacts) {
+        const QSet<QUuid>& meetings = *meetingsOf.constFind(contact.id.toRfc4122());
         PersonListItem item{.contact = contact,
                             .meetingCount = meetings.size(),
                             .openTaskCount = openTasks.value(contact.id, 0),
@@ -73,16 +87,29 @@ QList<PersonListItem> AppDatabase::people(sql::Connection& db) {
         items.append(std::move(item));
     }
 
-    std::stable_sort(items.begin(), items.end(), [](const PersonListItem& a, const PersonListItem& b) {
+    // The NFC code points of every name once, not twice per comparison.
+    QList<QList<uint>> keys;
+    keys.reserve(items.size());
+    for (const PersonListItem& item : items)
+        keys.append(item.contact.name.normalized(QString::NormalizationForm_C).toUcs4());
+    QList<qsizetype> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype i, qsizetype j) {
+        const PersonListItem& a = items[i];
+        const PersonListItem& b = items[j];
         if (a.contact.isSelf != b.contact.isSelf) return b.contact.isSelf;
         if (a.lastMeetingAt != b.lastMeetingAt) {
             if (!a.lastMeetingAt) return false;
             if (!b.lastMeetingAt) return true;
             return *a.lastMeetingAt > *b.lastMeetingAt;
         }
-        return nameLess(a.contact.name, b.contact.name);
+        return std::lexicographical_compare(keys[i].begin(), keys[i].end(), keys[j].begin(), keys[j].end());
     });
-    return items;
+    QList<PersonListItem> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(items[i]));
+    return sorted;
 }
 
 QList<PersonListItem> AppDatabase::peopleList() {
