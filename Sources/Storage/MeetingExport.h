@@ -81,11 +81,13 @@ struct MeetingExport {
     // domain ("anna@firma.de") stays.
     static QString withoutMentionMarks(QString text);
     // Participants other than the user, then invitees: each address (trimmed) once, compared
-    // without case; never one of the user's own addresses.
-    static QList<Addressee> addressees(const MeetingDocument& document);
-    static QStringList recipients(const MeetingDocument& document);
+    // without case; never one of the user's own addresses. Those are the addresses of the
+    // document's own-contact participants plus `ownAddresses` (the self contact's address, for a
+    // user who is only an invitee of the meeting).
+    static QList<Addressee> addressees(const MeetingDocument& document, const QStringList& ownAddresses = {});
+    static QStringList recipients(const MeetingDocument& document, const QStringList& ownAddresses = {});
     static MailDraft mailDraft(const MeetingDocument& document, bool formal,
-                               const std::optional<QString>& sender);
+                               const std::optional<QString>& sender, const QStringList& ownAddresses = {});
     static QString slack(const MeetingDocument& document);
     static QString notion(const MeetingDocument& document);
 };

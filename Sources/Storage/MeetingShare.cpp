@@ -39,10 +39,13 @@ void appendLists(QStringList& lines, const MeetingExport::Sections& s, bool slac
 
 } // namespace
 
-QList<MeetingExport::Addressee> MeetingExport::addressees(const MeetingDocument& document) {
+QList<MeetingExport::Addressee> MeetingExport::addressees(const MeetingDocument& document,
+                                                          const QStringList& ownAddresses) {
     QSet<QString> taken;
     for (const Contact& contact : document.participants)
         if (contact.isSelf && contact.email) taken.insert(trimmedSpacesAndTabs(*contact.email).toLower());
+    for (const QString& address : ownAddresses)
+        taken.insert(trimmedSpacesAndTabs(address).toLower());
 
     QList<std::pair<QString, std::optional<QString>>> candidates;
     for (const Contact& contact : document.participants)
@@ -62,17 +65,18 @@ QList<MeetingExport::Addressee> MeetingExport::addressees(const MeetingDocument&
     return result;
 }
 
-QStringList MeetingExport::recipients(const MeetingDocument& document) {
+QStringList MeetingExport::recipients(const MeetingDocument& document, const QStringList& ownAddresses) {
     QStringList result;
-    for (const Addressee& addressee : addressees(document))
+    for (const Addressee& addressee : addressees(document, ownAddresses))
         result << addressee.address;
     return result;
 }
 
 MeetingExport::MailDraft MeetingExport::mailDraft(const MeetingDocument& document, bool formal,
-                                                  const std::optional<QString>& sender) {
+                                                  const std::optional<QString>& sender,
+                                                  const QStringList& ownAddresses) {
     const Meeting& meeting = document.meeting;
-    const QList<Addressee> people = addressees(document);
+    const QList<Addressee> people = addressees(document, ownAddresses);
     QString firstName;
     if (!formal && people.size() == 1) {
         const QStringList words = people.first().name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -115,7 +119,7 @@ MeetingExport::MailDraft MeetingExport::mailDraft(const MeetingDocument& documen
     if (footerEnabled()) lines << QString() << footerPlain();
 
     return MailDraft{
-        .recipients = recipients(document),
+        .recipients = recipients(document, ownAddresses),
         .subject = QStringLiteral("Zusammenfassung: ") + exporttext::title(meeting) + QStringLiteral(" (") +
                    exporttext::date(meeting) + QLatin1Char(')'),
         .body = lines.join(QLatin1Char('\n')),

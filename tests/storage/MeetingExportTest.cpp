@@ -221,6 +221,20 @@ TEST_F(MeetingExportTest, AddresseesLeaveOutTheUserAndRepeatedAddresses) {
     EXPECT_EQ(MeetingExport::recipients(d), QStringList({"Anna@Firma.de", "Cleo@x.de"}));
 }
 
+TEST_F(MeetingExportTest, TheUserWhoIsOnlyAnInviteeIsNoRecipientWhenTheOwnAddressIsGiven) {
+    MeetingDocument d = fixtures::sampleDocument();
+    d.participants = {fixtures::person(2, "Anna Berg", QStringLiteral("anna@firma.de"))};
+    d.invitees = {storage::Invitee{.name = QStringLiteral("Max"), .email = QStringLiteral("Max@X.de")},
+                  storage::Invitee{.name = QStringLiteral("Cleo"), .email = QStringLiteral("cleo@x.de")}};
+    const QStringList own{QStringLiteral(" max@x.de\t")};
+    EXPECT_EQ(MeetingExport::recipients(d, own), QStringList({"anna@firma.de", "cleo@x.de"}));
+    const MeetingExport::MailDraft draft = MeetingExport::mailDraft(d, false, std::nullopt, own);
+    EXPECT_EQ(draft.recipients, QStringList({"anna@firma.de", "cleo@x.de"}));
+    EXPECT_TRUE(draft.body.startsWith(QStringLiteral("Hallo zusammen,")));
+    // Without it, the invitee entry is all that is known of the user.
+    EXPECT_EQ(MeetingExport::recipients(d), QStringList({"anna@firma.de", "Max@X.de", "cleo@x.de"}));
+}
+
 TEST_F(MeetingExportTest, InformalDraftWithSectionsGreetsTheOnePersonByFirstName) {
     MeetingDocument d = withSummary("## Kurzfassung\nWir planen.\nMit Budget.\n## Offene Fragen\n- Wann?\n"
                                     "## Entscheidungen\n- A\n## Aufgaben\n- B\n- C\n");
