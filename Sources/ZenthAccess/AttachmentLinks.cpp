@@ -120,6 +120,7 @@ void HalvorexAccountService::shareAttachment(const QString& filePath, const QStr
             request.url = *url;
             const QJsonValue method = upload.value(QLatin1String("method"));
             request.method = method.isString() ? method.toString().toUtf8() : QByteArray("PUT");
+            // Counts time without data moving: a large file on a slow line may take longer in all.
             request.timeout = std::chrono::seconds(600);
             std::optional<QString> contentType;
             const QJsonObject headers = upload.value(QLatin1String("headers")).toObject();

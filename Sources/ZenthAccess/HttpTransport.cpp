@@ -5,6 +5,7 @@
 #include <QNetworkInformation>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 namespace zenthaccess {
@@ -87,7 +88,7 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // Our own clock runs the time-out.
+    // Our own clock runs the time-out (it counts idle time, as Qt's would, but testably).
     qrequest.setTransferTimeout(0);
     for (const auto& [name, value] : request.headers)
         qrequest.setRawHeader(name, value);
@@ -101,29 +102,59 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         reply = manager_->sendCustomRequest(qrequest, request.method);
     if (bodyDevice) bodyDevice->setParent(reply);
 
-    auto timedOut = std::make_shared<bool>(false);
-    std::shared_ptr<support::TimerHandle> timer = clock_.schedule(request.timeout, reply, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, timedOut, timer, done = std::move(done)] {
-        timer->cancel();
+    // The time-out in force; replacing the handle cancels the one before.
+    struct Watch {
+        std::unique_ptr<support::TimerHandle> timer;
+        bool timedOut = false;
+        qint64 sent = 0;
+        qint64 received = 0;
+    };
+    auto watch = std::make_shared<Watch>();
+    const std::weak_ptr<Watch> weakWatch = watch;
+    auto restart = [this, reply, weakWatch, timeout = request.timeout] {
+        const auto current = weakWatch.lock();
+        if (!current) return;
+        current->timer = clock_.schedule(timeout, reply, [reply, weakWatch] {
+            if (const auto fired = weakWatch.lock()) fired->timedOut = true;
+            reply->abort();
+        });
+    };
+    restart();
+    // Only bytes that moved since the last report count: a repeated report is no progress.
+    auto moved = [this, watch, restart](qint64 sent, qint64 received) {
+        if (watch->timedOut || (sent <= watch->sent && received <= watch->received)) return;
+        watch->sent = std::max(sent, watch->sent);
+        watch->received = std::max(received, watch->received);
+        restart();
+        emit dataMoved(watch->sent, watch->received);
+    };
+    connect(reply, &QNetworkReply::uploadProgress, this,
+            [moved, watch](qint64 sent, qint64) { moved(sent, watch->received); });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [moved, watch](qint64 received, qint64) { moved(watch->sent, received); });
+    // Qt reports progress at most every 100 ms and drops the reports in between; the answer's
+    // data is left unread until the end, so what is available counts every part that came in.
+    connect(reply, &QIODevice::readyRead, this,
+            [moved, watch, reply] { moved(watch->sent, reply->bytesAvailable()); });
+    connect(reply, &QNetworkReply::finished, this, [reply, watch, done = std::move(done)] {
+        watch->timer.reset();
+        const bool timedOut = watch->timedOut;
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const auto error = reply->error();
         // An HTTP refusal is an answer, not a transport failure.
-        if (!*timedOut && status.isValid() && error != QNetworkReply::OperationCanceledError) {
+        if (!timedOut && status.isValid() && error != QNetworkReply::OperationCanceledError) {
             done(HttpAnswer{reply->readAll(), status.toInt()});
             return;
         }
-        if (!*timedOut && error == QNetworkReply::NoError) {
+        if (!timedOut && error == QNetworkReply::NoError) {
             done(HttpAnswer{reply->readAll(), 0});
             return;
         }
         const auto* info = QNetworkInformation::instance();
         const bool noNetwork =
             info && info->reachability() == QNetworkInformation::Reachability::Disconnected;
-        done(TransportFailure{*timedOut ? QNetworkReply::TimeoutError : error, *timedOut, noNetwork});
+        done(TransportFailure{timedOut ? QNetworkReply::TimeoutError : error, timedOut, noNetwork});
     });
 }
 

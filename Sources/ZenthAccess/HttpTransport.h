@@ -22,6 +22,7 @@ struct HttpRequest {
     QByteArray method = "GET";
     HeaderList headers;
     std::optional<QByteArray> body;
+    // How long the request may go without any data moving before it is given up.
     std::chrono::milliseconds timeout{60'000};
 
     // Sets a header, replacing every header of that name (names compare without case).
@@ -52,7 +53,9 @@ using SendFunction = std::function<void(const HttpRequest&, TransportCallback)>;
 using UploadFunction = std::function<void(const HttpRequest&, const QString& filePath, TransportCallback)>;
 
 // HTTP over Qt Network without cache and cookies. Each request's time-out runs on the given clock
-// from the moment it is sent; when it passes, the request is aborted and reported as timed out.
+// from the moment it is sent and starts again whenever more of its body went out or more of the
+// answer came in, so a long transfer that keeps moving is never cut off; when the time-out passes
+// without data moving, the request is aborted and reported as timed out.
 // Lives on the thread whose event loop runs it; call it only from there.
 class NetworkTransport : public QObject {
     Q_OBJECT
@@ -72,6 +75,10 @@ public:
     // The process's transport on the wall clock, made on first use on the application thread; it
     // loads the system's reachability information (NetworkManager) for telling offline apart.
     static NetworkTransport& shared();
+
+signals:
+    // A request's data moved: its bytes sent and received so far (after its time-out started again).
+    void dataMoved(qint64 bytesSent, qint64 bytesReceived);
 
 private:
     void run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done);

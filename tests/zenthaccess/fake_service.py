@@ -5,6 +5,9 @@ It answers what the test scripted for a method and path, logs every request, and
 Ed25519 signature headers with the `cryptography` package, independently of the client's code:
 sign-in and registration requests sign their body, every other signed request an empty body.
 A response {"register": true} registers any credential as device "dev-" + its "lid".
+A response {"parts": [...]} sends its raw body in these parts, holding before each part after the
+first; a request with "x-fake-hold-body" has its body read only after a hold. A hold lasts until the
+test releases it (or 10 seconds).
 Control calls live under /_fake/. Prints "PORT <n>" once it listens.
 """
 import base64
@@ -59,7 +62,17 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def hold(self, event=None):
+        with lock:
+            state["held"] += 1
+            event = event or release
+        event.wait(10)
+        with lock:
+            state["held"] -= 1
+
     def read_body(self):
+        if "x-fake-hold-body" in self.headers:
+            self.hold()
         if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
             chunks = []
             while True:
@@ -79,6 +92,20 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         if status != 204:
             self.wfile.write(body)
+
+    def answer_in_parts(self, status, parts):
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(sum(len(part) for part in parts)))
+            self.end_headers()
+            for index, part in enumerate(parts):
+                if index:
+                    self.hold()
+                self.wfile.write(part)
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def control(self, path, body):
         global release
@@ -143,11 +170,9 @@ class Handler(BaseHTTPRequestHandler):
             lid = json.loads(b64url_decode(key.split(".")[0]))["lid"]
             response = {"status": 200, "json": {"key": key, "deviceId": "dev-" + lid}}
         if response.get("hold"):
-            with lock:
-                state["held"] += 1
-            event.wait(10)
-            with lock:
-                state["held"] -= 1
+            self.hold(event)
+        if "parts" in response:
+            return self.answer_in_parts(response.get("status", 200), [p.encode() for p in response["parts"]])
         if "raw" in response:
             payload, kind = response["raw"].encode(), "text/plain"
         else:

@@ -1,0 +1,88 @@
+#include "ZenthAccess/HttpTransport.h"
+
+#include "FakeService.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace zenthaccess;
+using testsupport::processEventsUntil;
+
+// Records what the transport reports as moved, to step the clock only once it has seen the data.
+class HttpTransportTest : public testsupport::FakeServiceTest {
+protected:
+    void SetUp() override {
+        FakeServiceTest::SetUp();
+        QObject::connect(transport.get(), &NetworkTransport::dataMoved, [this](qint64 up, qint64 down) {
+            sent = up;
+            received = down;
+        });
+    }
+
+    void TearDown() override { service->release(); }
+
+    qint64 sent = 0;
+    qint64 received = 0;
+    std::optional<TransportOutcome> result;
+};
+
+TEST_F(HttpTransportTest, TimeOutCountsFromTheLastDataThatMoved) {
+    service->script("GET", "slow",
+                    {QJsonObject{{"status", 200}, {"parts", QJsonArray{"aaaa", "bbbb", "cccc"}}}});
+    HttpRequest request;
+    request.url = QUrl(service->root().toString() + "/slow");
+    request.timeout = 10s;
+    transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+
+    ASSERT_TRUE(processEventsUntil([&] { return received == 4 && service->held() == 1; }));
+    clock.advance(6s);
+    service->release();
+    ASSERT_TRUE(processEventsUntil([&] { return received == 8 && service->held() == 1; }));
+    // 16 s after sending, 10 s less 1 ms after the last part: still waiting.
+    clock.advance(9'999ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result);
+    clock.advance(1ms);
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    EXPECT_TRUE(result->problem().timedOut);
+    EXPECT_EQ(result->problem().code, QNetworkReply::TimeoutError);
+}
+
+TEST_F(HttpTransportTest, UploadRestartsTheTimeOutWhileItSends) {
+    // Larger than what the sockets buffer: most of it goes out only once the service reads.
+    testsupport::TempDir dir;
+    const QString path = dir.file("gross.bin");
+    const qint64 size = 64 * 1024 * 1024;
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(size));
+    }
+    service->script("PUT", "upload/big", {testsupport::heldAnswer(200)});
+    HttpRequest request;
+    request.url = QUrl(service->root().toString() + "/upload/big");
+    request.method = "PUT";
+    request.timeout = 10s;
+    request.setHeader("x-fake-hold-body", "1");
+    transport->upload(request, path, [&](TransportOutcome outcome) { result = outcome; });
+
+    ASSERT_TRUE(processEventsUntil([&] { return sent > 0 && service->held() == 1; }));
+    clock.advance(6s);
+    service->release();
+    // Qt always reports the last bytes sent; then the service holds its answer.
+    ASSERT_TRUE(processEventsUntil([&] { return sent == size && service->held() == 1; }));
+    clock.advance(9'999ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result);
+    clock.advance(1ms);
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    EXPECT_TRUE(result->problem().timedOut);
+}
+
+} // namespace
