@@ -5,6 +5,7 @@
 #include "Support/Clock.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -115,6 +116,16 @@ protected:
     std::unique_ptr<RecordingSession> session(Reports& reports) {
         return std::make_unique<RecordingSession>(store, reports.callbacks(), QUuid::createUuid(),
                                                   std::nullopt, clock.now(), clock);
+    }
+
+    std::vector<std::int16_t> decoded(const RecordingManifest& manifest, TrackKind kind) {
+        return audiotest::decode(store.fileURL(manifest.id, kind));
+    }
+
+    // The last 0.2 s, where a switch or a new device has settled (all of a shorter recording).
+    static std::vector<std::int16_t> ending(const std::vector<std::int16_t>& samples) {
+        const std::size_t count = std::min<std::size_t>(samples.size(), 3200);
+        return {samples.end() - std::ptrdiff_t(count), samples.end()};
     }
 
     testsupport::TempDir dir;
@@ -283,9 +294,9 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
     // The new default stays unused: the user chose to go back.
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
     const RecordingManifest manifest = recording->stop();
-    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    const auto samples = decoded(manifest, TrackKind::mic);
     ASSERT_GT(samples.size(), 4800u);
-    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    const std::vector<std::int16_t> tail = ending(samples);
     EXPECT_GT(audiotest::toneShare(tail, 1000), 0.8);
 }
 
@@ -338,7 +349,7 @@ TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
 
     for (const RecordingManifest::Track& track : manifest.tracks) {
         SCOPED_TRACE(toString(track.kind).toStdString());
-        const auto samples = audiotest::decode(store.fileURL(manifest.id, track.kind));
+        const auto samples = decoded(manifest, track.kind);
         ASSERT_EQ(static_cast<std::int64_t>(samples.size()), *track.frames);
         const auto at = static_cast<std::size_t>(before.at(track.kind));
         ASSERT_GT(samples.size(), at + 32000 + 1600);
@@ -374,8 +385,8 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
 
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
     const RecordingManifest manifest = recording->stop();
-    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
-    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    const auto samples = decoded(manifest, TrackKind::mic);
+    const std::vector<std::int16_t> tail = ending(samples);
     EXPECT_GT(audiotest::toneShare(tail, 1500), 0.8);
 }
 
@@ -447,11 +458,11 @@ TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
     player.kill();
     player.waitForFinished();
 
-    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::system));
+    const auto samples = decoded(manifest, TrackKind::system);
     ASSERT_GT(samples.size(), 4800u);
-    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    const std::vector<std::int16_t> tail = ending(samples);
     EXPECT_GT(audiotest::toneShare(tail, 700), 0.8);
-    const auto mic = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    const auto mic = decoded(manifest, TrackKind::mic);
     EXPECT_LT(audiotest::toneShare(mic, 700), 0.05); // the microphone does not hear the call
 }
 
@@ -476,9 +487,9 @@ TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
 
     // The meeting track goes on with the remaining output (where the server also moved the
     // headset's own sound), never with the microphone.
-    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::system));
+    const auto samples = decoded(manifest, TrackKind::system);
     ASSERT_GT(samples.size(), 4800u);
-    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    const std::vector<std::int16_t> tail = ending(samples);
     EXPECT_GT(audiotest::toneShare(tail, 440) + audiotest::toneShare(tail, 880), 0.8);
     EXPECT_LT(audiotest::toneShare(samples, 1000), 0.01);
 }
@@ -513,8 +524,8 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapN
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 3200));
     const RecordingManifest manifest = recording->stop();
 
-    const auto samples = audiotest::decode(store.fileURL(manifest.id, TrackKind::mic));
+    const auto samples = decoded(manifest, TrackKind::mic);
     EXPECT_LT(audiotest::toneShare(samples, 440), 0.05); // the meeting sound never reaches the mic track
-    const std::vector<std::int16_t> tail(samples.end() - 3200, samples.end());
+    const std::vector<std::int16_t> tail = ending(samples);
     EXPECT_GT(audiotest::toneShare(tail, 1000), 0.8);
 }
