@@ -5,12 +5,12 @@
 // Used by library_bench --dump=FILE [--vary].
 
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
-#include "Storage/History.h"
-#include "Storage/MeetingDocument.h"
-#include "Storage/MeetingListItem.h"
-#include "Storage/PeopleList.h"
-#include "Storage/TaskList.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Library/History.h"
+#include "Storage/Meetings/MeetingDocument.h"
+#include "Storage/Meetings/MeetingListItem.h"
+#include "Storage/People/PeopleList.h"
+#include "Storage/People/TaskList.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,9 +1,9 @@
 #include "ReadModelDump.h"
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
-#include "Storage/History.h"
-#include "Storage/MeetingDocument.h"
-#include "Storage/MeetingListItem.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Library/History.h"
+#include "Storage/Meetings/MeetingDocument.h"
+#include "Storage/Meetings/MeetingListItem.h"
 
 #include <QDir>
 #include <QElapsedTimer>

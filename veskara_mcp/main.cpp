@@ -3,7 +3,7 @@
 
 #include "LineLoop.h"
 #include "MCPServer/MCPServer.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "Support/Error.h"
 
 #include <QDir>

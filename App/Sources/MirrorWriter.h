@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Storage/AppDatabase.h"
-#include "Storage/MarkdownMirror.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Reports/MarkdownMirror.h"
 #include "Support/Clock.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage/MeetingRecords.h"
+#include "Storage/Meetings/MeetingRecords.h"
 
 #include <QList>
 #include <QSet>

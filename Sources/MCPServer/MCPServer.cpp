@@ -1,7 +1,7 @@
 #include "MCPServer.h"
 
 #include "MCPJson.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 #include "Support/Error.h"
 #include "Tools.h"

@@ -3,7 +3,7 @@
 #include "MCPError.h"
 #include "MCPJson.h"
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "Support/Graphemes.h"
 
 #include <QHash>

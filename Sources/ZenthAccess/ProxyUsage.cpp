@@ -1,6 +1,6 @@
 #include "ProxyUsage.h"
 
-#include "Storage/KeltoIDs.h"
+#include "Storage/Database/KeltoIDs.h"
 
 #include <QCoreApplication>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
 #include "ZenthDeviceStore.h"
 
-#include "Storage/KeltoIDs.h"
-#include "Storage/KeychainError.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "Storage/Keychain/KeychainError.h"
 
 namespace zenthaccess {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage/KeychainStore.h"
+#include "Storage/Keychain/KeychainStore.h"
 
 #include <QMap>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "LibraryFixture.h"
 
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 
 namespace mcpfixture {
 

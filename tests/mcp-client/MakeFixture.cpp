@@ -2,7 +2,7 @@
 // and its ids as JSON to the path given as the second.
 
 #include "LibraryFixture.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "LibraryFixture.h"
 #include "MCPServer/MCPServer.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>

@@ -1,10 +1,10 @@
-#include "Storage/APIKeys.h"
+#include "Storage/Keychain/APIKeys.h"
 
 #include "Platform/LibsecretBackend.h"
 #include "ScriptedSecretBackend.h"
 #include "SessionServices.h"
-#include "Storage/KeltoIDs.h"
-#include "Storage/KeychainError.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "Storage/Keychain/KeychainError.h"
 
 #include <QThread>
 #include <future>

@@ -1,4 +1,4 @@
-#include "Storage/AttachmentPolicy.h"
+#include "Storage/Meetings/AttachmentPolicy.h"
 
 #include "MeetingFixtures.h"
 

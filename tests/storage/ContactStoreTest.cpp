@@ -1,6 +1,6 @@
 #include "LibraryFixtures.h"
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "Storage/ContentRetention.h"
+#include "Storage/Meetings/ContentRetention.h"
 
 #include "MeetingFixtures.h"
-#include "Storage/TranscriptRecords.h"
+#include "Storage/Meetings/TranscriptRecords.h"
 
 using fixtures::id;
 using fixtures::utc;

@@ -1,4 +1,4 @@
-#include "Storage/CostOverview.h"
+#include "Storage/Database/CostOverview.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Storage/DateScanner.h"
+#include "Storage/People/DateScanner.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Storage/DefaultsMigration.h"
+#include "Storage/Database/DefaultsMigration.h"
 
 #include "TestSupport.h"
 

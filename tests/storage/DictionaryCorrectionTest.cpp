@@ -1,7 +1,7 @@
-#include "Storage/DictionaryCorrection.h"
+#include "Storage/Library/DictionaryCorrection.h"
 
 #include "MeetingFixtures.h"
-#include "Storage/DictionaryScope.h"
+#include "Storage/Library/DictionaryScope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Storage/DueDateParser.h"
+#include "Storage/People/DueDateParser.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LibraryFixtures.h"
-#include "Storage/MeetingDocument.h"
-#include "Storage/MeetingExport.h"
+#include "Storage/Meetings/MeetingDocument.h"
+#include "Storage/Reports/MeetingExport.h"
 #include "TestSupport.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Storage/FillerFilter.h"
+#include "Storage/Database/FillerFilter.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

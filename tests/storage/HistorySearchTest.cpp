@@ -1,7 +1,7 @@
 #include "LibraryFixtures.h"
 #include "MeetingFixtures.h"
-#include "Storage/AppDatabase.h"
-#include "Storage/MeetingListItem.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Meetings/MeetingListItem.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "Storage/KeltoIDs.h"
+#include "Storage/Database/KeltoIDs.h"
 
 #include "Platform/CrossProcessObserver.h"
 #include "SessionServices.h"

@@ -1,10 +1,10 @@
-#include "Storage/KeychainStore.h"
+#include "Storage/Keychain/KeychainStore.h"
 
 #include "Platform/LibsecretBackend.h"
 #include "ScriptedSecretBackend.h"
 #include "SessionServices.h"
-#include "Storage/KeltoIDs.h"
-#include "Storage/KeychainError.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "Storage/Keychain/KeychainError.h"
 
 #include <gtest/gtest.h>
 #include <mutex>

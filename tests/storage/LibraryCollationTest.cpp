@@ -1,4 +1,4 @@
-#include "Storage/LibraryCollation.h"
+#include "Storage/Database/LibraryCollation.h"
 
 #include <QLocale>
 #include <clocale>

@@ -2,7 +2,7 @@
 
 #include "Sql/Connection.h"
 #include "Sql/DatabasePool.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 
 #include <QRegularExpression>
 #include <QUuid>

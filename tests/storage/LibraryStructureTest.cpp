@@ -1,7 +1,7 @@
 #include "LibraryFixtures.h"
 #include "MeetingFixtures.h"
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 #include "TestSupport.h"
 

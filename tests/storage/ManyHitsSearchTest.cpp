@@ -1,7 +1,7 @@
 #include "LibraryFixtures.h"
-#include "Storage/AppDatabase.h"
-#include "Storage/History.h"
-#include "Storage/MeetingListItem.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Library/History.h"
+#include "Storage/Meetings/MeetingListItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Storage/MarkdownMirror.h"
+#include "Storage/Reports/MarkdownMirror.h"
 
 #include "ExportFixtures.h"
 

@@ -1,5 +1,5 @@
 #include "MeetingFixtures.h"
-#include "Storage/MeetingExport.h"
+#include "Storage/Reports/MeetingExport.h"
 #include "Support/StorageDate.h"
 
 #include <QStringList>

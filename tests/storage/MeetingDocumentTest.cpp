@@ -1,4 +1,4 @@
-#include "Storage/MeetingDocument.h"
+#include "Storage/Meetings/MeetingDocument.h"
 
 #include "Deliveries.h"
 #include "MeetingFixtures.h"

@@ -1,8 +1,8 @@
-#include "Storage/MeetingExport.h"
+#include "Storage/Reports/MeetingExport.h"
 
 #include "ExportFixtures.h"
-#include "Storage/LocaleDates.h"
-#include "Storage/MarkdownMirror.h"
+#include "Storage/Reports/LocaleDates.h"
+#include "Storage/Reports/MarkdownMirror.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "LibraryFixtures.h"
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

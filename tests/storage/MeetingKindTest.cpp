@@ -1,4 +1,4 @@
-#include "Storage/MeetingKind.h"
+#include "Storage/Meetings/MeetingKind.h"
 
 #include "MeetingFixtures.h"
 #include "Sql/Record.h"

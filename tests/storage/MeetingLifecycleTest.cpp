@@ -1,5 +1,5 @@
 #include "MeetingFixtures.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "TableSnapshot.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Storage/MeetingRecords.h"
+#include "Storage/Meetings/MeetingRecords.h"
 
 #include "MeetingFixtures.h"
-#include "Storage/TranscriptRecords.h"
+#include "Storage/Meetings/TranscriptRecords.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "MeetingFixtures.h"
-#include "Storage/MeetingConsent.h"
-#include "Storage/MeetingDiagnostics.h"
-#include "Storage/MeetingQuality.h"
+#include "Storage/Reports/MeetingConsent.h"
+#include "Storage/Reports/MeetingDiagnostics.h"
+#include "Storage/Reports/MeetingQuality.h"
 
 using fixtures::id;
 using fixtures::utc;

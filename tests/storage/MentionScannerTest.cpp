@@ -1,4 +1,4 @@
-#include "Storage/MentionScanner.h"
+#include "Storage/People/MentionScanner.h"
 
 #include "MeetingFixtures.h"
 

@@ -1,7 +1,7 @@
 #include "LibraryFixtures.h"
 #include "Sql/DatabaseQueue.h"
-#include "Storage/AppDatabase.h"
-#include "Storage/FillerFilter.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/FillerFilter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "MeetingFixtures.h"
-#include "Storage/NotesTasks.h"
+#include "Storage/People/NotesTasks.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Storage/NotesTasks.h"
+#include "Storage/People/NotesTasks.h"
 
 #include "MeetingFixtures.h"
 

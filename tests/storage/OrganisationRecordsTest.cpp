@@ -1,8 +1,8 @@
-#include "Storage/OrganisationRecords.h"
+#include "Storage/Library/OrganisationRecords.h"
 
 #include "LibraryFixtures.h"
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "TestSupport.h"
 
 #include <QSet>

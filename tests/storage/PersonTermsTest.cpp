@@ -1,4 +1,4 @@
-#include "Storage/PersonTerms.h"
+#include "Storage/People/PersonTerms.h"
 
 #include "MeetingFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "Storage/ResumeWindow.h"
+#include "Storage/Meetings/ResumeWindow.h"
 
 #include <gtest/gtest.h>
 

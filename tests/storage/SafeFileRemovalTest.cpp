@@ -1,4 +1,4 @@
-#include "Storage/SafeFileRemoval.h"
+#include "Storage/Reports/SafeFileRemoval.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "LibraryFixtures.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "LibraryFixtures.h"
 #include "Sql/Migrator.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "TestSupport.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Storage/ScopeTemplate.h"
+#include "Storage/Library/ScopeTemplate.h"
 
 #include "MeetingFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "Storage/SpeakerReminder.h"
+#include "Storage/Meetings/SpeakerReminder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Deliveries.h"
 #include "MeetingFixtures.h"
-#include "Storage/StorageError.h"
+#include "Storage/Database/StorageError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "MeetingFixtures.h"
-#include "Storage/SummaryItems.h"
+#include "Storage/Meetings/SummaryItems.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Storage/SummaryItems.h"
+#include "Storage/Meetings/SummaryItems.h"
 
 #include "LibraryFixtures.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "MeetingFixtures.h"
-#include "Storage/StorageError.h"
+#include "Storage/Database/StorageError.h"
 #include "TableSnapshot.h"
 
 #include <functional>

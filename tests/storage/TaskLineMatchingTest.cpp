@@ -1,4 +1,4 @@
-#include "Storage/TaskLineMatching.h"
+#include "Storage/People/TaskLineMatching.h"
 
 #include "LibraryFixtures.h"
 #include "TestSupport.h"

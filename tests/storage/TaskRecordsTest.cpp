@@ -1,8 +1,8 @@
-#include "Storage/TaskRecords.h"
+#include "Storage/People/TaskRecords.h"
 
 #include "LibraryFixtures.h"
 #include "Sql/Record.h"
-#include "Storage/AppDatabase.h"
+#include "Storage/Database/AppDatabase.h"
 #include "TestSupport.h"
 
 #include <functional>

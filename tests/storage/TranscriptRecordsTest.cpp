@@ -1,4 +1,4 @@
-#include "Storage/TranscriptRecords.h"
+#include "Storage/Meetings/TranscriptRecords.h"
 
 #include "MeetingFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "Storage/VoiceProfile.h"
+#include "Storage/People/VoiceProfile.h"
 #include "TestSupport.h"
 #include "VoicePrintOracle.h"
 

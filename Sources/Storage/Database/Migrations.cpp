@@ -1,0 +1,571 @@
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/LibraryCollation.h"
+#include "Storage/Database/MigrationFixes.h"
+
+// The library schema as the 29 named migrations every library file passes through, in order.
+// Each migration runs once, in its own transaction (see sql::Migrator); the SQL is written out
+// table by table so that a reader sees the stored schema as SQLite keeps it.
+
+namespace storage {
+
+namespace {
+
+void run(sql::Connection& c, const char* sql) {
+    c.executeScript(QString::fromUtf8(sql));
+}
+
+// v1_contacts ---------------------------------------------------------------------------------
+
+const char* const contactTable = R"sql(
+CREATE TABLE "contact" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "name" TEXT NOT NULL,
+    "aliases" TEXT NOT NULL DEFAULT '[]',
+    "email" TEXT,
+    "company" TEXT,
+    "role" TEXT,
+    "isSelf" BOOLEAN NOT NULL DEFAULT 0,
+    "createdAt" DATETIME NOT NULL
+);
+)sql";
+
+// Kept as this exact text: it is part of every library file written so far.
+const char* const selfContactRules =
+    "CREATE UNIQUE INDEX contact_single_self ON contact(isSelf) WHERE isSelf = 1;\n"
+    "CREATE TRIGGER contact_self_not_deletable BEFORE DELETE ON contact\n"
+    "WHEN OLD.isSelf = 1\n"
+    "BEGIN SELECT RAISE(ABORT, 'self contact cannot be deleted'); END;";
+
+// v2_settings ---------------------------------------------------------------------------------
+
+const char* const settingTable = R"sql(
+CREATE TABLE "setting" (
+    "key" TEXT PRIMARY KEY NOT NULL,
+    "value" TEXT NOT NULL
+);
+)sql";
+
+// v3_meetings ---------------------------------------------------------------------------------
+
+const char* const areaTable = R"sql(
+CREATE TABLE "area" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "name" TEXT NOT NULL,
+    "sortIndex" INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
+const char* const projectTable = R"sql(
+CREATE TABLE "project" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "areaId" TEXT NOT NULL REFERENCES "area"("id") ON DELETE CASCADE,
+    "name" TEXT NOT NULL,
+    "sortIndex" INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX "index_project_on_areaId" ON "project"("areaId");
+)sql";
+
+// The collation name is spliced in from LibraryCollation, which every connection registers.
+QString tagTable() {
+    return QStringLiteral(R"sql(
+CREATE TABLE "tag" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "name" TEXT NOT NULL UNIQUE COLLATE %1,
+    "colorIndex" INTEGER NOT NULL DEFAULT 0
+);
+)sql")
+        .arg(QString::fromLatin1(LibraryCollation::name));
+}
+
+const char* const templateTable = R"sql(
+CREATE TABLE "template" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "name" TEXT NOT NULL,
+    "purpose" TEXT NOT NULL,
+    "sections" TEXT NOT NULL
+);
+)sql";
+
+const char* const meetingTable = R"sql(
+CREATE TABLE "meeting" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "title" TEXT NOT NULL DEFAULT '',
+    "startedAt" DATETIME NOT NULL,
+    "endedAt" DATETIME,
+    "status" TEXT NOT NULL,
+    "projectId" TEXT REFERENCES "project"("id") ON DELETE SET NULL,
+    "notes" TEXT NOT NULL DEFAULT '',
+    "summaryMarkdown" TEXT,
+    "templateId" TEXT REFERENCES "template"("id") ON DELETE SET NULL,
+    "languages" TEXT NOT NULL DEFAULT '[]',
+    "liveProvider" TEXT,
+    "mirrorPath" TEXT
+);
+CREATE INDEX "meeting_on_startedAt" ON "meeting"("startedAt");
+CREATE INDEX "index_meeting_on_projectId" ON "meeting"("projectId");
+CREATE INDEX "index_meeting_on_templateId" ON "meeting"("templateId");
+)sql";
+
+const char* const meetingTagTable = R"sql(
+CREATE TABLE "meetingTag" (
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "tagId" TEXT NOT NULL REFERENCES "tag"("id") ON DELETE CASCADE,
+    PRIMARY KEY ("meetingId", "tagId")
+);
+CREATE INDEX "index_meetingTag_on_meetingId" ON "meetingTag"("meetingId");
+CREATE INDEX "index_meetingTag_on_tagId" ON "meetingTag"("tagId");
+)sql";
+
+const char* const audioTrackTable = R"sql(
+CREATE TABLE "audioTrack" (
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "kind" TEXT NOT NULL,
+    "filePath" TEXT NOT NULL,
+    "durationMs" INTEGER,
+    "startOffsetMs" INTEGER,
+    PRIMARY KEY ("meetingId", "kind")
+);
+CREATE INDEX "index_audioTrack_on_meetingId" ON "audioTrack"("meetingId");
+)sql";
+
+const char* const speakerTable = R"sql(
+CREATE TABLE "speaker" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "trackKind" TEXT NOT NULL,
+    "label" TEXT NOT NULL,
+    "contactId" TEXT REFERENCES "contact"("id") ON DELETE SET NULL,
+    UNIQUE ("meetingId", "trackKind", "label")
+);
+CREATE INDEX "index_speaker_on_meetingId" ON "speaker"("meetingId");
+CREATE INDEX "index_speaker_on_contactId" ON "speaker"("contactId");
+)sql";
+
+const char* const segmentTable = R"sql(
+CREATE TABLE "segment" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "trackKind" TEXT NOT NULL,
+    "speakerId" TEXT REFERENCES "speaker"("id") ON DELETE SET NULL,
+    "startMs" INTEGER NOT NULL,
+    "endMs" INTEGER NOT NULL,
+    "text" TEXT NOT NULL,
+    "source" TEXT NOT NULL,
+    "provider" TEXT,
+    "language" TEXT,
+    "isEcho" BOOLEAN NOT NULL DEFAULT 0
+);
+CREATE INDEX "index_segment_on_meetingId" ON "segment"("meetingId");
+CREATE INDEX "index_segment_on_speakerId" ON "segment"("speakerId");
+)sql";
+
+const char* const segmentTimeIndex = R"sql(
+CREATE INDEX "segment_on_meeting_time" ON "segment"("meetingId", "startMs");
+)sql";
+
+const char* const participantTable = R"sql(
+CREATE TABLE "participant" (
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "contactId" TEXT NOT NULL REFERENCES "contact"("id") ON DELETE CASCADE,
+    "source" TEXT NOT NULL,
+    PRIMARY KEY ("meetingId", "contactId")
+);
+CREATE INDEX "index_participant_on_meetingId" ON "participant"("meetingId");
+CREATE INDEX "index_participant_on_contactId" ON "participant"("contactId");
+)sql";
+
+const char* const mentionTable = R"sql(
+CREATE TABLE "mention" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "contactId" TEXT NOT NULL REFERENCES "contact"("id") ON DELETE CASCADE,
+    "target" TEXT NOT NULL,
+    "segmentId" TEXT REFERENCES "segment"("id") ON DELETE CASCADE,
+    "rangeStart" INTEGER NOT NULL,
+    "rangeLength" INTEGER NOT NULL
+);
+CREATE INDEX "index_mention_on_meetingId" ON "mention"("meetingId");
+CREATE INDEX "index_mention_on_contactId" ON "mention"("contactId");
+CREATE INDEX "index_mention_on_segmentId" ON "mention"("segmentId");
+)sql";
+
+const char* const actionItemTable = R"sql(
+CREATE TABLE "actionItem" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "assigneeContactId" TEXT REFERENCES "contact"("id") ON DELETE SET NULL,
+    "text" TEXT NOT NULL,
+    "dueDate" DATETIME,
+    "done" BOOLEAN NOT NULL DEFAULT 0
+);
+CREATE INDEX "index_actionItem_on_meetingId" ON "actionItem"("meetingId");
+CREATE INDEX "actionItem_on_assigneeContactId" ON "actionItem"("assigneeContactId");
+)sql";
+
+const char* const decisionTable = R"sql(
+CREATE TABLE "decision" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "contactId" TEXT REFERENCES "contact"("id") ON DELETE SET NULL,
+    "text" TEXT NOT NULL
+);
+CREATE INDEX "index_decision_on_meetingId" ON "decision"("meetingId");
+CREATE INDEX "index_decision_on_contactId" ON "decision"("contactId");
+)sql";
+
+const char* const dictionaryTermTable = R"sql(
+CREATE TABLE "dictionaryTerm" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "term" TEXT NOT NULL,
+    "aliases" TEXT NOT NULL DEFAULT '[]'
+);
+)sql";
+
+// External-content FTS5 tables: the content stays in the content table, and three triggers keep
+// the index in step with it. The rebuild indexes rows the content table already holds.
+const char* const meetingSearch = R"sql(
+CREATE VIRTUAL TABLE "meetingSearch" USING fts5(
+    title, notes, summaryMarkdown,
+    tokenize='unicode61', content='meeting', content_rowid='rowid'
+);
+CREATE TRIGGER "__meetingSearch_ai" AFTER INSERT ON "meeting" BEGIN
+    INSERT INTO "meetingSearch"("rowid", "title", "notes", "summaryMarkdown")
+    VALUES (new."rowid", new."title", new."notes", new."summaryMarkdown");
+END;
+CREATE TRIGGER "__meetingSearch_ad" AFTER DELETE ON "meeting" BEGIN
+    INSERT INTO "meetingSearch"("meetingSearch", "rowid", "title", "notes", "summaryMarkdown")
+    VALUES ('delete', old."rowid", old."title", old."notes", old."summaryMarkdown");
+END;
+CREATE TRIGGER "__meetingSearch_au" AFTER UPDATE ON "meeting" BEGIN
+    INSERT INTO "meetingSearch"("meetingSearch", "rowid", "title", "notes", "summaryMarkdown")
+    VALUES ('delete', old."rowid", old."title", old."notes", old."summaryMarkdown");
+    INSERT INTO "meetingSearch"("rowid", "title", "notes", "summaryMarkdown")
+    VALUES (new."rowid", new."title", new."notes", new."summaryMarkdown");
+END;
+INSERT INTO "meetingSearch"("meetingSearch") VALUES ('rebuild');
+)sql";
+
+const char* const segmentSearch = R"sql(
+CREATE VIRTUAL TABLE "segmentSearch" USING fts5(
+    text,
+    tokenize='unicode61', content='segment', content_rowid='rowid'
+);
+CREATE TRIGGER "__segmentSearch_ai" AFTER INSERT ON "segment" BEGIN
+    INSERT INTO "segmentSearch"("rowid", "text") VALUES (new."rowid", new."text");
+END;
+CREATE TRIGGER "__segmentSearch_ad" AFTER DELETE ON "segment" BEGIN
+    INSERT INTO "segmentSearch"("segmentSearch", "rowid", "text") VALUES ('delete', old."rowid", old."text");
+END;
+CREATE TRIGGER "__segmentSearch_au" AFTER UPDATE ON "segment" BEGIN
+    INSERT INTO "segmentSearch"("segmentSearch", "rowid", "text") VALUES ('delete', old."rowid", old."text");
+    INSERT INTO "segmentSearch"("rowid", "text") VALUES (new."rowid", new."text");
+END;
+INSERT INTO "segmentSearch"("segmentSearch") VALUES ('rebuild');
+)sql";
+
+// v5_organize ---------------------------------------------------------------------------------
+
+const char* const summaryVersionTable = R"sql(
+CREATE TABLE "summaryVersion" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "markdown" TEXT NOT NULL,
+    "createdAt" DATETIME NOT NULL,
+    "wasEdited" BOOLEAN NOT NULL DEFAULT 0
+);
+CREATE INDEX "index_summaryVersion_on_meetingId" ON "summaryVersion"("meetingId");
+)sql";
+
+// v14_usage -----------------------------------------------------------------------------------
+
+// `meetingId` is no reference: a usage row outlives its meeting.
+const char* const usageRecordTable = R"sql(
+CREATE TABLE "usageRecord" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "date" DATETIME NOT NULL,
+    "provider" TEXT NOT NULL,
+    "kind" TEXT NOT NULL,
+    "quantity" DOUBLE NOT NULL,
+    "costUSD" DOUBLE NOT NULL,
+    "meetingId" TEXT,
+    "estimated" BOOLEAN NOT NULL DEFAULT 0
+);
+CREATE INDEX "usageRecord_on_date" ON "usageRecord"("date");
+)sql";
+
+// v16_attachments -----------------------------------------------------------------------------
+
+const char* const firstAttachmentTable = R"sql(
+CREATE TABLE "attachment" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "fileName" TEXT NOT NULL,
+    "storedPath" TEXT NOT NULL,
+    "addedAt" DATETIME NOT NULL,
+    "text" TEXT
+);
+CREATE INDEX "index_attachment_on_meetingId" ON "attachment"("meetingId");
+)sql";
+
+// v17_invitees to v26_contactScope ------------------------------------------------------------
+
+const char* const inviteeTable = R"sql(
+CREATE TABLE "invitee" (
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "name" TEXT NOT NULL,
+    "email" TEXT
+);
+CREATE INDEX "index_invitee_on_meetingId" ON "invitee"("meetingId");
+)sql";
+
+const char* const dismissedTaskTable = R"sql(
+CREATE TABLE "dismissedTask" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "assigneeContactId" TEXT,
+    "text" TEXT NOT NULL,
+    "dismissedAt" DATETIME NOT NULL
+);
+CREATE INDEX "index_dismissedTask_on_meetingId" ON "dismissedTask"("meetingId");
+)sql";
+
+const char* const syncShadowTable = R"sql(
+CREATE TABLE "syncShadow" (
+    "collection" TEXT NOT NULL,
+    "uuid" TEXT NOT NULL,
+    "field" TEXT NOT NULL,
+    "hash" TEXT NOT NULL,
+    "stamp" TEXT NOT NULL,
+    "pending" BOOLEAN NOT NULL DEFAULT 0,
+    PRIMARY KEY ("collection", "uuid", "field")
+);
+CREATE INDEX "syncShadow_pending" ON "syncShadow"("collection", "pending");
+)sql";
+
+const char* const meetingDiagnosticsTable = R"sql(
+CREATE TABLE "meetingDiagnostics" (
+    "meetingId" BLOB PRIMARY KEY NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "startSource" TEXT,
+    "endSource" TEXT,
+    "detectedAt" DATETIME,
+    "liveGapCount" INTEGER NOT NULL DEFAULT 0,
+    "liveGapMs" INTEGER NOT NULL DEFAULT 0,
+    "liveDropped" BOOLEAN NOT NULL DEFAULT 0,
+    "separationProvider" TEXT,
+    "separationHint" TEXT,
+    "separationStartedAt" DATETIME,
+    "separationEndedAt" DATETIME,
+    "separationFailed" BOOLEAN NOT NULL DEFAULT 0
+);
+)sql";
+
+const char* const meetingConsentTable = R"sql(
+CREATE TABLE "meetingConsent" (
+    "meetingId" BLOB PRIMARY KEY NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "notedAt" DATETIME NOT NULL,
+    "channel" TEXT NOT NULL,
+    "text" TEXT NOT NULL
+);
+)sql";
+
+const char* const voiceProfileTable = R"sql(
+CREATE TABLE "voiceProfile" (
+    "contactId" BLOB PRIMARY KEY NOT NULL REFERENCES "contact"("id") ON DELETE CASCADE,
+    "embedding" BLOB NOT NULL,
+    "meetings" INTEGER NOT NULL DEFAULT 1,
+    "model" TEXT NOT NULL,
+    "consentAt" DATETIME NOT NULL,
+    "updatedAt" DATETIME NOT NULL
+);
+)sql";
+
+// `scopeId` is an area or a project, so it cannot reference either.
+const char* const scopeTemplateTable = R"sql(
+CREATE TABLE "scopeTemplate" (
+    "scopeId" BLOB PRIMARY KEY NOT NULL,
+    "templateId" BLOB NOT NULL REFERENCES "template"("id") ON DELETE CASCADE
+);
+)sql";
+
+const char* const meetingKindTable = R"sql(
+CREATE TABLE "meetingKind" (
+    "meetingId" BLOB PRIMARY KEY NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "kind" TEXT NOT NULL,
+    "manual" BOOLEAN NOT NULL DEFAULT 0
+);
+)sql";
+
+const char* const scopeRetentionTable = R"sql(
+CREATE TABLE "scopeRetention" (
+    "scopeId" BLOB PRIMARY KEY NOT NULL,
+    "days" INTEGER NOT NULL
+);
+)sql";
+
+const char* const contactProjectTable = R"sql(
+CREATE TABLE "contactProject" (
+    "contactId" BLOB NOT NULL REFERENCES "contact"("id") ON DELETE CASCADE,
+    "projectId" BLOB NOT NULL REFERENCES "project"("id") ON DELETE CASCADE,
+    PRIMARY KEY ("contactId", "projectId")
+);
+CREATE INDEX "contactProject_project" ON "contactProject"("projectId");
+)sql";
+
+const char* const contactAreaTable = R"sql(
+CREATE TABLE "contactArea" (
+    "contactId" BLOB NOT NULL REFERENCES "contact"("id") ON DELETE CASCADE,
+    "areaId" BLOB NOT NULL REFERENCES "area"("id") ON DELETE CASCADE,
+    PRIMARY KEY ("contactId", "areaId")
+);
+CREATE INDEX "contactArea_area" ON "contactArea"("areaId");
+)sql";
+
+// v28_attachmentSync --------------------------------------------------------------------------
+
+// The final form of `attachment`. Its index keeps the name it gets before the rename.
+const char* const newAttachmentTable = R"sql(
+CREATE TABLE "attachment_new" (
+    "id" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "fileName" TEXT NOT NULL,
+    "storedPath" TEXT NOT NULL DEFAULT '',
+    "addedAt" DATETIME NOT NULL,
+    "text" TEXT,
+    "size" INTEGER,
+    "uploadedAt" DATETIME
+);
+CREATE INDEX "index_attachment_new_on_meetingId" ON "attachment_new"("meetingId");
+)sql";
+
+// v29_excludedSegment -------------------------------------------------------------------------
+
+// Neither column is a reference: the exclusion outlives the rows it names.
+const char* const excludedSegmentTable = R"sql(
+CREATE TABLE "excludedSegment" (
+    "segmentId" TEXT PRIMARY KEY NOT NULL,
+    "meetingId" TEXT NOT NULL
+);
+CREATE INDEX "excludedSegment_on_meetingId" ON "excludedSegment"("meetingId");
+)sql";
+
+// Data fixes ----------------------------------------------------------------------------------
+
+// v6_meetingArea: a meeting filed under a project is filed under that project's area too.
+const char* const meetingAreaFromProject =
+    "UPDATE meeting SET areaId = (SELECT areaId FROM project WHERE project.id = meeting.projectId) "
+    "WHERE projectId IS NOT NULL";
+
+// v8_speakersConfirmed: meetings summarised before speakers could be confirmed count as confirmed.
+const char* const speakersConfirmedWhereSummarised =
+    "UPDATE meeting SET speakersConfirmedAt = startedAt WHERE summaryMarkdown IS NOT NULL";
+
+// v28_attachmentSync: SQLite cannot change a column's default in place, so the table is rebuilt.
+void rebuildAttachment(sql::Connection& c) {
+    run(c, newAttachmentTable);
+    run(c, "INSERT INTO attachment_new (id, meetingId, fileName, storedPath, addedAt, text)\n"
+           "SELECT id, meetingId, fileName, storedPath, addedAt, text FROM attachment");
+    run(c, R"sql(DROP TABLE "attachment")sql");
+    run(c, R"sql(ALTER TABLE "attachment_new" RENAME TO "attachment")sql");
+}
+
+} // namespace
+
+const sql::Migrator& AppDatabase::migrator() {
+    static const sql::Migrator migrator = [] {
+        sql::Migrator m;
+        const auto add = [&m](const char* identifier, std::function<void(sql::Connection&)> migrate) {
+            m.registerMigration(QString::fromLatin1(identifier), std::move(migrate));
+        };
+
+        add("v1_contacts", [](sql::Connection& c) {
+            run(c, contactTable);
+            run(c, selfContactRules);
+        });
+        add("v2_settings", [](sql::Connection& c) { run(c, settingTable); });
+        add("v3_meetings", [](sql::Connection& c) {
+            run(c, R"sql(ALTER TABLE "contact" ADD COLUMN "systemContactId" TEXT)sql");
+            run(c, areaTable);
+            run(c, projectTable);
+            c.executeScript(tagTable());
+            run(c, templateTable);
+            run(c, meetingTable);
+            run(c, meetingTagTable);
+            run(c, audioTrackTable);
+            run(c, speakerTable);
+            run(c, segmentTable);
+            run(c, segmentTimeIndex);
+            run(c, participantTable);
+            run(c, mentionTable);
+            run(c, actionItemTable);
+            run(c, decisionTable);
+            run(c, dictionaryTermTable);
+            run(c, meetingSearch);
+            run(c, segmentSearch);
+        });
+        add("v4_audioRetention", [](sql::Connection& c) {
+            run(c, R"sql(ALTER TABLE "meeting" ADD COLUMN "audioDeletedAt" DATETIME)sql");
+        });
+        add("v5_organize", [](sql::Connection& c) {
+            run(c, R"sql(
+ALTER TABLE "area" ADD COLUMN "colorIndex" INTEGER;
+ALTER TABLE "meeting" ADD COLUMN "deletedAt" DATETIME;
+ALTER TABLE "meeting" ADD COLUMN "summaryEditedAt" DATETIME;
+ALTER TABLE "actionItem" ADD COLUMN "source" TEXT NOT NULL DEFAULT 'summary';
+)sql");
+            run(c, summaryVersionTable);
+        });
+        add("v6_meetingArea", [](sql::Connection& c) {
+            run(c,
+                R"sql(ALTER TABLE "meeting" ADD COLUMN "areaId" TEXT REFERENCES "area"("id") ON DELETE SET NULL)sql");
+            run(c, meetingAreaFromProject);
+        });
+        add("v7_pins", [](sql::Connection& c) {
+            run(c, R"sql(
+ALTER TABLE "meeting" ADD COLUMN "pinnedAt" DATETIME;
+ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
+)sql");
+        });
+        add("v8_speakersConfirmed", [](sql::Connection& c) {
+            run(c, R"sql(ALTER TABLE "meeting" ADD COLUMN "speakersConfirmedAt" DATETIME)sql");
+            run(c, speakersConfirmedWhereSummarised);
+        });
+        add("v9_unknownSpeaker", [](sql::Connection& c) {
+            run(c, R"sql(ALTER TABLE "speaker" ADD COLUMN "isUnknown" BOOLEAN NOT NULL DEFAULT 0)sql");
+        });
+        add("v10_summaryDetail", [](sql::Connection& c) {
+            run(c, R"sql(ALTER TABLE "meeting" ADD COLUMN "summaryDetail" TEXT)sql");
+        });
+        add("v11_fillerWords", migrationfixes::removeFillerWords);
+        add("v12_mergeSameSpeakers", migrationfixes::mergeSameSpeakers);
+        add("v13_titleGenerated", [](sql::Connection& c) {
+            run(c, R"sql(ALTER TABLE "meeting" ADD COLUMN "titleGenerated" BOOLEAN NOT NULL DEFAULT 0)sql");
+        });
+        add("v14_usage", [](sql::Connection& c) { run(c, usageRecordTable); });
+        add("v15_dictionaryScope", [](sql::Connection& c) {
+            run(c, R"sql(ALTER TABLE "dictionaryTerm" ADD COLUMN "scopeId" TEXT)sql");
+        });
+        add("v16_attachments", [](sql::Connection& c) { run(c, firstAttachmentTable); });
+        add("v17_invitees", [](sql::Connection& c) { run(c, inviteeTable); });
+        add("v18_dismissedTasks", [](sql::Connection& c) { run(c, dismissedTaskTable); });
+        add("v19_syncShadow", [](sql::Connection& c) { run(c, syncShadowTable); });
+        add("v20_meetingDiagnostics", [](sql::Connection& c) { run(c, meetingDiagnosticsTable); });
+        add("v21_meetingConsent", [](sql::Connection& c) { run(c, meetingConsentTable); });
+        add("v22_voiceProfile", [](sql::Connection& c) { run(c, voiceProfileTable); });
+        add("v23_scopeTemplate", [](sql::Connection& c) { run(c, scopeTemplateTable); });
+        add("v24_meetingKind", [](sql::Connection& c) { run(c, meetingKindTable); });
+        add("v25_scopeRetention", [](sql::Connection& c) { run(c, scopeRetentionTable); });
+        add("v26_contactScope", [](sql::Connection& c) {
+            run(c, contactProjectTable);
+            run(c, contactAreaTable);
+        });
+        add("v27_consentAgreed", [](sql::Connection& c) {
+            run(c, R"sql(ALTER TABLE "meetingConsent" ADD COLUMN "agreedAt" DATETIME)sql");
+        });
+        add("v28_attachmentSync", rebuildAttachment);
+        add("v29_excludedSegment", [](sql::Connection& c) { run(c, excludedSegmentTable); });
+        return m;
+    }();
+    return migrator;
+}
+
+} // namespace storage

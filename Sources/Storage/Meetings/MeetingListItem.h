@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Storage/Library/OrganisationRecords.h"
+#include "Storage/Meetings/MeetingRecords.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+namespace storage {
+
+// One meeting as the lists show it. Identified by the meeting's id; compared field by field.
+struct MeetingListItem {
+    Meeting meeting{};
+    std::optional<QString> projectName{};
+    // The meeting's own area, or its project's area when it names none.
+    std::optional<QString> areaName{};
+    QList<Tag> tags{}; // by name in plain text order (NFC code points, case-sensitive)
+    // Everyone who took part: participant rows and the contacts of the meeting's speakers.
+    QSet<QUuid> participantIDs{};
+
+    const QUuid& id() const { return meeting.id; }
+    bool operator==(const MeetingListItem&) const = default;
+};
+
+inline size_t qHash(const MeetingListItem& item, size_t seed = 0) {
+    const auto optionalHash = [](const std::optional<QString>& text) {
+        return text ? qHashMulti(0, true, *text) : qHashMulti(0, false);
+    };
+    // The set hashes independently of its iteration order, as its equality does.
+    return qHashMulti(seed, item.meeting, optionalHash(item.projectName), optionalHash(item.areaName),
+                      item.tags, item.participantIDs);
+}
+
+} // namespace storage

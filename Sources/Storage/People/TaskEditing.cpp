@@ -1,0 +1,148 @@
+#include "Sql/Record.h"
+#include "Sql/ValueObservation.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/StorageError.h"
+
+#include <algorithm>
+
+namespace storage {
+
+namespace {
+
+std::optional<ActionItem> storedTask(const QUuid& id, sql::Connection& db) {
+    return sql::fetchOne<ActionItem>(db, QStringLiteral("SELECT * FROM actionItem WHERE id = ?"),
+                                     sql::args(id));
+}
+
+std::optional<Meeting> storedMeeting(const QUuid& id, sql::Connection& db) {
+    return sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(id));
+}
+
+// The summary's task lines are read against every contact, in table order.
+QString withoutLinesOf(const ActionItem& task, const QString& summary, sql::Connection& db) {
+    const QList<Contact> contacts = sql::fetchAll<Contact>(db, QStringLiteral("SELECT * FROM contact"));
+    return AppDatabase::removeTaskLines({{task.text, task.assigneeContactId}}, summary, contacts);
+}
+
+void storeSummary(const QUuid& meetingId, const QString& summary, sql::Connection& db) {
+    db.execute(QStringLiteral("UPDATE meeting SET summaryMarkdown = ? WHERE id = ?"),
+               sql::args(summary, meetingId));
+    AppDatabase::replaceMentions(meetingId, Mention::Target::summary, summary, db);
+}
+
+} // namespace
+
+ActionItem AppDatabase::addTask(const QUuid& meetingId, const QString& text,
+                                const std::optional<QUuid>& assigneeContactId,
+                                const std::optional<QDateTime>& dueDate) {
+    const ActionItem task{.id = QUuid::createUuid(),
+                          .meetingId = meetingId,
+                          .assigneeContactId = assigneeContactId,
+                          .text = validName(text),
+                          .dueDate = dueDate,
+                          .done = false,
+                          .source = ActionItem::Source::manual};
+    writer().write([&](sql::Connection& db) { sql::insert(db, task); });
+    return task;
+}
+
+void AppDatabase::updateTask(ActionItem task) {
+    writer().write([&](sql::Connection& db) {
+        // A summary task the user reworded, reassigned or rescheduled must survive the next
+        // rewrite of the summary, which replaces summary tasks only.
+        if (task.source == ActionItem::Source::summary) {
+            if (const std::optional<ActionItem> stored = storedTask(task.id, db)) {
+                if (stored->text != task.text || stored->assigneeContactId != task.assigneeContactId ||
+                    stored->dueDate != task.dueDate)
+                    task.source = ActionItem::Source::manual;
+            }
+        }
+        if (!sql::update(db, task)) throw StorageError::recordNotFound();
+    });
+}
+
+std::optional<DeletedTask> AppDatabase::deleteTask(const QUuid& id, const support::Clock& clock) {
+    return writer().write([&](sql::Connection& db) -> std::optional<DeletedTask> {
+        const std::optional<ActionItem> task = storedTask(id, db);
+        if (!task) return std::nullopt;
+        db.execute(QStringLiteral("DELETE FROM actionItem WHERE id = ?"), sql::args(id));
+        // Notes tasks come back from the notes; there is nothing to dismiss.
+        if (task->source == ActionItem::Source::notes) return DeletedTask{*task, std::nullopt};
+
+        sql::insert(db, DismissedTask{.id = QUuid::createUuid(),
+                                      .meetingId = task->meetingId,
+                                      .assigneeContactId = task->assigneeContactId,
+                                      .text = task->text,
+                                      .dismissedAt = clock.now()});
+        const std::optional<Meeting> meeting = storedMeeting(task->meetingId, db);
+        if (!meeting || !meeting->summaryMarkdown) return DeletedTask{*task, std::nullopt};
+        const QString& summary = *meeting->summaryMarkdown;
+        const QString changed = withoutLinesOf(*task, summary, db);
+        if (changed == summary) return DeletedTask{*task, std::nullopt};
+        storeSummary(meeting->id, changed, db);
+        return DeletedTask{*task, summary};
+    });
+}
+
+void AppDatabase::restoreTask(const DeletedTask& deleted) {
+    const ActionItem& task = deleted.task;
+    writer().write([&](sql::Connection& db) {
+        const sql::EncodedRecord encoded = sql::encodeRecord(task);
+        const QStringList marks(encoded.columns.size(), QStringLiteral("?"));
+        db.execute(QStringLiteral("INSERT OR IGNORE INTO actionItem (%1) VALUES (%2)")
+                       .arg(encoded.columns.join(u','), marks.join(u',')),
+                   encoded.values);
+        // Only this assignee's record: an identically worded task of another person stays
+        // dismissed.
+        db.execute(QStringLiteral("DELETE FROM dismissedTask WHERE meetingId = ? AND text = ? "
+                                  "AND assigneeContactId IS ?"),
+                   sql::args(task.meetingId, task.text, task.assigneeContactId));
+
+        if (!deleted.previousSummary) return;
+        const std::optional<Meeting> meeting = storedMeeting(task.meetingId, db);
+        if (!meeting || !meeting->summaryMarkdown) return;
+        // The old text goes back only over exactly the text the deletion left; a summary written
+        // or edited since then is kept.
+        if (withoutLinesOf(task, *deleted.previousSummary, db) != *meeting->summaryMarkdown) return;
+        storeSummary(meeting->id, *deleted.previousSummary, db);
+    });
+}
+
+QList<ActionItem> AppDatabase::orderedTasks(const QUuid& meetingId, sql::Connection& db) {
+    QList<ActionItem> tasks = sql::fetchAll<ActionItem>(
+        db, QStringLiteral("SELECT * FROM actionItem WHERE meetingId = ?"), sql::args(meetingId));
+    std::stable_sort(tasks.begin(), tasks.end(), [](const ActionItem& a, const ActionItem& b) {
+        if (a.done != b.done) return !a.done;
+        if (a.dueDate.has_value() != b.dueDate.has_value()) return a.dueDate.has_value();
+        return a.dueDate && *a.dueDate < *b.dueDate;
+    });
+    return tasks;
+}
+
+std::unique_ptr<sql::Observation>
+AppDatabase::observeTasks(const QUuid& meetingId, std::function<void(const QList<ActionItem>&)> onValue,
+                          sql::Scheduler scheduler, std::function<void(std::exception_ptr)> onError) {
+    return sql::observeDistinct<QList<ActionItem>>(
+        sharedWriter(), [meetingId](sql::Connection& db) { return orderedTasks(meetingId, db); },
+        std::move(scheduler), std::move(onValue), std::move(onError));
+}
+
+QList<Meeting> AppDatabase::summariesWithoutTasks() {
+    return writer().read([](sql::Connection& db) {
+        QSet<QUuid> withItems;
+        const auto collect = [&](const QString& query) {
+            for (const QUuid& id : db.fetchColumn<QUuid>(query))
+                withItems.insert(id);
+        };
+        collect(QStringLiteral("SELECT DISTINCT meetingId FROM actionItem WHERE source = 'summary'"));
+        collect(QStringLiteral("SELECT DISTINCT meetingId FROM decision"));
+        QList<Meeting> meetings;
+        for (Meeting& meeting : sql::fetchAll<Meeting>(
+                 db, QStringLiteral(
+                         "SELECT * FROM meeting WHERE summaryMarkdown IS NOT NULL AND deletedAt IS NULL")))
+            if (!withItems.contains(meeting.id)) meetings.append(std::move(meeting));
+        return meetings;
+    });
+}
+
+} // namespace storage

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Storage/Meetings/MeetingRecords.h"
+#include "Storage/People/Contact.h"
+#include "Storage/People/TaskRecords.h"
+
+#include <QUuid>
+#include <optional>
+
+namespace storage {
+
+// One row of the library-wide task list: the task with its meeting (never one in the trash) and
+// its assignee (absent without one, or when the contact is gone). Equal when all three records
+// are equal over every column.
+struct TaskListItem {
+    ActionItem task;
+    Meeting meeting;
+    std::optional<Contact> assignee;
+
+    QUuid id() const { return task.id; }
+    bool operator==(const TaskListItem&) const = default;
+};
+
+} // namespace storage
