@@ -14,8 +14,11 @@ using Write = std::function<bool(const QByteArray& bytes)>;
 // The answer to one line, or nothing.
 using Handle = std::function<std::optional<QByteArray>(const QByteArray& line)>;
 
-// What one run did, for tests: the bytes looked at for line feeds, and the most bytes of one line
-// held at any time.
+// The longest line taken, without its line end.
+inline constexpr qsizetype maxLine = 16 * 1024 * 1024;
+
+// What one run did, for tests: the bytes looked at for line feeds, and the largest buffer one line
+// took at any time.
 struct Counts {
     qint64 scanned = 0;
     qsizetype held = 0;
@@ -23,12 +26,15 @@ struct Counts {
 
 // Reads `read` line by line until its end (a last line without a line feed counts; "\r" before
 // the line feed is dropped), skips lines that hold only horizontal white space, hands every other
-// line unchanged to `handle` and writes each answer plus a line feed in one `write`.
+// line unchanged to `handle` and writes each answer plus a line feed in one `write`. A line longer
+// than `longest` is answered with `overlong` instead; its bytes are dropped as they come, so one
+// line never holds more than `longest` (and a "\r") in memory.
 // Returns 0 at the end of input, and also when a write fails (nobody is left to answer).
 // Single-threaded; lines are handled strictly in order.
-int run(const Read& read, const Write& write, const Handle& handle, Counts* counts = nullptr);
+int run(const Read& read, const Write& write, const Handle& handle, const QByteArray& overlong,
+        qsizetype longest = maxLine, Counts* counts = nullptr);
 
 // The same over file descriptors.
-int run(int input, int output, const Handle& handle);
+int run(int input, int output, const Handle& handle, const QByteArray& overlong);
 
 } // namespace LineLoop

@@ -52,11 +52,15 @@ MCPServer::MCPServer(std::shared_ptr<storage::AppDatabase> database, ScopeProvid
     if (!now_) now_ = [] { return support::Clock::system().now(); };
 }
 
+QByteArray MCPServer::parseError() {
+    return error(QJsonValue::Null, -32700, QStringLiteral("Parse error"));
+}
+
 std::optional<QByteArray> MCPServer::handle(const QByteArray& message) const {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(message, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject() || !MCPJson::wellFormed(message))
-        return error(QJsonValue::Null, -32700, QStringLiteral("Parse error"));
+        return MCPServer::parseError();
     const QJsonObject request = document.object();
     if (!request.contains(QStringLiteral("id"))) return std::nullopt; // a notification
     const QJsonValue id = request.value(QStringLiteral("id"));
