@@ -7,7 +7,6 @@
 #include "Tools.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace mcpserver {
@@ -57,11 +56,9 @@ QByteArray MCPServer::parseError() {
 }
 
 std::optional<QByteArray> MCPServer::handle(const QByteArray& message) const {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(message, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject() || !MCPJson::wellFormed(message))
-        return MCPServer::parseError();
-    const QJsonObject request = document.object();
+    const std::optional<QJsonObject> read = MCPJson::readObject(message);
+    if (!read) return parseError();
+    const QJsonObject& request = *read;
     if (!request.contains(QStringLiteral("id"))) return std::nullopt; // a notification
     const QJsonValue id = request.value(QStringLiteral("id"));
     const QString method = request.value(QStringLiteral("method")).toString();
