@@ -4,7 +4,9 @@
 #include "Support/TextTrimming.h"
 
 #include <QString>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace LineLoop {
@@ -25,32 +27,63 @@ bool isBlank(const QByteArray& line) {
 
 } // namespace
 
-int run(int input, int output, const std::function<std::optional<QByteArray>(const QByteArray&)>& handle) {
-    QByteArray pending;
+int run(const Read& read, const Write& write, const Handle& handle, const QByteArray& overlong,
+        qsizetype longest, Counts* counts) {
+    // The current line so far: at most `longest` bytes and a "\r" that may end it. Once it is
+    // longer, its bytes are dropped up to its line feed.
+    QByteArray line;
+    bool tooLong = false;
+    const auto finish = [&] {
+        if (line.endsWith('\r')) line.chop(1);
+        std::optional<QByteArray> answer;
+        if (tooLong || line.size() > longest)
+            answer = overlong;
+        else if (!isBlank(line))
+            answer = handle(line);
+        line.clear();
+        tooLong = false;
+        return !answer || write(*answer + '\n');
+    };
     char buffer[65536];
-    bool ended = false;
-    while (!ended) {
-        const ssize_t n = ::read(input, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+    for (;;) {
+        const qsizetype n = read(buffer, sizeof buffer);
         if (n <= 0) {
-            ended = true;
-            if (pending.isEmpty()) break;
-            pending += '\n'; // the last line without a line feed
-        } else {
-            pending.append(buffer, n);
+            if (tooLong || !line.isEmpty()) finish(); // the last line without a line feed
+            return 0;
         }
-        qsizetype start = 0;
-        for (qsizetype end = pending.indexOf('\n', start); end >= 0; end = pending.indexOf('\n', start)) {
-            QByteArray line = pending.mid(start, end - start);
-            start = end + 1;
-            if (line.endsWith('\r')) line.chop(1);
-            if (isBlank(line)) continue;
-            if (const std::optional<QByteArray> answer = handle(line))
-                if (!support::writeAll(output, *answer + '\n')) return 0;
+        // Only the new bytes are searched: the held part of the line has no line feed.
+        for (const char *at = buffer, *end = buffer + n; at < end;) {
+            const auto* feed = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+            const char* stop = feed ? feed : end;
+            if (counts) counts->scanned += (feed ? feed + 1 : end) - at;
+            if (!tooLong && line.size() + (stop - at) > longest + 1) {
+                tooLong = true;
+                line.clear();
+            }
+            if (!tooLong) {
+                // Grown by hand, so that the line's buffer never exceeds the longest line either.
+                const qsizetype size = line.size() + (stop - at);
+                if (size > line.capacity())
+                    line.reserve(std::min(longest + 1, std::max(size, 2 * line.capacity())));
+                line.append(at, stop - at);
+            }
+            if (counts) counts->held = std::max(counts->held, line.capacity());
+            if (!feed) break;
+            if (!finish()) return 0;
+            at = feed + 1;
         }
-        pending.remove(0, start);
     }
-    return 0;
+}
+
+int run(int input, int output, const Handle& handle, const QByteArray& overlong) {
+    const Read read = [input](char* buffer, qsizetype size) -> qsizetype {
+        for (;;) {
+            const ssize_t n = ::read(input, buffer, size_t(size));
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    };
+    const Write write = [output](const QByteArray& bytes) { return support::writeAll(output, bytes); };
+    return run(read, write, handle, overlong);
 }
 
 } // namespace LineLoop

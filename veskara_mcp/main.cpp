@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const mcpserver::MCPServer server(database);
-    return LineLoop::run(STDIN_FILENO, STDOUT_FILENO,
-                         [&server](const QByteArray& line) { return server.handle(line); });
+    return LineLoop::run(
+        STDIN_FILENO, STDOUT_FILENO, [&server](const QByteArray& line) { return server.handle(line); },
+        mcpserver::MCPServer::parseError());
 }

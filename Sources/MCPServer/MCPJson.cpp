@@ -1,6 +1,7 @@
 #include "MCPJson.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <algorithm>
@@ -152,7 +153,43 @@ void write(const QJsonValue& value, QByteArray& out, int indent, int depth) {
     }
 }
 
+// Qt's reader keeps a string without escapes as its UTF-8 bytes and decodes them on demand, and
+// that decoding drops a U+FEFF at the start like a byte-order mark, of keys too. A string with an
+// escape is decoded while reading, mark and all, so every raw mark inside a string is written as
+// "\ufeff" before reading. Marks outside strings are left as they are.
+QByteArray escapeMarksInStrings(const QByteArray& text) {
+    static const QByteArray mark = "\xef\xbb\xbf";
+    if (!text.contains(mark)) return text;
+    QByteArray out;
+    out.reserve(text.size() + text.count(mark) * 3);
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString && c == '\\' && i + 1 < text.size()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (c == '"') inString = !inString;
+        if (inString && QByteArrayView(text).sliced(i).startsWith(mark)) {
+            out += "\\ufeff";
+            i += mark.size() - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
+
+std::optional<QJsonObject> readObject(const QByteArray& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(escapeMarksInStrings(text), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !wellFormed(text))
+        return std::nullopt;
+    return document.object();
+}
 
 bool wellFormed(const QByteArray& text) {
     const qsizetype n = text.size();

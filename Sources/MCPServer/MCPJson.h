@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <optional>
 
 namespace mcpserver {
 
@@ -15,6 +17,11 @@ namespace MCPJson {
 // "1.e5", unknown escapes such as "\x41", control characters inside strings. Everything else is
 // left to the reader (true).
 bool wellFormed(const QByteArray& text);
+
+// The object `text` holds; nothing when it is no JSON object (Qt's reader or wellFormed refuses
+// it, or it holds another value). Every string keeps what was written, also a U+FEFF at its start;
+// only a byte-order mark before the whole text is skipped.
+std::optional<QJsonObject> readObject(const QByteArray& text);
 
 // On one line, without any white space between tokens.
 QByteArray compact(const QJsonValue& value);

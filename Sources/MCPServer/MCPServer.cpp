@@ -7,7 +7,6 @@
 #include "Tools.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace mcpserver {
@@ -52,12 +51,14 @@ MCPServer::MCPServer(std::shared_ptr<storage::AppDatabase> database, ScopeProvid
     if (!now_) now_ = [] { return support::Clock::system().now(); };
 }
 
+QByteArray MCPServer::parseError() {
+    return error(QJsonValue::Null, -32700, QStringLiteral("Parse error"));
+}
+
 std::optional<QByteArray> MCPServer::handle(const QByteArray& message) const {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(message, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject() || !MCPJson::wellFormed(message))
-        return error(QJsonValue::Null, -32700, QStringLiteral("Parse error"));
-    const QJsonObject request = document.object();
+    const std::optional<QJsonObject> read = MCPJson::readObject(message);
+    if (!read) return parseError();
+    const QJsonObject& request = *read;
     if (!request.contains(QStringLiteral("id"))) return std::nullopt; // a notification
     const QJsonValue id = request.value(QStringLiteral("id"));
     const QString method = request.value(QStringLiteral("method")).toString();

@@ -38,6 +38,9 @@ public:
     // The answer to one message; nothing for an object without "id" (a notification).
     std::optional<QByteArray> handle(const QByteArray& message) const;
 
+    // The answer to a message that is no JSON object: JSON-RPC's parse error, without an id.
+    static QByteArray parseError();
+
 private:
     std::shared_ptr<storage::AppDatabase> database_;
     Now now_;

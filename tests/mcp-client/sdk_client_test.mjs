@@ -177,6 +177,27 @@ test('an unknown method is a JSON-RPC error', async () => {
     (error) => error instanceof McpError && error.code === -32601 && error.message.includes('Method not found: veskara/unknown'));
 });
 
+test('strings come back as sent, with a U+FEFF at their start too', async () => {
+  // The SDK's own transport writes the mark raw in UTF-8 and reads the answers with JSON.parse.
+  const stdio = new StdioClientTransport({ command: program, args: ['--database', library], stderr: 'pipe' });
+  const received = [];
+  const two = new Promise((resolve) => {
+    stdio.onmessage = (message) => { if (received.push(message) === 2) resolve(); };
+  });
+  await stdio.start();
+  await stdio.send({ jsonrpc: '2.0', id: '\ufeffreq-7', method: 'ping' });
+  await stdio.send({
+    jsonrpc: '2.0', id: 2, method: 'initialize',
+    params: { protocolVersion: '\ufeff2025-03-26', capabilities: {}, clientInfo: { name: 't', version: '1' } },
+  });
+  await two;
+  await stdio.close();
+  assert.equal(received[0].id, '\ufeffreq-7');
+  assert.deepEqual(received[0].result, {});
+  // Not a version we speak, so the answer is ours rather than the one it resembles.
+  assert.equal(received[1].result.protocolVersion, '2025-06-18');
+});
+
 test('strict capabilities: what the server does not offer is refused by the client', async () => {
   await assert.rejects(client.listPrompts(), /does not support prompts/);
 });

@@ -98,6 +98,27 @@ TEST_F(ExecutableTest, RawLines) {
     EXPECT_TRUE(result.out.endsWith('\n'));
 }
 
+TEST_F(ExecutableTest, ALineOverTheLimitIsAParseErrorAndTheNextLineIsServed) {
+    // Pings padded to 16 MiB exactly and one byte beyond.
+    const auto padded = [](int id, qsizetype size) {
+        const QByteArray head = R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) +
+                                R"(,"method":"ping","params":{"pad":")",
+                         tail = R"("}})";
+        return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+    };
+    const qsizetype limit = 16 * 1024 * 1024;
+    const Outcome result =
+        run({QStringLiteral("--database"), path}, padded(1, limit) + "\n" + padded(2, limit + 1) + "\n" +
+                                                      request(3, QStringLiteral("ping")) + "\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lines(),
+              (QList<QByteArray>{
+                  R"({"id":1,"jsonrpc":"2.0","result":{}})",
+                  R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})",
+                  R"({"id":3,"jsonrpc":"2.0","result":{}})",
+              }));
+}
+
 TEST_F(ExecutableTest, EndOfInputAtOnce) {
     const Outcome result = run({QStringLiteral("--database"), path}, {});
     EXPECT_EQ(result.exitCode, 0);

@@ -50,6 +50,47 @@ TEST_F(Server, TheIdComesBackAsTheSameValue) {
     }
 }
 
+TEST_F(Server, AByteOrderMarkInAStringIsPartOfIt) {
+    // Python's json makes the requests, writing U+FEFF raw, and checks that each id comes back as
+    // the same value.
+    const QString script = QStringLiteral(R"(
+import json, sys
+ids = ["\ufeffreq-7", "\ufeff", "\ufeff\ufeffx", "\ufeffa\n", "a\ufeff", {"\ufeffk": "\ufeffv"},
+       ["a\\", "\ufeffb", "c\"", "\ufeffd"]]
+if sys.argv[1] == "make":
+    for id in ids:
+        line = json.dumps({"jsonrpc": "2.0", "id": id, "method": "ping"}, ensure_ascii=False)
+        sys.stdout.buffer.write(line.encode() + b"\n")
+else:
+    answers = sys.stdin.buffer.read().split(b"\n")[:-1]
+    assert len(answers) == len(ids), answers
+    for id, answer in zip(ids, answers):
+        assert json.loads(answer) == {"jsonrpc": "2.0", "id": id, "result": {}}, (id, answer)
+    print("ok")
+)");
+    const QByteArray requests =
+        testsupport::run(testsupport::python(), {QStringLiteral("-c"), script, QStringLiteral("make")}).out;
+    ASSERT_TRUE(requests.contains("\xef\xbb\xbfreq-7")) << requests.toStdString();
+    QByteArray answers;
+    for (const QByteArray& line : requests.split('\n'))
+        if (!line.isEmpty()) answers += server().handle(line).value_or("no answer") + '\n';
+    EXPECT_EQ(testsupport::run(testsupport::python(), {QStringLiteral("-c"), script, QStringLiteral("check")},
+                               answers)
+                  .out,
+              "ok\n")
+        << answers.toStdString();
+
+    // A key or a method name with the mark is another one; only a mark before the whole message
+    // is skipped.
+    const QByteArray bom = "\xef\xbb\xbf";
+    EXPECT_EQ(server().handle("{\"" + bom + "id\":1,\"method\":\"ping\"}"), std::nullopt);
+    EXPECT_EQ(server().handle("{\"id\":1,\"method\":\"" + bom + "ping\"}"),
+              R"({"error":{"code":-32601,"message":"Method not found: )" + bom +
+                  R"(ping"},"id":1,"jsonrpc":"2.0"})");
+    EXPECT_EQ(server().handle(bom + R"({"id":1,"method":"ping"})"),
+              R"({"id":1,"jsonrpc":"2.0","result":{}})");
+}
+
 TEST_F(Server, UnknownMethodsAreMethodNotFound) {
     const struct {
         const char* message;
@@ -84,6 +125,9 @@ TEST_F(Server, InitializeAnswersAVersionItSpeaks) {
         {R"({"protocolVersion":"2024-11-05"})", "2024-11-05"},
         {R"({"protocolVersion":"2025-11-25"})", "2025-06-18"}, // newer than ours
         {R"({"protocolVersion":"1.0"})", "2025-06-18"},
+        {"{\"protocolVersion\":\"\xef\xbb\xbf"
+         "2025-03-26\"}",
+         "2025-06-18"}, // another text
         {R"({"protocolVersion":20250618})", "2025-06-18"},
         {R"({})", "2025-06-18"},
         {R"([])", "2025-06-18"},
