@@ -65,8 +65,8 @@ Item {
         }
 
         function test_typewriterFaceIsRegistered() {
-            verify(Qt.fontFamilies().indexOf("Courier Prime") >= 0);
-            compare(typed.font.family, "Courier Prime");
+            verify(Qt.fontFamilies().indexOf(Fonts.typewriterFamily) >= 0);
+            compare(typed.font.family, Fonts.typewriterFamily);
             compare(typed.font.bold, true);
             compare(typed.font.pixelSize, 17);
         }
