@@ -38,6 +38,31 @@ TEST(IconsTest, EveryFileOfTheSetRendersTinted) {
     EXPECT_GE(files, 13);
 }
 
+namespace {
+// The box around a rendered icon's ink (alpha of at least a half).
+QRect inkBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) >= 128) box |= QRect(x, y, 1, 1);
+    return box;
+}
+} // namespace
+
+// The symbols of the icon buttons stand side by side (edit; save and cancel), at the size a
+// 24-point button draws them: each fills about as much of its square as the plus does.
+TEST(IconsTest, IconButtonSymbolsAreOfOneSize) {
+    const QSize drawn(23, 23); // 0.47 x 24, at twice the resolution
+    const QRect plus = inkBox(Icons::render(*Icons::file("plus"), drawn, Qt::black));
+    ASSERT_GE(plus.width(), 18);
+    for (const char* name : {"xmark", "pencil", "checkmark"}) {
+        const QRect box = inkBox(Icons::render(*Icons::file(name), drawn, Qt::black));
+        EXPECT_GE(qMax(box.width(), box.height()), plus.width() * 0.8)
+            << name << " " << box.width() << "x" << box.height() << " beside " << plus.width() << "x"
+            << plus.height();
+    }
+}
+
 TEST(IconsTest, AMissingLogoGivesNothing) {
     EXPECT_FALSE(Icons::logoFile("no-such-provider"));
     EXPECT_TRUE(Icons::logoSource("no-such-provider", Qt::black).isEmpty());
