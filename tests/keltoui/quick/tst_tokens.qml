@@ -33,8 +33,8 @@ Item {
             verify(!Tokens.dark);
         }
 
-        // Controls drawn in the platform's own style (menus, the symbol picker's button, text
-        // fields) follow the chosen appearance too, so their ink text never lands on a light fill.
+        // Controls drawn in the platform's own style (menus, text fields) follow the chosen
+        // appearance too, so their ink text never lands on a light fill.
         function test_platformControlsFollowTheAppearance() {
             Tokens.apply("dark");
             tryCompare(platformButton.palette, "button", Qt.color("#1c1b19"));
