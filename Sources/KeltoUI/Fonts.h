@@ -20,12 +20,16 @@ class Fonts : public QObject {
 public:
     using QObject::QObject;
 
-    // The face files, looked up in this order; each is skipped silently when missing or refused.
+    // The face files, bold first, looked up in this order; each is skipped silently when missing
+    // or refused.
     static const QStringList fileNames;
+    // The family both faces are registered under: a name of our own, so that no other installed
+    // Courier Prime file (the italics carry the same names as the upright faces) can stand in.
     static QString typewriterFamily();
 
-    // Registers both faces from the module's resources for this process. Main thread, once, at
-    // start-up, before the first view is built; needs a QGuiApplication.
+    // Registers both faces from the module's resources for this process, renamed to
+    // `typewriterFamily()` with their own style and weight. Main thread, once, at start-up,
+    // before the first view is built; needs a QGuiApplication.
     static void registerFonts();
     // Offers "<folder>/<name>" for each of `fileNames` that exists to `add`, in order; returns the
     // files offered. `add`'s answer is ignored: a refused face is no error.

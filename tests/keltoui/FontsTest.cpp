@@ -35,7 +35,8 @@ TEST(FontsTest, AMissingFaceIsSkippedAndTheOtherStillRegistered) {
 
 TEST(FontsTest, ViewFontsNameTheFaceAndWeight) {
     const QFont wordmark = Fonts::wordmark(17);
-    EXPECT_EQ(wordmark.family(), "Courier Prime");
+    EXPECT_EQ(wordmark.family(), Fonts::typewriterFamily());
+    EXPECT_EQ(Fonts::typewriter(11).family(), Fonts::typewriterFamily());
     EXPECT_EQ(wordmark.pixelSize(), 17);
     EXPECT_EQ(wordmark.weight(), QFont::Bold);
     const QFont typewriter = Fonts::typewriter(11);

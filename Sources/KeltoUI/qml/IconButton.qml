@@ -8,6 +8,7 @@ T.Button {
     id: control
     property string symbol
     property real size: 24
+    property real symbolSize: size * 0.47
     property bool destructive
     readonly property color symbolColor: !enabled ? Tokens.graphite : destructive ? Tokens.systemRed : Tokens.ink
 
@@ -23,7 +24,7 @@ T.Button {
         Icon {
             anchors.centerIn: parent
             name: control.symbol
-            size: control.size * 0.47
+            size: control.symbolSize
             color: control.symbolColor
         }
     }

@@ -5,29 +5,17 @@ import KeltoUI
 
 // A button showing the chosen symbol; it opens a popover with the available symbols in titled
 // groups ([{title, symbols: [...]}]). Choosing one sets `symbol`, emits `picked` and closes.
-Button {
+// It stands among icon buttons and is drawn as one, a little wider, with a larger symbol.
+IconButton {
     id: picker
-    property string symbol
     property var groups: []
     property bool open
     signal picked(string name)
 
-    padding: 0
-    implicitWidth: 30 + leftInset + rightInset
-    implicitHeight: 24
-    hoverEnabled: true
-    Accessible.name: qsTr("Symbol wählen")
-    HoverTip { text: qsTr("Symbol wählen") }
+    implicitWidth: 30
+    symbolSize: 15
+    text: qsTr("Symbol wählen")
     onClicked: open = !open
-
-    contentItem: Item {
-        Icon {
-            anchors.centerIn: parent
-            name: picker.symbol
-            size: 15
-            color: Tokens.ink
-        }
-    }
 
     Popup {
         objectName: "popover"

@@ -200,6 +200,18 @@ Item {
             verify(!picker.open);
         }
 
+        // The picker's button stands among icon buttons and looks like one: a rounded, borderless
+        // square of faint ink, not the platform's framed button.
+        function test_symbolPickerLooksLikeTheIconButtons() {
+            compare(picker.height, plainIcon.height);
+            const own = grabImage(picker);
+            const icon = grabImage(plainIcon);
+            compare(own.pixel(0, 0), icon.pixel(0, 0)); // rounded corner: what lies behind
+            compare(own.pixel(0, 12), icon.pixel(0, 12)); // no border line at the edge
+            compare(own.pixel(3, 12), icon.pixel(3, 12)); // the same fill
+            compare(own.pixel(picker.width - 1, 12), icon.pixel(plainIcon.width - 1, 12));
+        }
+
         function test_providerMarks() {
             // A logo that is not shipped leaves its place empty; the symbol is no fallback.
             compare(logoMark.children[0].width, 0);

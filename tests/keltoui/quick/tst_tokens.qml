@@ -33,8 +33,8 @@ Item {
             verify(!Tokens.dark);
         }
 
-        // Controls drawn in the platform's own style (menus, the symbol picker's button, text
-        // fields) follow the chosen appearance too, so their ink text never lands on a light fill.
+        // Controls drawn in the platform's own style (menus, text fields) follow the chosen
+        // appearance too, so their ink text never lands on a light fill.
         function test_platformControlsFollowTheAppearance() {
             Tokens.apply("dark");
             tryCompare(platformButton.palette, "button", Qt.color("#1c1b19"));
@@ -65,8 +65,8 @@ Item {
         }
 
         function test_typewriterFaceIsRegistered() {
-            verify(Qt.fontFamilies().indexOf("Courier Prime") >= 0);
-            compare(typed.font.family, "Courier Prime");
+            verify(Qt.fontFamilies().indexOf(Fonts.typewriterFamily) >= 0);
+            compare(typed.font.family, Fonts.typewriterFamily);
             compare(typed.font.bold, true);
             compare(typed.font.pixelSize, 17);
         }
