@@ -1,4 +1,5 @@
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -6,7 +7,7 @@
 // Until the application's windows exist: open the library and say where it is.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("veskara"));
+    storage::AppSettings::setUp();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString path = storage::AppDatabase::defaultURL();

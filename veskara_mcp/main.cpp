@@ -4,6 +4,7 @@
 #include "LineLoop.h"
 #include "MCPServer/MCPServer.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/AppSettings.h"
 #include "Support/Error.h"
 
 #include <QDir>
@@ -35,6 +36,8 @@ void failOpen(const QString& path, const QString& description) {
 int main(int argc, char** argv) {
     // A client that goes away must end us through a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Settings are the application's; this program only reads them.
+    storage::AppSettings::setNames();
 
     const QString path = databasePath(argc, argv);
     std::shared_ptr<storage::AppDatabase> database;

@@ -24,7 +24,10 @@ void ObservationCore::databaseDidCommit(const DatabaseChanges& changes) {
             changesDuringFetch_.push_back(changes);
             return;
         }
-        if (region_ && !region_->isModifiedBy(changes)) return;
+        // No read has begun yet: the first one starts after this commit and sees it, so it needs no
+        // read of its own (that would deliver the same value twice).
+        if (!region_) return;
+        if (!region_->isModifiedBy(changes)) return;
     }
     scheduleRefresh();
 }

@@ -63,7 +63,7 @@ private:
     std::atomic<bool> cancelled_{false};
 
     std::mutex mutex_;
-    std::optional<DatabaseRegion> region_; // unknown until the first read: every change counts
+    std::optional<DatabaseRegion> region_; // unknown until the first read, which sees every earlier commit
     bool fetching_ = false;
     std::vector<DatabaseChanges> changesDuringFetch_;
     bool running_ = false; // immediate scheduler: a refresh loop is active

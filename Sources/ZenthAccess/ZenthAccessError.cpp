@@ -10,4 +10,10 @@ ZenthAccessError ZenthAccessError::keyNotStored() {
                        "Schlüsselbund (Secret Service) kann sich dieses Gerät nicht anmelden."));
 }
 
+ZenthAccessError ZenthAccessError::keyNotReadable(const QString& reason) {
+    return ZenthAccessError(
+        QCoreApplication::translate("ZenthAccess", "Der Geräteschlüssel kann gerade nicht gelesen werden. %1")
+            .arg(reason));
+}
+
 } // namespace zenthaccess

@@ -91,7 +91,16 @@ QDateTime ZenthDevice::now() const {
 
 DeviceIdentity ZenthDevice::identity() {
     if (cachedIdentity_) return *cachedIdentity_;
-    if (const auto stored = store_->value(signKeyItem)) {
+    std::optional<QString> stored;
+    try {
+        stored = store_->lookup(signKeyItem);
+    } catch (const support::Error& error) {
+        // Only a missing key may be replaced: a locked keychain or one that did not reply may still
+        // hold ours, and a new one would make this device unknown to the service. Asked again next
+        // time.
+        throw ZenthAccessError::keyNotReadable(error.description());
+    }
+    if (stored) {
         if (const auto raw = Base64URL::decode(*stored)) {
             if (auto identity = DeviceIdentity::fromRaw(*raw)) {
                 cachedIdentity_ = identity;

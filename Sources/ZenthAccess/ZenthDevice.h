@@ -71,7 +71,8 @@ public:
 
     // The signing key: read once per process from "device.signKey"; when that is absent or not a
     // valid key, a new one, which is used only once it is stored. Throws ZenthAccessError when it
-    // cannot be stored, so no key is ever used that the next start would not find again.
+    // cannot be stored, so no key is ever used that the next start would not find again, and when
+    // the store cannot answer now (the stored key stays; the next call asks again).
     DeviceIdentity identity();
     // "device.name", else DeviceIdentity::defaultName().
     QString name();

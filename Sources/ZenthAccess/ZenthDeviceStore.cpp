@@ -15,6 +15,10 @@ std::optional<QString> KeychainZenthDeviceStore::value(const QString& name) cons
     return keychain.value(name);
 }
 
+std::optional<QString> KeychainZenthDeviceStore::lookup(const QString& name) const {
+    return keychain.lookup(name);
+}
+
 bool KeychainZenthDeviceStore::set(const std::optional<QString>& text, const QString& name) {
     try {
         keychain.setValue(text, name);

@@ -200,3 +200,28 @@ TEST(ObservationOnEventLoop, DeliversOnTheContextThreadFromAnotherThreadsWrites)
     for (Qt::HANDLE t : threads)
         EXPECT_EQ(t, QThread::currentThreadId());
 }
+
+// The first read runs later, through the event loop; commits before it are already part of it.
+// They must not queue a second read of their own (an extra, equal value for observations that keep
+// equal values), and the first value must show them.
+TEST(ObservationOnEventLoop, CommitsBeforeTheFirstReadAreInTheFirstValueOnly) {
+    testsupport::TempDir dir;
+    auto db = DatabasePool::open(dir.file(QStringLiteral("t.sqlite")));
+    db->write([](Connection& c) {
+        c.executeScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (0);"
+                                       "CREATE TABLE other (x INTEGER);"));
+    });
+    QObject context;
+    QList<qint64> values;
+    auto observation = observe<qint64>(
+        db, [](Connection& c) { return *c.fetchValue<qint64>(QStringLiteral("SELECT v FROM t")); },
+        Scheduler::on(&context), [&](const qint64& v) { values.append(v); });
+    ASSERT_TRUE(values.isEmpty());
+    db->write([](Connection& c) { c.execute(QStringLiteral("UPDATE t SET v = 1")); });
+    db->write([](Connection& c) { c.execute(QStringLiteral("INSERT INTO other VALUES (1)")); });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !values.isEmpty(); }));
+    // A later commit's value follows the first directly: anything queued in between would come first.
+    db->write([](Connection& c) { c.execute(QStringLiteral("UPDATE t SET v = 2")); });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return values.size() >= 2; }));
+    EXPECT_EQ(values, (QList<qint64>{1, 2}));
+}

@@ -268,4 +268,52 @@ TEST(APIKeysCache, AnOwnOnlyMarkThatCannotBeReadKeepsTheKeyOwn) {
     EXPECT_EQ(backend->item(ownItem("x")), "sk-own");
 }
 
+// A key the keychain cannot read right now is not a missing key: nothing is written over it or
+// deleted in its place. The changes fail with the keychain's error; the preload leaves the account.
+TEST(APIKeysCache, AKeyThatCannotBeReadIsNeverTakenForAMissingOne) {
+    using Call = ScriptedSecretBackend::Call;
+    struct Case {
+        const char* name;
+        QString unreadable; // the service whose "x" cannot be read
+        std::function<void(const APIKeys&)> change;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"preload shares the own key", sharedService, [](const APIKeys& k) { preloadAndWait(k, {"x"}); },
+         false},
+        {"preload copies a legacy key", sharedService,
+         [](const APIKeys& k) { preloadAndWait(k, {"x"}, legacyOwnService); }, false},
+        {"remove without cache takes the shared key", ownService, [](const APIKeys& k) { k.remove("x"); },
+         true},
+        {"turning shared without cache", sharedService, [](const APIKeys& k) { k.setOwnOnly(false, "x"); },
+         true},
+    };
+    for (const std::int32_t status : {-25308, -25291}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(status));
+            auto backend = std::make_shared<ScriptedSecretBackend>();
+            backend->put(sharedItem("x"), "sk-shared");
+            backend->put(ownItem("x"), "sk-own");
+            backend->put({legacySharedService, "x", std::nullopt}, "sk-legacy");
+            const APIKeys keys(ownService, APIKeys::sharedService, std::make_shared<Keychain>(backend));
+            const QString unreadable = c.unreadable;
+            backend->fail(Call::copyMatching, status, [unreadable](const SecretQuery& q) {
+                return q.service == unreadable && q.account == "x";
+            });
+            if (c.throws) {
+                try {
+                    c.change(keys);
+                    ADD_FAILURE() << "no error";
+                } catch (const KeychainError& error) {
+                    EXPECT_EQ(error.status, status);
+                }
+            } else {
+                EXPECT_NO_THROW(c.change(keys));
+            }
+            EXPECT_EQ(backend->item(sharedItem("x")), "sk-shared");
+            EXPECT_EQ(backend->item(ownItem("x")), "sk-own");
+        }
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +98,20 @@ TEST_F(DefaultsMigrationTest, RunsOnceUntilTheMarkerIsRemovedAndThenStillOverwri
     EXPECT_EQ(DefaultsMigration::copyOnce(legacyDomain, to), 1);
     EXPECT_EQ(to.value("A").toString(), "alpha");
     EXPECT_EQ(to.value("C").toString(), "gamma");
+}
+
+// The copy may be the first write of the application's defaults: they come out owner-only.
+TEST_F(DefaultsMigrationTest, TheTargetItCreatesIsOwnerOnly) {
+    writeLegacy("[General]\nA=alpha\n");
+    const mode_t previous = ::umask(022);
+    QSettings to(target.file("kelto/veskara.conf"), QSettings::IniFormat);
+    EXPECT_EQ(DefaultsMigration::copyOnce(legacyDomain, to), 1);
+    ::umask(previous);
+    struct stat file {}, folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(to.fileName()).constData(), &file), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(target.file("kelto")).constData(), &folder), 0);
+    EXPECT_EQ(file.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(folder.st_mode & 07777, mode_t(0700));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <mutex>
+#include <variant>
 
 namespace {
 
@@ -197,6 +198,62 @@ TEST(KeychainStoreFailures, WriteAndDeleteFailWithTheFailingStatusAndADeleteOfNo
             for (const auto& [call, query] : backend->calls())
                 EXPECT_NE(call, Call::add);
         }
+    }
+}
+
+// `value` never fails; `lookup` answers absent only when the keychain holds no item (or no text),
+// and throws the status of a keychain that cannot answer.
+TEST(KeychainStoreFailures, LookupTellsAMissingItemFromAKeychainThatCannotAnswer) {
+    const auto fileQuery = [](const platform::SecretQuery& q) { return !q.accessGroup.has_value(); };
+    const auto protectedQuery = [](const platform::SecretQuery& q) { return q.accessGroup.has_value(); };
+    const auto any = [](const platform::SecretQuery&) { return true; };
+    struct Case {
+        const char* name;
+        QString service;
+        std::optional<QByteArray> fileItem;
+        std::optional<QByteArray> protectedItem;
+        std::int32_t status; // of the failing reads
+        ScriptedSecretBackend::Predicate failing;
+        std::optional<QString> value;
+        std::variant<std::optional<QString>, std::int32_t> lookup; // the text, or the thrown status
+    };
+    const Case cases[] = {
+        {"stored", ownService, "sk", std::nullopt, 0, nullptr, "sk", std::optional<QString>("sk")},
+        {"not stored", ownService, std::nullopt, std::nullopt, 0, nullptr, std::nullopt,
+         std::optional<QString>()},
+        {"not UTF-8", ownService, QByteArray("sk-\xff"), std::nullopt, 0, nullptr, std::nullopt,
+         std::optional<QString>()},
+        {"locked", ownService, "sk", std::nullopt, -25308, any, std::nullopt, -25308},
+        {"no answer", ownService, std::nullopt, std::nullopt, -25291, any, std::nullopt, -25291},
+        {"shared, file-based copy only", sharedService, "sk", std::nullopt, 0, nullptr, "sk",
+         std::optional<QString>("sk")},
+        {"shared, protected read fails", sharedService, "sk", std::nullopt, -25308, protectedQuery, "sk",
+         -25308},
+        {"shared, file-based read fails", sharedService, std::nullopt, std::nullopt, -25291, fileQuery,
+         std::nullopt, -25291},
+        {"shared, protected found first", sharedService, std::nullopt, "sk", -25308, fileQuery, "sk",
+         std::optional<QString>("sk")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto backend = std::make_shared<ScriptedSecretBackend>();
+        if (c.fileItem) backend->put({c.service, "deepgram", std::nullopt}, *c.fileItem);
+        if (c.protectedItem) backend->put({c.service, "deepgram", group}, *c.protectedItem);
+        if (c.failing) {
+            const auto failing = c.failing;
+            backend->fail(Call::copyMatching, c.status, [failing](const platform::SecretQuery& q) {
+                return q.account == "deepgram" && failing(q);
+            });
+        }
+        const KeychainStore store(c.service, std::make_shared<Keychain>(backend));
+        EXPECT_EQ(store.value("deepgram"), c.value);
+        std::variant<std::optional<QString>, std::int32_t> looked;
+        try {
+            looked = store.lookup("deepgram");
+        } catch (const KeychainError& error) {
+            looked = error.status;
+        }
+        EXPECT_EQ(looked, c.lookup);
     }
 }
 

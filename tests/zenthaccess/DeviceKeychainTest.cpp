@@ -6,6 +6,7 @@
 #include "ZenthAccess/Base64URL.h"
 #include "ZenthAccess/HalvorexAccountService.h"
 #include "ZenthAccess/ZenthAccessError.h"
+#include "storage/ScriptedSecretBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using namespace zenthaccess;
 using testsupport::answer;
 using testsupport::await;
 using testsupport::token;
+using Call = testsupport::ScriptedSecretBackend::Call;
 
 std::shared_ptr<KeychainZenthDeviceStore> keychainStore() {
     auto keychain = std::make_shared<storage::Keychain>(std::make_shared<platform::LibsecretBackend>());
@@ -95,6 +97,53 @@ TEST_F(DeviceWithoutKeychainTest, NoKeyIsMadeAndCallsFailAsSigningProblemsWithou
     ASSERT_TRUE(headers);
     EXPECT_EQ(headers->problem(), ZenthDeviceProblem::signing);
     EXPECT_TRUE(service.log().isEmpty());
+}
+
+// A keychain that cannot answer now (locked, the Secret Service not replying, any other failure)
+// is not one without a key: the stored key stays, the device reports the failure, and it finds
+// its key again once the keychain answers.
+TEST(DeviceKeyUnreadable, TheStoredKeyStaysAndSigningFailsUntilTheKeychainAnswers) {
+    const std::int32_t statuses[] = {platform::SecretStatus::interactionNotAllowed,
+                                     platform::SecretStatus::notAvailable, platform::SecretStatus::ioError};
+    for (const std::int32_t status : statuses) {
+        SCOPED_TRACE(status);
+        auto backend = std::make_shared<testsupport::ScriptedSecretBackend>();
+        auto store = std::make_shared<KeychainZenthDeviceStore>(storage::KeychainStore(
+            QString(storage::KeltoIDs::shared), std::make_shared<storage::Keychain>(backend)));
+        const DeviceIdentity original = DeviceIdentity::generate();
+        ASSERT_TRUE(store->set(Base64URL::encode(original.rawRepresentation()), "device.signKey"));
+        ASSERT_TRUE(store->set(QStringLiteral("dev-1"), "device.id.acct-1"));
+        bool answering = false;
+        backend->fail(Call::copyMatching, status, [&answering](const platform::SecretQuery& q) {
+            return !answering && q.account == "device.signKey";
+        });
+        const auto writesBefore = backend->calls().size();
+
+        support::ManualClock clock;
+        int sent = 0;
+        auto device = std::make_shared<ZenthDevice>(
+            store, [&sent](const HttpRequest&, TransportCallback) { ++sent; }, clock);
+        try {
+            device->identity();
+            ADD_FAILURE() << "identity from a keychain that did not answer";
+        } catch (const ZenthAccessError& error) {
+            EXPECT_TRUE(error.description().contains("Schlüsselbund")) << error.description().toStdString();
+        }
+        const auto headers = await<Outcome<HeaderList, ZenthDeviceProblem>>([&](auto done) {
+            HttpRequest request;
+            request.url = QUrl("https://relay.example/v1/llm/chat");
+            device->proxyHeaders(token("acct-1"), request, done);
+        });
+        ASSERT_TRUE(headers);
+        ASSERT_FALSE(headers->ok()) << "signed with a key the keychain does not hold";
+        EXPECT_EQ(headers->problem(), ZenthDeviceProblem::signing);
+        for (const auto& [call, query] : backend->calls().mid(writesBefore))
+            EXPECT_EQ(call, Call::copyMatching) << "the keychain was changed";
+
+        answering = true;
+        EXPECT_EQ(device->identity().signPub(), original.signPub());
+        EXPECT_EQ(sent, 0);
+    }
 }
 
 } // namespace

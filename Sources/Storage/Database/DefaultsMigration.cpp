@@ -1,5 +1,7 @@
 #include "Storage/Database/DefaultsMigration.h"
 
+#include "Storage/Database/AppSettings.h"
+
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
@@ -17,6 +19,8 @@ void finish(QSettings& to) {
 
 int DefaultsMigration::copyOnce(const QString& fromDomain, QSettings& to) {
     if (to.value(marker).toBool()) return 0;
+    // This may be the first write of the target.
+    AppSettings::prepareFile(to.fileName());
 
     // A QSettings that is never written does not touch its file.
     const QSettings legacy(domainPath(fromDomain), QSettings::IniFormat);

@@ -127,14 +127,15 @@ void APIKeys::migrateLegacy(const QString& appService, const QString& sharedServ
     const KeychainStore legacyApp(appService, keychain_);
     const KeychainStore legacyShared(sharedService, keychain_);
     for (const QString& account : accounts) {
+        // A current key that cannot be read now is left alone, never taken for a missing one.
         try {
-            if (!shared_.value(account))
+            if (!shared_.lookup(account))
                 if (const auto key = legacyShared.value(account)) shared_.setValue(key, account);
         } catch (const KeychainError&) {
             // Logged by the store; the next account goes on.
         }
         try {
-            if (!own_.value(account))
+            if (!own_.lookup(account))
                 if (const auto key = legacyApp.value(account)) own_.setValue(key, account);
         } catch (const KeychainError&) {
         }
@@ -143,8 +144,14 @@ void APIKeys::migrateLegacy(const QString& appService, const QString& sharedServ
 
 void APIKeys::shareExistingKeys(const QStringList& accounts) const {
     for (const QString& account : accounts) {
-        if (shared_.value(account)) continue;
-        const auto ownKey = own_.value(account);
+        std::optional<QString> ownKey;
+        try {
+            // A shared key that cannot be read now may well exist: it is never overwritten.
+            if (shared_.lookup(account)) continue;
+            ownKey = own_.lookup(account);
+        } catch (const KeychainError&) {
+            continue;
+        }
         if (!ownKey) continue;
         // The user kept this key from the sibling application.
         if (keptOwnOnly(account)) continue;
@@ -213,7 +220,9 @@ void APIKeys::set(const QString& key, const QString& account, bool ownOnly) cons
 
 void APIKeys::setOwnOnly(bool ownOnly, const QString& account) const {
     const std::optional<Entry> cached = memory_->entry(account);
-    const Entry current = cached ? *cached : readEntry(account);
+    // Without the cache the keys are looked up so that one the keychain cannot read now is not
+    // taken for a missing one (and overwritten or left behind).
+    const Entry current = cached ? *cached : Entry{own_.lookup(account), shared_.lookup(account)};
     if (ownOnly) {
         if (!current.shared) return;
         ownOnlyMarks_.setValue(QStringLiteral("1"), account);
@@ -234,7 +243,8 @@ void APIKeys::setOwnOnly(bool ownOnly, const QString& account) const {
 
 void APIKeys::remove(const QString& account) const {
     const std::optional<Entry> cached = memory_->entry(account);
-    const bool hasOwn = cached ? cached->own.has_value() : own_.value(account).has_value();
+    // An own key that cannot be read now must not make the shared key the one deleted.
+    const bool hasOwn = cached ? cached->own.has_value() : own_.lookup(account).has_value();
     if (hasOwn) {
         own_.setValue(std::nullopt, account);
         forgetOwnOnly(account);

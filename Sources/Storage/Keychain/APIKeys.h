@@ -51,7 +51,8 @@ public:
     // `migrateLegacyApp` names this application's legacy service), then moves own keys that have
     // no shared twin into the shared store, then reads every account. Marks the cache as started
     // at once; the keychain work runs on a worker thread and the future finishes when the cache
-    // is filled. Cannot fail: keychain errors are logged and skipped.
+    // is filled. Cannot fail: keychain errors are logged and skipped; an account whose keys cannot
+    // be read is neither migrated nor shared.
     QFuture<void> preload(const QStringList& accounts, const std::optional<QString>& migrateLegacyApp) const;
 
     // The key in effect: the own one, else the shared one.
@@ -62,9 +63,11 @@ public:
     // `ownOnly` in the own store only. Throws KeychainError; the cache then stays as it was.
     void set(const QString& key, const QString& account, bool ownOnly) const;
     // Turns the shared key into an own key too (true; nothing without a shared key), or the own
-    // key back into the shared one (false; a different shared key wins). Throws KeychainError.
+    // key back into the shared one (false; a different shared key wins). Throws KeychainError, also
+    // when the keys are not cached and the keychain cannot read them now.
     void setOwnOnly(bool ownOnly, const QString& account) const;
-    // Deletes the key in effect: the own one if there is one, else the shared one. Throws KeychainError.
+    // Deletes the key in effect: the own one if there is one, else the shared one. Throws
+    // KeychainError, also when the own key is not cached and the keychain cannot read it now.
     void remove(const QString& account) const;
 
 private:

@@ -33,13 +33,14 @@ SecretQuery KeychainStore::protectedQuery(const QString& account) const {
     return {service_, account, accessGroup_};
 }
 
-std::optional<QString> KeychainStore::read(const SecretQuery& query) const {
+std::optional<QString> KeychainStore::read(const SecretQuery& query, bool strict) const {
     QByteArray data;
     const std::int32_t status = keychain_->backend().copyMatching(query, &data);
+    if (status == SecretStatus::itemNotFound) return std::nullopt;
     if (status != SecretStatus::success) {
-        if (status != SecretStatus::itemNotFound)
-            qCWarning(lcKeychain, "read failed: store %s, account %s, status %d", qUtf8Printable(service_),
-                      qUtf8Printable(query.account), int(status));
+        qCWarning(lcKeychain, "read failed: store %s, account %s, status %d", qUtf8Printable(service_),
+                  qUtf8Printable(query.account), int(status));
+        if (strict) throw KeychainError(status);
         return std::nullopt;
     }
     // Keep a leading byte-order mark as the text it is: the bytes are the secret.
@@ -75,9 +76,17 @@ void KeychainStore::remove(const SecretQuery& query) const {
 }
 
 std::optional<QString> KeychainStore::value(const QString& account) const {
-    if (!isProtected()) return read(baseQuery(account));
-    if (auto text = read(protectedQuery(account))) return text;
-    auto text = read(baseQuery(account));
+    return find(account, false);
+}
+
+std::optional<QString> KeychainStore::lookup(const QString& account) const {
+    return find(account, true);
+}
+
+std::optional<QString> KeychainStore::find(const QString& account, bool strict) const {
+    if (!isProtected()) return read(baseQuery(account), strict);
+    if (auto text = read(protectedQuery(account), strict)) return text;
+    auto text = read(baseQuery(account), strict);
     if (text) {
         try {
             write(*text, protectedQuery(account));

@@ -31,6 +31,12 @@ public:
     // copies it into the data-protection keychain (the file-based item stays).
     std::optional<QString> value(const QString& account) const;
 
+    // The same read, for callers that would write or delete in place of a missing text: absent
+    // only when the keychain holds no item for the account (or its bytes are not UTF-8). A
+    // keychain that cannot answer (locked, no Secret Service, no reply in time) throws
+    // KeychainError with the failing call's status instead.
+    std::optional<QString> lookup(const QString& account) const;
+
     // Stores the text trimmed of white space and line breaks at both ends; an absent or blank text
     // deletes the account's item instead (deleting what is not there succeeds). Throws
     // KeychainError with the failing call's status.
@@ -40,7 +46,10 @@ private:
     bool isProtected() const;
     platform::SecretQuery baseQuery(const QString& account) const;
     platform::SecretQuery protectedQuery(const QString& account) const;
-    std::optional<QString> read(const platform::SecretQuery& query) const;
+    std::optional<QString> find(const QString& account, bool strict) const;
+    // With `strict`, a failure other than itemNotFound throws KeychainError instead of reading as
+    // absent.
+    std::optional<QString> read(const platform::SecretQuery& query, bool strict = false) const;
     void write(const QString& text, const platform::SecretQuery& query) const;
     void remove(const platform::SecretQuery& query) const;
 
