@@ -225,6 +225,9 @@ TEST(MarkdownMirrorNames, MakesOneSafePathComponent) {
         {QStringLiteral(" . . "), QStringLiteral("Ohne Titel")},
         {QStringLiteral(".x\r\ny."), QStringLiteral("x--y")},
         {QStringLiteral("%*|\"<>\\\t"), QStringLiteral("--------")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1f c\x7f\u0085d\u009f"),
+         QStringLiteral("a-b- c--d-")},
+        {QChar(0) + QStringLiteral("x\x1b"), QStringLiteral("-x-")},
         {QString(200, QLatin1Char('a')), QString(120, QLatin1Char('a'))},
         {QStringLiteral("a").repeated(119) + QStringLiteral(" b"), QStringLiteral("a").repeated(119) + " "},
     };
@@ -372,4 +375,17 @@ TEST_F(MirrorWriteTest, AFolderThatCannotBeMadeFailsWithoutWriting) {
         EXPECT_EQ(error.kind(), storage::MirrorError::Kind::folder);
         EXPECT_TRUE(error.description().startsWith(QString::fromUtf8("Der Ordner „"))) << error.what();
     }
+}
+
+TEST_F(MirrorWriteTest, ControlCharactersInNamesBecomeDashes) {
+    const MarkdownMirror mirror(root());
+    MeetingDocument d = fixtures::sampleDocument();
+    d.meeting.title = QStringLiteral("Plan") + QChar(0) + QStringLiteral("ung\x01 Q1");
+    d.area->name = QStringLiteral("ar") + QChar(0) + QStringLiteral("ea");
+    d.project->name = QStringLiteral("Mes\u0085se\x7f");
+    const QString path = mirror.write(d);
+    EXPECT_EQ(path, root() + QStringLiteral("/ar-ea/Mes-se-/2025-03-14 0905 Plan-ung- Q1.md"));
+    EXPECT_EQ(mirror.fileURL(d), path);
+    EXPECT_EQ(files(root()), QStringList({"ar-ea/Mes-se-/2025-03-14 0905 Plan-ung- Q1.md"}));
+    EXPECT_EQ(storage::MeetingExport::suggestedFileName(d), QStringLiteral("Plan-ung- Q1.md"));
 }

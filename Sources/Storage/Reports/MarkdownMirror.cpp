@@ -205,10 +205,10 @@ QString MarkdownMirror::fileStamp(const QDateTime& date) {
 }
 
 QString MarkdownMirror::safe(const QString& text, qsizetype maxBytes) {
-    static const QString unsafe = QStringLiteral("/:\\?%*|\"<>\n\r\t");
+    static const QString unsafe = QStringLiteral("/:\\?%*|\"<>");
     QString s = text;
     for (QChar& ch : s)
-        if (unsafe.contains(ch)) ch = QLatin1Char('-');
+        if (unsafe.contains(ch) || ch.category() == QChar::Other_Control) ch = QLatin1Char('-');
     auto strip = [](QChar ch) { return ch.isSpace() || ch == QLatin1Char('.'); };
     qsizetype start = 0, end = s.size();
     while (start < end && strip(s[start]))

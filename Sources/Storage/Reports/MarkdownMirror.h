@@ -40,10 +40,10 @@ public:
     // to their address. Nothing else is touched.
     static QString withoutLinks(const QString& text);
 
-    // One safe path component: the 13 characters / : \ ? % * | " < > LF CR TAB become "-", white
-    // space, line breaks and "." are trimmed at both ends, the first 120 user-perceived
-    // characters are kept, cut further (whole characters) to at most `maxBytes` in UTF-8;
-    // "Ohne Titel" when nothing is left.
+    // One safe path component: the 10 characters / : \ ? % * | " < > and every control character
+    // (LF, CR, TAB, NUL, …) become "-", white space, line breaks and "." are trimmed at both ends,
+    // the first 120 user-perceived characters are kept, cut further (whole characters) to at most
+    // `maxBytes` in UTF-8; "Ohne Titel" when nothing is left.
     static QString safe(const QString& text, qsizetype maxBytes = 255);
 
     // The fixed, locale-free date texts of the file (current time zone and calendar):
