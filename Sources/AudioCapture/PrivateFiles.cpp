@@ -1,14 +1,13 @@
 #include "PrivateFiles.h"
 
 #include "AudioCaptureError.h"
+#include "Support/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace audiocapture::privatefiles {
 
@@ -36,32 +35,15 @@ void writeAtomically(const QString& path, const QByteArray& data) {
         throw AudioCaptureError(AudioCaptureError::Kind::storeFailed,
                                 QStringLiteral("%1: %2").arg(path, errorText(error)));
     };
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0) fail(errno);
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(temporary.constData());
-            fail(error);
-        }
-        written += n;
-    }
-    const int synced = ::fsync(fd) == 0 ? 0 : errno;
-    const int closed = ::close(fd) == 0 ? 0 : errno; // closed also when the sync failed
-    if (synced != 0 || closed != 0) {
-        ::unlink(temporary.constData());
-        fail(synced != 0 ? synced : closed);
-    }
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        fail(error);
-    }
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    // The names mkostemp() gave them in earlier releases. What killed writes left is removed here,
+    // when the folder is next written.
+    const support::TemporaryNames names{QFile::encodeName(info.fileName()) + '.', "XXXXXX"};
+    support::removeStaleTemporaries(folder, names);
+    std::optional<support::TemporaryFile> temporary = support::TemporaryFile::create(folder, names);
+    if (!temporary) fail(errno);
+    if (!temporary->writeAndSync(data) || !temporary->replace(path)) fail(errno);
 }
 
 } // namespace audiocapture::privatefiles

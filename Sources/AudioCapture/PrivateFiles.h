@@ -11,6 +11,7 @@ namespace audiocapture::privatefiles {
 void makeFolder(const QString& path);
 
 // Replaces `path` with `data` in one step (a 0600 temporary file beside it, synced, then renamed).
+// Temporary files of this name that killed writes left beside it are removed first.
 // Throws AudioCaptureError(storeFailed).
 void writeAtomically(const QString& path, const QByteArray& data);
 

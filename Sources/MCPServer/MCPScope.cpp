@@ -2,7 +2,7 @@
 
 #include "MCPError.h"
 #include "MCPJson.h"
-#include "Support/FileDescriptors.h"
+#include "Support/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace mcpserver {
 
@@ -109,29 +107,16 @@ void MCPRemoteSettings::save(const QString& path) const {
                              {QStringLiteral("templateIds"), uuidArray(templateIds)}};
     const QByteArray bytes = MCPJson::pretty(object) + '\n';
 
-    // A private temporary file beside the target, renamed over it: readers see old or new.
+    // A private temporary file beside the target, renamed over it: readers see old or new. What
+    // killed saves left beside it is removed first.
     const QString target = info.absoluteFilePath();
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(
-            target + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128)));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw MCPError(MCPError::Kind::write, target, errno);
-    if (!support::writeAll(fd, bytes) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.constData());
-        throw MCPError(MCPError::Kind::write, target, error);
-    }
-    ::close(fd);
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        throw MCPError(MCPError::Kind::write, target, error);
-    }
+    const support::TemporaryNames names{QFile::encodeName(info.fileName()) + '.',
+                                        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX.tmp"};
+    support::removeStaleTemporaries(info.absolutePath(), names);
+    std::optional<support::TemporaryFile> temporary =
+        support::TemporaryFile::create(info.absolutePath(), names);
+    if (!temporary || !temporary->writeAndSync(bytes) || !temporary->replace(target))
+        throw MCPError(MCPError::Kind::write, target, errno);
     ::chmod(QFile::encodeName(target).constData(), 0600); // failure ignored: the file is written
 }
 

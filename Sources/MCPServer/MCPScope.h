@@ -38,8 +38,9 @@ struct MCPRemoteSettings {
     // Never throws.
     static MCPRemoteSettings load(const QString& path);
     // Creates the missing folders (0700), then replaces the file atomically with the pretty JSON
-    // (sorted keys), owner read and write only from the moment it exists. Throws MCPError (folder
-    // or write); a failing permission change afterwards is ignored.
+    // (sorted keys), owner read and write only from the moment it exists; temporary files that
+    // killed saves left beside it are removed. Throws MCPError (folder or write); a failing
+    // permission change afterwards is ignored.
     void save(const QString& path) const;
 
     bool operator==(const MCPRemoteSettings&) const = default;

@@ -10,7 +10,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using storage::MarkdownMirror;
 using storage::MeetingDocument;
@@ -225,6 +231,9 @@ TEST(MarkdownMirrorNames, MakesOneSafePathComponent) {
         {QStringLiteral(" . . "), QStringLiteral("Ohne Titel")},
         {QStringLiteral(".x\r\ny."), QStringLiteral("x--y")},
         {QStringLiteral("%*|\"<>\\\t"), QStringLiteral("--------")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1f c\x7f\u0085d\u009f"),
+         QStringLiteral("a-b- c--d-")},
+        {QChar(0) + QStringLiteral("x\x1b"), QStringLiteral("-x-")},
         {QString(200, QLatin1Char('a')), QString(120, QLatin1Char('a'))},
         {QStringLiteral("a").repeated(119) + QStringLiteral(" b"), QStringLiteral("a").repeated(119) + " "},
     };
@@ -372,4 +381,93 @@ TEST_F(MirrorWriteTest, AFolderThatCannotBeMadeFailsWithoutWriting) {
         EXPECT_EQ(error.kind(), storage::MirrorError::Kind::folder);
         EXPECT_TRUE(error.description().startsWith(QString::fromUtf8("Der Ordner „"))) << error.what();
     }
+}
+
+TEST_F(MirrorWriteTest, AMeetingNeverTakesOverTheFileAnotherMeetingOwnsNow) {
+    const MarkdownMirror mirror(root());
+    MeetingDocument a = fixtures::sampleDocument();
+    MeetingDocument b = a;
+    b.meeting.id = fixtures::id(9);
+    a.meeting.mirrorPath = mirror.write(a);
+    b.meeting.mirrorPath = mirror.write(b);
+    const QString first = *a.meeting.mirrorPath;
+
+    ASSERT_TRUE(QFile::remove(first)); // the user deletes A's file
+    b.meeting.mirrorPath = mirror.write(b);
+    ASSERT_EQ(*b.meeting.mirrorPath, first); // B takes the free name; A's stored path names it now
+
+    a.meeting.mirrorPath = mirror.write(a);
+    EXPECT_NE(*a.meeting.mirrorPath, first);
+    a.meeting.title = QStringLiteral("Umbenannt");
+    a.meeting.mirrorPath = mirror.write(a);
+    // A stored path that names another meeting's file is not A's to remove.
+    a.meeting.mirrorPath = first;
+    a.meeting.mirrorPath = mirror.write(a);
+
+    EXPECT_TRUE(read(first).contains(QStringLiteral("id: 00000009-")));
+    EXPECT_TRUE(read(*a.meeting.mirrorPath).contains(QStringLiteral("id: 00000007-")));
+    EXPECT_EQ(files(root()), QStringList({"Arbeit/Messe/2025-03-14 0905 Planung Q1.md",
+                                          "Arbeit/Messe/2025-03-14 0905 Umbenannt.md"}));
+}
+
+TEST_F(MirrorWriteTest, AFifoAtTheNameIsNotTheMeetingsFile) {
+    using namespace std::chrono_literals;
+    const MarkdownMirror mirror(root());
+    MeetingDocument d = fixtures::sampleDocument();
+    const QString taken = mirror.fileURL(d);
+    const QByteArray fifo = QFile::encodeName(taken);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(taken).path()));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    std::future<QString> written = std::async(std::launch::async, [&] { return mirror.write(d); });
+    if (written.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "the write waits for a writer on the FIFO";
+        ::close(::open(fifo.constData(), O_WRONLY | O_CLOEXEC)); // lets the waiting open return
+    }
+    const QString path = written.get();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("2025-03-14 0905 Planung Q1 (2).md"));
+
+    // Also as the stored path it is neither written nor removed.
+    d.meeting.mirrorPath = taken;
+    EXPECT_EQ(mirror.write(d), path);
+    struct stat info {};
+    EXPECT_EQ(::lstat(fifo.constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(MirrorWriteTest, ControlCharactersInNamesBecomeDashes) {
+    const MarkdownMirror mirror(root());
+    MeetingDocument d = fixtures::sampleDocument();
+    d.meeting.title = QStringLiteral("Plan") + QChar(0) + QStringLiteral("ung\x01 Q1");
+    d.area->name = QStringLiteral("ar") + QChar(0) + QStringLiteral("ea");
+    d.project->name = QStringLiteral("Mes\u0085se\x7f");
+    const QString path = mirror.write(d);
+    EXPECT_EQ(path, root() + QStringLiteral("/ar-ea/Mes-se-/2025-03-14 0905 Plan-ung- Q1.md"));
+    EXPECT_EQ(mirror.fileURL(d), path);
+    EXPECT_EQ(files(root()), QStringList({"ar-ea/Mes-se-/2025-03-14 0905 Plan-ung- Q1.md"}));
+    EXPECT_EQ(storage::MeetingExport::suggestedFileName(d), QStringLiteral("Plan-ung- Q1.md"));
+}
+
+TEST_F(MirrorWriteTest, AWriteKilledBeforeItsEndLeavesNothingUnderTheName) {
+    const MarkdownMirror mirror(root());
+    const MeetingDocument d = fixtures::sampleDocument();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MarkdownMirror::beforeMoveForTests = [] { ::raise(SIGKILL); };
+        mirror.write(d);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    EXPECT_FALSE(QFileInfo::exists(mirror.fileURL(d)));
+    const QStringList left = files(root());
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(mode(root() + QLatin1Char('/') + left.first()), 0600);
+
+    // The next write takes the meeting's own name and clears what the killed one left.
+    EXPECT_EQ(mirror.write(d), mirror.fileURL(d));
+    EXPECT_EQ(files(root()), QStringList({"Arbeit/Messe/2025-03-14 0905 Planung Q1.md"}));
 }

@@ -4,12 +4,11 @@
 #include "Support/Graphemes.h"
 #include "Support/Lines.h"
 #include "Support/Regex.h"
+#include "Support/TemporaryFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -100,9 +99,12 @@ QString longDate(const QDateTime& date) {
     return german.toString(date.toLocalTime().date(), QStringLiteral("dddd, d. MMMM yyyy"));
 }
 
-// File names stay 7 bytes below the 255-byte name limit: the atomic write replaces the file from
-// a temporary file named after it plus ".XXXXXX".
+// File names stay 7 bytes below the 255-byte name limit, as earlier releases made them (their
+// temporary files were named after the file plus ".XXXXXX"), so that existing files keep their names.
 constexpr qsizetype maxFileNameBytes = 255 - 7;
+
+// The write's temporary files, hidden from note apps that read the folder.
+const support::TemporaryNames temporaryNames{".veskara-mirror-", "XXXXXX.tmp"};
 
 // The file name with the n-th variant (n > 1 adds " (n)"), within the name limit.
 QString fileName(const MeetingDocument& document, int variant) {
@@ -139,31 +141,26 @@ void makeFolders(const QString& path) {
 }
 
 // Whether the file at `path` is a mirror file of the meeting with this id (its front matter
-// names it).
+// names it). Only a regular file can be, so nothing else is ever opened: a FIFO would wait for a
+// writer, a link may lead anywhere.
 bool isMirrorOf(const QString& path, const QUuid& id) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(256);
-    const QByteArray expected = "---\nid: " + id.toString(QUuid::WithoutBraces).toUpper().toLatin1() + '\n';
-    return head.startsWith(expected);
-}
-
-// Makes sure the target exists as a 0600 file before QSaveFile replaces it, so that its
-// temporary file takes over these permissions from the start. True when it was created here.
-bool prepareTarget(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const QByteArray expected = "---\nid: " + id.toString(QUuid::WithoutBraces).toUpper().toLatin1() + '\n';
+    QByteArray head(expected.size(), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + done, size_t(head.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
     }
-    fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-    return false;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular && done == head.size() && head == expected;
 }
 
 std::optional<QByteArray> canonical(const QString& path) {
@@ -205,10 +202,10 @@ QString MarkdownMirror::fileStamp(const QDateTime& date) {
 }
 
 QString MarkdownMirror::safe(const QString& text, qsizetype maxBytes) {
-    static const QString unsafe = QStringLiteral("/:\\?%*|\"<>\n\r\t");
+    static const QString unsafe = QStringLiteral("/:\\?%*|\"<>");
     QString s = text;
     for (QChar& ch : s)
-        if (unsafe.contains(ch)) ch = QLatin1Char('-');
+        if (unsafe.contains(ch) || ch.category() == QChar::Other_Control) ch = QLatin1Char('-');
     auto strip = [](QChar ch) { return ch.isSpace() || ch == QLatin1Char('.'); };
     qsizetype start = 0, end = s.size();
     while (start < end && strip(s[start]))
@@ -296,27 +293,44 @@ QString MarkdownMirror::render(const MeetingDocument& document) {
 QString MarkdownMirror::write(const MeetingDocument& document) const {
     const QString folder = folderOf(*this, document);
     makeFolders(folder);
+    support::removeStaleTemporaries(folder, temporaryNames);
 
+    // The content goes into a private temporary file first and is moved into place in one step,
+    // so the name shows either nothing, the previous file or the complete new one.
+    const QString first = folder + QLatin1Char('/') + fileName(document, 1);
+    const auto fail = [](const QString& path, int error) {
+        throw MirrorError(MirrorError::Kind::file, path, QString::fromLocal8Bit(std::strerror(error)));
+    };
+    std::optional<support::TemporaryFile> temporary = support::TemporaryFile::create(folder, temporaryNames);
+    if (!temporary) fail(first, errno);
+    if (!temporary->writeAndSync(render(document).toUtf8())) fail(first, errno);
+    if (beforeMoveForTests) beforeMoveForTests();
+
+    // The first name that is free or holds this meeting's file. A name whose file belongs to
+    // another meeting (same title in the same minute) is never taken, also when it is the one
+    // stored for this meeting: its file may have been deleted and the name taken since.
     const Meeting& m = document.meeting;
     QString path;
-    for (int variant = 1;; ++variant) {
+    for (int variant = 1, retries = 0;; ++variant) {
         path = folder + QLatin1Char('/') + fileName(document, variant);
-        const bool free = !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
-        if (free || path == m.mirrorPath || isMirrorOf(path, m.id)) break;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            if (errno != ENOENT) fail(path, errno);
+            if (temporary->moveToNew(path)) break;
+            if (errno != EEXIST || ++retries > 100) fail(path, errno);
+            --variant; // taken meanwhile: look at it again
+            continue;
+        }
+        if (isMirrorOf(path, m.id)) {
+            if (!temporary->replace(path)) fail(path, errno);
+            break;
+        }
     }
 
-    const bool created = prepareTarget(path);
-    QSaveFile file(path);
-    const QByteArray bytes = render(document).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        if (created) ::unlink(QFile::encodeName(path).constData());
-        throw MirrorError(MirrorError::Kind::file, path, reason);
-    }
-
-    // The previous file, when a rename or a move left one behind inside the root. Compared as
-    // canonical paths, so that the same file reached another way is never taken for it.
-    if (m.mirrorPath && *m.mirrorPath != path) {
+    // The previous file, when a rename or a move left one behind inside the root and it is still
+    // this meeting's. Compared as canonical paths, so that the same file reached another way is
+    // never taken for it.
+    if (m.mirrorPath && *m.mirrorPath != path && isMirrorOf(*m.mirrorPath, m.id)) {
         const std::optional<QByteArray> old = canonical(*m.mirrorPath);
         if (old && old != canonical(path)) removeFileInside(root_, *m.mirrorPath);
     }

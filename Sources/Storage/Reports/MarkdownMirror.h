@@ -23,14 +23,16 @@ public:
 
     // Where the meeting's file belongs: root[/area][/project]/"<yyyy-MM-dd HHmm> <title>.md", in
     // the current time zone. Folder names fit the 255-byte name limit in UTF-8, the file name
-    // 248 bytes (room for the atomic write's temporary name). Pure.
+    // 248 bytes (the limit earlier releases kept, so that existing files keep their names). Pure.
     QString fileURL(const MeetingDocument& document) const;
 
-    // Writes the rendering atomically (0600; missing folders created 0700) and removes the file
-    // the meeting's previous mirrorPath named when it lies inside the root. When fileURL() is
-    // taken by another meeting's file (same title in the same minute), the name gets " (2)",
-    // " (3)", … before ".md". Returns the path written. Throws MirrorError; the previous file
-    // stays then.
+    // Writes the rendering atomically (into a 0600 temporary file in the folder, then moved into
+    // place; missing folders created 0700) and removes the file the meeting's previous mirrorPath
+    // named when it lies inside the root and is still this meeting's. A name holding anything but
+    // this meeting's file (another meeting's file, with the same title in the same minute, or no
+    // regular file) is skipped: the name gets " (2)", " (3)", … before ".md". Temporary files that
+    // killed writes left in the folder are removed. Returns the path written. Throws MirrorError;
+    // the previous file stays then.
     QString write(const MeetingDocument& document) const;
 
     // The meeting as Markdown: YAML front matter, heading, info block, notes, summary, transcript.
@@ -40,10 +42,10 @@ public:
     // to their address. Nothing else is touched.
     static QString withoutLinks(const QString& text);
 
-    // One safe path component: the 13 characters / : \ ? % * | " < > LF CR TAB become "-", white
-    // space, line breaks and "." are trimmed at both ends, the first 120 user-perceived
-    // characters are kept, cut further (whole characters) to at most `maxBytes` in UTF-8;
-    // "Ohne Titel" when nothing is left.
+    // One safe path component: the 10 characters / : \ ? % * | " < > and every control character
+    // (LF, CR, TAB, NUL, …) become "-", white space, line breaks and "." are trimmed at both ends,
+    // the first 120 user-perceived characters are kept, cut further (whole characters) to at most
+    // `maxBytes` in UTF-8; "Ohne Titel" when nothing is left.
     static QString safe(const QString& text, qsizetype maxBytes = 255);
 
     // The fixed, locale-free date texts of the file (current time zone and calendar):
@@ -51,6 +53,10 @@ public:
     static QString day(const QDateTime& date);
     static QString time(const QDateTime& date);
     static QString fileStamp(const QDateTime& date);
+
+    // For tests: called inside write() once the new content is complete, right before it is
+    // moved into place.
+    static inline void (*beforeMoveForTests)() = nullptr;
 
 private:
     QString root_;
