@@ -18,8 +18,8 @@ namespace {
 const QStringList speakersWithTone{
     "module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Lautsprecher",
     "module-sine sink=speakers frequency=440"};
-const QString micA = "module-sine-source source_name=micA rate=48000 frequency=1000";
-const QString micB = "module-sine-source source_name=micB rate=48000 frequency=1500";
+const QStringList micA = audiotest::realTimeMicrophone("micA", 1000);
+const QStringList micB = audiotest::realTimeMicrophone("micB", 1500);
 
 // What the session reported, from whichever thread it came.
 class Reports {
@@ -143,7 +143,7 @@ mode_t modeOf(const QString& path) {
 
 TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnFiles) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -209,8 +209,7 @@ TEST_F(RecordingSessionTest, TracksThatCannotStartAreListedAndNoTrackAtAllFailsT
         {"server without devices", QStringList{}, true, Kind::noMicrophone, Kind::noOutputDevice},
         {"only an output: its monitor is no microphone", speakersWithTone, true, Kind::noMicrophone,
          std::nullopt},
-        {"microphone access refused", speakersWithTone + QStringList{micA}, false, Kind::permissionDenied,
-         std::nullopt},
+        {"microphone access refused", speakersWithTone + micA, false, Kind::permissionDenied, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +259,7 @@ TEST_F(RecordingSessionTest, TracksThatCannotStartAreListedAndNoTrackAtAllFailsT
 
 TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA, micB});
+    startServer(server, speakersWithTone + micA + micB);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -283,7 +282,7 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
         if (line.contains("source_name=micA")) indexA = line.section('\t', 0, 0);
     ASSERT_FALSE(indexA.isEmpty());
     server.pactl({"unload-module", indexA});
-    server.pactl({"load-module", "module-sine-source", "source_name=micA", "rate=48000", "frequency=1000"});
+    server.loadModule(micA.back());
     ASSERT_TRUE(reports.waitForMicrophone(3));
     EXPECT_EQ(reports.microphone()[2], MicrophoneStatus::previousAvailable(*nameA));
 
@@ -291,8 +290,9 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
     ASSERT_TRUE(reports.waitForMicrophone(4));
     EXPECT_EQ(reports.microphone()[3], MicrophoneStatus::running(nameA));
 
-    // The new default stays unused: the user chose to go back.
-    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
+    // The new default stays unused: the user chose to go back. The microphones play in real time, so
+    // 0.5 s more leaves the other one's buffers still on their way well before the last 0.2 s.
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 8000));
     const RecordingManifest manifest = recording->stop();
     const auto samples = decoded(manifest, TrackKind::mic);
     ASSERT_GT(samples.size(), 4800u);
@@ -302,7 +302,7 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
 
 TEST_F(RecordingSessionTest, ASuspendedMicrophoneIsReportedAsNoSound) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -319,7 +319,7 @@ TEST_F(RecordingSessionTest, ASuspendedMicrophoneIsReportedAsNoSound) {
 
 TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -363,7 +363,7 @@ TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
 
 TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA, micB});
+    startServer(server, speakersWithTone + micA + micB);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -383,7 +383,7 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
     EXPECT_EQ(clock.pendingCount(), 0);
     EXPECT_TRUE(reports.gaps().empty());
 
-    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 8000)); // real time: the last 0.2 s are micB's
     const RecordingManifest manifest = recording->stop();
     const auto samples = decoded(manifest, TrackKind::mic);
     const std::vector<std::int16_t> tail = ending(samples);
@@ -392,7 +392,7 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
 
 TEST_F(RecordingSessionTest, ManifestsThatCannotBeWrittenStopTheStartOrAreReportedAtTheEnd) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
 
     // The recordings folder is taken by a file: nothing is captured.
@@ -438,7 +438,7 @@ TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
     if (const QString tool = audiotest::missing({"paplay", "sox"}); !tool.isEmpty())
         GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
     audiotest::PulseServer server;
-    startServer(server, {"module-null-sink sink_name=speakers rate=48000", micA});
+    startServer(server, QStringList{"module-null-sink sink_name=speakers rate=48000"} + micA);
     server.pactl({"set-default-source", "micA"});
     const QString tone = dir.file("anruf.wav");
     testsupport::run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "10", "sine", "700"});
@@ -468,8 +468,10 @@ TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
 
 TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{"module-null-sink sink_name=headset rate=48000",
-                                                       "module-sine sink=headset frequency=880", micA});
+    startServer(server, speakersWithTone +
+                            QStringList{"module-null-sink sink_name=headset rate=48000",
+                                        "module-sine sink=headset frequency=880"} +
+                            micA);
     server.pactl({"set-default-source", "micA"});
     server.pactl({"set-default-sink", "headset"});
     Reports reports;
@@ -496,7 +498,7 @@ TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
 
 TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapNotTheMeetingSound) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -508,7 +510,8 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapN
         if (line.contains("source_name=micA")) indexA = line.section('\t', 0, 0);
     ASSERT_FALSE(indexA.isEmpty());
     server.pactl({"unload-module", indexA});
-    // Only the speakers' monitor is left: it is no microphone, so the track waits for one.
+    // Only outputs' monitors are left (the speakers' and the feed's): no microphone, so the track
+    // waits for one.
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return clock.pendingCount() > 0; }));
     const std::int64_t before = reports.frames(TrackKind::mic);
     ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 3200));
@@ -516,7 +519,7 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapN
     for (const MicrophoneStatus& status : reports.microphone())
         EXPECT_NE(status.kind, MicrophoneStatus::Kind::switched);
 
-    server.pactl({"load-module", "module-sine-source", "source_name=micA", "rate=48000", "frequency=1000"});
+    server.loadModule(micA.back());
     server.pactl({"set-default-source", "micA"});
     clock.advance(RecordingSession::retryInterval);
     ASSERT_EQ(reports.gaps().size(), 1u);
