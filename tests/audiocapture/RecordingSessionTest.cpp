@@ -6,12 +6,18 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
 using namespace audiocapture;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,8 +37,10 @@ public:
             levels_[kind] = level;
         };
         c.samples = [this](TrackKind kind, std::span<const std::int16_t> samples) {
+            const auto now = std::chrono::steady_clock::now();
             std::lock_guard lock(mutex_);
             frames_[kind] += static_cast<std::int64_t>(samples.size());
+            arrivals_[kind].push_back({now, frames_[kind]});
         };
         c.event = [this](TrackKind, const QString& text) {
             std::lock_guard lock(mutex_);
@@ -53,6 +61,11 @@ public:
         TrackKind kind;
         double at;
         double length;
+    };
+    // A buffer as it reached `samples`: when (real time), and the track's frames up to its end.
+    struct Arrival {
+        std::chrono::steady_clock::time_point at;
+        std::int64_t frames;
     };
 
     std::int64_t frames(TrackKind kind) {
@@ -76,6 +89,17 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
+    std::vector<Arrival> arrivals(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        return arrivals_[kind];
+    }
+    // Real time from the track's first buffer to now.
+    std::chrono::milliseconds sinceFirstBuffer(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        if (arrivals_[kind].empty()) return {};
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     arrivals_[kind].front().at);
+    }
     // Waits for at least `frames` more frames on every listed track.
     bool waitForFrames(std::initializer_list<TrackKind> kinds, std::int64_t more) {
         std::map<TrackKind, std::int64_t> target;
@@ -90,10 +114,18 @@ public:
     bool waitForMicrophone(std::size_t count) {
         return testsupport::processEventsUntil([&] { return microphone().size() >= count; });
     }
+    // Waits until every listed track has been delivering for `span` of real time.
+    bool waitForRealTime(std::initializer_list<TrackKind> kinds, std::chrono::milliseconds span) {
+        return testsupport::processEventsUntil([&] {
+            return std::all_of(kinds.begin(), kinds.end(),
+                               [&](TrackKind kind) { return sinceFirstBuffer(kind) >= span; });
+        });
+    }
 
 private:
     std::mutex mutex_;
     std::map<TrackKind, std::int64_t> frames_;
+    std::map<TrackKind, std::vector<Arrival>> arrivals_;
     std::map<TrackKind, AudioLevel> levels_;
     std::vector<MicrophoneStatus> microphone_;
     std::vector<Gap> gaps_;
@@ -133,6 +165,39 @@ protected:
     support::ManualClock clock;
 };
 
+// How far a track runs ahead of real time near its first and near its last buffer, in frames: the
+// frames delivered minus 16 000 per second since the first buffer, taken within `window` of either
+// end at the buffer that came soonest (a late buffer only lowers the value). A real-time source
+// keeps the two alike; a buffer the recorder drops or doubles moves the end away from the start.
+struct Lead {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+Lead leadOverRealTime(const std::vector<Reports::Arrival>& arrivals, std::chrono::milliseconds window) {
+    if (arrivals.empty()) return {};
+    Lead lead{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()};
+    const auto first = arrivals.front().at;
+    const auto last = arrivals.back().at;
+    for (const Reports::Arrival& arrival : arrivals) {
+        const double seconds = std::chrono::duration<double>(arrival.at - first).count();
+        const auto value = arrival.frames - static_cast<std::int64_t>(std::llround(seconds * 16000));
+        if (arrival.at - first <= window) lead.start = std::max(lead.start, value);
+        if (last - arrival.at <= window) lead.end = std::max(lead.end, value);
+    }
+    return lead;
+}
+
+// The arrivals as "ms since the first buffer: frames so far", for failure messages.
+std::string arrivalTrace(const std::vector<Reports::Arrival>& arrivals) {
+    std::string text;
+    for (const Reports::Arrival& arrival : arrivals) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(arrival.at - arrivals.front().at);
+        text += std::to_string(ms.count()) + ": " + std::to_string(arrival.frames) + "\n";
+    }
+    return text;
+}
+
 mode_t modeOf(const QString& path) {
     struct stat info {};
     ::stat(QFile::encodeName(path).constData(), &info);
@@ -150,7 +215,7 @@ TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnF
     recording->start();
     EXPECT_TRUE(recording->failures().empty());
     EXPECT_EQ(store.load(recording->id()).state, RecordingManifest::State::recording);
-    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
+    ASSERT_TRUE(reports.waitForRealTime({TrackKind::mic, TrackKind::system}, 1500ms));
     const RecordingManifest manifest = recording->stop();
 
     EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
@@ -192,6 +257,19 @@ TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnF
     const auto drift = recording->trackDrift(clock.now().addSecs(10));
     ASSERT_EQ(drift.size(), 2u);
     EXPECT_NEAR(drift.at(TrackKind::mic), 10.0 - *manifest.tracks[0].frames / 16000.0, 1e-6);
+
+    // Against real time: both sources are clocked by the server, so at its last buffer each track
+    // holds about the time since its first one, and it keeps pace from its start to its end.
+    for (TrackKind kind : allTrackKinds) {
+        SCOPED_TRACE(toString(kind).toStdString());
+        const std::vector<Reports::Arrival> arrivals = reports.arrivals(kind);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.back().at - arrivals.front().at);
+        const auto realDrift = recording->trackDrift(clock.now().addMSecs(elapsed.count()));
+        EXPECT_NEAR(realDrift.at(kind), 0.0, 0.25) << arrivalTrace(arrivals);
+        const Lead lead = leadOverRealTime(arrivals, 500ms);
+        EXPECT_NEAR(lead.end, lead.start, 800) << arrivalTrace(arrivals);
+    }
     EXPECT_EQ(recording->stop(), manifest); // a second stop changes nothing
 }
 
