@@ -98,6 +98,19 @@ QString PulseServer::pactl(const QStringList& arguments) {
     return QString::fromUtf8(testsupport::run(QStringLiteral("pactl"), arguments).out).trimmed();
 }
 
+void PulseServer::loadModule(const QString& module) {
+    pactl(QStringList{QStringLiteral("load-module")} + module.split(u' ', Qt::SkipEmptyParts));
+}
+
+QStringList realTimeMicrophone(const QString& name, int frequency) {
+    const QString feed = name + QStringLiteral("-feed");
+    return {QStringLiteral("module-null-sink sink_name=%1 rate=48000").arg(feed),
+            QStringLiteral("module-sine sink=%1 frequency=%2").arg(feed).arg(frequency),
+            QStringLiteral("module-remap-source source_name=%1 master=%2.monitor "
+                           "source_properties=device.description=%1")
+                .arg(name, feed)};
+}
+
 std::optional<Probe> probe(const QString& path) {
     const auto result = testsupport::run(
         QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "a:0", "-show_entries",

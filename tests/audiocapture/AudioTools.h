@@ -35,6 +35,8 @@ public:
 
     // pactl against this server; returns its output (fails the test on error).
     QString pactl(const QStringList& arguments);
+    // Loads one module given as a "name args" line, as for start().
+    void loadModule(const QString& module);
 
 private:
     testsupport::TempDir dir_;
@@ -44,6 +46,15 @@ private:
     QByteArray savedServer_;
     QByteArray savedRuntime_;
 };
+
+// The modules ("name args" lines) of a microphone `name` that hears a steady tone at `frequency`,
+// delivered in real time: the tone plays into a null sink of its own, "<name>-feed", whose clock
+// paces it, and that sink's monitor is remapped into an ordinary source, so it counts as a
+// microphone. The last line is the source alone, to bring the microphone back after it was
+// unloaded. (module-sine-source would be simpler, but it hands out two seconds at once ahead of
+// time, so recorded lengths and drift would measure it, not the recorder.) List these after the
+// meeting's output: among equal null sinks the first loaded stays the default output.
+QStringList realTimeMicrophone(const QString& name, int frequency);
 
 // What ffprobe says about the first audio stream of a file.
 struct Probe {

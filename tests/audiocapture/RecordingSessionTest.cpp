@@ -6,20 +6,26 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
 using namespace audiocapture;
+using namespace std::chrono_literals;
 
 namespace {
 
 const QStringList speakersWithTone{
     "module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Lautsprecher",
     "module-sine sink=speakers frequency=440"};
-const QString micA = "module-sine-source source_name=micA rate=48000 frequency=1000";
-const QString micB = "module-sine-source source_name=micB rate=48000 frequency=1500";
+const QStringList micA = audiotest::realTimeMicrophone("micA", 1000);
+const QStringList micB = audiotest::realTimeMicrophone("micB", 1500);
 
 // What the session reported, from whichever thread it came.
 class Reports {
@@ -31,8 +37,10 @@ public:
             levels_[kind] = level;
         };
         c.samples = [this](TrackKind kind, std::span<const std::int16_t> samples) {
+            const auto now = std::chrono::steady_clock::now();
             std::lock_guard lock(mutex_);
             frames_[kind] += static_cast<std::int64_t>(samples.size());
+            arrivals_[kind].push_back({now, frames_[kind]});
         };
         c.event = [this](TrackKind, const QString& text) {
             std::lock_guard lock(mutex_);
@@ -53,6 +61,11 @@ public:
         TrackKind kind;
         double at;
         double length;
+    };
+    // A buffer as it reached `samples`: when (real time), and the track's frames up to its end.
+    struct Arrival {
+        std::chrono::steady_clock::time_point at;
+        std::int64_t frames;
     };
 
     std::int64_t frames(TrackKind kind) {
@@ -76,6 +89,17 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
+    std::vector<Arrival> arrivals(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        return arrivals_[kind];
+    }
+    // Real time from the track's first buffer to now.
+    std::chrono::milliseconds sinceFirstBuffer(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        if (arrivals_[kind].empty()) return {};
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     arrivals_[kind].front().at);
+    }
     // Waits for at least `frames` more frames on every listed track.
     bool waitForFrames(std::initializer_list<TrackKind> kinds, std::int64_t more) {
         std::map<TrackKind, std::int64_t> target;
@@ -90,10 +114,18 @@ public:
     bool waitForMicrophone(std::size_t count) {
         return testsupport::processEventsUntil([&] { return microphone().size() >= count; });
     }
+    // Waits until every listed track has been delivering for `span` of real time.
+    bool waitForRealTime(std::initializer_list<TrackKind> kinds, std::chrono::milliseconds span) {
+        return testsupport::processEventsUntil([&] {
+            return std::all_of(kinds.begin(), kinds.end(),
+                               [&](TrackKind kind) { return sinceFirstBuffer(kind) >= span; });
+        });
+    }
 
 private:
     std::mutex mutex_;
     std::map<TrackKind, std::int64_t> frames_;
+    std::map<TrackKind, std::vector<Arrival>> arrivals_;
     std::map<TrackKind, AudioLevel> levels_;
     std::vector<MicrophoneStatus> microphone_;
     std::vector<Gap> gaps_;
@@ -133,6 +165,39 @@ protected:
     support::ManualClock clock;
 };
 
+// How far a track runs ahead of real time near its first and near its last buffer, in frames: the
+// frames delivered minus 16 000 per second since the first buffer, taken within `window` of either
+// end at the buffer that came soonest (a late buffer only lowers the value). A real-time source
+// keeps the two alike; a buffer the recorder drops or doubles moves the end away from the start.
+struct Lead {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+Lead leadOverRealTime(const std::vector<Reports::Arrival>& arrivals, std::chrono::milliseconds window) {
+    if (arrivals.empty()) return {};
+    Lead lead{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()};
+    const auto first = arrivals.front().at;
+    const auto last = arrivals.back().at;
+    for (const Reports::Arrival& arrival : arrivals) {
+        const double seconds = std::chrono::duration<double>(arrival.at - first).count();
+        const auto value = arrival.frames - static_cast<std::int64_t>(std::llround(seconds * 16000));
+        if (arrival.at - first <= window) lead.start = std::max(lead.start, value);
+        if (last - arrival.at <= window) lead.end = std::max(lead.end, value);
+    }
+    return lead;
+}
+
+// The arrivals as "ms since the first buffer: frames so far", for failure messages.
+std::string arrivalTrace(const std::vector<Reports::Arrival>& arrivals) {
+    std::string text;
+    for (const Reports::Arrival& arrival : arrivals) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(arrival.at - arrivals.front().at);
+        text += std::to_string(ms.count()) + ": " + std::to_string(arrival.frames) + "\n";
+    }
+    return text;
+}
+
 mode_t modeOf(const QString& path) {
     struct stat info {};
     ::stat(QFile::encodeName(path).constData(), &info);
@@ -143,14 +208,14 @@ mode_t modeOf(const QString& path) {
 
 TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnFiles) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
     recording->start();
     EXPECT_TRUE(recording->failures().empty());
     EXPECT_EQ(store.load(recording->id()).state, RecordingManifest::State::recording);
-    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
+    ASSERT_TRUE(reports.waitForRealTime({TrackKind::mic, TrackKind::system}, 1500ms));
     const RecordingManifest manifest = recording->stop();
 
     EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
@@ -192,6 +257,19 @@ TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnF
     const auto drift = recording->trackDrift(clock.now().addSecs(10));
     ASSERT_EQ(drift.size(), 2u);
     EXPECT_NEAR(drift.at(TrackKind::mic), 10.0 - *manifest.tracks[0].frames / 16000.0, 1e-6);
+
+    // Against real time: both sources are clocked by the server, so at its last buffer each track
+    // holds about the time since its first one, and it keeps pace from its start to its end.
+    for (TrackKind kind : allTrackKinds) {
+        SCOPED_TRACE(toString(kind).toStdString());
+        const std::vector<Reports::Arrival> arrivals = reports.arrivals(kind);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.back().at - arrivals.front().at);
+        const auto realDrift = recording->trackDrift(clock.now().addMSecs(elapsed.count()));
+        EXPECT_NEAR(realDrift.at(kind), 0.0, 0.25) << arrivalTrace(arrivals);
+        const Lead lead = leadOverRealTime(arrivals, 500ms);
+        EXPECT_NEAR(lead.end, lead.start, 800) << arrivalTrace(arrivals);
+    }
     EXPECT_EQ(recording->stop(), manifest); // a second stop changes nothing
 }
 
@@ -209,8 +287,7 @@ TEST_F(RecordingSessionTest, TracksThatCannotStartAreListedAndNoTrackAtAllFailsT
         {"server without devices", QStringList{}, true, Kind::noMicrophone, Kind::noOutputDevice},
         {"only an output: its monitor is no microphone", speakersWithTone, true, Kind::noMicrophone,
          std::nullopt},
-        {"microphone access refused", speakersWithTone + QStringList{micA}, false, Kind::permissionDenied,
-         std::nullopt},
+        {"microphone access refused", speakersWithTone + micA, false, Kind::permissionDenied, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +337,7 @@ TEST_F(RecordingSessionTest, TracksThatCannotStartAreListedAndNoTrackAtAllFailsT
 
 TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA, micB});
+    startServer(server, speakersWithTone + micA + micB);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -283,7 +360,7 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
         if (line.contains("source_name=micA")) indexA = line.section('\t', 0, 0);
     ASSERT_FALSE(indexA.isEmpty());
     server.pactl({"unload-module", indexA});
-    server.pactl({"load-module", "module-sine-source", "source_name=micA", "rate=48000", "frequency=1000"});
+    server.loadModule(micA.back());
     ASSERT_TRUE(reports.waitForMicrophone(3));
     EXPECT_EQ(reports.microphone()[2], MicrophoneStatus::previousAvailable(*nameA));
 
@@ -291,8 +368,9 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
     ASSERT_TRUE(reports.waitForMicrophone(4));
     EXPECT_EQ(reports.microphone()[3], MicrophoneStatus::running(nameA));
 
-    // The new default stays unused: the user chose to go back.
-    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
+    // The new default stays unused: the user chose to go back. The microphones play in real time, so
+    // 0.5 s more leaves the other one's buffers still on their way well before the last 0.2 s.
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 8000));
     const RecordingManifest manifest = recording->stop();
     const auto samples = decoded(manifest, TrackKind::mic);
     ASSERT_GT(samples.size(), 4800u);
@@ -302,7 +380,7 @@ TEST_F(RecordingSessionTest, FollowsTheDefaultMicrophoneAndOffersTheOldOneBack) 
 
 TEST_F(RecordingSessionTest, ASuspendedMicrophoneIsReportedAsNoSound) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -319,7 +397,7 @@ TEST_F(RecordingSessionTest, ASuspendedMicrophoneIsReportedAsNoSound) {
 
 TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -363,7 +441,7 @@ TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
 
 TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA, micB});
+    startServer(server, speakersWithTone + micA + micB);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -383,7 +461,7 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
     EXPECT_EQ(clock.pendingCount(), 0);
     EXPECT_TRUE(reports.gaps().empty());
 
-    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 4800));
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 8000)); // real time: the last 0.2 s are micB's
     const RecordingManifest manifest = recording->stop();
     const auto samples = decoded(manifest, TrackKind::mic);
     const std::vector<std::int16_t> tail = ending(samples);
@@ -392,7 +470,7 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayIsReplacedByTheNextOne) {
 
 TEST_F(RecordingSessionTest, ManifestsThatCannotBeWrittenStopTheStartOrAreReportedAtTheEnd) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
 
     // The recordings folder is taken by a file: nothing is captured.
@@ -438,7 +516,7 @@ TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
     if (const QString tool = audiotest::missing({"paplay", "sox"}); !tool.isEmpty())
         GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
     audiotest::PulseServer server;
-    startServer(server, {"module-null-sink sink_name=speakers rate=48000", micA});
+    startServer(server, QStringList{"module-null-sink sink_name=speakers rate=48000"} + micA);
     server.pactl({"set-default-source", "micA"});
     const QString tone = dir.file("anruf.wav");
     testsupport::run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "10", "sine", "700"});
@@ -468,8 +546,10 @@ TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {
 
 TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{"module-null-sink sink_name=headset rate=48000",
-                                                       "module-sine sink=headset frequency=880", micA});
+    startServer(server, speakersWithTone +
+                            QStringList{"module-null-sink sink_name=headset rate=48000",
+                                        "module-sine sink=headset frequency=880"} +
+                            micA);
     server.pactl({"set-default-source", "micA"});
     server.pactl({"set-default-sink", "headset"});
     Reports reports;
@@ -496,7 +576,7 @@ TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
 
 TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapNotTheMeetingSound) {
     audiotest::PulseServer server;
-    startServer(server, speakersWithTone + QStringList{micA});
+    startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     auto recording = session(reports);
@@ -508,7 +588,8 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapN
         if (line.contains("source_name=micA")) indexA = line.section('\t', 0, 0);
     ASSERT_FALSE(indexA.isEmpty());
     server.pactl({"unload-module", indexA});
-    // Only the speakers' monitor is left: it is no microphone, so the track waits for one.
+    // Only outputs' monitors are left (the speakers' and the feed's): no microphone, so the track
+    // waits for one.
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return clock.pendingCount() > 0; }));
     const std::int64_t before = reports.frames(TrackKind::mic);
     ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 3200));
@@ -516,7 +597,7 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapN
     for (const MicrophoneStatus& status : reports.microphone())
         EXPECT_NE(status.kind, MicrophoneStatus::Kind::switched);
 
-    server.pactl({"load-module", "module-sine-source", "source_name=micA", "rate=48000", "frequency=1000"});
+    server.loadModule(micA.back());
     server.pactl({"set-default-source", "micA"});
     clock.advance(RecordingSession::retryInterval);
     ASSERT_EQ(reports.gaps().size(), 1u);
