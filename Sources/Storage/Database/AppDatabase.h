@@ -165,7 +165,8 @@ public:
     int expiredContentCount(std::optional<int> general, const std::optional<QUuid>& scopeId,
                             std::optional<int> days, const QDateTime& now);
     // Purges every finished meeting outside the trash whose effective period has run out at
-    // `now`; returns their ids in candidate order. One read, then one write per meeting: on an
+    // `now`; returns their ids in candidate order. One read, then one write per meeting, which
+    // checks trash, status and period again, so a meeting changed meanwhile is left alone. On an
     // error the meetings purged before it stay purged.
     QList<QUuid> purgeExpiredContent(std::optional<int> general, const QDateTime& now);
     // Replaces the meeting's transcript by one note segment (provider "retention", naming
