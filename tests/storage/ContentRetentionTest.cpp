@@ -1,6 +1,7 @@
 #include "Storage/Meetings/ContentRetention.h"
 
 #include "MeetingFixtures.h"
+#include "Sql/ValueObservation.h"
 #include "Storage/Meetings/TranscriptRecords.h"
 
 using fixtures::id;
@@ -284,6 +285,54 @@ TEST(ContentRetention, RefusesPeriodsThatAreNeitherNeverNorPositive) {
     EXPECT_EQ(db->retentionDays(id(200), 30), std::nullopt);
     EXPECT_EQ(db->expiredContentCount(30, std::nullopt, std::nullopt, now), 0);
     EXPECT_EQ(db->purgeExpiredContent(30, now), QList<QUuid>());
+}
+
+// The run reads its candidates once and then purges one meeting per write. What happens to a
+// meeting in between (here: as soon as the first purge commits) must be seen by its own write.
+TEST(ContentRetention, APurgeRunHonoursChangesMadeWhileItRuns) {
+    auto db = library(meeting(200, 40) +                // purged first, triggers the changes
+                      meeting(201, 40) +                // moved to the trash
+                      meeting(202, 40) +                // resumed
+                      meeting(203, 40, "NULL", "#13") + // its area now keeps forever
+                      meeting(204, 40, "#12", "#10") +  // its project now keeps 90 days
+                      meeting(205, 40, "#11", "#10") +  // resumed and stopped again just now
+                      meeting(206, 40));                // untouched: still purged
+    bool changed = false;
+    auto observation = sql::observeDistinct<qint64>(
+        db->sharedWriter(),
+        [](sql::Connection& c) {
+            return c
+                .fetchValue<qint64>(
+                    QStringLiteral("SELECT count(*) FROM segment WHERE provider = 'retention'"))
+                .value_or(0);
+        },
+        sql::Scheduler::immediate(),
+        [&](const qint64& notes) {
+            if (notes == 0 || changed) return;
+            changed = true;
+            db->writer().write([](sql::Connection& c) {
+                fixtures::script(c, QStringLiteral(R"(
+UPDATE meeting SET deletedAt = '2025-06-01 11:00:00.000' WHERE id = #201;
+UPDATE meeting SET status = 'recording', endedAt = NULL WHERE id = #202;
+INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source)
+    VALUES (#7202, #202, 'mic', 5000, 6000, 'weiter geht es', 'live');
+UPDATE meeting SET endedAt = '2025-06-01 11:30:00.000' WHERE id = #205;)"));
+            });
+            db->setScopeRetention(ScopeRetention::never, id(13));
+            db->setScopeRetention(90, id(12));
+        });
+
+    EXPECT_EQ(db->purgeExpiredContent(30, now), ids({200, 206}));
+    EXPECT_TRUE(changed);
+    for (int n : {201, 202, 203, 204, 205}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(db->writer().read([n](sql::Connection& c) {
+            return fixtures::count(
+                c, QStringLiteral("SELECT count(*) FROM segment WHERE meetingId = #%1 AND provider IS NULL")
+                       .arg(n));
+        }),
+                  n == 202 ? 2 : 1);
+    }
 }
 
 TEST(ContentRetention, PurgeOfOneMeeting) {

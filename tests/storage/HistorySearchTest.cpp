@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 using namespace storage;
 using fixtures::id;
@@ -115,6 +116,42 @@ TEST(SearchPatternTest, SplitsWithTheAsciiTokenizer) {
     EXPECT_EQ(SearchPattern::anyToken({"Budget", "Q3-Plan über"}), "budget OR q3 OR plan OR über");
     EXPECT_EQ(SearchPattern::anyToken({}), std::nullopt);
     EXPECT_EQ(SearchPattern::anyToken({"--", " ; "}), std::nullopt);
+}
+
+// Pasted text brings other spaces than U+0020 between its words. Each character that Unicode
+// counts as white space (ICU's White_Space property, not Qt's classification) separates terms
+// like a plain space; U+200B is no white space and stays inside its term.
+TEST(SearchPatternTest, EveryUnicodeWhiteSpaceSeparatesTerms) {
+    int spaces = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (!u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE)) continue;
+        ++spaces;
+        const QString between = QString::fromUcs4(&c, 1);
+        SCOPED_TRACE(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toStdString());
+        EXPECT_EQ(SearchPattern::allPrefixes(QStringLiteral("Budget") + between + QStringLiteral("Roadmap")),
+                  "budget* roadmap*");
+        EXPECT_EQ(SearchPattern::allPrefixes(between + QStringLiteral("Q3") + between + between), "q3*");
+        EXPECT_EQ(SearchPattern::allPrefixes(between), std::nullopt);
+        EXPECT_EQ(SearchPattern::anyToken({QStringLiteral("Budget") + between + QStringLiteral("Plan")}),
+                  "budget OR plan");
+    }
+    EXPECT_GE(spaces, 25);
+    EXPECT_EQ(SearchPattern::allPrefixes(QString::fromUtf8("budget\u200Broadmap")),
+              QString::fromUtf8("budget\u200Broadmap*"));
+}
+
+TEST_F(HistorySearchTest, AUnicodeSpaceBetweenWordsSearchesEachWord) {
+    // The two words far apart, in the other order: only a search for both words finds it.
+    script("UPDATE meeting SET notes = 'Roadmap für das nächste Jahr, danach das Budget' WHERE id = #103;");
+    for (const char* text : {"budget roadmap", "budget\u00a0roadmap", "budget\u2009roadmap",
+                             "budget\u202froadmap", "budget\u3000roadmap", "budget\u2028roadmap"}) {
+        SCOPED_TRACE(text);
+        const QString query = QString::fromUtf8(text);
+        EXPECT_EQ(numbers(database->searchMeetings(query)), QList<int>{103});
+        EXPECT_EQ(database->historyCount({.search = query}), 1);
+        EXPECT_EQ(numbers(database->history({.search = query}, 10, 0)), QList<int>{103});
+        EXPECT_EQ(snippets(query).keys(), QList<int>{103});
+    }
 }
 
 TEST_F(HistorySearchTest, FindsEveryTermAsAPrefixWithinOneRowOfOneTable) {

@@ -157,6 +157,7 @@ TEST_F(TaskEditingTest, DeletingATaskTakesItsLineOutOfTheSummaryAndDismissesIt) 
     EXPECT_EQ(deleted->task, anna);
     EXPECT_EQ(deleted->previousSummary, original);
     EXPECT_EQ(summary(), QString(original).remove("- @Anna – Angebot schicken\n"));
+    EXPECT_EQ(deleted->summaryAfterDeletion, summary());
     EXPECT_EQ(summaryMentions(2), 0);
     EXPECT_EQ(summaryMentions(3), 1);
     // No version, and the edit mark stays as it was.
@@ -178,6 +179,7 @@ TEST_F(TaskEditingTest, DeletingATaskTakesItsLineOutOfTheSummaryAndDismissesIt) 
     const std::optional<DeletedTask> unlisted = database->deleteTask(id(303), clock);
     ASSERT_TRUE(unlisted);
     EXPECT_EQ(unlisted->previousSummary, std::nullopt);
+    EXPECT_EQ(unlisted->summaryAfterDeletion, std::nullopt);
     EXPECT_EQ(summary(), now);
     EXPECT_EQ(rows("SELECT count(*) FROM dismissedTask"), 2);
 }
@@ -239,6 +241,36 @@ TEST_F(TaskEditingTest, RestoringLeavesASummaryWrittenSinceTheDeletion) {
         database->restoreTask(*deleted);
         EXPECT_EQ(summary(), later);
         EXPECT_EQ(rows("SELECT count(*) FROM actionItem WHERE id = #300"), 1);
+        write([&](sql::Connection& db) {
+            db.execute(fixtures::expand("UPDATE meeting SET summaryMarkdown = ? WHERE id = #100"),
+                       sql::args(original));
+        });
+    }
+}
+
+// The people named in the summary may change between deletion and undo; the line still comes
+// back as long as the summary is the one the deletion left.
+TEST_F(TaskEditingTest, RestoringAfterAContactChangeGivesBackTheLine) {
+    const struct {
+        const char* what;
+        const char* change;
+    } cases[] = {
+        {"assignee renamed", "UPDATE contact SET name = 'Anja' WHERE id = #2"},
+        {"assignee renamed, the old name now another person's alias",
+         "UPDATE contact SET name = 'Anja' WHERE id = #2;"
+         "UPDATE contact SET aliases = '[\"Anna\"]' WHERE id = #3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<DeletedTask> deleted = database->deleteTask(id(300), clock);
+        ASSERT_TRUE(deleted && deleted->previousSummary);
+        script(c.change);
+        database->restoreTask(*deleted);
+        EXPECT_EQ(summary(), original);
+        EXPECT_EQ(rows("SELECT count(*) FROM actionItem WHERE id = #300"), 1);
+
+        script("UPDATE contact SET name = 'Anna' WHERE id = #2;"
+               "UPDATE contact SET aliases = '[]' WHERE id = #3");
         write([&](sql::Connection& db) {
             db.execute(fixtures::expand("UPDATE meeting SET summaryMarkdown = ? WHERE id = #100"),
                        sql::args(original));

@@ -165,7 +165,8 @@ public:
     int expiredContentCount(std::optional<int> general, const std::optional<QUuid>& scopeId,
                             std::optional<int> days, const QDateTime& now);
     // Purges every finished meeting outside the trash whose effective period has run out at
-    // `now`; returns their ids in candidate order. One read, then one write per meeting: on an
+    // `now`; returns their ids in candidate order. One read, then one write per meeting, which
+    // checks trash, status and period again, so a meeting changed meanwhile is left alone. On an
     // error the meetings purged before it stay purged.
     QList<QUuid> purgeExpiredContent(std::optional<int> general, const QDateTime& now);
     // Replaces the meeting's transcript by one note segment (provider "retention", naming
@@ -705,8 +706,8 @@ public:
                                           const support::Clock& clock = support::Clock::system());
     // Takes a deletion back: the task row again (an existing row with its id stays as it is), its
     // assignee's dismissed rows of that meeting and text removed, and the old summary back when
-    // removing the task's lines from it gives exactly the current summary (so a summary written
-    // since stays). Restore several deletions last-deleted first. One write.
+    // the current summary is exactly the one the deletion left (so a summary written since
+    // stays). Restore several deletions last-deleted first. One write.
     void restoreTask(const DeletedTask& deleted);
     // The meeting's tasks, open before done, earlier due date first (none last), ties in storage
     // order: at once and after every commit that changed `actionItem`, dropping a list equal to

@@ -292,7 +292,12 @@ size_t qHash(const HistoryMonth& month, size_t seed) {
 namespace SearchPattern {
 
 QStringList terms(const QString& text) {
-    return scratch().terms(text);
+    // The tokenizer keeps every non-ASCII character inside its term, so a no-break or thin space
+    // from pasted text would join two words into one phrase. White space is white space.
+    QString spaced = text;
+    for (QChar& ch : spaced)
+        if (ch.isSpace()) ch = u' ';
+    return scratch().terms(spaced);
 }
 
 std::optional<QString> allPrefixes(const QString& text) {

@@ -39,9 +39,10 @@ size_t qHash(const HistoryMonth& month, size_t seed = 0);
 
 // The MATCH patterns of the full-text search. The user's text is split into terms by FTS5's
 // built-in "ascii" tokenizer (query mode, in a private in-memory database): ASCII letters and
-// digits and every non-ASCII character are term characters, every other ASCII character
-// separates, ASCII capitals are folded. A pattern is returned only when FTS5 accepts it. Neither
-// function touches the library. Any thread.
+// digits and every non-ASCII character other than white space are term characters, white space
+// (Unicode's, such as U+00A0 or U+2009) and every other ASCII character separate, ASCII capitals
+// are folded. A pattern is returned only when FTS5 accepts it. Neither function touches the
+// library. Any thread.
 namespace SearchPattern {
 
 // Each term as a prefix, all terms required: "Budget Q3-Plan" gives "budget* q3* plan*".
@@ -52,7 +53,8 @@ std::optional<QString> allPrefixes(const QString& text);
 // they have no terms.
 std::optional<QString> anyToken(const QStringList& texts);
 
-// The terms the "ascii" tokenizer finds in `text`, in order.
+// The terms the "ascii" tokenizer finds in `text` with its white space made plain spaces, in
+// order.
 QStringList terms(const QString& text);
 
 } // namespace SearchPattern

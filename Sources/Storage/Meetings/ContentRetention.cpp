@@ -43,25 +43,43 @@ struct Candidate {
     std::optional<int> days; // effective days under the current rules
 };
 
+const QString candidateColumns = QStringLiteral("id, startedAt, endedAt, summaryMarkdown IS NOT NULL");
+const QString candidateFilter = QStringLiteral("status <> 'recording' AND deletedAt IS NULL");
+
+Candidate candidateFrom(const sql::Row& row) {
+    return {.id = row.get<QUuid>(0),
+            .reference = row.get<std::optional<QDateTime>>(2).value_or(row.get<QDateTime>(1)),
+            .hasSummary = row.get<bool>(3),
+            .chain = {},
+            .days = std::nullopt};
+}
+
+void completeRules(sql::Connection& db, Candidate& c, std::optional<int> general) {
+    c.chain = AppDatabase::chain(c.id, db);
+    c.days = effectiveDays(db, c.chain, general);
+}
+
 // Finished and interrupted meetings outside the trash, in table order, each with its chain and
 // its effective days, all from one snapshot.
 QList<Candidate> candidates(sql::Connection& db, std::optional<int> general) {
     QList<Candidate> result;
-    db.query(QStringLiteral("SELECT id, startedAt, endedAt, summaryMarkdown IS NOT NULL FROM meeting "
-                            "WHERE status <> 'recording' AND deletedAt IS NULL ORDER BY rowid"),
-             {}, [&](const sql::Row& row) {
-                 result.append(
-                     {.id = row.get<QUuid>(0),
-                      .reference = row.get<std::optional<QDateTime>>(2).value_or(row.get<QDateTime>(1)),
-                      .hasSummary = row.get<bool>(3),
-                      .chain = {},
-                      .days = std::nullopt});
-             });
-    for (Candidate& c : result) {
-        c.chain = AppDatabase::chain(c.id, db);
-        c.days = effectiveDays(db, c.chain, general);
-    }
+    db.query(QStringLiteral("SELECT %1 FROM meeting WHERE %2 ORDER BY rowid")
+                 .arg(candidateColumns, candidateFilter),
+             {}, [&](const sql::Row& row) { result.append(candidateFrom(row)); });
+    for (Candidate& c : result)
+        completeRules(db, c, general);
     return result;
+}
+
+// The meeting as a candidate now, inside the caller's transaction: nothing once it has gone to
+// the trash or is recording again.
+std::optional<Candidate> candidate(sql::Connection& db, const QUuid& meetingId, std::optional<int> general) {
+    std::optional<Candidate> found;
+    db.query(
+        QStringLiteral("SELECT %1 FROM meeting WHERE id = ? AND %2").arg(candidateColumns, candidateFilter),
+        sql::args(meetingId), [&](const sql::Row& row) { found = candidateFrom(row); });
+    if (found) completeRules(db, *found, general);
+    return found;
 }
 
 bool expires(const Candidate& candidate, int days, const QDateTime& now) {
@@ -161,8 +179,14 @@ QList<QUuid> AppDatabase::purgeExpiredContent(std::optional<int> general, const 
     QList<QUuid> purged;
     for (const Candidate& c : all) {
         if (!c.days || !expires(c, *c.days, now)) continue;
-        if (writer().write([&](sql::Connection& db) { return purge(db, c.id, *c.days); }))
-            purged.append(c.id);
+        // The run takes a while and the library is in use: a meeting moved to the trash, resumed
+        // or given a longer period since the read above keeps its content.
+        const bool done = writer().write([&](sql::Connection& db) {
+            const std::optional<Candidate> current = candidate(db, c.id, general);
+            if (!current || !current->days || !expires(*current, *current->days, now)) return false;
+            return purge(db, c.id, *current->days);
+        });
+        if (done) purged.append(c.id);
     }
     return purged;
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHashFunctions>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -36,6 +37,16 @@ struct Contact {
         column("createdAt", self.createdAt);
         column("systemContactId", self.systemContactId);
     }
+
+    // The keyed coding: one key per field, named as the field (taken from `columns`, so the
+    // coding and the row mapping share one list). UUIDs as upper-case hyphenated text, createdAt
+    // as milliseconds since 1970, aliases as a list in their order; an absent optional field is
+    // left out.
+    QJsonObject toJson() const;
+    // Nothing when id, name, aliases, isSelf or createdAt is missing, or when any key holds a
+    // value of the wrong type. email, company, role and systemContactId may be missing or null.
+    // Other keys are ignored.
+    static std::optional<Contact> fromJson(const QJsonObject& object);
 
     // All nine fields; aliases as an ordered list, createdAt as an instant. Read models that drop
     // repeated values rely on any edit making two contacts differ.

@@ -80,7 +80,7 @@ std::optional<DeletedTask> AppDatabase::deleteTask(const QUuid& id, const suppor
         const QString changed = withoutLinesOf(*task, summary, db);
         if (changed == summary) return DeletedTask{*task, std::nullopt};
         storeSummary(meeting->id, changed, db);
-        return DeletedTask{*task, summary};
+        return DeletedTask{*task, summary, changed};
     });
 }
 
@@ -98,12 +98,12 @@ void AppDatabase::restoreTask(const DeletedTask& deleted) {
                                   "AND assigneeContactId IS ?"),
                    sql::args(task.meetingId, task.text, task.assigneeContactId));
 
-        if (!deleted.previousSummary) return;
+        if (!deleted.previousSummary || !deleted.summaryAfterDeletion) return;
         const std::optional<Meeting> meeting = storedMeeting(task.meetingId, db);
         if (!meeting || !meeting->summaryMarkdown) return;
         // The old text goes back only over exactly the text the deletion left; a summary written
         // or edited since then is kept.
-        if (withoutLinesOf(task, *deleted.previousSummary, db) != *meeting->summaryMarkdown) return;
+        if (*deleted.summaryAfterDeletion != *meeting->summaryMarkdown) return;
         storeSummary(meeting->id, *deleted.previousSummary, db);
     });
 }

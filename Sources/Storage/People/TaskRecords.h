@@ -72,6 +72,9 @@ struct DismissedTask {
 struct DeletedTask {
     ActionItem task;                        // exactly as it was stored
     std::optional<QString> previousSummary; // absent: the summary was not changed
+    // The summary as the deletion left it, present with previousSummary. Undo compares with this
+    // text rather than removing the line again, which would depend on the contacts at undo time.
+    std::optional<QString> summaryAfterDeletion{};
     bool operator==(const DeletedTask&) const = default;
 };
 

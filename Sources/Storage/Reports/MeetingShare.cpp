@@ -4,6 +4,7 @@
 #include "Support/TextTrimming.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace storage {
 
@@ -37,6 +38,15 @@ void appendLists(QStringList& lines, const MeetingExport::Sections& s, bool slac
     }
 }
 
+// A line break or another control character would reach the mail client's header lines.
+bool hasControlCharacter(const QString& address) {
+    return std::any_of(address.cbegin(), address.cend(), [](QChar ch) {
+        const QChar::Category category = ch.category();
+        return category == QChar::Other_Control || category == QChar::Separator_Line ||
+               category == QChar::Separator_Paragraph;
+    });
+}
+
 } // namespace
 
 QList<MeetingExport::Addressee> MeetingExport::addressees(const MeetingDocument& document,
@@ -58,7 +68,8 @@ QList<MeetingExport::Addressee> MeetingExport::addressees(const MeetingDocument&
         if (!email) continue;
         const QString address = trimmedSpacesAndTabs(*email);
         const QString key = address.toLower();
-        if (!address.contains(QLatin1Char('@')) || taken.contains(key)) continue;
+        if (!address.contains(QLatin1Char('@')) || hasControlCharacter(address) || taken.contains(key))
+            continue;
         taken.insert(key);
         result.append({name, address});
     }
