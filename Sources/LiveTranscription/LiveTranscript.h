@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -27,8 +28,9 @@ public:
     static constexpr qint64 echoToleranceMs = 1500;
     static constexpr double echoMinimumShare = 0.6;
 
-    // Every kept final, ordered by startMs; equal starts keep their arrival order.
-    const std::vector<TranscriptSegment>& finals() const { return finals_; }
+    // Every kept final, ordered by startMs; equal starts keep their arrival order. A deque, so a
+    // long meeting never copies all its finals at once while growing.
+    const std::deque<TranscriptSegment>& finals() const { return finals_; }
     // The current preview of each track.
     const std::map<TrackKind, TranscriptSegment>& previews() const { return previews_; }
     // Ids of microphone finals that repeat the meeting audio. Never shrinks.
@@ -54,7 +56,7 @@ private:
         QStringList words;
     };
     struct TrackIndex {
-        std::vector<Indexed> entries; // ordered like finals_
+        std::deque<Indexed> entries; // ordered like finals_
         qint64 longest = 0;           // the longest span, so a window search knows how far back to look
     };
 
@@ -63,7 +65,7 @@ private:
     static std::vector<const Indexed*> touching(const TrackIndex& index, qint64 from, qint64 to);
     bool isEcho(const Indexed& mic) const;
 
-    std::vector<TranscriptSegment> finals_;
+    std::deque<TranscriptSegment> finals_;
     std::map<TrackKind, TranscriptSegment> previews_;
     QSet<QUuid> echoIDs_;
     std::vector<TrackGap> gaps_;

@@ -12,7 +12,7 @@ TranscriptSegment seg(TrackKind track, qint64 start, qint64 end, const QString& 
     return {QUuid::createUuid(), track, start, end, text, std::nullopt, std::nullopt};
 }
 
-std::vector<QString> texts(const std::vector<TranscriptSegment>& list) {
+template <typename List> std::vector<QString> texts(const List& list) {
     std::vector<QString> result;
     for (const auto& s : list) result.push_back(s.text);
     return result;
