@@ -63,7 +63,8 @@ private:
 
 class Sentinel : public QObject {
 public:
-    Sentinel(std::shared_ptr<Mailbox> mailbox, QObject* parent) : QObject(parent), mailbox_(std::move(mailbox)) {
+    Sentinel(std::shared_ptr<Mailbox> mailbox, QObject* parent)
+        : QObject(parent), mailbox_(std::move(mailbox)) {
         mailbox_->open(this);
     }
     ~Sentinel() override { mailbox_->shut(); }
@@ -192,25 +193,28 @@ private:
         if (!SSL_set_tlsext_host_name(tls.native_handle(), target_.host.c_str()))
             return fail(SocketError::failed(QStringLiteral("TLS: server name not accepted")));
         tls.set_verify_callback(ssl::host_name_verification(target_.host));
-        tls.async_handshake(ssl::stream_base::client, [self = shared_from_this()](boost::system::error_code error) {
-            if (self->state_ != State::opening) return;
-            if (error) return self->fail(SocketError::failed(describe(error)));
-            self->upgrade(*self->secure_);
-        });
+        tls.async_handshake(ssl::stream_base::client,
+                            [self = shared_from_this()](boost::system::error_code error) {
+                                if (self->state_ != State::opening) return;
+                                if (error) return self->fail(SocketError::failed(describe(error)));
+                                self->upgrade(*self->secure_);
+                            });
     }
 
     template <typename Stream> void upgrade(Stream& stream) {
         websocket::stream_base::timeout limits{};
         // The opening is timed on the owner's clock; this only bounds the closing handshake.
-        limits.handshake_timeout = std::max(std::chrono::seconds(1), std::chrono::duration_cast<std::chrono::seconds>(timeout_));
+        limits.handshake_timeout =
+            std::max(std::chrono::seconds(1), std::chrono::duration_cast<std::chrono::seconds>(timeout_));
         limits.idle_timeout = websocket::stream_base::none();
         limits.keep_alive_pings = false;
         stream.set_option(limits);
-        stream.set_option(websocket::stream_base::decorator([headers = headers_](websocket::request_type& request) {
-            for (const auto& [name, value] : headers)
-                request.set(beast::string_view(name.constData(), name.size()),
-                            beast::string_view(value.constData(), value.size()));
-        }));
+        stream.set_option(
+            websocket::stream_base::decorator([headers = headers_](websocket::request_type& request) {
+                for (const auto& [name, value] : headers)
+                    request.set(beast::string_view(name.constData(), name.size()),
+                                beast::string_view(value.constData(), value.size()));
+            }));
         stream.read_message_max(BeastSocketFactory::maximumMessageSize);
         stream.async_handshake(response_, target_.hostHeader, target_.path,
                                [self = shared_from_this()](boost::system::error_code error) {
@@ -237,16 +241,17 @@ private:
         const Outgoing& next = sends_.front();
         withStream([&](auto& stream) {
             stream.text(next.text);
-            stream.async_write(net::buffer(next.bytes.constData(), static_cast<std::size_t>(next.bytes.size())),
-                               [self = shared_from_this()](boost::system::error_code error, std::size_t) {
-                                   self->writing_ = false;
-                                   if (self->state_ != State::open) return; // already answered
-                                   if (error) return self->fail(SocketError::failed(describe(error)));
-                                   SendDone done = std::move(self->sends_.front().done);
-                                   self->sends_.pop_front();
-                                   self->answerSend(done, std::nullopt);
-                                   self->pumpWrites();
-                               });
+            stream.async_write(
+                net::buffer(next.bytes.constData(), static_cast<std::size_t>(next.bytes.size())),
+                [self = shared_from_this()](boost::system::error_code error, std::size_t) {
+                    self->writing_ = false;
+                    if (self->state_ != State::open) return; // already answered
+                    if (error) return self->fail(SocketError::failed(describe(error)));
+                    SendDone done = std::move(self->sends_.front().done);
+                    self->sends_.pop_front();
+                    self->answerSend(done, std::nullopt);
+                    self->pumpWrites();
+                });
         });
     }
 
@@ -255,15 +260,17 @@ private:
         reading_ = true;
         withStream([&](auto& stream) {
             stream.async_read(incoming_, [self = shared_from_this(), &stream](boost::system::error_code error,
-                                                                             std::size_t) {
+                                                                              std::size_t) {
                 self->reading_ = false;
                 if (self->state_ != State::open) return;
                 if (error) return self->fail(SocketError::failed(describe(error)));
                 const auto bytes = self->incoming_.cdata();
-                const QByteArray payload(static_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+                const QByteArray payload(static_cast<const char*>(bytes.data()),
+                                         static_cast<qsizetype>(bytes.size()));
                 self->incoming_.consume(self->incoming_.size());
-                const SocketMessage message = stream.got_text() ? SocketMessage::fromText(QString::fromUtf8(payload))
-                                                                : SocketMessage::fromData(payload);
+                const SocketMessage message = stream.got_text()
+                                                  ? SocketMessage::fromText(QString::fromUtf8(payload))
+                                                  : SocketMessage::fromData(payload);
                 ReceiveDone done = std::move(self->receives_.front());
                 self->receives_.pop_front();
                 self->answerReceive(done, message);
@@ -286,8 +293,10 @@ private:
         auto receives = std::move(receives_);
         sends_.clear();
         receives_.clear();
-        for (auto& send : sends) answerSend(send.done, error);
-        for (auto& receive : receives) answerReceive(receive, error);
+        for (auto& send : sends)
+            answerSend(send.done, error);
+        for (auto& receive : receives)
+            answerReceive(receive, error);
     }
 
     void teardown() {
@@ -389,7 +398,7 @@ BeastSocketFactory& BeastSocketFactory::trustingAlso(const QString& certificateA
 }
 
 std::shared_ptr<TranscriptionSocket> BeastSocketFactory::connect(const zenthaccess::HttpRequest& request,
-                                                                  QObject* context) const {
+                                                                 QObject* context) const {
     const QUrl& url = request.url;
     Target target;
     std::optional<SocketError> invalid;

@@ -29,11 +29,13 @@ QStringList words(const QString& text) {
     return result;
 }
 
-bool repeats(const QStringList& micWords, std::span<const QStringList* const> candidateWords, double minimumShare) {
+bool repeats(const QStringList& micWords, std::span<const QStringList* const> candidateWords,
+             double minimumShare) {
     if (micWords.isEmpty() || candidateWords.empty()) return false;
     QHash<QString, int> pool;
     for (const QStringList* list : candidateWords) {
-        for (const QString& word : *list) ++pool[word];
+        for (const QString& word : *list)
+            ++pool[word];
     }
     int matches = 0;
     for (const QString& word : micWords) {
@@ -58,7 +60,8 @@ bool isEcho(const TranscriptSegment& mic, std::span<const TranscriptSegment> sys
     }
     std::vector<const QStringList*> pointers;
     pointers.reserve(lists.size());
-    for (const QStringList& list : lists) pointers.push_back(&list);
+    for (const QStringList& list : lists)
+        pointers.push_back(&list);
     return repeats(micWords, pointers, minimumShare);
 }
 

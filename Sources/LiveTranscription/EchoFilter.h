@@ -25,7 +25,8 @@ bool isEcho(const TranscriptSegment& mic, std::span<const TranscriptSegment> sys
 QStringList words(const QString& text);
 
 // The share test on words already split: `micWords` against the pool of every candidate's words.
-bool repeats(const QStringList& micWords, std::span<const QStringList* const> candidateWords, double minimumShare);
+bool repeats(const QStringList& micWords, std::span<const QStringList* const> candidateWords,
+             double minimumShare);
 
 } // namespace EchoFilter
 } // namespace livetranscription

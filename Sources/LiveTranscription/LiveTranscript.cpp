@@ -52,7 +52,8 @@ void LiveTranscript::insert(const TranscriptSegment& segment) {
 
     if (segment.track == TrackKind::system) {
         // Only microphone segments near the new system segment can have a different pool now.
-        for (const Indexed* mic : touching(mic_, added.startMs - echoToleranceMs, added.endMs + echoToleranceMs)) {
+        for (const Indexed* mic :
+             touching(mic_, added.startMs - echoToleranceMs, added.endMs + echoToleranceMs)) {
             if (!echoIDs_.contains(mic->id) && isEcho(*mic)) echoIDs_.insert(mic->id);
         }
     } else if (isEcho(added)) {
@@ -83,7 +84,8 @@ bool LiveTranscript::isEcho(const Indexed& mic) const {
         touching(system_, mic.startMs - echoToleranceMs, mic.endMs + echoToleranceMs);
     std::vector<const QStringList*> lists;
     lists.reserve(near.size());
-    for (const Indexed* entry : near) lists.push_back(&entry->words);
+    for (const Indexed* entry : near)
+        lists.push_back(&entry->words);
     return EchoFilter::repeats(mic.words, lists, echoMinimumShare);
 }
 

@@ -57,7 +57,7 @@ private:
     };
     struct TrackIndex {
         std::deque<Indexed> entries; // ordered like finals_
-        qint64 longest = 0;           // the longest span, so a window search knows how far back to look
+        qint64 longest = 0;          // the longest span, so a window search knows how far back to look
     };
 
     void insert(const TranscriptSegment& segment);

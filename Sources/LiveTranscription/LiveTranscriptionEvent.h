@@ -14,7 +14,7 @@ struct LiveConnectionStatus {
     enum class Kind { preparing, reconnecting, failed, connected, finished };
 
     Kind kind = Kind::preparing;
-    QString text; // preparing: shown to the user; reconnecting: the reason; failed: the user-facing text
+    QString text;    // preparing: shown to the user; reconnecting: the reason; failed: the user-facing text
     int attempt = 0; // reconnecting only
 
     static LiveConnectionStatus preparing(const QString& text) { return {Kind::preparing, text, 0}; }

@@ -17,8 +17,8 @@ QString SocketRefused::errorDescription() const {
 
 std::optional<QDateTime> SocketRefused::readTime(const QString& text) {
     // An internet date-time: date, "T", time with seconds, optional fraction, "Z" or an offset.
-    static const QRegularExpression form(QStringLiteral(
-        R"(^\d{4}-\d{2}-\d{2}[Tt]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})$)"));
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[Tt]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})$)"));
     if (!form.match(text).hasMatch()) return std::nullopt;
     QDateTime time = QDateTime::fromString(text.toUpper(), Qt::ISODateWithMs);
     if (!time.isValid()) return std::nullopt;
@@ -29,7 +29,8 @@ std::optional<QDateTime> SocketRefused::reset(const QString& text) {
     const qsizetype at = text.indexOf(QLatin1String("reset="));
     if (at < 0) return std::nullopt;
     qsizetype end = at + 6;
-    while (end < text.size() && !text.at(end).isSpace()) ++end;
+    while (end < text.size() && !text.at(end).isSpace())
+        ++end;
     return readTime(text.mid(at + 6, end - at - 6));
 }
 

@@ -56,10 +56,11 @@ std::optional<Message> decode(const QString& text) {
     const QJsonObject object = document.object();
     Message message;
     if (!readInteger(object, "final_audio_proc_ms", &message.finalAudioProcMs) ||
-        !readFlag(object, "finished", &message.finished) || !readInteger(object, "error_code", &message.errorCode) ||
+        !readFlag(object, "finished", &message.finished) ||
+        !readInteger(object, "error_code", &message.errorCode) ||
         !readText(object, "error_type", &message.errorType) ||
-        !readText(object, "error_message", &message.errorMessage) || !readText(object, "error", &message.error) ||
-        !readText(object, "fallback", &message.fallback))
+        !readText(object, "error_message", &message.errorMessage) ||
+        !readText(object, "error", &message.error) || !readText(object, "fallback", &message.fallback))
         return std::nullopt;
     const QJsonValue tokens = object.value(QLatin1String("tokens"));
     if (tokens.isUndefined() || tokens.isNull()) return message;
@@ -87,7 +88,8 @@ const QString endMarker = QStringLiteral("<end>");
 
 std::optional<WireSegment> SonioxParser::segment(const std::vector<Token>& tokens) {
     QString joined;
-    for (const Token& token : tokens) joined += token.text;
+    for (const Token& token : tokens)
+        joined += token.text;
     WireSegment segment;
     segment.text = support::trimmedBlanks(joined);
     if (segment.text.isEmpty()) return std::nullopt;
@@ -107,7 +109,8 @@ std::optional<WireSegment> SonioxParser::segment(const std::vector<Token>& token
     std::vector<std::pair<QString, int>> counts; // in order of first appearance
     for (const Token& token : tokens) {
         if (!token.language) continue;
-        auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == *token.language; });
+        auto found = std::find_if(counts.begin(), counts.end(),
+                                  [&](const auto& c) { return c.first == *token.language; });
         if (found == counts.end())
             counts.emplace_back(*token.language, 1);
         else
@@ -153,7 +156,8 @@ std::vector<WireEvent> SonioxParser::parse(const QString& text) {
             continue;
         }
         if (token.text == endMarker) {
-            for (auto& event : closeSegment()) events.push_back(std::move(event));
+            for (auto& event : closeSegment())
+                events.push_back(std::move(event));
             continue;
         }
         if (!current_.empty()) {
@@ -161,14 +165,17 @@ std::vector<WireEvent> SonioxParser::parse(const QString& text) {
             const bool otherSpeaker = last.speaker != token.speaker;
             const bool pause = token.startMs && last.endMs && *token.startMs - *last.endMs > pauseMs;
             if (otherSpeaker || pause) {
-                for (auto& event : closeSegment()) events.push_back(std::move(event));
+                for (auto& event : closeSegment())
+                    events.push_back(std::move(event));
             }
         }
         current_.push_back(token);
     }
-    if (message->finalAudioProcMs && current_.empty()) events.push_back(WireProgress{*message->finalAudioProcMs});
+    if (message->finalAudioProcMs && current_.empty())
+        events.push_back(WireProgress{*message->finalAudioProcMs});
     if (message->finished.value_or(false)) {
-        for (auto& event : closeSegment()) events.push_back(std::move(event));
+        for (auto& event : closeSegment())
+            events.push_back(std::move(event));
         events.push_back(WireVolatile{std::nullopt});
         events.push_back(WireFinished{});
     } else {

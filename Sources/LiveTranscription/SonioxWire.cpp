@@ -28,7 +28,8 @@ QString problemText(zenthaccess::ZenthDeviceProblem problem) {
 
 void answerLater(QObject* context, std::function<void(PreparedRequest)> done, PreparedRequest prepared) {
     QMetaObject::invokeMethod(
-        context, [done = std::move(done), prepared = std::move(prepared)] { done(prepared); }, Qt::QueuedConnection);
+        context, [done = std::move(done), prepared = std::move(prepared)] { done(prepared); },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -52,7 +53,8 @@ zenthaccess::HttpRequest SonioxWire::request(const QString& apiKey) const {
         request.url = proxy_->url;
         request.setHeader("Authorization", proxy_->authorization.toUtf8());
     } else {
-        request.url = QUrl(QStringLiteral("wss://") + host(useEURegion_) + QStringLiteral("/transcribe-websocket"));
+        request.url =
+            QUrl(QStringLiteral("wss://") + host(useEURegion_) + QStringLiteral("/transcribe-websocket"));
         request.setHeader("Authorization", "Bearer " + apiKey.toUtf8());
     }
     return request;
@@ -67,20 +69,23 @@ void SonioxWire::preparedRequest(const QString& apiKey, QObject* context,
         return;
     }
     if (!device_) {
-        answerLater(context, std::move(done), {std::nullopt, problemText(zenthaccess::ZenthDeviceProblem::signing), true});
+        answerLater(context, std::move(done),
+                    {std::nullopt, problemText(zenthaccess::ZenthDeviceProblem::signing), true});
         return;
     }
     const QString credential = proxy_->authorization.mid(tokenPrefix.size());
     QPointer<QObject> guard(context);
     device_->sign(
         plain, credential,
-        [guard, done](zenthaccess::Outcome<zenthaccess::HttpRequest, zenthaccess::ZenthDeviceProblem> outcome) {
+        [guard,
+         done](zenthaccess::Outcome<zenthaccess::HttpRequest, zenthaccess::ZenthDeviceProblem> outcome) {
             if (!guard) return;
             if (outcome.ok()) {
                 done({outcome.value(), {}, false});
             } else {
                 const auto problem = outcome.problem();
-                done({std::nullopt, problemText(problem), problem == zenthaccess::ZenthDeviceProblem::signing});
+                done({std::nullopt, problemText(problem),
+                      problem == zenthaccess::ZenthDeviceProblem::signing});
             }
         },
         zenthaccess::ProxyUsage::Feature::live);

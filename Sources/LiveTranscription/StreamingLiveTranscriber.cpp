@@ -12,9 +12,7 @@ namespace livetranscription {
 
 namespace {
 
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr qint64 samplesPerMs = 16;
@@ -23,12 +21,10 @@ constexpr qint64 negligibleUnconfirmed = 8000;
 
 } // namespace
 
-StreamingLiveTranscriber::StreamingLiveTranscriber(TrackKind track, std::shared_ptr<const StreamingWire> wire,
-                                                   QString apiKey,
-                                                   std::shared_ptr<const TranscriptionSocketFactory> factory,
-                                                   std::vector<std::chrono::milliseconds> backoff,
-                                                   int maxBufferedSeconds, std::chrono::milliseconds finishTimeout,
-                                                   support::Clock& clock, QObject* parent)
+StreamingLiveTranscriber::StreamingLiveTranscriber(
+    TrackKind track, std::shared_ptr<const StreamingWire> wire, QString apiKey,
+    std::shared_ptr<const TranscriptionSocketFactory> factory, std::vector<std::chrono::milliseconds> backoff,
+    int maxBufferedSeconds, std::chrono::milliseconds finishTimeout, support::Clock& clock, QObject* parent)
     : LiveTranscriber(parent), track_(track), wire_(std::move(wire)), apiKey_(std::move(apiKey)),
       factory_(std::move(factory)), backoff_(std::move(backoff)),
       maxBufferedSamples_(static_cast<qint64>(maxBufferedSeconds) * 16000), finishTimeout_(finishTimeout),
@@ -38,11 +34,11 @@ StreamingLiveTranscriber::~StreamingLiveTranscriber() {
     if (socket_) socket_->close();
 }
 
-std::unique_ptr<StreamingLiveTranscriber> StreamingLiveTranscriber::soniox(TrackKind track, const QString& apiKey,
-                                                                           bool useEURegion, const QStringList& terms,
-                                                                           const QStringList& languages) {
-    auto wire = std::make_shared<SonioxWire>(useEURegion, track == TrackKind::system, terms, std::nullopt, languages,
-                                             nullptr);
+std::unique_ptr<StreamingLiveTranscriber>
+StreamingLiveTranscriber::soniox(TrackKind track, const QString& apiKey, bool useEURegion,
+                                 const QStringList& terms, const QStringList& languages) {
+    auto wire = std::make_shared<SonioxWire>(useEURegion, track == TrackKind::system, terms, std::nullopt,
+                                             languages, nullptr);
     return std::make_unique<StreamingLiveTranscriber>(track, std::move(wire), apiKey,
                                                       std::make_shared<BeastSocketFactory>());
 }
@@ -52,8 +48,8 @@ StreamingLiveTranscriber::sonioxZenth(TrackKind track, const QUrl& proxyURL, con
                                       const QStringList& terms, const QStringList& languages,
                                       std::shared_ptr<zenthaccess::ZenthDevice> device) {
     auto wire = std::make_shared<SonioxWire>(true, track == TrackKind::system, terms,
-                                             SonioxProxy{proxyURL, QStringLiteral("Token ") + license}, languages,
-                                             std::move(device));
+                                             SonioxProxy{proxyURL, QStringLiteral("Token ") + license},
+                                             languages, std::move(device));
     return std::make_unique<StreamingLiveTranscriber>(track, std::move(wire), QString(),
                                                       std::make_shared<BeastSocketFactory>());
 }
@@ -62,7 +58,8 @@ void StreamingLiveTranscriber::start() {
     if (started_ || finishing_) return;
     started_ = true;
     emitEvent(StatusChange{LiveConnectionStatus::preparing(
-        QCoreApplication::translate("StreamingLiveTranscriber", "Verbinde mit %1 …").arg(wire_->providerName()))});
+        QCoreApplication::translate("StreamingLiveTranscriber", "Verbinde mit %1 …")
+            .arg(wire_->providerName()))});
     pump();
     connect();
 }
@@ -73,7 +70,8 @@ void StreamingLiveTranscriber::send(std::span<const std::int16_t> samples) {
     audio_.emplace_back(samples.begin(), samples.end());
     if (!pumpPosted_) {
         pumpPosted_ = true;
-        QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { pump(); }, Qt::QueuedConnection);
     }
 }
 
@@ -129,7 +127,8 @@ void StreamingLiveTranscriber::flushStep() {
     const quint64 id = connectionID_;
     const qint64 count = std::min<qint64>(static_cast<qint64>(pending_.size()), samplesPerChunk);
     QByteArray bytes(count * 2, Qt::Uninitialized);
-    for (qint64 i = 0; i < count; ++i) qToLittleEndian<qint16>(pending_[i], bytes.data() + 2 * i);
+    for (qint64 i = 0; i < count; ++i)
+        qToLittleEndian<qint16>(pending_[i], bytes.data() + 2 * i);
     // Held as unconfirmed before it goes: a chunk that fails to send is sent again on the next
     // connection.
     unconfirmed_.insert(unconfirmed_.end(), pending_.begin(), pending_.begin() + count);
@@ -152,7 +151,8 @@ void StreamingLiveTranscriber::flushStep() {
 void StreamingLiveTranscriber::endFlush() {
     isFlushing_ = false;
     auto waiters = std::exchange(flushWaiters_, {});
-    for (auto& waiter : waiters) waiter();
+    for (auto& waiter : waiters)
+        waiter();
 }
 
 void StreamingLiveTranscriber::connect() {
@@ -175,7 +175,8 @@ void StreamingLiveTranscriber::connect() {
 }
 
 void StreamingLiveTranscriber::sendOpening(const std::shared_ptr<TranscriptionSocket>& socket, quint64 id,
-                                           std::shared_ptr<std::vector<SocketMessage>> messages, std::size_t next) {
+                                           std::shared_ptr<std::vector<SocketMessage>> messages,
+                                           std::size_t next) {
     if (next == messages->size()) return opened(socket, id);
     if (connectionID_ != id || stopped_) return socket->close();
     socket->send(messages->at(next), [this, socket, id, messages, next](std::optional<SocketError> error) {
@@ -200,7 +201,8 @@ void StreamingLiveTranscriber::openingFailed(quint64 id, const QString& reason, 
     if (connectionID_ != id || stopped_) return;
     // Only a refusal (or a request that can never be made) on the very first attempt gives up for
     // good; a network failure then is retried like any later drop.
-    const bool firstAttempt = confirmed_ == 0 && unconfirmed_.empty() && attempt_ == 0 && !connectionAnnounced_;
+    const bool firstAttempt =
+        confirmed_ == 0 && unconfirmed_.empty() && attempt_ == 0 && !connectionAnnounced_;
     if (firstAttempt && final) return fail(wire_->providerName() + QStringLiteral(": ") + reason);
     ++attempt_;
     emitEvent(StatusChange{LiveConnectionStatus::reconnecting(attempt_, reason)});
@@ -210,7 +212,8 @@ void StreamingLiveTranscriber::openingFailed(quint64 id, const QString& reason, 
 void StreamingLiveTranscriber::scheduleReconnect(quint64 id) {
     std::chrono::milliseconds pause{0};
     if (!backoff_.empty())
-        pause = backoff_[static_cast<std::size_t>(std::min<qint64>(static_cast<qint64>(backoff_.size()), attempt_) - 1)];
+        pause = backoff_[static_cast<std::size_t>(
+            std::min<qint64>(static_cast<qint64>(backoff_.size()), attempt_) - 1)];
     reconnect_ = clock_.schedule(pause, this, [this, id] {
         if (connectionID_ == id && !socket_ && !stopped_ && !finishing_) connect();
     });
@@ -219,7 +222,8 @@ void StreamingLiveTranscriber::scheduleReconnect(quint64 id) {
 void StreamingLiveTranscriber::receiveNext(const std::shared_ptr<TranscriptionSocket>& socket, quint64 id) {
     socket->receive([this, socket, id](SocketReceived received) {
         if (connectionID_ != id) return;
-        if (const auto* error = std::get_if<SocketError>(&received)) return connectionDropped(id, error->description);
+        if (const auto* error = std::get_if<SocketError>(&received))
+            return connectionDropped(id, error->description);
         const auto& message = std::get<SocketMessage>(received);
         if (message.kind == SocketMessage::Kind::text) handle(message.text, id);
         if (connectionID_ == id) receiveNext(socket, id);
@@ -239,12 +243,13 @@ void StreamingLiveTranscriber::handle(const QString& text, quint64 id) {
         std::visit(Overloaded{
                        [&](const WireFinal& final) { emitEvent(FinalSegment{translate(final.segment)}); },
                        [&](const WireVolatile& preview) {
-                           emitEvent(VolatileSegment{preview.segment ? std::optional(translate(*preview.segment))
-                                                                     : std::nullopt});
+                           emitEvent(VolatileSegment{
+                               preview.segment ? std::optional(translate(*preview.segment)) : std::nullopt});
                        },
                        [&](const WireProgress& progress) {
-                           const qint64 n = std::clamp<qint64>(trackPosition(progress.endMs * samplesPerMs) - confirmed_,
-                                                               0, static_cast<qint64>(unconfirmed_.size()));
+                           const qint64 n =
+                               std::clamp<qint64>(trackPosition(progress.endMs * samplesPerMs) - confirmed_,
+                                                  0, static_cast<qint64>(unconfirmed_.size()));
                            if (n > 0) {
                                unconfirmed_.erase(unconfirmed_.begin(), unconfirmed_.begin() + n);
                                confirmed_ += n;
@@ -253,7 +258,8 @@ void StreamingLiveTranscriber::handle(const QString& text, quint64 id) {
                        [&](const WireError& error) {
                            if (error.retryable) {
                                QMetaObject::invokeMethod(
-                                   this, [this, id, message = error.message] { connectionDropped(id, message); },
+                                   this,
+                                   [this, id, message = error.message] { connectionDropped(id, message); },
                                    Qt::QueuedConnection);
                            } else {
                                fail(wire_->providerName() + QStringLiteral(": ") + error.message);
@@ -268,7 +274,8 @@ void StreamingLiveTranscriber::handle(const QString& text, quint64 id) {
     }
 }
 
-void StreamingLiveTranscriber::scheduleKeepAlive(const std::shared_ptr<TranscriptionSocket>& socket, quint64 id) {
+void StreamingLiveTranscriber::scheduleKeepAlive(const std::shared_ptr<TranscriptionSocket>& socket,
+                                                 quint64 id) {
     if (connectionID_ != id || stopped_) return;
     keepAlive_ = clock_.schedule(wire_->keepAliveInterval(), this, [this, socket, id] {
         if (connectionID_ != id || finishing_) return;
@@ -304,7 +311,8 @@ void StreamingLiveTranscriber::closeSocket() {
         const std::vector<WireEvent> drained = parser_->drain();
         parser_.reset();
         for (const WireEvent& event : drained) {
-            if (const auto* final = std::get_if<WireFinal>(&event)) emitEvent(FinalSegment{translate(final->segment)});
+            if (const auto* final = std::get_if<WireFinal>(&event))
+                emitEvent(FinalSegment{translate(final->segment)});
         }
     }
     ++connectionID_;

@@ -48,8 +48,9 @@ public:
     ~StreamingLiveTranscriber() override;
 
     // Soniox with the user's own key; speaker labels for the meeting audio only.
-    static std::unique_ptr<StreamingLiveTranscriber> soniox(TrackKind track, const QString& apiKey, bool useEURegion,
-                                                            const QStringList& terms, const QStringList& languages);
+    static std::unique_ptr<StreamingLiveTranscriber> soniox(TrackKind track, const QString& apiKey,
+                                                            bool useEURegion, const QStringList& terms,
+                                                            const QStringList& languages);
     // Soniox through the maker's relay at `proxyURL` with the session credential `license`, each
     // connection signed by `device`.
     static std::unique_ptr<StreamingLiveTranscriber>

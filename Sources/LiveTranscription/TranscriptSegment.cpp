@@ -42,8 +42,9 @@ std::optional<TranscriptSegment> TranscriptSegment::fromJson(const QJsonObject& 
     segment.id = QUuid::fromString(id.toString());
     if (segment.id.isNull()) return std::nullopt;
     const QJsonValue track = object.value(QLatin1String("track"));
-    const auto kind = track.isString() ? audiocapture::fromString(track.toString(), std::type_identity<TrackKind>())
-                                       : std::nullopt;
+    const auto kind = track.isString()
+                          ? audiocapture::fromString(track.toString(), std::type_identity<TrackKind>())
+                          : std::nullopt;
     if (!kind) return std::nullopt;
     segment.track = *kind;
     const auto start = integer(object.value(QLatin1String("startMs")));

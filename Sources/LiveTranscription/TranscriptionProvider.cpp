@@ -6,15 +6,20 @@ namespace livetranscription {
 
 QString toString(TranscriptionProvider provider) {
     switch (provider) {
-    case TranscriptionProvider::apple: return QStringLiteral("apple");
-    case TranscriptionProvider::deepgram: return QStringLiteral("deepgram");
-    case TranscriptionProvider::soniox: return QStringLiteral("soniox");
-    case TranscriptionProvider::local: return QStringLiteral("local");
+    case TranscriptionProvider::apple:
+        return QStringLiteral("apple");
+    case TranscriptionProvider::deepgram:
+        return QStringLiteral("deepgram");
+    case TranscriptionProvider::soniox:
+        return QStringLiteral("soniox");
+    case TranscriptionProvider::local:
+        return QStringLiteral("local");
     }
     return {};
 }
 
-std::optional<TranscriptionProvider> fromString(const QString& text, std::type_identity<TranscriptionProvider>) {
+std::optional<TranscriptionProvider> fromString(const QString& text,
+                                                std::type_identity<TranscriptionProvider>) {
     for (const TranscriptionProvider provider : allTranscriptionProviders) {
         if (toString(provider) == text) return provider;
     }
@@ -23,10 +28,14 @@ std::optional<TranscriptionProvider> fromString(const QString& text, std::type_i
 
 QString displayName(TranscriptionProvider provider) {
     switch (provider) {
-    case TranscriptionProvider::apple: return QCoreApplication::translate("TranscriptionProvider", "Apple (lokal)");
-    case TranscriptionProvider::deepgram: return QStringLiteral("Deepgram Nova-3");
-    case TranscriptionProvider::soniox: return QStringLiteral("Soniox");
-    case TranscriptionProvider::local: return QCoreApplication::translate("TranscriptionProvider", "Nemotron (lokal)");
+    case TranscriptionProvider::apple:
+        return QCoreApplication::translate("TranscriptionProvider", "Apple (lokal)");
+    case TranscriptionProvider::deepgram:
+        return QStringLiteral("Deepgram Nova-3");
+    case TranscriptionProvider::soniox:
+        return QStringLiteral("Soniox");
+    case TranscriptionProvider::local:
+        return QCoreApplication::translate("TranscriptionProvider", "Nemotron (lokal)");
     }
     return {};
 }

@@ -43,8 +43,12 @@ struct SocketError {
     static SocketError refused(const SocketRefused& refusal) {
         return {Kind::refused, refusal, refusal.errorDescription()};
     }
-    static SocketError cancelled(const QString& description) { return {Kind::cancelled, std::nullopt, description}; }
-    static SocketError failed(const QString& description) { return {Kind::failed, std::nullopt, description}; }
+    static SocketError cancelled(const QString& description) {
+        return {Kind::cancelled, std::nullopt, description};
+    }
+    static SocketError failed(const QString& description) {
+        return {Kind::failed, std::nullopt, description};
+    }
     bool operator==(const SocketError&) const = default;
 };
 

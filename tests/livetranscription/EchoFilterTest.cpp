@@ -1,4 +1,5 @@
 #include "LiveTranscription/EchoFilter.h"
+
 #include "LiveTranscription/LiveTranscript.h"
 
 #include <gtest/gtest.h>
@@ -86,18 +87,20 @@ TEST(EchoFilterTest, ToleranceBoundsAreInclusive) {
 TEST(EchoFilterTest, NeighbouringSystemSegmentsArePooled) {
     const TranscriptSegment system[] = {sys(0, 2000, "wir sehen"), sys(2000, 4000, "uns morgen früh")};
     EXPECT_TRUE(EchoFilter::isEcho(mic(500, 3500, "wir sehen uns morgen früh"), system, 1500, 0.6));
-    EXPECT_FALSE(EchoFilter::isEcho(mic(500, 3500, "wir sehen uns morgen früh"), std::span(system, 1), 1500, 0.6));
+    EXPECT_FALSE(
+        EchoFilter::isEcho(mic(500, 3500, "wir sehen uns morgen früh"), std::span(system, 1), 1500, 0.6));
 }
 
 // The transcript compares only segments near each other in time; its echo marks must be exactly
 // those of the plain test of every microphone segment against every system segment.
 TEST(EchoFilterTest, TranscriptMarksEqualTheAllPairsTestOnALongRandomTranscript) {
     std::mt19937 random(20240601);
-    const QStringList vocabulary{"ja", "nein", "genau", "morgen", "Termin", "Angebot", "Kunde", "Preis",
-                                 "Woche", "gut", "schlecht", "über", "Café", "E-Mail", "3,5", "Mio."};
+    const QStringList vocabulary{"ja",    "nein", "genau",    "morgen", "Termin", "Angebot", "Kunde", "Preis",
+                                 "Woche", "gut",  "schlecht", "über",   "Café",   "E-Mail",  "3,5",   "Mio."};
     auto sentence = [&](int words) {
         QStringList parts;
-        for (int i = 0; i < words; ++i) parts.append(vocabulary.at(random() % vocabulary.size()));
+        for (int i = 0; i < words; ++i)
+            parts.append(vocabulary.at(random() % vocabulary.size()));
         return parts.join(QLatin1Char(' '));
     };
     LiveTranscript transcript;
@@ -108,7 +111,8 @@ TEST(EchoFilterTest, TranscriptMarksEqualTheAllPairsTestOnALongRandomTranscript)
         const qint64 start = clock[track] + static_cast<qint64>(random() % 1500);
         const qint64 end = start + 300 + static_cast<qint64>(random() % 6000);
         clock[track] = start + static_cast<qint64>(random() % 2500);
-        TranscriptSegment s = segment(track ? TrackKind::system : TrackKind::mic, start, end, sentence(1 + random() % 6));
+        TranscriptSegment s =
+            segment(track ? TrackKind::system : TrackKind::mic, start, end, sentence(1 + random() % 6));
         // Now and then an echo of a recent system segment, slightly off in time.
         if (track == 0 && random() % 3 == 0) {
             for (auto it = all.rbegin(); it != all.rend(); ++it) {

@@ -26,16 +26,18 @@ protected:
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
 
-    std::unique_ptr<StreamingLiveTranscriber> make(std::optional<SonioxProxy> proxy = std::nullopt,
-                                                   std::shared_ptr<zenthaccess::ZenthDevice> device = nullptr) {
+    std::unique_ptr<StreamingLiveTranscriber>
+    make(std::optional<SonioxProxy> proxy = std::nullopt,
+         std::shared_ptr<zenthaccess::ZenthDevice> device = nullptr) {
         // The direct wire's host is fixed, so the test points a relay-shaped wire at the server
         // unless it tests the relay itself.
         if (!proxy) proxy = SonioxProxy{server.url(), QStringLiteral("Bearer key-1")};
-        auto wire = std::make_shared<SonioxWire>(false, true, QStringList{"Kelto"}, proxy, QStringList(), device);
+        auto wire =
+            std::make_shared<SonioxWire>(false, true, QStringList{"Kelto"}, proxy, QStringList(), device);
         auto factory = std::make_shared<BeastSocketFactory>(BeastSocketFactory::forLoopbackTests(clock));
-        auto t = std::make_unique<StreamingLiveTranscriber>(TrackKind::system, wire, QString(), factory,
-                                                            StreamingLiveTranscriber::defaultBackoff, 120,
-                                                            StreamingLiveTranscriber::defaultFinishTimeout, clock);
+        auto t = std::make_unique<StreamingLiveTranscriber>(
+            TrackKind::system, wire, QString(), factory, StreamingLiveTranscriber::defaultBackoff, 120,
+            StreamingLiveTranscriber::defaultFinishTimeout, clock);
         recorder = std::make_unique<Recorder>(*t);
         return t;
     }
@@ -43,7 +45,8 @@ protected:
     bool waitForStatus(LiveConnectionStatus::Kind kind, int count = 1) {
         return processEventsUntil([&] {
             int seen = 0;
-            for (const auto& s : recorder->statuses()) seen += s.kind == kind;
+            for (const auto& s : recorder->statuses())
+                seen += s.kind == kind;
             return seen >= count;
         });
     }
@@ -101,7 +104,9 @@ TEST_F(LiveServerTest, RefusalIsFatalOnTheFirstAttemptAndRetriedLater) {
     ASSERT_TRUE(server.waitForConnections(2));
     sendCounting(*later, 0, 1'600);
     ASSERT_TRUE(server.waitForSamples(1, 1'600));
-    server.queue({{"refuse", QJsonObject{{"status", 429}, {"headers", QJsonObject{{"x-fair-use-reset", "2025-06-01T12:00:00Z"}}}}}});
+    server.queue(
+        {{"refuse", QJsonObject{{"status", 429},
+                                {"headers", QJsonObject{{"x-fair-use-reset", "2025-06-01T12:00:00Z"}}}}}});
     server.drop(1);
     ASSERT_TRUE(waitForStatus(LiveConnectionStatus::Kind::reconnecting));
     clock.advance(1s);
@@ -127,16 +132,22 @@ TEST_F(LiveServerTest, KeepAlivesFollowTheClock) {
 TEST_F(LiveServerTest, RelayConnectionsCarryTheDeviceSignature) {
     // A credential the device already has an id for, so nothing registers.
     const QString credential =
-        zenthaccess::Base64URL::encode(QJsonDocument(QJsonObject{{"t", "tok"}, {"lid", "l1"}}).toJson(QJsonDocument::Compact)) +
+        zenthaccess::Base64URL::encode(
+            QJsonDocument(QJsonObject{{"t", "tok"}, {"lid", "l1"}}).toJson(QJsonDocument::Compact)) +
         QStringLiteral(".c2lnbmF0dXJl");
     auto store = std::make_shared<zenthaccess::MemoryZenthDeviceStore>();
     auto device = std::make_shared<zenthaccess::ZenthDevice>(
-        store, [](const zenthaccess::HttpRequest&, zenthaccess::TransportCallback) { ADD_FAILURE() << "no registration"; },
+        store,
+        [](const zenthaccess::HttpRequest&, zenthaccess::TransportCallback) {
+            ADD_FAILURE() << "no registration";
+        },
         clock, true);
     device->remember(QStringLiteral("dev-1"), credential);
     server.command({{"cmd", "key"}, {"signPub", device->identity().signPub()}});
 
-    auto t = make(SonioxProxy{server.url(QStringLiteral("/v1/stt/live")), QStringLiteral("Token ") + credential}, device);
+    auto t =
+        make(SonioxProxy{server.url(QStringLiteral("/v1/stt/live")), QStringLiteral("Token ") + credential},
+             device);
     t->start();
     ASSERT_TRUE(server.waitForConnections(1));
     const QJsonObject seen = server.connection(0);

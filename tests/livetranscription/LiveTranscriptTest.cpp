@@ -1,4 +1,5 @@
 #include "LiveTranscription/LiveTranscript.h"
+
 #include "LiveTranscription/TranscriptionProvider.h"
 
 #include <QJsonDocument>
@@ -14,7 +15,8 @@ TranscriptSegment seg(TrackKind track, qint64 start, qint64 end, const QString& 
 
 template <typename List> std::vector<QString> texts(const List& list) {
     std::vector<QString> result;
-    for (const auto& s : list) result.push_back(s.text);
+    for (const auto& s : list)
+        result.push_back(s.text);
     return result;
 }
 
@@ -104,14 +106,17 @@ TEST(LiveTranscriptTest, StatusIsIgnoredAndGapsAreShifted) {
 }
 
 TEST(TranscriptionProviderTest, RawValuesAndOffer) {
-    EXPECT_EQ(fromString(QStringLiteral("Soniox"), std::type_identity<TranscriptionProvider>()), std::nullopt);
+    EXPECT_EQ(fromString(QStringLiteral("Soniox"), std::type_identity<TranscriptionProvider>()),
+              std::nullopt);
     EXPECT_EQ(fromString(QStringLiteral("soniox"), std::type_identity<TranscriptionProvider>()),
               TranscriptionProvider::soniox);
     QStringList raw;
-    for (auto p : allTranscriptionProviders) raw.append(toString(p));
+    for (auto p : allTranscriptionProviders)
+        raw.append(toString(p));
     EXPECT_EQ(raw, (QStringList{"apple", "deepgram", "soniox", "local"}));
     EXPECT_EQ(std::vector(offeredTranscriptionProviders.begin(), offeredTranscriptionProviders.end()),
-              (std::vector{TranscriptionProvider::soniox, TranscriptionProvider::local, TranscriptionProvider::apple}));
+              (std::vector{TranscriptionProvider::soniox, TranscriptionProvider::local,
+                           TranscriptionProvider::apple}));
     EXPECT_EQ(displayName(TranscriptionProvider::apple), "Apple (lokal)");
     EXPECT_EQ(displayName(TranscriptionProvider::local), "Nemotron (lokal)");
     EXPECT_EQ(displayName(TranscriptionProvider::deepgram), "Deepgram Nova-3");
@@ -131,11 +136,13 @@ TEST(TranscriptSegmentTest, JsonLeavesOutAbsentSpeakerAndLanguage) {
     EXPECT_EQ(TranscriptSegment::fromJson(s.toJson()), s);
 
     const auto decoded = TranscriptSegment::fromJson(
-        QJsonDocument::fromJson(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","track":"mic","startMs":1,"endMs":2,"text":"x"})")
+        QJsonDocument::fromJson(
+            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","track":"mic","startMs":1,"endMs":2,"text":"x"})")
             .object());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->speaker, std::nullopt);
     EXPECT_EQ(decoded->language, std::nullopt);
     EXPECT_EQ(decoded->id, QUuid::fromString(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")));
-    EXPECT_FALSE(TranscriptSegment::fromJson(QJsonDocument::fromJson(R"({"id":"x","track":"mic","startMs":1,"endMs":2,"text":"x"})").object()));
+    EXPECT_FALSE(TranscriptSegment::fromJson(
+        QJsonDocument::fromJson(R"({"id":"x","track":"mic","startMs":1,"endMs":2,"text":"x"})").object()));
 }

@@ -1,5 +1,6 @@
-#include "LiveTranscription/SonioxParser.h"
 #include "LiveTranscription/SonioxWire.h"
+
+#include "LiveTranscription/SonioxParser.h"
 #include "TestSupport.h"
 #include "ZenthAccess/ZenthDevice.h"
 
@@ -31,7 +32,8 @@ QString tokens(const QJsonArray& list, const QJsonObject& extra = {}) {
 }
 
 QJsonObject token(const QString& text, bool final, std::optional<int> start = std::nullopt,
-                  std::optional<int> end = std::nullopt, const QString& speaker = {}, const QString& language = {}) {
+                  std::optional<int> end = std::nullopt, const QString& speaker = {},
+                  const QString& language = {}) {
     QJsonObject object{{"text", text}, {"is_final", final}};
     if (start) object.insert("start_ms", *start);
     if (end) object.insert("end_ms", *end);
@@ -44,18 +46,21 @@ QJsonObject token(const QString& text, bool final, std::optional<int> start = st
 
 TEST(SonioxWireTest, OpeningMessageIsTheSortedConfiguration) {
     const SonioxWire plain(false, false, {}, std::nullopt, {}, nullptr);
-    EXPECT_EQ(opening(plain),
-              R"({"audio_format":"pcm_s16le","enable_endpoint_detection":true,"enable_language_identification":true,)"
-              R"("enable_speaker_diarization":false,"language_hints":["de","en"],"model":"stt-rt-v6","num_channels":1,)"
-              R"("sample_rate":16000})");
+    EXPECT_EQ(
+        opening(plain),
+        R"({"audio_format":"pcm_s16le","enable_endpoint_detection":true,"enable_language_identification":true,)"
+        R"("enable_speaker_diarization":false,"language_hints":["de","en"],"model":"stt-rt-v6","num_channels":1,)"
+        R"("sample_rate":16000})");
     QStringList twelve;
-    for (int i = 0; i < 12; ++i) twelve.append(QStringLiteral("l%1").arg(i));
+    for (int i = 0; i < 12; ++i)
+        twelve.append(QStringLiteral("l%1").arg(i));
     const SonioxWire rich(true, true, {"Kelto", "TCP/IP"}, std::nullopt, twelve, nullptr);
-    EXPECT_EQ(opening(rich),
-              R"({"audio_format":"pcm_s16le","context":{"terms":["Kelto","TCP\/IP"]},"enable_endpoint_detection":true,)"
-              R"("enable_language_identification":true,"enable_speaker_diarization":true,)"
-              R"("language_hints":["l0","l1","l2","l3","l4","l5","l6","l7","l8","l9"],"model":"stt-rt-v6",)"
-              R"("num_channels":1,"sample_rate":16000})");
+    EXPECT_EQ(
+        opening(rich),
+        R"({"audio_format":"pcm_s16le","context":{"terms":["Kelto","TCP\/IP"]},"enable_endpoint_detection":true,)"
+        R"("enable_language_identification":true,"enable_speaker_diarization":true,)"
+        R"("language_hints":["l0","l1","l2","l3","l4","l5","l6","l7","l8","l9"],"model":"stt-rt-v6",)"
+        R"("num_channels":1,"sample_rate":16000})");
 }
 
 TEST(SonioxWireTest, ContractValues) {
@@ -80,7 +85,8 @@ TEST(SonioxWireTest, RequestGoesToTheRegionHostOrTheRelay) {
     EXPECT_EQ(eu.request(QStringLiteral("k1")).url.host(), SonioxWire::host(true));
     EXPECT_NE(SonioxWire::host(true), SonioxWire::host(false));
 
-    const SonioxWire relay(true, false, {}, SonioxProxy{QUrl("wss://relay.example/v1/stt/live"), "Token abc"}, {}, nullptr);
+    const SonioxWire relay(true, false, {}, SonioxProxy{QUrl("wss://relay.example/v1/stt/live"), "Token abc"},
+                           {}, nullptr);
     const auto proxied = relay.request(QStringLiteral("unused"));
     EXPECT_EQ(proxied.url, QUrl("wss://relay.example/v1/stt/live"));
     EXPECT_EQ(proxied.header("Authorization"), QByteArray("Token abc"));
@@ -96,10 +102,12 @@ TEST(SonioxWireTest, RelayRequestThatCannotBeSignedIsNotMadeAtAll) {
     support::ManualClock clock;
     auto device = std::make_shared<zenthaccess::ZenthDevice>(
         std::make_shared<RefusingStore>(),
-        [](const zenthaccess::HttpRequest&, zenthaccess::TransportCallback) { ADD_FAILURE() << "nothing is sent"; },
+        [](const zenthaccess::HttpRequest&, zenthaccess::TransportCallback) {
+            ADD_FAILURE() << "nothing is sent";
+        },
         clock);
-    const SonioxWire relay(true, false, {}, SonioxProxy{QUrl("wss://relay.example/v1/stt/live"), "Token abc"}, {},
-                           device);
+    const SonioxWire relay(true, false, {}, SonioxProxy{QUrl("wss://relay.example/v1/stt/live"), "Token abc"},
+                           {}, device);
     QObject context;
     std::optional<PreparedRequest> prepared;
     relay.preparedRequest(QString(), &context, [&](PreparedRequest p) { prepared = p; });
@@ -110,7 +118,8 @@ TEST(SonioxWireTest, RelayRequestThatCannotBeSignedIsNotMadeAtAll) {
     EXPECT_TRUE(prepared->permanent);
 
     // A direct wire and a relay without a "Token " credential go out as built.
-    const SonioxWire other(true, false, {}, SonioxProxy{QUrl("wss://relay.example/x"), "Bearer x"}, {}, device);
+    const SonioxWire other(true, false, {}, SonioxProxy{QUrl("wss://relay.example/x"), "Bearer x"}, {},
+                           device);
     prepared.reset();
     other.preparedRequest(QString(), &context, [&](PreparedRequest p) { prepared = p; });
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return prepared.has_value(); }));
@@ -126,25 +135,33 @@ TEST(SonioxParserTest, PauseAndSpeakerCloseSegments) {
         int finals;
     };
     const Case cases[] = {
-        {"1400 ms apart stay together", {token(" a", true, 0, 100, "1"), token(" b", true, 1500, 1600, "1")}, 0},
+        {"1400 ms apart stay together",
+         {token(" a", true, 0, 100, "1"), token(" b", true, 1500, 1600, "1")},
+         0},
         {"1600 ms apart split", {token(" a", true, 0, 100, "1"), token(" b", true, 1700, 1800, "1")}, 1},
-        {"no start never splits by pause", {token(" a", true, 0, 100, "1"), token(" b", true, std::nullopt, 9000, "1")}, 0},
+        {"no start never splits by pause",
+         {token(" a", true, 0, 100, "1"), token(" b", true, std::nullopt, 9000, "1")},
+         0},
         {"other speaker splits", {token(" a", true, 0, 100, "1"), token(" b", true, 100, 200, "2")}, 1},
         {"speaker and none split", {token(" a", true, 0, 100, "1"), token(" b", true, 100, 200)}, 1},
-        {"language change does not split", {token(" a", true, 0, 100, "", "de"), token(" b", true, 100, 200, "", "en")}, 0},
+        {"language change does not split",
+         {token(" a", true, 0, 100, "", "de"), token(" b", true, 100, 200, "", "en")},
+         0},
     };
     for (const Case& c : cases) {
         SonioxParser parser;
         int finals = 0;
-        for (const auto& event : parser.parse(tokens(c.tokens))) finals += std::holds_alternative<WireFinal>(event);
+        for (const auto& event : parser.parse(tokens(c.tokens)))
+            finals += std::holds_alternative<WireFinal>(event);
         EXPECT_EQ(finals, c.finals) << c.name;
     }
 }
 
 TEST(SonioxParserTest, EndMarkerClosesTheSegment) {
     SonioxParser parser;
-    const auto events = parser.parse(tokens({token("Guten", true, 100, 300, "1", "de"), token(" Tag", true, 350, 600, "1", "de"),
-                                             token("<end>", true), token(" und", false, 700, 800, "1", "de")}));
+    const auto events = parser.parse(
+        tokens({token("Guten", true, 100, 300, "1", "de"), token(" Tag", true, 350, 600, "1", "de"),
+                token("<end>", true), token(" und", false, 700, 800, "1", "de")}));
     const std::vector<WireEvent> expected{WireFinal{ws(100, 600, "Guten Tag", "1", "de")}, WireProgress{600},
                                           WireVolatile{ws(700, 800, "und", "1", "de")}};
     EXPECT_EQ(events, expected);
@@ -153,7 +170,8 @@ TEST(SonioxParserTest, EndMarkerClosesTheSegment) {
 TEST(SonioxParserTest, PreviewBeginsWithTheOpenFinalTokens) {
     SonioxParser parser;
     parser.parse(tokens({token(" Hallo", true, 0, 200, "A")}, {{"final_audio_proc_ms", 200}}));
-    const auto events = parser.parse(tokens({token(" wie", false, 300, 400, "B"), token(" geht's", false, 400, 600, "B")}));
+    const auto events =
+        parser.parse(tokens({token(" wie", false, 300, 400, "B"), token(" geht's", false, 400, 600, "B")}));
     const std::vector<WireEvent> expected{WireVolatile{ws(0, 600, "Hallo wie geht's", "A")}};
     EXPECT_EQ(events, expected);
 }
@@ -170,8 +188,8 @@ TEST(SonioxParserTest, FinishedClosesTheOpenSegment) {
     SonioxParser parser;
     parser.parse(tokens({token(" offen", true, 10, 90)}));
     EXPECT_EQ(parser.parse(R"({"tokens":[],"finished":true})"),
-              (std::vector<WireEvent>{WireFinal{ws(10, 90, "offen")}, WireProgress{90}, WireVolatile{std::nullopt},
-                                      WireFinished{}}));
+              (std::vector<WireEvent>{WireFinal{ws(10, 90, "offen")}, WireProgress{90},
+                                      WireVolatile{std::nullopt}, WireFinished{}}));
     EXPECT_TRUE(parser.drain().empty());
 }
 
@@ -179,7 +197,8 @@ TEST(SonioxParserTest, DrainClosesWhatIsOpen) {
     SonioxParser parser;
     parser.parse(tokens({token(" a", true, 10, 90, "", "de"), token(" b", true, 90, 100, "", "en"),
                          token(" c", true, 100, 120, "", "en")}));
-    EXPECT_EQ(parser.drain(), (std::vector<WireEvent>{WireFinal{ws(10, 120, "a b c", std::nullopt, "en")}, WireProgress{120}}));
+    EXPECT_EQ(parser.drain(), (std::vector<WireEvent>{WireFinal{ws(10, 120, "a b c", std::nullopt, "en")},
+                                                      WireProgress{120}}));
     EXPECT_TRUE(parser.drain().empty());
 }
 
@@ -189,11 +208,14 @@ TEST(SonioxParserTest, Errors) {
         std::vector<WireEvent> events;
     };
     const Case cases[] = {
-        {R"({"error_code":401,"error_message":"Invalid API key"})", {WireError{"Invalid API key (401)", false}}},
+        {R"({"error_code":401,"error_message":"Invalid API key"})",
+         {WireError{"Invalid API key (401)", false}}},
         {R"({"error_code":403,"error_type":"forbidden"})", {WireError{"forbidden (403)", false}}},
         {R"({"error_code":503})", {WireError{"Fehler 503 (503)", true}}},
-        {R"({"error_code":408,"error_message":"timeout","tokens":[{"text":"x","is_final":true}]})", {WireError{"timeout (408)", true}}},
-        {R"({"error":"stt_unavailable","tokens":[{"text":"x","is_final":true}]})", {WireError{"stt_unavailable", false}}},
+        {R"({"error_code":408,"error_message":"timeout","tokens":[{"text":"x","is_final":true}]})",
+         {WireError{"timeout (408)", true}}},
+        {R"({"error":"stt_unavailable","tokens":[{"text":"x","is_final":true}]})",
+         {WireError{"stt_unavailable", false}}},
         {R"({"error":"quota","fallback":"local"})", {WireError{"quota", false}}},
         {R"({"error":"something","tokens":[{"text":" x","is_final":false}]})", {WireVolatile{ws(0, 0, "x")}}},
     };
@@ -206,8 +228,9 @@ TEST(SonioxParserTest, Errors) {
 TEST(SonioxParserTest, UnreadableMessagesAreIgnoredWhole) {
     SonioxParser parser;
     parser.parse(tokens({token(" offen", true, 10, 90)}));
-    for (const char* message : {"kein json", "[]", R"({"tokens":[{"text":"x"}]})", R"({"tokens":[{"is_final":true}]})",
-                                R"({"tokens":[{"text":"x","is_final":true,"start_ms":"1"}]})", R"({"final_audio_proc_ms":1.5})"})
+    for (const char* message :
+         {"kein json", "[]", R"({"tokens":[{"text":"x"}]})", R"({"tokens":[{"is_final":true}]})",
+          R"({"tokens":[{"text":"x","is_final":true,"start_ms":"1"}]})", R"({"final_audio_proc_ms":1.5})"})
         EXPECT_TRUE(parser.parse(QString::fromUtf8(message)).empty()) << message;
     EXPECT_EQ(parser.drain().size(), 2u) << "the open segment survives";
 }

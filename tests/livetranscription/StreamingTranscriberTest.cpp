@@ -8,10 +8,11 @@ namespace {
 class StreamingTranscriberTest : public ::testing::Test {
 protected:
     std::unique_ptr<StreamingLiveTranscriber> make(int bufferSeconds = 120) {
-        auto wire = std::make_shared<SonioxWire>(false, false, QStringList(), std::nullopt, QStringList(), nullptr);
-        auto t = std::make_unique<StreamingLiveTranscriber>(TrackKind::mic, wire, QStringLiteral("key"), factory,
-                                                            StreamingLiveTranscriber::defaultBackoff, bufferSeconds,
-                                                            StreamingLiveTranscriber::defaultFinishTimeout, clock);
+        auto wire =
+            std::make_shared<SonioxWire>(false, false, QStringList(), std::nullopt, QStringList(), nullptr);
+        auto t = std::make_unique<StreamingLiveTranscriber>(
+            TrackKind::mic, wire, QStringLiteral("key"), factory, StreamingLiveTranscriber::defaultBackoff,
+            bufferSeconds, StreamingLiveTranscriber::defaultFinishTimeout, clock);
         recorder = std::make_unique<Recorder>(*t);
         return t;
     }
@@ -71,7 +72,8 @@ TEST_F(StreamingTranscriberTest, ProgressConfirmsAndFinalsLandOnTheTrackTimeline
     EXPECT_EQ(t->unconfirmedSamples(), 4'000);
     factory->last().deliver(progress(500)); // before what is confirmed: nothing
     EXPECT_EQ(t->confirmedSamples(), 176'000);
-    factory->last().deliver(QStringLiteral(R"({"tokens":[{"text":"Hallo","is_final":true,"start_ms":500,"end_ms":1500}],"finished":true})"));
+    factory->last().deliver(QStringLiteral(
+        R"({"tokens":[{"text":"Hallo","is_final":true,"start_ms":500,"end_ms":1500}],"finished":true})"));
     const auto finals = recorder->finals();
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_EQ(finals[0].startMs, 10'500);
@@ -134,11 +136,13 @@ TEST_F(StreamingTranscriberTest, SegmentsAfterADropAtTheCapKeepTheirOwnTime) {
 }
 
 TEST_F(StreamingTranscriberTest, BackoffGrowsToFifteenSecondsAndAnAnswerResetsIt) {
-    for (int i = 0; i < 7; ++i) factory->failures.push_back(SocketError::failed("Connection refused"));
+    for (int i = 0; i < 7; ++i)
+        factory->failures.push_back(SocketError::failed("Connection refused"));
     auto t = make();
     t->start();
     settle();
-    for (auto pause : {1s, 2s, 4s, 8s, 15s, 15s, 15s}) reconnectAfter(pause);
+    for (auto pause : {1s, 2s, 4s, 8s, 15s, 15s, 15s})
+        reconnectAfter(pause);
     // The eighth connection opens; an answer of the service resets the count.
     factory->last().deliver(progress(0));
     factory->last().drop();
@@ -167,7 +171,8 @@ TEST_F(StreamingTranscriberTest, RefusalOnTheFirstAttemptIsFatalButTheTranscribe
     t->start();
     settle();
     ASSERT_GE(recorder->events.size(), 3u);
-    EXPECT_EQ(recorder->events[recorder->events.size() - 2], LiveTranscriptionEvent(VolatileSegment{std::nullopt}));
+    EXPECT_EQ(recorder->events[recorder->events.size() - 2],
+              LiveTranscriptionEvent(VolatileSegment{std::nullopt}));
     EXPECT_EQ(recorder->statuses().back(), LiveConnectionStatus::failed("Soniox: HTTP 429 fair_use_limit"));
     sendCounting(*t, 0, 1'600);
     settle();
@@ -178,7 +183,8 @@ TEST_F(StreamingTranscriberTest, RefusalOnTheFirstAttemptIsFatalButTheTranscribe
     settle();
     EXPECT_TRUE(recorder->ended);
     EXPECT_EQ(recorder->gaps(), (std::vector<TranscriptGap>{{0, 100}}));
-    EXPECT_EQ(recorder->statuses().back().kind, LiveConnectionStatus::Kind::failed) << "no finished after a failure";
+    EXPECT_EQ(recorder->statuses().back().kind, LiveConnectionStatus::Kind::failed)
+        << "no finished after a failure";
     const auto count = recorder->events.size();
     sendCounting(*t, 1'600, 1'600);
     settle();

@@ -15,7 +15,8 @@ using namespace livetranscription;
 
 // Runs what the event loop has queued, without waiting for anything new.
 inline void settle() {
-    for (int i = 0; i < 5000; ++i) QCoreApplication::sendPostedEvents();
+    for (int i = 0; i < 5000; ++i)
+        QCoreApplication::sendPostedEvents();
 }
 
 inline void later(QObject* context, std::function<void()> work) {
@@ -44,7 +45,9 @@ public:
     }
     void close() override {
         closed = true;
-        if (waiting) later(context_, [done = std::exchange(waiting, {})] { done(SocketError::cancelled("cancelled")); });
+        if (waiting)
+            later(context_,
+                  [done = std::exchange(waiting, {})] { done(SocketError::cancelled("cancelled")); });
     }
 
     void deliver(const QString& text) {
@@ -90,7 +93,8 @@ private:
 
 class FakeFactory : public TranscriptionSocketFactory {
 public:
-    std::shared_ptr<TranscriptionSocket> connect(const zenthaccess::HttpRequest& request, QObject* context) const override {
+    std::shared_ptr<TranscriptionSocket> connect(const zenthaccess::HttpRequest& request,
+                                                 QObject* context) const override {
         auto socket = std::make_shared<FakeSocket>(context);
         if (!failures.empty()) {
             socket->failure = failures.front();
@@ -149,7 +153,8 @@ struct Recorder {
 inline void sendCounting(LiveTranscriber& t, std::int64_t first, std::int64_t count) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i)
-        samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(static_cast<std::uint16_t>((first + i) & 0xFFFF));
+        samples[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>((first + i) & 0xFFFF));
     t.send(samples);
 }
 
@@ -158,7 +163,8 @@ inline QString progress(qint64 ms) {
 }
 
 inline QString finalTokens(qint64 start, qint64 end, const QString& text) {
-    return QStringLiteral(R"({"tokens":[{"text":"%1","is_final":true,"start_ms":%2,"end_ms":%3},{"text":"<end>","is_final":true}]})")
+    return QStringLiteral(
+               R"({"tokens":[{"text":"%1","is_final":true,"start_ms":%2,"end_ms":%3},{"text":"<end>","is_final":true}]})")
         .arg(text)
         .arg(start)
         .arg(end);

@@ -58,7 +58,8 @@ TEST_F(TranscriptionSocketTest, CarriesTextAndBinaryFramesBothWays) {
     auto socket = open(server.url(QStringLiteral("/transcribe-websocket?x=1")), factory);
     EXPECT_EQ(sendAndWait(*socket, SocketMessage::fromText(QStringLiteral("{\"a\":\"ü\"}"))), std::nullopt);
     const auto samples = livetest::countingSamples(100, 1600);
-    EXPECT_EQ(sendAndWait(*socket, SocketMessage::fromData(QByteArray(reinterpret_cast<const char*>(samples.data()), 3200))),
+    EXPECT_EQ(sendAndWait(*socket, SocketMessage::fromData(
+                                       QByteArray(reinterpret_cast<const char*>(samples.data()), 3200))),
               std::nullopt);
     ASSERT_TRUE(server.waitForSamples(0, 1600));
     const QJsonObject seen = server.connection(0);
@@ -86,13 +87,20 @@ TEST_F(TranscriptionSocketTest, RefusedHandshakeGivesItsStatusAndResetTime) {
         std::optional<QDateTime> reset;
     };
     const Case cases[] = {
-        {429, {{"X-Fair-Use-Reset", "2025-06-01T12:00:00.250Z"}}, "HTTP 429 fair_use_limit reset=2025-06-01T12:00:00Z",
+        {429,
+         {{"X-Fair-Use-Reset", "2025-06-01T12:00:00.250Z"}},
+         "HTTP 429 fair_use_limit reset=2025-06-01T12:00:00Z",
          utc("2025-06-01T12:00:00.250Z")},
-        {429, {{"x-fair-use-reset", "2025-06-01T14:00:00+02:00"}}, "HTTP 429 fair_use_limit reset=2025-06-01T12:00:00Z",
+        {429,
+         {{"x-fair-use-reset", "2025-06-01T14:00:00+02:00"}},
+         "HTTP 429 fair_use_limit reset=2025-06-01T12:00:00Z",
          utc("2025-06-01T12:00:00Z")},
         {429, {}, "HTTP 429 fair_use_limit", std::nullopt},
         {429, {{"x-fair-use-reset", "tomorrow"}}, "HTTP 429 fair_use_limit", std::nullopt},
-        {503, {{"x-fair-use-reset", "2025-06-01T12:00:00Z"}}, "HTTP 503 stt_unavailable", utc("2025-06-01T12:00:00Z")},
+        {503,
+         {{"x-fair-use-reset", "2025-06-01T12:00:00Z"}},
+         "HTTP 503 stt_unavailable",
+         utc("2025-06-01T12:00:00Z")},
         {401, {}, "HTTP 401", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -125,7 +133,8 @@ TEST(SocketRefusedTest, ResetTimeIsReadBackOutOfAFailureText) {
         {"reset=bald", std::nullopt},
         {"reset=", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(SocketRefused::reset(c.text), c.reset) << c.text.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(SocketRefused::reset(c.text), c.reset) << c.text.toStdString();
 }
 
 TEST_F(TranscriptionSocketTest, CloseCancelsAWaitingReceiveWithoutLookingLikeARefusal) {
@@ -177,7 +186,8 @@ TEST_F(TranscriptionSocketTest, OpeningThatDoesNotEndInTimeFailsOnTheClock) {
     request.timeout = std::chrono::seconds(60);
     auto socket = factory.connect(request, &context);
     std::optional<std::optional<SocketError>> result;
-    socket->send(SocketMessage::fromText(QStringLiteral("{}")), [&](std::optional<SocketError> e) { result = e; });
+    socket->send(SocketMessage::fromText(QStringLiteral("{}")),
+                 [&](std::optional<SocketError> e) { result = e; });
     ASSERT_TRUE(processEventsUntil([&] { return silent.hasPendingConnections(); }));
     clock.advance(std::chrono::milliseconds(59'999));
     processEventsUntil([] { return false; }, 200);

@@ -37,7 +37,8 @@ WireServer::~WireServer() {
 }
 
 QUrl WireServer::url(const QString& pathAndQuery, bool secure) const {
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(secure ? "wss" : "ws").arg(port_).arg(pathAndQuery));
+    return QUrl(
+        QStringLiteral("%1://127.0.0.1:%2%3").arg(secure ? "wss" : "ws").arg(port_).arg(pathAndQuery));
 }
 
 QJsonObject WireServer::command(const QJsonObject& request) {
@@ -69,7 +70,8 @@ bool WireServer::waitForSamples(int index, int samples) {
 std::vector<std::int16_t> countingSamples(std::int64_t first, std::int64_t count) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i)
-        samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(static_cast<std::uint16_t>((first + i) & 0xFFFF));
+        samples[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>((first + i) & 0xFFFF));
     return samples;
 }
 

@@ -21,14 +21,17 @@ public:
     bool start(QString* error, const QString& certificate = {}, const QString& key = {});
 
     int port() const { return port_; }
-    QUrl url(const QString& pathAndQuery = QStringLiteral("/transcribe-websocket"), bool secure = false) const;
+    QUrl url(const QString& pathAndQuery = QStringLiteral("/transcribe-websocket"),
+             bool secure = false) const;
 
     QJsonObject command(const QJsonObject& request);
     void queue(const QJsonObject& config) { command({{"cmd", "queue"}, {"config", config}}); }
     void setDefault(const QJsonObject& config) { command({{"cmd", "default"}, {"config", config}}); }
     QJsonArray connections() { return command({{"cmd", "state"}}).value("connections").toArray(); }
     QJsonObject connection(int index);
-    void send(int connection, const QString& text) { command({{"cmd", "send"}, {"conn", connection}, {"text", text}}); }
+    void send(int connection, const QString& text) {
+        command({{"cmd", "send"}, {"conn", connection}, {"text", text}});
+    }
     void drop(int connection) { command({{"cmd", "drop"}, {"conn", connection}}); }
     // Runs the event loop until the server has seen `count` connections (false after 10 s).
     bool waitForConnections(int count);
