@@ -23,7 +23,9 @@ std::optional<TranscriptionProvider> fromString(const QString& text, std::type_i
 
 QString displayName(TranscriptionProvider provider) {
     switch (provider) {
-    case TranscriptionProvider::apple: return QCoreApplication::translate("TranscriptionProvider", "Apple (lokal)");
+    // The on-device recogniser here is PocketSphinx; the stored identifier stays "apple".
+    case TranscriptionProvider::apple:
+        return QCoreApplication::translate("TranscriptionProvider", "PocketSphinx (lokal)");
     case TranscriptionProvider::deepgram: return QStringLiteral("Deepgram Nova-3");
     case TranscriptionProvider::soniox: return QStringLiteral("Soniox");
     case TranscriptionProvider::local: return QCoreApplication::translate("TranscriptionProvider", "Nemotron (lokal)");

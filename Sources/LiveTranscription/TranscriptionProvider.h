@@ -22,7 +22,7 @@ QString toString(TranscriptionProvider provider);
 // Exactly the four raw values (case-sensitive); nothing for any other text.
 std::optional<TranscriptionProvider> fromString(const QString& text, std::type_identity<TranscriptionProvider>);
 
-// "Apple (lokal)" and "Nemotron (lokal)" go through the translations; the other two are names.
+// "PocketSphinx (lokal)" and "Nemotron (lokal)" go through the translations; the other two are names.
 QString displayName(TranscriptionProvider provider);
 bool requiresAPIKey(TranscriptionProvider provider);
 
