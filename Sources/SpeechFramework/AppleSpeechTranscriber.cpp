@@ -32,8 +32,10 @@ QString trimBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text[begin])) ++begin;
-    while (end > begin && blank(text[end - 1])) --end;
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
     return text.mid(begin, end - begin);
 }
 
@@ -48,9 +50,12 @@ std::optional<QString> languageCode(const QString& locale) {
 QString AppleSpeechError::description() const {
     switch (kind_) {
     case Kind::unsupportedLocale:
-        return QCoreApplication::translate("AppleSpeechError", "Sprache %1 wird nicht unterstützt").arg(identifier_);
-    case Kind::unavailable: return QCoreApplication::translate("AppleSpeechError", "auf diesem Rechner nicht verfügbar");
-    case Kind::noAudioFormat: return QCoreApplication::translate("AppleSpeechError", "kein passendes Audioformat");
+        return QCoreApplication::translate("AppleSpeechError", "Sprache %1 wird nicht unterstützt")
+            .arg(identifier_);
+    case Kind::unavailable:
+        return QCoreApplication::translate("AppleSpeechError", "auf diesem Rechner nicht verfügbar");
+    case Kind::noAudioFormat:
+        return QCoreApplication::translate("AppleSpeechError", "kein passendes Audioformat");
     }
     return {};
 }
@@ -118,8 +123,8 @@ private:
 };
 
 AppleSpeechTranscriber::AppleSpeechTranscriber(TrackKind track, QString locale, QStringList terms,
-                                               std::shared_ptr<SpeechPlatform> platform, support::Clock& clock,
-                                               QObject* parent)
+                                               std::shared_ptr<SpeechPlatform> platform,
+                                               support::Clock& clock, QObject* parent)
     : LiveTranscriber(parent), track_(track), locale_(std::move(locale)), terms_(std::move(terms)),
       platform_(std::move(platform)), clock_(clock), results_(std::make_unique<ResultsReader>(*this)) {}
 
@@ -135,8 +140,8 @@ AppleSpeechTranscriber::~AppleSpeechTranscriber() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::unique_ptr<AppleSpeechTranscriber> AppleSpeechTranscriber::onDevice(TrackKind track, const QString& locale,
-                                                                         const QStringList& terms) {
+std::unique_ptr<AppleSpeechTranscriber>
+AppleSpeechTranscriber::onDevice(TrackKind track, const QString& locale, const QStringList& terms) {
     return std::make_unique<AppleSpeechTranscriber>(track, locale, terms, PocketSphinxPlatform::shared());
 }
 
@@ -175,7 +180,8 @@ void AppleSpeechTranscriber::finish(std::chrono::milliseconds maxWait) {
     audioReady_.notify_all();
     if (!started_) {
         // Never started: nothing was analysed and nothing is pending.
-        QMetaObject::invokeMethod(this, [this] { complete(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { complete(); }, Qt::QueuedConnection);
         return;
     }
     deadline_ = clock_.schedule(maxWait, this, [this] { deadlinePassed(); });
@@ -185,7 +191,8 @@ void AppleSpeechTranscriber::run() {
     if (!prepare()) failed_ = true;
     pump();
     shutDown();
-    QMetaObject::invokeMethod(this, [this] { complete(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { complete(); }, Qt::QueuedConnection);
 }
 
 bool AppleSpeechTranscriber::prepare() {
@@ -272,9 +279,10 @@ std::unique_ptr<AudioPCMBuffer> AppleSpeechTranscriber::makeBuffer(const std::ve
     std::copy(samples.begin(), samples.end(), source->int16Data());
     if (!converter_ || !analyzerFormat_) return source;
 
-    const auto capacity = static_cast<std::int64_t>(std::floor(analyzerFormat_->sampleRate * static_cast<double>(count) /
-                                                               sourceFormat.sampleRate)) +
-                          64;
+    const auto capacity =
+        static_cast<std::int64_t>(
+            std::floor(analyzerFormat_->sampleRate * static_cast<double>(count) / sourceFormat.sampleRate)) +
+        64;
     std::unique_ptr<AudioPCMBuffer> output = AudioPCMBuffer::make(*analyzerFormat_, capacity);
     if (!output) return nullptr;
     bool offered = false;

@@ -42,9 +42,9 @@ std::unique_ptr<AudioConverter> AudioConverter::make(const AudioFormat& from, co
     av_channel_layout_default(&inLayout, from.channels);
     av_channel_layout_default(&outLayout, to.channels);
     SwrContext* context = nullptr;
-    const int result = swr_alloc_set_opts2(&context, &outLayout, sampleFormat(to), static_cast<int>(to.sampleRate),
-                                           &inLayout, sampleFormat(from), static_cast<int>(from.sampleRate), 0,
-                                           nullptr);
+    const int result =
+        swr_alloc_set_opts2(&context, &outLayout, sampleFormat(to), static_cast<int>(to.sampleRate),
+                            &inLayout, sampleFormat(from), static_cast<int>(from.sampleRate), 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     if (result < 0 || !context || swr_init(context) < 0) {
@@ -81,12 +81,15 @@ AudioConverter::OutputStatus AudioConverter::convert(AudioPCMBuffer& output, QSt
             status = OutputStatus::endOfStream;
         } else {
             if (!source || source->format() != from_) {
-                error = QCoreApplication::translate("AudioConverter", "Eingabeformat passt nicht zum Konverter");
+                error =
+                    QCoreApplication::translate("AudioConverter", "Eingabeformat passt nicht zum Konverter");
                 return OutputStatus::error;
             }
             std::vector<const std::uint8_t*> in;
-            for (int i = 0; i < source->planeCount(); ++i) in.push_back(source->plane(i));
-            made = swr_convert(context_, out.data(), room, in.data(), static_cast<int>(source->frameLength()));
+            for (int i = 0; i < source->planeCount(); ++i)
+                in.push_back(source->plane(i));
+            made =
+                swr_convert(context_, out.data(), room, in.data(), static_cast<int>(source->frameLength()));
         }
         if (made < 0) {
             error = QCoreApplication::translate("AudioConverter", "Umwandlung fehlgeschlagen (%1)").arg(made);

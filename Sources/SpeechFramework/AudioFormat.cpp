@@ -19,7 +19,8 @@ std::unique_ptr<AudioPCMBuffer> AudioPCMBuffer::make(const AudioFormat& format, 
 
 AudioPCMBuffer::AudioPCMBuffer(const AudioFormat& format, std::int64_t capacity)
     : format_(format), capacity_(capacity),
-      data_(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(format.channels) * format.bytesPerSample()) {}
+      data_(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(format.channels) *
+            format.bytesPerSample()) {}
 
 void AudioPCMBuffer::setFrameLength(std::int64_t frames) {
     length_ = std::clamp<std::int64_t>(frames, 0, capacity_);

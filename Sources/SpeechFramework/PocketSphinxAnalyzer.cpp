@@ -30,7 +30,8 @@ void silenceLibraryLog() {
 double modelSampleRate(const QString& acousticModel) {
     QFile params(acousticModel + QStringLiteral("/feat.params"));
     if (!params.open(QIODevice::ReadOnly)) return 16000;
-    const QStringList words = QString::fromUtf8(params.readAll()).split(QRegularExpression(QStringLiteral("\\s+")));
+    const QStringList words =
+        QString::fromUtf8(params.readAll()).split(QRegularExpression(QStringLiteral("\\s+")));
     const qsizetype at = words.indexOf(QStringLiteral("-samprate"));
     if (at >= 0 && at + 1 < words.size()) {
         bool ok = false;
@@ -47,7 +48,8 @@ bool isFiller(const char* word) {
 } // namespace
 
 PocketSphinxAnalyzer::PocketSphinxAnalyzer(PocketSphinxModel model, TranscriptionModule module)
-    : model_(std::move(model)), module_(std::move(module)), sampleRate_(modelSampleRate(model_.acousticModel)) {}
+    : model_(std::move(model)), module_(std::move(module)),
+      sampleRate_(modelSampleRate(model_.acousticModel)) {}
 
 PocketSphinxAnalyzer::~PocketSphinxAnalyzer() {
     if (languageModel_) ngram_model_free(languageModel_);
@@ -64,19 +66,23 @@ void PocketSphinxAnalyzer::setContext(const QStringList& contextualStrings) {
 }
 
 void PocketSphinxAnalyzer::prepareToAnalyze(const AudioFormat& format) {
-    if (format != bestAvailableAudioFormat()) throw SpeechPlatformError(text("Audioformat %1 passt nicht zum Modell", format.describe()));
+    if (format != bestAvailableAudioFormat())
+        throw SpeechPlatformError(text("Audioformat %1 passt nicht zum Modell", format.describe()));
     silenceLibraryLog();
     const QByteArray hmm = QFile::encodeName(model_.acousticModel);
     const QByteArray dict = QFile::encodeName(model_.dictionary);
     const QByteArray lm = QFile::encodeName(model_.languageModel);
     const QByteArray rate = QByteArray::number(static_cast<int>(sampleRate_));
-    const char* arguments[] = {"veskara", "-hmm", hmm.constData(), "-dict", dict.constData(), "-samprate", rate.constData()};
+    const char* arguments[] = {"veskara",        "-hmm",      hmm.constData(), "-dict",
+                               dict.constData(), "-samprate", rate.constData()};
     config_ = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(std::size(arguments)),
                              const_cast<char**>(arguments), FALSE);
     if (config_) decoder_ = ps_init(config_);
-    if (!decoder_) throw SpeechPlatformError(text("Sprachmodell %1 konnte nicht geladen werden", model_.locale));
+    if (!decoder_)
+        throw SpeechPlatformError(text("Sprachmodell %1 konnte nicht geladen werden", model_.locale));
     languageModel_ = ngram_model_read(config_, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder_));
-    if (!languageModel_) throw SpeechPlatformError(text("Sprachmodell %1 konnte nicht geladen werden", model_.locale));
+    if (!languageModel_)
+        throw SpeechPlatformError(text("Sprachmodell %1 konnte nicht geladen werden", model_.locale));
 
     // Words of the terms the dictionary can pronounce but the language model lacks.
     static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}']+"));
@@ -106,7 +112,8 @@ void PocketSphinxAnalyzer::analyze(const AudioPCMBuffer& buffer) {
     // the end of a long buffer.
     const auto step = static_cast<std::size_t>(sampleRate_ / 20);
     const auto count = static_cast<std::size_t>(buffer.frameLength());
-    for (std::size_t at = 0; at < count && !failed_; at += step) feed(buffer.int16Data() + at, std::min(step, count - at));
+    for (std::size_t at = 0; at < count && !failed_; at += step)
+        feed(buffer.int16Data() + at, std::min(step, count - at));
     if (failed_ || !inUtterance_ || !module_.volatileResults) return;
     std::optional<SpeechResult> preview = hypothesis(false);
     if (preview && !preview->text.isEmpty() && preview->text != shownPreview_.text) {

@@ -47,9 +47,9 @@ private:
     ps_decoder_s* decoder_ = nullptr;
     ngram_model_s* languageModel_ = nullptr;
     SpeechResultSink* results_ = nullptr;
-    bool inUtterance_ = false;     // the detector heard speech since the utterance began
-    SpeechResult shownPreview_;    // the last preview of this utterance
-    bool failed_ = false;          // decoding broke; the results have ended
+    bool inUtterance_ = false;  // the detector heard speech since the utterance began
+    SpeechResult shownPreview_; // the last preview of this utterance
+    bool failed_ = false;       // decoding broke; the results have ended
 };
 
 } // namespace speechframework

@@ -13,7 +13,9 @@ namespace speechframework {
 namespace {
 
 bool isAcousticModel(const QDir& folder) {
-    const auto has = [&](const char* name) { return QFileInfo(folder.filePath(QLatin1String(name))).isFile(); };
+    const auto has = [&](const char* name) {
+        return QFileInfo(folder.filePath(QLatin1String(name))).isFile();
+    };
     return has("mdef") && has("means") && has("variances") && has("transition_matrices") &&
            (has("mixture_weights") || has("sendump"));
 }
@@ -40,7 +42,8 @@ struct LocaleParts {
 LocaleParts parts(const QString& identifier) {
     QString normal = identifier.trimmed();
     normal.replace(QLatin1Char('_'), QLatin1Char('-'));
-    return {normal.section(QLatin1Char('-'), 0, 0).toLower(), normal.section(QLatin1Char('-'), 1, 1).toUpper()};
+    return {normal.section(QLatin1Char('-'), 0, 0).toLower(),
+            normal.section(QLatin1Char('-'), 1, 1).toUpper()};
 }
 
 } // namespace
@@ -62,12 +65,13 @@ std::vector<PocketSphinxModel> PocketSphinxPlatform::models() const {
     std::vector<PocketSphinxModel> found;
     if (!folders_.installedModels.isEmpty()) {
         const QDir installed(folders_.installedModels);
-        for (const QFileInfo& entry : installed.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QFileInfo& entry :
+             installed.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             const QDir folder(entry.filePath());
             const LocaleParts locale = parts(entry.fileName());
             if (locale.language.isEmpty() || !isAcousticModel(folder)) continue;
-            const QString languageModel =
-                firstFile(folder, {QStringLiteral(".lm.bin"), QStringLiteral(".lm"), QStringLiteral(".lm.DMP")});
+            const QString languageModel = firstFile(
+                folder, {QStringLiteral(".lm.bin"), QStringLiteral(".lm"), QStringLiteral(".lm.DMP")});
             const QString dictionary = firstFile(folder, {QStringLiteral(".dict"), QStringLiteral(".dic")});
             if (languageModel.isEmpty() || dictionary.isEmpty()) continue;
             found.push_back({entry.fileName(), folder.path(), languageModel, dictionary});
@@ -97,7 +101,8 @@ std::optional<PocketSphinxModel> PocketSphinxPlatform::model(const QString& loca
     if (wanted.language.isEmpty()) return std::nullopt;
     for (const PocketSphinxModel& candidate : models()) {
         const LocaleParts offered = parts(candidate.locale);
-        if (offered.language == wanted.language && (wanted.region.isEmpty() || offered.region == wanted.region))
+        if (offered.language == wanted.language &&
+            (wanted.region.isEmpty() || offered.region == wanted.region))
             return candidate;
     }
     return std::nullopt;
@@ -109,8 +114,10 @@ std::function<void()> PocketSphinxPlatform::assetInstallationRequest(const Trans
 
 std::unique_ptr<SpeechAnalyzer> PocketSphinxPlatform::makeAnalyzer(const TranscriptionModule& module) {
     const std::optional<PocketSphinxModel> found = model(module.locale);
-    if (!found) throw SpeechPlatformError(
-            QCoreApplication::translate("PocketSphinxPlatform", "kein Sprachmodell für %1").arg(module.locale));
+    if (!found)
+        throw SpeechPlatformError(
+            QCoreApplication::translate("PocketSphinxPlatform", "kein Sprachmodell für %1")
+                .arg(module.locale));
     return std::make_unique<PocketSphinxAnalyzer>(*found, module);
 }
 

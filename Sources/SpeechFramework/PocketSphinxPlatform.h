@@ -9,10 +9,10 @@ namespace speechframework {
 
 // The files of one PocketSphinx model.
 struct PocketSphinxModel {
-    QString locale;         // for example "en-US"
-    QString acousticModel;  // folder with mdef, means, variances, transition_matrices and weights
-    QString languageModel;  // n-gram model (ARPA, DMP or binary)
-    QString dictionary;     // pronunciation dictionary
+    QString locale;        // for example "en-US"
+    QString acousticModel; // folder with mdef, means, variances, transition_matrices and weights
+    QString languageModel; // n-gram model (ARPA, DMP or binary)
+    QString dictionary;    // pronunciation dictionary
 };
 
 // The speech platform on PocketSphinx. en-US comes from the Debian package pocketsphinx-en-us;

@@ -18,7 +18,8 @@ const QString prefix = QStringLiteral("PocketSphinx-Spracherkennung: ");
 
 std::vector<std::int16_t> ramp(std::int16_t from, int count) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(from + i);
+    for (int i = 0; i < count; ++i)
+        samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(from + i);
     return samples;
 }
 
@@ -27,7 +28,9 @@ struct Engine {
         : platform(std::make_shared<ScriptedSpeechPlatform>(std::move(script))),
           engine(TrackKind::system, std::move(locale), std::move(terms), platform, clock), log(engine) {}
 
-    bool connected() { return log.waitFor([](const auto& e) { return isStatus(e, Kind::connected); }); }
+    bool connected() {
+        return log.waitFor([](const auto& e) { return isStatus(e, Kind::connected); });
+    }
 
     support::ManualClock clock;
     std::shared_ptr<ScriptedSpeechPlatform> platform;
@@ -40,7 +43,9 @@ struct Engine {
 TEST(AppleSpeechTranscriber, LocaleFollowsTheLanguageSetting) {
     EXPECT_EQ(AppleSpeechTranscriber::localeForLanguage(QStringLiteral("en")), QStringLiteral("en-US"));
     for (const char* other : {"de", "", "EN", "en-US", "fr"})
-        EXPECT_EQ(AppleSpeechTranscriber::localeForLanguage(QString::fromLatin1(other)), QStringLiteral("de-DE")) << other;
+        EXPECT_EQ(AppleSpeechTranscriber::localeForLanguage(QString::fromLatin1(other)),
+                  QStringLiteral("de-DE"))
+            << other;
 }
 
 TEST(AppleSpeechTranscriber, ReadyModelConnectsWithoutPreparingAndAsksForVolatileTimedResults) {
@@ -53,13 +58,15 @@ TEST(AppleSpeechTranscriber, ReadyModelConnectsWithoutPreparingAndAsksForVolatil
     EXPECT_EQ(e.platform->module(), (TranscriptionModule{QStringLiteral("en-US"), true, true, true}));
     // No terms, no context.
     EXPECT_FALSE(e.platform->context());
-    EXPECT_EQ(e.platform->calls(),
-              (QStringList{"isAvailable", "supportedLocale en-US", "assetInstallationRequest", "makeAnalyzer en-US",
-                           "bestAvailableAudioFormat", "prepareToAnalyze", "start", "endInput", "finalize"}));
+    EXPECT_EQ(
+        e.platform->calls(),
+        (QStringList{"isAvailable", "supportedLocale en-US", "assetInstallationRequest", "makeAnalyzer en-US",
+                     "bestAvailableAudioFormat", "prepareToAnalyze", "start", "endInput", "finalize"}));
 }
 
 TEST(AppleSpeechTranscriber, TermsBecomeTheContextInTheirOrder) {
-    Engine e({}, QStringLiteral("de-DE"), {QStringLiteral("Kelto"), QStringLiteral("Zenth"), QStringLiteral("Ärger")});
+    Engine e({}, QStringLiteral("de-DE"),
+             {QStringLiteral("Kelto"), QStringLiteral("Zenth"), QStringLiteral("Ärger")});
     e.engine.start();
     ASSERT_TRUE(e.connected());
     EXPECT_EQ(e.platform->context(), (QStringList{"Kelto", "Zenth", "Ärger"}));
@@ -84,9 +91,10 @@ TEST(AppleSpeechTranscriber, ModelInstallationIsAnnouncedAndSamplesSentMeanwhile
     e.engine.finish(std::chrono::seconds(8));
     ASSERT_TRUE(e.log.waitForEnd());
 
-    EXPECT_EQ(e.log.statuses(), (std::vector<LiveConnectionStatus>{
-                                    LiveConnectionStatus::preparing(QStringLiteral("Sprachmodell wird geladen …")),
-                                    LiveConnectionStatus::connected(), LiveConnectionStatus::finished()}));
+    EXPECT_EQ(e.log.statuses(),
+              (std::vector<LiveConnectionStatus>{
+                  LiveConnectionStatus::preparing(QStringLiteral("Sprachmodell wird geladen …")),
+                  LiveConnectionStatus::connected(), LiveConnectionStatus::finished()}));
     // Same format as the source: no conversion, every block as sent, in order.
     const auto buffers = e.platform->buffers();
     ASSERT_EQ(buffers.size(), 3u);
@@ -110,7 +118,8 @@ TEST(AppleSpeechTranscriber, AnotherAnalyzerFormatGetsConvertedBuffers) {
     // 100 ms of a 440 Hz sine, twice.
     std::vector<std::int16_t> sine(1600);
     for (std::size_t i = 0; i < sine.size(); ++i)
-        sine[i] = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * i / 16000.0)));
+        sine[i] = static_cast<std::int16_t>(
+            std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * i / 16000.0)));
     e.engine.send(sine);
     e.engine.send(sine);
     e.engine.finish(std::chrono::seconds(8));
@@ -153,19 +162,21 @@ TEST(AppleSpeechTranscriber, ResultsBecomeSegments) {
         {0.0005, 0.0015, "a", false, 1, 2, "a"}, // halves away from zero
         {nan, std::numeric_limits<double>::infinity(), "ohne Zeit", true, 0, 0, "ohne Zeit"},
         {3, 4, " \t zwei Zeilen\n \t", true, 3000, 4000, "zwei Zeilen\n"}, // blanks and tabs only
-        {5, 5, "   ", true, 5000, 5000, ""},                              // not skipped here
+        {5, 5, "   ", true, 5000, 5000, ""},                               // not skipped here
     };
     Engine e({}, QStringLiteral("de-DE"));
     e.engine.start();
     ASSERT_TRUE(e.connected());
-    for (const Case& c : cases) e.platform->deliver({c.start, c.end, c.text, c.isFinal});
+    for (const Case& c : cases)
+        e.platform->deliver({c.start, c.end, c.text, c.isFinal});
     e.engine.finish(std::chrono::seconds(8));
     ASSERT_TRUE(e.log.waitForEnd());
 
     std::vector<TranscriptSegment> segments;
     std::vector<bool> finals;
     for (const auto& ev : e.log.events) {
-        if (const auto* f = std::get_if<FinalSegment>(&ev)) segments.push_back(f->segment), finals.push_back(true);
+        if (const auto* f = std::get_if<FinalSegment>(&ev))
+            segments.push_back(f->segment), finals.push_back(true);
         if (const auto* v = std::get_if<VolatileSegment>(&ev); v && v->segment)
             segments.push_back(*v->segment), finals.push_back(false);
     }
@@ -184,7 +195,8 @@ TEST(AppleSpeechTranscriber, ResultsBecomeSegments) {
         ids.insert(segments[i].id);
     }
     EXPECT_EQ(ids.size(), static_cast<qsizetype>(cases.size()));
-    EXPECT_EQ(e.log.described().mid(e.log.described().size() - 2), (QStringList{"volatile(nil)", "status(finished)"}));
+    EXPECT_EQ(e.log.described().mid(e.log.described().size() - 2),
+              (QStringList{"volatile(nil)", "status(finished)"}));
 }
 
 TEST(AppleSpeechTranscriber, FinalisationDeliversTheLastResultsBeforeTheEnd) {
@@ -210,15 +222,17 @@ TEST(AppleSpeechTranscriber, FailedStartUpReportsOnceIgnoresAudioAndStillFinishe
     };
     const std::vector<Case> cases{
         {"unavailable", Script{.available = false}, "de-DE", prefix + "auf diesem Rechner nicht verfügbar"},
-        {"unsupported locale", Script{.supported = {"en-US"}}, "de-DE", prefix + "Sprache de-DE wird nicht unterstützt"},
+        {"unsupported locale", Script{.supported = {"en-US"}}, "de-DE",
+         prefix + "Sprache de-DE wird nicht unterstützt"},
         {"no format", Script{.format = std::nullopt}, "de-DE", prefix + "kein passendes Audioformat"},
         {"unconvertible format", Script{.format = AudioFormat{CommonFormat::float32, 0, 1, true}}, "de-DE",
          prefix + "kein passendes Audioformat"},
-        {"installation", Script{.needsInstallation = true, .installationError = "Download abgebrochen"}, "de-DE",
-         prefix + "Download abgebrochen"},
+        {"installation", Script{.needsInstallation = true, .installationError = "Download abgebrochen"},
+         "de-DE", prefix + "Download abgebrochen"},
         {"context", Script{.contextError = "Kontext abgelehnt"}, "de-DE", prefix + "Kontext abgelehnt"},
         {"preparation", Script{.prepareError = "Modell defekt"}, "de-DE", prefix + "Modell defekt"},
-        {"analyzer start", Script{.startError = "Analyse startet nicht"}, "de-DE", prefix + "Analyse startet nicht"},
+        {"analyzer start", Script{.startError = "Analyse startet nicht"}, "de-DE",
+         prefix + "Analyse startet nicht"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,9 +242,11 @@ TEST(AppleSpeechTranscriber, FailedStartUpReportsOnceIgnoresAudioAndStillFinishe
         e.engine.send(ramp(0, 1600));
         e.engine.finish(std::chrono::seconds(8));
         ASSERT_TRUE(e.log.waitForEnd());
-        std::vector<LiveConnectionStatus> expected{LiveConnectionStatus::failed(c.text), LiveConnectionStatus::finished()};
+        std::vector<LiveConnectionStatus> expected{LiveConnectionStatus::failed(c.text),
+                                                   LiveConnectionStatus::finished()};
         if (c.script.needsInstallation)
-            expected.insert(expected.begin(), LiveConnectionStatus::preparing(QStringLiteral("Sprachmodell wird geladen …")));
+            expected.insert(expected.begin(),
+                            LiveConnectionStatus::preparing(QStringLiteral("Sprachmodell wird geladen …")));
         EXPECT_EQ(e.log.statuses(), expected);
         EXPECT_EQ(e.log.events.size(), expected.size()); // no segments, no preview clearing
         EXPECT_TRUE(e.platform->buffers().empty());
@@ -248,8 +264,9 @@ TEST(AppleSpeechTranscriber, ResultsThatBreakFailTheEngineButAudioKeepsGoingIn) 
     e.engine.send(ramp(0, 1600));
     e.engine.finish(std::chrono::seconds(8));
     ASSERT_TRUE(e.log.waitForEnd());
-    EXPECT_EQ(e.log.described(), (QStringList{"status(connected)", "final(system 500-1000)",
-                                              "status(failed(" + prefix + "Analyse abgebrochen))", "status(finished)"}));
+    EXPECT_EQ(e.log.described(),
+              (QStringList{"status(connected)", "final(system 500-1000)",
+                           "status(failed(" + prefix + "Analyse abgebrochen))", "status(finished)"}));
     EXPECT_EQ(e.platform->buffers().size(), 1u);
     EXPECT_TRUE(e.platform->calls().contains("finalize"));
 }
@@ -260,8 +277,9 @@ TEST(AppleSpeechTranscriber, FailedFinalisationIsReportedAndFinishedFollows) {
     ASSERT_TRUE(e.connected());
     e.engine.finish(std::chrono::seconds(8));
     ASSERT_TRUE(e.log.waitForEnd());
-    EXPECT_EQ(e.log.described(), (QStringList{"status(connected)", "status(failed(" + prefix + "Abschluss gescheitert))",
-                                              "status(finished)"}));
+    EXPECT_EQ(e.log.described(),
+              (QStringList{"status(connected)", "status(failed(" + prefix + "Abschluss gescheitert))",
+                           "status(finished)"}));
 }
 
 TEST(AppleSpeechTranscriber, FinishDeadlineEndsTheStreamAndReportsUnanalysedAudioAsGap) {
@@ -275,8 +293,8 @@ TEST(AppleSpeechTranscriber, FinishDeadlineEndsTheStreamAndReportsUnanalysedAudi
     EXPECT_EQ(e.log.endedCount, 0);
     e.clock.advance(std::chrono::milliseconds(2000));
     EXPECT_EQ(e.log.endedCount, 1);
-    EXPECT_EQ(e.log.described(), (QStringList{"status(preparing(Sprachmodell wird geladen …))", "gap(0, 1500)",
-                                              "volatile(nil)", "status(finished)"}));
+    EXPECT_EQ(e.log.described(), (QStringList{"status(preparing(Sprachmodell wird geladen …))",
+                                              "gap(0, 1500)", "volatile(nil)", "status(finished)"}));
     // The start-up ends later; nothing more is reported and the discarded audio never reaches it.
     e.platform->release();
     testsupport::processEventsUntil([] { return false; }, 100);

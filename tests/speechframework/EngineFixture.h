@@ -13,7 +13,8 @@ using namespace livetranscription;
 // Everything an engine reported, in order.
 struct EventLog {
     explicit EventLog(LiveTranscriber& engine) {
-        QObject::connect(&engine, &LiveTranscriber::event, [this](const LiveTranscriptionEvent& e) { events.push_back(e); });
+        QObject::connect(&engine, &LiveTranscriber::event,
+                         [this](const LiveTranscriptionEvent& e) { events.push_back(e); });
         QObject::connect(&engine, &LiveTranscriber::ended, [this] { ++endedCount; });
     }
 
@@ -39,7 +40,8 @@ struct EventLog {
     }
     QStringList described() const {
         QStringList result;
-        for (const auto& e : events) result.append(describe(e));
+        for (const auto& e : events)
+            result.append(describe(e));
         return result;
     }
 

@@ -23,7 +23,8 @@ QStringList words(const QString& text) {
 // How many of the spoken words (counted with repetition) the recogniser also wrote.
 int shared(const QStringList& spoken, const QStringList& heard) {
     std::map<QString, int> left;
-    for (const QString& w : heard) ++left[w];
+    for (const QString& w : heard)
+        ++left[w];
     int found = 0;
     for (const QString& w : spoken) {
         if (left[w] > 0) {
@@ -57,13 +58,15 @@ protected:
 TEST_F(PocketSphinxSpeech, FinalsLieInTheSpokenStretchesAndShareTheirWords) {
     ASSERT_FALSE(audio->samples.empty());
     testsupport::TempDir installed;
-    auto platform = std::make_shared<PocketSphinxPlatform>(PocketSphinxPlatform::Folders{systemModels, installed.path()});
+    auto platform =
+        std::make_shared<PocketSphinxPlatform>(PocketSphinxPlatform::Folders{systemModels, installed.path()});
     AppleSpeechTranscriber engine(TrackKind::mic, QStringLiteral("en-US"), {}, platform);
     EventLog log(engine);
     engine.start();
     // All of it at once, in capture-sized blocks, while the model is still loading.
     for (std::size_t at = 0; at < audio->samples.size(); at += 1600)
-        engine.send(std::span(audio->samples).subspan(at, std::min<std::size_t>(1600, audio->samples.size() - at)));
+        engine.send(
+            std::span(audio->samples).subspan(at, std::min<std::size_t>(1600, audio->samples.size() - at)));
     engine.finish(std::chrono::seconds(120));
     ASSERT_TRUE(log.waitForEnd(120000));
 
@@ -109,19 +112,21 @@ TEST_F(PocketSphinxSpeech, FinalsLieInTheSpokenStretchesAndShareTheirWords) {
 
 TEST(PocketSphinxPlatform, GermanWithoutAGermanModelIsUnsupportedAndTheEngineOnlyFinishes) {
     testsupport::TempDir installed;
-    auto platform = std::make_shared<PocketSphinxPlatform>(PocketSphinxPlatform::Folders{systemModels, installed.path()});
+    auto platform =
+        std::make_shared<PocketSphinxPlatform>(PocketSphinxPlatform::Folders{systemModels, installed.path()});
     ASSERT_TRUE(platform->isAvailable());
-    AppleSpeechTranscriber engine(TrackKind::system, AppleSpeechTranscriber::localeForLanguage("de"), {}, platform);
+    AppleSpeechTranscriber engine(TrackKind::system, AppleSpeechTranscriber::localeForLanguage("de"), {},
+                                  platform);
     EventLog log(engine);
     engine.start();
     ASSERT_TRUE(log.waitFor([](const auto& e) { return isStatus(e, Kind::failed); }));
     engine.send(std::vector<std::int16_t>(16000, 1000));
     engine.finish(std::chrono::seconds(10));
     ASSERT_TRUE(log.waitForEnd());
-    EXPECT_EQ(log.statuses(),
-              (std::vector<LiveConnectionStatus>{
-                  LiveConnectionStatus::failed(QStringLiteral("PocketSphinx-Spracherkennung: Sprache de-DE wird nicht unterstützt")),
-                  LiveConnectionStatus::finished()}));
+    EXPECT_EQ(log.statuses(), (std::vector<LiveConnectionStatus>{
+                                  LiveConnectionStatus::failed(QStringLiteral(
+                                      "PocketSphinx-Spracherkennung: Sprache de-DE wird nicht unterstützt")),
+                                  LiveConnectionStatus::finished()}));
     EXPECT_EQ(log.events.size(), 2u);
 }
 
@@ -157,11 +162,12 @@ TEST(PocketSphinxPlatform, ModelsAreFoundPerLocale) {
     linkModel(installed.path(), "es-ES", "means");
     const PocketSphinxPlatform platform({systemModels, installed.path()});
     const std::vector<std::pair<QString, std::optional<QString>>> cases{
-        {"de-DE", "de-DE"}, {"de", "de-DE"}, {"de_DE", "de-DE"}, {"de-AT", std::nullopt},
-        {"en-US", "en-US"}, {"en", "en-US"}, {"en-GB", std::nullopt},
-        {"fr-FR", std::nullopt}, {"it-IT", std::nullopt}, {"es-ES", std::nullopt}, {"", std::nullopt},
+        {"de-DE", "de-DE"},      {"de", "de-DE"},         {"de_DE", "de-DE"},      {"de-AT", std::nullopt},
+        {"en-US", "en-US"},      {"en", "en-US"},         {"en-GB", std::nullopt}, {"fr-FR", std::nullopt},
+        {"it-IT", std::nullopt}, {"es-ES", std::nullopt}, {"", std::nullopt},
     };
-    for (const auto& [asked, expected] : cases) EXPECT_EQ(platform.supportedLocale(asked), expected) << asked.toStdString();
+    for (const auto& [asked, expected] : cases)
+        EXPECT_EQ(platform.supportedLocale(asked), expected) << asked.toStdString();
 
     const PocketSphinxPlatform onlyInstalled({installed.path() + "/nothing-here", installed.path()});
     EXPECT_TRUE(onlyInstalled.isAvailable());
@@ -175,7 +181,8 @@ TEST_F(PocketSphinxSpeech, AnInstalledModelServesItsLocale) {
     ASSERT_FALSE(audio->samples.empty());
     testsupport::TempDir installed;
     linkModel(installed.path(), "de-DE");
-    auto platform = std::make_shared<PocketSphinxPlatform>(PocketSphinxPlatform::Folders{systemModels, installed.path()});
+    auto platform =
+        std::make_shared<PocketSphinxPlatform>(PocketSphinxPlatform::Folders{systemModels, installed.path()});
     AppleSpeechTranscriber engine(TrackKind::mic, "de-DE", {}, platform);
     EventLog log(engine);
     engine.start();
@@ -187,15 +194,17 @@ TEST_F(PocketSphinxSpeech, AnInstalledModelServesItsLocale) {
     EXPECT_EQ(log.statuses().front(), LiveConnectionStatus::connected());
     const auto finals = log.finals();
     ASSERT_EQ(finals.size(), 2u);
-    for (const auto& f : finals) EXPECT_EQ(f.language, QStringLiteral("de"));
+    for (const auto& f : finals)
+        EXPECT_EQ(f.language, QStringLiteral("de"));
 }
 
 TEST(PocketSphinxAnalyzer, TermsItCanPronounceJoinTheLanguageModel) {
     const PocketSphinxPlatform platform({systemModels, {}});
     const auto prepared = [&](const QStringList& terms) {
-        auto analyzer = platform.models().size() ? std::make_unique<PocketSphinxAnalyzer>(
-                                                       platform.models().front(), TranscriptionModule{"en-US", true, true, true})
-                                                 : nullptr;
+        auto analyzer = platform.models().size()
+                            ? std::make_unique<PocketSphinxAnalyzer>(
+                                  platform.models().front(), TranscriptionModule{"en-US", true, true, true})
+                            : nullptr;
         if (!analyzer) return analyzer;
         if (!terms.isEmpty()) analyzer->setContext(terms);
         analyzer->prepareToAnalyze(*analyzer->bestAvailableAudioFormat());

@@ -164,7 +164,8 @@ public:
     void finalizeAndFinishThroughEndOfInput() override {
         platform_.record(QStringLiteral("finalize"));
         if (platform_.script_.finalizeError) throw SpeechPlatformError(*platform_.script_.finalizeError);
-        for (const SpeechResult& result : platform_.script_.resultsAtFinalize) platform_.sink_->result(result);
+        for (const SpeechResult& result : platform_.script_.resultsAtFinalize)
+            platform_.sink_->result(result);
         if (platform_.script_.endResultsAtFinalize) platform_.sink_->ended(std::nullopt);
     }
 
@@ -172,7 +173,8 @@ private:
     ScriptedSpeechPlatform& platform_;
 };
 
-inline std::unique_ptr<SpeechAnalyzer> ScriptedSpeechPlatform::makeAnalyzer(const TranscriptionModule& module) {
+inline std::unique_ptr<SpeechAnalyzer>
+ScriptedSpeechPlatform::makeAnalyzer(const TranscriptionModule& module) {
     record(QStringLiteral("makeAnalyzer ") + module.locale);
     return std::make_unique<Analyzer>(*this);
 }

@@ -22,15 +22,16 @@ SpokenAudio SpokenAudio::make(const QString& folder, const QStringList& sentence
     SpokenAudio audio;
     audio.sentences = sentences;
     const QString pause = folder + QStringLiteral("/pause.wav");
-    run(QStringLiteral("sox"), {"-n", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", pause, "trim",
-                                "0", "1.0"});
+    run(QStringLiteral("sox"),
+        {"-n", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", pause, "trim", "0", "1.0"});
     const qint64 pauseSamples = sampleCount(pause);
     QStringList parts{pause};
     qint64 offset = pauseSamples;
     for (int i = 0; i < sentences.size(); ++i) {
         const QString raw = folder + QStringLiteral("/said%1.wav").arg(i);
         const QString part = folder + QStringLiteral("/part%1.wav").arg(i);
-        run(QStringLiteral("espeak-ng"), {"-v", voice, "-s", QString::number(wordsPerMinute), "-w", raw, sentences[i]});
+        run(QStringLiteral("espeak-ng"),
+            {"-v", voice, "-s", QString::number(wordsPerMinute), "-w", raw, sentences[i]});
         run(QStringLiteral("sox"), {raw, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", part});
         // Trimming the silence before the first and after the last audible 10 ms (above -45 dBFS)
         // tells where the speech is.
@@ -50,8 +51,8 @@ SpokenAudio SpokenAudio::make(const QString& folder, const QStringList& sentence
     const QString mixed = folder + QStringLiteral("/mixed.raw");
     run(QStringLiteral("sox"), parts + QStringList{speech});
     run(QStringLiteral("sox"), {"-R", speech, noise, "synth", "whitenoise", "vol", "0.003"});
-    run(QStringLiteral("sox"), {"-m", "-v", "1", speech, "-v", "1", noise, "-t", "raw", "-e", "signed-integer", "-b",
-                                "16", mixed});
+    run(QStringLiteral("sox"),
+        {"-m", "-v", "1", speech, "-v", "1", noise, "-t", "raw", "-e", "signed-integer", "-b", "16", mixed});
     QFile file(mixed);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

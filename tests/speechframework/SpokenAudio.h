@@ -22,8 +22,8 @@ struct SpokenAudio {
     std::vector<Stretch> spoken; // one per sentence
 
     // Fails the running test (and leaves the samples empty) when a tool is missing or fails.
-    static SpokenAudio make(const QString& folder, const QStringList& sentences, const QString& voice = "en-us+f2",
-                            int wordsPerMinute = 130);
+    static SpokenAudio make(const QString& folder, const QStringList& sentences,
+                            const QString& voice = "en-us+f2", int wordsPerMinute = 130);
 };
 
 } // namespace speechtest
