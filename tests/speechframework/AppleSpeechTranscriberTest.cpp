@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "ScriptedSpeechPlatform.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 #include <cmath>
 #include <numbers>
@@ -289,17 +290,21 @@ TEST(AppleSpeechTranscriber, FinishDeadlineEndsTheStreamAndReportsUnanalysedAudi
     e.engine.send(ramp(0, 16000));
     e.engine.send(ramp(0, 8000));
     e.engine.finish(std::chrono::milliseconds(2000));
-    testsupport::processEventsUntil([] { return false; }, 50);
+    QCoreApplication::sendPostedEvents();
+    e.clock.advance(std::chrono::milliseconds(1999));
     EXPECT_EQ(e.log.endedCount, 0);
-    e.clock.advance(std::chrono::milliseconds(2000));
+    e.clock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(e.log.endedCount, 1);
     EXPECT_EQ(e.log.described(), (QStringList{"status(preparing(Sprachmodell wird geladen …))",
                                               "gap(0, 1500)", "volatile(nil)", "status(finished)"}));
-    // The start-up ends later; nothing more is reported and the discarded audio never reaches it.
+    // The start-up ends later and the worker shuts down; nothing more is reported and the discarded
+    // audio never reaches the analyzer.
     e.platform->release();
-    testsupport::processEventsUntil([] { return false; }, 100);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return e.platform->calls().contains("finalize"); }));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(e.log.events.size(), 4u);
     EXPECT_EQ(e.log.endedCount, 1);
+    EXPECT_TRUE(e.platform->buffers().empty());
 }
 
 TEST(AppleSpeechTranscriber, FinishWithoutStartOnlyFinishes) {
