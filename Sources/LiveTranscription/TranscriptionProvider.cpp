@@ -28,8 +28,9 @@ std::optional<TranscriptionProvider> fromString(const QString& text,
 
 QString displayName(TranscriptionProvider provider) {
     switch (provider) {
+    // The on-device recogniser here is PocketSphinx; the stored identifier stays "apple".
     case TranscriptionProvider::apple:
-        return QCoreApplication::translate("TranscriptionProvider", "Apple (lokal)");
+        return QCoreApplication::translate("TranscriptionProvider", "PocketSphinx (lokal)");
     case TranscriptionProvider::deepgram:
         return QStringLiteral("Deepgram Nova-3");
     case TranscriptionProvider::soniox:

@@ -23,7 +23,7 @@ QString toString(TranscriptionProvider provider);
 std::optional<TranscriptionProvider> fromString(const QString& text,
                                                 std::type_identity<TranscriptionProvider>);
 
-// "Apple (lokal)" and "Nemotron (lokal)" go through the translations; the other two are names.
+// "PocketSphinx (lokal)" and "Nemotron (lokal)" go through the translations; the other two are names.
 QString displayName(TranscriptionProvider provider);
 bool requiresAPIKey(TranscriptionProvider provider);
 

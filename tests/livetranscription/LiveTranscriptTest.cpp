@@ -117,7 +117,7 @@ TEST(TranscriptionProviderTest, RawValuesAndOffer) {
     EXPECT_EQ(std::vector(offeredTranscriptionProviders.begin(), offeredTranscriptionProviders.end()),
               (std::vector{TranscriptionProvider::soniox, TranscriptionProvider::local,
                            TranscriptionProvider::apple}));
-    EXPECT_EQ(displayName(TranscriptionProvider::apple), "Apple (lokal)");
+    EXPECT_EQ(displayName(TranscriptionProvider::apple), "PocketSphinx (lokal)");
     EXPECT_EQ(displayName(TranscriptionProvider::local), "Nemotron (lokal)");
     EXPECT_EQ(displayName(TranscriptionProvider::deepgram), "Deepgram Nova-3");
     EXPECT_TRUE(requiresAPIKey(TranscriptionProvider::soniox));
