@@ -434,10 +434,6 @@ void ZenthState::startAppleSignIn(Reply reply) {
     zenthaccess::post([reply, problem] { reply(problem); });
 }
 
-void ZenthState::cancelPendingSignIn() {
-    gate_->clear();
-}
-
 bool ZenthState::handle(const QUrl& url) {
     if (url.scheme().compare(scheme, Qt::CaseInsensitive) != 0) return false;
     const QString host = url.host().toLower();

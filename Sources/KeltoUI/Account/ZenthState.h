@@ -153,8 +153,6 @@ public:
     void requestDeletionCode(Reply reply);
     // Deletes the account with the mailed code and forgets the session.
     void deleteAccount(const QString& code, Reply reply);
-    // Forgets what a sign-in started here left pending (the sheet was closed).
-    Q_INVOKABLE void cancelPendingSignIn();
 
     // Takes the application's sign-in links ("veskara://login?t=<token>", or a link whose last
     // path component is "login") and the Apple callback ("veskara://auth/apple?state=..&code=..")
