@@ -136,6 +136,25 @@ TEST_F(ZenthStateTest, ForgedLinkWithoutPendingSignInChangesNothing) {
     EXPECT_TRUE(keyringItems(item("account.token")).isEmpty());
 }
 
+TEST_F(ZenthStateTest, OtherLinksAreNotSignInLinksAndLeaveThePendingRequest) {
+    auto state = makeState();
+    ASSERT_EQ(requestCode(*state, ada), succeeded);
+    const QUrl link(fake->mail(ada).value(QLatin1String("link")).toString());
+    const QString token = QUrlQuery(link).queryItemValue("t");
+    for (const QString& other :
+         QStringList{"veskara://login", "veskara://login?t=", "https://example.org/login?t=" + token,
+                     "veskara://meeting/42?t=" + token, "veskara://auth/apple?state=s&code=c",
+                     "veskara-date:2025-03-04?t=" + token})
+        EXPECT_FALSE(state->handle(QUrl(other))) << other.toStdString();
+    EXPECT_FALSE(routes().contains("POST account/verify"));
+
+    // The request is still open for its own link, also in the form with "login" as the last step.
+    QUrl pathForm(QStringLiteral("veskara:///mail/login"));
+    pathForm.setQuery(link.query());
+    EXPECT_TRUE(state->handle(pathForm));
+    EXPECT_TRUE(processEventsUntil([&] { return state->hasAccount(); }));
+}
+
 TEST_F(ZenthStateTest, LinkAnsweringThisDevicesCodeRequest) {
     struct Case {
         const char* name;
