@@ -100,12 +100,7 @@ ZenthState::ZenthState(Parts parts, QObject* parent)
     startLoading();
 }
 
-ZenthState::~ZenthState() {
-    if (loader_) {
-        loader_->wait();
-        delete loader_;
-    }
-}
+ZenthState::~ZenthState() = default;
 
 std::shared_ptr<QSettings> ZenthState::sharedDefaults() {
     const QString path = storage::DefaultsMigration::domainPath(storage::KeltoIDs::appGroup);
@@ -128,20 +123,22 @@ void ZenthState::setDefaultOpener(OpenURL open) {
 
 void ZenthState::startLoading() {
     loading_ = true;
-    // The keychain may take a while to answer (a collection being unlocked); the views go on.
-    loader_ = QThread::create([this, keychain = keychain_] {
-        Stored stored{keychain.value(tokenItem), keychain.value(emailItem)};
-        QMetaObject::invokeMethod(
-            this, [this, stored] { finishLoading(stored); }, Qt::QueuedConnection);
-    });
-    loader_->start();
+    // The load runs from the event loop, so that whoever made the state can connect to it and
+    // ask ready() first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            finishLoading(Stored{keychain_.value(tokenItem), keychain_.value(emailItem)});
+        },
+        Qt::QueuedConnection);
 }
 
 void ZenthState::finishLoading(const Stored& stored) {
     // A sign-in or sign-out during the load is newer than what the load found.
     if (generation_ == 0) {
         std::optional<QString> email = stored.email;
-        // Earlier releases kept the address in the shared defaults; it moves into the keychain.
+        // An address left in the shared defaults (by the sibling or an older build) moves into the
+        // keychain: no settings file keeps it.
         if (sharedDefaults_ && sharedDefaults_->contains(emailKey)) {
             const QString legacy = sharedDefaults_->value(emailKey).toString().trimmed();
             if (!email && stored.token && !legacy.isEmpty()) {
@@ -151,7 +148,10 @@ void ZenthState::finishLoading(const Stored& stored) {
                 } catch (const storage::KeychainError&) {
                 }
             }
-            if (email || !stored.token) sharedDefaults_->remove(emailKey);
+            if (email || !stored.token) {
+                sharedDefaults_->remove(emailKey);
+                sharedDefaults_->sync();
+            }
         }
         if (stored.token) setSession(stored.token, email);
     }
@@ -282,7 +282,10 @@ void ZenthState::forgetSession() {
             if (!problem) problem = AccountTexts::sessionNotRemoved(error.description());
         }
     }
-    if (sharedDefaults_) sharedDefaults_->remove(emailKey);
+    if (sharedDefaults_ && sharedDefaults_->contains(emailKey)) {
+        sharedDefaults_->remove(emailKey);
+        sharedDefaults_->sync();
+    }
     gate_->clear();
     setSession(std::nullopt, std::nullopt);
     if (problem) setDeviceProblem(problem);

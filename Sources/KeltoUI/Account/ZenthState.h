@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -81,7 +80,7 @@ public:
     };
 
     // Over the family keychain store (KeltoIDs::shared), ZenthDevice::shared() and
-    // sharedDefaults(). Starts loading the stored session at once.
+    // sharedDefaults(). Loads the stored session from the event loop (loading() until then).
     explicit ZenthState(QObject* parent = nullptr);
     explicit ZenthState(Parts parts, QObject* parent = nullptr);
     ~ZenthState() override;
@@ -212,7 +211,6 @@ private:
     std::unique_ptr<SignInGate> gate_;
 
     bool loading_ = false;
-    QThread* loader_ = nullptr;
     std::vector<std::function<void()>> waiting_;
     // Counts session changes, so that an answer for an earlier session is not applied.
     quint64 generation_ = 0;

@@ -76,32 +76,27 @@ TEST_F(ZenthStateTest, SignInByCodeKeepsTheSessionInTheKeychainOnly) {
 }
 
 TEST_F(ZenthStateTest, ReadyWaitsForTheStoredSession) {
-    auto backend = std::make_shared<testsupport::ScriptedSecretBackend>();
-    const platform::SecretQuery tokenQuery{QString(storage::KeltoIDs::shared), "account.token", std::nullopt};
-    backend->put(tokenQuery, testsupport::token("acc-7").toUtf8());
-    backend->hold([](const platform::SecretQuery& query) { return query.account == "account.token"; });
-    keltoui::ZenthState::Parts parts{storage::KeychainStore(QString(storage::KeltoIDs::shared),
-                                                            std::make_shared<storage::Keychain>(backend)),
-                                     device,
-                                     nullptr,
-                                     service,
-                                     fake->base(),
-                                     &clock,
-                                     nullptr};
+    familyStore().setValue(testsupport::token("acc-7"), "account.token");
+    keltoui::ZenthState::Parts parts{familyStore(), device, nullptr, service, fake->base(), &clock, nullptr};
     ZenthState state(std::move(parts));
-    ASSERT_TRUE(backend->waitUntilHolding());
+    QSignalSpy loadingChanges(&state, &ZenthState::loadingChanged);
     EXPECT_TRUE(state.loading());
-    bool done = false;
-    state.ready([&done] { done = true; });
-    processEventsUntil([] { return false; }, 100);
-    EXPECT_FALSE(done);
     EXPECT_FALSE(state.hasAccount());
+    std::optional<bool> signedInWhenReady;
+    state.ready([&] { signedInWhenReady = state.hasAccount(); });
+    EXPECT_FALSE(signedInWhenReady);
 
-    backend->release();
-    EXPECT_TRUE(processEventsUntil([&done] { return done; }));
+    EXPECT_TRUE(processEventsUntil([&] { return signedInWhenReady.has_value(); }));
+    EXPECT_EQ(signedInWhenReady, std::optional(true));
     EXPECT_FALSE(state.loading());
+    EXPECT_EQ(loadingChanges.count(), 1);
     EXPECT_EQ(state.zenthCredential(), testsupport::token("acc-7"));
     EXPECT_EQ(state.license()->lid(), std::optional<QString>("acc-7"));
+    // Once loaded, ready() answers from the event loop at once.
+    bool again = false;
+    state.ready([&again] { again = true; });
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(processEventsUntil([&again] { return again; }));
 }
 
 TEST_F(ZenthStateTest, SignInFailsWhenTheKeychainCannotKeepTheSession) {
