@@ -23,6 +23,7 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle")},
         {QStringLiteral("text.badge.checkmark"), QStringLiteral("rules")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
+        {QStringLiteral("exclamationmark.circle"), QStringLiteral("exclamation-circle")},
         {QStringLiteral("info.circle"), QStringLiteral("info")},
         {QStringLiteral("mic"), QStringLiteral("mic")},
         {QStringLiteral("folder"), QStringLiteral("folder")},

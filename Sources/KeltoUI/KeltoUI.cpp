@@ -1,5 +1,6 @@
 #include "KeltoUI.h"
 
+#include "Account/ZenthState.h"
 #include "Brand.h"
 #include "Fonts.h"
 #include "Icons.h"
@@ -8,6 +9,7 @@
 #include "Tokens.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QQmlEngine>
 
 namespace keltoui {
@@ -24,6 +26,8 @@ void startUp(const Brand& brand) {
     Tokens& tokens = Tokens::shared();
     tokens.applyStored();
     tokens.follow(new SystemAppearance(QDBusConnection::sessionBus(), QCoreApplication::instance()));
+    // The account's web sign-in opens in the desktop's browser.
+    ZenthState::setDefaultOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 }
 
 } // namespace keltoui
