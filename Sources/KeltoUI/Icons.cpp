@@ -29,6 +29,21 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("star"), QStringLiteral("star")},
         {QStringLiteral("list.bullet"), QStringLiteral("list")},
+        // The settings window: area symbols, search and links.
+        {QStringLiteral("person.crop.circle"), QStringLiteral("person-circle")},
+        {QStringLiteral("gearshape"), QStringLiteral("gear")},
+        {QStringLiteral("paintpalette"), QStringLiteral("palette")},
+        {QStringLiteral("checklist"), QStringLiteral("checklist")},
+        {QStringLiteral("waveform"), QStringLiteral("waveform")},
+        {QStringLiteral("sparkles"), QStringLiteral("sparkles")},
+        {QStringLiteral("doc.text"), QStringLiteral("document")},
+        {QStringLiteral("character.book.closed"), QStringLiteral("book")},
+        {QStringLiteral("tag"), QStringLiteral("tag")},
+        {QStringLiteral("puzzlepiece.extension"), QStringLiteral("addon")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("chart")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("xmark-circle")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
     };
     return map;
 }
