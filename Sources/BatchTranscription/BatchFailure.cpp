@@ -37,7 +37,8 @@ QString BatchFailure::description() const {
     if (const auto* error = get<BatchError>()) return error->description();
     if (const auto* error = get<AudioFileError>()) return error->description();
     // The account session's texts: the relay is the same service.
-    if (const auto* problem = get<zenthaccess::ZenthDeviceProblem>()) return keltoui::AccountTexts::deviceProblem(*problem);
+    if (const auto* problem = get<zenthaccess::ZenthDeviceProblem>())
+        return keltoui::AccountTexts::deviceProblem(*problem);
     if (const auto* failure = get<zenthaccess::TransportFailure>())
         return keltoui::AccountTexts::problem(zenthaccess::AccountProblem::transportProblem(*failure));
     return text("Die Transkription wurde abgebrochen.");

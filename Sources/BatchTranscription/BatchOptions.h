@@ -21,8 +21,8 @@ struct BatchOptions {
         bool operator==(const SpeakerHint&) const = default;
     };
 
-    QStringList languages;  // language hints (codes)
-    QStringList keyterms;   // names and vocabulary the recogniser should favour
+    QStringList languages; // language hints (codes)
+    QStringList keyterms;  // names and vocabulary the recogniser should favour
     bool useEURegion = false;
     std::optional<SpeakerHint> speakers;
 

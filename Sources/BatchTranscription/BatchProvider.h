@@ -13,13 +13,16 @@ namespace batchtranscription {
 enum class BatchProvider { soniox, deepgram, assemblyAI, openRouterDeepgram, openRouterAssemblyAI, local };
 
 // Declaration order, also the order of the price table.
-inline constexpr std::array<BatchProvider, 6> allBatchProviders{
-    BatchProvider::soniox,             BatchProvider::deepgram,
-    BatchProvider::assemblyAI,         BatchProvider::openRouterDeepgram,
-    BatchProvider::openRouterAssemblyAI, BatchProvider::local};
+inline constexpr std::array<BatchProvider, 6> allBatchProviders{BatchProvider::soniox,
+                                                                BatchProvider::deepgram,
+                                                                BatchProvider::assemblyAI,
+                                                                BatchProvider::openRouterDeepgram,
+                                                                BatchProvider::openRouterAssemblyAI,
+                                                                BatchProvider::local};
 
 // The providers the settings offer, in display order.
-inline constexpr std::array<BatchProvider, 2> offeredBatchProviders{BatchProvider::soniox, BatchProvider::local};
+inline constexpr std::array<BatchProvider, 2> offeredBatchProviders{BatchProvider::soniox,
+                                                                    BatchProvider::local};
 
 // The raw value, also the provider's id: "soniox", "deepgram", "assemblyai", "openrouter-deepgram",
 // "openrouter-assemblyai", "local".

@@ -142,8 +142,8 @@ std::optional<BatchResult> BatchResult::fromFileData(const QByteArray& data, QSt
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (!document.isObject()) {
-        fail(problem, error.error != QJsonParseError::NoError ? error.errorString()
-                                                              : QStringLiteral("not an object"));
+        fail(problem,
+             error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object"));
         return std::nullopt;
     }
     return fromJson(document.object(), problem);

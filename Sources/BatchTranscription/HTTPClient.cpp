@@ -38,7 +38,8 @@ void HTTPClient::checked(const zenthaccess::HttpRequest& request, BatchProvider 
         data(request, std::move(answered));
 }
 
-URLSessionHTTPClient::URLSessionHTTPClient() : URLSessionHTTPClient(zenthaccess::NetworkTransport::shared()) {}
+URLSessionHTTPClient::URLSessionHTTPClient()
+    : URLSessionHTTPClient(zenthaccess::NetworkTransport::shared()) {}
 
 URLSessionHTTPClient::URLSessionHTTPClient(zenthaccess::NetworkTransport& transport)
     : send_(transport.sender()), upload_(transport.uploader()) {}

@@ -15,8 +15,8 @@ namespace batchtranscription {
 struct Poller {
     // Pauses for the duration, then calls `wake` on `context`'s thread; destroying the handle
     // ends the pause without waking.
-    using Sleep = std::function<std::unique_ptr<support::TimerHandle>(std::chrono::milliseconds, QObject* context,
-                                                                      std::function<void()> wake)>;
+    using Sleep = std::function<std::unique_ptr<support::TimerHandle>(
+        std::chrono::milliseconds, QObject* context, std::function<void()> wake)>;
 
     std::chrono::milliseconds interval;
     std::chrono::milliseconds timeout;

@@ -18,8 +18,10 @@ QJsonObject object(const QByteArray& data) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
-        throw Mismatch{QStringLiteral("dataCorrupted: %1 at offset %2").arg(error.errorString()).arg(error.offset)};
-    if (!document.isObject()) throw Mismatch{QStringLiteral("typeMismatch: expected an object at the top level")};
+        throw Mismatch{
+            QStringLiteral("dataCorrupted: %1 at offset %2").arg(error.errorString()).arg(error.offset)};
+    if (!document.isObject())
+        throw Mismatch{QStringLiteral("typeMismatch: expected an object at the top level")};
     return document.object();
 }
 
@@ -86,7 +88,8 @@ zenthaccess::Outcome<Transcription, BatchError> decodeTranscription(const QByteA
     });
 }
 
-zenthaccess::Outcome<Transcript, BatchError> decodeTranscript(const QByteArray& data, BatchProvider provider) {
+zenthaccess::Outcome<Transcript, BatchError> decodeTranscript(const QByteArray& data,
+                                                              BatchProvider provider) {
     return decoded<Transcript>(data, provider, [](const QJsonObject& top) {
         const QJsonValue list = required(top, "tokens", QStringLiteral("the answer"));
         if (!list.isArray()) throw Mismatch{QStringLiteral("typeMismatch: \"tokens\" is not an array")};
@@ -94,7 +97,8 @@ zenthaccess::Outcome<Transcript, BatchError> decodeTranscript(const QByteArray& 
         const QJsonArray array = list.toArray();
         for (qsizetype i = 0; i < array.size(); ++i) {
             const QString path = QStringLiteral("tokens[%1]").arg(i);
-            if (!array.at(i).isObject()) throw Mismatch{QStringLiteral("typeMismatch: %1 is not an object").arg(path)};
+            if (!array.at(i).isObject())
+                throw Mismatch{QStringLiteral("typeMismatch: %1 is not an object").arg(path)};
             const QJsonObject entry = array.at(i).toObject();
             SonioxBatch::Token token;
             token.text = string(required(entry, "text", path), "text", path);

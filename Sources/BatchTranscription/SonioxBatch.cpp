@@ -50,8 +50,8 @@ SonioxBatch::SonioxBatch(const QString& apiKey, std::shared_ptr<HTTPClient> http
       clock_(&clock), bases_(std::move(bases)) {}
 
 SonioxBatch SonioxBatch::zenth(const QUrl& base, const QString& license,
-                               std::shared_ptr<zenthaccess::ZenthDevice> device, std::shared_ptr<HTTPClient> http,
-                               Poller poller, support::Clock& clock) {
+                               std::shared_ptr<zenthaccess::ZenthDevice> device,
+                               std::shared_ptr<HTTPClient> http, Poller poller, support::Clock& clock) {
     SonioxBatch client;
     client.authorization_ = QStringLiteral("Token ") + license;
     client.proxyBase_ = base.toString(QUrl::FullyEncoded);
@@ -114,13 +114,13 @@ QJsonObject SonioxBatch::createBody(const QString& fileID, const BatchOptions& o
                      {"enable_speaker_diarization", true},
                      {"enable_language_identification", true}};
     if (!options.keyterms.isEmpty())
-        body.insert(QStringLiteral("context"), QJsonObject{{"terms", QJsonArray::fromStringList(options.keyterms)}});
+        body.insert(QStringLiteral("context"),
+                    QJsonObject{{"terms", QJsonArray::fromStringList(options.keyterms)}});
     return body;
 }
 
-zenthaccess::Outcome<BatchResult, BatchError> SonioxBatch::parse(const QByteArray& data,
-                                                                 std::optional<qint64> durationMs,
-                                                                 const QDateTime& now) {
+zenthaccess::Outcome<BatchResult, BatchError>
+SonioxBatch::parse(const QByteArray& data, std::optional<qint64> durationMs, const QDateTime& now) {
     auto transcript = SonioxAnswers::decodeTranscript(data, BatchProvider::soniox);
     if (!transcript.ok()) return transcript.problem();
     const QList<Token>& tokens = transcript.value().tokens;
@@ -198,8 +198,8 @@ void SonioxBatch::signedRequest(const zenthaccess::HttpRequest& request, const s
     const SonioxBatch client = *this;
     device_->sign(
         request, *license_,
-        [client, request, file, repeated,
-         reply](zenthaccess::Outcome<zenthaccess::HttpRequest, zenthaccess::ZenthDeviceProblem> signedOutcome) {
+        [client, request, file, repeated, reply](
+            zenthaccess::Outcome<zenthaccess::HttpRequest, zenthaccess::ZenthDeviceProblem> signedOutcome) {
             if (!signedOutcome.ok()) {
                 reply(BatchFailure(signedOutcome.problem()));
                 return;

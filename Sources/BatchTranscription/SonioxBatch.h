@@ -62,8 +62,9 @@ public:
     // The relay client at `base` (an absolute URL, e.g. the relay's "v1/soniox"), with the
     // session credential and the device that signs its requests.
     static SonioxBatch zenth(const QUrl& base, const QString& license,
-                             std::shared_ptr<zenthaccess::ZenthDevice> device, std::shared_ptr<HTTPClient> http,
-                             Poller poller, support::Clock& clock = support::Clock::system());
+                             std::shared_ptr<zenthaccess::ZenthDevice> device,
+                             std::shared_ptr<HTTPClient> http, Poller poller,
+                             support::Clock& clock = support::Clock::system());
 
     BatchProvider provider() const override { return BatchProvider::soniox; }
     // The full value of every request's Authorization header.
@@ -75,8 +76,8 @@ public:
     // Whether the device admits a relay on this machine's loopback (tests).
     bool allowsLoopback() const;
 
-    std::shared_ptr<BatchRun> transcribe(const QString& file, const BatchOptions& options, BatchProgress progress,
-                                         BatchDone done) override;
+    std::shared_ptr<BatchRun> transcribe(const QString& file, const BatchOptions& options,
+                                         BatchProgress progress, BatchDone done) override;
 
     // Whether a failure means the relay cannot serve now (so the device may do the work): a
     // device signature that failed, HTTP 429 or 500 and above, any failure of the network. Never
@@ -96,9 +97,8 @@ public:
     static QJsonObject createBody(const QString& fileID, const BatchOptions& options);
     // The transcript's tokens grouped, then normalised; the duration given, else the last
     // token's end, else 0. `processingSeconds` stays 0.
-    static zenthaccess::Outcome<BatchResult, BatchError> parse(const QByteArray& data,
-                                                               std::optional<qint64> durationMs,
-                                                               const QDateTime& now);
+    static zenthaccess::Outcome<BatchResult, BatchError>
+    parse(const QByteArray& data, std::optional<qint64> durationMs, const QDateTime& now);
     // Consecutive tokens of one speaker ("0" without one) form a turn while each starts at most
     // joinGapMs after the turn's end; texts are joined as they are and the turn ends where its
     // last token ends. A turn's language is the majority of its tokens' languages.
@@ -112,14 +112,15 @@ public:
                  CheckedReply reply) const;
     // Deletes the job (when its id is known) and then the file at the service, in the
     // background; every failure is ignored.
-    void cleanUp(const QString& base, const std::optional<QString>& transcriptionID, const QString& fileID) const;
+    void cleanUp(const QString& base, const std::optional<QString>& transcriptionID,
+                 const QString& fileID) const;
     // A request of this client: the Authorization header and the request time-out.
     zenthaccess::HttpRequest request(const QByteArray& method, const QString& url) const;
 
 private:
     SonioxBatch() = default;
-    void signedRequest(const zenthaccess::HttpRequest& request, const std::optional<QString>& file, bool repeated,
-                       CheckedReply reply) const;
+    void signedRequest(const zenthaccess::HttpRequest& request, const std::optional<QString>& file,
+                       bool repeated, CheckedReply reply) const;
 
     QString authorization_;
     std::optional<QString> proxyBase_;

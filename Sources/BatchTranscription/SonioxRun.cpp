@@ -61,19 +61,19 @@ void SonioxRun::start() {
     writing_ = true;
     QObject* anchor = anchor_.get();
     const std::weak_ptr<SonioxRun> weak = weak_from_this();
-    QThreadPool::globalInstance()->start([anchor, weak, multipart, audio = file_,
-                                          boundary = SonioxBatch::makeBoundary()] {
-        auto error = SonioxBatch::writeMultipart(audio, boundary, *multipart);
-        QMetaObject::invokeMethod(
-            anchor,
-            [weak, multipart, error, boundary] {
-                if (const auto self = weak.lock()) {
-                    self->boundary_ = boundary;
-                    self->multipartWritten(multipart, error);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [anchor, weak, multipart, audio = file_, boundary = SonioxBatch::makeBoundary()] {
+            auto error = SonioxBatch::writeMultipart(audio, boundary, *multipart);
+            QMetaObject::invokeMethod(
+                anchor,
+                [weak, multipart, error, boundary] {
+                    if (const auto self = weak.lock()) {
+                        self->boundary_ = boundary;
+                        self->multipartWritten(multipart, error);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void SonioxRun::cancel() {
@@ -81,7 +81,8 @@ void SonioxRun::cancel() {
     fail(BatchFailure(Cancelled{}));
 }
 
-void SonioxRun::multipartWritten(std::shared_ptr<support::TemporaryFile> file, std::optional<AudioFileError> error) {
+void SonioxRun::multipartWritten(std::shared_ptr<support::TemporaryFile> file,
+                                 std::optional<AudioFileError> error) {
     writing_ = false;
     if (ended_) {
         releaseWhenIdle();
@@ -126,7 +127,8 @@ void SonioxRun::create() {
             return;
         }
         if (!SonioxBatch::isUsableID(answer.value().id)) {
-            fail(BatchError::unreadableResponse(client_.provider(), QStringLiteral("unusable transcription id")));
+            fail(BatchError::unreadableResponse(client_.provider(),
+                                                QStringLiteral("unusable transcription id")));
             return;
         }
         transcriptionID_ = answer.value().id;
@@ -179,8 +181,7 @@ void SonioxRun::fetch(std::optional<qint64> durationMs) {
                  return;
              }
              BatchResult result = parsed.value();
-             result.processingSeconds =
-                 static_cast<double>(started_.msecsTo(client_.clock().now())) / 1000.0;
+             result.processingSeconds = static_cast<double>(started_.msecsTo(client_.clock().now())) / 1000.0;
              client_.cleanUp(base_, transcriptionID_, *fileID_);
              end(std::move(result));
          });
@@ -190,8 +191,8 @@ void SonioxRun::send(zenthaccess::HttpRequest request, const std::optional<QStri
                      std::function<void(const QByteArray&)> next) {
     request.cancel = cancel_;
     client_.checked(request, file,
-                    [self = shared_from_this(), next = std::move(next)](
-                        zenthaccess::Outcome<QByteArray, BatchFailure> outcome) {
+                    [self = shared_from_this(),
+                     next = std::move(next)](zenthaccess::Outcome<QByteArray, BatchFailure> outcome) {
                         if (self->ended_) return; // a late answer after a cancel
                         if (!outcome.ok()) {
                             self->fail(outcome.problem());

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -46,7 +46,8 @@ TEST(NormalizeTest, LabelsFollowTheFirstKeptTurnOfEachSpeaker) {
 TEST(NormalizeTest, EqualStartsKeepTheirOrderAndAMergeKeepsTheFirstLanguage) {
     const auto result =
         normalize({turn("B", 100, 200, "b1"), turn("A", 100, 150, "a1"), turn("B", 100, 300, "b2", "en")}, 0);
-    EXPECT_EQ(result, (QList{turn("1", 100, 200, "b1"), turn("2", 100, 150, "a1"), turn("1", 100, 300, "b2", "en")}));
+    EXPECT_EQ(result,
+              (QList{turn("1", 100, 200, "b1"), turn("2", 100, 150, "a1"), turn("1", 100, 300, "b2", "en")}));
 
     EXPECT_EQ(normalize({turn("A", 0, 100, " hallo ", "de"), turn("A", 150, 400, "hello\n", "en")}, 1000),
               (QList{turn("1", 0, 400, "hallo hello", "de")}));

@@ -19,14 +19,16 @@ protected:
     void SetUp() override { testsupport::writeFile(audio.file("meeting.wav"), "RIFF....WAVE"); }
 
     std::shared_ptr<batchtest::ScriptedHTTP> service(std::function<QByteArray(int query)> status) {
-        return std::make_shared<batchtest::ScriptedHTTP>([this, status](const batchtest::ScriptedHTTP::Sent& sent) {
-            const QString path = sent.request.url.path();
-            if (sent.request.method == "DELETE") return batchtest::json(204, "");
-            if (path.endsWith("/files")) return batchtest::json(201, R"({"id": "file-1"})");
-            if (path.endsWith("/transcriptions")) return batchtest::json(201, R"({"id": "tr-1", "status": "queued"})");
-            if (path.endsWith("/transcript")) return batchtest::json(200, R"({"tokens": []})");
-            return batchtest::json(200, status(++queries));
-        });
+        return std::make_shared<batchtest::ScriptedHTTP>(
+            [this, status](const batchtest::ScriptedHTTP::Sent& sent) {
+                const QString path = sent.request.url.path();
+                if (sent.request.method == "DELETE") return batchtest::json(204, "");
+                if (path.endsWith("/files")) return batchtest::json(201, R"({"id": "file-1"})");
+                if (path.endsWith("/transcriptions"))
+                    return batchtest::json(201, R"({"id": "tr-1", "status": "queued"})");
+                if (path.endsWith("/transcript")) return batchtest::json(200, R"({"tokens": []})");
+                return batchtest::json(200, status(++queries));
+            });
     }
 
     static QByteArray job(const char* status) {
@@ -88,8 +90,8 @@ TEST_F(PollerTest, ANegativeBudgetFailsBeforeTheFirstQueryAndStillCleansUp) {
     const auto outcome = run(SonioxBatch("key", http, Poller(3s, -1ms, countingSleep())));
     EXPECT_EQ(*outcome.problem().get<BatchError>(), BatchError::timedOut(BatchProvider::soniox));
     EXPECT_EQ(queries, 0);
-    EXPECT_EQ(http->lines(), (QStringList{"POST /v1/files", "POST /v1/transcriptions", "DELETE /v1/transcriptions/tr-1",
-                                          "DELETE /v1/files/file-1"}));
+    EXPECT_EQ(http->lines(), (QStringList{"POST /v1/files", "POST /v1/transcriptions",
+                                          "DELETE /v1/transcriptions/tr-1", "DELETE /v1/files/file-1"}));
 }
 
 TEST_F(PollerTest, AJobDoneAtOnceCausesNoPause) {
@@ -111,19 +113,22 @@ TEST_F(PollerTest, StatusNamesCompareExactlyAndAZeroIntervalNeverUsesTheBudget) 
 TEST_F(PollerTest, CancellingDuringAPauseEndsWithTheCancelNotATimeOut) {
     support::ManualClock clock;
     auto http = service([](int) { return job("processing"); });
-    const auto outcome = run(SonioxBatch("key", http, Poller(3s, 1800s, Poller::on(clock)), clock), [&](BatchRun& r) {
-        ASSERT_TRUE(testsupport::processEventsUntil([&] { return clock.pendingCount() == 1; }));
-        clock.advance(3s);
-        ASSERT_TRUE(testsupport::processEventsUntil([&] { return queries == 2 && clock.pendingCount() == 1; }));
-        r.cancel();
-        r.cancel();
-    });
+    const auto outcome =
+        run(SonioxBatch("key", http, Poller(3s, 1800s, Poller::on(clock)), clock), [&](BatchRun& r) {
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return clock.pendingCount() == 1; }));
+            clock.advance(3s);
+            ASSERT_TRUE(
+                testsupport::processEventsUntil([&] { return queries == 2 && clock.pendingCount() == 1; }));
+            r.cancel();
+            r.cancel();
+        });
     ASSERT_FALSE(outcome.ok());
     EXPECT_TRUE(outcome.problem().isCancelled());
     EXPECT_EQ(clock.pendingCount(), 0);
     // The clean-up still runs.
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return http->lines().size() == 6; }));
-    EXPECT_EQ(http->lines().mid(4), (QStringList{"DELETE /v1/transcriptions/tr-1", "DELETE /v1/files/file-1"}));
+    EXPECT_EQ(http->lines().mid(4),
+              (QStringList{"DELETE /v1/transcriptions/tr-1", "DELETE /v1/files/file-1"}));
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 }
 

@@ -11,7 +11,8 @@ namespace batchtest {
 // is "<that folder>/veskara".
 class PrivateRuntime {
 public:
-    PrivateRuntime() : saved_(qgetenv("XDG_RUNTIME_DIR")), had_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+    PrivateRuntime()
+        : saved_(qgetenv("XDG_RUNTIME_DIR")), had_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
     }
     ~PrivateRuntime() {

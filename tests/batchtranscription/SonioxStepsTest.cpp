@@ -21,31 +21,34 @@ TEST(SonioxGroupTest, TokensJoinWithinTheGapAndTheTurnEndsWhereItsLastTokenEnds)
     // 1,500 ms after the turn's end still joins, 1,501 starts a new turn.
     EXPECT_EQ(SonioxBatch::group({token("a", 0, 100, "1"), token("b", 1600, 1700, "1")}),
               (QList<BatchUtterance>{{"1", 0, 1700, "ab", std::nullopt}}));
-    EXPECT_EQ(SonioxBatch::group({token("a", 0, 100, "1"), token("b", 1601, 1700, "1")}),
-              (QList<BatchUtterance>{{"1", 0, 100, "a", std::nullopt}, {"1", 1601, 1700, "b", std::nullopt}}));
+    EXPECT_EQ(
+        SonioxBatch::group({token("a", 0, 100, "1"), token("b", 1601, 1700, "1")}),
+        (QList<BatchUtterance>{{"1", 0, 100, "a", std::nullopt}, {"1", 1601, 1700, "b", std::nullopt}}));
     // A change of speaker always starts a new turn.
     EXPECT_EQ(SonioxBatch::group({token("a", 0, 100, "1"), token("b", 100, 200, "2")}),
               (QList<BatchUtterance>{{"1", 0, 100, "a", std::nullopt}, {"2", 100, 200, "b", std::nullopt}}));
     // Texts are joined as they come, with their own spaces.
-    EXPECT_EQ(SonioxBatch::group({token("Wei", 0, 120, "1"), token("ter", 120, 300, "1"),
-                                  token(" geht's", 310, 700, "1")}),
+    EXPECT_EQ(SonioxBatch::group(
+                  {token("Wei", 0, 120, "1"), token("ter", 120, 300, "1"), token(" geht's", 310, 700, "1")}),
               (QList<BatchUtterance>{{"1", 0, 700, "Weiter geht's", std::nullopt}}));
 }
 
 TEST(SonioxGroupTest, EndIsTheLastTokensEndNeverItsStart) {
     // Each turn's end is where its last token ends: 950, not the 800 at which that token starts.
-    const auto turns = SonioxBatch::group({token("Guten", 0, 400, "1"), token(" Morgen", 800, 950, "1"),
-                                           token("Hallo", 2000, 2600, "2")});
+    const auto turns = SonioxBatch::group(
+        {token("Guten", 0, 400, "1"), token(" Morgen", 800, 950, "1"), token("Hallo", 2000, 2600, "2")});
     ASSERT_EQ(turns.size(), 2);
     EXPECT_EQ(turns[0].endMs, 950);
     EXPECT_EQ(turns[1].endMs, 2600);
     // An overlapping last token that ends sooner sets the end, as the service ordered it.
-    EXPECT_EQ(SonioxBatch::group({token("lang", 0, 900, "1"), token("kurz", 500, 600, "1")}).at(0).endMs, 600);
+    EXPECT_EQ(SonioxBatch::group({token("lang", 0, 900, "1"), token("kurz", 500, 600, "1")}).at(0).endMs,
+              600);
 }
 
 TEST(SonioxGroupTest, SpeakerlessTokensAreSpeakerZeroAndLanguagesGoByMajority) {
-    const auto turns = SonioxBatch::group({token("a", 0, 10, std::nullopt, "de"), token("b", 20, 30, std::nullopt, "de"),
-                                           token("c", 40, 50, std::nullopt, "en"), token("d", 3000, 3010)});
+    const auto turns =
+        SonioxBatch::group({token("a", 0, 10, std::nullopt, "de"), token("b", 20, 30, std::nullopt, "de"),
+                            token("c", 40, 50, std::nullopt, "en"), token("d", 3000, 3010)});
     ASSERT_EQ(turns.size(), 2);
     EXPECT_EQ(turns[0].speaker, "0");
     EXPECT_EQ(turns[0].language, "de");
@@ -82,13 +85,14 @@ TEST(SonioxParseTest, UndecodableTranscriptsSayWhatIsWrong) {
     const struct {
         const char* body;
         const char* mentions;
-    } table[] = {{"not json", "dataCorrupted"},
-                 {"[]", "typeMismatch"},
-                 {R"({"text": "x"})", "keyNotFound: \"tokens\""},
-                 {R"({"tokens": [{"text": "a", "start_ms": 0}]})", "keyNotFound: \"end_ms\" in tokens[0]"},
-                 {R"({"tokens": [{"text": "a", "start_ms": 1.5, "end_ms": 2}]})", "\"start_ms\" in tokens[0]"},
-                 {R"({"tokens": [{"text": 7, "start_ms": 1, "end_ms": 2}]})", "\"text\" in tokens[0]"},
-                 {R"({"tokens": [{"text": "a", "start_ms": 1, "end_ms": 2, "speaker": 3}]})", "\"speaker\""}};
+    } table[] = {
+        {"not json", "dataCorrupted"},
+        {"[]", "typeMismatch"},
+        {R"({"text": "x"})", "keyNotFound: \"tokens\""},
+        {R"({"tokens": [{"text": "a", "start_ms": 0}]})", "keyNotFound: \"end_ms\" in tokens[0]"},
+        {R"({"tokens": [{"text": "a", "start_ms": 1.5, "end_ms": 2}]})", "\"start_ms\" in tokens[0]"},
+        {R"({"tokens": [{"text": 7, "start_ms": 1, "end_ms": 2}]})", "\"text\" in tokens[0]"},
+        {R"({"tokens": [{"text": "a", "start_ms": 1, "end_ms": 2, "speaker": 3}]})", "\"speaker\""}};
     for (const auto& row : table) {
         const auto parsed = SonioxBatch::parse(row.body, std::nullopt, QDateTime::currentDateTimeUtc());
         ASSERT_FALSE(parsed.ok()) << row.body;
@@ -117,7 +121,8 @@ TEST(SonioxStepsTest, CreateBody) {
 }
 
 TEST(SonioxStepsTest, BaseOfDirectAndRelayClients) {
-    const auto http = std::make_shared<batchtest::ScriptedHTTP>([](const auto&) { return batchtest::json(200, ""); });
+    const auto http =
+        std::make_shared<batchtest::ScriptedHTTP>([](const auto&) { return batchtest::json(200, ""); });
     const Poller poller(std::chrono::seconds(3), std::chrono::seconds(1800));
     BatchOptions eu;
     eu.useEURegion = true;
@@ -191,7 +196,8 @@ TEST(HTTPClientTest, ErrorMessageIsTheBodysFirst500BytesWhenTheyAreText) {
 TEST(HTTPClientTest, CheckedPassesOnlyStatuses200To299) {
     int status = 0;
     QByteArray body;
-    auto http = std::make_shared<batchtest::ScriptedHTTP>([&](const auto&) { return batchtest::json(status, body); });
+    auto http =
+        std::make_shared<batchtest::ScriptedHTTP>([&](const auto&) { return batchtest::json(status, body); });
     const auto checked = [&](int answerStatus, const QByteArray& answerBody) {
         status = answerStatus;
         body = answerBody;
@@ -210,14 +216,16 @@ TEST(HTTPClientTest, CheckedPassesOnlyStatuses200To299) {
     for (const int refused : {199, 300, 404, 0}) {
         const auto result = checked(refused, "nope");
         ASSERT_FALSE(result.ok()) << refused;
-        EXPECT_EQ(*result.problem().get<BatchError>(), BatchError::http(BatchProvider::soniox, refused, "nope"));
+        EXPECT_EQ(*result.problem().get<BatchError>(),
+                  BatchError::http(BatchProvider::soniox, refused, "nope"));
     }
     // A body that is not text leaves the generic text ending in the dash.
     EXPECT_EQ(checked(503, QByteArray("\xff\xfe\xfd", 3)).problem().description(), "Soniox: HTTP 503 – ");
 }
 
 TEST(HTTPClientTest, CheckedSendsTheRequestUnchangedOrTheFileAsItsBody) {
-    auto http = std::make_shared<batchtest::ScriptedHTTP>([](const auto&) { return batchtest::json(200, "ok"); });
+    auto http =
+        std::make_shared<batchtest::ScriptedHTTP>([](const auto&) { return batchtest::json(200, "ok"); });
     testsupport::TempDir dir;
     testsupport::writeFile(dir.file("audio.bin"), "audio bytes");
     zenthaccess::HttpRequest request;

@@ -26,9 +26,10 @@ TEST(BatchProviderTest, RawValuesNamesAndPricesInDeclarationOrder) {
     } table[] = {
         {BatchProvider::soniox, "soniox", "Soniox", false, true, 0.1},
         {BatchProvider::deepgram, "deepgram", "Deepgram Nova-3", false, true, 0.312},
-        {BatchProvider::assemblyAI, "assemblyai", "AssemblyAI Universal-3.5 Pro", false, true, 0.22999999999999998},
-        {BatchProvider::openRouterDeepgram, "openrouter-deepgram", "Deepgram Nova-3 (über OpenRouter)", true, true,
-         0.2592},
+        {BatchProvider::assemblyAI, "assemblyai", "AssemblyAI Universal-3.5 Pro", false, true,
+         0.22999999999999998},
+        {BatchProvider::openRouterDeepgram, "openrouter-deepgram", "Deepgram Nova-3 (über OpenRouter)", true,
+         true, 0.2592},
         {BatchProvider::openRouterAssemblyAI, "openrouter-assemblyai",
          "AssemblyAI Universal-3.6 Pro (über OpenRouter)", true, true, 0.2988},
         {BatchProvider::local, "local", "Parakeet mit Sprechertrennung (lokal)", false, false, 0.0},
@@ -55,9 +56,9 @@ TEST(SpeakerHintTest, FromCalendarInvitees) {
     const struct {
         int invitees;
         std::optional<Hint> hint;
-    } table[] = {{0, std::nullopt},    {2, std::nullopt},    {3, Hint::atLeast(1)},
-                 {4, Hint::atLeast(2)}, {6, Hint::atLeast(2)}, {7, Hint::atLeast(3)},
-                 {50, Hint::atLeast(3)}, {2147483647, Hint::atLeast(3)}};
+    } table[] = {
+        {0, std::nullopt},     {2, std::nullopt},     {3, Hint::atLeast(1)},  {4, Hint::atLeast(2)},
+        {6, Hint::atLeast(2)}, {7, Hint::atLeast(3)}, {50, Hint::atLeast(3)}, {2147483647, Hint::atLeast(3)}};
     for (const auto& row : table)
         EXPECT_EQ(Hint::fromCalendar(row.invitees), row.hint) << row.invitees;
     EXPECT_NE(Hint::exactly(2), Hint::atLeast(2));
@@ -115,7 +116,8 @@ TEST(BatchResultTest, StoredResultsWithAMissingKeyOrUnknownProviderDoNotDecode) 
     const QJsonObject good = sampleResult().toJson();
     ASSERT_TRUE(BatchResult::fromJson(good));
 
-    for (const char* key : {"provider", "model", "utterances", "audioDurationMs", "processingSeconds", "createdAt"}) {
+    for (const char* key :
+         {"provider", "model", "utterances", "audioDurationMs", "processingSeconds", "createdAt"}) {
         QJsonObject broken = good;
         broken.remove(QLatin1String(key));
         EXPECT_FALSE(BatchResult::fromJson(broken)) << key;
@@ -155,9 +157,11 @@ TEST(BatchResultTest, StoredResultsWithAMissingKeyOrUnknownProviderDoNotDecode) 
 }
 
 TEST(BatchErrorTest, ReadableRecognisesCreditKeyAndRateInThatOrder) {
-    const QString credit = "Soniox: Das Guthaben ist aufgebraucht. Lade beim Anbieter Guthaben auf oder schalte "
-                           "die automatische Aufladung ein, dann „Erneut versuchen“.";
-    const QString key = "Soniox: Der API-Key wird nicht angenommen. Prüfe ihn unter Einstellungen › Transkription.";
+    const QString credit =
+        "Soniox: Das Guthaben ist aufgebraucht. Lade beim Anbieter Guthaben auf oder schalte "
+        "die automatische Aufladung ein, dann „Erneut versuchen“.";
+    const QString key =
+        "Soniox: Der API-Key wird nicht angenommen. Prüfe ihn unter Einstellungen › Transkription.";
     const QString rate = "Soniox: Zu viele Anfragen. Versuche es in einer Minute erneut.";
     const struct {
         std::optional<int> status;
@@ -179,11 +183,13 @@ TEST(BatchErrorTest, ReadableRecognisesCreditKeyAndRateInThatOrder) {
         {std::nullopt, "boom", std::nullopt},
     };
     for (const auto& row : table)
-        EXPECT_EQ(BatchError::readable(BatchProvider::soniox, row.status, QString::fromUtf8(row.message)), row.text)
+        EXPECT_EQ(BatchError::readable(BatchProvider::soniox, row.status, QString::fromUtf8(row.message)),
+                  row.text)
             << row.message;
-    EXPECT_EQ(BatchError::readable(BatchProvider::deepgram, 402, ""),
-              "Deepgram Nova-3: Das Guthaben ist aufgebraucht. Lade beim Anbieter Guthaben auf oder schalte die "
-              "automatische Aufladung ein, dann „Erneut versuchen“.");
+    EXPECT_EQ(
+        BatchError::readable(BatchProvider::deepgram, 402, ""),
+        "Deepgram Nova-3: Das Guthaben ist aufgebraucht. Lade beim Anbieter Guthaben auf oder schalte die "
+        "automatische Aufladung ein, dann „Erneut versuchen“.");
 }
 
 TEST(BatchErrorTest, Descriptions) {
@@ -205,8 +211,10 @@ TEST(BatchErrorTest, Descriptions) {
     };
     for (const auto& row : table)
         EXPECT_EQ(row.error.description(), QString::fromUtf8(row.text));
-    EXPECT_EQ(BatchError::http(BatchProvider::soniox, 404, "a"), BatchError::http(BatchProvider::soniox, 404, "a"));
-    EXPECT_FALSE(BatchError::http(BatchProvider::soniox, 404, "a") == BatchError::http(BatchProvider::soniox, 405, "a"));
+    EXPECT_EQ(BatchError::http(BatchProvider::soniox, 404, "a"),
+              BatchError::http(BatchProvider::soniox, 404, "a"));
+    EXPECT_FALSE(BatchError::http(BatchProvider::soniox, 404, "a") ==
+                 BatchError::http(BatchProvider::soniox, 405, "a"));
     EXPECT_FALSE(BatchError::timedOut(BatchProvider::soniox) == BatchError::timedOut(BatchProvider::local));
 }
 

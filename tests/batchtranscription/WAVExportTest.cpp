@@ -1,6 +1,7 @@
+#include "BatchTranscription/WAVExport.h"
+
 #include "AudioCapture/CAFWriter.h"
 #include "BatchTranscription/BatchFailure.h"
-#include "BatchTranscription/WAVExport.h"
 #include "PrivateRuntime.h"
 #include "TestSupport.h"
 
@@ -42,7 +43,9 @@ std::vector<std::int16_t> writeTrack(const QString& path, int frames, bool finis
 
 // The file's samples as sox decodes them: 16-bit signed little-endian, one channel.
 QByteArray soxSamples(const QString& path) {
-    return testsupport::run("sox", {path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-c", "1", "-"}).out;
+    return testsupport::run("sox",
+                            {path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-c", "1", "-"})
+        .out;
 }
 
 TEST(WAVExportTest, HeaderDescribes16kHzMono16Bit) {
@@ -91,12 +94,11 @@ TEST(WAVExportTest, SoxReadsTheSameSamplesFromTrackAndExport) {
         SCOPED_TRACE(finished ? "finished track" : "track still being recorded");
         const auto samples = writeTrack(dir.file("mic.caf"), 9'000, finished);
         EXPECT_EQ(WAVExport::exportCAF(dir.file("mic.caf"), dir.file("mic.wav")), 562); // 9000 / 16
-        const QString info =
-            testsupport::run("soxi", {"-t", dir.file("mic.wav")}).out.trimmed() + ' ' +
-            testsupport::run("soxi", {"-r", dir.file("mic.wav")}).out.trimmed() + ' ' +
-            testsupport::run("soxi", {"-c", dir.file("mic.wav")}).out.trimmed() + ' ' +
-            testsupport::run("soxi", {"-b", dir.file("mic.wav")}).out.trimmed() + ' ' +
-            testsupport::run("soxi", {"-s", dir.file("mic.wav")}).out.trimmed();
+        const QString info = testsupport::run("soxi", {"-t", dir.file("mic.wav")}).out.trimmed() + ' ' +
+                             testsupport::run("soxi", {"-r", dir.file("mic.wav")}).out.trimmed() + ' ' +
+                             testsupport::run("soxi", {"-c", dir.file("mic.wav")}).out.trimmed() + ' ' +
+                             testsupport::run("soxi", {"-b", dir.file("mic.wav")}).out.trimmed() + ' ' +
+                             testsupport::run("soxi", {"-s", dir.file("mic.wav")}).out.trimmed();
         EXPECT_EQ(info, "wav 16000 1 16 9000");
         const QByteArray exported = soxSamples(dir.file("mic.wav"));
         // libsndfile reads no CAF whose data size is still open: the oracle reads a repaired copy.
@@ -106,7 +108,8 @@ TEST(WAVExportTest, SoxReadsTheSameSamplesFromTrackAndExport) {
             ASSERT_EQ(audiocapture::CAFWriter::repair(dir.file("copy.caf")), 9'000);
         }
         EXPECT_EQ(exported, soxSamples(dir.file("copy.caf")));
-        EXPECT_EQ(exported, QByteArray(reinterpret_cast<const char*>(samples.data()), 2 * int(samples.size())));
+        EXPECT_EQ(exported,
+                  QByteArray(reinterpret_cast<const char*>(samples.data()), 2 * int(samples.size())));
     }
 }
 
