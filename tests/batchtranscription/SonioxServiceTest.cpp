@@ -341,4 +341,22 @@ TEST_F(SonioxServiceTest, TheCredentialNeverGoesOverPlainHttpToAnotherHost) {
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 }
 
+TEST_F(SonioxServiceTest, TheProductionClientEndsEveryRequestAfterAnHour) {
+    service.script("GET", "transcriptions/tr-1", {QJsonObject{{"status", 200}, {"hold", true}}});
+    zenthaccess::HttpRequest request;
+    request.url = QUrl(service.direct() + "/transcriptions/tr-1");
+    request.setHeader("Authorization", "Bearer sk-test");
+    request.timeout = std::chrono::hours(2); // data may stay away longer than the whole request may take
+    std::optional<zenthaccess::TransportOutcome> result;
+    http->data(request, [&](zenthaccess::TransportOutcome outcome) { result = outcome; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return service.held() == 1; }));
+    networkClock.advance(3599s);
+    EXPECT_FALSE(result);
+    networkClock.advance(1s);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    EXPECT_TRUE(result->problem().timedOut);
+    EXPECT_TRUE(SonioxBatch::isProxyUnavailable(HTTPClient::failure(request, result->problem())));
+}
+
 } // namespace
