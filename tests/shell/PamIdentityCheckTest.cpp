@@ -1,4 +1,5 @@
 #include "KeltoUI/Shell/AppLock.h"
+#include "LogCapture.h"
 #include "KeltoUI/Shell/PamIdentityCheck.h"
 #include "Support/Clock.h"
 #include "TestSupport.h"
@@ -8,7 +9,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include <mutex>
 
 using namespace keltoui;
 using namespace std::chrono_literals;
@@ -22,35 +22,6 @@ bool moduleInstalled(const QString& module) {
         if (QFile::exists(QStringLiteral("/usr/lib/%1/security/%2").arg(arch, module))) return true;
     return false;
 }
-
-// Every log line of the process while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        instance() = this;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-            std::lock_guard lock(instance()->mutex_);
-            instance()->lines_ << QString::fromUtf8(context.category) + u' ' + text;
-        });
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(previous_);
-        instance() = nullptr;
-    }
-    QString all() {
-        std::lock_guard lock(mutex_);
-        return lines_.join(u'\n');
-    }
-
-private:
-    static LogCapture*& instance() {
-        static LogCapture* current = nullptr;
-        return current;
-    }
-    std::mutex mutex_;
-    QStringList lines_;
-    QtMessageHandler previous_ = nullptr;
-};
 
 // A PAM service folder of the test's own, read through pam_start_confdir: the system's files are
 // neither read nor changed. The stack has the shape of Debian's common-auth, with pam_exec handing
