@@ -29,6 +29,8 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("star"), QStringLiteral("star")},
         {QStringLiteral("list.bullet"), QStringLiteral("list")},
+        {QStringLiteral("lock.fill"), QStringLiteral("lock")},
+        {QStringLiteral("key.fill"), QStringLiteral("key")},
     };
     return map;
 }
