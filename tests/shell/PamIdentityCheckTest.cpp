@@ -67,6 +67,17 @@ TEST_F(PamTest, TheOwnPasswordConfirmsAndAnyOtherIsRefused) {
         EXPECT_EQ(authenticate("veskara", typed), Outcome::refused) << typed.toStdString();
 }
 
+// The service file the set-up installs runs the system's own stack (PAM reads includes from
+// /etc/pam.d whatever the service folder): a wrong password is refused there, not an error.
+TEST_F(PamTest, TheInstalledServiceFileRunsTheSystemsStack) {
+    if (!QFile::exists("/etc/pam.d/common-auth")) GTEST_SKIP() << "the system has no /etc/pam.d/common-auth";
+    QFile shipped(QStringLiteral(VESKARA_TEST_SOURCE_DIR "/../App/pam/veskara"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    testsupport::writeFile(dir.file("veskara"), shipped.readAll());
+    EXPECT_EQ(check().service(), "veskara");
+    EXPECT_EQ(authenticate("veskara", "not the password of anyone 7c1e"), Outcome::refused);
+}
+
 TEST_F(PamTest, TheCheckIsForTheUserWhoRunsTheProgram) {
     service("veskara", "geheim", "somebody-else");
     EXPECT_EQ(authenticate("veskara", "geheim"), Outcome::refused);
