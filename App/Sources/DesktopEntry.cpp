@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSaveFile>
@@ -71,7 +71,9 @@ bool DesktopEntry::write(const QString& path, const QByteArray& content, QString
     const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder)) {
         qCWarning(lcDesktopEntry, "no desktop entry: %s cannot be made", qUtf8Printable(folder));
-        if (error) *error = QCoreApplication::translate("DesktopEntry", "Der Ordner %1 kann nicht angelegt werden.").arg(folder);
+        if (error)
+            *error = QCoreApplication::translate("DesktopEntry", "Der Ordner %1 kann nicht angelegt werden.")
+                         .arg(folder);
         return false;
     }
     QSaveFile file(path);
@@ -113,7 +115,8 @@ QString DesktopEntry::autostartText(const QString& program) {
 }
 
 QString DesktopEntry::autostartFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart");
 }
 
 bool DesktopEntry::installAutostart(const QString& program, const QString& folder, QString* error) {

@@ -117,7 +117,8 @@ bool KeltoAppDelegate::applicationShouldTerminate() {
     // Not a way out: the windows close and the process stays.
     for (QWindow* window : QGuiApplication::topLevelWindows())
         if (isShellWindow(window) && window->isVisible()) window->close();
-    if (keltoui::currentPresence() != keltoui::AppPresence::dock) setActivationPolicy(ActivationPolicy::accessory);
+    if (keltoui::currentPresence() != keltoui::AppPresence::dock)
+        setActivationPolicy(ActivationPolicy::accessory);
     return false;
 }
 
@@ -212,7 +213,10 @@ void KeltoAppDelegate::focusWindowChanged(QWindow* window) {
 }
 
 void KeltoAppDelegate::signalReceived(int number) {
-    qCInfo(lcShell, "quit event from signal %s", number == SIGTERM ? "SIGTERM" : number == SIGINT ? "SIGINT" : "?");
+    qCInfo(lcShell, "quit event from signal %s",
+           number == SIGTERM  ? "SIGTERM"
+           : number == SIGINT ? "SIGINT"
+                              : "?");
     AppShell::quit();
 }
 

@@ -20,14 +20,16 @@ QString AppBasicsState::presence() const {
 QVariantList AppBasicsState::presenceChoices() {
     QVariantList choices;
     for (const AppPresence p : allPresences)
-        choices.append(QVariantMap{{QStringLiteral("value"), toString(p)}, {QStringLiteral("title"), title(p)}});
+        choices.append(
+            QVariantMap{{QStringLiteral("value"), toString(p)}, {QStringLiteral("title"), title(p)}});
     return choices;
 }
 
 QVariantList AppBasicsState::languageChoices() {
     QVariantList choices;
     for (const AppLanguage l : allLanguages)
-        choices.append(QVariantMap{{QStringLiteral("value"), toString(l)}, {QStringLiteral("title"), title(l)}});
+        choices.append(
+            QVariantMap{{QStringLiteral("value"), toString(l)}, {QStringLiteral("title"), title(l)}});
     return choices;
 }
 

@@ -9,7 +9,8 @@ LaunchAtLoginState::LaunchAtLoginState(QObject* parent) : QObject(parent) {
 }
 
 bool LaunchAtLoginState::on() const {
-    return status_ == LoginItemService::Status::enabled || status_ == LoginItemService::Status::requiresApproval;
+    return status_ == LoginItemService::Status::enabled ||
+           status_ == LoginItemService::Status::requiresApproval;
 }
 
 void LaunchAtLoginState::set(bool on) {

@@ -17,7 +17,8 @@ SettingsAnchor* SettingsAnchor::qmlAttachedProperties(QObject* object) {
 
 QQuickItem* SettingsAnchor::find(QQuickItem* root, const QString& id) {
     if (!root) return nullptr;
-    if (const auto* anchor = qobject_cast<SettingsAnchor*>(qmlAttachedPropertiesObject<SettingsAnchor>(root, false)))
+    if (const auto* anchor =
+            qobject_cast<SettingsAnchor*>(qmlAttachedPropertiesObject<SettingsAnchor>(root, false)))
         if (anchor->id() == id) return root;
     for (QQuickItem* child : root->childItems())
         if (QQuickItem* found = find(child, id)) return found;

@@ -28,7 +28,8 @@ protected:
         process.start("desktop-file-validate", {file});
         process.waitForFinished(30000);
         const QString output = QString::fromUtf8(process.readAll()).trimmed();
-        return process.exitCode() == 0 ? output : QStringLiteral("exit %1: %2").arg(process.exitCode()).arg(output);
+        return process.exitCode() == 0 ? output
+                                       : QStringLiteral("exit %1: %2").arg(process.exitCode()).arg(output);
     }
 
     testsupport::TempDir dir;

@@ -1,5 +1,6 @@
-#include "FakeIdentityCheck.h"
 #include "KeltoUI/Shell/AppLock.h"
+
+#include "FakeIdentityCheck.h"
 #include "Support/Clock.h"
 #include "TestSupport.h"
 
@@ -60,9 +61,9 @@ TEST(AppLockPolicyTest, StoredDelays) {
     QSettings settings(dir.file("s.conf"), QSettings::IniFormat);
     EXPECT_EQ(AppLockPolicy::delay(settings), Delay::oneMinute); // absent
     const std::pair<QVariant, Delay> cases[] = {
-        {0, Delay::immediately},      {60, Delay::oneMinute},  {120, Delay::oneMinute},
-        {300, Delay::fiveMinutes},    {900, Delay::fifteenMinutes}, {3600, Delay::oneHour},
-        {"soon", Delay::oneMinute},   {-60, Delay::oneMinute},
+        {0, Delay::immediately},    {60, Delay::oneMinute},       {120, Delay::oneMinute},
+        {300, Delay::fiveMinutes},  {900, Delay::fifteenMinutes}, {3600, Delay::oneHour},
+        {"soon", Delay::oneMinute}, {-60, Delay::oneMinute},
     };
     for (const auto& [stored, expected] : cases) {
         settings.setValue("appLock.delay", stored);
@@ -71,7 +72,8 @@ TEST(AppLockPolicyTest, StoredDelays) {
     // Read back from the file, as the next start reads it.
     settings.setValue("appLock.delay", 900);
     settings.sync();
-    EXPECT_EQ(AppLockPolicy::delay(QSettings(dir.file("s.conf"), QSettings::IniFormat)), Delay::fifteenMinutes);
+    EXPECT_EQ(AppLockPolicy::delay(QSettings(dir.file("s.conf"), QSettings::IniFormat)),
+              Delay::fifteenMinutes);
 }
 
 TEST(AppLockPolicyTest, ShouldLockFromTheDepartureOnwards) {
@@ -85,9 +87,10 @@ TEST(AppLockPolicyTest, ShouldLockFromTheDepartureOnwards) {
 
 TEST(AppLockPolicyTest, Texts) {
     EXPECT_EQ(AppLockPolicy::lockedTitle("veskara_"), "veskara_ ist gesperrt");
-    EXPECT_EQ(AppLockPolicy::footer(AppLockPolicy::Unlock::computerPassword),
-              "Fragt nach deinem Passwort, bevor Inhalte erscheinen. Sperrt auch, wenn der Bildschirm gesperrt "
-              "wird. Aufnahme und Diktat laufen weiter.");
+    EXPECT_EQ(
+        AppLockPolicy::footer(AppLockPolicy::Unlock::computerPassword),
+        "Fragt nach deinem Passwort, bevor Inhalte erscheinen. Sperrt auch, wenn der Bildschirm gesperrt "
+        "wird. Aufnahme und Diktat laufen weiter.");
     QStringList titles;
     for (const Delay d : AppLockPolicy::allDelays)
         titles << AppLockPolicy::title(d);

@@ -1,5 +1,6 @@
-#include "FakeShellPlatform.h"
 #include "KeltoUI/Shell/AppShell.h"
+
+#include "FakeShellPlatform.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 
@@ -49,8 +50,9 @@ TEST_F(AppShellTest, QuitWaitsForTheHookBeforeTheProcessEnds) {
     EXPECT_EQ(terminations, 1);
     finishHook(); // a hook that reports twice still ends the process once
     EXPECT_EQ(terminations, 1);
-    EXPECT_EQ(log.lines().filter("veskara.app"),
-              QStringList({"veskara.app quit requested", "veskara.app quit requested", "veskara.app terminating"}));
+    EXPECT_EQ(
+        log.lines().filter("veskara.app"),
+        QStringList({"veskara.app quit requested", "veskara.app quit requested", "veskara.app terminating"}));
 }
 
 TEST_F(AppShellTest, WithoutAHookQuitEndsOnTheNextTurn) {
@@ -62,11 +64,11 @@ TEST_F(AppShellTest, WithoutAHookQuitEndsOnTheNextTurn) {
 
 struct OpenCase {
     const char* what;
-    const char* window;      // "visible", "minimised", "hidden" or "none"
+    const char* window; // "visible", "minimised", "hidden" or "none"
     bool keepArea;
     bool withOpen;
     bool withCommand;
-    bool opens;              // the open action (or command) is used
+    bool opens; // the open action (or command) is used
     bool logsNoWay;
 };
 

@@ -1,4 +1,5 @@
 #include "App/Sources/KeltoAppDelegate.h"
+
 #include "App/Sources/LinkChannel.h"
 #include "FakeIdentityCheck.h"
 #include "KeltoUI/Shell/AppLock.h"
@@ -142,8 +143,8 @@ TEST_F(KeltoAppDelegateTest, AFocusedWindowBringsTheTaskBarBackUnlessTrayOnly) {
         main->show();
         main->requestActivate();
         ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == main.get(); }));
-        EXPECT_EQ(delegate->activationPolicy(), QByteArray(presence) == "both" ? ActivationPolicy::regular
-                                                                               : ActivationPolicy::accessory);
+        EXPECT_EQ(delegate->activationPolicy(),
+                  QByteArray(presence) == "both" ? ActivationPolicy::regular : ActivationPolicy::accessory);
     }
 }
 

@@ -10,10 +10,11 @@ class LogCapture {
 public:
     LogCapture() {
         instance() = this;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-            std::lock_guard lock(instance()->mutex_);
-            instance()->lines_ << QString::fromUtf8(context.category) + u' ' + text;
-        });
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                std::lock_guard lock(instance()->mutex_);
+                instance()->lines_ << QString::fromUtf8(context.category) + u' ' + text;
+            });
     }
     ~LogCapture() {
         qInstallMessageHandler(previous_);

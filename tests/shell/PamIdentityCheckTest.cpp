@@ -1,6 +1,7 @@
+#include "KeltoUI/Shell/PamIdentityCheck.h"
+
 #include "KeltoUI/Shell/AppLock.h"
 #include "LogCapture.h"
-#include "KeltoUI/Shell/PamIdentityCheck.h"
 #include "Support/Clock.h"
 #include "TestSupport.h"
 

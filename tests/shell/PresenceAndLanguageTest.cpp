@@ -62,7 +62,8 @@ TEST(AppLanguageTest, TheOverrideInTheApplicationsSettings) {
 
     storeLanguage(AppLanguage::english, settings);
     settings.sync();
-    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("AppleLanguages").toStringList(), QStringList{"en"});
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("AppleLanguages").toStringList(),
+              QStringList{"en"});
     EXPECT_EQ(storedLanguage(QSettings(file, QSettings::IniFormat)), AppLanguage::english);
     storeLanguage(AppLanguage::system, settings); // removed, not an empty list
     settings.sync();

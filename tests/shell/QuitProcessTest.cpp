@@ -24,9 +24,10 @@ protected:
     }
     bool waitForLine(const QByteArray& line) {
         return testsupport::processEventsUntil([&] {
-            out += driver.readAllStandardOutput();
-            return out.split('\n').contains(line) || driver.state() == QProcess::NotRunning;
-        }) && out.split('\n').contains(line);
+                   out += driver.readAllStandardOutput();
+                   return out.split('\n').contains(line) || driver.state() == QProcess::NotRunning;
+               }) &&
+               out.split('\n').contains(line);
     }
     void send(int number) { ASSERT_EQ(::kill(pid_t(driver.processId()), number), 0); }
     bool ended() {
@@ -52,9 +53,8 @@ protected:
 };
 
 const QStringList orderlyEnd = {
-    "veskara.app: quit requested",         "veskara.test: stopping the recording",
-    "veskara.test: recording saved",       "veskara.app: terminating",
-    "veskara.app: terminating: own quit",
+    "veskara.app: quit requested", "veskara.test: stopping the recording", "veskara.test: recording saved",
+    "veskara.app: terminating",    "veskara.app: terminating: own quit",
 };
 
 TEST_F(QuitProcessTest, SignalsEndTheProcessOnlyAfterTheRecordingIsSaved) {

@@ -1,6 +1,7 @@
+#include "KeltoUI/Shell/SessionLockWatcher.h"
+
 #include "FakeIdentityCheck.h"
 #include "KeltoUI/Shell/AppLock.h"
-#include "KeltoUI/Shell/SessionLockWatcher.h"
 #include "SessionServices.h"
 #include "Support/Clock.h"
 
@@ -26,7 +27,8 @@ class FakeLogind : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public:
-    explicit FakeLogind(const QString& name) : bus_(QDBusConnection::connectToBus(PrivateBus::address(), name)) {}
+    explicit FakeLogind(const QString& name)
+        : bus_(QDBusConnection::connectToBus(PrivateBus::address(), name)) {}
     ~FakeLogind() override {
         bus_.unregisterService("org.freedesktop.login1");
         bus_.unregisterObject("/org/freedesktop/login1");
@@ -68,8 +70,8 @@ private:
 class FakeScreenSaver {
 public:
     FakeScreenSaver(const QString& connection, QString service, QString path, QString interface)
-        : bus_(QDBusConnection::connectToBus(PrivateBus::address(), connection)), service_(std::move(service)),
-          path_(std::move(path)), interface_(std::move(interface)) {}
+        : bus_(QDBusConnection::connectToBus(PrivateBus::address(), connection)),
+          service_(std::move(service)), path_(std::move(path)), interface_(std::move(interface)) {}
     ~FakeScreenSaver() {
         bus_.unregisterService(service_);
         QDBusConnection::disconnectFromBus(bus_.name());
@@ -107,8 +109,8 @@ protected:
     // The reasons reported until a marker (the session locked) that follows `send` arrives.
     QList<Reason> reportedFor(const std::function<void()>& send) {
         QList<Reason> reasons;
-        auto connection = QObject::connect(&*watcher, &SessionLockWatcher::lockRequested,
-                                           [&](Reason r) { reasons << r; });
+        auto connection =
+            QObject::connect(&*watcher, &SessionLockWatcher::lockRequested, [&](Reason r) { reasons << r; });
         send();
         logind->lockSession();
         processEventsUntil([&] { return reasons.contains(Reason::sessionLocked); });

@@ -16,7 +16,8 @@ namespace keltoui {
 // next start: German is the source text, English a Qt translation loaded at start-up.
 enum class AppLanguage { system, german, english };
 
-inline constexpr AppLanguage allLanguages[] = {AppLanguage::system, AppLanguage::german, AppLanguage::english};
+inline constexpr AppLanguage allLanguages[] = {AppLanguage::system, AppLanguage::german,
+                                               AppLanguage::english};
 inline constexpr QLatin1String appLanguagesKey{"AppleLanguages"};
 
 QString toString(AppLanguage value);

@@ -79,13 +79,15 @@ void AppLock::appResignedActive(const QDateTime& at) {
 
 void AppLock::appBecameActive(const QDateTime& at) {
     cancelTimer();
-    if (isEnabled_ && !isLocked_ && !isAuthenticating_ && AppLockPolicy::shouldLock(inactiveSince_, at, delay_))
+    if (isEnabled_ && !isLocked_ && !isAuthenticating_ &&
+        AppLockPolicy::shouldLock(inactiveSince_, at, delay_))
         lock();
     inactiveSince_.reset();
 }
 
 void AppLock::windowShown(const QDateTime& at) {
-    if (isEnabled_ && !isLocked_ && !isAuthenticating_ && AppLockPolicy::shouldLock(inactiveSince_, at, delay_))
+    if (isEnabled_ && !isLocked_ && !isAuthenticating_ &&
+        AppLockPolicy::shouldLock(inactiveSince_, at, delay_))
         lock();
 }
 

@@ -70,17 +70,20 @@ QString AppLockPolicy::delayTitle() {
 QString AppLockPolicy::footer(Unlock kind) {
     switch (kind) {
     case Unlock::macTouchID:
-        return tr("Fragt nach Touch ID oder dem Mac-Passwort, bevor Inhalte erscheinen. Sperrt auch, wenn der "
-                  "Bildschirm gesperrt wird. Aufnahme und Diktat laufen weiter.");
+        return tr(
+            "Fragt nach Touch ID oder dem Mac-Passwort, bevor Inhalte erscheinen. Sperrt auch, wenn der "
+            "Bildschirm gesperrt wird. Aufnahme und Diktat laufen weiter.");
     case Unlock::macPassword:
         return tr("Fragt nach dem Mac-Passwort, bevor Inhalte erscheinen. Sperrt auch, wenn der Bildschirm "
                   "gesperrt wird. Aufnahme und Diktat laufen weiter.");
     case Unlock::faceID:
-        return tr("Fragt nach Face ID oder dem Gerätecode, bevor Inhalte erscheinen. Aufnahme und Diktat laufen "
-                  "weiter.");
+        return tr(
+            "Fragt nach Face ID oder dem Gerätecode, bevor Inhalte erscheinen. Aufnahme und Diktat laufen "
+            "weiter.");
     case Unlock::phoneTouchID:
-        return tr("Fragt nach Touch ID oder dem Gerätecode, bevor Inhalte erscheinen. Aufnahme und Diktat laufen "
-                  "weiter.");
+        return tr(
+            "Fragt nach Touch ID oder dem Gerätecode, bevor Inhalte erscheinen. Aufnahme und Diktat laufen "
+            "weiter.");
     case Unlock::passcode:
         return tr("Fragt nach dem Gerätecode, bevor Inhalte erscheinen. Aufnahme und Diktat laufen weiter.");
     case Unlock::computerPassword:
@@ -103,7 +106,8 @@ AppLockPolicy::Delay AppLockPolicy::delay(const QSettings& settings) {
     return delayFromSeconds(seconds).value_or(standardDelay);
 }
 
-bool AppLockPolicy::shouldLock(const std::optional<QDateTime>& inactiveSince, const QDateTime& now, Delay delay) {
+bool AppLockPolicy::shouldLock(const std::optional<QDateTime>& inactiveSince, const QDateTime& now,
+                               Delay delay) {
     if (!inactiveSince) return false;
     return inactiveSince->msecsTo(now) >= static_cast<qint64>(delay) * 1000;
 }

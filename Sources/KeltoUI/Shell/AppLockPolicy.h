@@ -18,7 +18,13 @@ struct AppLockPolicy {
     static constexpr QLatin1String delayKey{"appLock.delay"};
 
     // How long the application may stay in the background before it locks; the value is seconds.
-    enum class Delay { immediately = 0, oneMinute = 60, fiveMinutes = 300, fifteenMinutes = 900, oneHour = 3600 };
+    enum class Delay {
+        immediately = 0,
+        oneMinute = 60,
+        fiveMinutes = 300,
+        fifteenMinutes = 900,
+        oneHour = 3600
+    };
     static constexpr Delay allDelays[] = {Delay::immediately, Delay::oneMinute, Delay::fiveMinutes,
                                           Delay::fifteenMinutes, Delay::oneHour};
     static constexpr Delay standardDelay = Delay::oneMinute;

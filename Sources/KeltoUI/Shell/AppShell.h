@@ -87,7 +87,6 @@ public:
 
     // Back to the state of a fresh process: hooks as above, no quit under way. Tests only.
     static void resetForTest();
-
 };
 
 } // namespace keltoui

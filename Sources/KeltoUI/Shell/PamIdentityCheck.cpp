@@ -105,9 +105,9 @@ QString PamIdentityCheck::currentUser() {
 }
 
 QString PamIdentityCheck::service() const {
-    const QStringList folders = config_.confDir.isEmpty()
-                                    ? QStringList{QStringLiteral("/etc/pam.d"), QStringLiteral("/usr/lib/pam.d")}
-                                    : QStringList{config_.confDir};
+    const QStringList folders = config_.confDir.isEmpty() ? QStringList{QStringLiteral("/etc/pam.d"),
+                                                                        QStringLiteral("/usr/lib/pam.d")}
+                                                          : QStringList{config_.confDir};
     for (const QString& service : config_.services)
         for (const QString& folder : folders)
             if (QFileInfo(folder + u'/' + service).isFile()) return service;

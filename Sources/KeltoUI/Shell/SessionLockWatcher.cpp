@@ -36,8 +36,8 @@ constexpr ScreenSaver screenSavers[] = {
 
 SessionLockWatcher::SessionLockWatcher(QDBusConnection system, QDBusConnection session, QObject* parent)
     : QObject(parent), system_(std::move(system)), session_(std::move(session)),
-      logindWatcher_(new QDBusServiceWatcher(logindService, system_, QDBusServiceWatcher::WatchForRegistration,
-                                             this)) {
+      logindWatcher_(
+          new QDBusServiceWatcher(logindService, system_, QDBusServiceWatcher::WatchForRegistration, this)) {
     system_.connect(logindService, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
                     SLOT(prepareForSleep(bool)));
     for (const ScreenSaver& saver : screenSavers)
@@ -53,8 +53,8 @@ void SessionLockWatcher::findSession() {
     if (!system_.isConnected()) return;
     // The desktop names the session in the environment; "auto" is the caller's own session.
     const QString id = qEnvironmentVariable("XDG_SESSION_ID", QStringLiteral("auto"));
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(logindService, managerPath, managerInterface, QStringLiteral("GetSession"));
+    QDBusMessage call = QDBusMessage::createMethodCall(logindService, managerPath, managerInterface,
+                                                       QStringLiteral("GetSession"));
     call << id;
     auto* pending = new QDBusPendingCallWatcher(system_.asyncCall(call, 5000), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
@@ -85,11 +85,13 @@ void SessionLockWatcher::followSession(const QString& path) {
     if (!sessionPath_.isEmpty()) {
         system_.disconnect(logindService, sessionPath_, sessionInterface, QStringLiteral("Lock"), this,
                            SLOT(sessionLocked()));
-        system_.disconnect(logindService, sessionPath_, propertiesInterface, QStringLiteral("PropertiesChanged"),
-                           this, SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+        system_.disconnect(logindService, sessionPath_, propertiesInterface,
+                           QStringLiteral("PropertiesChanged"), this,
+                           SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
     }
     sessionPath_ = path;
-    system_.connect(logindService, path, sessionInterface, QStringLiteral("Lock"), this, SLOT(sessionLocked()));
+    system_.connect(logindService, path, sessionInterface, QStringLiteral("Lock"), this,
+                    SLOT(sessionLocked()));
     system_.connect(logindService, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                     SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
     emit sessionFound();

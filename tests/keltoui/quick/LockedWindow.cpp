@@ -42,7 +42,9 @@ int count(const QImage& image, QColor color) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 12)
+            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) +
+                    qAbs(c.blue() - color.blue()) <
+                12)
                 ++n;
         }
     return n;
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString lockedPath = QString::fromLocal8Bit(argv[1]);
-    const QString openPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : lockedPath + QStringLiteral(".open.png");
+    const QString openPath =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : lockedPath + QStringLiteral(".open.png");
     keltoui::startUp(keltoui::Brand::veskara());
     ShellTestKit kit;
     keltoui::AppLock* lock = kit.makeLock(true);

@@ -17,7 +17,9 @@
 // What the Qt Quick tests of the shell's views drive from QML (singleton `ShellTestKit`): app locks
 // over a settings file of their own, an identity check whose answer the test gives, the lock's
 // clock, a login-item service and a shell platform that record what they were asked.
-class ShellTestKit : public QObject, public keltoui::IdentityCheck, public keltoui::LoginItemService,
+class ShellTestKit : public QObject,
+                     public keltoui::IdentityCheck,
+                     public keltoui::LoginItemService,
                      public keltoui::ShellPlatform {
     Q_OBJECT
     Q_PROPERTY(QString lastPassword READ lastPassword NOTIFY changed)
@@ -34,11 +36,15 @@ public:
         keltoui::LoginItemService::setShared(this);
         keltoui::ShellPlatform::install(this);
     }
+    ~ShellTestKit() override {
+        keltoui::LoginItemService::setShared(nullptr);
+        keltoui::ShellPlatform::install(nullptr);
+    }
 
     // A lock over a fresh settings file; closed when `enabled`.
     Q_INVOKABLE keltoui::AppLock* makeLock(bool enabled) {
-        auto settings = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("lock-%1.conf").arg(locks_.size())),
-                                                    QSettings::IniFormat);
+        auto settings = std::make_unique<QSettings>(
+            dir_.filePath(QStringLiteral("lock-%1.conf").arg(locks_.size())), QSettings::IniFormat);
         settings->setValue(QStringLiteral("appLock.enabled"), enabled);
         auto* lock = new keltoui::AppLock(*settings, *this, clock_, this);
         settings_.push_back(std::move(settings));
