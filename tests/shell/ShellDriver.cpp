@@ -3,7 +3,8 @@
 //   shell_driver <file>
 // writes "recording" into <file>, prints "ready" and then takes commands on standard input:
 // "terminate-request" (an ordinary terminate request, as Ctrl+Q sends; answered "alive" when the
-// process stays) and "exit" (the event loop ended directly). Stopping the recording takes a few
+// process stays), "exit" (the event loop ended directly) and "show-window regular|accessory" (shows
+// a window under that task bar policy; answered "window <X11 id>"). Stopping the recording takes a few
 // turns of the event loop and appends "saved".
 #include "App/Sources/KeltoAppDelegate.h"
 #include "KeltoUI/Shell/AppShell.h"
@@ -13,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <unistd.h>
 
@@ -25,8 +27,8 @@ void append(const QString& path, const QByteArray& line) {
     if (file.open(QIODevice::Append)) file.write(line + '\n');
 }
 
-void say(const char* line) {
-    std::printf("%s\n", line);
+void say(const QByteArray& line) {
+    std::printf("%s\n", line.constData());
     std::fflush(stdout);
 }
 
@@ -69,6 +71,15 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, [] { say("alive"); });
         } else if (command == "exit") {
             QCoreApplication::exit(0);
+        } else if (command.startsWith("show-window ")) {
+            delegate.setActivationPolicy(command.endsWith("accessory") ? keltoui::ActivationPolicy::accessory
+                                                                       : keltoui::ActivationPolicy::regular);
+            auto* window = new QWindow;
+            window->setObjectName(QStringLiteral("main"));
+            window->resize(200, 100);
+            window->show();
+            QTimer::singleShot(
+                100, [window] { say(QByteArray("window ") + QByteArray::number(window->winId())); });
         }
     });
     QTimer::singleShot(0, [] { say("ready"); });
