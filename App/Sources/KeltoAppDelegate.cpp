@@ -68,6 +68,8 @@ KeltoAppDelegate::KeltoAppDelegate(QApplication& app, Options options)
 KeltoAppDelegate::~KeltoAppDelegate() {
     if (keltoui::ShellPlatform::current() == this) keltoui::ShellPlatform::install(nullptr);
     app_.removeEventFilter(this);
+    delete statusItem_;
+    delete statusMenu_;
 }
 
 void KeltoAppDelegate::applicationWillFinishLaunching() {
@@ -84,8 +86,7 @@ void KeltoAppDelegate::applicationDidFinishLaunching() {
     qCInfo(lcShell, "keeping alive: %s", qUtf8Printable(AppShell::hooks().keepAliveReason));
     if (const auto& onLaunch = AppShell::hooks().onLaunch) onLaunch();
 
-    statusMenu_ = new QMenu;
-    connect(this, &QObject::destroyed, statusMenu_, &QObject::deleteLater);
+    statusMenu_ = new QMenu; // a menu has no parent: the destructor deletes it
     QAction* settings = statusMenu_->addAction(tr("Einstellungen …"));
     connect(settings, &QAction::triggered, this, [] { AppShell::openSettings(false); });
     statusMenu_->addSeparator();
@@ -138,7 +139,10 @@ void KeltoAppDelegate::follow(LinkChannel* channel) {
         bool visible = false;
         for (QWindow* window : QGuiApplication::topLevelWindows())
             visible = visible || (isShellWindow(window) && window->isVisible());
-        if (applicationShouldHandleReopen(visible)) activate();
+        if (applicationShouldHandleReopen(visible)) {
+            emit reopenRequested();
+            activate();
+        }
     });
     connect(channel, &LinkChannel::linksOpened, this, &KeltoAppDelegate::openURLs);
 }

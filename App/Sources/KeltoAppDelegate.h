@@ -69,7 +69,8 @@ public:
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     // Links handed to the running application, each to the onOpenURL hook in the order given.
     void openURLs(const QList<QUrl>& urls);
-    // Takes the reopen requests and links a link channel receives.
+    // Takes the reopen requests (the default one as reopenRequested) and links a link channel
+    // receives.
     void follow(LinkChannel* channel);
     // The desktop session ends: runs the before-quit hook to its end before it returns (the session
     // manager waits), and lets the following terminate request end the process.
@@ -87,6 +88,8 @@ public:
 signals:
     // The status item was clicked (the menu-bar panel opens then).
     void statusItemClicked();
+    // A second start asked for the default reopen: the start-up shows its main window.
+    void reopenRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

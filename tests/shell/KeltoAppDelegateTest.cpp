@@ -129,6 +129,14 @@ TEST_F(KeltoAppDelegateTest, ReopenAndLinks) {
 
     app::LinkChannel channel(QDBusConnection(QStringLiteral("no bus")));
     delegate->follow(&channel);
+    int reopened = 0;
+    QObject::connect(delegate.get(), &KeltoAppDelegate::reopenRequested, [&] { ++reopened; });
+    emit channel.activated(); // a second start without links
+    EXPECT_EQ(reopened, 1);
+    AppShell::hooks().reopenOpensSettings = true;
+    emit channel.activated();
+    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(general, 2);
     emit channel.linksOpened({QUrl("veskara://login?t=1"), QUrl("veskara://auth/apple?state=s")});
     EXPECT_EQ(opened, QList<QUrl>({QUrl("veskara://login?t=1"), QUrl("veskara://auth/apple?state=s")}));
 }
