@@ -107,15 +107,15 @@ protected:
         logind.reset();
     }
     // The reasons reported until a marker (the session locked) that follows `send` arrives.
-    QList<Reason> reportedFor(const std::function<void()>& send) {
-        QList<Reason> reasons;
-        auto connection =
-            QObject::connect(&*watcher, &SessionLockWatcher::lockRequested, [&](Reason r) { reasons << r; });
+    std::vector<Reason> reportedFor(const std::function<void()>& send) {
+        std::vector<Reason> reasons;
+        auto connection = QObject::connect(&*watcher, &SessionLockWatcher::lockRequested,
+                                           [&](Reason r) { reasons.push_back(r); });
         send();
         logind->lockSession();
-        processEventsUntil([&] { return reasons.contains(Reason::sessionLocked); });
+        processEventsUntil([&] { return !reasons.empty() && reasons.back() == Reason::sessionLocked; });
         QObject::disconnect(connection);
-        reasons.removeOne(Reason::sessionLocked);
+        if (!reasons.empty() && reasons.back() == Reason::sessionLocked) reasons.pop_back();
         return reasons;
     }
 
@@ -133,7 +133,7 @@ TEST_F(SessionLockWatcherTest, EachSignalOfTheSessionAsksForTheLock) {
     ASSERT_TRUE(freedesktop.start());
     ASSERT_TRUE(gnome.start());
 
-    const std::tuple<const char*, std::function<void()>, QList<Reason>> cases[] = {
+    const std::tuple<const char*, std::function<void()>, std::vector<Reason>> cases[] = {
         {"going to sleep", [&] { logind->prepareForSleep(true); }, {Reason::sleep}},
         {"waking up", [&] { logind->prepareForSleep(false); }, {}},
         {"another user's session", [&] { logind->setActive(false); }, {Reason::sessionInactive}},
@@ -151,7 +151,7 @@ TEST_F(SessionLockWatcherTest, OnlyTheOwnerOfTheNameCounts) {
     // Someone else on the bus sends the screen saver's signal without owning its name.
     FakeScreenSaver impostor("impostor", "org.example.Nobody", "/org/freedesktop/ScreenSaver",
                              "org.freedesktop.ScreenSaver");
-    EXPECT_EQ(reportedFor([&] { impostor.activeChanged(true); }), QList<Reason>{});
+    EXPECT_EQ(reportedFor([&] { impostor.activeChanged(true); }), std::vector<Reason>{});
 }
 
 TEST_F(SessionLockWatcherTest, TheLockClosesAtOnceWhenOnAndNotWhenOff) {
