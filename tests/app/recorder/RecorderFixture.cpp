@@ -186,6 +186,7 @@ std::unique_ptr<RecorderController> RecorderTest::restart() {
         scripts.push_back(script);
         return std::make_unique<ScriptedCapture>(script, s, clock);
     };
+    if (realCapture) environment.capture = pulseCapture(clock);
     return std::make_unique<RecorderController>(store, database, *mirror, settings(), environment);
 }
 

@@ -121,6 +121,8 @@ protected:
     std::optional<TranscriptionSettings::Engines> realEngines;
     std::shared_ptr<LocalSpeechToolkit> toolkit;
     bool localInstalled = false;
+    // Capture on the sound server instead of the scripted sessions.
+    bool realCapture = false;
 };
 
 } // namespace recordertest
