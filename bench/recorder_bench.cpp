@@ -22,9 +22,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <functional>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sys/resource.h>
@@ -80,13 +80,15 @@ public:
         const std::int64_t before = received_.fetch_add(std::int64_t(samples.size()));
         const std::int64_t after = before + std::int64_t(samples.size());
         for (std::int64_t second = before / 16000 + 1; second <= after / 16000; ++second)
-            QMetaObject::invokeMethod(this, [this, second] { final(second); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, second] { final(second); }, Qt::QueuedConnection);
     }
     void finish(std::chrono::milliseconds) override {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                emit event(livetranscription::StatusChange{livetranscription::LiveConnectionStatus::finished()});
+                emit event(
+                    livetranscription::StatusChange{livetranscription::LiveConnectionStatus::finished()});
                 ended_ = true;
                 emit ended();
             },
@@ -97,9 +99,13 @@ public:
 private:
     void final(std::int64_t second) {
         livetranscription::TranscriptSegment segment{
-            QUuid::createUuid(), track_, (second - 1) * 1000, second * 1000 - 100,
-            (track_ == TrackKind::mic ? QStringLiteral("ich sage in sekunde %1 etwas anderes als die gegenseite")
-                                       : QStringLiteral("das ist der satz aus sekunde %1 mit ein paar wörtern"))
+            QUuid::createUuid(),
+            track_,
+            (second - 1) * 1000,
+            second * 1000 - 100,
+            (track_ == TrackKind::mic
+                 ? QStringLiteral("ich sage in sekunde %1 etwas anderes als die gegenseite")
+                 : QStringLiteral("das ist der satz aus sekunde %1 mit ein paar wörtern"))
                 .arg(second),
             track_ == TrackKind::system ? std::optional<QString>(QString::number(second % 3)) : std::nullopt,
             QStringLiteral("de")};
@@ -124,11 +130,13 @@ double childSeconds(qint64 pid) {
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     // After the name: state is field 3, utime 14 and stime 15 (1-based in proc(5)).
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
 }
 
 // Runs the event loop (sleeping while nothing is due) until `done` or the time is up.
-void runFor(int milliseconds, const std::function<bool()>& done = [] { return false; }) {
+void runFor(
+    int milliseconds, const std::function<bool()>& done = [] { return false; }) {
     QDeadlineTimer deadline(milliseconds);
     // Sleeps in the event loop; the condition is looked at five times a second.
     while (!deadline.hasExpired() && !done()) {
@@ -182,7 +190,8 @@ int main(int argc, char** argv) {
     app::MirrorWriter mirror(database, storage::MarkdownMirror(dir.filePath("Mirror")));
     auto defaults = std::make_shared<QSettings>(dir.filePath("veskara.conf"), QSettings::IniFormat);
     defaults->setValue("recordingConsentConfirmed", true);
-    storage::APIKeys keys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService), keychain);
+    storage::APIKeys keys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService),
+                          keychain);
     // "--no-live": the same recording without live engines, to see what the transcript costs.
     const bool live = !application.arguments().contains("--no-live");
     if (live) keys.set("bench-key", "soniox", false);
@@ -198,8 +207,8 @@ int main(int argc, char** argv) {
     app::RecorderController::Environment environment;
     environment.defaults = defaults;
     environment.mirrorRoot = dir.filePath("Mirror");
-    app::RecorderController recorder(audiocapture::RecordingStore(dir.filePath("Recordings")), database, mirror,
-                                     settings, environment);
+    app::RecorderController recorder(audiocapture::RecordingStore(dir.filePath("Recordings")), database,
+                                     mirror, settings, environment);
     runFor(500);
 
     QProcess mic;
@@ -208,7 +217,8 @@ int main(int argc, char** argv) {
     const QStringList format{"--rate=16000", "--channels=1", "--format=s16le", "--file-format=wav",
                              "--latency-msec=100"};
     mic.start("parecord", QStringList{"--device=micA"} + format + QStringList{dir.filePath("mic.wav")});
-    meeting.start("parecord", QStringList{"--device=speakers.monitor"} + format + QStringList{dir.filePath("system.wav")});
+    meeting.start("parecord", QStringList{"--device=speakers.monitor"} + format +
+                                  QStringList{dir.filePath("system.wav")});
     if (!mic.waitForStarted() || !meeting.waitForStarted()) {
         std::fprintf(stderr, "parecord does not start\n");
         return 1;
@@ -233,8 +243,8 @@ int main(int argc, char** argv) {
                 document ? qint64(document->lines.size()) : 0,
                 document && document->tracks.size() > 0 ? document->tracks[0].durationMs.value_or(0) : 0,
                 document && document->tracks.size() > 1 ? document->tracks[1].durationMs.value_or(0) : 0);
-    std::printf("controller CPU %.3f s, two parecord CPU %.3f s, ratio %.2f (aim: at most 1.5)\n", own, parecord,
-                parecord > 0 ? own / parecord : 0.0);
+    std::printf("controller CPU %.3f s, two parecord CPU %.3f s, ratio %.2f (aim: at most 1.5)\n", own,
+                parecord, parecord > 0 ? own / parecord : 0.0);
     server.kill();
     server.waitForFinished();
     return 0;

@@ -21,7 +21,9 @@ public:
         return texts;
     }
     RecordingManifest stop() override { return session_.stop(); }
-    std::map<TrackKind, double> trackDrift(const QDateTime& now) const override { return session_.trackDrift(now); }
+    std::map<TrackKind, double> trackDrift(const QDateTime& now) const override {
+        return session_.trackDrift(now);
+    }
     void switchMicrophoneBack() override { session_.switchMicrophoneBack(); }
 
 private:

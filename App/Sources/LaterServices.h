@@ -93,7 +93,8 @@ public:
     // Whether the model is completely present on disk; no side effects.
     virtual bool isInstalled(LocalSpeechModel model) const = 0;
     // The on-device live engine of one track on the shared engine, cutting its text into segments.
-    virtual std::unique_ptr<livetranscription::LiveTranscriber> makeLiveTranscriber(audiocapture::TrackKind track) = 0;
+    virtual std::unique_ptr<livetranscription::LiveTranscriber>
+    makeLiveTranscriber(audiocapture::TrackKind track) = 0;
 };
 
 } // namespace app

@@ -10,14 +10,21 @@ QVariant LiveTranscriptModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const auto& segment = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case IdRole: return segment.id.toString(QUuid::WithoutBraces);
-    case TrackRole: return audiocapture::toString(segment.track);
-    case StartMsRole: return segment.startMs;
-    case EndMsRole: return segment.endMs;
+    case IdRole:
+        return segment.id.toString(QUuid::WithoutBraces);
+    case TrackRole:
+        return audiocapture::toString(segment.track);
+    case StartMsRole:
+        return segment.startMs;
+    case EndMsRole:
+        return segment.endMs;
     case Qt::DisplayRole:
-    case TextRole: return segment.text;
-    case SpeakerRole: return segment.speaker.value_or(QString());
-    default: return {};
+    case TextRole:
+        return segment.text;
+    case SpeakerRole:
+        return segment.speaker.value_or(QString());
+    default:
+        return {};
     }
 }
 

@@ -14,7 +14,9 @@ using livetranscription::LiveConnectionStatus;
 using storage::MeetingDiagnostics;
 
 namespace {
-QString german(const char* text) { return QCoreApplication::translate("RecorderController", text); }
+QString german(const char* text) {
+    return QCoreApplication::translate("RecorderController", text);
+}
 } // namespace
 
 QString RecorderController::MergeError::description() const {
@@ -37,8 +39,8 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
     purgeExpiredAudio(clock_.now());
     startRetentionTimer();
     if (QCoreApplication* application = QCoreApplication::instance())
-        quitConnection_ = connect(application, &QCoreApplication::aboutToQuit, this,
-                                  [this] { closeForTermination(); });
+        quitConnection_ =
+            connect(application, &QCoreApplication::aboutToQuit, this, [this] { closeForTermination(); });
 }
 
 RecorderController::~RecorderController() {
@@ -69,7 +71,8 @@ void RecorderController::start(std::optional<storage::Meeting> continuing, std::
     watcher->setFuture(keys);
 }
 
-void RecorderController::startPastWaits(std::optional<storage::Meeting> continuing, std::function<void()> done) {
+void RecorderController::startPastWaits(std::optional<storage::Meeting> continuing,
+                                        std::function<void()> done) {
     if (phase_.kind != PhaseKind::idle) return done();
     if (!recordingConsentConfirmed()) {
         consentPendingStart_ = continuing;
@@ -218,7 +221,8 @@ void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime&
                     self->database_->updateTitle(*hint->title, meetingId, true);
                 return;
             }
-            if (!titleGiven && !event->title.isEmpty()) self->database_->updateTitle(event->title, meetingId, false);
+            if (!titleGiven && !event->title.isEmpty())
+                self->database_->updateTitle(event->title, meetingId, false);
             QList<storage::Invitee> invitees;
             for (const CalendarEvent::Invitee& invitee : event->invitees)
                 invitees.append({meetingId, invitee.name, invitee.email});
@@ -253,10 +257,11 @@ audiocapture::RecordingSession::Callbacks RecorderController::captureCallbacks()
     audiocapture::RecordingSession::Callbacks callbacks;
     // Reports other than samples hop to the main thread; the queued calls die with the controller.
     callbacks.level = [this](TrackKind track, const audiocapture::AudioLevel& level) {
-        QMetaObject::invokeMethod(this, [this, track, level] { receive(level, track); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, track, level] { receive(level, track); }, Qt::QueuedConnection);
     };
-    callbacks.samples = [offsets = offsets_, router = &router_, clock = &clock_](TrackKind track,
-                                                                                  std::span<const std::int16_t> samples) {
+    callbacks.samples = [offsets = offsets_, router = &router_,
+                         clock = &clock_](TrackKind track, std::span<const std::int16_t> samples) {
         offsets->noteFirstSamples(track, static_cast<std::int64_t>(samples.size()), clock->now());
         router->send(samples, track);
     };
@@ -266,11 +271,12 @@ audiocapture::RecordingSession::Callbacks RecorderController::captureCallbacks()
             Qt::QueuedConnection);
     };
     callbacks.gap = [this](TrackKind track, double at, double length) {
-        QMetaObject::invokeMethod(this, [this, track, at, length] { markGap(track, at, length); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, track, at, length] { markGap(track, at, length); }, Qt::QueuedConnection);
     };
     callbacks.microphone = [this](const audiocapture::MicrophoneStatus& status) {
-        QMetaObject::invokeMethod(this, [this, status] { receive(status); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, status] { receive(status); }, Qt::QueuedConnection);
     };
     return callbacks;
 }
@@ -281,7 +287,8 @@ void RecorderController::confirmConsentAndStart() {
     if (std::exchange(consentNoticeShown_, false)) emit consentNoticeShownChanged();
     if (!consentPendingStart_) return;
     std::optional<storage::Meeting> parked = *std::exchange(consentPendingStart_, std::nullopt);
-    QMetaObject::invokeMethod(this, [this, parked] { start(parked, {}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, parked] { start(parked, {}); }, Qt::QueuedConnection);
 }
 
 void RecorderController::cancelConsent() {
@@ -405,9 +412,12 @@ QVariantMap RecorderController::driftingTracksMap() const {
 QString RecorderController::microphoneNoteKind() const {
     if (!microphoneNote_) return {};
     switch (microphoneNote_->kind) {
-    case MicrophoneNote::Kind::switched: return QStringLiteral("switched");
-    case MicrophoneNote::Kind::previousAvailable: return QStringLiteral("previousAvailable");
-    case MicrophoneNote::Kind::noSound: return QStringLiteral("noSound");
+    case MicrophoneNote::Kind::switched:
+        return QStringLiteral("switched");
+    case MicrophoneNote::Kind::previousAvailable:
+        return QStringLiteral("previousAvailable");
+    case MicrophoneNote::Kind::noSound:
+        return QStringLiteral("noSound");
     }
     return {};
 }

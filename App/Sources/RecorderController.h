@@ -89,8 +89,8 @@ public:
 
     // What the controller runs on besides its four services.
     struct Environment {
-        support::Clock* clock = nullptr;   // none: the system clock
-        CaptureFactory capture;            // none: PulseAudio sessions on the clock
+        support::Clock* clock = nullptr;     // none: the system clock
+        CaptureFactory capture;              // none: PulseAudio sessions on the clock
         std::shared_ptr<QSettings> defaults; // "systemAudioConfirmed", "recordingConsentConfirmed"
         QTimeZone timeZone = QTimeZone::systemTimeZone();
         // Where the Markdown mirror lives; files outside it are never deleted.
@@ -110,8 +110,9 @@ public:
 
     // Registers the sessions a crash left behind, runs the retention purge once, starts the hourly
     // purge and closes a running capture when the application quits.
-    RecorderController(RecordingStore store, std::shared_ptr<storage::AppDatabase> database, MirrorWriter& mirror,
-                       TranscriptionSettings& settings, Environment environment, QObject* parent = nullptr);
+    RecorderController(RecordingStore store, std::shared_ptr<storage::AppDatabase> database,
+                       MirrorWriter& mirror, TranscriptionSettings& settings, Environment environment,
+                       QObject* parent = nullptr);
     ~RecorderController() override;
 
     // ---- state ----
@@ -124,7 +125,9 @@ public:
     void setMicrophoneNote(const std::optional<MicrophoneNote>& note);
     const std::map<TrackKind, int>& driftingTracks() const { return driftingTracks_; }
     const std::map<TrackKind, QString>& trackFailures() const { return trackFailures_; }
-    const std::map<TrackKind, livetranscription::LiveConnectionStatus>& liveStatus() const { return liveStatus_; }
+    const std::map<TrackKind, livetranscription::LiveConnectionStatus>& liveStatus() const {
+        return liveStatus_;
+    }
     const livetranscription::LiveTranscript& transcript() const { return transcript_; }
     const std::optional<TranscriptionProvider>& liveProvider() const { return liveProvider_; }
     const QStringList& messages() const { return messages_; }
@@ -274,7 +277,8 @@ private:
     void persist(const livetranscription::TranscriptSegment& segment, qint64 offsetMs);
     void markGap(TrackKind track, double at, double length);
     void fallBackToLocal(TrackKind track);
-    void recordLiveCost(const RecordingManifest& manifest, const std::vector<std::shared_ptr<EventTask>>& tasks);
+    void recordLiveCost(const RecordingManifest& manifest,
+                        const std::vector<std::shared_ptr<EventTask>>& tasks);
 
     // stop (RecorderStop.cpp)
     void finishTranscribers(std::chrono::milliseconds limit, std::function<void()> done);
@@ -363,7 +367,8 @@ private:
     std::shared_ptr<TrackOffsets> offsets_ = std::make_shared<TrackOffsets>();
     std::map<TrackKind, audiocapture::SilenceMonitor> silence_;
     std::unique_ptr<support::TimerHandle> ticker_;
-    storage::MeetingDiagnostics::StartSource nextStartSource_ = storage::MeetingDiagnostics::StartSource::manual;
+    storage::MeetingDiagnostics::StartSource nextStartSource_ =
+        storage::MeetingDiagnostics::StartSource::manual;
     storage::MeetingDiagnostics::EndSource nextEndSource_ = storage::MeetingDiagnostics::EndSource::manual;
     std::optional<QDateTime> detectedAt_;
     bool consentNoticeShown_ = false;

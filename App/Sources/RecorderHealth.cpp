@@ -22,7 +22,8 @@ void RecorderController::receive(const audiocapture::MicrophoneStatus& status) {
     using Kind = audiocapture::MicrophoneStatus::Kind;
     switch (status.kind) {
     case Kind::running:
-        if (microphoneNote_ && microphoneNote_->kind == MicrophoneNote::Kind::noSound) setMicrophoneNote(std::nullopt);
+        if (microphoneNote_ && microphoneNote_->kind == MicrophoneNote::Kind::noSound)
+            setMicrophoneNote(std::nullopt);
         break;
     case Kind::switched: {
         const MicrophoneNote note{MicrophoneNote::Kind::switched, status.device.value_or(QString())};
@@ -34,9 +35,12 @@ void RecorderController::receive(const audiocapture::MicrophoneStatus& status) {
         break;
     }
     case Kind::previousAvailable:
-        setMicrophoneNote(MicrophoneNote{MicrophoneNote::Kind::previousAvailable, status.device.value_or(QString())});
+        setMicrophoneNote(
+            MicrophoneNote{MicrophoneNote::Kind::previousAvailable, status.device.value_or(QString())});
         break;
-    case Kind::noSound: setMicrophoneNote(MicrophoneNote{MicrophoneNote::Kind::noSound, {}}); break;
+    case Kind::noSound:
+        setMicrophoneNote(MicrophoneNote{MicrophoneNote::Kind::noSound, {}});
+        break;
     }
 }
 

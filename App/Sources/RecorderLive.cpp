@@ -1,6 +1,5 @@
 #include "App/Sources/RecorderController.h"
 #include "App/Sources/RecorderEventTask.h"
-
 #include "LiveTranscription/StreamingLiveTranscriber.h"
 
 #include <QCoreApplication>
@@ -11,7 +10,9 @@ using namespace livetranscription;
 using storage::MeetingDiagnostics;
 
 namespace {
-QString german(const char* text) { return QCoreApplication::translate("RecorderController", text); }
+QString german(const char* text) {
+    return QCoreApplication::translate("RecorderController", text);
+}
 } // namespace
 
 void RecorderController::setTranscribers(std::map<TrackKind, std::shared_ptr<EventTask>> transcribers) {
@@ -33,11 +34,12 @@ void RecorderController::run(MadeTranscriber made, TrackKind track) {
 
     LiveTranscriber* transcriber = &task->transcriber();
     std::weak_ptr<EventTask> weak = task;
-    task->connections.push_back(
-        connect(transcriber, &LiveTranscriber::event, this, [this, weak, track](const LiveTranscriptionEvent& e) {
-            // The task holds the transcriber; while it exists, so does the reading.
-            if (const auto task = weak.lock()) receive(e, track, *task);
-        }));
+    task->connections.push_back(connect(transcriber, &LiveTranscriber::event, this,
+                                        [this, weak, track](const LiveTranscriptionEvent& e) {
+                                            // The task holds the transcriber; while it exists, so does the
+                                            // reading.
+                                            if (const auto task = weak.lock()) receive(e, track, *task);
+                                        }));
     task->connections.push_back(connect(transcriber, &LiveTranscriber::ended, this, [this, weak] {
         const auto task = weak.lock();
         if (!task) return;
@@ -46,7 +48,8 @@ void RecorderController::run(MadeTranscriber made, TrackKind track) {
         checkFinished();
     }));
     eventTasks_.push_back(task);
-    QMetaObject::invokeMethod(transcriber, [transcriber] { transcriber->start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        transcriber, [transcriber] { transcriber->start(); }, Qt::QueuedConnection);
 }
 
 bool RecorderController::advisesOnDevice(const LiveConnectionStatus& status, const EventTask& task) const {
@@ -55,7 +58,8 @@ bool RecorderController::advisesOnDevice(const LiveConnectionStatus& status, con
     if (current == transcribers_.end() || current->second->engine != LiveEngine::streaming) return false;
     // The relay's quota, or the relay saying its speech service is away and the device should
     // take over: both are reasons to go on with the on-device engine, not to give the track up.
-    if (status.text.contains(QLatin1String("fair_use")) || status.text.contains(QLatin1String("stt_unavailable")))
+    if (status.text.contains(QLatin1String("fair_use")) ||
+        status.text.contains(QLatin1String("stt_unavailable")))
         return true;
     const auto* streaming = dynamic_cast<const StreamingLiveTranscriber*>(&current->second->transcriber());
     return streaming && streaming->advisesLocal();
@@ -75,7 +79,8 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
                 } catch (const std::exception&) {
                 }
             }
-            const QString notice = trackLabel(track) + german(": Live-Transkript fehlt für ") + QString::number(length / 1000) +
+            const QString notice = trackLabel(track) + german(": Live-Transkript fehlt für ") +
+                                   QString::number(length / 1000) +
                                    german(" s. Die Aufnahme ist vollständig.");
             gapMessages_.insert(notice);
             addMessage(notice);
@@ -98,7 +103,8 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
     transcript_.apply(event, track, offset);
     const bool newFinal = transcript_.finals().size() > before;
     transcriptModel_.update(transcript_, newFinal);
-    if (const auto* final = std::get_if<FinalSegment>(&event); final && newFinal) persist(final->segment, offset);
+    if (const auto* final = std::get_if<FinalSegment>(&event); final && newFinal)
+        persist(final->segment, offset);
 }
 
 void RecorderController::persist(const TranscriptSegment& segment, qint64 offsetMs) {
@@ -157,10 +163,12 @@ void RecorderController::fallBackToLocal(TrackKind track) {
     const auto current = transcribers_.find(track);
     if (!liveUsesZenth_ || current == transcribers_.end()) return;
     MadeTranscriber replacement = settings_.localFallback(track, liveChain_);
-    if (replacement.engine == LiveEngine::apple && !std::exchange(liveUsesApple_, true)) emit languageBadgeChanged();
+    if (replacement.engine == LiveEngine::apple && !std::exchange(liveUsesApple_, true))
+        emit languageBadgeChanged();
     // The old engine delivers what it still has on its own stream.
     LiveTranscriber* old = &current->second->transcriber();
-    QMetaObject::invokeMethod(old, [old] { old->finish(finishLimit); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        old, [old] { old->finish(finishLimit); }, Qt::QueuedConnection);
     run(std::move(replacement), track);
     auto status = liveStatus_;
     status.erase(track);

@@ -10,8 +10,9 @@ using storage::MeetingDiagnostics;
 void RecorderController::openResumeWindow(const QUuid& meetingId) {
     const storage::ResumeWindow window(meetingId, clock_.now(), storage::ResumeWindow::defaultDuration);
     resumeWindow_ = window;
-    afterMeetingTask_ = clock_.schedule(std::chrono::milliseconds(static_cast<qint64>(window.duration() * 1000)),
-                                        this, [this] { closeResumeWindow(true); });
+    afterMeetingTask_ =
+        clock_.schedule(std::chrono::milliseconds(static_cast<qint64>(window.duration() * 1000)), this,
+                        [this] { closeResumeWindow(true); });
     emit resumeWindowChanged();
 }
 
@@ -171,7 +172,8 @@ void RecorderController::saveManifest(const RecordingManifest& manifest) {
 void RecorderController::hotKeyPressed(const std::function<void()>& showNote) {
     switch (phase_.kind) {
     case PhaseKind::idle:
-        QMetaObject::invokeMethod(this, [this] { start(std::nullopt, {}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { start(std::nullopt, {}); }, Qt::QueuedConnection);
         if (showNote) showNote();
         break;
     case PhaseKind::starting:
@@ -180,7 +182,8 @@ void RecorderController::hotKeyPressed(const std::function<void()>& showNote) {
         break;
     case PhaseKind::recording:
         if (mainWindowIsKey && mainWindowIsKey())
-            QMetaObject::invokeMethod(this, [this] { stop({}); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { stop({}); }, Qt::QueuedConnection);
         else if (showNote)
             showNote();
         break;
@@ -189,9 +192,11 @@ void RecorderController::hotKeyPressed(const std::function<void()>& showNote) {
 
 void RecorderController::toggle() {
     if (phase_.kind == PhaseKind::idle)
-        QMetaObject::invokeMethod(this, [this] { start(std::nullopt, {}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { start(std::nullopt, {}); }, Qt::QueuedConnection);
     else if (phase_.kind == PhaseKind::recording)
-        QMetaObject::invokeMethod(this, [this] { stop({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { stop({}); }, Qt::QueuedConnection);
 }
 
 } // namespace app

@@ -1,7 +1,6 @@
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/RecorderController.h"
 #include "App/Sources/RecorderEventTask.h"
-
 #include "Storage/Reports/SafeFileRemoval.h"
 
 #include <QCoreApplication>
@@ -13,7 +12,9 @@ namespace app {
 using storage::MeetingDiagnostics;
 
 namespace {
-QString german(const char* text) { return QCoreApplication::translate("RecorderController", text); }
+QString german(const char* text) {
+    return QCoreApplication::translate("RecorderController", text);
+}
 } // namespace
 
 void RecorderController::stop(std::function<void()> done) {
@@ -61,7 +62,8 @@ void RecorderController::stop(std::function<void()> done) {
 }
 
 void RecorderController::completeStop(const RecordingManifest& manifest,
-                                      std::vector<std::shared_ptr<EventTask>> billed, std::function<void()> done) {
+                                      std::vector<std::shared_ptr<EventTask>> billed,
+                                      std::function<void()> done) {
     recordLiveCost(manifest, billed);
     billed.clear();
     if (!currentMeetingID_) {
@@ -72,7 +74,7 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
         try {
             store_.save(unregistered);
             addMessage(german("Die Aufnahme ist gesichert, steht aber noch nicht in der Bibliothek. "
-                          "veskara trägt sie beim nächsten Start ein."));
+                              "veskara trägt sie beim nächsten Start ein."));
         } catch (const support::Error& error) {
             addMessage(german("Die Aufnahme liegt unter %1, steht aber nicht in der Bibliothek: ")
                            .arg(QDir::toNativeSeparators(store_.folder(manifest.id))) +
@@ -166,7 +168,8 @@ void RecorderController::endFinish(bool inTime) {
     eventTasks_.clear();
     // Called from the event loop, never from inside a transcriber's own signal: its done may
     // release the transcriber.
-    QMetaObject::invokeMethod(this, [done = std::move(run->done)] { done(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [done = std::move(run->done)] { done(); }, Qt::QueuedConnection);
 }
 
 void RecorderController::storeEnd(const RecordingManifest& manifest, const QUuid& id,

@@ -1,7 +1,6 @@
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/RecorderController.h"
 #include "App/Sources/RecorderEventTask.h"
-
 #include "Storage/Reports/LocaleDates.h"
 
 #include <QCoreApplication>
@@ -10,7 +9,9 @@
 namespace app {
 
 namespace {
-QString german(const char* text) { return QCoreApplication::translate("RecorderController", text); }
+QString german(const char* text) {
+    return QCoreApplication::translate("RecorderController", text);
+}
 } // namespace
 
 void RecorderController::recordInterrupted(const RecordingManifest& manifest) {
@@ -36,8 +37,8 @@ void RecorderController::recordInterrupted(const RecordingManifest& manifest) {
 }
 
 void RecorderController::purgeExpiredAudio(const QDateTime& now) {
-    const QList<QUuid> purged = store_.purgeAudio(settings_.audioRetentionDays(), now,
-                                                  session_ ? std::optional<QUuid>(session_->id()) : std::nullopt);
+    const QList<QUuid> purged = store_.purgeAudio(
+        settings_.audioRetentionDays(), now, session_ ? std::optional<QUuid>(session_->id()) : std::nullopt);
     QList<QUuid> meetings;
     for (const QUuid& sessionId : purged) {
         QUuid meetingId = sessionId;
@@ -58,7 +59,8 @@ void RecorderController::purgeExpiredAudio(const QDateTime& now) {
     QList<QUuid> purgedContent;
     bool contentRan = true;
     try {
-        purgedContent = database_->purgeExpiredContent(general >= 1 ? std::optional<int>(general) : std::nullopt, now);
+        purgedContent =
+            database_->purgeExpiredContent(general >= 1 ? std::optional<int>(general) : std::nullopt, now);
     } catch (const std::exception&) {
         contentRan = false;
     }
@@ -66,16 +68,20 @@ void RecorderController::purgeExpiredAudio(const QDateTime& now) {
         for (const QUuid& meetingId : purgedContent)
             mirror_.schedule(meetingId, mirrorDelay);
         if (purgedContent.size() == 1)
-            setRetentionMessage(german("Transkript und Zusammenfassung von einem Meeting wurden nach Ablauf der Frist gelöscht."));
+            setRetentionMessage(german(
+                "Transkript und Zusammenfassung von einem Meeting wurden nach Ablauf der Frist gelöscht."));
         else if (purgedContent.size() > 1)
-            setRetentionMessage(german("Transkript und Zusammenfassung von %1 Meetings wurden nach Ablauf der Frist gelöscht.")
-                                    .arg(purgedContent.size()));
+            setRetentionMessage(
+                german(
+                    "Transkript und Zusammenfassung von %1 Meetings wurden nach Ablauf der Frist gelöscht.")
+                    .arg(purgedContent.size()));
     }
     if (!meetings.isEmpty()) {
         const QString date = storage::LocaleDates::numericDateTime(now.toTimeZone(timeZone_));
-        setRetentionMessage(meetings.size() == 1
-                                ? german("Audio von einem Meeting wurde am %1 gelöscht.").arg(date)
-                                : german("Audio von %1 Meetings wurde am %2 gelöscht.").arg(meetings.size()).arg(date));
+        setRetentionMessage(
+            meetings.size() == 1
+                ? german("Audio von einem Meeting wurde am %1 gelöscht.").arg(date)
+                : german("Audio von %1 Meetings wurde am %2 gelöscht.").arg(meetings.size()).arg(date));
     }
 }
 
@@ -144,7 +150,8 @@ void RecorderController::toggleAppleLanguage() {
         // cloud keeps its engine.
         if (current == transcribers_.end() || current->second->engine != LiveEngine::apple) continue;
         LiveTranscriber* old = &current->second->transcriber();
-        QMetaObject::invokeMethod(old, [old] { old->finish(finishLimit); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            old, [old] { old->finish(finishLimit); }, Qt::QueuedConnection);
         run(settings_.appleTranscriber(track, liveChain_), track);
     }
 }

@@ -17,7 +17,9 @@ namespace app {
 
 namespace {
 
-QString german(const char* text) { return QCoreApplication::translate("TranscriptionSettings", text); }
+QString german(const char* text) {
+    return QCoreApplication::translate("TranscriptionSettings", text);
+}
 
 const QStringList languageHints{QStringLiteral("de"), QStringLiteral("en")};
 
@@ -44,7 +46,9 @@ bool readBool(const QSettings& settings, const char* key, bool fallback) {
     return fallback;
 }
 
-bool isRetentionChoice(int days) { return audiocapture::RecordingStore::retentionChoices().contains(days); }
+bool isRetentionChoice(int days) {
+    return audiocapture::RecordingStore::retentionChoices().contains(days);
+}
 
 } // namespace
 
@@ -61,7 +65,8 @@ TranscriptionSettings::Engines TranscriptionSettings::defaultEngines() {
                         const QStringList& languages) -> std::unique_ptr<LiveTranscriber> {
         return livetranscription::StreamingLiveTranscriber::soniox(track, key, eu, terms, languages);
     };
-    engines.sonioxZenth = [](TrackKind track, const QUrl& url, const QString& license, const QStringList& terms,
+    engines.sonioxZenth = [](TrackKind track, const QUrl& url, const QString& license,
+                             const QStringList& terms,
                              const QStringList& languages) -> std::unique_ptr<LiveTranscriber> {
         return livetranscription::StreamingLiveTranscriber::sonioxZenth(track, url, license, terms, languages,
                                                                         zenthaccess::ZenthDevice::shared());
@@ -83,7 +88,7 @@ TranscriptionSettings::TranscriptionSettings(storage::APIKeys keys, std::shared_
     zenthLLMModel_ = ZenthLLMChoice::chosen(*sharedDefaults_);
     QSettings& d = *defaults_;
     appleLanguage_ = d.value("appleLanguage").toString() == QLatin1String("en") ? QStringLiteral("en")
-                                                                                 : QStringLiteral("de");
+                                                                                : QStringLiteral("de");
 
     // "liveProvider": unknown texts are Soniox; a provider without a live engine becomes the
     // on-device model when it is there.
@@ -113,13 +118,15 @@ TranscriptionSettings::TranscriptionSettings(storage::APIKeys keys, std::shared_
     const bool migrated = readBool(d, "migratedLegacyKeys", false);
     store("migratedLegacyKeys", true);
     // One continuation only (a QFuture keeps one): its future is what others wait on.
-    keysLoading_ = keys_.preload({"deepgram", "soniox", "assemblyai", "openrouter"},
-                                 migrated ? std::nullopt
-                                          : std::optional<QString>(QString(storage::KeltoIDs::Legacy::veskara)))
-                       .then(this, [this] {
-                           ++keyRevision_;
-                           emit keyRevisionChanged();
-                       });
+    keysLoading_ =
+        keys_
+            .preload({"deepgram", "soniox", "assemblyai", "openrouter"},
+                     migrated ? std::nullopt
+                              : std::optional<QString>(QString(storage::KeltoIDs::Legacy::veskara)))
+            .then(this, [this] {
+                ++keyRevision_;
+                emit keyRevisionChanged();
+            });
 }
 
 TranscriptionSettings::~TranscriptionSettings() = default;
@@ -135,7 +142,8 @@ void TranscriptionSettings::setLiveProvider(TranscriptionProvider provider) {
 }
 
 void TranscriptionSettings::setLiveProviderText(const QString& text) {
-    if (const auto provider = livetranscription::fromString(text, std::type_identity<TranscriptionProvider>()))
+    if (const auto provider =
+            livetranscription::fromString(text, std::type_identity<TranscriptionProvider>()))
         setLiveProvider(*provider);
 }
 
@@ -228,13 +236,17 @@ void TranscriptionSettings::setZenthModels(const ZenthLLMModels& models) {
     emit zenthModelsChanged();
 }
 
-std::optional<QString> TranscriptionSettings::credential() const { return zenth_.zenthCredential(); }
+std::optional<QString> TranscriptionSettings::credential() const {
+    return zenth_.zenthCredential();
+}
 
 bool TranscriptionSettings::localInstalled(LocalSpeechModel model) const {
     return engines_.local && engines_.local->isInstalled(model);
 }
 
-QStringList TranscriptionSettings::terms(const QList<QUuid>& chain) const { return vocabulary_(chain, {}); }
+QStringList TranscriptionSettings::terms(const QList<QUuid>& chain) const {
+    return vocabulary_(chain, {});
+}
 
 bool TranscriptionSettings::usesZenthSoniox() const {
     return !keys_.value(QStringLiteral("soniox")) && credential().has_value();
@@ -246,22 +258,31 @@ bool TranscriptionSettings::usesZenthLLM() const {
 
 bool TranscriptionSettings::hasKey(BatchProvider provider) const {
     switch (provider) {
-    case BatchProvider::soniox: return usesZenthSoniox() || keys_.value(QStringLiteral("soniox")).has_value();
-    case BatchProvider::deepgram: return keys_.value(QStringLiteral("deepgram")).has_value();
-    case BatchProvider::assemblyAI: return keys_.value(QStringLiteral("assemblyai")).has_value();
+    case BatchProvider::soniox:
+        return usesZenthSoniox() || keys_.value(QStringLiteral("soniox")).has_value();
+    case BatchProvider::deepgram:
+        return keys_.value(QStringLiteral("deepgram")).has_value();
+    case BatchProvider::assemblyAI:
+        return keys_.value(QStringLiteral("assemblyai")).has_value();
     case BatchProvider::openRouterDeepgram:
-    case BatchProvider::openRouterAssemblyAI: return keys_.value(QStringLiteral("openrouter")).has_value();
-    case BatchProvider::local: return localInstalled(LocalSpeechModel::final);
+    case BatchProvider::openRouterAssemblyAI:
+        return keys_.value(QStringLiteral("openrouter")).has_value();
+    case BatchProvider::local:
+        return localInstalled(LocalSpeechModel::final);
     }
     return false;
 }
 
 bool TranscriptionSettings::useEURegion(BatchProvider provider) const {
     switch (provider) {
-    case BatchProvider::soniox: return sonioxEU_;
-    case BatchProvider::deepgram: return deepgramEU_;
-    case BatchProvider::assemblyAI: return assemblyAIEU_;
-    default: return false;
+    case BatchProvider::soniox:
+        return sonioxEU_;
+    case BatchProvider::deepgram:
+        return deepgramEU_;
+    case BatchProvider::assemblyAI:
+        return assemblyAIEU_;
+    default:
+        return false;
     }
 }
 
@@ -279,17 +300,21 @@ QString TranscriptionSettings::dataFlow(TranscriptionProvider provider) const {
     switch (provider) {
     case TranscriptionProvider::soniox:
         if (usesZenthSoniox())
-            return german("Mit tarnello. & veskara_ ZENTH: Audio geht über unseren Server in der EU an Soniox (EU). "
-                      "Nichts wird gespeichert.");
+            return german(
+                "Mit tarnello. & veskara_ ZENTH: Audio geht über unseren Server in der EU an Soniox (EU). "
+                "Nichts wird gespeichert.");
         if (sonioxEU_)
-            return german("Audio geht an Soniox in der EU (%1). Braucht einen Schlüssel aus einem EU-Projekt. "
-                      "Echtzeit-Audio wird nicht gespeichert.")
+            return german(
+                       "Audio geht an Soniox in der EU (%1). Braucht einen Schlüssel aus einem EU-Projekt. "
+                       "Echtzeit-Audio wird nicht gespeichert.")
                 .arg(livetranscription::SonioxWire::host(true));
         return german("Audio geht an Soniox in den USA (%1). Echtzeit-Audio wird nicht gespeichert.")
             .arg(livetranscription::SonioxWire::host(false));
-    case TranscriptionProvider::deepgram: return german("Nicht verfügbar.");
+    case TranscriptionProvider::deepgram:
+        return german("Nicht verfügbar.");
     case TranscriptionProvider::apple:
-    case TranscriptionProvider::local: return german("Bleibt auf diesem Mac. Nichts wird übertragen.");
+    case TranscriptionProvider::local:
+        return german("Bleibt auf diesem Mac. Nichts wird übertragen.");
     }
     return {};
 }
@@ -304,17 +329,20 @@ TranscriptionSettings::makeLiveTranscriber(TranscriptionProvider provider, Track
                                            const QList<QUuid>& chain) const {
     using Kind = TranscriberSetupError::Kind;
     switch (provider) {
-    case TranscriptionProvider::apple: return appleTranscriber(track, chain);
-    case TranscriptionProvider::deepgram: return TranscriberSetupError{Kind::missingKey, provider};
+    case TranscriptionProvider::apple:
+        return appleTranscriber(track, chain);
+    case TranscriptionProvider::deepgram:
+        return TranscriberSetupError{Kind::missingKey, provider};
     case TranscriptionProvider::soniox:
         // An own key always wins over the relay.
         if (const auto key = keys_.value(QStringLiteral("soniox")))
-            return MadeTranscriber{shared(engines_.soniox(track, *key, sonioxEU_, terms(chain), languageHints)),
-                                   LiveEngine::streaming};
-        if (usesZenthSoniox())
             return MadeTranscriber{
-                shared(engines_.sonioxZenth(track, zenthLiveURL(), *credential(), terms(chain), languageHints)),
+                shared(engines_.soniox(track, *key, sonioxEU_, terms(chain), languageHints)),
                 LiveEngine::streaming};
+        if (usesZenthSoniox())
+            return MadeTranscriber{shared(engines_.sonioxZenth(track, zenthLiveURL(), *credential(),
+                                                               terms(chain), languageHints)),
+                                   LiveEngine::streaming};
         return TranscriberSetupError{Kind::missingKey, provider};
     case TranscriptionProvider::local:
         if (localInstalled(LocalSpeechModel::live))
@@ -325,7 +353,8 @@ TranscriptionSettings::makeLiveTranscriber(TranscriptionProvider provider, Track
 }
 
 MadeTranscriber TranscriptionSettings::appleTranscriber(TrackKind track, const QList<QUuid>& chain) const {
-    return {shared(engines_.apple(track, speechframework::AppleSpeechTranscriber::localeForLanguage(appleLanguage_),
+    return {shared(engines_.apple(track,
+                                  speechframework::AppleSpeechTranscriber::localeForLanguage(appleLanguage_),
                                   terms(chain))),
             LiveEngine::apple};
 }
@@ -345,11 +374,13 @@ std::unique_ptr<BatchTranscriber> TranscriptionSettings::makeBatchTranscriber(Ba
             return engines_.clients->sonioxBatchZenth(
                 zenthaccess::HalvorexAPI::url(zenthaccess::HalvorexAPI::base(), QStringLiteral("v1/soniox")),
                 *credential(), poller);
-        if (const auto key = keys_.value(QStringLiteral("soniox"))) return engines_.clients->sonioxBatch(*key, poller);
+        if (const auto key = keys_.value(QStringLiteral("soniox")))
+            return engines_.clients->sonioxBatch(*key, poller);
         return nullptr;
     case BatchProvider::local:
         return localInstalled(LocalSpeechModel::final) ? engines_.clients->localBatch() : nullptr;
-    default: return nullptr; // no batch engine for the others, whatever keys are stored
+    default:
+        return nullptr; // no batch engine for the others, whatever keys are stored
     }
 }
 
@@ -371,14 +402,14 @@ void TranscriptionSettings::loadZenthModels() {
     }
     if (!usesZenthLLM() || !engines_.clients) return;
     QPointer<TranscriptionSettings> self(this);
-    engines_.clients->fetchZenthModels(
-        zenthaccess::HalvorexAPI::base(), *credential(), [self](std::optional<QByteArray> json) {
-            if (!self || !json) return;
-            const auto list = ZenthLLMModels::fromJson(*json);
-            if (!list) return;
-            self->setZenthModels(*list);
-            ZenthLLMChoice::cache(*list, *self->sharedDefaults_);
-        });
+    engines_.clients->fetchZenthModels(zenthaccess::HalvorexAPI::base(), *credential(),
+                                       [self](std::optional<QByteArray> json) {
+                                           if (!self || !json) return;
+                                           const auto list = ZenthLLMModels::fromJson(*json);
+                                           if (!list) return;
+                                           self->setZenthModels(*list);
+                                           ZenthLLMChoice::cache(*list, *self->sharedDefaults_);
+                                       });
 }
 
 } // namespace app

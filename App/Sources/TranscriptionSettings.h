@@ -63,13 +63,16 @@ struct MadeTranscriber {
 // key or else the maker's relay. Main thread only.
 class TranscriptionSettings : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString liveProvider READ liveProviderText WRITE setLiveProviderText NOTIFY liveProviderChanged)
+    Q_PROPERTY(
+        QString liveProvider READ liveProviderText WRITE setLiveProviderText NOTIFY liveProviderChanged)
     Q_PROPERTY(bool deepgramEU READ deepgramEU WRITE setDeepgramEU NOTIFY deepgramEUChanged)
     Q_PROPERTY(bool sonioxEU READ sonioxEU WRITE setSonioxEU NOTIFY sonioxEUChanged)
     Q_PROPERTY(QString appleLanguage READ appleLanguage WRITE setAppleLanguage NOTIFY appleLanguageChanged)
     Q_PROPERTY(bool assemblyAIEU READ assemblyAIEU WRITE setAssemblyAIEU NOTIFY assemblyAIEUChanged)
-    Q_PROPERTY(QString batchProvider READ batchProviderText WRITE setBatchProviderText NOTIFY batchProviderChanged)
-    Q_PROPERTY(bool batchAfterMeeting READ batchAfterMeeting WRITE setBatchAfterMeeting NOTIFY batchAfterMeetingChanged)
+    Q_PROPERTY(
+        QString batchProvider READ batchProviderText WRITE setBatchProviderText NOTIFY batchProviderChanged)
+    Q_PROPERTY(bool batchAfterMeeting READ batchAfterMeeting WRITE setBatchAfterMeeting NOTIFY
+                   batchAfterMeetingChanged)
     Q_PROPERTY(int audioRetentionDays READ audioRetentionDays WRITE setAudioRetentionDays NOTIFY
                    audioRetentionDaysChanged)
     Q_PROPERTY(int contentRetentionDays READ contentRetentionDays WRITE setContentRetentionDays NOTIFY
@@ -80,7 +83,8 @@ class TranscriptionSettings : public QObject {
                    summaryAfterMeetingChanged)
     Q_PROPERTY(QString summaryDetail READ summaryDetail WRITE setSummaryDetail NOTIFY summaryDetailChanged)
     Q_PROPERTY(bool mailFormal READ mailFormal WRITE setMailFormal NOTIFY mailFormalChanged)
-    Q_PROPERTY(QString zenthLLMModel READ zenthLLMModelText WRITE setZenthLLMModelText NOTIFY zenthLLMModelChanged)
+    Q_PROPERTY(
+        QString zenthLLMModel READ zenthLLMModelText WRITE setZenthLLMModelText NOTIFY zenthLLMModelChanged)
 
 public:
     using Vocabulary = std::function<QStringList(const QList<QUuid>& chain, const QStringList& names)>;
@@ -89,14 +93,17 @@ public:
     struct Engines {
         // Soniox with the user's own key.
         std::function<std::unique_ptr<LiveTranscriber>(TrackKind, const QString& apiKey, bool useEURegion,
-                                                       const QStringList& terms, const QStringList& languages)>
+                                                       const QStringList& terms,
+                                                       const QStringList& languages)>
             soniox;
         // Soniox through the relay at `proxyURL` with the credential, signed by the shared device.
-        std::function<std::unique_ptr<LiveTranscriber>(TrackKind, const QUrl& proxyURL, const QString& license,
-                                                       const QStringList& terms, const QStringList& languages)>
+        std::function<std::unique_ptr<LiveTranscriber>(TrackKind, const QUrl& proxyURL,
+                                                       const QString& license, const QStringList& terms,
+                                                       const QStringList& languages)>
             sonioxZenth;
         // The speech-framework recogniser for a locale ("de-DE", "en-US").
-        std::function<std::unique_ptr<LiveTranscriber>(TrackKind, const QString& locale, const QStringList& terms)>
+        std::function<std::unique_ptr<LiveTranscriber>(TrackKind, const QString& locale,
+                                                       const QStringList& terms)>
             apple;
         // The on-device toolkit; none: its models count as not installed.
         std::shared_ptr<LocalSpeechToolkit> local;

@@ -8,10 +8,10 @@ namespace app {
 
 ZenthLLMModels ZenthLLMModels::fallback() {
     return {QStringLiteral("gemini"),
-            {{"gemini", "Gemini 3.5 Flash-Lite", QString("Google"), QString("Google Vertex AI"), QString("eu"),
-              true, std::nullopt},
-             {"claude", "Claude Haiku 5.5", QString("Anthropic"), QString("Google Vertex AI"), QString("eu"), false,
-              QString("coming_soon")},
+            {{"gemini", "Gemini 3.5 Flash-Lite", QString("Google"), QString("Google Vertex AI"),
+              QString("eu"), true, std::nullopt},
+             {"claude", "Claude Haiku 5.5", QString("Anthropic"), QString("Google Vertex AI"), QString("eu"),
+              false, QString("coming_soon")},
              {"gpt", "GPT-6 Luna", QString("OpenAI"), QString("OpenAI/Azure"), QString("global"), false,
               QString("coming_soon")}}};
 }
@@ -33,7 +33,8 @@ QByteArray ZenthLLMModels::toJson() const {
         if (model.reason) object.insert("reason", *model.reason);
         list.append(object);
     }
-    return QJsonDocument(QJsonObject{{"default", defaultModel}, {"models", list}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"default", defaultModel}, {"models", list}})
+        .toJson(QJsonDocument::Compact);
 }
 
 std::optional<ZenthLLMModels> ZenthLLMModels::fromJson(const QByteArray& json) {
@@ -53,8 +54,13 @@ std::optional<ZenthLLMModels> ZenthLLMModels::fromJson(const QByteArray& json) {
         if (!object.value("id").isString() || !object.value("name").isString() ||
             !object.value("available").isBool())
             return std::nullopt;
-        Model model{object.value("id").toString(), object.value("name").toString(), {}, {}, {},
-                    object.value("available").toBool(), {}};
+        Model model{object.value("id").toString(),
+                    object.value("name").toString(),
+                    {},
+                    {},
+                    {},
+                    object.value("available").toBool(),
+                    {}};
         if (!optionalText(object, "vendor", &model.vendor) || !optionalText(object, "via", &model.via) ||
             !optionalText(object, "region", &model.region) || !optionalText(object, "reason", &model.reason))
             return std::nullopt;

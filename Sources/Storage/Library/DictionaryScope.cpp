@@ -96,8 +96,8 @@ QList<QUuid> AppDatabase::dictionaryChain(const std::optional<QUuid>& projectId,
     return writer().read([&](sql::Connection& db) {
         std::optional<QUuid> area = areaId;
         if (!area && projectId)
-            area = db.fetchValue<std::optional<QUuid>>(QStringLiteral("SELECT areaId FROM project WHERE id = ?"),
-                                                       sql::args(*projectId))
+            area = db.fetchValue<std::optional<QUuid>>(
+                         QStringLiteral("SELECT areaId FROM project WHERE id = ?"), sql::args(*projectId))
                        .value_or(std::nullopt);
         return DictionaryScope::chain(projectId, area);
     });

@@ -24,7 +24,9 @@ public:
     std::int32_t add(const platform::SecretQuery&, const QByteArray&) override {
         return platform::SecretStatus::success;
     }
-    std::int32_t remove(const platform::SecretQuery&) override { return platform::SecretStatus::itemNotFound; }
+    std::int32_t remove(const platform::SecretQuery&) override {
+        return platform::SecretStatus::itemNotFound;
+    }
 };
 
 } // namespace
@@ -38,12 +40,12 @@ int main(int argc, char** argv) {
     app::MirrorWriter mirror(database, storage::MarkdownMirror(folder + "/Mirror"));
     auto defaults = std::make_shared<QSettings>(folder + "/veskara.conf", QSettings::IniFormat);
     defaults->setValue("recordingConsentConfirmed", true);
-    keltoui::ZenthState zenth(keltoui::ZenthState::Parts{storage::KeychainStore(QString(storage::KeltoIDs::shared), keychain),
-                                                         nullptr, defaults, nullptr, QUrl("http://127.0.0.1:9"),
-                                                         nullptr, [](const QUrl&) { return false; }});
-    app::TranscriptionSettings settings(
-        storage::APIKeys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService), keychain),
-        defaults, defaults, zenth);
+    keltoui::ZenthState zenth(keltoui::ZenthState::Parts{
+        storage::KeychainStore(QString(storage::KeltoIDs::shared), keychain), nullptr, defaults, nullptr,
+        QUrl("http://127.0.0.1:9"), nullptr, [](const QUrl&) { return false; }});
+    app::TranscriptionSettings settings(storage::APIKeys(QString(storage::KeltoIDs::veskara),
+                                                         QString(storage::APIKeys::sharedService), keychain),
+                                        defaults, defaults, zenth);
     app::RecorderController::Environment environment;
     environment.defaults = defaults;
     environment.mirrorRoot = folder + "/Mirror";

@@ -20,7 +20,8 @@ using Phase = RecorderController::PhaseKind;
 
 namespace {
 
-const QStringList meetingSide{"module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Lautsprecher"};
+const QStringList meetingSide{
+    "module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Lautsprecher"};
 const QStringList microphone = audiotest::realTimeMicrophone("micA", 1000);
 
 // 16 kHz mono samples as a WAV file, for paplay.
@@ -28,7 +29,8 @@ void writeWave(const QString& path, const std::vector<std::int16_t>& samples) {
     QByteArray data(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * 2));
     QByteArray header;
     const auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i) header.append(char((v >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            header.append(char((v >> (8 * i)) & 0xFF));
     };
     const auto u16 = [&](quint16 v) {
         header.append(char(v & 0xFF));
@@ -46,7 +48,8 @@ void writeWave(const QString& path, const std::vector<std::int16_t>& samples) {
 class EndToEndTest : public RecorderTest {
 protected:
     void SetUp() override {
-        if (const QString tool = audiotest::missing({"pulseaudio", "pactl", "paplay", "ffprobe", "espeak-ng", "sox"});
+        if (const QString tool =
+                audiotest::missing({"pulseaudio", "pactl", "paplay", "ffprobe", "espeak-ng", "sox"});
             !tool.isEmpty())
             GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
         QString error;
@@ -87,10 +90,12 @@ TEST_F(EndToEndTest, SonioxMeetingIsStoredAsItArrives) {
         // The direct wire's host is fixed: the same wire, pointed at the stand-in.
         auto wire = std::make_shared<livetranscription::SonioxWire>(
             false, track == TrackKind::system, terms,
-            livetranscription::SonioxProxy{server.url(), QStringLiteral("Bearer ") + key}, languages, nullptr);
+            livetranscription::SonioxProxy{server.url(), QStringLiteral("Bearer ") + key}, languages,
+            nullptr);
         return std::make_unique<livetranscription::StreamingLiveTranscriber>(
-            track, wire, QString(), std::make_shared<livetranscription::BeastSocketFactory>(
-                                        livetranscription::BeastSocketFactory::forLoopbackTests(clock)),
+            track, wire, QString(),
+            std::make_shared<livetranscription::BeastSocketFactory>(
+                livetranscription::BeastSocketFactory::forLoopbackTests(clock)),
             livetranscription::StreamingLiveTranscriber::defaultBackoff, 120,
             livetranscription::StreamingLiveTranscriber::defaultFinishTimeout, clock);
     };
@@ -121,7 +126,8 @@ TEST_F(EndToEndTest, SonioxMeetingIsStoredAsItArrives) {
     sound.pactl({"set-default-source", "micA"});
     clock.advance(1s);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return rows(id, "gap").size() == 2; }));
-    ASSERT_TRUE(server.waitForSamples(systemConnection, server.connection(systemConnection).value("samples").toInt() + 8000));
+    ASSERT_TRUE(server.waitForSamples(systemConnection,
+                                      server.connection(systemConnection).value("samples").toInt() + 8000));
     clock.advance(10s);
     stopRecording();
 
@@ -154,8 +160,8 @@ TEST_F(EndToEndTest, SonioxMeetingIsStoredAsItArrives) {
 
 // The on-device recogniser hears the meeting side: espeak-ng speech played into the output.
 TEST_F(EndToEndTest, OnDeviceRecogniserTranscribesTheMeetingAudio) {
-    const speechtest::SpokenAudio audio =
-        speechtest::SpokenAudio::make(dir.path(), {"please call me back tomorrow morning", "thank you very much"});
+    const speechtest::SpokenAudio audio = speechtest::SpokenAudio::make(
+        dir.path(), {"please call me back tomorrow morning", "thank you very much"});
     ASSERT_FALSE(audio.samples.empty());
     writeWave(dir.file("speech.wav"), audio.samples);
     realEngines = TranscriptionSettings::defaultEngines();
@@ -168,7 +174,8 @@ TEST_F(EndToEndTest, OnDeviceRecogniserTranscribesTheMeetingAudio) {
     player.start("paplay", {"--device=speakers", dir.file("speech.wav")});
     ASSERT_TRUE(player.waitForStarted());
     const auto playing = std::chrono::steady_clock::now();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return player.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(
+        testsupport::processEventsUntil([&] { return player.state() == QProcess::NotRunning; }, 20000));
     testsupport::processEventsUntil([] { return false; }, 500);
     clock.advance(15s);
     stopRecording();
@@ -181,10 +188,12 @@ TEST_F(EndToEndTest, OnDeviceRecogniserTranscribesTheMeetingAudio) {
     QString text;
     for (const auto& segment : system)
         text += segment.text + ' ';
-    EXPECT_TRUE(text.contains("morning") || text.contains("thank") || text.contains("call")) << text.toStdString();
+    EXPECT_TRUE(text.contains("morning") || text.contains("thank") || text.contains("call"))
+        << text.toStdString();
     // The first words lie where the player began them on the track, within a second.
     const qint64 started =
-        std::chrono::duration_cast<std::chrono::milliseconds>(playing - capturing).count() + audio.spoken[0].startMs;
+        std::chrono::duration_cast<std::chrono::milliseconds>(playing - capturing).count() +
+        audio.spoken[0].startMs;
     EXPECT_NEAR(double(system.first().startMs), double(started), 1000.0);
     EXPECT_EQ(db().meeting(id)->liveProvider, "apple");
 }
@@ -193,7 +202,8 @@ TEST_F(EndToEndTest, OnDeviceRecogniserTranscribesTheMeetingAudio) {
 // interrupted meeting holding the audio written up to the kill.
 TEST_F(EndToEndTest, RecordingKilledMidwayIsRecoveredWithItsAudio) {
     database = storage::AppDatabase::open(dir.file("data/veskara.sqlite"));
-    mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(dir.file("data/Mirror")), clock);
+    mirror =
+        std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(dir.file("data/Mirror")), clock);
     mirrorRoot = dir.file("data/Mirror");
     store = RecordingStore(dir.file("data/Recordings"));
     QProcess driver;
@@ -235,10 +245,13 @@ TEST_F(EndToEndTest, RecordingKilledMidwayIsRecoveredWithItsAudio) {
         const auto kind = *audiocapture::fromString(track.kind, std::type_identity<TrackKind>());
         const auto probe = audiotest::probe(store.fileURL(id, kind));
         ASSERT_TRUE(probe);
-        EXPECT_GE(qint64(probe->duration * 16000 + 0.5), before[kind]) << "nothing written before the kill is lost";
+        EXPECT_GE(qint64(probe->duration * 16000 + 0.5), before[kind])
+            << "nothing written before the kill is lost";
         EXPECT_NEAR(probe->duration, elapsed, 0.5);
         EXPECT_NEAR(double(track.durationMs.value_or(0)) / 1000.0, probe->duration, 0.01);
     }
-    const qint64 longest = std::max(document->tracks[0].durationMs.value_or(0), document->tracks[1].durationMs.value_or(0));
-    EXPECT_NEAR(double(document->meeting.startedAt.msecsTo(*document->meeting.endedAt)), double(longest), 1.0);
+    const qint64 longest =
+        std::max(document->tracks[0].durationMs.value_or(0), document->tracks[1].durationMs.value_or(0));
+    EXPECT_NEAR(double(document->meeting.startedAt.msecsTo(*document->meeting.endedAt)), double(longest),
+                1.0);
 }

@@ -24,7 +24,8 @@ void ScriptedTranscriber::finish(std::chrono::milliseconds) {
 
 TranscriptSegment ScriptedTranscriber::final(qint64 startMs, qint64 endMs, const QString& text,
                                              std::optional<QString> speaker) {
-    TranscriptSegment segment{QUuid::createUuid(), track, startMs, endMs, text, speaker, QStringLiteral("de")};
+    TranscriptSegment segment{QUuid::createUuid(), track, startMs, endMs, text, speaker,
+                              QStringLiteral("de")};
     say(livetranscription::FinalSegment{segment});
     return segment;
 }
@@ -70,7 +71,8 @@ private:
 
 class ScriptedToolkit : public LocalSpeechToolkit {
 public:
-    explicit ScriptedToolkit(RecorderTest* test, std::vector<QPointer<ScriptedTranscriber>>* made, bool* installed)
+    explicit ScriptedToolkit(RecorderTest* test, std::vector<QPointer<ScriptedTranscriber>>* made,
+                             bool* installed)
         : made_(made), installed_(installed) {
         (void)test;
     }
@@ -150,7 +152,8 @@ TranscriptionSettings& RecorderTest::settings() {
         engines.local = toolkit;
     }
     settings_ = std::make_unique<TranscriptionSettings>(
-        storage::APIKeys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService), keychain),
+        storage::APIKeys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService),
+                         keychain),
         defaults, sharedDefaults, *zenth, engines);
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return settings_->keysLoading().isFinished(); }));
     bool ready = false;

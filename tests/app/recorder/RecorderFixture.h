@@ -103,7 +103,8 @@ protected:
 
     testsupport::TempDir dir;
     support::ManualClock clock;
-    std::shared_ptr<testsupport::ScriptedSecretBackend> secrets = std::make_shared<testsupport::ScriptedSecretBackend>();
+    std::shared_ptr<testsupport::ScriptedSecretBackend> secrets =
+        std::make_shared<testsupport::ScriptedSecretBackend>();
     std::shared_ptr<storage::Keychain> keychain = std::make_shared<storage::Keychain>(secrets);
     std::shared_ptr<storage::AppDatabase> database = storage::AppDatabase::inMemory();
     RecordingStore store{dir.file("Recordings")};

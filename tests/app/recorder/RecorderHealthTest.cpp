@@ -53,7 +53,8 @@ TEST_F(RecorderTest, DriftBeyondThreeSecondsIsReportedInWholeSeconds) {
     EXPECT_EQ(recorder().driftingTracks(), (std::map<TrackKind, int>{{TrackKind::system, -4}}));
     capture().drift = {{TrackKind::mic, 3.4}, {TrackKind::system, 3.5}};
     clock.advance(500ms);
-    EXPECT_EQ(recorder().driftingTracks(), (std::map<TrackKind, int>{{TrackKind::mic, 3}, {TrackKind::system, 4}}));
+    EXPECT_EQ(recorder().driftingTracks(),
+              (std::map<TrackKind, int>{{TrackKind::mic, 3}, {TrackKind::system, 4}}));
     capture().drift = {{TrackKind::mic, -3.0}};
     clock.advance(500ms);
     EXPECT_TRUE(recorder().driftingTracks().empty());

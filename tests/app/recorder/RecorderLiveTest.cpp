@@ -1,5 +1,4 @@
 #include "RecorderFixture.h"
-
 #include "Storage/Reports/MeetingDiagnostics.h"
 
 using namespace recordertest;
@@ -8,7 +7,9 @@ using livetranscription::TranscriptGap;
 
 namespace {
 
-std::vector<std::int16_t> block(std::size_t count) { return std::vector<std::int16_t>(count, 100); }
+std::vector<std::int16_t> block(std::size_t count) {
+    return std::vector<std::int16_t>(count, 100);
+}
 
 } // namespace
 
@@ -103,11 +104,10 @@ TEST_F(RecorderTest, RelayRefusalsMoveTheTrackToTheDevice) {
         bool relay;
         bool fallsBack;
     };
-    for (const Case& c : {Case{"Soniox: HTTP 429 fair_use_limit", true, true},
-                          Case{"Soniox: HTTP 503 stt_unavailable", true, true},
-                          Case{"Soniox: stt_unavailable", true, true},
-                          Case{"Soniox: HTTP 429 fair_use_limit", false, false},
-                          Case{"Soniox: HTTP 401", true, false}}) {
+    for (const Case& c :
+         {Case{"Soniox: HTTP 429 fair_use_limit", true, true},
+          Case{"Soniox: HTTP 503 stt_unavailable", true, true}, Case{"Soniox: stt_unavailable", true, true},
+          Case{"Soniox: HTTP 429 fair_use_limit", false, false}, Case{"Soniox: HTTP 401", true, false}}) {
         SCOPED_TRACE(c.failure.toStdString() + (c.relay ? " (relay)" : " (own key)"));
         recorder_.reset();
         settings_.reset();
@@ -180,10 +180,12 @@ TEST_F(RecorderTest, LiveCostIsBookedForTheAudioThatStreamed) {
 TEST_F(RecorderTest, LiveCostOfAHalfHourOnBothTracks) {
     storeKey("soniox", "key-1");
     startRecording();
-    for (TrackKind track : audiocapture::allTrackKinds) engine(track).status(LiveConnectionStatus::connected());
+    for (TrackKind track : audiocapture::allTrackKinds)
+        engine(track).status(LiveConnectionStatus::connected());
     const auto minute = block(16000 * 60);
     for (int i = 0; i < 30; ++i)
-        for (TrackKind track : audiocapture::allTrackKinds) capture().callbacks.samples(track, minute);
+        for (TrackKind track : audiocapture::allTrackKinds)
+            capture().callbacks.samples(track, minute);
     clock.advance(30min);
     stopRecording();
     ASSERT_EQ(db().usageRecords().size(), 1);
@@ -194,7 +196,8 @@ TEST_F(RecorderTest, LiveCostOfAHalfHourOnBothTracks) {
 TEST_F(RecorderTest, RelayAndDeviceEnginesBookNoCost) {
     signIn();
     startRecording();
-    for (TrackKind track : audiocapture::allTrackKinds) engine(track).status(LiveConnectionStatus::connected());
+    for (TrackKind track : audiocapture::allTrackKinds)
+        engine(track).status(LiveConnectionStatus::connected());
     capture().callbacks.samples(TrackKind::mic, block(16000));
     clock.advance(30s);
     stopRecording();

@@ -1,5 +1,4 @@
 #include "RecorderFixture.h"
-
 #include "Storage/Reports/MeetingDiagnostics.h"
 
 using namespace recordertest;
@@ -8,7 +7,9 @@ using Phase = RecorderController::PhaseKind;
 
 namespace {
 
-std::vector<std::int16_t> silence(std::size_t count) { return std::vector<std::int16_t>(count, 0); }
+std::vector<std::int16_t> silence(std::size_t count) {
+    return std::vector<std::int16_t>(count, 0);
+}
 
 } // namespace
 
@@ -82,7 +83,8 @@ TEST_F(RecorderTest, UnconfirmedConsentParksTheStartUntilConfirmed) {
 
 TEST_F(RecorderTest, WithoutKeyOrAccountBothTracksRecordWithoutLiveTranscript) {
     startRecording();
-    const auto expected = LiveConnectionStatus::failed("Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.");
+    const auto expected =
+        LiveConnectionStatus::failed("Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.");
     EXPECT_EQ(recorder().liveStatus().at(TrackKind::mic), expected);
     EXPECT_EQ(recorder().liveStatus().at(TrackKind::system), expected);
     EXPECT_TRUE(made.empty());
@@ -112,7 +114,8 @@ TEST_F(RecorderTest, OneTrackFailingStillRecordsBothTrackRows) {
     scripts.push_back(std::make_shared<CaptureScript>());
     scripts.back()->failures = {{TrackKind::system, "Kein Ausgabegerät"}};
     startRecording();
-    EXPECT_EQ(recorder().trackFailures(), (std::map<TrackKind, QString>{{TrackKind::system, "Kein Ausgabegerät"}}));
+    EXPECT_EQ(recorder().trackFailures(),
+              (std::map<TrackKind, QString>{{TrackKind::system, "Kein Ausgabegerät"}}));
     EXPECT_EQ(db().meetingDocument(capture().manifest.id)->tracks.size(), 2);
 }
 
@@ -121,7 +124,8 @@ TEST_F(RecorderTest, OneTrackFailingStillRecordsBothTrackRows) {
 TEST_F(RecorderTest, RecordingWithoutMeetingRowIsRegisteredAtTheNextStart) {
     storeKey("soniox", "key-1");
     db().writer().write([](sql::Connection& c) {
-        c.execute("CREATE TRIGGER refuseMeeting BEFORE INSERT ON meeting BEGIN SELECT RAISE(ABORT, 'voll'); END");
+        c.execute(
+            "CREATE TRIGGER refuseMeeting BEFORE INSERT ON meeting BEGIN SELECT RAISE(ABORT, 'voll'); END");
     });
     recorder().setMeetingTitle("Rückblick");
     startRecording();
@@ -154,7 +158,8 @@ TEST(TrackOffsetsTest, FirstBufferPlacesTheTrackOnTheSessionTimeLine) {
     };
     for (const Case& c : {Case{1000, 1600, 900}, Case{50, 1600, 0}, Case{120, 0, 120}}) {
         TrackOffsets offsets;
-        offsets.noteFirstSamples(TrackKind::mic, c.count, start.addMSecs(c.arrivalMs)); // before the start: nothing
+        offsets.noteFirstSamples(TrackKind::mic, c.count,
+                                 start.addMSecs(c.arrivalMs)); // before the start: nothing
         EXPECT_EQ(offsets.offset(TrackKind::mic), 0);
         offsets.setStart(start);
         offsets.noteFirstSamples(TrackKind::mic, c.count, start.addMSecs(c.arrivalMs));

@@ -1,5 +1,4 @@
 #include "RecorderFixture.h"
-
 #include "Storage/Reports/MeetingDiagnostics.h"
 
 #include <QDir>
@@ -33,8 +32,8 @@ private:
 
 TEST_F(RecorderTest, FirstPartsShorterThanTenSecondsAreThrownAway) {
     storeKey("soniox", "key-1");
-    for (const auto& [length, kept] : std::vector<std::pair<std::chrono::milliseconds, bool>>{{9900ms, false},
-                                                                                              {10000ms, true}}) {
+    for (const auto& [length, kept] :
+         std::vector<std::pair<std::chrono::milliseconds, bool>>{{9900ms, false}, {10000ms, true}}) {
         SCOPED_TRACE(length.count());
         startRecording();
         const QUuid id = *recorder().currentMeetingID();
@@ -291,7 +290,8 @@ TEST_F(RecorderTest, MergeWhoseManifestCannotBeSavedChangesNothing) {
     store.save(part);
     int saves = 0;
     recorder().manifestSaver = [&](const RecordingManifest& manifest) {
-        if (++saves == 2) throw audiocapture::AudioCaptureError(audiocapture::AudioCaptureError::Kind::storeFailed);
+        if (++saves == 2)
+            throw audiocapture::AudioCaptureError(audiocapture::AudioCaptureError::Kind::storeFailed);
         store.save(manifest);
     };
     EXPECT_THROW(recorder().merge(source, target), audiocapture::AudioCaptureError);

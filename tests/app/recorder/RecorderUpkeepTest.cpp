@@ -1,6 +1,5 @@
-#include "RecorderFixture.h"
-
 #include "AudioCapture/CAFWriter.h"
+#include "RecorderFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,8 +10,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // A session folder as a crash leaves it: manifest still recording, track files of `frames`.
-RecordingManifest interrupted(const RecordingStore& store, const QDateTime& start, std::optional<QUuid> partOf,
-                              std::int64_t frames) {
+RecordingManifest interrupted(const RecordingStore& store, const QDateTime& start,
+                              std::optional<QUuid> partOf, std::int64_t frames) {
     RecordingManifest manifest;
     manifest.id = QUuid::createUuid();
     manifest.startedAt = start;
@@ -95,7 +94,8 @@ TEST_F(RecorderTest, LanguageBadgeFollowsTheSettingWhenIdleAndTheEngineWhileReco
     EXPECT_FALSE(recorder().languageBadge());
     settings().setLiveProvider(TranscriptionProvider::apple);
     EXPECT_EQ(recorder().languageBadge(), "DE");
-    for (const auto& [from, to] : std::vector<std::pair<QString, QString>>{{"de", "en"}, {"en", "de"}, {"fr", "de"}}) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<QString, QString>>{{"de", "en"}, {"en", "de"}, {"fr", "de"}}) {
         settings().setAppleLanguage(from);
         recorder().toggleAppleLanguage();
         EXPECT_EQ(settings().appleLanguage(), to);

@@ -86,8 +86,10 @@ TEST_F(RecorderTest, EnginesThatCannotServeSayWhy) {
                    ? std::get<TranscriberSetupError>(result).description()
                    : QString();
     };
-    EXPECT_EQ(missing(TranscriptionProvider::soniox), "Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.");
-    EXPECT_EQ(missing(TranscriptionProvider::deepgram), "Kein API-Key für Deepgram Nova-3. Trag ihn in den Einstellungen ein.");
+    EXPECT_EQ(missing(TranscriptionProvider::soniox),
+              "Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.");
+    EXPECT_EQ(missing(TranscriptionProvider::deepgram),
+              "Kein API-Key für Deepgram Nova-3. Trag ihn in den Einstellungen ein.");
     EXPECT_EQ(missing(TranscriptionProvider::local),
               "Das lokale Modell ist nicht geladen. Lade es unter Einstellungen › Transkription.");
     EXPECT_TRUE(s.hasKey(BatchProvider::deepgram));
