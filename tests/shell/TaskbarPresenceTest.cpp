@@ -1,6 +1,7 @@
 #include "SessionServices.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,21 +18,29 @@ protected:
         const QString missing = testsupport::missingProgram({"Xvfb", "xprop"});
         if (!missing.isEmpty())
             GTEST_SKIP() << missing.toStdString() << " is not installed (xvfb, x11-utils)";
-        // Xvfb writes the display number it chose into the pipe once it accepts clients.
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        ::fcntl(fds[1], F_SETFD, 0); // the server inherits the write end
-        server.setStandardOutputFile(QProcess::nullDevice());
-        server.setStandardErrorFile(QProcess::nullDevice());
-        server.start("Xvfb", {"-displayfd", QString::number(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                              "800x600x24"});
-        ::close(fds[1]);
-        ASSERT_TRUE(server.waitForStarted());
-        char number[16] = {};
-        const ssize_t n = ::read(fds[0], number, sizeof number - 1);
-        ::close(fds[0]);
-        ASSERT_GT(n, 0);
-        display = ":" + QString::fromLatin1(number, int(n)).trimmed();
+        // A display number drawn from a high range: servers of other machines sharing our network
+        // namespace answer on the abstract socket of low numbers like :0 without a lock file here.
+        // Xvfb writes the number into the pipe once it accepts clients; a taken number ends it.
+        for (int attempt = 0; attempt < 5 && display.isEmpty(); ++attempt) {
+            const int number = 1000 + int(QRandomGenerator::global()->bounded(30000));
+            int fds[2];
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+            ::fcntl(fds[1], F_SETFD, 0); // the server inherits the write end
+            server.setStandardOutputFile(QProcess::nullDevice());
+            server.setStandardErrorFile(QProcess::nullDevice());
+            server.start("Xvfb", {":" + QString::number(number), "-displayfd", QString::number(fds[1]),
+                                  "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+            ::close(fds[1]);
+            const bool started = server.waitForStarted();
+            char text[16] = {};
+            const ssize_t n = started ? ::read(fds[0], text, sizeof text - 1) : 0;
+            ::close(fds[0]);
+            if (n > 0)
+                display = ":" + QString::fromLatin1(text, int(n)).trimmed();
+            else
+                server.waitForFinished();
+        }
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
     }
     void TearDown() override {
         server.terminate();

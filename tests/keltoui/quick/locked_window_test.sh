@@ -6,4 +6,4 @@ out=$2
 command -v xvfb-run >/dev/null || { echo "xvfb-run is not installed (Debian package xvfb)"; exit 77; }
 command -v import >/dev/null || { echo "import is not installed (Debian package imagemagick)"; exit 77; }
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb "$program" "$out"
+exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb "$program" "$out"
