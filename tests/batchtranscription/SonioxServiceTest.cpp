@@ -1,5 +1,7 @@
+#include "AudioCapture/CAFWriter.h"
 #include "BatchService.h"
 #include "BatchTranscription/SonioxBatch.h"
+#include "BatchTranscription/TrackTranscription.h"
 #include "BatchTranscription/WAVExport.h"
 #include "PrivateRuntime.h"
 #include "TestSupport.h"
@@ -9,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,11 +80,20 @@ protected:
     // Runs a transcription, moving the poller's clock on by one interval whenever it pauses, and
     // calling `during` once the run has started.
     BatchOutcome run(SonioxBatch client, std::function<void(BatchRun&)> during = {}) {
+        return drive(
+            [&](BatchProgress lines, BatchDone done) {
+                return client.transcribe(audio.file("meeting.wav"), options, lines, done);
+            },
+            during);
+    }
+
+    // As run(), for a run that `start` begins.
+    BatchOutcome drive(std::function<std::shared_ptr<BatchRun>(BatchProgress, BatchDone)> start,
+                       std::function<void(BatchRun&)> during = {}) {
         std::optional<BatchOutcome> outcome;
         progress.clear();
-        const auto handle = client.transcribe(
-            audio.file("meeting.wav"), options, [this](const QString& line) { progress.append(line); },
-            [&](BatchOutcome result) { outcome = std::move(result); });
+        const auto handle = start([this](const QString& line) { progress.append(line); },
+                                  [&](BatchOutcome result) { outcome = std::move(result); });
         if (during) during(*handle);
         while (!outcome) {
             if (!testsupport::processEventsUntil([&] { return outcome || pollClock.pendingCount() > 0; },
@@ -300,6 +312,67 @@ TEST_F(SonioxServiceTest, CancellingIsNoFailureOfTheRelayAndLeavesNothingBehind)
     EXPECT_TRUE(outcome.problem().isCancelled());
     EXPECT_FALSE(SonioxBatch::isProxyUnavailable(outcome.problem()));
     EXPECT_EQ(deletions(before + 2).size(), before + 2);
+    EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
+}
+
+TEST_F(SonioxServiceTest, CancelledWhileTheUploadIsPreparedNothingIsSentAndNothingStays) {
+    const auto outcome = run(relay(), [](BatchRun& r) { r.cancel(); });
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.problem().isCancelled());
+    EXPECT_FALSE(SonioxBatch::isProxyUnavailable(outcome.problem()));
+    // The multipart file was still being written; it goes once its worker is done.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
+    EXPECT_TRUE(service.log().isEmpty());
+}
+
+TEST_F(SonioxServiceTest, ARecordedTrackReachesTheServiceSampleForSampleAndItsWAVGoesWhateverHappens) {
+    // A track still being recorded: its data size in the CAF header is still open.
+    std::vector<std::int16_t> samples(20'000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>((i * 2'654'435'761u) >> 16);
+    {
+        audiocapture::CAFWriter writer(audio.file("mic.caf"));
+        writer.append(samples);
+    }
+    const QByteArray sampleBytes(reinterpret_cast<const char*>(samples.data()), 2 * int(samples.size()));
+    const auto client = std::make_shared<SonioxBatch>(direct());
+    const auto track = [&](BatchProgress lines, BatchDone done) {
+        return transcribeTrack(client, audio.file("mic.caf"), options, lines, done);
+    };
+
+    auto outcome = drive(track);
+    ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
+    EXPECT_EQ(outcome.value().utterances.size(), 3);
+    // The upload as Python's email parser and wave module read it.
+    const QJsonObject part =
+        serviceRequests().at(0).toObject()["multipart"].toObject()["parts"].toArray().at(0).toObject();
+    const QString samplesSha =
+        QString::fromLatin1(QCryptographicHash::hash(sampleBytes, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(part.value("wav").toObject(), (QJsonObject{{"channels", 1},
+                                                         {"rate", 16000},
+                                                         {"width", 2},
+                                                         {"frames", 20'000},
+                                                         {"frames_sha256", samplesSha}}));
+    EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
+
+    // A job that fails at the service.
+    service.configure({{"key", "sk-test"}, {"job", QJsonObject{{"statuses", QJsonArray{"error"}}}}});
+    outcome = drive(track);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.problem().get<BatchError>()->kind(), BatchError::Kind::providerFailed);
+    EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
+
+    // A run given up while the job is under way.
+    service.configure({{"key", "sk-test"}, {"job", QJsonObject{{"statuses", QJsonArray{"processing"}}}}});
+    outcome = drive(track, [&](BatchRun& r) {
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return pollClock.pendingCount() == 1; }));
+        EXPECT_EQ(runtime.temporaryFiles().size(), 2) << "the WAV and the multipart file";
+        r.cancel();
+    });
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.problem().isCancelled());
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 }
 

@@ -4,7 +4,9 @@
 #include "PrivateRuntime.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +99,22 @@ TEST_F(TrackTranscriptionTest, TheTemporaryWAVIsRemovedHoweverTheRunEnds) {
         EXPECT_FALSE(QFile::exists(transcriber->seenFile));
         EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
     }
+}
+
+TEST_F(TrackTranscriptionTest, CancelledDuringTheExportTheWAVNeverReachesTheTranscriberAndGoes) {
+    transcriber = std::make_shared<LookingTranscriber>(LookingTranscriber::Ending::result);
+    std::optional<BatchOutcome> outcome;
+    const auto handle = transcribeTrack(transcriber, dir.file("mic.caf"), {}, {},
+                                        [&](BatchOutcome result) { outcome = result; });
+    handle->cancel();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_TRUE(outcome->problem().isCancelled());
+    // The export ends on its worker after the cancel; its WAV is dropped then.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(transcriber->seenFile.isEmpty());
+    EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 }
 
 TEST_F(TrackTranscriptionTest, AnUnreadableTrackReportsItsFileError) {

@@ -9,7 +9,8 @@ service's stand-in (tests/zenthaccess/fake_service.py). Other requests under /v1
 with "Bearer <key>".
 
 The upload (POST .../files) is parsed as multipart form data with Python's own `email` parser;
-the log keeps the part's name, file name, type, length and SHA-256. A job (POST .../transcriptions)
+the log keeps the part's name, file name, type, length and SHA-256, and, when Python's `wave`
+module reads the part as a WAV file, its format and the SHA-256 of its sample frames. A job (POST .../transcriptions)
 answers its status queries with the configured statuses in turn (the last one for every later
 query), then its transcript holds the configured tokens. Deletions are recorded in order.
 
@@ -19,10 +20,12 @@ normal handling; the route is the path after the base, e.g. "files"), forget_dev
 held, log, state. Prints "PORT <n>" once it listens; ends when standard input closes.
 """
 import hashlib
+import io
 import json
 import os
 import sys
 import threading
+import wave
 from email import policy
 from email.parser import BytesParser
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -47,6 +50,18 @@ def next_id(prefix):
     return "%s-%d" % (prefix, state["serial"])
 
 
+def read_wav(payload):
+    """The WAV file's format and samples as Python's wave module reads them, or None."""
+    try:
+        with wave.open(io.BytesIO(payload), "rb") as reader:
+            frames = reader.readframes(reader.getnframes())
+            return {"channels": reader.getnchannels(), "rate": reader.getframerate(),
+                    "width": reader.getsampwidth(), "frames": reader.getnframes(),
+                    "frames_sha256": hashlib.sha256(frames).hexdigest()}
+    except (wave.Error, EOFError):
+        return None
+
+
 def parse_multipart(content_type, body):
     """The form's parts as the email package reads them, independent of the client's code."""
     message = BytesParser(policy=policy.HTTP).parsebytes(
@@ -62,6 +77,7 @@ def parse_multipart(content_type, body):
             "type": part.get_content_type(),
             "length": len(payload),
             "sha256": hashlib.sha256(payload).hexdigest(),
+            "wav": read_wav(payload),
         })
     return {"parts": parts, "defects": [str(d) for d in message.defects],
             "boundary": message.get_boundary()}
