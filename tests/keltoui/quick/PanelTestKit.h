@@ -1,13 +1,18 @@
 #pragma once
 
+#include "KeltoUI/MenuBarPanel.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "KeltoUI/Updater/AppUpdater.h"
 #include "Support/Clock.h"
 
 #include <QObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QVariantMap>
 #include <memory>
 
 // What the Qt Quick tests of the update banner and the menu-bar panel drive from QML (singleton
@@ -70,6 +75,28 @@ public:
     }
     Q_INVOKABLE void publishNothing() { updater_->apply({}); }
 
+    // Opens the menu-bar panel window with `content` for a click at (x, y): what it shows.
+    Q_INVOKABLE QVariantMap openPanel(const QUrl& content, int x, int y) {
+        if (!panel_) panel_ = std::make_unique<keltoui::MenuBarPanel>(*qmlEngine(this), content);
+        panel_->toggle(QPoint(x, y));
+        return panelState();
+    }
+    Q_INVOKABLE QVariantMap togglePanel(int x, int y) {
+        panel_->toggle(QPoint(x, y));
+        return panelState();
+    }
+    QVariantMap panelState() const {
+        const QQuickWindow* window = panel_->window();
+        return {{"shown", window->isVisible()},
+                {"x", window->x()},
+                {"y", window->y()},
+                {"width", window->width()},
+                {"height", window->height()},
+                {"popup",
+                 window->flags().testFlag(Qt::Popup) && window->flags().testFlag(Qt::FramelessWindowHint)},
+                {"contentHeight", panel_->content() ? panel_->content()->height() : -1.0}};
+    }
+
 signals:
     void updaterChanged();
     void quitsChanged();
@@ -79,5 +106,6 @@ private:
     support::ManualClock clock_;
     std::shared_ptr<QSettings> settings_;
     std::unique_ptr<keltoui::AppUpdater> updater_;
+    std::unique_ptr<keltoui::MenuBarPanel> panel_;
     int quits_ = 0;
 };

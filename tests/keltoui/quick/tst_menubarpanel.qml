@@ -117,6 +117,19 @@ Item {
             tryCompare(filled, "height", before);
         }
 
+        function test_panelWindowAtTheClickInsideTheScreen() {
+            const state = PanelTestKit.openPanel(Qt.resolvedUrl("PanelContent.qml"), 5, 3);
+            verify(state.shown);
+            verify(state.popup);
+            compare(state.width, 300);
+            compare(state.height, Math.ceil(state.contentHeight));
+            verify(state.height > 60);
+            // At the left edge of a screen's top: kept inside, under the pointer's edge.
+            compare(state.x, 0);
+            compare(state.y, 0);
+            verify(!PanelTestKit.togglePanel(5, 3).shown);
+        }
+
         function test_helpMenuEntriesAfterTheStandardItem() {
             compare(helpMenu.count, 5);
             compare(helpMenu.itemAt(0).text, "veskara_ Hilfe");
