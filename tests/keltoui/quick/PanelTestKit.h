@@ -2,6 +2,7 @@
 
 #include "KeltoUI/MenuBarPanel.h"
 #include "KeltoUI/Shell/AppShell.h"
+#include "KeltoUI/TitleBarControls.h"
 #include "KeltoUI/Updater/AppUpdater.h"
 #include "Support/Clock.h"
 
@@ -84,6 +85,10 @@ public:
     Q_INVOKABLE QVariantMap togglePanel(int x, int y) {
         panel_->toggle(QPoint(x, y));
         return panelState();
+    }
+    // Whether a double click at (x, y) of `item` would reach a control of its window.
+    Q_INVOKABLE bool titleBarControlAt(QQuickItem* item, qreal x, qreal y) const {
+        return keltoui::TitleBarControls::isControlAt(item->window(), item->mapToScene(QPointF(x, y)));
     }
     QVariantMap panelState() const {
         const QQuickWindow* window = panel_->window();

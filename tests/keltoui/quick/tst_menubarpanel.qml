@@ -130,6 +130,15 @@ Item {
             verify(!PanelTestKit.togglePanel(5, 3).shown);
         }
 
+        function test_controlsKeepTheirDoubleClicksInATitleBar() {
+            const settings = findChild(filled, "settings");
+            verify(PanelTestKit.titleBarControlAt(settings, 5, 5));
+            const wordmark = findChild(filled, "wordmark");
+            verify(!PanelTestKit.titleBarControlAt(wordmark, 2, 2));
+            const hairline = findChild(filled, "hairline");
+            verify(!PanelTestKit.titleBarControlAt(hairline, 10, 0.2));
+        }
+
         function test_helpMenuEntriesAfterTheStandardItem() {
             compare(helpMenu.count, 5);
             compare(helpMenu.itemAt(0).text, "veskara_ Hilfe");
