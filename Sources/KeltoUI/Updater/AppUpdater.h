@@ -67,7 +67,9 @@ public:
     ~AppUpdater() override;
 
     static constexpr QLatin1String dismissedBuildKey{"updates.dismissedBuild"};
-    static constexpr QLatin1String platform{"mac"};
+    // The update paths name the platform the packages are built for: this build installs Linux
+    // packages, so it reads the "linux" status and feed (the macOS build reads "mac").
+    static constexpr QLatin1String platform{"linux"};
 
     // The build of the running program: the application object's text property "buildVersion"
     // as a whole number, else 0. The version: QCoreApplication::applicationVersion().

@@ -69,7 +69,7 @@ TEST_F(AppUpdaterTest, ChecksTwentySecondsAfterStartThenEveryDay) {
     clock.advance(1ms);
     ASSERT_EQ(service.requests.size(), 1);
     EXPECT_EQ(service.requests[0].url.toString(),
-              "https://api.halvorex.app/v1/updates/veskara/mac/status.json");
+              "https://api.halvorex.app/v1/updates/veskara/linux/status.json");
     EXPECT_EQ(service.requests[0].method, "GET");
     EXPECT_EQ(service.requests[0].timeout, 15s);
     EXPECT_TRUE(updater->available());

@@ -81,7 +81,7 @@ protected:
         publicKey = QByteArray::fromBase64(
             python({here + "update_keys.py", "new", keys.file("maker.key")}).toLatin1());
         ASSERT_EQ(publicKey.size(), 32);
-        service.put("api/updates/veskara/mac/status.json",
+        service.put("api/updates/veskara/linux/status.json",
                     R"({"latest": {"version": "2.4", "build": 240, "date": "2025-03-01"}})");
         ::chmod(QFile::encodeName(downloads.path()).constData(), 0700);
     }
@@ -95,7 +95,7 @@ protected:
         const QString url = QStringLiteral("http://%1:%2/%3").arg(host).arg(server.port()).arg(path);
         const QString signatureAttribute =
             signature.isEmpty() ? QString() : QStringLiteral(" sparkle:edSignature=\"%1\"").arg(signature);
-        service.put("api/updates/veskara/mac/appcast.xml", QStringLiteral(R"(<?xml version="1.0"?>
+        service.put("api/updates/veskara/linux/appcast.xml", QStringLiteral(R"(<?xml version="1.0"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
 <item><title>2.3</title><enclosure url="%1.old" sparkle:version="230" length="1"/></item>
 <item><title>2.4</title><enclosure url="%1" sparkle:version="240" sparkle:shortVersionString="2.4"
@@ -238,8 +238,8 @@ TEST_F(UpdateServiceTest, TheCredentialGoesOnlyToTheServicesOwnHost) {
         updateNow(*updater);
         EXPECT_EQ(updater->installPhase(), "opened");
         const QString base = QStringLiteral("127.0.0.1:%1").arg(service.port());
-        QStringList expected{base + "/api/updates/veskara/mac/status.json Token secret-credential",
-                             base + "/api/updates/veskara/mac/appcast.xml Token secret-credential"};
+        QStringList expected{base + "/api/updates/veskara/linux/status.json Token secret-credential",
+                             base + "/api/updates/veskara/linux/appcast.xml Token secret-credential"};
         if (c.server == &service && QLatin1String(c.host) == QLatin1String("127.0.0.1"))
             expected << base + "/packages/veskara_2.4_amd64.deb Token secret-credential";
         EXPECT_EQ(authorizedPaths(service), expected);
@@ -248,7 +248,7 @@ TEST_F(UpdateServiceTest, TheCredentialGoesOnlyToTheServicesOwnHost) {
 }
 
 TEST_F(UpdateServiceTest, ARedirectElsewhereDoesNotTakeTheCredentialAlong) {
-    service.put("api/updates/veskara/mac/status.json.redirect", elsewhere.root().toUtf8() + "/status.json");
+    service.put("api/updates/veskara/linux/status.json.redirect", elsewhere.root().toUtf8() + "/status.json");
     elsewhere.put("status.json", R"({"latest": {"version": "2.4", "build": 240, "date": "2025-03-01"}})");
     auto updater = make();
     bool checked = false;
@@ -268,7 +268,7 @@ TEST_F(UpdateServiceTest, ARedirectElsewhereDoesNotTakeTheCredentialAlong) {
 }
 
 TEST_F(UpdateServiceTest, ARedirectWithinTheServiceKeepsTheCredential) {
-    service.put("api/updates/veskara/mac/status.json.redirect",
+    service.put("api/updates/veskara/linux/status.json.redirect",
                 service.root().toUtf8() + "/moved/status.json");
     service.put("moved/status.json", R"({"latest": {"version": "2.4", "build": 240, "date": "2025-03-01"}})");
     auto updater = make();
@@ -278,6 +278,6 @@ TEST_F(UpdateServiceTest, ARedirectWithinTheServiceKeepsTheCredential) {
     EXPECT_TRUE(updater->available());
     const QString base = QStringLiteral("127.0.0.1:%1").arg(service.port());
     EXPECT_EQ(authorizedPaths(service),
-              (QStringList{base + "/api/updates/veskara/mac/status.json Token secret-credential",
+              (QStringList{base + "/api/updates/veskara/linux/status.json Token secret-credential",
                            base + "/moved/status.json Token secret-credential"}));
 }
