@@ -141,7 +141,9 @@ TEST_F(ModelFetchTest, SignedRequestAndItsAnswers) {
     };
     const Case cases[] = {
         {testsupport::answer(204), 204},
-        {testsupport::answer(304, QJsonDocument::fromJson(list.encode()).object()), 304},
+        {testsupport::rawAnswer(304, ""), 304}, // a 304 carries no body on the wire
+        // Only 200 counts, also for a readable list.
+        {testsupport::answer(201, QJsonDocument::fromJson(list.encode()).object()), 201},
         {testsupport::answer(401, {{"error", "unknown_device"}}), 401},
         {testsupport::answer(200, {{"default", "m"}}), 0},
     };
