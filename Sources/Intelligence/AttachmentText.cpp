@@ -25,7 +25,8 @@ const QStringList imageExtensions{"png", "jpg", "jpeg", "heic", "tif", "tiff", "
 // The file's first `limit` bytes, read through a descriptor that follows no link and opens no
 // device or pipe; nothing when it cannot be read.
 std::optional<QByteArray> regularFileBytes(const QString& path, qint64 limit) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     QFile file;
     struct stat info {};

@@ -23,7 +23,8 @@ BoundedZip::~BoundedZip() = default;
 
 std::optional<BoundedZip> BoundedZip::open(const QString& path) {
     // The descriptor is ours: a link or a device put in place of the file is never read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -17,13 +17,13 @@ namespace intelligence {
 struct BriefingDigest {
     BriefingDigest() = delete;
 
-    static std::pair<QString, QString> prompt(const storage::MeetingBriefing& briefing, const QString& eventTitle,
-                                              const QDateTime& now);
+    static std::pair<QString, QString> prompt(const storage::MeetingBriefing& briefing,
+                                              const QString& eventTitle, const QDateTime& now);
     // Asks the model (usage feature "summary") with today from `clock` and replies once, from the
     // event loop, with its text unchanged or the AI call's error.
-    static void write(const OpenRouterClient& client, const QString& model, const storage::MeetingBriefing& briefing,
-                      const QString& eventTitle, AIReply<QString> reply,
-                      const support::Clock& clock = support::Clock::system());
+    static void write(const OpenRouterClient& client, const QString& model,
+                      const storage::MeetingBriefing& briefing, const QString& eventTitle,
+                      AIReply<QString> reply, const support::Clock& clock = support::Clock::system());
 };
 
 } // namespace intelligence

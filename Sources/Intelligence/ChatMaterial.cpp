@@ -1,8 +1,7 @@
 // The material of the meeting chat: search words, one meeting as a block, and the budgeted
 // selection of meetings of a multi-meeting scope.
-#include "MeetingChat.h"
-
 #include "Intelligence/SummaryPrompt.h"
+#include "MeetingChat.h"
 #include "Storage/Reports/LocaleDates.h"
 #include "Support/Graphemes.h"
 #include "Support/Lines.h"
@@ -22,17 +21,17 @@ namespace {
 const QSet<QString>& stopWords() {
     static const QSet<QString> words = [] {
         const char* const list[] = {
-            "was",     "wer",       "wie",     "wann",      "wo",         "warum",   "welche",  "welcher",
-            "welches", "haben",     "hat",     "habe",      "wurde",      "wurden",  "werden",  "wird",
-            "ist",     "sind",      "war",     "waren",     "der",        "die",     "das",     "den",
-            "dem",     "des",       "ein",     "eine",      "einen",      "und",     "oder",    "mit",
-            "von",     "für",       "über",    "zum",       "zur",        "bei",     "auf",     "aus",
-            "nach",    "vor",       "im",      "in",        "an",         "letzte",  "letzten", "letzter",
-            "woche",   "monat",     "heute",   "gestern",   "meeting",    "meetings", "besprochen",
-            "gesagt",  "zugesagt",  "vereinbart", "alle",   "allen",      "mir",     "mich",    "ich",
-            "wir",     "uns",       "es",      "noch",      "schon",      "what",    "who",     "when",
-            "where",   "which",     "did",     "does",      "the",        "and",     "with",    "about",
-            "last",    "week"};
+            "was",      "wer",        "wie",   "wann",    "wo",      "warum",    "welche",     "welcher",
+            "welches",  "haben",      "hat",   "habe",    "wurde",   "wurden",   "werden",     "wird",
+            "ist",      "sind",       "war",   "waren",   "der",     "die",      "das",        "den",
+            "dem",      "des",        "ein",   "eine",    "einen",   "und",      "oder",       "mit",
+            "von",      "für",        "über",  "zum",     "zur",     "bei",      "auf",        "aus",
+            "nach",     "vor",        "im",    "in",      "an",      "letzte",   "letzten",    "letzter",
+            "woche",    "monat",      "heute", "gestern", "meeting", "meetings", "besprochen", "gesagt",
+            "zugesagt", "vereinbart", "alle",  "allen",   "mir",     "mich",     "ich",        "wir",
+            "uns",      "es",         "noch",  "schon",   "what",    "who",      "when",       "where",
+            "which",    "did",        "does",  "the",     "and",     "with",     "about",      "last",
+            "week"};
         QSet<QString> set;
         for (const char* word : list)
             set.insert(QString::fromUtf8(word));
@@ -62,7 +61,8 @@ QString heading(const storage::Meeting& meeting) {
     const QString title = meeting.title.trimmed();
     const QString date = storage::LocaleDates::withSkeleton(meeting.startedAt, QStringLiteral("EEEdMMMyHHmm"),
                                                             QLocale(QStringLiteral("de_DE")));
-    return (title.isEmpty() ? QStringLiteral("Meeting") : title) + QStringLiteral(" (") + date + QLatin1Char(')');
+    return (title.isEmpty() ? QStringLiteral("Meeting") : title) + QStringLiteral(" (") + date +
+           QLatin1Char(')');
 }
 
 QString entry(const MeetingDocument::Line& line) {
@@ -77,7 +77,8 @@ QStringList MeetingChat::keywords(const QString& question) {
     QStringList words;
     QString piece;
     const auto finish = [&] {
-        if (support::graphemeCount(piece) >= shortestWord && !stopWords().contains(piece)) words.append(piece);
+        if (support::graphemeCount(piece) >= shortestWord && !stopWords().contains(piece))
+            words.append(piece);
         piece.clear();
     };
     const QString lower = question.toLower();
@@ -91,7 +92,8 @@ QStringList MeetingChat::keywords(const QString& question) {
     return words;
 }
 
-QList<MeetingDocument::Line> MeetingChat::keywordLines(const MeetingDocument& document, const QStringList& words) {
+QList<MeetingDocument::Line> MeetingChat::keywordLines(const MeetingDocument& document,
+                                                       const QStringList& words) {
     QStringList folded;
     for (const QString& word : words)
         folded.append(support::fold(word));
@@ -120,7 +122,8 @@ QString MeetingChat::render(const MeetingDocument& document, std::optional<int> 
     if (document.project) block += QStringLiteral("Projekt: ") + document.project->name + QLatin1Char('\n');
     const QStringList participants = SummaryPrompt::participantNames(document);
     if (!participants.isEmpty())
-        block += QStringLiteral("Teilnehmende: ") + participants.join(QStringLiteral(", ")) + QLatin1Char('\n');
+        block +=
+            QStringLiteral("Teilnehmende: ") + participants.join(QStringLiteral(", ")) + QLatin1Char('\n');
     if (const QString notes = meeting.notes.trimmed(); !notes.isEmpty())
         block += QStringLiteral("### Notizen\n") + notes + QLatin1Char('\n');
     if (meeting.summaryMarkdown) {
@@ -153,7 +156,8 @@ QString MeetingChat::render(const MeetingDocument& document, std::optional<int> 
 MeetingChat::Material MeetingChat::library(const QString& question, storage::AppDatabase& database,
                                            const QDateTime& now, const std::optional<QSet<QUuid>>& only) {
     const QStringList words = keywords(question);
-    const QList<QUuid> allHits = words.isEmpty() ? QList<QUuid>() : database.searchMeetings(words, searchLimit);
+    const QList<QUuid> allHits =
+        words.isEmpty() ? QList<QUuid>() : database.searchMeetings(words, searchLimit);
     const QSet<QUuid> hitSet(allHits.begin(), allHits.end());
     QList<QUuid> hits;
     for (const QUuid& id : allHits) {

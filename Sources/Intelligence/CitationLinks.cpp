@@ -1,8 +1,7 @@
 // Citations of chat answers as links to the cited meeting and moment, and every other link of an
 // answer reduced to its text.
-#include "MeetingChat.h"
-
 #include "Intelligence/MeetingLink.h"
+#include "MeetingChat.h"
 #include "Storage/Reports/LocaleDates.h"
 #include "Support/Regex.h"
 
@@ -63,7 +62,8 @@ QString MeetingChat::links(const QString& text, const QList<Source>& sources, co
             for (const Source& source : sources) {
                 if (source.meetingId != *target) continue;
                 if (source.startedAt)
-                    parts.append(storage::LocaleDates::withSkeleton(*source.startedAt, QStringLiteral("ddMM")));
+                    parts.append(
+                        storage::LocaleDates::withSkeleton(*source.startedAt, QStringLiteral("ddMM")));
                 break;
             }
         }
@@ -71,8 +71,8 @@ QString MeetingChat::links(const QString& text, const QList<Source>& sources, co
             link.timeMs = (qint64(*minutes) * 60 + *seconds) * 1000;
             parts.append(QString::asprintf("%d:%02d", *minutes, *seconds));
         }
-        const QString label =
-            parts.isEmpty() ? QCoreApplication::translate("MeetingChat", "Meeting") : parts.join(QStringLiteral(" · "));
+        const QString label = parts.isEmpty() ? QCoreApplication::translate("MeetingChat", "Meeting")
+                                              : parts.join(QStringLiteral(" · "));
         result += QLatin1Char('[') + label + QStringLiteral("](") + link.toString() + QLatin1Char(')');
     }
     result += QStringView(text).mid(last);
@@ -81,14 +81,15 @@ QString MeetingChat::links(const QString& text, const QList<Source>& sources, co
 
 QString MeetingChat::withoutForeignLinks(const QString& markdown) {
     // Inline links and images: "[text](target)" or "[text](<target> "title")".
-    static const auto inline_ = support::Regex::make(
-        QStringLiteral(R"((!?)\[((?:[^\[\]\\\n]|\\.){0,1000})\]\([ \t]*(<[^<>\n]*>|[^\s()]*)(?:[ \t]+(?:"[^"\n]*"|'[^'\n]*'))?[ \t]*\))"));
+    static const auto inline_ = support::Regex::make(QStringLiteral(
+        R"((!?)\[((?:[^\[\]\\\n]|\\.){0,1000})\]\([ \t]*(<[^<>\n]*>|[^\s()]*)(?:[ \t]+(?:"[^"\n]*"|'[^'\n]*'))?[ \t]*\))"));
     // Autolinks: "<scheme:...>" and "<name@host>".
-    static const auto autolink = support::Regex::make(
-        QStringLiteral(R"(<([A-Za-z][A-Za-z0-9+.\-]{1,31}:[^\s<>]*|[A-Za-z0-9.!#$%&'*+/=?^_`{|}~\-]+@[A-Za-z0-9.\-]+)>)"));
+    static const auto autolink = support::Regex::make(QStringLiteral(
+        R"(<([A-Za-z][A-Za-z0-9+.\-]{1,31}:[^\s<>]*|[A-Za-z0-9.!#$%&'*+/=?^_`{|}~\-]+@[A-Za-z0-9.\-]+)>)"));
     // Link reference definitions, which would turn "[text][name]" into links: the whole line goes.
-    static const auto definition = support::Regex::make(
-        QStringLiteral(R"(^ {0,3}\[[^\]\n]{1,999}\]:[^\n]*(?:\n|$))"), support::Regex::Option::anchorsMatchLines);
+    static const auto definition =
+        support::Regex::make(QStringLiteral(R"(^ {0,3}\[[^\]\n]{1,999}\]:[^\n]*(?:\n|$))"),
+                             support::Regex::Option::anchorsMatchLines);
 
     QString result;
     qsizetype last = 0;

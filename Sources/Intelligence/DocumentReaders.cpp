@@ -1,7 +1,6 @@
 // The readers of attached files that need a library: PDF (poppler), images (tesseract over
 // leptonica) and Office documents (zip archives of XML).
 #include "AttachmentText.h"
-
 #include "Intelligence/BoundedZip.h"
 
 #include <QFile>
@@ -36,7 +35,8 @@ void quietLibraries() {
 }
 
 std::optional<QByteArray> imageBytes(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     QFile file;
     struct stat info {};
@@ -90,7 +90,8 @@ QString paragraphs(const QByteArray& xml, bool word) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement && reader.namespaceUri() == ns) {
             const auto name = reader.name();
-            if (word ? name == QLatin1String("p") : (name == QLatin1String("p") || name == QLatin1String("h"))) {
+            if (word ? name == QLatin1String("p")
+                     : (name == QLatin1String("p") || name == QLatin1String("h"))) {
                 if (depth == 0) current.clear();
                 ++depth;
             } else if (word && name == QLatin1String("t")) {
@@ -134,7 +135,8 @@ std::optional<QString> AttachmentText::recognize(const QString& path) {
     if (!bytes) return std::nullopt;
     const auto* data = reinterpret_cast<const l_uint8*>(bytes->constData());
     l_int32 format = 0, width = 0, height = 0, bits = 0, samples = 0, colormap = 0;
-    if (pixReadHeaderMem(data, size_t(bytes->size()), &format, &width, &height, &bits, &samples, &colormap) != 0)
+    if (pixReadHeaderMem(data, size_t(bytes->size()), &format, &width, &height, &bits, &samples, &colormap) !=
+        0)
         return std::nullopt;
     if (width <= 0 || height <= 0 || qint64(width) * height > maxImagePixels) return std::nullopt;
     Pix* image = pixReadMem(data, size_t(bytes->size()));

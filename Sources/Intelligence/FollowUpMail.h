@@ -31,7 +31,8 @@ struct FollowUpMail {
     // The system and user texts. `formal` chooses "Sie"; `sender` is the name to sign with.
     // `ownAddresses` are the user's own addresses, never written to (see MeetingExport::addressees).
     static std::pair<QString, QString> prompt(const storage::MeetingDocument& document, bool formal,
-                                              const std::optional<QString>& sender, const QString& instruction,
+                                              const std::optional<QString>& sender,
+                                              const QString& instruction,
                                               const QStringList& ownAddresses = {});
     // The subject from a first line "Betreff:" or "Subject:" (any case), else `fallbackSubject`; the
     // body without that line, trailing blanks and "**".
@@ -40,8 +41,9 @@ struct FollowUpMail {
     // Has the model write the mail (usage feature "summary") and returns the draft with the
     // recipients of the template-built draft and, when the share footer is on, the footer after the
     // body. Replies once from the event loop; an error of the AI call is passed on unchanged.
-    static void write(const OpenRouterClient& client, const QString& model, const storage::MeetingDocument& document,
-                      bool formal, const std::optional<QString>& sender, const QString& instruction,
+    static void write(const OpenRouterClient& client, const QString& model,
+                      const storage::MeetingDocument& document, bool formal,
+                      const std::optional<QString>& sender, const QString& instruction,
                       AIReply<storage::MeetingExport::MailDraft> reply, const QStringList& ownAddresses = {});
 };
 

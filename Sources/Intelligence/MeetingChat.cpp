@@ -58,14 +58,17 @@ QString MeetingChat::system(const Scope& scope, const std::optional<QString>& fo
         "(Notizen, Zusammenfassungen, Unterlagen, Transkripte). Steht die Antwort nicht darin, sag das "
         "ehrlich, statt zu raten.");
     if (scope.kind == Scope::Kind::meeting) {
-        text += QStringLiteral("\nBelege jede Aussage aus dem Transkript mit der Zeitmarke in eckigen Klammern, "
-                               "genau so wie im Transkript, z. B. [12:05].");
+        text +=
+            QStringLiteral("\nBelege jede Aussage aus dem Transkript mit der Zeitmarke in eckigen Klammern, "
+                           "genau so wie im Transkript, z. B. [12:05].");
     } else {
         if (focus) text += QLatin1Char('\n') + *focus;
         text += QStringLiteral(
             "\nJedes Meeting im Material hat eine Kennung wie M1, M2. Belege jede Aussage mit Kennung und "
-            "Zeitmarke in eckigen Klammern, genau in der Form [M2 12:05], oder nur mit der Kennung, z. B. [M2], "
-            "wenn sie aus Notizen oder Zusammenfassung stammt; schreibe nichts weiter in die Klammer. Nenne das "
+            "Zeitmarke in eckigen Klammern, genau in der Form [M2 12:05], oder nur mit der Kennung, z. B. "
+            "[M2], "
+            "wenn sie aus Notizen oder Zusammenfassung stammt; schreibe nichts weiter in die Klammer. Nenne "
+            "das "
             "Datum des Meetings im Satz, nicht in der Klammer.");
     }
     text += QStringLiteral("\nPersonen nennst du als @Name, so wie sie im Material heißen.");

@@ -122,7 +122,7 @@ struct MeetingChat {
                             const std::optional<QSet<QUuid>>& only);
     // The lines whose text holds a search word (case and diacritics ignored) with their neighbours.
     static QList<storage::MeetingDocument::Line> keywordLines(const storage::MeetingDocument& document,
-                                                             const QStringList& words);
+                                                              const QStringList& words);
 
     // ---- Links ----
     // The citations of the answer ("[M2 12:05]", "[M2]", "[12:05]") as Markdown links to the cited

@@ -142,7 +142,8 @@ QJsonObject OpenRouterClient::body(const QString& model, const QString& system, 
     };
 }
 
-HttpRequest OpenRouterClient::request(const QString& model, const QString& system, const QString& user) const {
+HttpRequest OpenRouterClient::request(const QString& model, const QString& system,
+                                      const QString& user) const {
     HttpRequest request;
     request.url = endpoint;
     request.method = "POST";
@@ -155,12 +156,14 @@ HttpRequest OpenRouterClient::request(const QString& model, const QString& syste
 }
 
 AIOutcome<OpenRouterClient::Answer> OpenRouterClient::parse(const QByteArray& data, int status,
-                                                             const QString& model) {
+                                                            const QString& model) {
     const std::optional<Response> response = decode(data);
-    if (response && response->errorMessage) return AIFailure(SummaryError::openRouter(status, *response->errorMessage));
+    if (response && response->errorMessage)
+        return AIFailure(SummaryError::openRouter(status, *response->errorMessage));
     if (status < 200 || status > 299) {
         // A page cut inside a character is no message; the answer is then read as it is.
-        if (const auto text = strictUtf8(data.left(300))) return AIFailure(SummaryError::openRouter(status, *text));
+        if (const auto text = strictUtf8(data.left(300)))
+            return AIFailure(SummaryError::openRouter(status, *text));
     }
     if (response && response->choices && !response->choices->isEmpty() && response->choices->first()) {
         const QString text = response->choices->first()->trimmed();
@@ -185,7 +188,8 @@ void OpenRouterClient::complete(const QString& model, const QString& system, con
 }
 
 void OpenRouterClient::send(const HttpRequest& request, const QString& model,
-                            std::optional<zenthaccess::ProxyUsage::Feature> feature, AIReply<Answer> reply) const {
+                            std::optional<zenthaccess::ProxyUsage::Feature> feature,
+                            AIReply<Answer> reply) const {
     if (!license) {
         http(request, [model, reply](TransportOutcome outcome) {
             if (!outcome.ok()) return reply(AIFailure(outcome.problem()));
@@ -197,11 +201,12 @@ void OpenRouterClient::send(const HttpRequest& request, const QString& model,
     const auto device = this->device;
     const auto send = http;
     const QString credential = *license;
-    auto signAndSend = [device, send, credential, request, feature](std::function<void(TransportOutcome)> done,
-                                                                  AIReply<Answer> failed) {
+    auto signAndSend = [device, send, credential, request,
+                        feature](std::function<void(TransportOutcome)> done, AIReply<Answer> failed) {
         device->sign(
             request, credential,
-            [send, done, failed](zenthaccess::Outcome<HttpRequest, zenthaccess::ZenthDeviceProblem> signedRequest) {
+            [send, done,
+             failed](zenthaccess::Outcome<HttpRequest, zenthaccess::ZenthDeviceProblem> signedRequest) {
                 if (!signedRequest.ok()) return failed(AIFailure(signedRequest.problem()));
                 send(signedRequest.value(), done);
             },

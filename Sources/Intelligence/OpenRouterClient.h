@@ -49,14 +49,15 @@ public:
     OpenRouterClient(QString apiKey, zenthaccess::SendFunction http, QUrl endpoint = gatewayEndpoint());
     // The relay variant: "Authorization: Token <license>", every request signed by `device`.
     // The settings pass the service base with "v1/llm/chat" appended and ZenthDevice::shared().
-    static OpenRouterClient zenth(QUrl endpoint, QString license, std::shared_ptr<zenthaccess::ZenthDevice> device,
+    static OpenRouterClient zenth(QUrl endpoint, QString license,
+                                  std::shared_ptr<zenthaccess::ZenthDevice> device,
                                   zenthaccess::SendFunction http);
 
     QString apiKey; // empty for the relay variant
     zenthaccess::SendFunction http;
     QUrl endpoint;
-    std::optional<QString> authorization; // the whole header value; absent for the gateway
-    std::optional<QString> license;       // present only for the relay; switches signing on
+    std::optional<QString> authorization;             // the whole header value; absent for the gateway
+    std::optional<QString> license;                   // present only for the relay; switches signing on
     std::shared_ptr<zenthaccess::ZenthDevice> device; // signs relay requests; unused by the gateway
 
     // Sends one completion. `feature` is the relay's usage category ("x-feature"); the gateway

@@ -22,7 +22,7 @@ public:
     static SummaryError noTranscript() { return SummaryError(Kind::noTranscript); }
 
     Kind kind() const { return kind_; }
-    int status() const { return status_; }          // openRouter only
+    int status() const { return status_; }              // openRouter only
     const QString& message() const { return message_; } // openRouter only
 
     // "OpenRouter (HTTP <status>): <message>" for openRouter; the fixed texts of the other cases

@@ -44,7 +44,8 @@ std::optional<ZenthLLMModels::Model> ZenthLLMModels::Model::fromJson(const QJson
     model.name = name.toString();
     model.available = available.toBool();
     if (!readOptionalText(object, "vendor", &model.vendor) || !readOptionalText(object, "via", &model.via) ||
-        !readOptionalText(object, "region", &model.region) || !readOptionalText(object, "reason", &model.reason))
+        !readOptionalText(object, "region", &model.region) ||
+        !readOptionalText(object, "reason", &model.reason))
         return std::nullopt;
     return model;
 }
@@ -64,7 +65,8 @@ QByteArray ZenthLLMModels::encode() const {
     QJsonArray list;
     for (const Model& model : models)
         list.append(model.toJson());
-    return QJsonDocument(QJsonObject{{"default", defaultId}, {"models", list}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"default", defaultId}, {"models", list}})
+        .toJson(QJsonDocument::Compact);
 }
 
 std::optional<ZenthLLMModels> ZenthLLMModels::decode(const QByteArray& data) {
@@ -101,18 +103,20 @@ void ZenthLLMModels::fetch(const QUrl& base, const QString& license,
     request.method = "GET";
     request.timeout = fetchTimeout;
     request.setHeader("Authorization", "Token " + license.toUtf8());
-    device->sign(request, license,
-                 [http, reply](zenthaccess::Outcome<zenthaccess::HttpRequest, zenthaccess::ZenthDeviceProblem> signedRequest) {
-                     if (!signedRequest.ok()) return reply(AIFailure(signedRequest.problem()));
-                     http(signedRequest.value(), [reply](zenthaccess::TransportOutcome outcome) {
-                         if (!outcome.ok()) return reply(AIFailure(outcome.problem()));
-                         if (outcome.value().status != 200)
-                             return reply(AIFailure(BadServerResponse{outcome.value().status}));
-                         auto list = decode(outcome.value().data);
-                         if (!list) return reply(AIFailure(UndecodableAnswer{QStringLiteral("model list")}));
-                         reply(std::move(*list));
-                     });
-                 });
+    device->sign(
+        request, license,
+        [http, reply](
+            zenthaccess::Outcome<zenthaccess::HttpRequest, zenthaccess::ZenthDeviceProblem> signedRequest) {
+            if (!signedRequest.ok()) return reply(AIFailure(signedRequest.problem()));
+            http(signedRequest.value(), [reply](zenthaccess::TransportOutcome outcome) {
+                if (!outcome.ok()) return reply(AIFailure(outcome.problem()));
+                if (outcome.value().status != 200)
+                    return reply(AIFailure(BadServerResponse{outcome.value().status}));
+                auto list = decode(outcome.value().data);
+                if (!list) return reply(AIFailure(UndecodableAnswer{QStringLiteral("model list")}));
+                reply(std::move(*list));
+            });
+        });
 }
 
 } // namespace intelligence

@@ -59,8 +59,9 @@ struct ZenthLLMModels {
     // status 200 and a readable body; UndecodableAnswer for an unreadable one, BadServerResponse for
     // any other status (the body unread), the device's problem (nothing sent) or the transport's
     // failure. Call on the application thread; the reply comes from its event loop.
-    static void fetch(const QUrl& base, const QString& license, std::shared_ptr<zenthaccess::ZenthDevice> device,
-                      zenthaccess::SendFunction http, AIReply<ZenthLLMModels> reply);
+    static void fetch(const QUrl& base, const QString& license,
+                      std::shared_ptr<zenthaccess::ZenthDevice> device, zenthaccess::SendFunction http,
+                      AIReply<ZenthLLMModels> reply);
 };
 
 } // namespace intelligence

@@ -1,4 +1,5 @@
 #include "Intelligence/AttachmentText.h"
+
 #include "Support/Graphemes.h"
 #include "TestSupport.h"
 
@@ -60,8 +61,13 @@ TEST(AttachmentCleanTest, LinesAndBlanks) {
 TEST(AttachmentTextTest, TextFilesAndTheCap) {
     TempDir dir;
     EXPECT_EQ(read(write(dir, "Notiz.TXT", "  Größe \r\nMaß")), "Größe\n\nMaß");
-    EXPECT_EQ(read(write(dir, "daten.json", "\xEF\xBB\xBF{\"a\": 1}")), "{\"a\": 1}") << "the byte order mark is dropped";
-    EXPECT_EQ(read(write(dir, "latin1.txt", "Gr\xF6\xDF" "e")), std::nullopt) << "UTF-8 only";
+    EXPECT_EQ(read(write(dir, "daten.json", "\xEF\xBB\xBF{\"a\": 1}")), "{\"a\": 1}")
+        << "the byte order mark is dropped";
+    EXPECT_EQ(read(write(dir, "latin1.txt",
+                         "Gr\xF6\xDF"
+                         "e")),
+              std::nullopt)
+        << "UTF-8 only";
     EXPECT_EQ(read(write(dir, "cut.md", "ab\xC3")), std::nullopt);
     EXPECT_EQ(read(write(dir, "leer.csv", "  \n\t\n  \r\n")), std::nullopt);
     EXPECT_EQ(read(dir.file("fehlt.txt")), std::nullopt);
@@ -92,7 +98,8 @@ TEST(AttachmentTextTest, PdfMadeByQt) {
     TempDir dir;
     const QString path = dir.file("Bericht.PDF");
     testsupport::run(QStringLiteral(MAKE_TEST_PDF),
-                     {"-platform", "offscreen", path, QStringLiteral("Quartalsbericht Größe\nÜbergabe am Montag"),
+                     {"-platform", "offscreen", path,
+                      QStringLiteral("Quartalsbericht Größe\nÜbergabe am Montag"),
                       QStringLiteral("Zweite Seite mit Maßen")});
     const auto text = read(path);
     ASSERT_TRUE(text);
@@ -106,14 +113,15 @@ TEST(AttachmentTextTest, GermanTextInAnImage) {
     TempDir dir;
     const QString path = dir.file("Foto.PNG");
     testsupport::run(QStringLiteral("/usr/bin/convert"),
-                     {"-size", "1600x420", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "48", "-fill", "black",
-                      "-annotate", "+40+100", "Die Übergabe der Unterlagen", "-annotate", "+40+200",
+                     {"-size", "1600x420", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "48", "-fill",
+                      "black", "-annotate", "+40+100", "Die Übergabe der Unterlagen", "-annotate", "+40+200",
                       "erfolgt am Donnerstag für", "-annotate", "+40+300", "alle Größen und Maße.", path});
     const auto text = read(path);
     ASSERT_TRUE(text);
-    const QStringList expected = QStringLiteral("Die Übergabe der Unterlagen erfolgt am Donnerstag für alle Größen "
-                                                "und Maße")
-                                     .split(' ');
+    const QStringList expected =
+        QStringLiteral("Die Übergabe der Unterlagen erfolgt am Donnerstag für alle Größen "
+                       "und Maße")
+            .split(' ');
     const QStringList lines = text->split('\n');
     EXPECT_EQ(lines.size(), 3) << text->toStdString();
     QSet<QString> words;
@@ -159,15 +167,16 @@ TEST(AttachmentTextTest, HostileArchivesFailCleanly) {
         const char* kind;
         const char* name;
     } bombs[] = {
-        {"bomb-size", "bombe.docx"},        // 300 MiB in one entry
-        {"bomb-ratio", "dicht.pptx"},       // 8 MiB packed a thousandfold
-        {"bomb-entries", "viele.pptx"},     // 10 002 entries
-        {"bomb-lying", "luegt.pptx"},       // declares 1000 bytes, holds 8 MiB
-        {"copy", "ohne-endung-bombe"},      // the content reader, with the first bomb
+        {"bomb-size", "bombe.docx"},    // 300 MiB in one entry
+        {"bomb-ratio", "dicht.pptx"},   // 8 MiB packed a thousandfold
+        {"bomb-entries", "viele.pptx"}, // 10 002 entries
+        {"bomb-lying", "luegt.pptx"},   // declares 1000 bytes, holds 8 MiB
+        {"copy", "ohne-endung-bombe"},  // the content reader, with the first bomb
     };
     for (const auto& bomb : bombs) {
-        const QString path = QLatin1String(bomb.kind) == QLatin1String("copy") ? dir.file(bomb.name)
-                                                                                : office(dir, bomb.kind, bomb.name);
+        const QString path = QLatin1String(bomb.kind) == QLatin1String("copy")
+                                 ? dir.file(bomb.name)
+                                 : office(dir, bomb.kind, bomb.name);
         if (QLatin1String(bomb.kind) == QLatin1String("copy")) {
             ASSERT_TRUE(QFile::copy(dir.file("bombe.docx"), path));
         }

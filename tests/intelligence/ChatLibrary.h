@@ -33,15 +33,17 @@ INSERT INTO project (id, areaId, name) VALUES (#11, #10, 'Messe');
     }
     // A finished meeting #n starting `day` days after 2025-03-01 09:00 UTC.
     void meeting(int n, const QString& title, int day) {
-        sql(QStringLiteral("INSERT INTO meeting (id, title, startedAt, status) VALUES (#%1, %2, '%3', 'finished');")
+        sql(QStringLiteral(
+                "INSERT INTO meeting (id, title, startedAt, status) VALUES (#%1, %2, '%3', 'finished');")
                 .arg(n)
                 .arg(quoted(title))
                 .arg(start(day).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
     }
     // A segment of meeting #m on the system track without a speaker ("Gegenseite").
     void segment(int m, int n, qint64 startMs, const QString& text) {
-        sql(QStringLiteral("INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VALUES "
-                           "(#%1, #%2, 'system', %3, %4, %5, 'live');")
+        sql(QStringLiteral(
+                "INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VALUES "
+                "(#%1, #%2, 'system', %3, %4, %5, 'live');")
                 .arg(n)
                 .arg(m)
                 .arg(startMs)

@@ -53,7 +53,8 @@ INSERT INTO attachment (id, meetingId, fileName, addedAt, text) VALUES
               "[75:23] Gegenseite: Erste Zeile zweite Zeile\n");
 
     // Without a number and without lines; a blank title.
-    sql("UPDATE meeting SET title = ' ', projectId = NULL, notes = '', summaryMarkdown = NULL WHERE id = #100;"
+    sql("UPDATE meeting SET title = ' ', projectId = NULL, notes = '', summaryMarkdown = NULL WHERE id = "
+        "#100;"
         "DELETE FROM participant; DELETE FROM attachment;");
     const auto bare = database->meetingDocument(fixtures::id(100));
     EXPECT_EQ(MeetingChat::render(*bare, std::nullopt, {}, 90000),
@@ -74,7 +75,8 @@ TEST_F(ChatMaterialTest, BudgetsOfABlock) {
     const QString kept = cut.chopped(2);
     EXPECT_TRUE(all.startsWith(kept));
     EXPECT_TRUE(kept.endsWith("\n"));
-    EXPECT_GT(support::graphemeCount(kept) + support::graphemeCount(all.mid(kept.size()).section('\n', 0, 0)) + 1,
+    EXPECT_GT(support::graphemeCount(kept) +
+                  support::graphemeCount(all.mid(kept.size()).section('\n', 0, 0)) + 1,
               698)
         << "the next entry would not have fitted";
 
@@ -152,12 +154,15 @@ TEST_F(ChatMaterialTest, SearchHitsComeFirstWithTheirLines) {
     for (int k = 1; k < 8; ++k)
         EXPECT_EQ(ids.at(k), fixtures::id(109 - (k - 1)));
     // Then the 12 most recent past meetings, none of them twice.
-    EXPECT_EQ(ids.mid(8), (QList<QUuid>{fixtures::id(129), fixtures::id(128), fixtures::id(127), fixtures::id(126),
-                                        fixtures::id(125), fixtures::id(124), fixtures::id(123), fixtures::id(122),
-                                        fixtures::id(121), fixtures::id(120), fixtures::id(119), fixtures::id(118)}));
-    EXPECT_TRUE(material.text.contains("## M2: Runde 9 (") && material.text.contains(
-        "### Transkript\n[00:00] Gegenseite: Vorher\n[00:01] Gegenseite: Der Messestand ist gebucht\n"
-        "[00:02] Gegenseite: Nachher\n"));
+    EXPECT_EQ(ids.mid(8),
+              (QList<QUuid>{fixtures::id(129), fixtures::id(128), fixtures::id(127), fixtures::id(126),
+                            fixtures::id(125), fixtures::id(124), fixtures::id(123), fixtures::id(122),
+                            fixtures::id(121), fixtures::id(120), fixtures::id(119), fixtures::id(118)}));
+    EXPECT_TRUE(
+        material.text.contains("## M2: Runde 9 (") &&
+        material.text.contains(
+            "### Transkript\n[00:00] Gegenseite: Vorher\n[00:01] Gegenseite: Der Messestand ist gebucht\n"
+            "[00:02] Gegenseite: Nachher\n"));
     EXPECT_FALSE(material.text.contains("Etwas anderes")) << "recent meetings without a hit bring no lines";
 }
 
@@ -178,16 +183,17 @@ TEST_F(ChatMaterialTest, ScopeTakesAllLinesWithinTheBudgets) {
     // Six long meetings with Anna: each is cut at 20000, and rendering stops below 2001 remaining.
     for (int n = 0; n < 6; ++n) {
         meeting(100 + n, QStringLiteral("Lang %1").arg(n), n);
-        sql(QStringLiteral("INSERT INTO participant (meetingId, contactId, source) VALUES (#%1, #2, 'manual');")
+        sql(QStringLiteral(
+                "INSERT INTO participant (meetingId, contactId, source) VALUES (#%1, #2, 'manual');")
                 .arg(100 + n));
         for (int i = 0; i < 300; ++i)
             segment(100 + n, 10000 + n * 1000 + i, i * 1000, QString(90, QLatin1Char('x')));
     }
     meeting(120, "Ohne Anna", 1);
     const QList<QUuid> ids = database->meetingIdsWithContact(fixtures::id(2));
-    const auto material =
-        MeetingChat::library("", *database, start(30), QSet<QUuid>(ids.begin(), ids.end()));
-    EXPECT_EQ(material.sources.size(), 5) << "four blocks of ~20000 leave ~10000, then nothing: the sixth is skipped";
+    const auto material = MeetingChat::library("", *database, start(30), QSet<QUuid>(ids.begin(), ids.end()));
+    EXPECT_EQ(material.sources.size(), 5)
+        << "four blocks of ~20000 leave ~10000, then nothing: the sixth is skipped";
     EXPECT_LE(support::graphemeCount(material.text), 90000 + 5);
     for (const QString& block : material.text.split("## M", Qt::SkipEmptyParts)) {
         EXPECT_LE(support::graphemeCount(block) + 4, 20000 + 1);

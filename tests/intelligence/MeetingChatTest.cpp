@@ -1,6 +1,7 @@
+#include "Intelligence/MeetingChat.h"
+
 #include "ChatLibrary.h"
 #include "ChatService.h"
-#include "Intelligence/MeetingChat.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -16,11 +17,13 @@ namespace {
 const QString meetingRule = QStringLiteral(
     "\nBelege jede Aussage aus dem Transkript mit der Zeitmarke in eckigen Klammern, genau so wie im "
     "Transkript, z. B. [12:05].");
-const QString numberRule = QStringLiteral(
-    "\nJedes Meeting im Material hat eine Kennung wie M1, M2. Belege jede Aussage mit Kennung und Zeitmarke in "
-    "eckigen Klammern, genau in der Form [M2 12:05], oder nur mit der Kennung, z. B. [M2], wenn sie aus Notizen "
-    "oder Zusammenfassung stammt; schreibe nichts weiter in die Klammer. Nenne das Datum des Meetings im Satz, "
-    "nicht in der Klammer.");
+const QString numberRule = QStringLiteral("\nJedes Meeting im Material hat eine Kennung wie M1, M2. Belege "
+                                          "jede Aussage mit Kennung und Zeitmarke in "
+                                          "eckigen Klammern, genau in der Form [M2 12:05], oder nur mit der "
+                                          "Kennung, z. B. [M2], wenn sie aus Notizen "
+                                          "oder Zusammenfassung stammt; schreibe nichts weiter in die "
+                                          "Klammer. Nenne das Datum des Meetings im Satz, "
+                                          "nicht in der Klammer.");
 const QString opening = QStringLiteral(
     "Du beantwortest Fragen zu meinen Meetings. Antworte auf Deutsch, außer ich frage auf Englisch. Antworte "
     "knapp und konkret, gern als Aufzählung.\nVerwende ausschließlich das Material unten (Notizen, "
@@ -51,9 +54,8 @@ protected:
     }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    std::optional<intelligence::AIOutcome<MeetingChat::Answer>> ask(const QString& question,
-                                                                    const QList<Turn>& history,
-                                                                    const MeetingChat::Scope& scope) {
+    std::optional<intelligence::AIOutcome<MeetingChat::Answer>>
+    ask(const QString& question, const QList<Turn>& history, const MeetingChat::Scope& scope) {
         const intelligence::OpenRouterClient client("sk-or-test", transport->sender(), service->endpoint());
         std::optional<intelligence::AIOutcome<MeetingChat::Answer>> result;
         MeetingChat::ask(question, history, scope, *database, client, "openai/gpt-6-luna", start(30),
@@ -80,14 +82,15 @@ testsupport::ChatService* MeetingChatTest::service = nullptr;
 
 TEST_F(MeetingChatTest, DeletedMeetingIsStillAskedAndLinked) {
     const QUuid gone = fixtures::id(999);
-    service->script({QJsonObject{{"content", "Das steht bei [12:05]. Mehr unter [hier](https://evil.example)."},
-                                 {"model", "anbieter/modell"},
-                                 {"usage", QJsonObject{{"prompt_tokens", 100}, {"completion_tokens", 10}, {"cost", 0.25}}}}});
+    service->script({QJsonObject{
+        {"content", "Das steht bei [12:05]. Mehr unter [hier](https://evil.example)."},
+        {"model", "anbieter/modell"},
+        {"usage", QJsonObject{{"prompt_tokens", 100}, {"completion_tokens", 10}, {"cost", 0.25}}}}});
     const auto answer = ask("Worum ging es?", {}, MeetingChat::Scope::meeting(gone));
     ASSERT_TRUE(answer && answer->ok()) << answer->problem().description().toStdString();
-    EXPECT_EQ(answer->value().markdown,
-              "Das steht bei [12:05](veskara://meeting/" + gone.toString(QUuid::WithoutBraces).toUpper() +
-                  "?t=725000). Mehr unter hier.");
+    EXPECT_EQ(answer->value().markdown, "Das steht bei [12:05](veskara://meeting/" +
+                                            gone.toString(QUuid::WithoutBraces).toUpper() +
+                                            "?t=725000). Mehr unter hier.");
     EXPECT_EQ(answer->value().costUSD, 0.25);
     EXPECT_EQ(answer->value().model, "anbieter/modell");
 
@@ -105,15 +108,17 @@ TEST_F(MeetingChatTest, HistoryAndScopes) {
 
     QList<Turn> history;
     for (int i = 0; i < 10; ++i)
-        history.append(Turn(i % 2 ? Turn::Role::assistant : Turn::Role::user, QStringLiteral("Zug %1").arg(i)));
+        history.append(
+            Turn(i % 2 ? Turn::Role::assistant : Turn::Role::user, QStringLiteral("Zug %1").arg(i)));
     history[9].text = "eins\nzwei\r\ndrei";
     auto answer = ask("  Und dann?  ", history, MeetingChat::Scope::meeting(fixtures::id(100)));
     ASSERT_TRUE(answer && answer->ok());
     auto [system, user] = prompts();
     const auto document = database->meetingDocument(fixtures::id(100));
-    EXPECT_EQ(user, "# Material\n" + MeetingChat::render(*document, std::nullopt, document->lines, 90000) +
-                        "\n\n# Bisheriges Gespräch\nIch: Zug 2\nDu: Zug 3\nIch: Zug 4\nDu: Zug 5\nIch: Zug 6\n"
-                        "Du: Zug 7\nIch: Zug 8\nDu: eins zwei  drei\n\n# Frage\n  Und dann?  \n");
+    EXPECT_EQ(user,
+              "# Material\n" + MeetingChat::render(*document, std::nullopt, document->lines, 90000) +
+                  "\n\n# Bisheriges Gespräch\nIch: Zug 2\nDu: Zug 3\nIch: Zug 4\nDu: Zug 5\nIch: Zug 6\n"
+                  "Du: Zug 7\nIch: Zug 8\nDu: eins zwei  drei\n\n# Frage\n  Und dann?  \n");
 
     // A person: the focus names the person; an unknown contact drops only the focus.
     answer = ask("Stand?", {}, MeetingChat::Scope::person(fixtures::id(2)));
@@ -123,7 +128,8 @@ TEST_F(MeetingChatTest, HistoryAndScopes) {
                           "\nDie Fragen betreffen @Anna. Das Material sind die Meetings mit dieser Person." +
                           numberRule + closing);
     EXPECT_TRUE(user.startsWith("# Material\n## M1: Planung ("));
-    EXPECT_TRUE(user.contains("[12:05] Gegenseite: Wir buchen den Stand.")) << "a person's meetings come whole";
+    EXPECT_TRUE(user.contains("[12:05] Gegenseite: Wir buchen den Stand."))
+        << "a person's meetings come whole";
 
     answer = ask("Stand?", {}, MeetingChat::Scope::person(fixtures::id(77)));
     ASSERT_TRUE(answer && answer->ok());
@@ -136,7 +142,8 @@ TEST_F(MeetingChatTest, HistoryAndScopes) {
     answer = ask("Stand?", {}, MeetingChat::Scope::project(fixtures::id(11)));
     ASSERT_TRUE(answer && answer->ok());
     std::tie(system, user) = prompts();
-    EXPECT_EQ(system, opening + "\nDie Fragen betreffen „Arbeit › Messe“. Das Material sind die Meetings darin." +
+    EXPECT_EQ(system, opening +
+                          "\nDie Fragen betreffen „Arbeit › Messe“. Das Material sind die Meetings darin." +
                           numberRule + closing);
     EXPECT_EQ(answer->value().markdown, "Gebucht [05.03. · 12:05](veskara://meeting/" +
                                             fixtures::id(100).toString(QUuid::WithoutBraces).toUpper() +
@@ -150,7 +157,8 @@ TEST_F(MeetingChatTest, HistoryAndScopes) {
 
 TEST_F(MeetingChatTest, FailuresArePassedOn) {
     // The model refuses: its error, unchanged.
-    service->script({QJsonObject{{"status", 402}, {"json", QJsonObject{{"error", QJsonObject{{"message", "Kein Guthaben"}}}}}}});
+    service->script({QJsonObject{
+        {"status", 402}, {"json", QJsonObject{{"error", QJsonObject{{"message", "Kein Guthaben"}}}}}}});
     auto answer = ask("Frage", {}, MeetingChat::Scope::all());
     ASSERT_TRUE(answer && !answer->ok());
     EXPECT_EQ(answer->problem().description(), "OpenRouter (HTTP 402): Kein Guthaben");
@@ -162,7 +170,8 @@ TEST_F(MeetingChatTest, FailuresArePassedOn) {
     answer = ask("Frage", {}, MeetingChat::Scope::meeting(fixtures::id(100)));
     ASSERT_TRUE(answer && !answer->ok());
     ASSERT_TRUE(answer->problem().get<std::exception_ptr>());
-    EXPECT_TRUE(answer->problem().description().contains("attachment")) << answer->problem().description().toStdString();
+    EXPECT_TRUE(answer->problem().description().contains("attachment"))
+        << answer->problem().description().toStdString();
     EXPECT_EQ(service->log().size(), sent);
 }
 

@@ -1,6 +1,7 @@
+#include "Intelligence/OpenRouterClient.h"
+
 #include "ChatService.h"
 #include "FakeService.h"
-#include "Intelligence/OpenRouterClient.h"
 #include "TestSupport.h"
 #include "ZenthAccess/HalvorexAPI.h"
 
@@ -102,8 +103,8 @@ TEST(OpenRouterParseTest, AnswersAndRefusals) {
     const QByteArray page(1000, 'x');
     // 299 ASCII bytes and then "ä": byte 300 is the first half of a two-byte character.
     const QByteArray cutPage = QByteArray(299, 'y') + "\xC3\xA4" + QByteArray(100, 'y');
-    const QByteArray cutAnswer = R"({"choices":[{"message":{"content":")" + QByteArray(264, 'a') +
-                                 "\xC3\xA4 gut" + R"("}}]})";
+    const QByteArray cutAnswer =
+        R"({"choices":[{"message":{"content":")" + QByteArray(264, 'a') + "\xC3\xA4 gut" + R"("}}]})";
     ASSERT_EQ(cutAnswer.at(299), '\xC3');
 
     struct Case {
@@ -117,29 +118,55 @@ TEST(OpenRouterParseTest, AnswersAndRefusals) {
         return OpenRouterClient::Answer{std::move(text), std::move(model), prompt, completion, cost};
     };
     const Case cases[] = {
-        {"error object at 200", R"({"error": {"message": "Kein Guthaben", "code": 402}})", 200,
-         SummaryError::openRouter(200, "Kein Guthaben"), {}},
-        {"error object wins over the body at 429", R"({"error": {"message": "Rate limit"}})", 429,
-         SummaryError::openRouter(429, "Rate limit"), {}},
+        {"error object at 200",
+         R"({"error": {"message": "Kein Guthaben", "code": 402}})",
+         200,
+         SummaryError::openRouter(200, "Kein Guthaben"),
+         {}},
+        {"error object wins over the body at 429",
+         R"({"error": {"message": "Rate limit"}})",
+         429,
+         SummaryError::openRouter(429, "Rate limit"),
+         {}},
         {"error object wins over choices",
-         R"({"error": {"message": "kaputt"}, "choices": [{"message": {"content": "x"}}]})", 200,
-         SummaryError::openRouter(200, "kaputt"), {}},
-        {"page at 502 gives its first 300 bytes", page, 502, SummaryError::openRouter(502, QString(300, 'x')), {}},
+         R"({"error": {"message": "kaputt"}, "choices": [{"message": {"content": "x"}}]})",
+         200,
+         SummaryError::openRouter(200, "kaputt"),
+         {}},
+        {"page at 502 gives its first 300 bytes",
+         page,
+         502,
+         SummaryError::openRouter(502, QString(300, 'x')),
+         {}},
         {"page whose byte 300 cuts a character is no message", cutPage, 500, SummaryError::emptyAnswer(), {}},
         {"usable answer at 503 whose byte 300 cuts a character", cutAnswer, 503, std::nullopt,
          answer(QString(264, 'a') + QStringLiteral("ä gut"), "m", 0, 0, 0)},
         {"no choices", R"({"choices": []})", 200, SummaryError::emptyAnswer(), {}},
         {"first choice blank, second with text",
-         R"({"choices": [{"message": {"content": " \n\t "}}, {"message": {"content": "Text"}}]})", 200,
-         SummaryError::emptyAnswer(), {}},
-        {"null content", R"({"choices": [{"message": {"content": null}}]})", 200, SummaryError::emptyAnswer(), {}},
-        {"choice without message is no answer", R"({"choices": [{"text": "x"}]})", 200,
-         SummaryError::emptyAnswer(), {}},
+         R"({"choices": [{"message": {"content": " \n\t "}}, {"message": {"content": "Text"}}]})",
+         200,
+         SummaryError::emptyAnswer(),
+         {}},
+        {"null content",
+         R"({"choices": [{"message": {"content": null}}]})",
+         200,
+         SummaryError::emptyAnswer(),
+         {}},
+        {"choice without message is no answer",
+         R"({"choices": [{"text": "x"}]})",
+         200,
+         SummaryError::emptyAnswer(),
+         {}},
         {"error without message is no answer",
-         R"({"error": {"code": 1}, "choices": [{"message": {"content": "x"}}]})", 200,
-         SummaryError::emptyAnswer(), {}},
-        {"model of another type is no answer", R"({"model": 5, "choices": [{"message": {"content": "x"}}]})", 200,
-         SummaryError::emptyAnswer(), {}},
+         R"({"error": {"code": 1}, "choices": [{"message": {"content": "x"}}]})",
+         200,
+         SummaryError::emptyAnswer(),
+         {}},
+        {"model of another type is no answer",
+         R"({"model": 5, "choices": [{"message": {"content": "x"}}]})",
+         200,
+         SummaryError::emptyAnswer(),
+         {}},
         {"not JSON", "<html>oops</html>", 200, SummaryError::emptyAnswer(), {}},
         {"trimmed word, no usage, no model", R"({"choices": [{"message": {"content": "\n Wort \n"}}]})", 200,
          std::nullopt, answer("Wort", "m", 0, 0, 0)},
@@ -173,7 +200,8 @@ TEST(OpenRouterParseTest, AnswersAndRefusals) {
 }
 
 TEST(OpenRouterParseTest, DescriptionsAreTheGermanTexts) {
-    EXPECT_EQ(SummaryError::openRouter(200, "Kein Guthaben").description(), "OpenRouter (HTTP 200): Kein Guthaben");
+    EXPECT_EQ(SummaryError::openRouter(200, "Kein Guthaben").description(),
+              "OpenRouter (HTTP 200): Kein Guthaben");
     // A message that looks like a placeholder stays as it came.
     EXPECT_EQ(SummaryError::openRouter(429, "%1 %2").description(), "OpenRouter (HTTP 429): %1 %2");
     EXPECT_EQ(SummaryError::missingAPIKey().description(),
@@ -201,7 +229,8 @@ TEST_F(GatewayTest, RefusalsAndSilence) {
     // The key is wrong: the service's own refusal comes back as its message.
     auto outcome = testsupport::completeNow(client("sk-other"), "m", "s", "u");
     ASSERT_TRUE(outcome && !outcome->ok());
-    EXPECT_EQ(*outcome->problem().get<SummaryError>(), SummaryError::openRouter(401, "No auth credentials found"));
+    EXPECT_EQ(*outcome->problem().get<SummaryError>(),
+              SummaryError::openRouter(401, "No auth credentials found"));
 
     // No answer within the time-out: the transport's failure, after 300 s without data, not before.
     service->script({QJsonObject{{"content", "spät"}, {"hold", "before"}}});
@@ -227,8 +256,8 @@ namespace {
 class RelayTest : public testsupport::FakeServiceTest {
 protected:
     OpenRouterClient relay() const {
-        return OpenRouterClient::zenth(zenthaccess::HalvorexAPI::url(service->root(), "v1/llm/chat"), credential,
-                                       device, transport->sender());
+        return OpenRouterClient::zenth(zenthaccess::HalvorexAPI::url(service->root(), "v1/llm/chat"),
+                                       credential, device, transport->sender());
     }
     QJsonArray requests(const QString& route) {
         QJsonArray found;
@@ -240,9 +269,10 @@ protected:
     const QString credential = testsupport::token("acc-1");
 };
 
-const QJsonObject completion{{"model", "gemini"},
-                             {"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Hallo"}}}}}},
-                             {"usage", QJsonObject{{"prompt_tokens", 10}, {"completion_tokens", 2}}}};
+const QJsonObject completion{
+    {"model", "gemini"},
+    {"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Hallo"}}}}}},
+    {"usage", QJsonObject{{"prompt_tokens", 10}, {"completion_tokens", 2}}}};
 const QJsonObject unknownDevice{{"error", "unknown_device"}};
 
 } // namespace
@@ -273,7 +303,8 @@ TEST_F(RelayTest, SignedWithTheFeatureAsUsageTag) {
 
 TEST_F(RelayTest, UnknownDeviceRegistersAgainOnce) {
     service->script("POST", "device/activate", {QJsonObject{{"register", true}}});
-    service->script("POST", "v1/llm/chat", {testsupport::answer(401, unknownDevice), testsupport::answer(200, completion)});
+    service->script("POST", "v1/llm/chat",
+                    {testsupport::answer(401, unknownDevice), testsupport::answer(200, completion)});
     auto outcome = testsupport::completeNow(relay(), "gemini", "s", "u", Feature::chat);
     ASSERT_TRUE(outcome && outcome->ok());
     EXPECT_EQ(outcome->value().text, "Hallo");
@@ -302,10 +333,11 @@ TEST_F(RelayTest, RequestThatCannotBeSignedIsNotSent) {
         std::optional<QString> value(const QString&) const override { return std::nullopt; }
         bool set(const std::optional<QString>&, const QString&) override { return false; }
     };
-    device = std::make_shared<zenthaccess::ZenthDevice>(std::make_shared<RefusingStore>(), transport->sender(),
-                                                        clock, true);
+    device = std::make_shared<zenthaccess::ZenthDevice>(std::make_shared<RefusingStore>(),
+                                                        transport->sender(), clock, true);
     const auto outcome = testsupport::completeNow(relay(), "gemini", "s", "u", Feature::chat);
     ASSERT_TRUE(outcome && !outcome->ok());
-    EXPECT_EQ(*outcome->problem().get<zenthaccess::ZenthDeviceProblem>(), zenthaccess::ZenthDeviceProblem::signing);
+    EXPECT_EQ(*outcome->problem().get<zenthaccess::ZenthDeviceProblem>(),
+              zenthaccess::ZenthDeviceProblem::signing);
     EXPECT_TRUE(service->log().isEmpty());
 }

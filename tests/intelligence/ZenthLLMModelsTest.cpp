@@ -12,17 +12,18 @@ namespace ZenthLLMChoice = intelligence::ZenthLLMChoice;
 
 TEST(ZenthLLMModelsTest, ResolveTakesOnlyAvailableExactIds) {
     const ZenthLLMModels& builtIn = ZenthLLMModels::fallback();
-    const ZenthLLMModels other{"nirgends", {{"Gemini", "G", {}, {}, {}, true, {}}, {"b", "B", {}, {}, {}, false, {}}}};
+    const ZenthLLMModels other{"nirgends",
+                               {{"Gemini", "G", {}, {}, {}, true, {}}, {"b", "B", {}, {}, {}, false, {}}}};
     struct Case {
         const ZenthLLMModels& list;
         std::optional<QString> id;
         QString resolved;
     };
     const Case cases[] = {
-        {builtIn, std::nullopt, "gemini"},   {builtIn, "gemini", "gemini"},  {builtIn, "claude", "gemini"},
-        {builtIn, "gpt", "gemini"},          {builtIn, "unbekannt", "gemini"},
-        {other, "Gemini", "Gemini"},         {other, "gemini", "nirgends"}, // case-sensitive
-        {other, "b", "nirgends"},            {other, std::nullopt, "nirgends"}, // a default of no model
+        {builtIn, std::nullopt, "gemini"}, {builtIn, "gemini", "gemini"},     {builtIn, "claude", "gemini"},
+        {builtIn, "gpt", "gemini"},        {builtIn, "unbekannt", "gemini"},  {other, "Gemini", "Gemini"},
+        {other, "gemini", "nirgends"},                                        // case-sensitive
+        {other, "b", "nirgends"},          {other, std::nullopt, "nirgends"}, // a default of no model
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.list.resolve(c.id), c.resolved) << c.id.value_or("<none>").toStdString();
@@ -42,8 +43,10 @@ TEST(ZenthLLMModelsTest, JsonForm) {
         bool readable;
     };
     const Case cases[] = {
-        {R"({"default": "a", "models": [{"id": "a", "name": "A", "available": true, "price": 3}], "x": 1})", true},
-        {R"({"default": "a", "models": [{"id": "a", "name": "A", "available": true, "vendor": null}]})", true},
+        {R"({"default": "a", "models": [{"id": "a", "name": "A", "available": true, "price": 3}], "x": 1})",
+         true},
+        {R"({"default": "a", "models": [{"id": "a", "name": "A", "available": true, "vendor": null}]})",
+         true},
         {R"({"default": "a", "models": []})", true},
         {R"({"default": "a", "models": [{"id": "a", "name": "A"}]})", false},
         {R"({"default": "a", "models": [{"id": "a", "name": "A", "available": "yes"}]})", false},
@@ -125,7 +128,8 @@ protected:
 TEST_F(ModelFetchTest, SignedRequestAndItsAnswers) {
     const ZenthLLMModels list{"m", {{"m", "Modell", "Hersteller", {}, "eu", true, {}}}};
     service->script("POST", "device/activate", {QJsonObject{{"register", true}}});
-    service->script("GET", "v1/llm/models", {testsupport::answer(200, QJsonDocument::fromJson(list.encode()).object())});
+    service->script("GET", "v1/llm/models",
+                    {testsupport::answer(200, QJsonDocument::fromJson(list.encode()).object())});
     auto result = fetch();
     ASSERT_TRUE(result && result->ok()) << result->problem().description().toStdString();
     EXPECT_EQ(result->value(), list);
