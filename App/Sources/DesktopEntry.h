@@ -30,6 +30,27 @@ struct DesktopEntry {
     // (and logged) when the program path cannot stand in an Exec line that every desktop reads (a
     // control character or "%") or the file cannot be written.
     static bool install(const QString& program, const QString& folder = defaultFolder());
+
+    // The entry through which the desktop starts the application when the user logs in (XDG
+    // autostart): "veskara.desktop" in the user's autostart folder, starting this program without
+    // arguments.
+    static QString autostartText(const QString& program);
+    // "~/.config/autostart" (the config location's "autostart" folder).
+    static QString autostartFolder();
+    // Writes the autostart entry for `program` into `folder` like install() (no MIME cache). False
+    // with the reason in `error` when the program path cannot stand in an Exec line or the file
+    // cannot be written.
+    static bool installAutostart(const QString& program, const QString& folder = autostartFolder(),
+                                 QString* error = nullptr);
+    // Removes the autostart entry; true when none is left.
+    static bool removeAutostart(const QString& folder = autostartFolder(), QString* error = nullptr);
+    // Whether `folder` holds an autostart entry the desktop starts: present, not hidden
+    // ("Hidden=true") and not switched off ("X-GNOME-Autostart-enabled=false", which desktops'
+    // own settings write).
+    static bool autostartEnabled(const QString& folder = autostartFolder());
+
+private:
+    static bool write(const QString& path, const QByteArray& content, QString* error);
 };
 
 } // namespace app

@@ -44,6 +44,8 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("xmark-circle")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
+        {QStringLiteral("lock.fill"), QStringLiteral("lock")},
+        {QStringLiteral("key.fill"), QStringLiteral("key")},
     };
     return map;
 }

@@ -138,7 +138,7 @@ std::vector<WireEvent> SonioxParser::parse(const QString& text) {
     if (!message) return {};
     if (message->error &&
         (message->fallback == QLatin1String("local") || *message->error == QLatin1String("stt_unavailable")))
-        return {WireError{*message->error, false}};
+        return {WireError{*message->error, false, true}};
     if (message->errorCode) {
         const qint64 code = *message->errorCode;
         const QString described = message->errorMessage ? *message->errorMessage

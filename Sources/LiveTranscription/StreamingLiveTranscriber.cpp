@@ -262,6 +262,7 @@ void StreamingLiveTranscriber::handle(const QString& text, quint64 id) {
                                    [this, id, message = error.message] { connectionDropped(id, message); },
                                    Qt::QueuedConnection);
                            } else {
+                               advisesLocal_ = error.advisesLocal;
                                fail(wire_->providerName() + QStringLiteral(": ") + error.message);
                            }
                        },

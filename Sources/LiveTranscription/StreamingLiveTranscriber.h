@@ -70,6 +70,9 @@ public:
     qint64 unconfirmedSamples() const { return static_cast<qint64>(unconfirmed_.size()); }
     // The position of the current connection's first sample.
     qint64 connectionStart() const { return anchors_.empty() ? 0 : anchors_.front().track; }
+    // Whether the transcriber gave up because the relay refused and pointed to the on-device
+    // engine ("fallback": "local", or its speech service unavailable).
+    bool advisesLocal() const { return advisesLocal_; }
 
 private:
     // Where a stretch of the current connection's stream lies on the track: from stream sample
@@ -139,6 +142,7 @@ private:
     bool stopped_ = false;
     bool ended_ = false;
     bool deadlinePassed_ = false;
+    bool advisesLocal_ = false;
     std::function<void()> finishWaiter_;
     std::unique_ptr<support::TimerHandle> keepAlive_;
     std::unique_ptr<support::TimerHandle> reconnect_;

@@ -55,6 +55,7 @@ struct WireProgress { // all audio up to endMs of the current connection is done
 struct WireError { // retryable: drop the connection and make a new one; otherwise give up
     QString message;
     bool retryable = false;
+    bool advisesLocal = false; // the relay refused and points to the on-device engine
     bool operator==(const WireError&) const = default;
 };
 struct WireFinished { // the service has processed the end of the audio

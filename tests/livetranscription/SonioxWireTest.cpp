@@ -215,8 +215,8 @@ TEST(SonioxParserTest, Errors) {
         {R"({"error_code":408,"error_message":"timeout","tokens":[{"text":"x","is_final":true}]})",
          {WireError{"timeout (408)", true}}},
         {R"({"error":"stt_unavailable","tokens":[{"text":"x","is_final":true}]})",
-         {WireError{"stt_unavailable", false}}},
-        {R"({"error":"quota","fallback":"local"})", {WireError{"quota", false}}},
+         {WireError{"stt_unavailable", false, true}}},
+        {R"({"error":"quota","fallback":"local"})", {WireError{"quota", false, true}}},
         {R"({"error":"something","tokens":[{"text":" x","is_final":false}]})", {WireVolatile{ws(0, 0, "x")}}},
     };
     for (const Case& c : cases) {

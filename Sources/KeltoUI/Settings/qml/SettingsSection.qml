@@ -57,6 +57,7 @@ SettingsAnchorModifier {
     Component {
         id: headerText
         Text {
+            objectName: "sectionTitle"
             text: section.header
             textFormat: Text.PlainText
             font.pixelSize: 13
