@@ -90,21 +90,59 @@ QString MeetingChat::withoutForeignLinks(const QString& markdown) {
     static const auto definition =
         support::Regex::make(QStringLiteral(R"(^ {0,3}\[[^\]\n]{1,999}\]:[^\n]*(?:\n|$))"),
                              support::Regex::Option::anchorsMatchLines);
+    // What a Markdown reader could still turn into a link or a loaded resource: raw HTML, bare web
+    // addresses and mail addresses (GitHub's autolinks), and the "](" or "]:" of any link the
+    // patterns above did not take. Each loses its meaning through a character reference, which
+    // shows the same character and never makes structure.
+    static const std::pair<support::Regex, QString> neutral[] = {
+        {*support::Regex::make(QStringLiteral(R"(<(?=[A-Za-z/!?]))")), QStringLiteral("&lt;")},
+        {*support::Regex::make(QStringLiteral(R"((?<=[A-Za-z0-9]):(?=//))")), QStringLiteral("&#58;")},
+        {*support::Regex::make(QStringLiteral(R"((?<![A-Za-z0-9])(www)\.)"),
+                               support::Regex::Option::caseInsensitive),
+         QStringLiteral("$1&#46;")},
+        {*support::Regex::make(QStringLiteral(R"((?<=[A-Za-z0-9._+\-])@(?=[A-Za-z0-9]))")),
+         QStringLiteral("&#64;")},
+        {*support::Regex::make(QStringLiteral(R"(\](?=[(:]))")), QStringLiteral("&#93;")},
+    };
+    // Kept meeting links stand in the text as these marks while the rest is neutralised.
+    const QChar open(0xE000), close(0xE001);
 
+    QString text = markdown;
+    text.remove(open).remove(close);
+    QStringList kept;
     QString result;
     qsizetype last = 0;
-    for (const support::Regex::Match& match : inline_->allMatches(markdown)) {
+    for (const support::Regex::Match& match : inline_->allMatches(text)) {
         const support::TextRange whole = match.range();
-        result += QStringView(markdown).mid(last, whole.start - last);
+        result += QStringView(text).mid(last, whole.start - last);
         last = whole.end();
         QString target = match.captured(3);
         if (target.startsWith(QLatin1Char('<'))) target = target.mid(1, target.size() - 2);
         const bool image = !match.captured(1).isEmpty();
-        result += !image && MeetingLink::parse(target) ? match.captured() : match.captured(2);
+        if (!image && MeetingLink::parse(target)) {
+            result += QLatin1Char('[') + match.captured(2) + QLatin1Char(']') + open +
+                      QString::number(kept.size()) + close;
+            kept.append(QLatin1Char('(') + target + QLatin1Char(')'));
+        } else {
+            result += match.captured(2);
+        }
     }
-    result += QStringView(markdown).mid(last);
+    result += QStringView(text).mid(last);
     result = autolink->replaceAll(result, QStringLiteral("$1"));
-    return definition->replaceAll(result, QString());
+    result = definition->replaceAll(result, QString());
+    for (const auto& [pattern, replacement] : neutral)
+        result = pattern.replaceAll(result, replacement);
+
+    QString restored;
+    last = 0;
+    for (qsizetype at = result.indexOf(open); at >= 0; at = result.indexOf(open, last)) {
+        const qsizetype end = result.indexOf(close, at);
+        restored += QStringView(result).mid(last, at - last);
+        restored += kept.at(result.mid(at + 1, end - at - 1).toInt());
+        last = end + 1;
+    }
+    restored += QStringView(result).mid(last);
+    return restored;
 }
 
 } // namespace intelligence

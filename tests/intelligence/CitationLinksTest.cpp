@@ -1,5 +1,6 @@
 #include "Intelligence/MeetingChat.h"
 #include "Intelligence/MeetingLink.h"
+#include "TestSupport.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -107,11 +108,51 @@ TEST(ForeignLinksTest, OnlyMeetingLinksStayLinks) {
         {"[fast](" + xLink + "?t=5&x=1)", "fast"},
         {"![Bild](https://tracker.example/p.png)", "Bild"},
         {"![Bild](" + xLink + ")", "Bild"},
+        // Shown as the same characters (see the rendering below), but no longer addresses.
         {"Mehr unter <https://evil.example> oder <mail@evil.example>.",
-         "Mehr unter https://evil.example oder mail@evil.example."},
+         "Mehr unter https&#58;//evil.example oder mail&#64;evil.example."},
+        {"Frag @Anna um 12:05.", "Frag @Anna um 12:05."},
         {"Ein [Verweis][r] hier.\n[r]: https://evil.example\nWeiter.", "Ein [Verweis][r] hier.\nWeiter."},
         {"Eine [Klammer] und (Text) bleiben.", "Eine [Klammer] und (Text) bleiben."},
     };
     for (const auto& [markdown, safe] : cases)
         EXPECT_EQ(MeetingChat::withoutForeignLinks(markdown), safe) << markdown.toStdString();
+}
+
+// What Qt's Markdown reader (the one the text views use) makes of the cleaned answer: the only
+// links left are meeting links, and nothing is loaded.
+TEST(ForeignLinksTest, RenderedAnswerLinksOnlyMeetings) {
+    const QString answer =
+        "Gebucht [12:05](" + xLink +
+        "?t=725000).\n\n"
+        "Bare https://evil.example/a and http://evil.example and ftp://evil.example/f.\n\n"
+        "Auch www.evil.example/pfad und mail@evil.example.\n\n"
+        "Roh <a href=\"https://evil.example\">hier</a> und <img src=\"https://tracker.example/p.png\">.\n\n"
+        "<a href='https://evil.example'>einfach</a> <A HREF=https://evil.example>gross</A>\n\n"
+        "<div><a href=\"https://evil.example\">Block</a></div>\n\n"
+        "- Liste mit https://evil.example/l\n\n"
+        "| Spalte |\n|---|\n| https://evil.example/t |\n\n"
+        "Klammern [x](https://evil.example/(a)) und [y](\nhttps://evil.example/n) und [z][r] [r].\n\n"
+        "[r]:\n  https://evil.example/r\n\n"
+        "Bild ![b](https://tracker.example/(p).png) und [<https://evil.example/i>](" +
+        xLink + ")\n";
+    const QString safe = MeetingChat::withoutForeignLinks(answer);
+    const auto rendered =
+        testsupport::run(QStringLiteral(MARKDOWN_LINKS), {"-platform", "offscreen"}, safe.toUtf8());
+    const QString out = QString::fromUtf8(rendered.out);
+    const qsizetype rule = out.indexOf(QStringLiteral("---\n"));
+    ASSERT_GE(rule, 0);
+    const QStringList links = out.left(rule).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(links.contains("link " + xLink + "?t=725000")) << "a meeting link stays a link";
+    for (const QString& link : links)
+        EXPECT_TRUE(link.startsWith("link ") && MeetingLink::parse(link.mid(5)))
+            << link.toStdString() << " in " << safe.toStdString();
+    // What was a link is still there to read; markup is shown as it was written.
+    const QString seen = out.mid(rule + 4);
+    for (const char* text :
+         {"https://evil.example/a", "http://evil.example", "ftp://evil.example/f", "www.evil.example/pfad",
+          "mail@evil.example", "https://evil.example/l", "https://evil.example/t",
+          "Roh <a href=\"https://evil.example\">hier</a> und <img", "<A HREF=https://evil.example>gross</A>",
+          "<div><a href=\"https://evil.example\">Block"})
+        EXPECT_TRUE(seen.contains(QLatin1String(text))) << text << " in " << seen.toStdString();
 }
