@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <leptonica/allheaders.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <poppler-qt6.h>
@@ -34,17 +35,24 @@ void quietLibraries() {
     });
 }
 
-std::optional<QByteArray> imageBytes(const QString& path) {
+// Opens `file` on the given path only when it is a regular file; a link, a device or a pipe put in
+// its place is never opened for reading.
+bool openRegular(const QString& path, QFile& file, qint64 maxSize) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    QFile file;
+    if (fd < 0) return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxImageBytes ||
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize ||
         !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<QByteArray> imageBytes(const QString& path) {
+    QFile file;
+    if (!openRegular(path, file, maxImageBytes)) return std::nullopt;
     QByteArray bytes = file.read(maxImageBytes);
     if (file.error() != QFileDevice::NoError || bytes.isEmpty()) return std::nullopt;
     return bytes;
@@ -119,7 +127,9 @@ QString paragraphs(const QByteArray& xml, bool word) {
 
 std::optional<QString> AttachmentText::pdf(const QString& path) {
     quietLibraries();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    QFile file;
+    if (!openRegular(path, file, std::numeric_limits<qint64>::max())) return std::nullopt;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
     if (!document || document->isLocked()) return std::nullopt;
     QStringList pages;
     for (int i = 0; i < document->numPages(); ++i) {

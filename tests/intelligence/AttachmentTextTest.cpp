@@ -107,6 +107,12 @@ TEST(AttachmentTextTest, PdfMadeByQt) {
     EXPECT_EQ(*text, "Quartalsbericht Größe\nÜbergabe am Montag\n\nZweite Seite mit Maßen");
 
     EXPECT_EQ(read(write(dir, "kaputt.pdf", "%PDF-1.4\nkein PDF")), std::nullopt);
+
+    // The PDF reader itself opens only the given regular file.
+    ASSERT_TRUE(QFile::link(path, dir.file("verweis.pdf")));
+    EXPECT_EQ(AttachmentText::pdf(dir.file("verweis.pdf")), std::nullopt) << "a link is not followed";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("rohr.pdf")).constData(), 0600), 0);
+    EXPECT_EQ(AttachmentText::pdf(dir.file("rohr.pdf")), std::nullopt) << "a pipe is not opened";
 }
 
 TEST(AttachmentTextTest, GermanTextInAnImage) {
