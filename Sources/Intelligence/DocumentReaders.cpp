@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <omp.h>
 #include <poppler-qt6.h>
 #include <sys/stat.h>
 #include <tesseract/baseapi.h>
@@ -153,6 +154,12 @@ std::optional<QString> AttachmentText::recognize(const QString& path) {
     if (!image) return std::nullopt;
     const std::unique_ptr<Pix, void (*)(Pix*)> owned(image, [](Pix* p) { pixDestroy(&p); });
 
+    // The recogniser runs on one thread: its OpenMP workers spin while they wait, and on a busy
+    // machine (a meeting being recorded and transcribed) that makes one page take minutes. Its
+    // parallel regions name their own thread count, so only switching parallel levels off keeps
+    // them to the calling thread. That holds for the whole process; its other OpenMP users (the
+    // audio resampler, hashing) do not need the threads either.
+    omp_set_max_active_levels(0);
     tesseract::TessBaseAPI api;
     api.SetVariable("debug_file", "/dev/null");
     if (api.Init(nullptr, "deu+eng", tesseract::OEM_DEFAULT) != 0) return std::nullopt;

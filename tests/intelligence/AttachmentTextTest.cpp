@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using intelligence::AttachmentText;
 using testsupport::TempDir;
@@ -142,6 +145,34 @@ TEST(AttachmentTextTest, GermanTextInAnImage) {
     testsupport::run(QStringLiteral("/usr/bin/convert"), {"-size", "400x300", "xc:white", blank});
     EXPECT_EQ(read(blank), std::nullopt);
     EXPECT_EQ(read(write(dir, "kein.png", "kein Bild")), std::nullopt);
+}
+
+// While every core is busy (a meeting being recorded and transcribed), recognition still takes
+// seconds, not minutes: the recogniser's worker threads must not fight the machine for it.
+TEST(AttachmentTextTest, RecognitionOnABusyMachine) {
+    TempDir dir;
+    const QString path = dir.file("Tafel.png");
+    testsupport::run(QStringLiteral("/usr/bin/convert"),
+                     {"-size", "1200x200", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "48", "-fill",
+                      "black", "-annotate", "+40+120", "Besprechung am Freitag", path});
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&stop] {
+            volatile unsigned long spin = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    QElapsedTimer timer;
+    timer.start();
+    const auto text = read(path);
+    const qint64 elapsed = timer.elapsed();
+    stop = true;
+    for (std::thread& thread : busy)
+        thread.join();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Freitag"))) << text->toStdString();
+    EXPECT_LT(elapsed, 15000);
 }
 
 TEST(AttachmentTextTest, SlidesInTheirOrder) {
