@@ -27,6 +27,14 @@ std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const {
     return std::nullopt;
 }
 
+void RequestCancel::cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    const auto running = std::exchange(running_, {});
+    for (const auto& reply : running)
+        if (reply) reply->abort();
+}
+
 NetworkTransport::NetworkTransport(support::Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock), manager_(new QNetworkAccessManager(this)) {}
 
@@ -83,6 +91,11 @@ void NetworkTransport::upload(const HttpRequest& request, const QString& filePat
 }
 
 void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done) {
+    if (request.cancel && request.cancel->isCancelled()) {
+        delete bodyDevice;
+        post([done] { done(TransportFailure{QNetworkReply::OperationCanceledError}); });
+        return;
+    }
     QNetworkRequest qrequest(request.url);
     qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -101,10 +114,16 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     else
         reply = manager_->sendCustomRequest(qrequest, request.method);
     if (bodyDevice) bodyDevice->setParent(reply);
+    if (request.cancel) {
+        auto& running = request.cancel->running_;
+        running.removeIf([](const QPointer<QNetworkReply>& entry) { return entry.isNull(); });
+        running.append(reply);
+    }
 
     // The time-out in force; replacing the handle cancels the one before.
     struct Watch {
         std::unique_ptr<support::TimerHandle> timer;
+        std::unique_ptr<support::TimerHandle> deadline;
         bool timedOut = false;
         qint64 sent = 0;
         qint64 received = 0;
@@ -120,6 +139,12 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         });
     };
     restart();
+    if (request.totalTimeout) {
+        watch->deadline = clock_.schedule(*request.totalTimeout, reply, [reply, weakWatch] {
+            if (const auto fired = weakWatch.lock()) fired->timedOut = true;
+            reply->abort();
+        });
+    }
     // Only bytes that moved since the last report count: a repeated report is no progress.
     auto moved = [this, watch, restart](qint64 sent, qint64 received) {
         if (watch->timedOut || (sent <= watch->sent && received <= watch->received)) return;
@@ -138,6 +163,7 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
             [moved, watch, reply] { moved(watch->sent, reply->bytesAvailable()); });
     connect(reply, &QNetworkReply::finished, this, [reply, watch, done = std::move(done)] {
         watch->timer.reset();
+        watch->deadline.reset();
         const bool timedOut = watch->timedOut;
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
