@@ -25,14 +25,12 @@ QString besideProgram(const char* name) {
 
 const QString& library() {
     static const QString path = [] {
-        const QString file = besideProgram("library_bench-v1.sqlite");
+        const QString file = besideProgram("library_bench-10000.sqlite");
         if (!QFileInfo::exists(file)) {
-            // library_bench builds the file on its first benchmark.
             QProcess generate;
             generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             generate.start(QStringLiteral(LIBRARY_BENCH),
-                           {QStringLiteral("--benchmark_filter=BM_MeetingList"),
-                            QStringLiteral("--benchmark_min_time=0")});
+                           {QStringLiteral("--generate"), QStringLiteral("--meetings=10000")});
             if (!generate.waitForFinished(-1) || !QFileInfo::exists(file))
                 throw std::runtime_error("library_bench did not generate the library");
         }
