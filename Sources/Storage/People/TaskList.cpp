@@ -6,40 +6,45 @@
 
 #include <QHash>
 #include <algorithm>
-#include <numeric>
 
 namespace storage {
 
 namespace {
 
-// What the list order looks at, taken from the records once instead of on every comparison.
+// What the list order looks at, taken from the records once: open before done; open by due date
+// (none last), then older meeting; done by newer meeting; equal ones in the order read.
 struct SortKey {
     bool done;
     bool hasDue;
     qint64 due;
     qint64 started;
-};
+    qsizetype read; // position in the order read, which makes the sort stable
 
-// Whether `a` is listed before `b`: open before done; open by due date (none last), then older
-// meeting; done by newer meeting.
-bool listedBefore(const SortKey& a, const SortKey& b) {
-    if (a.done != b.done) return !a.done;
-    if (a.done) return a.started > b.started;
-    if (a.hasDue != b.hasDue) return a.hasDue;
-    if (a.hasDue && a.due != b.due) return a.due < b.due;
-    return a.started < b.started;
-}
+    bool operator<(const SortKey& b) const {
+        const SortKey& a = *this;
+        if (a.done != b.done) return !a.done;
+        if (a.done) {
+            if (a.started != b.started) return a.started > b.started;
+        } else {
+            if (a.hasDue != b.hasDue) return a.hasDue;
+            if (a.hasDue && a.due != b.due) return a.due < b.due;
+            if (a.started != b.started) return a.started < b.started;
+        }
+        return a.read < b.read;
+    }
+};
 
 } // namespace
 
 QList<TaskListItem> AppDatabase::tasks(sql::Connection& db) {
-    QList<Meeting> meetingList =
-        fetchRecords<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"));
-    QHash<QUuid, Meeting> meetings;
-    meetings.reserve(meetingList.size());
-    for (Meeting& meeting : meetingList)
-        meetings.insert(meeting.id, std::move(meeting));
-    meetingList.clear();
+    // Each meeting's record once, shared by its tasks' items.
+    QHash<QUuid, SharedRecord<Meeting>> meetings;
+    RecordReader<Meeting> meetingReader;
+    db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
+        Meeting meeting = meetingReader.read(row);
+        const QUuid id = meeting.id;
+        meetings.insert(id, SharedRecord<Meeting>(std::move(meeting)));
+    });
     QHash<QUuid, Contact> contacts;
     for (Contact& contact : sql::fetchAllOf<Contact>(db))
         contacts.insert(contact.id, std::move(contact));
@@ -47,37 +52,32 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db) {
     // The tasks with what the order needs; the list items are made once, in their order.
     struct Entry {
         ActionItem task;
-        const Meeting* meeting;
+        const SharedRecord<Meeting>* meeting;
         const Contact* assignee;
-        SortKey key;
     };
-    QList<Entry> entries;
-    QList<ActionItem> tasks = fetchRecords<ActionItem>(db, QStringLiteral("SELECT * FROM actionItem"));
-    entries.reserve(tasks.size());
-    for (ActionItem& task : tasks) {
+    std::vector<Entry> entries;
+    std::vector<SortKey> keys;
+    RecordReader<ActionItem> taskReader;
+    db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
+        ActionItem task = taskReader.read(row);
         const auto meeting = meetings.constFind(task.meetingId);
-        if (meeting == meetings.constEnd()) continue; // in the trash
+        if (meeting == meetings.constEnd()) return; // in the trash
         const Contact* assignee = nullptr;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
             if (contact != contacts.constEnd()) assignee = &*contact;
         }
         // Stored dates are valid, so comparing instants compares the dates.
-        const SortKey key{task.done, task.dueDate.has_value(),
-                          task.dueDate ? task.dueDate->toMSecsSinceEpoch() : 0,
-                          meeting->startedAt.toMSecsSinceEpoch()};
-        entries.append({std::move(task), &*meeting, assignee, key});
-    }
-    tasks.clear();
-    QList<qsizetype> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&entries](qsizetype a, qsizetype b) {
-        return listedBefore(entries[a].key, entries[b].key);
+        keys.push_back({task.done, task.dueDate.has_value(),
+                        task.dueDate ? task.dueDate->toMSecsSinceEpoch() : 0,
+                        (*meeting)->startedAt.toMSecsSinceEpoch(), qsizetype(entries.size())});
+        entries.push_back({std::move(task), &*meeting, assignee});
     });
+    std::sort(keys.begin(), keys.end());
     QList<TaskListItem> items;
-    items.reserve(entries.size());
-    for (const qsizetype i : order) {
-        Entry& entry = entries[i];
+    items.reserve(qsizetype(entries.size()));
+    for (const SortKey& key : keys) {
+        Entry& entry = entries[std::size_t(key.read)];
         items.append({std::move(entry.task), *entry.meeting,
                       entry.assignee ? std::optional<Contact>(*entry.assignee) : std::nullopt});
     }
