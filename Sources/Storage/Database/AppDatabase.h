@@ -29,6 +29,8 @@
 
 namespace storage {
 
+class SearchMap;
+
 // The single entry to the library database. Every operation is a synchronous, throwing call
 // that runs exactly one read or one write transaction (a failed write leaves nothing behind);
 // all of them may be called from any thread. Static builders that take an open
@@ -833,10 +835,15 @@ public:
     sql::DatabaseWriter& writer() const { return *writer_; }
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }
 
-    explicit AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer) : writer_(std::move(writer)) {}
+    explicit AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer);
+
+    // How often the searches' map of the library was built from the tables and caught up along
+    // the journal of this database's writes (for tests).
+    std::pair<int, int> searchMapBuiltAndCaughtUp() const;
 
 private:
     std::shared_ptr<sql::DatabaseWriter> writer_;
+    std::shared_ptr<SearchMap> searchMap_; // told of the writer's writes
 };
 
 // A file-system failure while preparing the data folder.
