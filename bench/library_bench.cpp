@@ -28,6 +28,9 @@
 //
 //   library_bench [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT]
 //   library_bench --generate [--meetings=N]      generate the library only
+//   library_bench --profile=TEXT [--repetitions=N] [--meetings=N]
+//                                                 only the product side of the matching operations,
+//                                                 N times each, for a profiler
 //   library_bench --dump=FILE [--vary=COPY] [--meetings=N]
 //
 // Each library is generated once into the build folder (library_bench-<meetings>.sqlite) and
@@ -630,7 +633,7 @@ int dumpReadModels(int meetings, const QString& out, const QString& variedCopy) 
 } // namespace
 
 int main(int argc, char** argv) {
-    QString dumpTo, variedCopy, only;
+    QString dumpTo, variedCopy, only, profile;
     std::vector<int> sizes;
     int repetitions = 7;
     bool generateOnly = false;
@@ -642,6 +645,8 @@ int main(int argc, char** argv) {
             variedCopy = argument.mid(7);
         else if (argument.startsWith(QLatin1String("--only=")))
             only = argument.mid(7);
+        else if (argument.startsWith(QLatin1String("--profile=")))
+            profile = argument.mid(10);
         else if (argument.startsWith(QLatin1String("--repetitions=")))
             repetitions = std::max(1, argument.mid(14).toInt());
         else if (argument == QLatin1String("--generate"))
@@ -665,6 +670,14 @@ int main(int argc, char** argv) {
     for (const int size : sizes)
         library(size); // generate before any timing starts
     if (generateOnly) return 0;
+    if (!profile.isEmpty()) {
+        Library& lib = library(sizes.front());
+        for (const Operation& op : operations(lib))
+            if (op.name.contains(profile, Qt::CaseInsensitive))
+                for (int r = 0; r < repetitions; ++r)
+                    op.product();
+        return 0;
+    }
 
     std::vector<QString> names;
     std::vector<std::vector<Figure>> all;
