@@ -107,7 +107,7 @@ TEST_F(SearchMapTest, ThisDatabasesWritesAreFollowedWithoutANewMap) {
     ASSERT_FALSE(found.contains(102));
     ASSERT_FALSE(found.contains(106));
     ASSERT_TRUE(found.contains(104));
-    EXPECT_EQ(database->searchMapBuiltAndCaughtUp().first, 1);
+    EXPECT_EQ(database->searchMapCounts().built, 1);
 
     struct Step {
         const char* what;
@@ -182,9 +182,10 @@ TEST_F(SearchMapTest, ThisDatabasesWritesAreFollowedWithoutANewMap) {
         step.change();
         step.check(expectAgreement(*database));
     }
-    const auto [built, caughtUp] = database->searchMapBuiltAndCaughtUp();
-    EXPECT_EQ(built, 1);
-    EXPECT_GE(caughtUp, int(steps.size()));
+    const AppDatabase::SearchMapCounts counts = database->searchMapCounts();
+    EXPECT_EQ(counts.built, 1);
+    EXPECT_EQ(counts.echoesRead, 1);
+    EXPECT_GE(counts.caughtUp, int(steps.size()));
 
     // A map made afresh from the changed tables gives the same answers.
     const QList<int> followed = expected(*database, QStringLiteral("budget*"), false);
@@ -207,7 +208,23 @@ TEST_F(SearchMapTest, AWriteThatRollsBackChangesNothing) {
     // The next write is followed from where the library really is.
     database->writer().write([](sql::Connection& c) { insertSegment(c, 20'001, 106, false, false); });
     EXPECT_TRUE(expectAgreement(*database).contains(106));
-    EXPECT_EQ(database->searchMapBuiltAndCaughtUp().first, 1);
+    EXPECT_EQ(database->searchMapCounts().built, 1);
+}
+
+// The first search of a process asks the echo marks of the rows it found instead of reading them
+// all: a meeting whose first found rows are echoes must still be found by a later one, and one
+// whose found rows are all echoes must not.
+TEST_F(SearchMapTest, AFirstSearchAsksOnlyTheEchoMarksItNeeds) {
+    write("UPDATE segment SET isEcho = 1 WHERE rowid IN (SELECT min(s.rowid) FROM segment s WHERE s.rowid IN "
+          "(SELECT rowid FROM segmentSearch WHERE segmentSearch MATCH 'budget') GROUP BY s.meetingId "
+          "UNION SELECT rowid FROM segment WHERE meetingId = #104)");
+    const QList<int> expectedFound = expected(*database, QStringLiteral("budget*"), false);
+    EXPECT_FALSE(expectedFound.contains(104));
+    EXPECT_TRUE(expectedFound.contains(100));
+    EXPECT_EQ(numbers(database->searchMeetings(QStringLiteral("Budget"))), expectedFound);
+    EXPECT_EQ(database->searchMapCounts().echoesRead, 0);
+    EXPECT_EQ(numbers(database->searchMeetings(QStringLiteral("Budget"))), expectedFound);
+    EXPECT_EQ(database->searchMapCounts().echoesRead, 1);
 }
 
 TEST_F(SearchMapTest, AnotherConnectionsWritesAreNotMissed) {

@@ -59,9 +59,9 @@ QString FileError::description() const {
 AppDatabase::AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer)
     : writer_(std::move(writer)), searchMap_(SearchMap::attach(*writer_)) {}
 
-std::pair<int, int> AppDatabase::searchMapBuiltAndCaughtUp() const {
+AppDatabase::SearchMapCounts AppDatabase::searchMapCounts() const {
     const SearchMap::Counts counts = searchMap_->counts();
-    return {counts.built, counts.caughtUp};
+    return {counts.built, counts.caughtUp, counts.echoesRead};
 }
 
 sql::Configuration AppDatabase::configuration(bool readOnly) {

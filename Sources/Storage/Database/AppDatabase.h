@@ -837,9 +837,14 @@ public:
 
     explicit AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer);
 
-    // How often the searches' map of the library was built from the tables and caught up along
-    // the journal of this database's writes (for tests).
-    std::pair<int, int> searchMapBuiltAndCaughtUp() const;
+    // How often the searches' map of the library was built from the tables, caught up along the
+    // journal of this database's writes, and given the echoes (for tests).
+    struct SearchMapCounts {
+        int built = 0;
+        int caughtUp = 0;
+        int echoesRead = 0;
+    };
+    SearchMapCounts searchMapCounts() const;
 
 private:
     std::shared_ptr<sql::DatabaseWriter> writer_;

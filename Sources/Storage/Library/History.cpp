@@ -135,6 +135,48 @@ struct MappedSearch {
     }
 };
 
+// The meetings among `hits` (owner and row, rows ascending per owner) with a found segment that is
+// no echo, for a state without the echoes: the first found row of each meeting not yet matched is
+// asked, all in one statement, then the next of those that were echoes, and so on.
+void matchUnlessEcho(sql::Connection& db, std::vector<std::pair<int, qint64>>& hits,
+                     std::vector<char>& matched) {
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    struct Group {
+        std::size_t next, end;
+    };
+    std::vector<Group> open;
+    for (std::size_t i = 0; i < hits.size();) {
+        std::size_t end = i + 1;
+        while (end < hits.size() && hits[end].first == hits[i].first)
+            ++end;
+        if (!matched[std::size_t(hits[i].first)]) open.push_back({i, end});
+        i = end;
+    }
+    while (!open.empty()) {
+        QList<qint64> asked;
+        asked.reserve(qsizetype(open.size()));
+        for (const Group& group : open)
+            asked.append(hits[group.next].second);
+        std::sort(asked.begin(), asked.end());
+        std::vector<qint64> echoes;
+        db.query(QStringLiteral("SELECT rowid FROM segment WHERE rowid IN (SELECT value FROM json_each(?)) "
+                                "AND (isEcho = 0) IS NOT 1 ORDER BY rowid"),
+                 {sql::integerList(asked)},
+                 [&echoes](const sql::Row& row) { echoes.push_back(row.get<qint64>(0)); });
+        std::vector<Group> stillOpen;
+        for (Group group : open) {
+            const auto& [owner, row] = hits[group.next];
+            if (!std::binary_search(echoes.cbegin(), echoes.cend(), row)) {
+                matched[std::size_t(owner)] = 1;
+            } else if (++group.next < group.end) {
+                stillOpen.push_back(group);
+            }
+        }
+        open = std::move(stillOpen);
+    }
+}
+
 // Nothing when the search finds few segments and there is no current map: then the plain
 // statement answers.
 std::optional<MappedSearch> mappedSearch(sql::Connection& db, SearchMap& map, const QString& pattern) {
@@ -146,12 +188,21 @@ std::optional<MappedSearch> mappedSearch(sql::Connection& db, SearchMap& map, co
         if (hits.size() <= fewHits) return std::nullopt;
         state = map.stateFor(db, true);
     }
+    if (!state->hasEchoes() && map.wantsEchoes()) state = map.withEchoes(db, state);
     MappedSearch search{state, std::vector<char>(state->meetings().size(), 0)};
+    db.query(meetingHitsStatement, sql::args(pattern), [&](const sql::Row& row) {
+        const int meeting = state->meetingOfRow(row.get<qint64>(0));
+        if (meeting >= 0) search.matched[std::size_t(meeting)] = 1;
+    });
     std::size_t step = 0, echo = 0;
+    std::vector<std::pair<int, qint64>> unchecked; // without the echoes: owner and row
     const auto take = [&](qint64 row) {
-        if (state->isEcho(row, echo)) return;
         const int owner = state->ownerOf(row, step);
-        if (owner >= 0) search.matched[std::size_t(owner)] = 1;
+        if (owner < 0 || search.matched[std::size_t(owner)]) return;
+        if (!state->hasEchoes())
+            unchecked.emplace_back(owner, row);
+        else if (!state->isEcho(row, echo))
+            search.matched[std::size_t(owner)] = 1;
     };
     if (!hits.empty()) {
         for (const qint64 row : hits)
@@ -160,10 +211,10 @@ std::optional<MappedSearch> mappedSearch(sql::Connection& db, SearchMap& map, co
         db.query(segmentHitsStatement, sql::args(pattern),
                  [&take](const sql::Row& row) { take(row.get<qint64>(0)); });
     }
-    db.query(meetingHitsStatement, sql::args(pattern), [&](const sql::Row& row) {
-        const int meeting = state->meetingOfRow(row.get<qint64>(0));
-        if (meeting >= 0) search.matched[std::size_t(meeting)] = 1;
-    });
+    if (!state->hasEchoes()) {
+        matchUnlessEcho(db, unchecked, search.matched);
+        map.searchedWithoutEchoes();
+    }
     return search;
 }
 

@@ -65,11 +65,12 @@ int SearchMap::State::ownerOf(qint64 segmentRow, std::size_t& cursor) const {
 }
 
 bool SearchMap::State::isEcho(qint64 segmentRow, std::size_t& cursor) const {
-    if (cursor > 0 && cursor <= echoes_.size() && echoes_[cursor - 1] >= segmentRow)
+    const std::vector<qint64>& echoes = *echoes_;
+    if (cursor > 0 && cursor <= echoes.size() && echoes[cursor - 1] >= segmentRow)
         cursor = 0; // out of order: from the start
-    while (cursor < echoes_.size() && echoes_[cursor] < segmentRow)
+    while (cursor < echoes.size() && echoes[cursor] < segmentRow)
         ++cursor;
-    return cursor < echoes_.size() && echoes_[cursor] == segmentRow;
+    return cursor < echoes.size() && echoes[cursor] == segmentRow;
 }
 
 std::shared_ptr<SearchMap> SearchMap::attach(sql::DatabaseWriter& writer) {
@@ -159,11 +160,33 @@ std::shared_ptr<SearchMap::State> SearchMap::build(sql::Connection& db, QByteArr
         i = end;
     }
 
-    // Every row is read once here: no index holds isEcho. "isEcho = 0" as the search statement
-    // asks it; anything else is an echo.
-    db.query(QStringLiteral("SELECT rowid FROM segment WHERE (isEcho = 0) IS NOT 1"), {},
-             [&state](const sql::Row& row) { state->echoes_.push_back(row.get<qint64>(0)); });
     return state;
+}
+
+std::shared_ptr<const SearchMap::State> SearchMap::withEchoes(sql::Connection& db,
+                                                              const std::shared_ptr<const State>& state) {
+    if (state->hasEchoes()) return state;
+    auto complete = std::make_shared<State>(*state);
+    // Every row is read here: no index holds isEcho. "isEcho = 0" as the search statement asks
+    // it; anything else is an echo.
+    std::vector<qint64> echoes;
+    db.query(QStringLiteral("SELECT rowid FROM segment WHERE (isEcho = 0) IS NOT 1"), {},
+             [&echoes](const sql::Row& row) { echoes.push_back(row.get<qint64>(0)); });
+    complete->echoes_ = std::move(echoes);
+    std::lock_guard lock(mutex_);
+    if (current_ == state) current_ = complete;
+    ++counts_.echoesRead;
+    return complete;
+}
+
+bool SearchMap::wantsEchoes() const {
+    std::lock_guard lock(mutex_);
+    return searchesWithoutEchoes_ > 0;
+}
+
+void SearchMap::searchedWithoutEchoes() {
+    std::lock_guard lock(mutex_);
+    ++searchesWithoutEchoes_;
 }
 
 std::shared_ptr<SearchMap::State> SearchMap::catchUp(sql::Connection& db, const State& from, QByteArray stamp,
@@ -221,18 +244,21 @@ std::shared_ptr<SearchMap::State> SearchMap::catchUp(sql::Connection& db, const 
         appendStep(steps, old[i].first, old[i].owner);
     state->steps_ = std::move(steps);
 
-    // The echoes: the old ones without the changed rows, and the changed rows that are echoes.
-    std::vector<qint64> echoes;
-    echoes.reserve(state->echoes_.size() + changed.size());
-    std::set_difference(state->echoes_.cbegin(), state->echoes_.cend(), rows.cbegin(), rows.cend(),
-                        std::back_inserter(echoes));
-    std::vector<qint64> added;
-    for (const Changed& c : changed)
-        if (c.echo) added.push_back(c.row);
-    std::vector<qint64> merged;
-    merged.reserve(echoes.size() + added.size());
-    std::merge(echoes.cbegin(), echoes.cend(), added.cbegin(), added.cend(), std::back_inserter(merged));
-    state->echoes_ = std::move(merged);
+    // The echoes, when known: the old ones without the changed rows, and the changed rows that are
+    // echoes.
+    if (state->echoes_) {
+        std::vector<qint64> echoes;
+        echoes.reserve(state->echoes_->size() + changed.size());
+        std::set_difference(state->echoes_->cbegin(), state->echoes_->cend(), rows.cbegin(), rows.cend(),
+                            std::back_inserter(echoes));
+        std::vector<qint64> added;
+        for (const Changed& c : changed)
+            if (c.echo) added.push_back(c.row);
+        std::vector<qint64> merged;
+        merged.reserve(echoes.size() + added.size());
+        std::merge(echoes.cbegin(), echoes.cend(), added.cbegin(), added.cend(), std::back_inserter(merged));
+        state->echoes_ = std::move(merged);
+    }
     return state;
 }
 

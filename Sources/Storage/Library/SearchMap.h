@@ -17,6 +17,11 @@ namespace storage {
 // echoes, and the meetings outside the trash in the history's order. One per database, shared by
 // its connections.
 //
+// A state is made without the echoes first, which take a read of every segment row (no index
+// holds isEcho): a search on such a state asks the echo mark of the few rows it needs. The echoes
+// are added when a second search would have to ask (SearchMap::withEchoes), so that a process that
+// searches once does not pay for them and one that searches often does so once.
+//
 // A state describes the library at one commit, known by the structure records of the two
 // full-text indexes, which every committed change of a `segment` or `meeting` row rewrites (the
 // schema's triggers keep the indexes in step). The database's own writes are journalled: the rows
@@ -31,7 +36,10 @@ public:
         // The meeting (its number in meetings()) that the segment row belongs to, for rows in
         // ascending order: `cursor` starts at 0 and only moves forward. -1 for a row of no meeting.
         int ownerOf(qint64 segmentRow, std::size_t& cursor) const;
+        // Whether the state knows the echoes.
+        bool hasEchoes() const { return echoes_.has_value(); }
         // Whether the segment row is an echo (isEcho other than 0), for rows in ascending order.
+        // Only on a state that has the echoes.
         bool isEcho(qint64 segmentRow, std::size_t& cursor) const;
 
         struct Meeting {
@@ -58,7 +66,7 @@ public:
             int owner;
         };
         std::vector<Step> steps_;
-        std::vector<qint64> echoes_; // ascending
+        std::optional<std::vector<qint64>> echoes_; // ascending
     };
 
     // Creates the map of `writer`'s database and has the writer tell it of every write.
@@ -68,11 +76,17 @@ public:
     // nothing changed since, caught up along the journal, or built anew when `mayBuild` (nothing
     // otherwise). Throws the database's errors.
     std::shared_ptr<const State> stateFor(sql::Connection& db, bool mayBuild);
+    // `state` (one stateFor gave for this snapshot) with the echoes, read now when it has none.
+    std::shared_ptr<const State> withEchoes(sql::Connection& db, const std::shared_ptr<const State>& state);
+    // Whether a search has had to ask the echo marks itself before; the next one reads them all.
+    bool wantsEchoes() const;
+    void searchedWithoutEchoes();
 
     // How states were made, for tests: built from the tables, caught up along the journal.
     struct Counts {
         int built = 0;
         int caughtUp = 0;
+        int echoesRead = 0;
     };
     Counts counts() const;
 
@@ -98,6 +112,7 @@ private:
     std::deque<Entry> journal_;
     Counts counts_;
     bool active_ = false; // journalling: a state has been made
+    int searchesWithoutEchoes_ = 0;
 
     // The writer's side, touched only by the writing thread (writes are serialised).
     struct Writing {
