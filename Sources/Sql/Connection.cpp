@@ -448,7 +448,8 @@ sqlite3_value* valueOf(const Row::Cell& cell) {
 
 Row::Cell Row::cell(int index) const {
     sqlite3_stmt* stmt = statement_->stmt;
-    if (index < 0 || index >= sqlite3_column_count(stmt)) return {};
+    if (count_ < 0) count_ = sqlite3_column_count(stmt);
+    if (index < 0 || index >= count_) return {};
     // One call into SQLite per column; the value's accessors take no lock.
     sqlite3_value* value = sqlite3_column_value(stmt, index);
     return {value, sqlite3_value_type(value)};
