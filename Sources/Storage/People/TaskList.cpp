@@ -6,80 +6,95 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace storage {
 
 namespace {
 
-// What the list order looks at, taken from the records once: open before done; open by due date
-// (none last), then older meeting; done by newer meeting; equal ones in the order read.
+// Where a task goes in the list, as three numbers compared in turn: open before done; open by due
+// date (none last), then older meeting; done by newer meeting; equal ones in the order read.
 struct SortKey {
-    bool done;
-    bool hasDue;
-    qint64 due;
-    qint64 started;
-    qsizetype read; // position in the order read, which makes the sort stable
+    qint64 done;
+    qint64 first;  // open: the due date, or after every date without one; done: the newer, the smaller
+    qint64 second; // open: the meeting's start
+    qsizetype read;
 
+    static SortKey of(bool done, const std::optional<qint64>& due, qint64 started, qsizetype read) {
+        if (done) return {1, -started, 0, read};
+        return {0, due.value_or(std::numeric_limits<qint64>::max()), started, read};
+    }
     bool operator<(const SortKey& b) const {
-        const SortKey& a = *this;
-        if (a.done != b.done) return !a.done;
-        if (a.done) {
-            if (a.started != b.started) return a.started > b.started;
-        } else {
-            if (a.hasDue != b.hasDue) return a.hasDue;
-            if (a.hasDue && a.due != b.due) return a.due < b.due;
-            if (a.started != b.started) return a.started < b.started;
-        }
-        return a.read < b.read;
+        return std::tie(done, first, second, read) < std::tie(b.done, b.first, b.second, b.read);
     }
 };
 
 } // namespace
 
 QList<TaskListItem> AppDatabase::tasks(sql::Connection& db) {
-    // Each meeting's record once, shared by its tasks' items.
-    QHash<QUuid, SharedRecord<Meeting>> meetings;
+    // Upper bounds of the counts, from the indexes, so that nothing grows piecemeal.
+    qsizetype meetingCount = 0, taskCount = 0;
+    db.query(QStringLiteral("SELECT (SELECT count(*) FROM meeting), (SELECT count(*) FROM actionItem)"), {},
+             [&](const sql::Row& row) {
+                 meetingCount = qsizetype(row.get<qint64>(0));
+                 taskCount = qsizetype(row.get<qint64>(1));
+             });
+
+    // Each meeting's record once, shared by its tasks' items, with its start for the order.
+    struct Listed {
+        SharedRecord<Meeting> meeting;
+        qint64 started;
+    };
+    QHash<QUuid, Listed> meetings;
+    meetings.reserve(meetingCount);
     RecordReader<Meeting> meetingReader;
     db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
         Meeting meeting = meetingReader.read(row);
         const QUuid id = meeting.id;
-        meetings.insert(id, SharedRecord<Meeting>(std::move(meeting)));
+        // Stored dates are valid, so comparing instants compares the dates.
+        const qint64 started = meeting.startedAt.toMSecsSinceEpoch();
+        meetings.insert(id, {SharedRecord<Meeting>(std::move(meeting)), started});
     });
     QHash<QUuid, Contact> contacts;
     for (Contact& contact : sql::fetchAllOf<Contact>(db))
         contacts.insert(contact.id, std::move(contact));
 
-    // The tasks with what the order needs; the list items are made once, in their order.
-    struct Entry {
-        ActionItem task;
-        const SharedRecord<Meeting>* meeting;
-        const Contact* assignee;
-    };
-    std::vector<Entry> entries;
+    // The items in the order read, with what the list order needs; then put in that order.
+    QList<TaskListItem> items;
+    items.reserve(taskCount);
     std::vector<SortKey> keys;
+    keys.reserve(std::size_t(taskCount));
     RecordReader<ActionItem> taskReader;
     db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
         ActionItem task = taskReader.read(row);
         const auto meeting = meetings.constFind(task.meetingId);
         if (meeting == meetings.constEnd()) return; // in the trash
-        const Contact* assignee = nullptr;
+        std::optional<Contact> assignee;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
-            if (contact != contacts.constEnd()) assignee = &*contact;
+            if (contact != contacts.constEnd()) assignee = *contact;
         }
-        // Stored dates are valid, so comparing instants compares the dates.
-        keys.push_back({task.done, task.dueDate.has_value(),
-                        task.dueDate ? task.dueDate->toMSecsSinceEpoch() : 0,
-                        (*meeting)->startedAt.toMSecsSinceEpoch(), qsizetype(entries.size())});
-        entries.push_back({std::move(task), &*meeting, assignee});
+        keys.push_back(SortKey::of(
+            task.done, task.dueDate ? std::optional(task.dueDate->toMSecsSinceEpoch()) : std::nullopt,
+            meeting->started, items.size()));
+        items.append({std::move(task), meeting->meeting, std::move(assignee)});
     });
     std::sort(keys.begin(), keys.end());
-    QList<TaskListItem> items;
-    items.reserve(qsizetype(entries.size()));
-    for (const SortKey& key : keys) {
-        Entry& entry = entries[std::size_t(key.read)];
-        items.append({std::move(entry.task), *entry.meeting,
-                      entry.assignee ? std::optional<Contact>(*entry.assignee) : std::nullopt});
+    // Each cycle of the order moved round once, in place.
+    std::vector<bool> placed(keys.size(), false);
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (placed[start]) continue;
+        TaskListItem first = std::move(items[qsizetype(start)]);
+        std::size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const std::size_t from = std::size_t(keys[at].read);
+            if (from == start) break;
+            items[qsizetype(at)] = std::move(items[qsizetype(from)]);
+            at = from;
+        }
+        items[qsizetype(at)] = std::move(first);
     }
     return items;
 }
