@@ -107,6 +107,12 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
         document.lines.append(MeetingDocument::Line(std::move(segment), std::move(speakerName), isSelf,
                                                     std::move(displayName)));
     };
+    // At most as many lines as the meeting has segments, counted on the meetingId index: the list
+    // is made once instead of moved while it grows.
+    document.lines.reserve(
+        qsizetype(db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM segment WHERE meetingId = ?"),
+                                        sql::args(id))
+                      .value_or(0)));
     db.query(
         QStringLiteral("SELECT * FROM segment WHERE meetingId = ? AND isEcho = 0 ORDER BY startMs, rowid"),
         sql::args(id), addLine);
