@@ -20,6 +20,12 @@ private:
     QTemporaryDir dir_;
 };
 
+// Writes `bytes` into a new or emptied file at `path`; fails the test when it cannot.
+void writeFile(const QString& path, const QByteArray& bytes = "x");
+
+// Every name in `folder`, hidden and special files included, sorted by name.
+QStringList entries(const QString& folder);
+
 // Runs the Qt event loop until `done` holds; returns whether it does. Events wake it at once;
 // `timeoutMs` only bounds a test that would otherwise hang.
 bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QQmlEngine;
 
 namespace keltoui {
@@ -11,8 +13,14 @@ void setUpEngine(QQmlEngine& engine);
 struct Brand;
 
 // Start-up of the views, once, on the main thread, after QGuiApplication exists and before the
-// first view: sets the brand, registers the typewriter faces, applies the stored appearance and
-// follows the desktop's preferences on the session bus.
+// first view: sets the brand, the interface language (installLanguage), registers the typewriter
+// faces, applies the stored appearance and follows the desktop's preferences on the session bus;
+// the account state's web sign-in opens the desktop's browser from then on.
 void startUp(const Brand& brand);
+
+// Shows the interface in `code` from now on: "en" installs the English translation of the German
+// texts, any other code (German) removes it. Records the code as the running language. With an empty
+// code: the language the user chose, else the desktop's (AppLanguage).
+void installLanguage(const QString& code = {});
 
 } // namespace keltoui

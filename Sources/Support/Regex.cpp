@@ -1,5 +1,6 @@
 #include "Regex.h"
 
+#include <QHash>
 #include <mutex>
 #include <unicode/uregex.h>
 #include <vector>
@@ -121,7 +122,34 @@ QString Regex::Match::captured(qsizetype group) const {
     return text_.sliced(r.start, r.length);
 }
 
+namespace {
+
+// Patterns built from the library's words (filler words, dictionary aliases) come back for every
+// stored segment; compiling them again each time costs far more than matching. Compiled patterns
+// are immutable and shared, so a bounded cache of them changes no result.
+constexpr qsizetype maxCachedPatterns = 256;
+
+} // namespace
+
 std::optional<Regex> Regex::make(const QString& pattern, Options options) {
+    using Key = std::pair<QString, unsigned>;
+    static std::mutex cacheMutex;
+    static QHash<Key, std::shared_ptr<Compiled>> cache;
+    const Key key{pattern, unsigned(options.toInt())};
+    {
+        std::lock_guard lock(cacheMutex);
+        if (const auto found = cache.constFind(key); found != cache.cend()) return Regex(*found);
+    }
+    std::optional<Regex> made = compile(pattern, options);
+    if (made) {
+        std::lock_guard lock(cacheMutex);
+        if (cache.size() >= maxCachedPatterns) cache.clear();
+        cache.insert(key, made->compiled_);
+    }
+    return made;
+}
+
+std::optional<Regex> Regex::compile(const QString& pattern, Options options) {
     // ICU's C API refuses an empty pattern; an empty group means the same: the empty match everywhere.
     static const QString emptyPattern = QStringLiteral("(?:)");
     const QString& source = pattern.isEmpty() ? emptyPattern : pattern;

@@ -47,6 +47,7 @@ public:
     };
 
     // Nothing when the pattern does not compile. The empty pattern matches the empty text everywhere.
+    // Recently made patterns are kept compiled, so making the same one again is cheap.
     static std::optional<Regex> make(const QString& pattern, Options options = {});
 
     QString pattern() const;
@@ -83,6 +84,7 @@ private:
     struct Compiled;
     class Lease;
     explicit Regex(std::shared_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
+    static std::optional<Regex> compile(const QString& pattern, Options options);
 
     std::shared_ptr<Compiled> compiled_;
 };

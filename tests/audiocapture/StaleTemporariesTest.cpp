@@ -10,17 +10,6 @@ using namespace audiocapture;
 
 namespace {
 
-void makeFile(const QString& path) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write("{\"id\":");
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 RecordingManifest session() {
     RecordingManifest m;
     m.id = QUuid::createUuid();
@@ -43,8 +32,8 @@ TEST(StaleTemporariesTest, SavingAManifestRemovesWhatKilledSavesLeftInItsFolder)
     // the file of a save still in flight elsewhere (it holds its lock).
     for (const char* name : {"session.json.Ab12Cd", "session.json.q9Z0xY", "session.json.Ab12Cd.bak",
                              "session.json.old", "mic.caf.Ab12Cd"})
-        makeFile(folder + QLatin1Char('/') + QLatin1String(name));
-    makeFile(store.folder(other.id) + QStringLiteral("/session.json.Ot00Ot"));
+        testsupport::writeFile(folder + QLatin1Char('/') + QLatin1String(name), "{\"id\":");
+    testsupport::writeFile(store.folder(other.id) + QStringLiteral("/session.json.Ot00Ot"), "{\"id\":");
     const std::optional<support::TemporaryFile> inFlight =
         support::TemporaryFile::create(folder, {"session.json.", "XXXXXX"});
     ASSERT_TRUE(inFlight);
@@ -53,8 +42,9 @@ TEST(StaleTemporariesTest, SavingAManifestRemovesWhatKilledSavesLeftInItsFolder)
     QStringList expected{"mic.caf.Ab12Cd", "session.json", "session.json.Ab12Cd.bak", "session.json.old",
                          QFile::decodeName(inFlight->path()).section(QLatin1Char('/'), -1)};
     expected.sort();
-    EXPECT_EQ(entries(folder), expected);
+    EXPECT_EQ(testsupport::entries(folder), expected);
     EXPECT_EQ(store.load(manifest.id), manifest);
     // Another session's folder waits for its own next save.
-    EXPECT_EQ(entries(store.folder(other.id)), QStringList({"session.json", "session.json.Ot00Ot"}));
+    EXPECT_EQ(testsupport::entries(store.folder(other.id)),
+              QStringList({"session.json", "session.json.Ot00Ot"}));
 }

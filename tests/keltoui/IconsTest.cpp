@@ -7,7 +7,8 @@ using namespace keltoui;
 
 TEST(IconsTest, EverySymbolTheViewsUseIsInTheSet) {
     for (const char* name : {"xmark", "plus", "checkmark", "pencil", "arrow.down", "checkmark.circle.fill",
-                             "text.badge.checkmark", "exclamationmark.triangle", "info.circle", "close"})
+                             "text.badge.checkmark", "exclamationmark.triangle", "exclamationmark.circle",
+                             "info.circle", "close"})
         EXPECT_TRUE(Icons::file(name)) << name;
     for (const char* name : {"", "no.such.symbol", "../icons/close", ".hidden", "icons/close"})
         EXPECT_FALSE(Icons::file(name)) << name;

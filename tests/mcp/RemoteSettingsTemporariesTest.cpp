@@ -8,21 +8,6 @@
 
 using mcpserver::MCPRemoteSettings;
 
-namespace {
-
-void makeFile(const QString& path) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write("{\"enabled\":");
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-} // namespace
-
 TEST(RemoteSettingsTemporaries, SavingRemovesWhatKilledSavesLeftBesideTheFile) {
     testsupport::TempDir dir;
     const QString path = MCPRemoteSettings::url(dir.path());
@@ -35,7 +20,7 @@ TEST(RemoteSettingsTemporaries, SavingRemovesWhatKilledSavesLeftBesideTheFile) {
           QStringLiteral("mcp-remote.json.%1.tmp").arg(hex.left(31)),
           QStringLiteral("mcp-remote.json.%1.tmp.bak").arg(hex), QStringLiteral("mcp-remote.json.tmp"),
           QStringLiteral("veskara.sqlite"), QStringLiteral("delivery.json.%1.tmp").arg(hex)})
-        makeFile(dir.file(name));
+        testsupport::writeFile(dir.file(name), "{\"enabled\":");
     const std::optional<support::TemporaryFile> inFlight = support::TemporaryFile::create(
         dir.path(), {"mcp-remote.json.", "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX.tmp"});
     ASSERT_TRUE(inFlight);
@@ -50,6 +35,6 @@ TEST(RemoteSettingsTemporaries, SavingRemovesWhatKilledSavesLeftBesideTheFile) {
                          QStringLiteral("veskara.sqlite"),
                          QFile::decodeName(inFlight->path()).section(QLatin1Char('/'), -1)};
     expected.sort();
-    EXPECT_EQ(entries(dir.path()), expected);
+    EXPECT_EQ(testsupport::entries(dir.path()), expected);
     EXPECT_EQ(MCPRemoteSettings::load(path), settings);
 }

@@ -157,10 +157,12 @@ TEST(KeychainStoreProbe, DecidesOnceWhereTheSharedStoreKeepsItsItems) {
     }
 }
 
+// Which of the two stored forms of an item a scripted failure hits.
+const auto fileQuery = [](const platform::SecretQuery& q) { return !q.accessGroup.has_value(); };
+const auto protectedQuery = [](const platform::SecretQuery& q) { return q.accessGroup.has_value(); };
+const auto any = [](const platform::SecretQuery&) { return true; };
+
 TEST(KeychainStoreFailures, WriteAndDeleteFailWithTheFailingStatusAndADeleteOfNothingSucceeds) {
-    const auto fileQuery = [](const platform::SecretQuery& q) { return !q.accessGroup.has_value(); };
-    const auto protectedQuery = [](const platform::SecretQuery& q) { return q.accessGroup.has_value(); };
-    const auto any = [](const platform::SecretQuery&) { return true; };
     struct Case {
         const char* name;
         QString service;
@@ -204,9 +206,6 @@ TEST(KeychainStoreFailures, WriteAndDeleteFailWithTheFailingStatusAndADeleteOfNo
 // `value` never fails; `lookup` answers absent only when the keychain holds no item (or no text),
 // and throws the status of a keychain that cannot answer.
 TEST(KeychainStoreFailures, LookupTellsAMissingItemFromAKeychainThatCannotAnswer) {
-    const auto fileQuery = [](const platform::SecretQuery& q) { return !q.accessGroup.has_value(); };
-    const auto protectedQuery = [](const platform::SecretQuery& q) { return q.accessGroup.has_value(); };
-    const auto any = [](const platform::SecretQuery&) { return true; };
     struct Case {
         const char* name;
         QString service;

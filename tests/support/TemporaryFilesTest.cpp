@@ -20,20 +20,9 @@ namespace {
 
 const TemporaryNames kind{"k.json.", "XXXXXX"};
 
-void makeFile(const QString& path, const QByteArray& bytes = "x") {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 } // namespace
@@ -67,10 +56,10 @@ TEST(TemporaryFilesTest, RemovesOnlyUnlockedRegularFilesOfTheKindInTheFolder) {
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/k.json.Di00Di")));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
     const QString outside = dir.file(QStringLiteral("k.json.Ou00Ou"));
-    makeFile(outside);
+    testsupport::writeFile(outside);
     for (const char* name : {"k.json.Ab12Cd", "k.json.zz00ZZ", "k.json.Ab12C", "k.json.Ab12Cde",
                              "k.json.Ab-2Cd", "x.json.Ab12Cd", "k.json.Ab12Cd.bak", "sub/k.json.Su00Su"})
-        makeFile(folder + QLatin1Char('/') + QLatin1String(name));
+        testsupport::writeFile(folder + QLatin1Char('/') + QLatin1String(name));
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/k.json.Ln00Ln")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/k.json.Fi00Fi")).constData(), 0600), 0);
     std::optional<TemporaryFile> inFlight = TemporaryFile::create(folder, kind);
@@ -82,12 +71,12 @@ TEST(TemporaryFilesTest, RemovesOnlyUnlockedRegularFilesOfTheKindInTheFolder) {
                          "k.json.Di00Di", "k.json.Fi00Fi", "k.json.Ln00Ln",     "sub",
                          "x.json.Ab12Cd", inFlightName};
     expected.sort();
-    EXPECT_EQ(entries(folder), expected);
+    EXPECT_EQ(testsupport::entries(folder), expected);
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/sub/k.json.Su00Su")));
 
     inFlight.reset(); // given up without a move: the writer removes its own file
-    EXPECT_FALSE(entries(folder).contains(inFlightName));
+    EXPECT_FALSE(testsupport::entries(folder).contains(inFlightName));
     EXPECT_EQ(removeStaleTemporaries(dir.file(QStringLiteral("nowhere")), kind), 0);
 }
 
@@ -110,18 +99,18 @@ TEST(TemporaryFilesTest, AFileInFlightInAnotherProcessStaysUntilItsWriterDies) {
     ::close(ready[0]);
 
     EXPECT_EQ(removeStaleTemporaries(dir.path(), kind), 0);
-    EXPECT_EQ(entries(dir.path()).size(), 1);
+    EXPECT_EQ(testsupport::entries(dir.path()).size(), 1);
     ASSERT_EQ(::kill(writer, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
     EXPECT_EQ(removeStaleTemporaries(dir.path(), kind), 1);
-    EXPECT_TRUE(entries(dir.path()).isEmpty());
+    EXPECT_TRUE(testsupport::entries(dir.path()).isEmpty());
 }
 
 TEST(TemporaryFilesTest, MovesIntoPlacePrivatelyAndOnlyOverANameWhenAsked) {
     testsupport::TempDir dir;
     const QString target = dir.file(QStringLiteral("ziel.md"));
-    makeFile(target, "alt");
+    testsupport::writeFile(target, "alt");
     ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("nirgends")), dir.file(QStringLiteral("link.md"))));
 
     std::optional<TemporaryFile> file = TemporaryFile::create(dir.path(), kind);
@@ -149,5 +138,5 @@ TEST(TemporaryFilesTest, MovesIntoPlacePrivatelyAndOnlyOverANameWhenAsked) {
     EXPECT_EQ(contents(target), "ersetzt");
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_EQ(entries(dir.path()), QStringList({"frei.md", "link.md", "ziel.md"}));
+    EXPECT_EQ(testsupport::entries(dir.path()), QStringList({"frei.md", "link.md", "ziel.md"}));
 }

@@ -76,6 +76,15 @@ QJsonArray FakeService::log() {
     return control("GET", QStringLiteral("log")).value(QLatin1String("array")).toArray();
 }
 
+void FakeService::enableAccounts(const QJsonObject& options) {
+    control("POST", QStringLiteral("accounts"), options);
+}
+
+QJsonObject FakeService::mail(const QString& email) {
+    const QJsonObject found = control("POST", QStringLiteral("mail"), {{"email", email}});
+    return found.contains(QLatin1String("code")) ? found : QJsonObject();
+}
+
 int FakeService::held() {
     return control("GET", QStringLiteral("held")).value(QLatin1String("held")).toInt();
 }

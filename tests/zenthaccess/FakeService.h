@@ -32,6 +32,12 @@ public:
     void script(const QString& method, const QString& route, const QJsonArray& responses);
     void setKey(const QString& signPub);
     QJsonArray log();
+    // Routes without a script behave like the account service itself (fake_service.py, Accounts).
+    // Options: "refused" (addresses not admitted), "appleEmail" (the Apple sign-in's account),
+    // "noNewAccounts" (a sign-in of an unknown address finds no account).
+    void enableAccounts(const QJsonObject& options = {});
+    // The last mail sent to the address: {"code", "link", "tries", "used"}; empty when none.
+    QJsonObject mail(const QString& email);
     int held();
     void release();
 

@@ -8,22 +8,28 @@ A response {"register": true} registers any credential as device "dev-" + its "l
 A response {"parts": [...]} sends its raw body in these parts, holding before each part after the
 first; a request with "x-fake-hold-body" has its body read only after a hold. A hold lasts until the
 test releases it (or 10 seconds).
+With /_fake/accounts the routes that no script answers behave like a small account service of
+their own (see Accounts): mailed codes and links, sessions, the device list, deletion and the web
+sign-in with Apple. Its mailbox is read with /_fake/mail.
 Control calls live under /_fake/. Prints "PORT <n>" once it listens.
 """
 import base64
 import hashlib
 import json
+import secrets
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey
+from urllib.parse import parse_qs, urlencode, urlsplit
 
 BODY_SIGNED = {"account/verify", "account/apple", "account/apple/exchange", "account/google", "device/activate"}
 
 lock = threading.Lock()
-state = {"script": {}, "log": [], "key": None, "held": 0}
+state = {"script": {}, "log": [], "key": None, "held": 0, "accounts": None}
 release = threading.Event()
 
 
@@ -56,6 +62,182 @@ def check_signature(method, raw_path, headers, body, key):
         return "invalid"
 
 
+def verified(method, raw_path, headers, body, key):
+    """Whether the request's signature checks out with this device key."""
+    return key is not None and check_signature(method, raw_path, headers, body, key) == "valid"
+
+
+class Accounts:
+    """The account service's behaviour, as far as the client relies on it: an address gets a
+    six-digit code and a link token by mail (three tries per code, each usable once); a sign-in
+    makes the account (its "lid" is "acc-" and a number) and registers the signing device; session
+    calls need a known token, a known device of that account and a valid signature by that device.
+    """
+
+    TRIES = 3
+
+    def __init__(self, options):
+        self.options = options
+        self.accounts = {}  # address (lower case) -> {"lid", "email", "devices": [...]}
+        self.mails = {}  # address (lower case) -> the last mail {"code", "link", "tries", "used"}
+        self.tokens = {}  # session token -> (address, device id)
+        self.apple = {}  # Apple authorisation code -> nonce
+        self.serial = 0
+
+    def next(self, prefix):
+        self.serial += 1
+        return "%s-%d" % (prefix, self.serial)
+
+    @staticmethod
+    def error(status, text, **extra):
+        return {"status": status, "json": dict(error=text, **extra)}
+
+    def devices(self, address, current=None):
+        listed = []
+        for device in self.accounts[address]["devices"]:
+            entry = {k: device[k] for k in ("id", "name", "platform", "kind", "lastSeen")}
+            entry["current"] = device["id"] == current
+            listed.append(entry)
+        return listed
+
+    def session(self, address, device):
+        if address not in self.accounts:
+            if self.options.get("noNewAccounts"):
+                return self.error(404, "no_account")
+            self.accounts[address] = {"lid": self.next("acc"), "email": address, "devices": []}
+        account = self.accounts[address]
+        known = [d for d in account["devices"] if d["signPub"] == device.get("signPub")]
+        if known:
+            entry = known[0]
+            entry["name"] = device.get("name", entry["name"])
+        else:
+            entry = {"id": self.next("dev"), "name": device.get("name", ""), "kind": "computer",
+                     "platform": device.get("platform", ""), "signPub": device.get("signPub")}
+            account["devices"].append(entry)
+        entry["lastSeen"] = time.time() * 1000
+        payload = json.dumps({"t": "tok", "lid": account["lid"], "n": self.serial}).encode()
+        token = b64url(payload) + "." + b64url(secrets.token_bytes(16))
+        self.tokens[token] = (address, entry["id"])
+        return {"status": 200, "json": {"token": token, "account": {"email": account["email"]},
+                                        "deviceId": entry["id"], "devices": self.devices(address, entry["id"])}}
+
+    def mail(self, address):
+        return self.mails.get(address.strip().lower())
+
+    def check_code(self, address, code):
+        """None when the code is right (and now used), else the refusal."""
+        mail = self.mails.get(address)
+        if mail is None:
+            return self.error(400, "code_missing")
+        if mail["used"]:
+            return self.error(400, "code_used")
+        if mail["tries"] <= 0:
+            return self.error(429, "too_many_tries")
+        if code != mail["code"]:
+            mail["tries"] -= 1
+            if mail["tries"] <= 0:
+                return self.error(429, "too_many_tries")
+            return self.error(400, "invalid_code", triesLeft=mail["tries"])
+        mail["used"] = True
+        return None
+
+    def answer(self, method, raw_path, path, headers, body):
+        try:
+            data = json.loads(body) if body else {}
+        except ValueError:
+            return self.error(400, "bad_request")
+        if not isinstance(data, dict):
+            data = {}
+        if (method, path) == ("POST", "account/login"):
+            address = str(data.get("email", "")).strip().lower()
+            if "@" not in address or address.startswith("@") or address.endswith("@"):
+                return self.error(400, "invalid_email")
+            if address in self.options.get("refused", []):
+                return self.error(403, "email_not_allowed")
+            self.mails[address] = {"code": "%06d" % secrets.randbelow(1000000), "tries": self.TRIES,
+                                   "link": secrets.token_urlsafe(24), "used": False}
+            return {"status": 204}
+        if (method, path) in (("POST", "account/verify"), ("POST", "account/apple/exchange")):
+            device = data.get("device") if isinstance(data.get("device"), dict) else {}
+            if not verified(method, raw_path, headers, body, device.get("signPub")):
+                return self.error(401, "bad_signature")
+            if path == "account/apple/exchange":
+                nonce = self.apple.pop(data.get("code"), None)
+                if nonce is None or nonce != data.get("nonce"):
+                    return self.error(400, "invalid_code")
+                return self.session(self.options.get("appleEmail", "apple@example.org"), device)
+            if "token" in data:
+                found = [a for a, m in self.mails.items() if m["link"] == data["token"]]
+                if not found:
+                    return self.error(400, "invalid_link")
+                if self.mails[found[0]]["used"]:
+                    return self.error(400, "code_used")
+                self.mails[found[0]]["used"] = True
+                return self.session(found[0], device)
+            address = str(data.get("email", "")).strip().lower()
+            refusal = self.check_code(address, data.get("code"))
+            return refusal or self.session(address, device)
+        if (method, path) == ("GET", "apple/signin-start"):
+            query = {k: v[0] for k, v in parse_qs(urlsplit(raw_path).query).items()}
+            code = secrets.token_urlsafe(16)
+            self.apple[code] = query.get("nonce")
+            target = "veskara://auth/apple?" + urlencode({"state": query.get("state", ""), "code": code})
+            return {"status": 302, "location": target}
+        if (method, path) == ("POST", "device/activate"):
+            key = data.get("key")
+            if key not in self.tokens:
+                return self.error(401, "unauthorized")
+            address, _ = self.tokens[key]
+            answer = self.session(address, data.get("device") or {})
+            del self.tokens[answer["json"]["token"]]
+            self.tokens[key] = (address, answer["json"]["deviceId"])
+            return {"status": 200, "json": {"key": key, "deviceId": answer["json"]["deviceId"],
+                                            "devices": answer["json"]["devices"]}}
+        return self.session_call(method, raw_path, path, headers, data)
+
+    def session_call(self, method, raw_path, path, headers, data):
+        authorization = headers.get("authorization", "")
+        token = authorization[len("Bearer "):] if authorization.startswith("Bearer ") else None
+        if token not in self.tokens:
+            return self.error(401, "unauthorized")
+        address, _ = self.tokens[token]
+        account = self.accounts[address]
+        device = [d for d in account["devices"] if d["id"] == headers.get("x-device")]
+        if not device:
+            return self.error(401, "unknown_device")
+        if not verified(method, raw_path, headers, b"", device[0]["signPub"]):
+            return self.error(401, "bad_signature")
+        current = device[0]["id"]
+        device[0]["lastSeen"] = time.time() * 1000
+        if (method, path) == ("GET", "account"):
+            return {"status": 200, "json": {"account": {"email": account["email"]},
+                                            "devices": self.devices(address, current)}}
+        if (method, path) == ("POST", "account/logout"):
+            del self.tokens[token]
+            account["devices"] = [d for d in account["devices"] if d["id"] != current]
+            return {"status": 200, "json": {}}
+        if (method, path) == ("DELETE", "account"):
+            refusal = self.check_code(address, data.get("code"))
+            if refusal:
+                return refusal
+            del self.accounts[address]
+            self.tokens = {t: v for t, v in self.tokens.items() if v[0] != address}
+            return {"status": 200, "json": {}}
+        if method == "GET" and path == "account/devices":
+            return {"status": 200, "json": {"devices": self.devices(address, current)}}
+        if path.startswith("account/devices/") and method in ("PATCH", "DELETE"):
+            target = [d for d in account["devices"] if d["id"] == path[len("account/devices/"):]]
+            if not target:
+                return self.error(404, "not_found")
+            if method == "PATCH":
+                target[0]["name"] = str(data.get("name", ""))
+            else:
+                account["devices"].remove(target[0])
+                self.tokens = {t: v for t, v in self.tokens.items() if v[1] != target[0]["id"]}
+            return {"status": 200, "json": {"devices": self.devices(address, current)}}
+        return self.error(404, "not_found")
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -84,8 +266,10 @@ class Handler(BaseHTTPRequestHandler):
                 self.rfile.readline()
         return self.rfile.read(int(self.headers.get("Content-Length", "0")))
 
-    def answer(self, status, body=b"", content_type="application/json"):
+    def answer(self, status, body=b"", content_type="application/json", location=None):
         self.send_response(status)
+        if location is not None:
+            self.send_header("Location", location)
         if status != 204:
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
@@ -111,7 +295,7 @@ class Handler(BaseHTTPRequestHandler):
         global release
         with lock:
             if path == "_fake/reset":
-                state.update(script={}, log=[], key=None)
+                state.update(script={}, log=[], key=None, accounts=None)
                 release.set()
                 release = threading.Event()
                 return self.answer(200, b"{}")
@@ -124,6 +308,16 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(200, b"{}")
             if path == "_fake/log":
                 return self.answer(200, json.dumps(state["log"]).encode())
+            if path == "_fake/accounts":
+                state["accounts"] = Accounts(json.loads(body) if body else {})
+                return self.answer(200, b"{}")
+            if path == "_fake/mail":
+                accounts = state["accounts"]
+                mail = accounts.mail(json.loads(body)["email"]) if accounts else None
+                if mail is None:
+                    return self.answer(404, b"{}")
+                return self.answer(200, json.dumps({"code": mail["code"], "link": "veskara://login?t=" + mail["link"],
+                                                    "tries": mail["tries"], "used": mail["used"]}).encode())
             if path == "_fake/held":
                 return self.answer(200, json.dumps({"held": state["held"]}).encode())
             if path == "_fake/release":
@@ -161,6 +355,8 @@ class Handler(BaseHTTPRequestHandler):
                 response = responses.pop(0) if len(responses) > 1 else responses[0]
             elif path.startswith("upload/"):
                 response = {"status": 200, "json": {}}
+            elif state["accounts"] is not None:
+                response = state["accounts"].answer(self.command, self.path, path, headers, body)
             else:
                 response = {"status": 404, "json": {"error": "not_found"}}
             event = release
@@ -178,7 +374,7 @@ class Handler(BaseHTTPRequestHandler):
         else:
             payload, kind = json.dumps(response.get("json", {})).encode(), "application/json"
         try:
-            self.answer(response.get("status", 200), payload, kind)
+            self.answer(response.get("status", 200), payload, kind, response.get("location"))
         except (BrokenPipeError, ConnectionResetError):
             pass
 

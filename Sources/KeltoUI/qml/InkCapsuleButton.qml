@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Templates as T
 import KeltoUI
 
-// A prominent capsule button: paper text on ink, dimmed and shrunk a little while pressed.
+// A prominent capsule button: paper text on ink, dimmed and shrunk a little while pressed; with
+// `symbol` set, the symbol leads the label.
 T.Button {
     id: control
+    property string symbol
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     leftPadding: 18
@@ -20,13 +22,24 @@ T.Button {
     Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
     Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
 
-    contentItem: Text {
-        text: control.text
-        textFormat: Text.PlainText
-        font: control.font
-        color: Tokens.paper
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+    contentItem: Row {
+        spacing: 6
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.symbol.length > 0
+            name: control.symbol
+            color: Tokens.paper
+            size: 14
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            textFormat: Text.PlainText
+            font: control.font
+            color: Tokens.paper
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
     }
     background: Rectangle {
         radius: height / 2

@@ -466,6 +466,11 @@ public:
     // The dictionary terms that apply to the meeting (DictionaryScope::visible over its chain),
     // ordered by term under the tag collation; without a meeting the unscoped terms.
     static QList<DictionaryTerm> dictionary(const std::optional<QUuid>& forMeeting, sql::Connection& db);
+    // The dictionary scope chain of a filing: the project, then the area (without one, the project's
+    // area as stored); missing ones left out. One read.
+    QList<QUuid> dictionaryChain(const std::optional<QUuid>& projectId, const std::optional<QUuid>& areaId);
+    // The same for a stored meeting's project and area; empty for a missing meeting. One read.
+    QList<QUuid> dictionaryChain(const QUuid& meetingId);
     // ---- end mentions, notes tasks and dictionary scope ----
 
     // ---- Summary items and name resolution (SummaryItems.cpp) ----

@@ -91,6 +91,22 @@ QList<QUuid> AppDatabase::chain(const std::optional<QUuid>& meetingId, sql::Conn
     return DictionaryScope::chain(projectId, areaId);
 }
 
+QList<QUuid> AppDatabase::dictionaryChain(const std::optional<QUuid>& projectId,
+                                          const std::optional<QUuid>& areaId) {
+    return writer().read([&](sql::Connection& db) {
+        std::optional<QUuid> area = areaId;
+        if (!area && projectId)
+            area = db.fetchValue<std::optional<QUuid>>(
+                         QStringLiteral("SELECT areaId FROM project WHERE id = ?"), sql::args(*projectId))
+                       .value_or(std::nullopt);
+        return DictionaryScope::chain(projectId, area);
+    });
+}
+
+QList<QUuid> AppDatabase::dictionaryChain(const QUuid& meetingId) {
+    return writer().read([&](sql::Connection& db) { return chain(meetingId, db); });
+}
+
 QList<DictionaryTerm> AppDatabase::dictionary(const std::optional<QUuid>& forMeeting, sql::Connection& db) {
     const QList<DictionaryTerm> terms = sql::fetchAll<DictionaryTerm>(
         db, QStringLiteral("SELECT * FROM dictionaryTerm ORDER BY term COLLATE %1, rowid")

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "AudioCapture/TrackKind.h"
+#include "LiveTranscription/LiveTranscriber.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the recorder and the transcription settings need of subsystems that are not part of this
+// program yet: speaker separation, the summary runner, the calendar, the consent announcement and
+// the on-device speech toolkit, each shaped as the recorder uses it. The application hands an
+// implementation over once the subsystem exists; until then the reference stays empty and the
+// recorder takes the path it takes when such a service has nothing to offer (no after-meeting
+// run, no calendar title, no copied announcement, the on-device model counts as not installed).
+namespace app {
+
+class TranscriptionSettings;
+
+// The after-meeting speaker separation.
+class SpeakerSeparation {
+public:
+    virtual ~SpeakerSeparation() = default;
+    // Starts the separation run of the meeting when separation after each meeting is on and the
+    // batch provider is usable; returns at once; failures stay in the separation's own state.
+    virtual void runAfterMeeting(const QUuid& meetingId) = 0;
+    // The settings the separation works with.
+    virtual TranscriptionSettings& settings() = 0;
+};
+
+// The summary runner.
+class Summaries {
+public:
+    virtual ~Summaries() = default;
+    // Starts the automatic summary when its conditions hold; returns at once.
+    virtual void runAfterMeeting(const QUuid& meetingId) = 0;
+};
+
+// What the window titles of a running meeting application tell.
+struct CallHint {
+    std::optional<QString> provider;
+    std::optional<QString> title;
+    std::optional<QString> meetCode;
+};
+
+struct CalendarEvent {
+    struct Invitee {
+        QString name;
+        std::optional<QString> email;
+    };
+    QString title;
+    QList<Invitee> invitees;
+};
+
+// The calendar lookup. Main thread.
+class CalendarLookup {
+public:
+    virtual ~CalendarLookup() = default;
+    // The setting "calendarEnabled".
+    virtual bool isEnabled() const = 0;
+    virtual std::optional<CallHint> currentCallHint() = 0;
+    // The event of a recording that starts at `at`, chosen with the hint's help, or none; `done`
+    // runs later on the main thread.
+    virtual void event(const QDateTime& at, const std::optional<CallHint>& hint,
+                       std::function<void(std::optional<CalendarEvent>)> done) = 0;
+};
+
+// The consent announcement that can be copied when a recording starts.
+class ConsentAnnouncement {
+public:
+    enum class Language { de, en };
+    virtual ~ConsentAnnouncement() = default;
+    virtual bool isEnabled() const = 0;  // "consentCardEnabled"
+    virtual bool autoCopies() const = 0; // "consentAutoCopy"
+    virtual Language preferredLanguage() const = 0;
+    // Puts the announcement in that language on the clipboard.
+    virtual void copy(Language language) = 0;
+};
+
+// The on-device models of the speech toolkit.
+enum class LocalSpeechModel { live, final };
+
+// The on-device speech toolkit ("local" engine).
+class LocalSpeechToolkit {
+public:
+    virtual ~LocalSpeechToolkit() = default;
+    // Whether the model is completely present on disk; no side effects.
+    virtual bool isInstalled(LocalSpeechModel model) const = 0;
+    // The on-device live engine of one track on the shared engine, cutting its text into segments.
+    virtual std::unique_ptr<livetranscription::LiveTranscriber>
+    makeLiveTranscriber(audiocapture::TrackKind track) = 0;
+};
+
+} // namespace app
+
+namespace app {
+
+// The post-meeting transcription providers; stored by their texts.
+enum class BatchProvider { soniox, deepgram, assemblyAI, openRouterDeepgram, openRouterAssemblyAI, local };
+
+QString toString(BatchProvider provider);
+// Exactly "soniox", "deepgram", "assemblyai", "openrouter-deepgram", "openrouter-assemblyai", "local".
+std::optional<BatchProvider> batchProviderFromString(const QString& text);
+// The providers the settings offer.
+bool isOffered(BatchProvider provider);
+
+// A post-meeting transcription with speaker labels.
+class BatchTranscriber {
+public:
+    virtual ~BatchTranscriber() = default;
+    virtual BatchProvider provider() const = 0;
+};
+
+// A chat-completions client of the AI gateway.
+class AIClient {
+public:
+    virtual ~AIClient() = default;
+};
+
+// How a batch client waits for the service's result.
+struct Poller {
+    std::chrono::milliseconds interval{3000};
+    std::chrono::milliseconds timeout{1'800'000};
+};
+
+// The clients of the post-meeting transcription and of the AI gateway, direct with the user's key
+// or through the maker's relay. Every builder may answer none: such a client is not available.
+class PostMeetingClients {
+public:
+    virtual ~PostMeetingClients() = default;
+    virtual std::unique_ptr<BatchTranscriber> sonioxBatch(const QString& apiKey, const Poller& poller) = 0;
+    virtual std::unique_ptr<BatchTranscriber> sonioxBatchZenth(const QUrl& base, const QString& license,
+                                                               const Poller& poller) = 0;
+    virtual std::unique_ptr<BatchTranscriber> localBatch() = 0;
+    virtual std::unique_ptr<AIClient> openRouter(const QString& apiKey) = 0;
+    virtual std::unique_ptr<AIClient> openRouterZenth(const QUrl& endpoint, const QString& license) = 0;
+    // Loads the relay's model list as JSON; `done` gets none on any failure.
+    virtual void fetchZenthModels(const QUrl& base, const QString& license,
+                                  std::function<void(std::optional<QByteArray>)> done) = 0;
+};
+
+} // namespace app

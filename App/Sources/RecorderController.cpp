@@ -1,0 +1,433 @@
+#include "App/Sources/RecorderController.h"
+
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/RecorderEventTask.h"
+#include "KeltoUI/Account/ZenthState.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPointer>
+
+namespace app {
+
+using livetranscription::LiveConnectionStatus;
+using storage::MeetingDiagnostics;
+
+namespace {
+QString german(const char* text) {
+    return QCoreApplication::translate("RecorderController", text);
+}
+} // namespace
+
+QString RecorderController::MergeError::description() const {
+    return german("Erst die laufende Aufnahme beenden, dann zusammenführen.");
+}
+
+RecorderController::RecorderController(RecordingStore store, std::shared_ptr<storage::AppDatabase> database,
+                                       MirrorWriter& mirror, TranscriptionSettings& settings,
+                                       Environment environment, QObject* parent)
+    : QObject(parent), store_(std::move(store)), database_(std::move(database)), mirror_(mirror),
+      settings_(settings), clock_(environment.clock ? *environment.clock : support::Clock::system()),
+      capture_(environment.capture ? std::move(environment.capture) : pulseCapture(clock_)),
+      defaults_(std::move(environment.defaults)), timeZone_(environment.timeZone),
+      mirrorRoot_(std::move(environment.mirrorRoot)), transcriptModel_(this), now_(clock_.now()) {
+    if (!defaults_) defaults_ = std::make_shared<QSettings>();
+    const QList<RecordingManifest> recovered = store_.recoverInterrupted(std::nullopt);
+    recoveredCount_ = static_cast<int>(recovered.size());
+    for (const RecordingManifest& manifest : recovered)
+        recordInterrupted(manifest);
+    purgeExpiredAudio(clock_.now());
+    startRetentionTimer();
+    if (QCoreApplication* application = QCoreApplication::instance())
+        quitConnection_ =
+            connect(application, &QCoreApplication::aboutToQuit, this, [this] { closeForTermination(); });
+}
+
+RecorderController::~RecorderController() {
+    // Capture threads must be quiet before anything they reach goes.
+    session_.reset();
+}
+
+// ---- start ----
+
+void RecorderController::start(std::optional<storage::Meeting> continuing, std::function<void()> done) {
+    if (!done) done = [] {};
+    if (phase_.kind != PhaseKind::idle) return done();
+    QPointer<RecorderController> self(this);
+    // The keys and the account session must be loaded before the engines are chosen.
+    auto afterKeys = [self, continuing, done] {
+        if (!self) return;
+        self->settings_.zenth().ready([self, continuing, done] {
+            if (self) self->startPastWaits(continuing, done);
+        });
+    };
+    const QFuture<void> keys = settings_.keysLoading();
+    if (keys.isFinished()) return afterKeys();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, afterKeys] {
+        watcher->deleteLater();
+        afterKeys();
+    });
+    watcher->setFuture(keys);
+}
+
+void RecorderController::startPastWaits(std::optional<storage::Meeting> continuing,
+                                        std::function<void()> done) {
+    if (phase_.kind != PhaseKind::idle) return done();
+    if (!recordingConsentConfirmed()) {
+        consentPendingStart_ = continuing;
+        if (!std::exchange(consentNoticeShown_, true)) emit consentNoticeShownChanged();
+        if (showMainWindow) showMainWindow();
+        return done();
+    }
+    if (!continuing && resumeWindow_) closeResumeWindow(true);
+    setPhase({PhaseKind::starting, {}});
+    if (std::exchange(startError_, std::nullopt)) emit startErrorChanged();
+
+    setMessages({});
+    setTrackFailures({});
+    if (!levels_.empty()) {
+        levels_.clear();
+        emit levelsChanged();
+    }
+    if (!silentTracks_.empty()) {
+        silentTracks_.clear();
+        emit silentTracksChanged();
+    }
+    setLiveStatus({});
+    setMicrophoneNote(std::nullopt);
+    resetTranscript();
+    offsets_ = std::make_shared<TrackOffsets>();
+
+    QList<QUuid> chain;
+    try {
+        chain = continuing ? database_->dictionaryChain(continuing->id)
+                           : database_->dictionaryChain(draftProjectId_, draftAreaId_);
+    } catch (const std::exception&) {
+        chain.clear();
+    }
+    startTranscribers(chain);
+
+    std::unique_ptr<CaptureSession> session =
+        capture_(store_, captureCallbacks(), QUuid::createUuid(),
+                 continuing ? std::optional<QUuid>(continuing->id) : std::nullopt, clock_.now());
+    offsets_->setStart(session->manifest().startedAt);
+    try {
+        session->start();
+    } catch (const support::Error& error) {
+        startError_ = error.description();
+        emit startErrorChanged();
+        setTrackFailures(session->failures());
+        QPointer<RecorderController> self(this);
+        finishTranscribers(finishLimit, [self, done] {
+            if (self) self->setPhase({PhaseKind::idle, {}});
+            done();
+        });
+        return;
+    }
+
+    session_ = std::move(session);
+    speakerIDs_.clear();
+    storedEchoIDs_.clear();
+    const RecordingManifest manifest = session_->manifest();
+    const QDateTime sessionStart = manifest.startedAt;
+    bool stored = true;
+    QString failure;
+    if (!continuing) {
+        storage::Meeting meeting;
+        meeting.id = manifest.id;
+        meeting.title = meetingTitle_;
+        meeting.startedAt = sessionStart;
+        meeting.status = storage::Meeting::Status::recording;
+        meeting.notes = meetingNotes_;
+        if (liveProvider_) meeting.liveProvider = livetranscription::toString(*liveProvider_);
+        QList<storage::AudioTrackRecord> tracks;
+        for (TrackKind kind : audiocapture::allTrackKinds)
+            tracks.append({meeting.id, audiocapture::toString(kind), store_.fileURL(manifest.id, kind),
+                           std::nullopt, std::nullopt});
+        try {
+            database_->startMeeting(meeting, tracks, true);
+            setCurrentMeetingID(meeting.id);
+            partOffsetMs_ = 0;
+            if (consentAnnouncement && consentAnnouncement->isEnabled() && consentAnnouncement->autoCopies())
+                consentAnnouncement->copy(consentAnnouncement->preferredLanguage());
+            try {
+                database_->updateDiagnostics(meeting.id, [&](MeetingDiagnostics& row) {
+                    row.startSource = nextStartSource_;
+                    row.detectedAt = detectedAt_;
+                });
+            } catch (const std::exception&) {
+            }
+            if (calendar)
+                lookUpCalendar(meeting.id, sessionStart, !meetingTitle_.trimmed().isEmpty(),
+                               calendar->currentCallHint());
+            if (draftProjectId_)
+                database_->assignToProject(meeting.id, draftProjectId_);
+            else if (draftAreaId_)
+                database_->assignToArea(meeting.id, *draftAreaId_);
+            for (const QUuid& tag : draftTagIDs_)
+                database_->addTag(tag, meeting.id);
+            draftProjectId_.reset();
+            draftAreaId_.reset();
+            draftTagIDs_.clear();
+        } catch (const support::Error& error) {
+            stored = false;
+            failure = error.description();
+        }
+    } else {
+        try {
+            database_->resumeMeeting(continuing->id);
+            setCurrentMeetingID(continuing->id);
+            partOffsetMs_ = std::max<qint64>(0, continuing->startedAt.msecsTo(sessionStart));
+            try {
+                database_->insertResumeMarker(continuing->id, partOffsetMs_, sessionStart, timeZone_);
+            } catch (const std::exception&) {
+            }
+            try {
+                database_->updateDiagnostics(continuing->id, [](MeetingDiagnostics& row) {
+                    if (!row.startSource) row.startSource = MeetingDiagnostics::StartSource::resumed;
+                });
+            } catch (const std::exception&) {
+            }
+            draftProjectId_.reset();
+            draftAreaId_.reset();
+            draftTagIDs_.clear();
+        } catch (const support::Error& error) {
+            stored = false;
+            failure = error.description();
+        }
+    }
+    if (!stored)
+        addMessage(german("Meeting konnte nicht gespeichert werden: ") + failure +
+                   german(". Die Aufnahme läuft trotzdem."));
+    setTrackFailures(session_->failures());
+    silence_.clear();
+    for (TrackKind kind : audiocapture::allTrackKinds)
+        silence_.emplace(kind, audiocapture::SilenceMonitor(sessionStart, -90.0f, 20.0));
+    setPhase({PhaseKind::recording, sessionStart});
+    startTicker();
+    done();
+}
+
+void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime& start, bool titleGiven,
+                                        std::optional<CallHint> hint) {
+    if (!calendar->isEnabled()) return;
+    QPointer<RecorderController> self(this);
+    calendar->event(start, hint, [self, meetingId, titleGiven, hint](std::optional<CalendarEvent> event) {
+        if (!self) return;
+        try {
+            if (!event) {
+                if (!titleGiven && hint && hint->title && !hint->title->isEmpty())
+                    self->database_->updateTitle(*hint->title, meetingId, true);
+                return;
+            }
+            if (!titleGiven && !event->title.isEmpty())
+                self->database_->updateTitle(event->title, meetingId, false);
+            QList<storage::Invitee> invitees;
+            for (const CalendarEvent::Invitee& invitee : event->invitees)
+                invitees.append({meetingId, invitee.name, invitee.email});
+            self->database_->setInvitees(invitees, meetingId);
+        } catch (const std::exception&) {
+        }
+    });
+}
+
+void RecorderController::startTranscribers(const QList<QUuid>& chain) {
+    setTranscribers({});
+    eventTasks_.clear();
+    const TranscriptionProvider provider = settings_.liveProvider();
+    if (std::exchange(liveProvider_, provider) != provider) emit liveProviderChanged();
+    liveUsesApple_ = provider == TranscriptionProvider::apple;
+    liveUsesZenth_ = provider == TranscriptionProvider::soniox && settings_.usesZenthSoniox();
+    liveChain_ = chain;
+    for (TrackKind track : audiocapture::allTrackKinds) {
+        auto made = settings_.makeLiveTranscriber(provider, track, chain);
+        if (auto* transcriber = std::get_if<MadeTranscriber>(&made)) {
+            run(std::move(*transcriber), track);
+        } else {
+            auto status = liveStatus_;
+            status[track] = LiveConnectionStatus::failed(std::get<TranscriberSetupError>(made).description());
+            setLiveStatus(std::move(status));
+        }
+    }
+    emit languageBadgeChanged();
+}
+
+audiocapture::RecordingSession::Callbacks RecorderController::captureCallbacks() {
+    audiocapture::RecordingSession::Callbacks callbacks;
+    // Reports other than samples hop to the main thread; the queued calls die with the controller.
+    callbacks.level = [this](TrackKind track, const audiocapture::AudioLevel& level) {
+        QMetaObject::invokeMethod(
+            this, [this, track, level] { receive(level, track); }, Qt::QueuedConnection);
+    };
+    callbacks.samples = [offsets = offsets_, router = &router_,
+                         clock = &clock_](TrackKind track, std::span<const std::int16_t> samples) {
+        offsets->noteFirstSamples(track, static_cast<std::int64_t>(samples.size()), clock->now());
+        router->send(samples, track);
+    };
+    callbacks.event = [this](TrackKind track, const QString& text) {
+        QMetaObject::invokeMethod(
+            this, [this, track, text] { addMessage(trackLabel(track) + QStringLiteral(": ") + text); },
+            Qt::QueuedConnection);
+    };
+    callbacks.gap = [this](TrackKind track, double at, double length) {
+        QMetaObject::invokeMethod(
+            this, [this, track, at, length] { markGap(track, at, length); }, Qt::QueuedConnection);
+    };
+    callbacks.microphone = [this](const audiocapture::MicrophoneStatus& status) {
+        QMetaObject::invokeMethod(
+            this, [this, status] { receive(status); }, Qt::QueuedConnection);
+    };
+    return callbacks;
+}
+
+void RecorderController::confirmConsentAndStart() {
+    defaults_->setValue(QStringLiteral("recordingConsentConfirmed"), true);
+    defaults_->sync();
+    if (std::exchange(consentNoticeShown_, false)) emit consentNoticeShownChanged();
+    if (!consentPendingStart_) return;
+    std::optional<storage::Meeting> parked = *std::exchange(consentPendingStart_, std::nullopt);
+    QMetaObject::invokeMethod(
+        this, [this, parked] { start(parked, {}); }, Qt::QueuedConnection);
+}
+
+void RecorderController::cancelConsent() {
+    if (std::exchange(consentNoticeShown_, false)) emit consentNoticeShownChanged();
+    consentPendingStart_.reset();
+}
+
+bool RecorderController::recordingConsentConfirmed() const {
+    return defaults_->value(QStringLiteral("recordingConsentConfirmed")).toBool();
+}
+
+// ---- state changes ----
+
+void RecorderController::setPhase(Phase phase) {
+    if (phase == phase_) return;
+    phase_ = std::move(phase);
+    emit phaseChanged();
+    emit languageBadgeChanged();
+}
+
+void RecorderController::addMessage(const QString& text) {
+    messages_.append(text);
+    emit messagesChanged();
+}
+
+void RecorderController::setMessages(const QStringList& messages) {
+    if (messages == messages_) return;
+    messages_ = messages;
+    emit messagesChanged();
+}
+
+void RecorderController::setTrackFailures(std::map<TrackKind, QString> failures) {
+    if (failures == trackFailures_) return;
+    trackFailures_ = std::move(failures);
+    emit trackFailuresChanged();
+}
+
+void RecorderController::setLiveStatus(std::map<TrackKind, LiveConnectionStatus> status) {
+    if (status == liveStatus_) return;
+    liveStatus_ = std::move(status);
+    emit liveStatusChanged();
+}
+
+void RecorderController::setCurrentMeetingID(const std::optional<QUuid>& id) {
+    if (std::exchange(currentMeetingID_, id) != id) emit currentMeetingChanged();
+}
+
+void RecorderController::resetTranscript() {
+    transcript_ = livetranscription::LiveTranscript();
+    transcriptModel_.update(transcript_);
+}
+
+void RecorderController::setMicrophoneNote(const std::optional<MicrophoneNote>& note) {
+    if (note == microphoneNote_) return;
+    microphoneNote_ = note;
+    emit microphoneNoteChanged();
+}
+
+void RecorderController::setRecoveredCount(int count) {
+    if (std::exchange(recoveredCount_, count) != count) emit recoveredCountChanged();
+}
+
+void RecorderController::setRetentionMessage(const std::optional<QString>& message) {
+    if (std::exchange(retentionMessage_, message) != message) emit retentionMessageChanged();
+}
+
+void RecorderController::setRetentionMessageText(const QString& text) {
+    setRetentionMessage(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+}
+
+// ---- for views ----
+
+qint64 RecorderController::elapsedMs() const {
+    if (phase_.kind != PhaseKind::recording) return 0;
+    return std::max<qint64>(0, phase_.startedAt.msecsTo(now_));
+}
+
+double RecorderController::micLevel() const {
+    const auto it = levels_.find(TrackKind::mic);
+    return it == levels_.end() ? audiocapture::AudioLevel::floorDB : it->second.rms;
+}
+
+double RecorderController::systemLevel() const {
+    const auto it = levels_.find(TrackKind::system);
+    return it == levels_.end() ? audiocapture::AudioLevel::floorDB : it->second.rms;
+}
+
+QVariantMap RecorderController::liveStatusMap() const {
+    QVariantMap map;
+    for (const auto& [track, status] : liveStatus_) {
+        static const char* kinds[] = {"preparing", "reconnecting", "failed", "connected", "finished"};
+        map.insert(audiocapture::toString(track),
+                   QVariantMap{{"kind", QString::fromLatin1(kinds[static_cast<int>(status.kind)])},
+                               {"text", status.text},
+                               {"attempt", status.attempt}});
+    }
+    return map;
+}
+
+QVariantMap RecorderController::trackFailuresMap() const {
+    QVariantMap map;
+    for (const auto& [track, text] : trackFailures_)
+        map.insert(audiocapture::toString(track), text);
+    return map;
+}
+
+QStringList RecorderController::silentTrackNames() const {
+    QStringList names;
+    for (TrackKind track : silentTracks_)
+        names.append(audiocapture::toString(track));
+    return names;
+}
+
+QVariantMap RecorderController::driftingTracksMap() const {
+    QVariantMap map;
+    for (const auto& [track, seconds] : driftingTracks_)
+        map.insert(audiocapture::toString(track), seconds);
+    return map;
+}
+
+QString RecorderController::microphoneNoteKind() const {
+    if (!microphoneNote_) return {};
+    switch (microphoneNote_->kind) {
+    case MicrophoneNote::Kind::switched:
+        return QStringLiteral("switched");
+    case MicrophoneNote::Kind::previousAvailable:
+        return QStringLiteral("previousAvailable");
+    case MicrophoneNote::Kind::noSound:
+        return QStringLiteral("noSound");
+    }
+    return {};
+}
+
+QString RecorderController::microphoneNoteDevice() const {
+    return microphoneNote_ ? microphoneNote_->device : QString();
+}
+
+QString RecorderController::liveProviderText() const {
+    return liveProvider_ ? livetranscription::toString(*liveProvider_) : QString();
+}
+
+} // namespace app

@@ -1,0 +1,389 @@
+#pragma once
+
+#include "App/Sources/CaptureSession.h"
+#include "App/Sources/LaterServices.h"
+#include "App/Sources/LiveTranscriptModel.h"
+#include "App/Sources/RecorderParts.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "AudioCapture/RecordingStore.h"
+#include "AudioCapture/SilenceMonitor.h"
+#include "LiveTranscription/LiveTranscript.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Meetings/ResumeWindow.h"
+#include "Storage/Reports/MeetingDiagnostics.h"
+#include "Support/Clock.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QSettings>
+#include <QStringList>
+#include <QTimeZone>
+#include <QVariantMap>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace app {
+
+class MirrorWriter;
+
+// The one owner of a live recording, from the start request until the meeting's end is stored:
+// it gives each track a live transcriber, opens the capture session, writes the meeting row,
+// stores every final live segment, capture gap and echo mark as it arrives, watches the tracks'
+// health, stops in order, keeps a stopped meeting open for continuation before its after-meeting
+// steps, registers recordings a crash interrupted, purges expired audio and content and saves the
+// title and notes typed for the running meeting.
+//
+// Main thread only. The capture threads reach it through the samples path alone (offsets and
+// router, each under its own mutex); every other capture report is posted to the main thread and
+// dropped once the controller is gone. Every "now" and every wait goes through the clock.
+// Operations that take time (start, stop, resume) return at once and report through the state
+// and, where given, a completion called on the main thread.
+class RecorderController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(PhaseKind phase READ phaseKind NOTIFY phaseChanged)
+    Q_PROPERTY(QDateTime startedAt READ startedAt NOTIFY phaseChanged)
+    Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
+    Q_PROPERTY(qint64 elapsedMs READ elapsedMs NOTIFY nowChanged)
+    Q_PROPERTY(double micLevel READ micLevel NOTIFY levelsChanged)
+    Q_PROPERTY(double systemLevel READ systemLevel NOTIFY levelsChanged)
+    Q_PROPERTY(QVariantMap liveStatus READ liveStatusMap NOTIFY liveStatusChanged)
+    Q_PROPERTY(QVariantMap trackFailures READ trackFailuresMap NOTIFY trackFailuresChanged)
+    Q_PROPERTY(QStringList silentTracks READ silentTrackNames NOTIFY silentTracksChanged)
+    Q_PROPERTY(QVariantMap driftingTracks READ driftingTracksMap NOTIFY driftingTracksChanged)
+    Q_PROPERTY(QString microphoneNote READ microphoneNoteKind NOTIFY microphoneNoteChanged)
+    Q_PROPERTY(QString microphoneNoteDevice READ microphoneNoteDevice NOTIFY microphoneNoteChanged)
+    Q_PROPERTY(QStringList messages READ messages NOTIFY messagesChanged)
+    Q_PROPERTY(app::LiveTranscriptModel* transcript READ transcriptModel CONSTANT)
+    Q_PROPERTY(QString meetingTitle READ meetingTitle WRITE setMeetingTitle NOTIFY meetingTitleChanged)
+    Q_PROPERTY(QString meetingNotes READ meetingNotes WRITE setMeetingNotes NOTIFY meetingNotesChanged)
+    Q_PROPERTY(bool consentNoticeShown READ consentNoticeShown NOTIFY consentNoticeShownChanged)
+    Q_PROPERTY(int recoveredCount READ recoveredCount WRITE setRecoveredCount NOTIFY recoveredCountChanged)
+    Q_PROPERTY(QString retentionMessage READ retentionMessageText WRITE setRetentionMessageText NOTIFY
+                   retentionMessageChanged)
+    Q_PROPERTY(QString startError READ startErrorText NOTIFY startErrorChanged)
+    Q_PROPERTY(QString languageBadge READ languageBadgeText NOTIFY languageBadgeChanged)
+    Q_PROPERTY(bool resumeWindowOpen READ resumeWindowOpen NOTIFY resumeWindowChanged)
+    Q_PROPERTY(QString liveProvider READ liveProviderText NOTIFY liveProviderChanged)
+
+public:
+    enum class PhaseKind { idle, starting, recording, finishing };
+    Q_ENUM(PhaseKind)
+
+    struct Phase {
+        PhaseKind kind = PhaseKind::idle;
+        QDateTime startedAt; // recording only
+        bool operator==(const Phase&) const = default;
+    };
+
+    // Refusal of a merge that touches the meeting being recorded.
+    class MergeError : public support::Error {
+    public:
+        QString description() const override;
+    };
+
+    // What the controller runs on besides its four services.
+    struct Environment {
+        support::Clock* clock = nullptr;     // none: the system clock
+        CaptureFactory capture;              // none: PulseAudio sessions on the clock
+        std::shared_ptr<QSettings> defaults; // "systemAudioConfirmed", "recordingConsentConfirmed"
+        QTimeZone timeZone = QTimeZone::systemTimeZone();
+        // Where the Markdown mirror lives; files outside it are never deleted.
+        QString mirrorRoot;
+    };
+
+    static constexpr std::chrono::milliseconds finishLimit{8000};
+    static constexpr std::chrono::milliseconds tickerPeriod{500};
+    static constexpr std::chrono::milliseconds retentionPeriod{3'600'000};
+    static constexpr std::chrono::milliseconds saveDelay{1000};
+    static constexpr std::chrono::milliseconds mirrorDelay{2000};
+    static constexpr std::chrono::milliseconds switchNoticeLifetime{12'000};
+    static constexpr std::chrono::milliseconds idleWait{20'000};
+    static constexpr std::chrono::milliseconds idlePoll{150};
+    static constexpr double shortestKeptSeconds = 10.0;
+    static constexpr double recentInterruptedSeconds = 180.0;
+
+    // Registers the sessions a crash left behind, runs the retention purge once, starts the hourly
+    // purge and closes a running capture when the application quits.
+    RecorderController(RecordingStore store, std::shared_ptr<storage::AppDatabase> database,
+                       MirrorWriter& mirror, TranscriptionSettings& settings, Environment environment,
+                       QObject* parent = nullptr);
+    ~RecorderController() override;
+
+    // ---- state ----
+    const Phase& phase() const { return phase_; }
+    PhaseKind phaseKind() const { return phase_.kind; }
+    QDateTime startedAt() const { return phase_.startedAt; }
+    const std::map<TrackKind, audiocapture::AudioLevel>& levels() const { return levels_; }
+    const std::set<TrackKind>& silentTracks() const { return silentTracks_; }
+    const std::optional<MicrophoneNote>& microphoneNote() const { return microphoneNote_; }
+    void setMicrophoneNote(const std::optional<MicrophoneNote>& note);
+    const std::map<TrackKind, int>& driftingTracks() const { return driftingTracks_; }
+    const std::map<TrackKind, QString>& trackFailures() const { return trackFailures_; }
+    const std::map<TrackKind, livetranscription::LiveConnectionStatus>& liveStatus() const {
+        return liveStatus_;
+    }
+    const livetranscription::LiveTranscript& transcript() const { return transcript_; }
+    const std::optional<TranscriptionProvider>& liveProvider() const { return liveProvider_; }
+    const QStringList& messages() const { return messages_; }
+    int recoveredCount() const { return recoveredCount_; }
+    void setRecoveredCount(int count);
+    const std::optional<QString>& retentionMessage() const { return retentionMessage_; }
+    void setRetentionMessage(const std::optional<QString>& message);
+    const std::optional<QUuid>& lastFinishedMeetingID() const { return lastFinishedMeetingID_; }
+    const std::optional<QString>& startError() const { return startError_; }
+    QDateTime now() const { return now_; }
+    const QString& meetingTitle() const { return meetingTitle_; }
+    void setMeetingTitle(const QString& title);
+    const QString& meetingNotes() const { return meetingNotes_; }
+    void setMeetingNotes(const QString& notes);
+    const std::optional<QUuid>& draftProjectId() const { return draftProjectId_; }
+    void setDraftProjectId(const std::optional<QUuid>& id) { draftProjectId_ = id; }
+    const std::optional<QUuid>& draftAreaId() const { return draftAreaId_; }
+    void setDraftAreaId(const std::optional<QUuid>& id) { draftAreaId_ = id; }
+    const QList<QUuid>& draftTagIDs() const { return draftTagIDs_; }
+    void setDraftTagIDs(const QList<QUuid>& ids) { draftTagIDs_ = ids; }
+    const std::optional<QUuid>& currentMeetingID() const { return currentMeetingID_; }
+    const QList<storage::MeetingDocument::Line>& previousLines() const { return previousLines_; }
+    const std::optional<QString>& previousSummary() const { return previousSummary_; }
+    const std::optional<QDateTime>& continuedAt() const { return continuedAt_; }
+    const std::optional<storage::ResumeWindow>& resumeWindow() const { return resumeWindow_; }
+    bool consentNoticeShown() const { return consentNoticeShown_; }
+    bool liveUsesApple() const { return liveUsesApple_; }
+    // The recogniser language ("DE", "EN") while it serves, else none.
+    std::optional<QString> languageBadge() const;
+    const storage::MeetingDiagnostics::StartSource& nextStartSource() const { return nextStartSource_; }
+    void setNextStartSource(storage::MeetingDiagnostics::StartSource source) { nextStartSource_ = source; }
+    void setNextEndSource(storage::MeetingDiagnostics::EndSource source) { nextEndSource_ = source; }
+    const storage::MeetingDiagnostics::EndSource& nextEndSource() const { return nextEndSource_; }
+    void setDetectedAt(const std::optional<QDateTime>& at) { detectedAt_ = at; }
+    bool hasSession() const { return session_ != nullptr; }
+    // The running capture session, for switching the microphone back.
+    CaptureSession* session() const { return session_.get(); }
+
+    // Set by the application after construction.
+    SpeakerSeparation* separation = nullptr;
+    Summaries* summaries = nullptr;
+    CalendarLookup* calendar = nullptr;
+    ConsentAnnouncement* consentAnnouncement = nullptr;
+    std::function<void()> showMainWindow;
+    // Whether the application is active with its main window in front (for the hot key).
+    std::function<bool()> mainWindowIsKey;
+    // How merge() writes the relabelled manifests; tests make it fail.
+    std::function<void(const RecordingManifest&)> manifestSaver;
+
+    // ---- entry points ----
+    // Start a new recording when idle, stop a running one; nothing while starting or finishing.
+    Q_INVOKABLE void toggle();
+    // The global shortcut: starts when idle (and shows the note), stops when the main window is in
+    // front, else only shows the note.
+    void hotKeyPressed(const std::function<void()>& showNote);
+    // Ends the recording; `done` when the controller is idle again. Nothing without a session.
+    void stop(std::function<void()> done = {});
+    Q_INVOKABLE void stopRecording() { stop(); }
+    // Continues a stored meeting as a new recording part.
+    void resume(const QUuid& meetingId, std::function<void()> done = {});
+    // Continues the meeting of the open resume window.
+    Q_INVOKABLE void resumeJustStopped() { resumeJustStopped({}); }
+    void resumeJustStopped(std::function<void()> done);
+    // The meeting watcher's start: continues a meeting interrupted at most 180 s ago (true), else
+    // starts a new one (false).
+    void startOrContinueRecent(std::function<void(bool continued)> done);
+    void switchToNewMeeting(std::function<void()> done = {});
+    void waitUntilIdle(std::chrono::milliseconds limit, std::function<void()> done);
+    // Merges one stored meeting into another; throws MergeError or the library's or the
+    // recordings folder's error (the merge is then taken back).
+    void merge(const QUuid& source, const QUuid& into);
+    void closeResumeWindow(bool runAfterMeeting);
+    Q_INVOKABLE void confirmConsentAndStart();
+    Q_INVOKABLE void cancelConsent();
+    // One retention run.
+    void purgeExpiredAudio(const QDateTime& now);
+    // Writes title and notes of the current meeting now.
+    void saveNow();
+    Q_INVOKABLE void toggleAppleLanguage();
+    Q_INVOKABLE void dismissMicrophoneNote() { setMicrophoneNote(std::nullopt); }
+    Q_INVOKABLE void switchMicrophoneBack();
+
+    // ---- for views ----
+    LiveTranscriptModel* transcriptModel() { return &transcriptModel_; }
+    qint64 elapsedMs() const;
+    double micLevel() const;
+    double systemLevel() const;
+    QVariantMap liveStatusMap() const;
+    QVariantMap trackFailuresMap() const;
+    QStringList silentTrackNames() const;
+    QVariantMap driftingTracksMap() const;
+    QString microphoneNoteKind() const;
+    QString microphoneNoteDevice() const;
+    QString retentionMessageText() const { return retentionMessage_.value_or(QString()); }
+    void setRetentionMessageText(const QString& text);
+    QString startErrorText() const { return startError_.value_or(QString()); }
+    QString languageBadgeText() const { return languageBadge().value_or(QString()); }
+    bool resumeWindowOpen() const { return resumeWindow_.has_value(); }
+    QString liveProviderText() const;
+
+signals:
+    void phaseChanged();
+    void nowChanged();
+    void levelsChanged();
+    void liveStatusChanged();
+    void trackFailuresChanged();
+    void silentTracksChanged();
+    void driftingTracksChanged();
+    void microphoneNoteChanged();
+    void messagesChanged();
+    void meetingTitleChanged();
+    void meetingNotesChanged();
+    void consentNoticeShownChanged();
+    void recoveredCountChanged();
+    void retentionMessageChanged();
+    void startErrorChanged();
+    void languageBadgeChanged();
+    void resumeWindowChanged();
+    void liveProviderChanged();
+    void currentMeetingChanged();
+    void lastFinishedMeetingChanged();
+
+private:
+    // One live transcriber of the running part and the reading of its events.
+    struct EventTask;
+
+    // start and its parts (RecorderController.cpp)
+    void start(std::optional<storage::Meeting> continuing, std::function<void()> done);
+    void startPastWaits(std::optional<storage::Meeting> continuing, std::function<void()> done);
+    void startTranscribers(const QList<QUuid>& chain);
+    audiocapture::RecordingSession::Callbacks captureCallbacks();
+    void lookUpCalendar(const QUuid& meetingId, const QDateTime& start, bool titleGiven,
+                        std::optional<CallHint> hint);
+    void setPhase(Phase phase);
+    void addMessage(const QString& text);
+    void setMessages(const QStringList& messages);
+    void setTrackFailures(std::map<TrackKind, QString> failures);
+    void setLiveStatus(std::map<TrackKind, livetranscription::LiveConnectionStatus> status);
+    void setCurrentMeetingID(const std::optional<QUuid>& id);
+    void resetTranscript();
+
+    // live events (RecorderLive.cpp)
+    void run(MadeTranscriber made, TrackKind track);
+    void setTranscribers(std::map<TrackKind, std::shared_ptr<EventTask>> transcribers);
+    void receive(const livetranscription::LiveTranscriptionEvent& event, TrackKind track, EventTask& task);
+    bool advisesOnDevice(const livetranscription::LiveConnectionStatus& status, const EventTask& task) const;
+    void persist(const livetranscription::TranscriptSegment& segment, qint64 offsetMs);
+    void markGap(TrackKind track, double at, double length);
+    void fallBackToLocal(TrackKind track);
+    void recordLiveCost(const RecordingManifest& manifest,
+                        const std::vector<std::shared_ptr<EventTask>>& tasks);
+
+    // stop (RecorderStop.cpp)
+    void finishTranscribers(std::chrono::milliseconds limit, std::function<void()> done);
+    // Ends a finish that waits once every transcriber it waits for has ended.
+    void checkFinished();
+    void endFinish(bool inTime);
+    void storeEnd(const RecordingManifest& manifest, const QUuid& id, storage::Meeting::Status status);
+    void completeStop(const RecordingManifest& manifest, std::vector<std::shared_ptr<EventTask>> billed,
+                      std::function<void()> done);
+    bool removeMirrorFile(const std::optional<QString>& path);
+
+    // resume window (RecorderResume.cpp)
+    void openResumeWindow(const QUuid& meetingId);
+    struct IdleWait {
+        QDateTime deadline;
+        std::function<void()> done;
+        std::unique_ptr<support::TimerHandle> timer;
+    };
+    void pollIdle(const std::shared_ptr<IdleWait>& wait);
+    // Saves a relabelled manifest (the recordings folder's save unless a test replaces it).
+    void saveManifest(const RecordingManifest& manifest);
+    void runAfterMeeting(const QUuid& meetingId);
+
+    // health (RecorderHealth.cpp)
+    void receive(const audiocapture::AudioLevel& level, TrackKind track);
+    void receive(const audiocapture::MicrophoneStatus& status);
+    void startTicker();
+    void tick();
+
+    // library upkeep (RecorderUpkeep.cpp)
+    void recordInterrupted(const RecordingManifest& manifest);
+    void startRetentionTimer();
+    void scheduleSave();
+    void closeForTermination();
+    bool recordingConsentConfirmed() const;
+
+    RecordingStore store_;
+    std::shared_ptr<storage::AppDatabase> database_;
+    MirrorWriter& mirror_;
+    TranscriptionSettings& settings_;
+    support::Clock& clock_;
+    CaptureFactory capture_;
+    std::shared_ptr<QSettings> defaults_;
+    QTimeZone timeZone_;
+    QString mirrorRoot_;
+
+    Phase phase_;
+    std::map<TrackKind, audiocapture::AudioLevel> levels_;
+    std::set<TrackKind> silentTracks_;
+    std::optional<MicrophoneNote> microphoneNote_;
+    std::map<TrackKind, int> driftingTracks_;
+    std::map<TrackKind, QString> trackFailures_;
+    std::map<TrackKind, livetranscription::LiveConnectionStatus> liveStatus_;
+    livetranscription::LiveTranscript transcript_;
+    LiveTranscriptModel transcriptModel_;
+    std::optional<TranscriptionProvider> liveProvider_;
+    QStringList messages_;
+    int recoveredCount_ = 0;
+    std::optional<QString> retentionMessage_;
+    std::unique_ptr<support::TimerHandle> retentionTimer_;
+    std::optional<QUuid> lastFinishedMeetingID_;
+    std::optional<QString> startError_;
+    QDateTime now_;
+    QString meetingTitle_;
+    QString meetingNotes_;
+    std::optional<QUuid> draftProjectId_;
+    std::optional<QUuid> draftAreaId_;
+    QList<QUuid> draftTagIDs_;
+    std::optional<QUuid> currentMeetingID_;
+    QList<storage::MeetingDocument::Line> previousLines_;
+    std::optional<QString> previousSummary_;
+    std::optional<QDateTime> continuedAt_;
+    std::optional<storage::ResumeWindow> resumeWindow_;
+    std::unique_ptr<support::TimerHandle> afterMeetingTask_;
+    std::unique_ptr<support::TimerHandle> saveTask_;
+    qint64 partOffsetMs_ = 0;
+    QHash<QString, QUuid> speakerIDs_;
+    QSet<QUuid> storedEchoIDs_;
+    QSet<QString> gapMessages_;
+    std::unique_ptr<CaptureSession> session_;
+    std::map<TrackKind, std::shared_ptr<EventTask>> transcribers_;
+    std::vector<std::shared_ptr<EventTask>> eventTasks_;
+    TranscriberRouter router_;
+    bool liveUsesZenth_ = false;
+    QList<QUuid> liveChain_;
+    std::shared_ptr<TrackOffsets> offsets_ = std::make_shared<TrackOffsets>();
+    std::map<TrackKind, audiocapture::SilenceMonitor> silence_;
+    std::unique_ptr<support::TimerHandle> ticker_;
+    storage::MeetingDiagnostics::StartSource nextStartSource_ =
+        storage::MeetingDiagnostics::StartSource::manual;
+    storage::MeetingDiagnostics::EndSource nextEndSource_ = storage::MeetingDiagnostics::EndSource::manual;
+    std::optional<QDateTime> detectedAt_;
+    bool consentNoticeShown_ = false;
+    std::optional<std::optional<storage::Meeting>> consentPendingStart_;
+    bool liveUsesApple_ = false;
+    // The 12 s notice timers of microphone switches.
+    std::vector<std::unique_ptr<support::TimerHandle>> noticeTimers_;
+    // The transcribers a stop (or a failed start) is waiting for.
+    struct FinishRun {
+        std::vector<std::shared_ptr<EventTask>> tasks;
+        std::unique_ptr<support::TimerHandle> limit;
+        std::function<void()> done;
+    };
+    std::unique_ptr<FinishRun> finishing_;
+    QMetaObject::Connection quitConnection_;
+};
+
+} // namespace app

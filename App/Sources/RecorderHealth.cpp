@@ -1,0 +1,78 @@
+#include "App/Sources/RecorderController.h"
+
+#include <cmath>
+
+namespace app {
+
+void RecorderController::receive(const audiocapture::AudioLevel& level, TrackKind track) {
+    if (phase_.kind != PhaseKind::recording) return;
+    levels_[track] = level;
+    emit levelsChanged();
+    if (track == TrackKind::system && level.rms > -70.0f &&
+        !defaults_->value(QStringLiteral("systemAudioConfirmed")).toBool()) {
+        defaults_->setValue(QStringLiteral("systemAudioConfirmed"), true);
+        defaults_->sync();
+    }
+    const auto monitor = silence_.find(track);
+    if (monitor != silence_.end() && level.rms > monitor->second.thresholdDB)
+        monitor->second.lastSoundAt = std::max(monitor->second.lastSoundAt, clock_.now());
+}
+
+void RecorderController::receive(const audiocapture::MicrophoneStatus& status) {
+    using Kind = audiocapture::MicrophoneStatus::Kind;
+    switch (status.kind) {
+    case Kind::running:
+        if (microphoneNote_ && microphoneNote_->kind == MicrophoneNote::Kind::noSound)
+            setMicrophoneNote(std::nullopt);
+        break;
+    case Kind::switched: {
+        const MicrophoneNote note{MicrophoneNote::Kind::switched, status.device.value_or(QString())};
+        setMicrophoneNote(note);
+        // The notice goes after a while unless something else took its place.
+        noticeTimers_.push_back(clock_.schedule(switchNoticeLifetime, this, [this, note] {
+            if (microphoneNote_ == note) setMicrophoneNote(std::nullopt);
+        }));
+        break;
+    }
+    case Kind::previousAvailable:
+        setMicrophoneNote(
+            MicrophoneNote{MicrophoneNote::Kind::previousAvailable, status.device.value_or(QString())});
+        break;
+    case Kind::noSound:
+        setMicrophoneNote(MicrophoneNote{MicrophoneNote::Kind::noSound, {}});
+        break;
+    }
+}
+
+void RecorderController::startTicker() {
+    tick();
+    ticker_ = clock_.schedule(tickerPeriod, this, [this] { startTicker(); });
+}
+
+void RecorderController::tick() {
+    now_ = clock_.now();
+    emit nowChanged();
+    std::set<TrackKind> silent;
+    for (const auto& [track, monitor] : silence_)
+        if (!trackFailures_.contains(track) && monitor.lastSoundAt.msecsTo(now_) > monitor.warnAfter * 1000.0)
+            silent.insert(track);
+    if (silent != silentTracks_) {
+        silentTracks_ = std::move(silent);
+        emit silentTracksChanged();
+    }
+    std::map<TrackKind, int> drifting;
+    if (session_)
+        for (const auto& [track, drift] : session_->trackDrift(now_))
+            if (std::abs(drift) > 3.0) drifting[track] = static_cast<int>(std::lround(drift));
+    if (drifting != driftingTracks_) {
+        driftingTracks_ = std::move(drifting);
+        emit driftingTracksChanged();
+    }
+}
+
+void RecorderController::switchMicrophoneBack() {
+    if (session_) session_->switchMicrophoneBack();
+    setMicrophoneNote(std::nullopt);
+}
+
+} // namespace app

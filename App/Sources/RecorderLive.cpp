@@ -1,0 +1,212 @@
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/RecorderEventTask.h"
+#include "LiveTranscription/StreamingLiveTranscriber.h"
+
+#include <QCoreApplication>
+
+namespace app {
+
+using namespace livetranscription;
+using storage::MeetingDiagnostics;
+
+namespace {
+QString german(const char* text) {
+    return QCoreApplication::translate("RecorderController", text);
+}
+} // namespace
+
+void RecorderController::setTranscribers(std::map<TrackKind, std::shared_ptr<EventTask>> transcribers) {
+    transcribers_ = std::move(transcribers);
+    TranscriberRouter::Map map;
+    for (const auto& [track, task] : transcribers_)
+        map[track] = task->routed;
+    router_.replace(std::move(map));
+}
+
+void RecorderController::run(MadeTranscriber made, TrackKind track) {
+    auto task = std::make_shared<EventTask>();
+    task->routed = std::make_shared<RoutedTranscriber>(std::move(made.transcriber));
+    task->engine = made.engine;
+    task->track = track;
+    auto transcribers = transcribers_;
+    transcribers[track] = task;
+    setTranscribers(std::move(transcribers));
+
+    LiveTranscriber* transcriber = &task->transcriber();
+    std::weak_ptr<EventTask> weak = task;
+    task->connections.push_back(connect(transcriber, &LiveTranscriber::event, this,
+                                        [this, weak, track](const LiveTranscriptionEvent& e) {
+                                            // The task holds the transcriber; while it exists, so does the
+                                            // reading.
+                                            if (const auto task = weak.lock()) receive(e, track, *task);
+                                        }));
+    task->connections.push_back(connect(transcriber, &LiveTranscriber::ended, this, [this, weak] {
+        const auto task = weak.lock();
+        if (!task) return;
+        task->ended = true;
+        task->cancel();
+        checkFinished();
+    }));
+    eventTasks_.push_back(task);
+    QMetaObject::invokeMethod(
+        transcriber, [transcriber] { transcriber->start(); }, Qt::QueuedConnection);
+}
+
+bool RecorderController::advisesOnDevice(const LiveConnectionStatus& status, const EventTask& task) const {
+    if (status.kind != LiveConnectionStatus::Kind::failed || !liveUsesZenth_) return false;
+    const auto current = transcribers_.find(task.track);
+    if (current == transcribers_.end() || current->second->engine != LiveEngine::streaming) return false;
+    // The relay's quota, or the relay saying its speech service is away and the device should
+    // take over: both are reasons to go on with the on-device engine, not to give the track up.
+    if (status.text.contains(QLatin1String("fair_use")) ||
+        status.text.contains(QLatin1String("stt_unavailable")))
+        return true;
+    const auto* streaming = dynamic_cast<const StreamingLiveTranscriber*>(&current->second->transcriber());
+    return streaming && streaming->advisesLocal();
+}
+
+void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind track, EventTask& task) {
+    if (const auto* gap = std::get_if<TranscriptGap>(&event)) {
+        const qint64 length = gap->endMs - gap->startMs;
+        task.gapMs += std::max<qint64>(0, length);
+        if (length >= 3000) {
+            if (currentMeetingID_) {
+                try {
+                    database_->updateDiagnostics(*currentMeetingID_, [length](MeetingDiagnostics& row) {
+                        row.liveGapCount += 1;
+                        row.liveGapMs += length;
+                    });
+                } catch (const std::exception&) {
+                }
+            }
+            const QString notice = trackLabel(track) + german(": Live-Transkript fehlt für ") +
+                                   QString::number(length / 1000) +
+                                   german(" s. Die Aufnahme ist vollständig.");
+            gapMessages_.insert(notice);
+            addMessage(notice);
+        }
+    } else if (const auto* change = std::get_if<StatusChange>(&event)) {
+        if (change->status.kind == LiveConnectionStatus::Kind::connected) task.connected = true;
+        if (advisesOnDevice(change->status, task)) {
+            const QString notice = german("Heute auf dem Gerät erkannt");
+            if (!messages_.contains(notice)) addMessage(notice);
+            fallBackToLocal(track);
+            return;
+        }
+        auto status = liveStatus_;
+        status[track] = change->status;
+        setLiveStatus(std::move(status));
+    }
+
+    const qint64 offset = offsets_->offset(track);
+    const std::size_t before = transcript_.finals().size();
+    transcript_.apply(event, track, offset);
+    const bool newFinal = transcript_.finals().size() > before;
+    transcriptModel_.update(transcript_, newFinal);
+    if (const auto* final = std::get_if<FinalSegment>(&event); final && newFinal)
+        persist(final->segment, offset);
+}
+
+void RecorderController::persist(const TranscriptSegment& segment, qint64 offsetMs) {
+    if (!currentMeetingID_) return;
+    try {
+        const QString trackText = audiocapture::toString(segment.track);
+        const QString label = segment.speaker.value_or(QString());
+        const QString key = trackText + QLatin1Char('|') + label;
+        QUuid speakerId;
+        if (const auto it = speakerIDs_.constFind(key); it != speakerIDs_.constEnd()) {
+            speakerId = *it;
+        } else {
+            speakerId = database_->speaker(*currentMeetingID_, trackText, label, true).id;
+            speakerIDs_.insert(key, speakerId);
+        }
+        storage::Segment row;
+        row.id = segment.id;
+        row.meetingId = *currentMeetingID_;
+        row.trackKind = trackText;
+        row.speakerId = speakerId;
+        row.startMs = segment.startMs + offsetMs + partOffsetMs_;
+        row.endMs = segment.endMs + offsetMs + partOffsetMs_;
+        row.text = segment.text;
+        row.source = storage::Segment::Source::live;
+        if (liveProvider_) row.provider = livetranscription::toString(*liveProvider_);
+        row.language = segment.language;
+        row.isEcho = transcript_.echoIDs().contains(segment.id);
+        database_->insert(row);
+        QList<QUuid> fresh;
+        for (const QUuid& id : transcript_.echoIDs())
+            if (!storedEchoIDs_.contains(id)) fresh.append(id);
+        if (!fresh.isEmpty()) {
+            database_->markEcho(fresh);
+            for (const QUuid& id : fresh)
+                storedEchoIDs_.insert(id);
+        }
+    } catch (const support::Error& error) {
+        addMessage(german("Transkript konnte nicht gespeichert werden: ") + error.description());
+    }
+}
+
+void RecorderController::markGap(TrackKind track, double at, double length) {
+    if (!currentMeetingID_) return;
+    const auto atMs = static_cast<qint64>(at * 1000.0);
+    const auto lengthMs = static_cast<qint64>(length * 1000.0);
+    const qint64 offset = offsets_->offset(track);
+    try {
+        database_->insertGap(*currentMeetingID_, audiocapture::toString(track), offset + atMs + partOffsetMs_,
+                             lengthMs);
+    } catch (const support::Error& error) {
+        addMessage(german("Lücke im Transkript konnte nicht markiert werden: ") + error.description());
+    }
+}
+
+void RecorderController::fallBackToLocal(TrackKind track) {
+    const auto current = transcribers_.find(track);
+    if (!liveUsesZenth_ || current == transcribers_.end()) return;
+    MadeTranscriber replacement = settings_.localFallback(track, liveChain_);
+    if (replacement.engine == LiveEngine::apple && !std::exchange(liveUsesApple_, true))
+        emit languageBadgeChanged();
+    // The old engine delivers what it still has on its own stream.
+    LiveTranscriber* old = &current->second->transcriber();
+    QMetaObject::invokeMethod(
+        old, [old] { old->finish(finishLimit); }, Qt::QueuedConnection);
+    run(std::move(replacement), track);
+    auto status = liveStatus_;
+    status.erase(track);
+    setLiveStatus(std::move(status));
+}
+
+void RecorderController::recordLiveCost(const RecordingManifest& manifest,
+                                        const std::vector<std::shared_ptr<EventTask>>& tasks) {
+    if (liveUsesZenth_ || !liveProvider_) return;
+    double pricePerHour = 0;
+    if (*liveProvider_ == TranscriptionProvider::soniox)
+        pricePerHour = Pricing::liveSonioxPerHour;
+    else if (*liveProvider_ == TranscriptionProvider::deepgram)
+        pricePerHour = Pricing::liveDeepgramPerHour;
+    else
+        return;
+    // Only what reached the service counts: audio of a cloud engine that connected, less what it
+    // reported as not transcribed.
+    double seconds = 0;
+    for (const auto& task : tasks) {
+        if (task->engine != LiveEngine::streaming || !task->connected) continue;
+        const double handed = static_cast<double>(task->routed->samples.load()) / 16000.0;
+        seconds += std::max(0.0, handed - static_cast<double>(task->gapMs) / 1000.0);
+    }
+    if (seconds <= 0) return;
+    storage::UsageRecord record;
+    record.id = QUuid::createUuid();
+    record.date = clock_.now();
+    record.provider = livetranscription::toString(*liveProvider_);
+    record.kind = storage::UsageRecord::Kind::live;
+    record.quantity = seconds;
+    record.costUSD = pricePerHour * seconds / 3600.0;
+    record.meetingId = manifest.partOf ? *manifest.partOf : manifest.id;
+    record.estimated = false;
+    try {
+        database_->recordUsage(record);
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace app

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "AudioCapture/TrackKind.h"
+#include "LiveTranscription/LiveTranscriber.h"
+
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+namespace app {
+
+using audiocapture::TrackKind;
+
+// "Mikrofon" or "Meeting-Ton": the name of a track in the recorder's notices.
+QString trackLabel(TrackKind track);
+
+// The recorder's notice about the microphone.
+struct MicrophoneNote {
+    enum class Kind { switched, previousAvailable, noSound };
+    Kind kind = Kind::noSound;
+    QString device; // switched: the microphone now in use; previousAvailable: the earlier one
+
+    bool operator==(const MicrophoneNote&) const = default;
+};
+
+// Where each track's first samples fall on the running capture session's time line, in ms.
+// Capture threads add offsets; the main thread sets the start and reads. One mutex guards both.
+class TrackOffsets {
+public:
+    // Notes the track's first buffer of `count` samples arriving at `now`: its offset is the time
+    // since the start minus the buffer's own length, never negative. Later buffers change nothing,
+    // and nothing is noted before the start is set. Any thread.
+    void noteFirstSamples(TrackKind track, std::int64_t count, const QDateTime& now);
+    void setStart(const QDateTime& start);
+    // 0 for a track without an offset.
+    qint64 offset(TrackKind track) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<QDateTime> start_;
+    std::map<TrackKind, qint64> offsets_;
+};
+
+// One live transcriber as the capture threads reach it, with the samples handed to it.
+struct RoutedTranscriber {
+    explicit RoutedTranscriber(std::shared_ptr<livetranscription::LiveTranscriber> transcriber)
+        : transcriber(std::move(transcriber)) {}
+    const std::shared_ptr<livetranscription::LiveTranscriber> transcriber;
+    std::atomic<std::int64_t> samples{0};
+};
+
+// The map from track to live transcriber that capture threads send through. The main thread
+// replaces the map as a whole; a send looks its transcriber up under the mutex and calls it after
+// releasing it, so a slow transcriber never holds up a replacement.
+class TranscriberRouter {
+public:
+    using Map = std::map<TrackKind, std::shared_ptr<RoutedTranscriber>>;
+
+    void replace(Map map);
+    // Hands the samples to the track's transcriber; dropped when the track has none. Any thread.
+    void send(std::span<const std::int16_t> samples, TrackKind track);
+
+private:
+    std::mutex mutex_;
+    Map map_;
+};
+
+} // namespace app

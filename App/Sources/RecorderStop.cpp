@@ -1,0 +1,195 @@
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/RecorderEventTask.h"
+#include "Storage/Reports/SafeFileRemoval.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+
+namespace app {
+
+using storage::MeetingDiagnostics;
+
+namespace {
+QString german(const char* text) {
+    return QCoreApplication::translate("RecorderController", text);
+}
+} // namespace
+
+void RecorderController::stop(std::function<void()> done) {
+    if (!done) done = [] {};
+    if (!session_) return done();
+    ticker_.reset();
+    const RecordingManifest manifest = session_->stop();
+    session_.reset();
+    saveNow();
+    if (currentMeetingID_) storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::finished);
+    const MeetingDiagnostics::EndSource endSource = nextEndSource_;
+    if (currentMeetingID_) {
+        try {
+            database_->updateDiagnostics(*currentMeetingID_,
+                                         [endSource](MeetingDiagnostics& row) { row.endSource = endSource; });
+        } catch (const std::exception&) {
+        }
+    }
+    nextStartSource_ = MeetingDiagnostics::StartSource::manual;
+    nextEndSource_ = MeetingDiagnostics::EndSource::manual;
+    detectedAt_.reset();
+    store_.tightenPermissions();
+    if (!silentTracks_.empty()) {
+        silentTracks_.clear();
+        emit silentTracksChanged();
+    }
+    setMicrophoneNote(std::nullopt);
+    if (!driftingTracks_.empty()) {
+        driftingTracks_.clear();
+        emit driftingTracksChanged();
+    }
+    if (!levels_.empty()) {
+        levels_.clear();
+        emit levelsChanged();
+    }
+    setLiveStatus({});
+    setPhase({PhaseKind::finishing, {}});
+    // The cost is booked once the engines have said what they could not transcribe.
+    std::vector<std::shared_ptr<EventTask>> billed = eventTasks_;
+    QPointer<RecorderController> self(this);
+    finishTranscribers(finishLimit, [self, manifest, billed = std::move(billed), done]() mutable {
+        if (!self) return done();
+        self->completeStop(manifest, std::move(billed), std::move(done));
+    });
+}
+
+void RecorderController::completeStop(const RecordingManifest& manifest,
+                                      std::vector<std::shared_ptr<EventTask>> billed,
+                                      std::function<void()> done) {
+    recordLiveCost(manifest, billed);
+    billed.clear();
+    if (!currentMeetingID_) {
+        // No meeting row holds this recording: its manifest stays "recording", so the next start
+        // of the application registers it as an interrupted meeting instead of leaving it behind.
+        RecordingManifest unregistered = manifest;
+        unregistered.state = RecordingManifest::State::recording;
+        try {
+            store_.save(unregistered);
+            addMessage(german("Die Aufnahme ist gesichert, steht aber noch nicht in der Bibliothek. "
+                              "veskara trägt sie beim nächsten Start ein."));
+        } catch (const support::Error& error) {
+            addMessage(german("Die Aufnahme liegt unter %1, steht aber nicht in der Bibliothek: ")
+                           .arg(QDir::toNativeSeparators(store_.folder(manifest.id))) +
+                       error.description());
+        }
+    }
+    const QDateTime end = manifest.endedAt.value_or(clock_.now());
+    if (!manifest.partOf && currentMeetingID_ &&
+        manifest.startedAt.msecsTo(end) < static_cast<qint64>(shortestKeptSeconds * 1000)) {
+        try {
+            if (const auto deleted = database_->deletePermanently(*currentMeetingID_))
+                removeMirrorFile(deleted->mirrorPath);
+        } catch (const std::exception&) {
+        }
+        QDir(store_.folder(*currentMeetingID_)).removeRecursively();
+        setCurrentMeetingID(std::nullopt);
+    }
+    QStringList kept;
+    for (const QString& message : messages_)
+        if (!gapMessages_.contains(message)) kept.append(message);
+    gapMessages_.clear();
+    setMessages(kept);
+    if (currentMeetingID_) {
+        const QUuid id = *currentMeetingID_;
+        mirror_.writeNow(id);
+        if (std::exchange(lastFinishedMeetingID_, id) != id) emit lastFinishedMeetingChanged();
+        openResumeWindow(id);
+    }
+    setCurrentMeetingID(std::nullopt);
+    previousLines_.clear();
+    previousSummary_.reset();
+    continuedAt_.reset();
+    saveTask_.reset();
+    if (!meetingTitle_.isEmpty()) {
+        meetingTitle_.clear();
+        emit meetingTitleChanged();
+    }
+    if (!meetingNotes_.isEmpty()) {
+        meetingNotes_.clear();
+        emit meetingNotesChanged();
+    }
+    resetTranscript();
+    setPhase({PhaseKind::idle, {}});
+    done();
+}
+
+bool RecorderController::removeMirrorFile(const std::optional<QString>& path) {
+    // A path read from the library is only trusted inside the mirror's own folder.
+    if (!path || mirrorRoot_.isEmpty()) return false;
+    return storage::removeFileInside(mirrorRoot_, *path);
+}
+
+void RecorderController::finishTranscribers(std::chrono::milliseconds limit, std::function<void()> done) {
+    auto run = std::make_unique<FinishRun>();
+    run->tasks = eventTasks_;
+    run->done = std::move(done);
+    for (const auto& [track, task] : transcribers_) {
+        LiveTranscriber& transcriber = task->transcriber();
+        transcriber.finish(limit);
+    }
+    for (const auto& task : run->tasks)
+        if (task->transcriber().hasEnded()) task->ended = true;
+    run->limit = clock_.schedule(limit, this, [this] { endFinish(false); });
+    finishing_ = std::move(run);
+    checkFinished();
+}
+
+void RecorderController::checkFinished() {
+    if (!finishing_) return;
+    for (const auto& task : finishing_->tasks)
+        if (!task->ended) return;
+    endFinish(true);
+}
+
+void RecorderController::endFinish(bool inTime) {
+    std::unique_ptr<FinishRun> run = std::move(finishing_);
+    if (!run) return;
+    run->limit.reset();
+    if (!inTime) {
+        if (currentMeetingID_) {
+            try {
+                database_->updateDiagnostics(*currentMeetingID_,
+                                             [](MeetingDiagnostics& row) { row.liveDropped = true; });
+            } catch (const std::exception&) {
+            }
+        }
+        for (const auto& task : run->tasks)
+            task->cancel();
+    }
+    setTranscribers({});
+    eventTasks_.clear();
+    // Called from the event loop, never from inside a transcriber's own signal: its done may
+    // release the transcriber.
+    QMetaObject::invokeMethod(
+        this, [done = std::move(run->done)] { done(); }, Qt::QueuedConnection);
+}
+
+void RecorderController::storeEnd(const RecordingManifest& manifest, const QUuid& id,
+                                  storage::Meeting::Status status) {
+    const QDateTime endedAt = manifest.endedAt.value_or(clock_.now());
+    QList<storage::AudioTrackRecord> tracks;
+    if (!manifest.partOf) {
+        for (const RecordingManifest::Track& track : manifest.tracks) {
+            std::optional<qint64> duration;
+            if (track.frames)
+                duration = static_cast<qint64>(static_cast<double>(*track.frames) / 16000.0 * 1000.0);
+            tracks.append({id, audiocapture::toString(track.kind), store_.fileURL(id, track.kind), duration,
+                           track.startOffsetMs});
+        }
+    }
+    try {
+        database_->endMeeting(id, endedAt, status, tracks);
+    } catch (const support::Error& error) {
+        addMessage(german("Meeting-Ende konnte nicht gespeichert werden: ") + error.description());
+    }
+}
+
+} // namespace app

@@ -1,0 +1,159 @@
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/RecorderEventTask.h"
+#include "Storage/Reports/LocaleDates.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace app {
+
+namespace {
+QString german(const char* text) {
+    return QCoreApplication::translate("RecorderController", text);
+}
+} // namespace
+
+void RecorderController::recordInterrupted(const RecordingManifest& manifest) {
+    if (manifest.partOf) {
+        storeEnd(manifest, *manifest.partOf, storage::Meeting::Status::interrupted);
+        mirror_.writeNow(*manifest.partOf);
+        return;
+    }
+    try {
+        if (!database_->meeting(manifest.id)) {
+            storage::Meeting meeting;
+            meeting.id = manifest.id;
+            meeting.startedAt = manifest.startedAt;
+            meeting.status = storage::Meeting::Status::recording;
+            database_->startMeeting(meeting, {}, true);
+        }
+    } catch (const support::Error& error) {
+        addMessage(german("Unterbrochene Aufnahme konnte nicht eingetragen werden: ") + error.description());
+        return;
+    }
+    storeEnd(manifest, manifest.id, storage::Meeting::Status::interrupted);
+    mirror_.writeNow(manifest.id);
+}
+
+void RecorderController::purgeExpiredAudio(const QDateTime& now) {
+    const QList<QUuid> purged = store_.purgeAudio(
+        settings_.audioRetentionDays(), now, session_ ? std::optional<QUuid>(session_->id()) : std::nullopt);
+    QList<QUuid> meetings;
+    for (const QUuid& sessionId : purged) {
+        QUuid meetingId = sessionId;
+        try {
+            meetingId = store_.load(sessionId).partOf.value_or(sessionId);
+        } catch (const support::Error&) {
+        }
+        if (!meetings.contains(meetingId)) meetings.append(meetingId);
+    }
+    for (const QUuid& meetingId : meetings) {
+        try {
+            database_->markAudioDeleted(meetingId, now);
+        } catch (const support::Error& error) {
+            addMessage(german("Löschung von Audio konnte nicht eingetragen werden: ") + error.description());
+        }
+    }
+    const int general = settings_.contentRetentionDays();
+    QList<QUuid> purgedContent;
+    bool contentRan = true;
+    try {
+        purgedContent =
+            database_->purgeExpiredContent(general >= 1 ? std::optional<int>(general) : std::nullopt, now);
+    } catch (const std::exception&) {
+        contentRan = false;
+    }
+    if (contentRan) {
+        for (const QUuid& meetingId : purgedContent)
+            mirror_.schedule(meetingId, mirrorDelay);
+        if (purgedContent.size() == 1)
+            setRetentionMessage(german(
+                "Transkript und Zusammenfassung von einem Meeting wurden nach Ablauf der Frist gelöscht."));
+        else if (purgedContent.size() > 1)
+            setRetentionMessage(
+                german(
+                    "Transkript und Zusammenfassung von %1 Meetings wurden nach Ablauf der Frist gelöscht.")
+                    .arg(purgedContent.size()));
+    }
+    if (!meetings.isEmpty()) {
+        const QString date = storage::LocaleDates::numericDateTime(now.toTimeZone(timeZone_));
+        setRetentionMessage(
+            meetings.size() == 1
+                ? german("Audio von einem Meeting wurde am %1 gelöscht.").arg(date)
+                : german("Audio von %1 Meetings wurde am %2 gelöscht.").arg(meetings.size()).arg(date));
+    }
+}
+
+void RecorderController::startRetentionTimer() {
+    retentionTimer_ = clock_.schedule(retentionPeriod, this, [this] {
+        purgeExpiredAudio(clock_.now());
+        startRetentionTimer();
+    });
+}
+
+void RecorderController::setMeetingTitle(const QString& title) {
+    if (std::exchange(meetingTitle_, title) != title) emit meetingTitleChanged();
+    scheduleSave();
+}
+
+void RecorderController::setMeetingNotes(const QString& notes) {
+    if (std::exchange(meetingNotes_, notes) != notes) emit meetingNotesChanged();
+    scheduleSave();
+}
+
+void RecorderController::scheduleSave() {
+    if (!currentMeetingID_) return;
+    saveTask_ = clock_.schedule(saveDelay, this, [this] { saveNow(); });
+}
+
+void RecorderController::saveNow() {
+    saveTask_.reset();
+    if (!currentMeetingID_) return;
+    try {
+        database_->updateNotes(meetingNotes_, *currentMeetingID_);
+        database_->updateTitle(meetingTitle_, *currentMeetingID_, false);
+    } catch (const support::Error& error) {
+        addMessage(german("Notizen konnten nicht gespeichert werden: ") + error.description());
+        return;
+    }
+    mirror_.schedule(*currentMeetingID_, mirrorDelay);
+}
+
+void RecorderController::closeForTermination() {
+    saveNow();
+    mirror_.flush();
+    if (!session_ || !currentMeetingID_) return;
+    const RecordingManifest manifest = session_->stop();
+    session_.reset();
+    storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::interrupted);
+    mirror_.writeNow(*currentMeetingID_);
+}
+
+std::optional<QString> RecorderController::languageBadge() const {
+    if (phase_.kind == PhaseKind::recording) {
+        if (!liveUsesApple_) return std::nullopt;
+    } else if (settings_.liveProvider() != TranscriptionProvider::apple) {
+        return std::nullopt;
+    }
+    return settings_.appleLanguage().toUpper();
+}
+
+void RecorderController::toggleAppleLanguage() {
+    settings_.setAppleLanguage(settings_.appleLanguage() == QLatin1String("de") ? QStringLiteral("en")
+                                                                                : QStringLiteral("de"));
+    emit languageBadgeChanged();
+    if (phase_.kind != PhaseKind::recording || !liveUsesApple_) return;
+    for (TrackKind track : audiocapture::allTrackKinds) {
+        const auto current = transcribers_.find(track);
+        // Only the tracks on the recogniser change language; a track still streaming to the
+        // cloud keeps its engine.
+        if (current == transcribers_.end() || current->second->engine != LiveEngine::apple) continue;
+        LiveTranscriber* old = &current->second->transcriber();
+        QMetaObject::invokeMethod(
+            old, [old] { old->finish(finishLimit); }, Qt::QueuedConnection);
+        run(settings_.appleTranscriber(track, liveChain_), track);
+    }
+}
+
+} // namespace app

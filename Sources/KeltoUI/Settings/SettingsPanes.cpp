@@ -1,0 +1,86 @@
+#include "SettingsPanes.h"
+
+#include <QJSEngine>
+#include <algorithm>
+
+namespace keltoui {
+
+namespace {
+QUrl kitSection(const char* file) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/KeltoUI/") + QLatin1String(file));
+}
+} // namespace
+
+SettingsPanes::SettingsPanes(QObject* parent) : QObject(parent) {
+    sections_ = {
+        {SettingsArea::design, kitSection("AppearanceSection.qml"), 0},
+        {SettingsArea::about, kitSection("AboutVersionSection.qml"), 0},
+        {SettingsArea::about, kitSection("AboutLicencesSection.qml"), 1000},
+    };
+}
+
+SettingsPanes& SettingsPanes::shared() {
+    static SettingsPanes* instance = new SettingsPanes(nullptr); // lives as long as the process
+    return *instance;
+}
+
+SettingsPanes* SettingsPanes::create(QQmlEngine*, QJSEngine*) {
+    SettingsPanes* instance = &shared();
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}
+
+void SettingsPanes::addSection(SettingsArea area, const QUrl& source, int order,
+                               const QList<SettingsSearchEntry>& entries) {
+    sections_.append({area, source, order});
+    entries_.append(entries);
+    emit changed();
+}
+
+bool SettingsPanes::addSection(const QString& area, const QUrl& source, int order) {
+    const auto known = fromString(area, std::type_identity<SettingsArea>{});
+    if (!known) return false;
+    addSection(*known, source, order);
+    return true;
+}
+
+void SettingsPanes::addEntries(const QList<SettingsSearchEntry>& entries) {
+    entries_.append(entries);
+    emit changed();
+}
+
+bool SettingsPanes::addEntry(const QString& area, const QString& title, const QString& detail,
+                             const QString& anchor) {
+    const auto known = fromString(area, std::type_identity<SettingsArea>{});
+    if (!known) return false;
+    addEntries({{*known, title, detail, anchor.isEmpty() ? std::nullopt : std::optional<QString>(anchor)}});
+    return true;
+}
+
+void SettingsPanes::setNames(const SettingsAreaNames& names) {
+    if (names_ == names) return;
+    names_ = names;
+    emit changed();
+}
+
+QList<QUrl> SettingsPanes::sections(SettingsArea area) const {
+    QList<Section> chosen;
+    for (const Section& section : sections_)
+        if (section.area == area) chosen << section;
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const Section& a, const Section& b) { return a.order < b.order; });
+    QList<QUrl> sources;
+    for (const Section& section : chosen)
+        sources << section.source;
+    return sources;
+}
+
+QVariantList SettingsPanes::sectionSources(const QString& area) const {
+    QVariantList sources;
+    if (const auto known = fromString(area, std::type_identity<SettingsArea>{}))
+        for (const QUrl& url : sections(*known))
+            sources << url;
+    return sources;
+}
+
+} // namespace keltoui

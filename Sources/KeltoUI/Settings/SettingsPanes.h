@@ -1,0 +1,74 @@
+#pragma once
+
+#include "SettingsArea.h"
+#include "SettingsSearchEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace keltoui {
+
+// The one registration point of the settings window: which sections each area's pane shows, the
+// search entries of their rows, and the names of the application's two own areas. The frame reads
+// only this; a pane of a later feature registers here and never touches the frame.
+//
+// A pane is the sections registered for its area, ordered by `order` and then by registration.
+// The kit registers its own at construction: the appearance section in `design` (order 0), and
+// the About pane's version section (order 0) and licences (order 1000) in `about`, between which
+// the application registers its About section (`aboutApplicationOrder`).
+// One instance per process (QML singleton `SettingsPanes`). Main thread only.
+class SettingsPanes : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    struct Section {
+        SettingsArea area;
+        QUrl source;
+        int order = 0;
+    };
+
+    static constexpr int aboutApplicationOrder = 500;
+
+    // No default argument: Qt 6.4 would build a QML instance of its own instead of create().
+    explicit SettingsPanes(QObject* parent);
+
+    static SettingsPanes& shared();
+    static SettingsPanes* create(QQmlEngine*, QJSEngine*);
+
+    // Adds a section (a QML file whose root is a settings section) to an area's pane, and the
+    // search entries that name its rows; the entries follow the kit's built-in ones in the order
+    // of registration.
+    void addSection(SettingsArea area, const QUrl& source, int order = 0,
+                    const QList<SettingsSearchEntry>& entries = {});
+    // The same from QML; false for an unknown area.
+    Q_INVOKABLE bool addSection(const QString& area, const QUrl& source, int order = 0);
+    void addEntries(const QList<SettingsSearchEntry>& entries);
+    // One entry from QML; an empty anchor stands for the whole pane. False for an unknown area.
+    Q_INVOKABLE bool addEntry(const QString& area, const QString& title, const QString& detail,
+                              const QString& anchor);
+    void setNames(const SettingsAreaNames& names);
+
+    // The sources of an area's sections, in the order they are shown.
+    QList<QUrl> sections(SettingsArea area) const;
+    Q_INVOKABLE QVariantList sectionSources(const QString& area) const;
+    // The application's own entries, in registration order (the kit's built-in ones not included).
+    const QList<SettingsSearchEntry>& entries() const { return entries_; }
+    const SettingsAreaNames& names() const { return names_; }
+
+signals:
+    void changed();
+
+private:
+    QList<Section> sections_;
+    QList<SettingsSearchEntry> entries_;
+    SettingsAreaNames names_ = SettingsAreaNames::veskara();
+};
+
+} // namespace keltoui

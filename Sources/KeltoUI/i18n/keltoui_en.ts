@@ -1,0 +1,212 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>KeltoUI</name>
+    <message>
+        <source>Sofort</source>
+        <translation>Immediately</translation>
+    </message>
+    <message>
+        <source>1 Minute</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>5 Minuten</source>
+        <translation>5 minutes</translation>
+    </message>
+    <message>
+        <source>15 Minuten</source>
+        <translation>15 minutes</translation>
+    </message>
+    <message>
+        <source>1 Stunde</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>Dieses Gerät kann die Identität gerade nicht prüfen.</source>
+        <translation>This device can’t verify your identity right now.</translation>
+    </message>
+    <message>
+        <source>deine Inhalte anzuzeigen</source>
+        <translation>show your content</translation>
+    </message>
+    <message>
+        <source>Entsperren hat nicht geklappt. Versuch es noch einmal.</source>
+        <translation>Unlocking didn’t work. Please try again.</translation>
+    </message>
+    <message>
+        <source>%1 ist gesperrt</source>
+        <translation>%1 is locked</translation>
+    </message>
+    <message>
+        <source>Entsperren</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>App-Sperre</source>
+        <translation>App Lock</translation>
+    </message>
+    <message>
+        <source>App sperren</source>
+        <translation>Lock app</translation>
+    </message>
+    <message>
+        <source>Sperren nach</source>
+        <translation>Lock after</translation>
+    </message>
+    <message>
+        <source>Fragt nach Touch ID oder dem Mac-Passwort, bevor Inhalte erscheinen. Sperrt auch, wenn der Bildschirm gesperrt wird. Aufnahme und Diktat laufen weiter.</source>
+        <translation>Asks for Touch ID or the Mac password before content appears. Also locks when the screen is locked. Recording and dictation keep running.</translation>
+    </message>
+    <message>
+        <source>Fragt nach dem Mac-Passwort, bevor Inhalte erscheinen. Sperrt auch, wenn der Bildschirm gesperrt wird. Aufnahme und Diktat laufen weiter.</source>
+        <translation>Asks for the Mac password before content appears. Also locks when the screen is locked. Recording and dictation keep running.</translation>
+    </message>
+    <message>
+        <source>Fragt nach Face ID oder dem Gerätecode, bevor Inhalte erscheinen. Aufnahme und Diktat laufen weiter.</source>
+        <translation>Asks for Face ID or the device passcode before content appears. Recording and dictation keep running.</translation>
+    </message>
+    <message>
+        <source>Fragt nach Touch ID oder dem Gerätecode, bevor Inhalte erscheinen. Aufnahme und Diktat laufen weiter.</source>
+        <translation>Asks for Touch ID or the device passcode before content appears. Recording and dictation keep running.</translation>
+    </message>
+    <message>
+        <source>Fragt nach dem Gerätecode, bevor Inhalte erscheinen. Aufnahme und Diktat laufen weiter.</source>
+        <translation>Asks for the device passcode before content appears. Recording and dictation keep running.</translation>
+    </message>
+    <message>
+        <source>Fragt nach deinem Passwort, bevor Inhalte erscheinen. Sperrt auch, wenn der Bildschirm gesperrt wird. Aufnahme und Diktat laufen weiter.</source>
+        <translation>Asks for your password before content appears. Also locks when the screen is locked. Recording and dictation keep running.</translation>
+    </message>
+    <message>
+        <source>Dock und Menüleiste</source>
+        <translation>Dock and menu bar</translation>
+    </message>
+    <message>
+        <source>Nur Menüleiste</source>
+        <translation>Menu bar only</translation>
+    </message>
+    <message>
+        <source>Nur Dock</source>
+        <translation>Dock only</translation>
+    </message>
+    <message>
+        <source>Wie das System</source>
+        <translation>Same as system</translation>
+    </message>
+    <message>
+        <source>Konnte nicht geändert werden: </source>
+        <translation>Couldn’t be changed: </translation>
+    </message>
+    <message>
+        <source>Nach einem Neustart von %1 wechselt die Sprache.</source>
+        <translation>The language changes after %1 restarts.</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Hell</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Dunkel</source>
+        <translation>Dark</translation>
+    </message>
+</context>
+<context>
+    <name>AppLockPasswordField</name>
+    <message>
+        <source>Passwort</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>LaunchAtLoginToggle</name>
+    <message>
+        <source>Bei der Anmeldung starten</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>macOS muss den Start noch erlauben.</source>
+        <translation>macOS still has to allow the start.</translation>
+    </message>
+    <message>
+        <source>Anmeldeobjekte öffnen</source>
+        <translation>Open Login Items</translation>
+    </message>
+</context>
+<context>
+    <name>AppBasicsSection</name>
+    <message>
+        <source>Anzeigen in</source>
+        <translation>Show in</translation>
+    </message>
+    <message>
+        <source>Erscheinungsbild</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Sprache der App</source>
+        <translation>App language</translation>
+    </message>
+    <message>
+        <source>Jetzt neu starten</source>
+        <translation>Restart now</translation>
+    </message>
+</context>
+<context>
+    <name>SenderNameSection</name>
+    <message>
+        <source>Vorname</source>
+        <translation>First name</translation>
+    </message>
+    <message>
+        <source>Nachname (optional)</source>
+        <translation>Last name (optional)</translation>
+    </message>
+    <message>
+        <source>Nachname</source>
+        <translation>Last name</translation>
+    </message>
+</context>
+<context>
+    <name>NameSection</name>
+    <message>
+        <source>Dein Name</source>
+        <translation>Your name</translation>
+    </message>
+    <message>
+        <source>Vor- und Nachname</source>
+        <translation>First and last name</translation>
+    </message>
+</context>
+<context>
+    <name>KeltoAppDelegate</name>
+    <message>
+        <source>Einstellungen …</source>
+        <translation>Settings …</translation>
+    </message>
+    <message>
+        <source>%1 beenden</source>
+        <translation>Quit %1</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopEntry</name>
+    <message>
+        <source>Der Ordner %1 kann nicht angelegt werden.</source>
+        <translation>The folder %1 cannot be created.</translation>
+    </message>
+    <message>
+        <source>Der Pfad des Programms enthält Zeichen, die kein Starteintrag tragen kann.</source>
+        <translation>The program’s path holds characters no start entry can carry.</translation>
+    </message>
+</context>
+</TS>

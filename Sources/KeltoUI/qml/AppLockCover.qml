@@ -1,0 +1,51 @@
+import QtQuick
+import KeltoUI
+
+// Covers a window's content while the app lock is closed: the content is not drawn, takes no input
+// and is out of reach of assistive technologies, and the lock screen lies over it. With `prompts`
+// the password prompt opens by itself once per closing, when the application is active; `compact`
+// shows the small lock screen. Put the content inside: AppLockCover { lock: ...; MainContent {} }.
+Item {
+    id: cover
+    property AppLock lock
+    property bool prompts: true
+    property bool compact: false
+    default property alias content: holder.data
+    readonly property bool locked: cover.lock !== null && cover.lock.isLocked
+
+    function promptOnce() {
+        if (cover.prompts && cover.lock)
+            cover.lock.promptOnce(Qt.application.state === Qt.ApplicationActive);
+    }
+
+    Item {
+        id: holder
+        objectName: "coveredContent"
+        anchors.fill: parent
+        visible: !cover.locked
+        enabled: !cover.locked
+    }
+
+    Loader {
+        id: screenLoader
+        anchors.fill: parent
+        active: cover.locked
+        // A new lock screen with each closing: it asks once when it comes into view.
+        sourceComponent: AppLockScreen {
+            objectName: "lockScreen"
+            lock: cover.lock
+            compact: cover.compact
+            focus: true
+            Component.onCompleted: cover.promptOnce()
+        }
+        onLoaded: item.forceActiveFocus()
+    }
+
+    Connections {
+        target: Qt.application
+        enabled: cover.locked
+        function onStateChanged() {
+            cover.promptOnce();
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import KeltoUI
+
+// The password prompt of a running identity check: Return hands the password to the lock, Escape
+// or "Abbrechen" cancels the check. The field is emptied as soon as it has answered.
+Row {
+    id: prompt
+    property AppLock lock
+    spacing: 8
+
+    function submit() {
+        const typed = field.text;
+        field.clear();
+        prompt.lock.submitPassword(typed);
+    }
+    function cancel() {
+        field.clear();
+        prompt.lock.cancelPassword();
+    }
+
+    TextField {
+        id: field
+        objectName: "password"
+        width: 200
+        anchors.verticalCenter: parent.verticalCenter
+        echoMode: TextInput.Password
+        inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+        placeholderText: qsTr("Passwort")
+        placeholderTextColor: Tokens.graphite
+        Accessible.name: qsTr("Passwort")
+        Accessible.description: AppLockPolicy.promptReason
+        focus: prompt.visible
+        onVisibleChanged: {
+            field.clear();
+            if (visible) field.forceActiveFocus();
+        }
+        Component.onCompleted: if (visible) field.forceActiveFocus()
+        onAccepted: prompt.submit()
+        Keys.onEscapePressed: event => {
+            prompt.cancel();
+            event.accepted = true;
+        }
+    }
+    OutlineButton {
+        objectName: "cancelPassword"
+        anchors.verticalCenter: parent.verticalCenter
+        text: qsTr("Abbrechen")
+        onClicked: prompt.cancel()
+    }
+}

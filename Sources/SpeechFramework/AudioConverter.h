@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SpeechFramework/AudioFormat.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct SwrContext;
+
+namespace speechframework {
+
+// Converts PCM audio between two formats (rate, sample type, channels) with FFmpeg's resampler.
+// The caller pulls: convert() asks its input block for source buffers until the output is full or
+// the block has nothing more for now. The resampler keeps its filter history between calls, so
+// consecutive blocks join without clicks.
+class AudioConverter {
+public:
+    enum class InputStatus { haveData, noDataNow, endOfStream };
+    enum class OutputStatus { haveData, inputRanDry, endOfStream, error };
+    // Answers with a buffer in the source format and `haveData`, or with null and another status.
+    using InputBlock = std::function<const AudioPCMBuffer*(InputStatus& status)>;
+
+    // Nothing when the resampler cannot convert between the two.
+    static std::unique_ptr<AudioConverter> make(const AudioFormat& from, const AudioFormat& to);
+    ~AudioConverter();
+
+    const AudioFormat& inputFormat() const { return from_; }
+    const AudioFormat& outputFormat() const { return to_; }
+
+    // Fills `output` (its format must be the output format) from the input block and sets its
+    // frame length. `error` receives a description when the result is `error`.
+    OutputStatus convert(AudioPCMBuffer& output, QString& error, const InputBlock& input);
+
+private:
+    AudioConverter(const AudioFormat& from, const AudioFormat& to, SwrContext* context);
+
+    AudioFormat from_;
+    AudioFormat to_;
+    SwrContext* context_;
+};
+
+} // namespace speechframework

@@ -1,0 +1,251 @@
+// CPU time of a two-track recording through the recording controller (capture, CAF writing,
+// levels, the health ticker, transcript apply and storing a final segment per track every second
+// in the library) against two bare `parecord` processes recording the same two sources for the
+// same time, all in one run on a private PulseAudio server: the meeting side is a null output
+// playing a tone (its monitor), the microphone a real-time tone source.
+//
+// Usage: recorder_bench [seconds]   (default 60). Needs pulseaudio and parecord.
+// Prints both CPU times and their ratio; the aim is at most 1.5.
+
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "KeltoUI/Account/ZenthState.h"
+#include "Storage/Database/KeltoIDs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using app::TrackKind;
+
+// Secrets kept in memory for the run.
+class MemoryKeychain : public platform::SecretBackend {
+public:
+    std::int32_t copyMatching(const platform::SecretQuery& q, QByteArray* data) override {
+        std::lock_guard lock(mutex_);
+        const auto it = items_.find(key(q));
+        if (it == items_.end()) return platform::SecretStatus::itemNotFound;
+        if (data) *data = it->second;
+        return platform::SecretStatus::success;
+    }
+    std::int32_t update(const platform::SecretQuery& q, const QByteArray& data) override {
+        std::lock_guard lock(mutex_);
+        const auto it = items_.find(key(q));
+        if (it == items_.end()) return platform::SecretStatus::itemNotFound;
+        it->second = data;
+        return platform::SecretStatus::success;
+    }
+    std::int32_t add(const platform::SecretQuery& q, const QByteArray& data) override {
+        std::lock_guard lock(mutex_);
+        if (!items_.emplace(key(q), data).second) return platform::SecretStatus::duplicateItem;
+        return platform::SecretStatus::success;
+    }
+    std::int32_t remove(const platform::SecretQuery& q) override {
+        std::lock_guard lock(mutex_);
+        return items_.erase(key(q)) ? platform::SecretStatus::success : platform::SecretStatus::itemNotFound;
+    }
+
+private:
+    static QString key(const platform::SecretQuery& q) {
+        return q.service + '\n' + q.account + '\n' + q.accessGroup.value_or(QString());
+    }
+    std::mutex mutex_;
+    std::map<QString, QByteArray> items_;
+};
+
+// A live engine that answers every second of audio with one final segment, as a service would.
+class EverySecond : public livetranscription::LiveTranscriber {
+public:
+    explicit EverySecond(TrackKind track) : track_(track) {}
+    void start() override {
+        emit event(livetranscription::StatusChange{livetranscription::LiveConnectionStatus::connected()});
+    }
+    void send(std::span<const std::int16_t> samples) override {
+        const std::int64_t before = received_.fetch_add(std::int64_t(samples.size()));
+        const std::int64_t after = before + std::int64_t(samples.size());
+        for (std::int64_t second = before / 16000 + 1; second <= after / 16000; ++second)
+            QMetaObject::invokeMethod(
+                this, [this, second] { final(second); }, Qt::QueuedConnection);
+    }
+    void finish(std::chrono::milliseconds) override {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit event(
+                    livetranscription::StatusChange{livetranscription::LiveConnectionStatus::finished()});
+                ended_ = true;
+                emit ended();
+            },
+            Qt::QueuedConnection);
+    }
+    bool hasEnded() const override { return ended_; }
+
+private:
+    void final(std::int64_t second) {
+        livetranscription::TranscriptSegment segment{
+            QUuid::createUuid(),
+            track_,
+            (second - 1) * 1000,
+            second * 1000 - 100,
+            (track_ == TrackKind::mic
+                 ? QStringLiteral("ich sage in sekunde %1 etwas anderes als die gegenseite")
+                 : QStringLiteral("das ist der satz aus sekunde %1 mit ein paar wörtern"))
+                .arg(second),
+            track_ == TrackKind::system ? std::optional<QString>(QString::number(second % 3)) : std::nullopt,
+            QStringLiteral("de")};
+        emit event(livetranscription::FinalSegment{segment});
+    }
+    TrackKind track_;
+    std::atomic<std::int64_t> received_{0};
+    bool ended_ = false;
+};
+
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system CPU seconds of another process so far.
+double childSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // After the name: state is field 3, utime 14 and stime 15 (1-based in proc(5)).
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the event loop (sleeping while nothing is due) until `done` or the time is up.
+void runFor(
+    int milliseconds, const std::function<bool()>& done = [] { return false; }) {
+    QDeadlineTimer deadline(milliseconds);
+    // Sleeps in the event loop; the condition is looked at five times a second.
+    while (!deadline.hasExpired() && !done()) {
+        QEventLoop loop;
+        QTimer::singleShot(std::min<qint64>(200, std::max<qint64>(1, deadline.remainingTime())), &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const int seconds = argc > 1 && QString(argv[1]).toInt() > 0 ? QString(argv[1]).toInt() : 60;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("runtime");
+    const QString socket = dir.filePath("runtime/native");
+    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    qputenv("PULSE_RUNTIME_PATH", dir.filePath("runtime").toUtf8());
+    qputenv("HOME", dir.path().toUtf8());
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start("pulseaudio",
+                 {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                  "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=info",
+                  "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                  "--load=module-null-sink sink_name=speakers rate=48000",
+                  "--load=module-sine sink=speakers frequency=440",
+                  "--load=module-null-sink sink_name=micA-feed rate=48000",
+                  "--load=module-sine sink=micA-feed frequency=1000",
+                  "--load=module-remap-source source_name=micA master=micA-feed.monitor"});
+    QByteArray log;
+    QDeadlineTimer up(15000);
+    while (!log.contains("Daemon startup complete")) {
+        if (up.hasExpired() || !server.waitForReadyRead(200)) {
+            if (up.hasExpired() || server.state() == QProcess::NotRunning) {
+                std::fprintf(stderr, "pulseaudio did not come up\n%s\n", log.constData());
+                return 1;
+            }
+        }
+        log += server.readAll();
+    }
+    QObject::connect(&server, &QProcess::readyRead, [&] { server.readAll(); });
+    QProcess::execute("pactl", {"set-default-source", "micA"});
+    QProcess::execute("pactl", {"set-default-sink", "speakers"});
+
+    auto keychain = std::make_shared<storage::Keychain>(std::make_shared<MemoryKeychain>());
+    auto database = storage::AppDatabase::open(dir.filePath("veskara.sqlite"));
+    app::MirrorWriter mirror(database, storage::MarkdownMirror(dir.filePath("Mirror")));
+    auto defaults = std::make_shared<QSettings>(dir.filePath("veskara.conf"), QSettings::IniFormat);
+    defaults->setValue("recordingConsentConfirmed", true);
+    storage::APIKeys keys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService),
+                          keychain);
+    // "--no-live": the same recording without live engines, to see what the transcript costs.
+    const bool live = !application.arguments().contains("--no-live");
+    if (live) keys.set("bench-key", "soniox", false);
+    keltoui::ZenthState zenth(keltoui::ZenthState::Parts{
+        storage::KeychainStore(QString(storage::KeltoIDs::shared), keychain), nullptr, defaults, nullptr,
+        QUrl("http://127.0.0.1:9"), nullptr, [](const QUrl&) { return false; }});
+    app::TranscriptionSettings::Engines engines;
+    engines.soniox = [](TrackKind track, const QString&, bool, const QStringList&,
+                        const QStringList&) -> std::unique_ptr<livetranscription::LiveTranscriber> {
+        return std::make_unique<EverySecond>(track);
+    };
+    app::TranscriptionSettings settings(keys, defaults, defaults, zenth, engines);
+    app::RecorderController::Environment environment;
+    environment.defaults = defaults;
+    environment.mirrorRoot = dir.filePath("Mirror");
+    app::RecorderController recorder(audiocapture::RecordingStore(dir.filePath("Recordings")), database,
+                                     mirror, settings, environment);
+    runFor(500);
+
+    QProcess mic;
+    QProcess meeting;
+    // The same format and the same 100 ms reads as the recorder's capture.
+    const QStringList format{"--rate=16000", "--channels=1", "--format=s16le", "--file-format=wav",
+                             "--latency-msec=100"};
+    mic.start("parecord", QStringList{"--device=micA"} + format + QStringList{dir.filePath("mic.wav")});
+    meeting.start("parecord", QStringList{"--device=speakers.monitor"} + format +
+                                  QStringList{dir.filePath("system.wav")});
+    if (!mic.waitForStarted() || !meeting.waitForStarted()) {
+        std::fprintf(stderr, "parecord does not start\n");
+        return 1;
+    }
+    const double ownBefore = processSeconds();
+    recorder.toggle();
+    runFor(30000, [&] { return recorder.phaseKind() == app::RecorderController::PhaseKind::recording; });
+    runFor(seconds * 1000);
+    bool stopped = false;
+    recorder.stop([&] { stopped = true; });
+    runFor(30000, [&] { return stopped; });
+    const double own = processSeconds() - ownBefore;
+    const double parecord = childSeconds(mic.processId()) + childSeconds(meeting.processId());
+    mic.terminate();
+    meeting.terminate();
+    mic.waitForFinished();
+    meeting.waitForFinished();
+
+    const auto id = recorder.lastFinishedMeetingID().value_or(QUuid());
+    const auto document = database->meetingDocument(id);
+    std::printf("recording of %d s: %lld segments stored, tracks %lld ms and %lld ms\n", seconds,
+                document ? qint64(document->lines.size()) : 0,
+                document && document->tracks.size() > 0 ? document->tracks[0].durationMs.value_or(0) : 0,
+                document && document->tracks.size() > 1 ? document->tracks[1].durationMs.value_or(0) : 0);
+    std::printf("controller CPU %.3f s, two parecord CPU %.3f s, ratio %.2f (aim: at most 1.5)\n", own,
+                parecord, parecord > 0 ? own / parecord : 0.0);
+    server.kill();
+    server.waitForFinished();
+    return 0;
+}

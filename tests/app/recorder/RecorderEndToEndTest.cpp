@@ -1,0 +1,257 @@
+#include "AudioTools.h"
+#include "LiveTranscription/BeastSocketFactory.h"
+#include "LiveTranscription/SonioxWire.h"
+#include "LiveTranscription/StreamingLiveTranscriber.h"
+#include "RecorderFixture.h"
+#include "SpeechFramework/AppleSpeechTranscriber.h"
+#include "SpokenAudio.h"
+#include "TranscriberFixture.h"
+#include "WireServer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <csignal>
+#include <sys/types.h>
+
+using namespace recordertest;
+using namespace std::chrono_literals;
+using Phase = RecorderController::PhaseKind;
+
+namespace {
+
+const QStringList meetingSide{
+    "module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Lautsprecher"};
+const QStringList microphone = audiotest::realTimeMicrophone("micA", 1000);
+
+// 16 kHz mono samples as a WAV file, for paplay.
+void writeWave(const QString& path, const std::vector<std::int16_t>& samples) {
+    QByteArray data(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * 2));
+    QByteArray header;
+    const auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const auto u16 = [&](quint16 v) {
+        header.append(char(v & 0xFF));
+        header.append(char(v >> 8));
+    };
+    header.append("RIFF");
+    u32(36 + quint32(data.size()));
+    header.append("WAVEfmt ");
+    u32(16), u16(1), u16(1), u32(16000), u32(32000), u16(2), u16(16);
+    header.append("data");
+    u32(quint32(data.size()));
+    testsupport::writeFile(path, header + data);
+}
+
+class EndToEndTest : public RecorderTest {
+protected:
+    void SetUp() override {
+        if (const QString tool =
+                audiotest::missing({"pulseaudio", "pactl", "paplay", "ffprobe", "espeak-ng", "sox"});
+            !tool.isEmpty())
+            GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
+        QString error;
+        ASSERT_TRUE(sound.start(meetingSide + microphone, &error)) << error.toStdString();
+        sound.pactl({"set-default-source", "micA"});
+        realCapture = true;
+    }
+
+    // Waits until the recorder's clock has a new pending call beyond `baseline` (the session
+    // planning its next try after the server went away).
+    bool waitForRetry(int baseline) {
+        return testsupport::processEventsUntil([&] { return clock.pendingCount() > baseline; });
+    }
+
+    QList<storage::Segment> rows(const QUuid& id, const QString& provider) {
+        QList<storage::Segment> found;
+        for (const auto& segment : segments(id))
+            if (segment.provider == provider) found.append(segment);
+        return found;
+    }
+
+    audiotest::PulseServer sound;
+};
+
+} // namespace
+
+// Soniox against the speech-service stand-in: both tracks stream, the service's finals land at
+// their meeting times, the sound server goes away and comes back (a gap row on each track), and
+// the stop leaves an ended manifest and a finished meeting with its two tracks.
+TEST_F(EndToEndTest, SonioxMeetingIsStoredAsItArrives) {
+    livetest::WireServer server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    server.setDefault({{"confirm", true}});
+    TranscriptionSettings::Engines engines;
+    engines.soniox = [&](TrackKind track, const QString& key, bool, const QStringList& terms,
+                         const QStringList& languages) -> std::unique_ptr<LiveTranscriber> {
+        // The direct wire's host is fixed: the same wire, pointed at the stand-in.
+        auto wire = std::make_shared<livetranscription::SonioxWire>(
+            false, track == TrackKind::system, terms,
+            livetranscription::SonioxProxy{server.url(), QStringLiteral("Bearer ") + key}, languages,
+            nullptr);
+        return std::make_unique<livetranscription::StreamingLiveTranscriber>(
+            track, wire, QString(),
+            std::make_shared<livetranscription::BeastSocketFactory>(
+                livetranscription::BeastSocketFactory::forLoopbackTests(clock)),
+            livetranscription::StreamingLiveTranscriber::defaultBackoff, 120,
+            livetranscription::StreamingLiveTranscriber::defaultFinishTimeout, clock);
+    };
+    realEngines = engines;
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    ASSERT_TRUE(server.waitForConnections(2));
+    ASSERT_TRUE(server.waitForSamples(0, 8000));
+    ASSERT_TRUE(server.waitForSamples(1, 8000));
+    const bool firstIsSystem =
+        server.connection(0).value("opening").toString().contains("\"enable_speaker_diarization\":true");
+    const int systemConnection = firstIsSystem ? 0 : 1;
+    const int micConnection = 1 - systemConnection;
+    EXPECT_EQ(server.connection(micConnection).value("headers").toObject().value("authorization").toString(),
+              "Bearer key-1");
+
+    server.send(systemConnection, livetest::finalTokens(400, 1300, "guten morgen zusammen"));
+    server.send(micConnection, livetest::finalTokens(1500, 2100, "hallo"));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return rows(id, "soniox").size() == 2; }));
+
+    // The sound server goes away for two seconds of the recorder's clock.
+    const int baseline = clock.pendingCount();
+    sound.kill();
+    ASSERT_TRUE(waitForRetry(baseline));
+    clock.advance(1s);
+    ASSERT_TRUE(sound.restart(&error)) << error.toStdString();
+    sound.pactl({"set-default-source", "micA"});
+    clock.advance(1s);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return rows(id, "gap").size() == 2; }));
+    ASSERT_TRUE(server.waitForSamples(systemConnection,
+                                      server.connection(systemConnection).value("samples").toInt() + 8000));
+    clock.advance(10s);
+    stopRecording();
+
+    const auto document = db().meetingDocument(id);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->meeting.status, storage::Meeting::Status::finished);
+    ASSERT_EQ(document->tracks.size(), 2);
+    for (const auto& track : document->tracks)
+        EXPECT_GT(track.durationMs.value_or(0), 2000) << track.kind.toStdString();
+    std::map<QString, storage::Segment> spoken;
+    for (const auto& segment : rows(id, "soniox"))
+        spoken[segment.trackKind] = segment;
+    EXPECT_EQ(spoken["system"].startMs, 400);
+    EXPECT_EQ(spoken["system"].endMs, 1300);
+    EXPECT_EQ(spoken["system"].text, "guten morgen zusammen");
+    EXPECT_EQ(spoken["mic"].startMs, 1500);
+    EXPECT_EQ(spoken["mic"].text, "hallo");
+    QStringList gapTexts;
+    for (const auto& gap : rows(id, "gap"))
+        gapTexts.append(gap.text);
+    gapTexts.sort();
+    EXPECT_EQ(gapTexts, (QStringList{"[Meeting-Ton unterbrochen, 2 s]", "[Mikrofon gewechselt, 2 s]"}));
+    const RecordingManifest manifest = store.load(id);
+    EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
+    EXPECT_EQ(manifest.endedAt, document->meeting.endedAt);
+    EXPECT_TRUE(server.connection(systemConnection).value("end_of_audio").toBool());
+    ASSERT_EQ(db().usageRecords().size(), 1);
+    EXPECT_GT(db().usageRecords()[0].quantity, 2.0);
+}
+
+// The on-device recogniser hears the meeting side: espeak-ng speech played into the output.
+TEST_F(EndToEndTest, OnDeviceRecogniserTranscribesTheMeetingAudio) {
+    const speechtest::SpokenAudio audio = speechtest::SpokenAudio::make(
+        dir.path(), {"please call me back tomorrow morning", "thank you very much"});
+    ASSERT_FALSE(audio.samples.empty());
+    writeWave(dir.file("speech.wav"), audio.samples);
+    realEngines = TranscriptionSettings::defaultEngines();
+    defaults->setValue("liveProvider", "apple");
+    defaults->setValue("appleLanguage", "en");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    const auto capturing = std::chrono::steady_clock::now();
+    QProcess player;
+    player.start("paplay", {"--device=speakers", dir.file("speech.wav")});
+    ASSERT_TRUE(player.waitForStarted());
+    const auto playing = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        testsupport::processEventsUntil([&] { return player.state() == QProcess::NotRunning; }, 20000));
+    testsupport::processEventsUntil([] { return false; }, 500);
+    clock.advance(15s);
+    stopRecording();
+
+    const auto heard = rows(id, "apple");
+    QList<storage::Segment> system;
+    for (const auto& segment : heard)
+        if (segment.trackKind == "system") system.append(segment);
+    ASSERT_FALSE(system.isEmpty());
+    QString text;
+    for (const auto& segment : system)
+        text += segment.text + ' ';
+    EXPECT_TRUE(text.contains("morning") || text.contains("thank") || text.contains("call"))
+        << text.toStdString();
+    // The first words lie where the player began them on the track, within a second.
+    const qint64 started =
+        std::chrono::duration_cast<std::chrono::milliseconds>(playing - capturing).count() +
+        audio.spoken[0].startMs;
+    EXPECT_NEAR(double(system.first().startMs), double(started), 1000.0);
+    EXPECT_EQ(db().meeting(id)->liveProvider, "apple");
+}
+
+// A recording program killed in the middle leaves a session that the next start registers as an
+// interrupted meeting holding the audio written up to the kill.
+TEST_F(EndToEndTest, RecordingKilledMidwayIsRecoveredWithItsAudio) {
+    database = storage::AppDatabase::open(dir.file("data/veskara.sqlite"));
+    mirror =
+        std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(dir.file("data/Mirror")), clock);
+    mirrorRoot = dir.file("data/Mirror");
+    store = RecordingStore(dir.file("data/Recordings"));
+    QProcess driver;
+    driver.start(RECORDER_DRIVER, {dir.file("data")});
+    ASSERT_TRUE(driver.waitForStarted());
+    QUuid id;
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        if (!driver.canReadLine()) driver.waitForReadyRead(50);
+        const QByteArray line = driver.readLine().trimmed();
+        if (line.startsWith("RECORDING ")) id = QUuid::fromString(QString::fromLatin1(line.mid(10)));
+        return !id.isNull();
+    }));
+    // The sound server takes a moment to deliver the first buffers; from then on the tracks grow
+    // in real time.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        return QFileInfo(store.fileURL(id, TrackKind::mic)).size() > 68 &&
+               QFileInfo(store.fileURL(id, TrackKind::system)).size() > 68;
+    }));
+    const auto recording = std::chrono::steady_clock::now();
+    testsupport::processEventsUntil([] { return false; }, 2000);
+    std::map<TrackKind, qint64> before;
+    for (TrackKind kind : audiocapture::allTrackKinds)
+        before[kind] = (QFileInfo(store.fileURL(id, kind)).size() - 68) / 2;
+    ::kill(pid_t(driver.processId()), SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    driver.waitForFinished();
+    ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(store.load(id).state, RecordingManifest::State::recording);
+
+    auto next = restart();
+    EXPECT_EQ(next->recoveredCount(), 1);
+    const auto document = db().meetingDocument(id);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->meeting.status, storage::Meeting::Status::interrupted);
+    const double elapsed = std::chrono::duration<double>(killed - recording).count();
+    ASSERT_EQ(document->tracks.size(), 2);
+    for (const auto& track : document->tracks) {
+        SCOPED_TRACE(track.kind.toStdString());
+        const auto kind = *audiocapture::fromString(track.kind, std::type_identity<TrackKind>());
+        const auto probe = audiotest::probe(store.fileURL(id, kind));
+        ASSERT_TRUE(probe);
+        EXPECT_GE(qint64(probe->duration * 16000 + 0.5), before[kind])
+            << "nothing written before the kill is lost";
+        EXPECT_NEAR(probe->duration, elapsed, 0.5);
+        EXPECT_NEAR(double(track.durationMs.value_or(0)) / 1000.0, probe->duration, 0.01);
+    }
+    const qint64 longest =
+        std::max(document->tracks[0].durationMs.value_or(0), document->tracks[1].durationMs.value_or(0));
+    EXPECT_NEAR(double(document->meeting.startedAt.msecsTo(*document->meeting.endedAt)), double(longest),
+                1.0);
+}

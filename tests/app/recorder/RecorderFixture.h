@@ -1,0 +1,129 @@
+#pragma once
+
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "KeltoUI/Account/ZenthState.h"
+#include "ScriptedSecretBackend.h"
+#include "TestSupport.h"
+
+#include <QPointer>
+#include <QSettings>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace recordertest {
+
+using namespace app;
+using livetranscription::LiveConnectionStatus;
+using livetranscription::LiveTranscriptionEvent;
+using livetranscription::TranscriptSegment;
+
+// A live engine the test speaks for: it counts what it is sent and reports what the test says.
+class ScriptedTranscriber : public LiveTranscriber {
+    Q_OBJECT
+public:
+    ScriptedTranscriber(QString kind, TrackKind track, QString locale = {})
+        : kind(std::move(kind)), track(track), locale(std::move(locale)) {}
+
+    void start() override { started = true; }
+    void send(std::span<const std::int16_t> samples) override { samples_ += std::int64_t(samples.size()); }
+    // Ends at once with `finished` unless the test holds it.
+    void finish(std::chrono::milliseconds) override;
+    bool hasEnded() const override { return ended_; }
+
+    void say(const LiveTranscriptionEvent& e) { emit event(e); }
+    void status(const LiveConnectionStatus& s) { say(livetranscription::StatusChange{s}); }
+    TranscriptSegment final(qint64 startMs, qint64 endMs, const QString& text,
+                            std::optional<QString> speaker = std::nullopt);
+    std::int64_t samples() const { return samples_; }
+
+    const QString kind; // "soniox", "zenth", "apple", "local"
+    const TrackKind track;
+    const QString locale;
+    bool started = false;
+    bool finishCalled = false;
+    bool holdFinish = false;
+    QStringList* finishLog = nullptr; // "<kind> <track>" per finish
+
+private:
+    std::atomic<std::int64_t> samples_{0};
+    bool ended_ = false;
+};
+
+// A capture session the test drives: it saves its manifest like the real one, fails when told
+// to, and hands its callbacks to the test.
+struct CaptureScript {
+    audiocapture::RecordingSession::Callbacks callbacks;
+    RecordingManifest manifest;
+    bool failStart = false;
+    std::map<TrackKind, QString> failures;
+    std::map<TrackKind, double> drift;
+    std::map<TrackKind, std::int64_t> frames{{TrackKind::mic, 0}, {TrackKind::system, 0}};
+    bool stopped = false;
+    bool switchedBack = false;
+};
+
+class RecorderTest : public ::testing::Test {
+protected:
+    RecorderTest();
+    ~RecorderTest() override;
+
+    // The settings and the controller over the fixture's parts (made on first use).
+    TranscriptionSettings& settings();
+    RecorderController& recorder();
+    // A second controller over the same library and folders, as at the next start.
+    std::unique_ptr<RecorderController> restart();
+
+    // Puts an API key into the keychain before the settings read it.
+    void storeKey(const QString& account, const QString& key);
+    // Signs the account in (before the settings are made).
+    void signIn(const QString& credential = QStringLiteral("credential-1"));
+
+    // Starts a new recording and waits until it records.
+    void startRecording();
+    // Stops and waits for idle.
+    void stopRecording();
+    void resumeMeeting(const QUuid& id);
+    bool waitForPhase(RecorderController::PhaseKind kind);
+    // Runs queued work on the event loop.
+    static void settle();
+
+    CaptureScript& capture() { return *scripts.back(); }
+    // The engines made so far for a track, oldest first.
+    std::vector<ScriptedTranscriber*> engines(TrackKind track) const;
+    ScriptedTranscriber& engine(TrackKind track) const;
+
+    storage::AppDatabase& db() { return *database; }
+    QList<storage::Segment> segments(const QUuid& meetingId);
+    // Records a stored meeting with an ended first session of `seconds`.
+    QUuid storedMeeting(const QDateTime& start, double seconds, const QString& title = {});
+
+    testsupport::TempDir dir;
+    support::ManualClock clock;
+    std::shared_ptr<testsupport::ScriptedSecretBackend> secrets =
+        std::make_shared<testsupport::ScriptedSecretBackend>();
+    std::shared_ptr<storage::Keychain> keychain = std::make_shared<storage::Keychain>(secrets);
+    std::shared_ptr<storage::AppDatabase> database = storage::AppDatabase::inMemory();
+    RecordingStore store{dir.file("Recordings")};
+    QString mirrorRoot = dir.file("Mirror");
+    std::unique_ptr<MirrorWriter> mirror;
+    std::shared_ptr<QSettings> defaults;
+    std::shared_ptr<QSettings> sharedDefaults;
+    std::unique_ptr<keltoui::ZenthState> zenth;
+    std::unique_ptr<TranscriptionSettings> settings_;
+    std::unique_ptr<RecorderController> recorder_;
+    std::vector<std::shared_ptr<CaptureScript>> scripts;
+    std::vector<QPointer<ScriptedTranscriber>> made;
+    QStringList finishLog;
+    // The real engines instead of the scripted ones.
+    std::optional<TranscriptionSettings::Engines> realEngines;
+    std::shared_ptr<LocalSpeechToolkit> toolkit;
+    bool localInstalled = false;
+    // Capture on the sound server instead of the scripted sessions.
+    bool realCapture = false;
+};
+
+} // namespace recordertest

@@ -1,0 +1,104 @@
+#include "RecorderFixture.h"
+
+using namespace recordertest;
+using namespace std::chrono_literals;
+using audiocapture::AudioLevel;
+using audiocapture::MicrophoneStatus;
+
+TEST_F(RecorderTest, MeetingAudioAboveMinus70DecibelsConfirmsTheCapture) {
+    startRecording();
+    for (const auto& [track, rms, confirms] :
+         std::vector<std::tuple<TrackKind, float, bool>>{{TrackKind::system, -70.0f, false},
+                                                         {TrackKind::mic, -10.0f, false},
+                                                         {TrackKind::system, -69.9f, true}}) {
+        capture().callbacks.level(track, AudioLevel{rms, rms});
+        settle();
+        EXPECT_EQ(recorder().levels().at(track).rms, rms);
+        EXPECT_EQ(defaults->value("systemAudioConfirmed").toBool(), confirms) << rms;
+    }
+}
+
+TEST_F(RecorderTest, TrackWithoutSoundForTwentySecondsIsSilentUntilSoundReturns) {
+    startRecording();
+    capture().callbacks.level(TrackKind::mic, AudioLevel{-20.0f, -10.0f});
+    settle();
+    clock.advance(19'500ms);
+    capture().callbacks.level(TrackKind::mic, AudioLevel{-20.0f, -10.0f});
+    capture().callbacks.level(TrackKind::system, AudioLevel{-90.0f, -80.0f}); // not above the threshold
+    settle();
+    clock.advance(500ms); // 20.0 s: not yet
+    EXPECT_TRUE(recorder().silentTracks().empty());
+    clock.advance(500ms);
+    EXPECT_EQ(recorder().silentTracks(), std::set<TrackKind>{TrackKind::system});
+    capture().callbacks.level(TrackKind::system, AudioLevel{-89.9f, -80.0f});
+    settle();
+    clock.advance(500ms);
+    EXPECT_TRUE(recorder().silentTracks().empty());
+    EXPECT_EQ(recorder().elapsedMs(), 21'000);
+}
+
+TEST_F(RecorderTest, FailedTrackIsNeverReportedSilent) {
+    recorder();
+    scripts.push_back(std::make_shared<CaptureScript>());
+    scripts.back()->failures = {{TrackKind::system, "Kein Ausgabegerät"}};
+    startRecording();
+    clock.advance(30s);
+    EXPECT_EQ(recorder().silentTracks(), std::set<TrackKind>{TrackKind::mic});
+}
+
+TEST_F(RecorderTest, DriftBeyondThreeSecondsIsReportedInWholeSeconds) {
+    startRecording();
+    capture().drift = {{TrackKind::mic, 3.0}, {TrackKind::system, -3.5}};
+    clock.advance(500ms);
+    EXPECT_EQ(recorder().driftingTracks(), (std::map<TrackKind, int>{{TrackKind::system, -4}}));
+    capture().drift = {{TrackKind::mic, 3.4}, {TrackKind::system, 3.5}};
+    clock.advance(500ms);
+    EXPECT_EQ(recorder().driftingTracks(),
+              (std::map<TrackKind, int>{{TrackKind::mic, 3}, {TrackKind::system, 4}}));
+    capture().drift = {{TrackKind::mic, -3.0}};
+    clock.advance(500ms);
+    EXPECT_TRUE(recorder().driftingTracks().empty());
+}
+
+TEST_F(RecorderTest, MicrophoneSwitchNoticeGoesTwelveSecondsAfterTheLastSwitch) {
+    startRecording();
+    capture().callbacks.microphone(MicrophoneStatus::switched("A", std::nullopt));
+    settle();
+    clock.advance(5s);
+    capture().callbacks.microphone(MicrophoneStatus::switched("B", QString("A")));
+    settle();
+    clock.advance(7s);
+    ASSERT_TRUE(recorder().microphoneNote());
+    EXPECT_EQ(recorder().microphoneNote()->device, "B");
+    clock.advance(5s);
+    EXPECT_FALSE(recorder().microphoneNote());
+
+    capture().callbacks.microphone(MicrophoneStatus::noSound());
+    capture().callbacks.microphone(MicrophoneStatus::running(QString("B")));
+    settle();
+    EXPECT_FALSE(recorder().microphoneNote());
+    capture().callbacks.microphone(MicrophoneStatus::previousAvailable("A"));
+    capture().callbacks.microphone(MicrophoneStatus::running(QString("B")));
+    settle();
+    EXPECT_EQ(recorder().microphoneNote(), (MicrophoneNote{MicrophoneNote::Kind::previousAvailable, "A"}));
+    recorder().switchMicrophoneBack();
+    EXPECT_TRUE(capture().switchedBack);
+    EXPECT_FALSE(recorder().microphoneNote());
+}
+
+TEST_F(RecorderTest, StopEndsTheHealthPictureAndTheTicker) {
+    startRecording();
+    capture().callbacks.level(TrackKind::mic, AudioLevel{-20.0f, -10.0f});
+    settle();
+    clock.advance(25s);
+    ASSERT_FALSE(recorder().silentTracks().empty());
+    stopRecording();
+    EXPECT_TRUE(recorder().levels().empty());
+    EXPECT_TRUE(recorder().silentTracks().empty());
+    const QDateTime last = recorder().now();
+    capture().callbacks.level(TrackKind::mic, AudioLevel{-20.0f, -10.0f});
+    settle();
+    clock.advance(5s);
+    EXPECT_EQ(recorder().now(), last);
+    EXPECT_TRUE(recorder().levels().empty());
+}

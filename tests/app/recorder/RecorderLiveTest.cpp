@@ -1,0 +1,205 @@
+#include "RecorderFixture.h"
+#include "Storage/Reports/MeetingDiagnostics.h"
+
+using namespace recordertest;
+using namespace std::chrono_literals;
+using livetranscription::TranscriptGap;
+
+namespace {
+
+std::vector<std::int16_t> block(std::size_t count) {
+    return std::vector<std::int16_t>(count, 100);
+}
+
+} // namespace
+
+TEST_F(RecorderTest, FinalsAreStoredAtMeetingTimeWithOneSpeakerRowPerTrackAndLabel) {
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    // The system track's first buffer of 100 ms arrives 220 ms after the start: offset 120.
+    clock.advance(220ms);
+    capture().callbacks.samples(TrackKind::system, block(1600));
+    ScriptedTranscriber& mic = engine(TrackKind::mic);
+    ScriptedTranscriber& system = engine(TrackKind::system);
+    const auto a = mic.final(0, 400, "hallo", QString("1"));
+    const auto b = mic.final(500, 900, "zweiter satz", QString("2"));
+    const auto c = system.final(500, 900, "guten morgen", QString("1"));
+    const auto d = system.final(1000, 1500, "wer spricht", QString("2"));
+    const auto e = system.final(2000, 2500, "noch einmal", QString("1"));
+    system.final(3000, 3100, "   "); // nothing to keep
+
+    const QList<storage::Segment> rows = segments(id);
+    ASSERT_EQ(rows.size(), 5);
+    std::map<QUuid, storage::Segment> byId;
+    for (const auto& row : rows)
+        byId[row.id] = row;
+    EXPECT_EQ(byId[c.id].startMs, 620);
+    EXPECT_EQ(byId[c.id].endMs, 1020);
+    EXPECT_EQ(byId[a.id].startMs, 0);
+    EXPECT_EQ(byId[c.id].provider, "soniox");
+    EXPECT_EQ(byId[c.id].trackKind, "system");
+    EXPECT_EQ(byId[c.id].source, storage::Segment::Source::live);
+    EXPECT_EQ(byId[a.id].speakerId, byId[b.id].speakerId) << "every microphone segment has the user's row";
+    EXPECT_NE(byId[c.id].speakerId, byId[d.id].speakerId);
+    EXPECT_EQ(byId[c.id].speakerId, byId[e.id].speakerId);
+    EXPECT_EQ(recorder().transcriptModel()->rowCount(), 5);
+    EXPECT_EQ(recorder().transcript().finals()[2].startMs, 620) << "the view shows the part's own time line";
+}
+
+TEST_F(RecorderTest, MicrophoneEchoStoredFirstIsMarkedWhenTheMeetingAudioArrives) {
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    const auto mic = engine(TrackKind::mic).final(1000, 2000, "wir fangen jetzt mit dem projekt an");
+    ASSERT_EQ(segments(id).size(), 1);
+    EXPECT_FALSE(segments(id)[0].isEcho);
+    engine(TrackKind::system).final(1100, 2100, "wir fangen jetzt mit dem projekt an");
+    for (const auto& row : segments(id)) {
+        if (row.id == mic.id) {
+            EXPECT_TRUE(row.isEcho);
+        }
+    }
+}
+
+TEST_F(RecorderTest, LiveGapsOfThreeSecondsAreAnnouncedAndLeaveTheListAtTheStop) {
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    engine(TrackKind::system).say(TranscriptGap{1000, 3999});
+    EXPECT_TRUE(recorder().messages().isEmpty());
+    EXPECT_EQ(db().diagnostics(id)->liveGapCount, 0);
+    EXPECT_EQ(recorder().transcript().gaps().size(), 1u);
+    capture().callbacks.event(TrackKind::mic, "Gerät gewechselt");
+    settle();
+    engine(TrackKind::system).say(TranscriptGap{0, 3000});
+    engine(TrackKind::system).say(TranscriptGap{0, 3000});
+    const QString notice = "Meeting-Ton: Live-Transkript fehlt für 3 s. Die Aufnahme ist vollständig.";
+    EXPECT_EQ(recorder().messages(), (QStringList{"Mikrofon: Gerät gewechselt", notice, notice}));
+    EXPECT_EQ(db().diagnostics(id)->liveGapCount, 2);
+    EXPECT_EQ(db().diagnostics(id)->liveGapMs, 6000);
+    clock.advance(20s);
+    stopRecording();
+    EXPECT_EQ(recorder().messages(), QStringList{"Mikrofon: Gerät gewechselt"});
+}
+
+TEST_F(RecorderTest, CaptureGapBecomesAGapRowAtItsPlaceInTheMeeting) {
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    capture().callbacks.gap(TrackKind::mic, 12.3456, 2.9);
+    settle();
+    const auto rows = segments(id);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].startMs, 12345);
+    EXPECT_EQ(rows[0].endMs, 12345 + 2900);
+    EXPECT_EQ(rows[0].provider, "gap");
+    EXPECT_EQ(rows[0].text, "[Mikrofon gewechselt, 3 s]");
+}
+
+// The relay refusing for its quota, or because its speech service is away, moves the track to the
+// device; a refusal of the user's own key does not.
+TEST_F(RecorderTest, RelayRefusalsMoveTheTrackToTheDevice) {
+    struct Case {
+        QString failure;
+        bool relay;
+        bool fallsBack;
+    };
+    for (const Case& c :
+         {Case{"Soniox: HTTP 429 fair_use_limit", true, true},
+          Case{"Soniox: HTTP 503 stt_unavailable", true, true}, Case{"Soniox: stt_unavailable", true, true},
+          Case{"Soniox: HTTP 429 fair_use_limit", false, false}, Case{"Soniox: HTTP 401", true, false}}) {
+        SCOPED_TRACE(c.failure.toStdString() + (c.relay ? " (relay)" : " (own key)"));
+        recorder_.reset();
+        settings_.reset();
+        made.clear();
+        secrets = std::make_shared<testsupport::ScriptedSecretBackend>();
+        keychain = std::make_shared<storage::Keychain>(secrets);
+        if (c.relay)
+            signIn();
+        else
+            storeKey("soniox", "key-1");
+        startRecording();
+        ScriptedTranscriber& mic = engine(TrackKind::mic);
+        mic.status(LiveConnectionStatus::failed(c.failure));
+        engine(TrackKind::system).status(LiveConnectionStatus::failed(c.failure));
+        if (c.fallsBack) {
+            EXPECT_EQ(recorder().messages(), QStringList{"Heute auf dem Gerät erkannt"});
+            EXPECT_FALSE(recorder().liveStatus().contains(TrackKind::mic));
+            EXPECT_EQ(engine(TrackKind::mic).kind, "apple");
+            EXPECT_EQ(engine(TrackKind::system).kind, "apple");
+            settle();
+            EXPECT_TRUE(mic.finishCalled);
+            EXPECT_EQ(recorder().languageBadge(), "DE");
+        } else {
+            EXPECT_EQ(engine(TrackKind::mic).kind, c.relay ? "zenth" : "soniox");
+            EXPECT_EQ(recorder().liveStatus().at(TrackKind::mic), LiveConnectionStatus::failed(c.failure));
+            EXPECT_TRUE(recorder().messages().isEmpty());
+        }
+        clock.advance(20s);
+        stopRecording();
+    }
+}
+
+TEST_F(RecorderTest, FallbackTakesTheOnDeviceModelWhenInstalled) {
+    signIn();
+    localInstalled = true;
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    engine(TrackKind::system).status(LiveConnectionStatus::failed("Soniox: HTTP 429 fair_use_limit"));
+    ASSERT_EQ(engine(TrackKind::system).kind, "local");
+    EXPECT_FALSE(recorder().liveUsesApple());
+    engine(TrackKind::system).final(0, 500, "weiter auf dem gerät");
+    EXPECT_EQ(segments(id)[0].provider, "soniox") << "the recording keeps its provider";
+}
+
+// The live cost counts the audio that reached the service: a track that never connected costs
+// nothing, and what a track reported as not transcribed is not charged.
+TEST_F(RecorderTest, LiveCostIsBookedForTheAudioThatStreamed) {
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    engine(TrackKind::mic).status(LiveConnectionStatus::connected());
+    engine(TrackKind::system).status(LiveConnectionStatus::failed("Soniox: HTTP 401"));
+    const auto second = block(16000);
+    for (int i = 0; i < 60; ++i) {
+        capture().callbacks.samples(TrackKind::mic, second);
+        capture().callbacks.samples(TrackKind::system, second);
+    }
+    engine(TrackKind::mic).say(TranscriptGap{10'000, 15'000});
+    clock.advance(60s);
+    stopRecording();
+    const QList<storage::UsageRecord> usage = db().usageRecords();
+    ASSERT_EQ(usage.size(), 1);
+    EXPECT_DOUBLE_EQ(usage[0].quantity, 55.0);
+    EXPECT_NEAR(usage[0].costUSD, 0.12 * 55.0 / 3600.0, 1e-12);
+    EXPECT_EQ(usage[0].provider, "soniox");
+    EXPECT_EQ(usage[0].kind, storage::UsageRecord::Kind::live);
+    EXPECT_EQ(usage[0].meetingId, id);
+}
+
+TEST_F(RecorderTest, LiveCostOfAHalfHourOnBothTracks) {
+    storeKey("soniox", "key-1");
+    startRecording();
+    for (TrackKind track : audiocapture::allTrackKinds)
+        engine(track).status(LiveConnectionStatus::connected());
+    const auto minute = block(16000 * 60);
+    for (int i = 0; i < 30; ++i)
+        for (TrackKind track : audiocapture::allTrackKinds)
+            capture().callbacks.samples(track, minute);
+    clock.advance(30min);
+    stopRecording();
+    ASSERT_EQ(db().usageRecords().size(), 1);
+    EXPECT_DOUBLE_EQ(db().usageRecords()[0].quantity, 3600.0);
+    EXPECT_NEAR(db().usageRecords()[0].costUSD, 0.12, 1e-12);
+}
+
+TEST_F(RecorderTest, RelayAndDeviceEnginesBookNoCost) {
+    signIn();
+    startRecording();
+    for (TrackKind track : audiocapture::allTrackKinds)
+        engine(track).status(LiveConnectionStatus::connected());
+    capture().callbacks.samples(TrackKind::mic, block(16000));
+    clock.advance(30s);
+    stopRecording();
+    EXPECT_TRUE(db().usageRecords().isEmpty());
+}

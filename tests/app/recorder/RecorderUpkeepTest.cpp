@@ -1,0 +1,130 @@
+#include "AudioCapture/CAFWriter.h"
+#include "RecorderFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+using namespace recordertest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A session folder as a crash leaves it: manifest still recording, track files of `frames`.
+RecordingManifest interrupted(const RecordingStore& store, const QDateTime& start,
+                              std::optional<QUuid> partOf, std::int64_t frames) {
+    RecordingManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.startedAt = start;
+    manifest.partOf = partOf;
+    manifest.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, std::nullopt},
+                       {TrackKind::system, "system.caf", std::nullopt, std::nullopt}};
+    store.save(manifest);
+    for (TrackKind kind : audiocapture::allTrackKinds) {
+        audiocapture::CAFWriter writer(store.fileURL(manifest.id, kind));
+        writer.appendSilence(kind == TrackKind::mic ? frames : frames / 2);
+    }
+    return manifest;
+}
+
+} // namespace
+
+TEST_F(RecorderTest, InterruptedSessionsBecomeInterruptedMeetings) {
+    const QDateTime start = clock.now().addSecs(-3600);
+    const RecordingManifest orphan = interrupted(store, start, std::nullopt, 16000 * 30);
+    const QUuid parent = storedMeeting(start.addSecs(-7200), 600);
+    const RecordingManifest part = interrupted(store, start.addSecs(-3000), parent, 16000 * 5);
+    recorder();
+    EXPECT_EQ(recorder().recoveredCount(), 2);
+    const auto document = db().meetingDocument(orphan.id);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->meeting.title, "");
+    EXPECT_EQ(document->meeting.status, storage::Meeting::Status::interrupted);
+    EXPECT_EQ(document->meeting.endedAt, start.addSecs(30));
+    ASSERT_EQ(document->tracks.size(), 2);
+    EXPECT_EQ(document->tracks[0].durationMs, 30'000);
+    const auto continued = db().meeting(parent);
+    EXPECT_EQ(continued->status, storage::Meeting::Status::interrupted);
+    EXPECT_EQ(continued->endedAt, start.addSecs(-3000 + 5));
+    EXPECT_TRUE(db().meetingDocument(parent)->tracks.isEmpty());
+    EXPECT_TRUE(continued->mirrorPath);
+}
+
+TEST_F(RecorderTest, TerminationStoresTheRunningMeetingAsInterrupted) {
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    recorder().setMeetingNotes("bis hierher");
+    clock.advance(42s);
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    const auto meeting = db().meeting(id);
+    EXPECT_EQ(meeting->status, storage::Meeting::Status::interrupted);
+    EXPECT_EQ(meeting->endedAt, clock.now());
+    EXPECT_EQ(meeting->notes, "bis hierher");
+    EXPECT_TRUE(meeting->mirrorPath);
+    EXPECT_FALSE(recorder().hasSession());
+}
+
+TEST_F(RecorderTest, RetentionDeletesOldAudioOncePerMeetingAndNeverTheRunningSession) {
+    settings().setAudioRetentionDays(1);
+    recorder();
+    const QDateTime old = clock.now().addDays(-3);
+    const QUuid meeting = storedMeeting(old, 600);
+    RecordingManifest part;
+    part.id = QUuid::createUuid();
+    part.startedAt = old.addSecs(1200);
+    part.endedAt = old.addSecs(1300);
+    part.state = RecordingManifest::State::finished;
+    part.partOf = meeting;
+    store.save(part);
+    recorder().setRetentionMessage(QString("früher"));
+    startRecording();
+    const QUuid running = capture().manifest.id;
+    clock.advance(std::chrono::hours(1));
+    ASSERT_TRUE(recorder().retentionMessage());
+    EXPECT_TRUE(recorder().retentionMessage()->startsWith("Audio von einem Meeting wurde am "))
+        << recorder().retentionMessage()->toStdString();
+    EXPECT_TRUE(db().meeting(meeting)->audioDeletedAt);
+    EXPECT_TRUE(store.load(part.id).audioDeletedAt);
+    EXPECT_FALSE(store.load(running).audioDeletedAt);
+    recorder().setRetentionMessage(QString("gelesen"));
+    recorder().purgeExpiredAudio(clock.now());
+    EXPECT_EQ(recorder().retentionMessage(), "gelesen") << "a run that deletes nothing leaves the text";
+}
+
+TEST_F(RecorderTest, LanguageBadgeFollowsTheSettingWhenIdleAndTheEngineWhileRecording) {
+    EXPECT_FALSE(recorder().languageBadge());
+    settings().setLiveProvider(TranscriptionProvider::apple);
+    EXPECT_EQ(recorder().languageBadge(), "DE");
+    for (const auto& [from, to] :
+         std::vector<std::pair<QString, QString>>{{"de", "en"}, {"en", "de"}, {"fr", "de"}}) {
+        settings().setAppleLanguage(from);
+        recorder().toggleAppleLanguage();
+        EXPECT_EQ(settings().appleLanguage(), to);
+    }
+    startRecording();
+    EXPECT_EQ(engine(TrackKind::mic).locale, "de-DE");
+    settings().setLiveProvider(TranscriptionProvider::soniox);
+    EXPECT_EQ(recorder().languageBadge(), "DE");
+    recorder().toggleAppleLanguage();
+    EXPECT_EQ(engine(TrackKind::mic).locale, "en-US");
+    EXPECT_EQ(engine(TrackKind::system).locale, "en-US");
+    EXPECT_EQ(engines(TrackKind::mic).size(), 2u);
+}
+
+// After one track fell back to the device, switching the recogniser's language replaces that
+// track's engine only; the track still streaming keeps its connection.
+TEST_F(RecorderTest, LanguageToggleLeavesTheStreamingTrackAlone) {
+    signIn();
+    startRecording();
+    ScriptedTranscriber& system = engine(TrackKind::system);
+    engine(TrackKind::mic).status(LiveConnectionStatus::failed("Soniox: HTTP 429 fair_use_limit"));
+    ASSERT_EQ(engine(TrackKind::mic).kind, "apple");
+    EXPECT_EQ(recorder().languageBadge(), "DE");
+    recorder().toggleAppleLanguage();
+    settle();
+    EXPECT_EQ(engine(TrackKind::mic).locale, "en-US");
+    EXPECT_EQ(&engine(TrackKind::system), &system);
+    EXPECT_FALSE(system.finishCalled);
+    const std::vector<std::int16_t> samples(160, 1);
+    capture().callbacks.samples(TrackKind::system, samples);
+    EXPECT_EQ(system.samples(), 160);
+}

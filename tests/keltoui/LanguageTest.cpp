@@ -1,0 +1,27 @@
+#include "KeltoUI/Appearance.h"
+#include "KeltoUI/KeltoUI.h"
+#include "KeltoUI/Shell/AppLanguage.h"
+#include "KeltoUI/Shell/AppLockPolicy.h"
+#include "KeltoUI/Shell/AppPresence.h"
+
+#include <gtest/gtest.h>
+
+using namespace keltoui;
+
+// German is the source text; English comes from the compiled-in translation.
+TEST(LanguageTest, EnglishIsATranslationOfTheGermanTexts) {
+    installLanguage("en");
+    EXPECT_EQ(runningLanguage(), "en");
+    EXPECT_EQ(AppLockPolicy::unlockTitle(), "Unlock");
+    EXPECT_EQ(AppLockPolicy::lockedTitle("veskara_"), "veskara_ is locked");
+    EXPECT_EQ(title(AppPresence::menuBar), "Menu bar only");
+    EXPECT_EQ(title(AppLanguage::system), "Same as system");
+    EXPECT_EQ(title(AppLanguage::german), "Deutsch"); // never translated
+    EXPECT_EQ(title(Appearance::light), "Light");
+
+    installLanguage("de");
+    EXPECT_EQ(runningLanguage(), "de");
+    EXPECT_EQ(AppLockPolicy::unlockTitle(), "Entsperren");
+    EXPECT_EQ(title(AppLanguage::system), "Wie das System");
+    EXPECT_EQ(title(AppLanguage::english), "English");
+}

@@ -1,0 +1,470 @@
+#include "AccountFixture.h"
+#include "KeltoUI/Account/AccountTexts.h"
+#include "ZenthAccess/DeviceIdentity.h"
+#include "storage/ScriptedSecretBackend.h"
+
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+namespace {
+
+using keltoui::ZenthState;
+using testsupport::Answer;
+using testsupport::answer;
+using testsupport::heldAnswer;
+using testsupport::keyringItems;
+using testsupport::processEventsUntil;
+using testsupport::succeeded;
+using zenthaccess::AccountProblem;
+
+const QString ada = QStringLiteral("ada@example.org");
+const QString mallory = QStringLiteral("mallory@example.org");
+
+QMap<QString, QString> item(const QString& account) {
+    return {{"service", QString(storage::KeltoIDs::shared)}, {"account", account}};
+}
+
+class ZenthStateTest : public testsupport::AccountTest {};
+
+TEST_F(ZenthStateTest, SignInByCodeKeepsTheSessionInTheKeychainOnly) {
+    auto state = makeState();
+    EXPECT_FALSE(state->hasAccount());
+    QSignalSpy credentialChanges(state.get(), &ZenthState::zenthCredentialChanged);
+
+    ASSERT_EQ(requestCode(*state, QStringLiteral(" ada@example.org ")), succeeded);
+    const QString code = fake->mail(ada).value(QLatin1String("code")).toString();
+    const QString wrong =
+        code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    EXPECT_EQ(signIn(*state, ada, wrong), Answer(QStringLiteral("Der Code stimmt nicht. Noch 2 Versuche.")));
+    EXPECT_FALSE(state->hasAccount());
+    EXPECT_EQ(credentialChanges.count(), 0);
+
+    EXPECT_EQ(signIn(*state, ada, code), succeeded);
+    ASSERT_TRUE(state->hasAccount());
+    EXPECT_TRUE(state->canSignOut());
+    EXPECT_EQ(state->accountEmail(), ada);
+    EXPECT_EQ(credentialChanges.count(), 1);
+    const QString credential = state->zenthCredential().value_or(QString());
+    ASSERT_FALSE(credential.isEmpty());
+    ASSERT_TRUE(state->license());
+    EXPECT_EQ(state->license()->lid(), std::optional<QString>("acc-1"));
+    // The sign-in answer's device list (this device, marked current) is the list at once.
+    ASSERT_EQ(state->listedDevices().size(), 1);
+    EXPECT_EQ(state->listedDevices()[0].current, std::optional(true));
+    EXPECT_NE(state->listedDevices()[0].id, ZenthState::thisDeviceID);
+
+    // secret-tool, not our own reader, finds the session in the family service.
+    const auto tokens = keyringItems(item("account.token"));
+    ASSERT_EQ(tokens.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(tokens[0].secret), credential);
+    const auto emails = keyringItems(item("account.email"));
+    ASSERT_EQ(emails.size(), 1);
+    EXPECT_EQ(emails[0].secret, ada.toUtf8());
+    // No settings file holds the credential or the address.
+    EXPECT_EQ(configFilesContaining(credential), QStringList());
+    EXPECT_EQ(configFilesContaining(ada), QStringList());
+    EXPECT_EQ(configFilesContaining(credential.section(QLatin1Char('.'), 0, 0)), QStringList());
+
+    // A second state, as the next start makes it, finds the session in the keychain.
+    auto second = makeState(familyStore());
+    EXPECT_TRUE(second->hasAccount());
+    EXPECT_EQ(second->zenthCredential(), std::optional(credential));
+    EXPECT_EQ(second->accountEmail(), ada);
+    EXPECT_EQ(second->license(), state->license());
+}
+
+TEST_F(ZenthStateTest, ReadyWaitsForTheStoredSession) {
+    familyStore().setValue(testsupport::token("acc-7"), "account.token");
+    keltoui::ZenthState::Parts parts{familyStore(), device, nullptr, service, fake->base(), &clock, nullptr};
+    ZenthState state(std::move(parts));
+    QSignalSpy loadingChanges(&state, &ZenthState::loadingChanged);
+    EXPECT_TRUE(state.loading());
+    EXPECT_FALSE(state.hasAccount());
+    std::optional<bool> signedInWhenReady;
+    state.ready([&] { signedInWhenReady = state.hasAccount(); });
+    EXPECT_FALSE(signedInWhenReady);
+
+    EXPECT_TRUE(processEventsUntil([&] { return signedInWhenReady.has_value(); }));
+    EXPECT_EQ(signedInWhenReady, std::optional(true));
+    EXPECT_FALSE(state.loading());
+    EXPECT_EQ(loadingChanges.count(), 1);
+    EXPECT_EQ(state.zenthCredential(), testsupport::token("acc-7"));
+    EXPECT_EQ(state.license()->lid(), std::optional<QString>("acc-7"));
+    // Once loaded, ready() answers from the event loop at once.
+    bool again = false;
+    state.ready([&again] { again = true; });
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(processEventsUntil([&again] { return again; }));
+}
+
+TEST_F(ZenthStateTest, SignInFailsWhenTheKeychainCannotKeepTheSession) {
+    auto backend = std::make_shared<testsupport::ScriptedSecretBackend>();
+    backend->fail(testsupport::ScriptedSecretBackend::Call::add, platform::SecretStatus::notAvailable,
+                  [](const platform::SecretQuery& query) { return query.account == "account.token"; });
+    auto state = makeState(storage::KeychainStore(QString(storage::KeltoIDs::shared),
+                                                  std::make_shared<storage::Keychain>(backend)));
+    ASSERT_EQ(requestCode(*state, ada), succeeded);
+    const Answer answer = signIn(*state, ada, fake->mail(ada).value(QLatin1String("code")).toString());
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_TRUE((*answer)->startsWith("Die Anmeldung kann nicht im Schlüsselbund gespeichert werden."));
+    EXPECT_FALSE(state->hasAccount());
+    EXPECT_FALSE(state->zenthCredential());
+    EXPECT_EQ(configFilesContaining(ada), QStringList());
+}
+
+// A sign-in link is taken only as the answer to a code request of this device: within 15
+// minutes, once, and adopted only for the address that was requested.
+TEST_F(ZenthStateTest, ForgedLinkWithoutPendingSignInChangesNothing) {
+    auto state = makeState();
+    const QUrl link = linkRequestedElsewhere(mallory);
+    QSignalSpy changes(state.get(), &ZenthState::zenthCredentialChanged);
+    const int requestsBefore = fake->log().size();
+
+    EXPECT_FALSE(state->handle(link));
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_FALSE(state->hasAccount());
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(fake->log().size(), requestsBefore);
+    EXPECT_FALSE(fake->mail(mallory).value(QLatin1String("used")).toBool());
+    EXPECT_TRUE(keyringItems(item("account.token")).isEmpty());
+}
+
+TEST_F(ZenthStateTest, OtherLinksAreNotSignInLinksAndLeaveThePendingRequest) {
+    auto state = makeState();
+    ASSERT_EQ(requestCode(*state, ada), succeeded);
+    const QUrl link(fake->mail(ada).value(QLatin1String("link")).toString());
+    const QString token = QUrlQuery(link).queryItemValue("t");
+    for (const QString& other :
+         QStringList{"veskara://login", "veskara://login?t=", "https://example.org/login?t=" + token,
+                     "veskara://meeting/42?t=" + token, "veskara://auth/apple?state=s&code=c",
+                     "veskara-date:2025-03-04?t=" + token})
+        EXPECT_FALSE(state->handle(QUrl(other))) << other.toStdString();
+    EXPECT_FALSE(routes().contains("POST account/verify"));
+
+    // The request is still open for its own link, also in the form with "login" as the last step.
+    QUrl pathForm(QStringLiteral("veskara:///mail/login"));
+    pathForm.setQuery(link.query());
+    EXPECT_TRUE(state->handle(pathForm));
+    EXPECT_TRUE(processEventsUntil([&] { return state->hasAccount(); }));
+}
+
+TEST_F(ZenthStateTest, LinkAnsweringThisDevicesCodeRequest) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds wait;
+        bool otherAddress;
+        bool taken;
+        bool signedIn;
+    };
+    using namespace std::chrono_literals;
+    const Case cases[] = {
+        {"own link at once", 0ms, false, true, true},
+        {"own link just inside 15 minutes", 15min, false, true, true},
+        {"own link after 15 minutes", 15min + 1ms, false, false, false},
+        {"link of another address", 1min, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->reset();
+        fake->enableAccounts();
+        auto state = makeState(familyStore());
+        QSignalSpy failures(state.get(), &ZenthState::signInFailed);
+        ASSERT_EQ(requestCode(*state, ada), succeeded);
+        const QUrl link = c.otherAddress ? linkRequestedElsewhere(mallory)
+                                         : QUrl(fake->mail(ada).value(QLatin1String("link")).toString());
+        clock.advance(c.wait);
+
+        EXPECT_EQ(state->handle(link), c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(processEventsUntil([&] { return state->hasAccount() || failures.count() > 0; }));
+        }
+        EXPECT_EQ(state->hasAccount(), c.signedIn);
+        EXPECT_EQ(keyringItems(item("account.token")).size(), c.signedIn ? 1 : 0);
+        if (c.otherAddress) {
+            ASSERT_EQ(failures.count(), 1);
+            EXPECT_EQ(failures[0][0].toString(), keltoui::AccountTexts::otherAccount());
+            // This device does not stay in somebody else's account.
+            EXPECT_TRUE(processEventsUntil([&] { return routes().contains("POST account/logout"); }));
+        }
+        // Once: the same link a second time is refused without asking the service.
+        const int requests = fake->log().size();
+        EXPECT_FALSE(state->handle(link));
+        EXPECT_EQ(fake->log().size(), requests);
+
+        if (state->hasAccount()) {
+            bool out = false;
+            state->signOutOfAccount([&out] { out = true; });
+            processEventsUntil([&out] { return out; });
+        }
+    }
+}
+
+TEST_F(ZenthStateTest, AppleInTheBrowserComesBackWithThisDevicesState) {
+    fake->enableAccounts({{"appleEmail", "grace@example.org"}});
+    auto state = makeState();
+    // A callback before any sign-in was started here is refused.
+    EXPECT_FALSE(state->handle(QUrl("veskara://auth/apple?state=x&code=y")));
+
+    Answer started;
+    state->startAppleSignIn([&started](std::optional<QString> problem) { started = problem; });
+    ASSERT_TRUE(processEventsUntil([&] { return started.has_value(); }));
+    ASSERT_EQ(started, succeeded);
+    ASSERT_EQ(opened.size(), 1);
+    const QUrl start = opened[0];
+    EXPECT_EQ(start.path(), "/api/apple/signin-start");
+    const QString sentState = QUrlQuery(start).queryItemValue("state");
+    EXPECT_EQ(sentState.size(), 43); // 32 random bytes
+
+    // The browser: the service's start page sends it on to our scheme.
+    QNetworkAccessManager browser;
+    QNetworkRequest request(start);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = browser.get(request);
+    processEventsUntil([reply] { return reply->isFinished(); });
+    const QUrl callback(QString::fromUtf8(reply->rawHeader("Location")));
+    reply->deleteLater();
+    ASSERT_EQ(callback.scheme(), "veskara");
+
+    // A callback with another state is refused and leaves the sign-in pending.
+    QUrl forged = callback;
+    QUrlQuery forgedQuery(callback);
+    forgedQuery.removeAllQueryItems("state");
+    forgedQuery.addQueryItem("state", "forged");
+    forged.setQuery(forgedQuery);
+    EXPECT_FALSE(state->handle(forged));
+
+    EXPECT_TRUE(state->handle(callback));
+    EXPECT_TRUE(processEventsUntil([&] { return state->hasAccount(); }));
+    EXPECT_EQ(state->accountEmail(), "grace@example.org");
+    EXPECT_EQ(routes().filter("account/apple/exchange").size(), 1);
+    // Used once.
+    EXPECT_FALSE(state->handle(callback));
+}
+
+TEST_F(ZenthStateTest, SignOutForgetsTheSessionAndSaysWhenTheServiceDidNotConfirm) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::optional<QJsonObject> logoutAnswer; // none: the service's own answer
+        std::chrono::milliseconds wait;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"confirmed", std::nullopt, 0ms, true},
+        {"refused", answer(500, {{"error", "boom"}}), 0ms, false},
+        {"no answer in time", heldAnswer(200), 16s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->reset();
+        fake->enableAccounts();
+        auto state = makeState(familyStore());
+        signInByCode(*state, ada);
+        if (c.logoutAnswer) fake->script("POST", "account/logout", {*c.logoutAnswer});
+        QSignalSpy credentialChanges(state.get(), &ZenthState::zenthCredentialChanged);
+
+        bool done = false;
+        state->signOutOfAccount([&done] { done = true; });
+        if (c.wait.count()) {
+            processEventsUntil([&] { return fake->held() > 0; });
+            clock.advance(c.wait);
+        }
+        ASSERT_TRUE(processEventsUntil([&done] { return done; }));
+        fake->release();
+
+        EXPECT_FALSE(state->hasAccount());
+        EXPECT_FALSE(state->zenthCredential());
+        EXPECT_FALSE(state->license());
+        EXPECT_FALSE(state->accountEmail());
+        EXPECT_EQ(credentialChanges.count(), 1);
+        EXPECT_TRUE(keyringItems(item("account.token")).isEmpty());
+        EXPECT_TRUE(keyringItems(item("account.email")).isEmpty());
+        EXPECT_EQ(routes().filter("account/logout").size(), 1);
+        const std::optional<QString> expected =
+            c.confirmed ? std::nullopt : std::optional(keltoui::AccountTexts::logoutNotConfirmed());
+        EXPECT_EQ(state->deviceProblem(), expected);
+        auto next = makeState(familyStore());
+        EXPECT_FALSE(next->hasAccount());
+    }
+}
+
+TEST_F(ZenthStateTest, SignInClearsTheDeviceProblemAndAnotherAccountNotifiesReaders) {
+    auto state = makeState();
+    signInByCode(*state, ada);
+    fake->script("POST", "account/logout", {answer(500)});
+    bool done = false;
+    state->signOutOfAccount([&done] { done = true; });
+    processEventsUntil([&done] { return done; });
+    ASSERT_TRUE(state->deviceProblem());
+    fake->reset();
+    fake->enableAccounts();
+
+    signInByCode(*state, ada);
+    EXPECT_FALSE(state->deviceProblem());
+    QSignalSpy credentialChanges(state.get(), &ZenthState::zenthCredentialChanged);
+    const auto first = state->license();
+    signInByCode(*state, QStringLiteral("grace@example.org"));
+    EXPECT_EQ(credentialChanges.count(), 1);
+    EXPECT_NE(state->license()->lid(), first->lid());
+    EXPECT_EQ(state->accountEmail(), "grace@example.org");
+}
+
+TEST_F(ZenthStateTest, DevicesLoadRenameAndSignOut) {
+    auto state = makeState();
+    // Signed out: one placeholder for this device, named after the device.
+    bool done = false;
+    state->loadDevices([&done] { done = true; });
+    processEventsUntil([&done] { return done; });
+    EXPECT_EQ(state->deviceName(), device->name());
+    auto listed = state->listedDevices();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id, "this-device");
+    EXPECT_EQ(listed[0].name, device->name());
+    EXPECT_EQ(listed[0].platform, "linux");
+    EXPECT_EQ(listed[0].kind, "computer");
+    EXPECT_EQ(listed[0].lastSeen, double(clock.now().toMSecsSinceEpoch()));
+    EXPECT_EQ(listed[0].current, std::optional(true));
+
+    signInByCode(*state, ada);
+    // A second device of the same account.
+    auto phone = makeService(makeDevice(std::make_shared<zenthaccess::MemoryZenthDeviceStore>()));
+    std::optional<QString> requested;
+    phone->requestCode(ada, [&](auto) { requested = fake->mail(ada).value("code").toString(); });
+    processEventsUntil([&] { return requested.has_value(); });
+    std::optional<QString> phoneId;
+    phone->signIn(ada, *requested, [&](auto outcome) {
+        phoneId = outcome.ok() ? outcome.value().deviceId.value_or("") : QString();
+    });
+    processEventsUntil([&] { return phoneId.has_value(); });
+
+    done = false;
+    state->loadDevices([&done] { done = true; });
+    processEventsUntil([&done] { return done; });
+    listed = state->listedDevices();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].current, std::optional(true));
+    EXPECT_EQ(listed[1].id, *phoneId);
+    EXPECT_EQ(listed[1].current, std::optional(false));
+
+    done = false;
+    state->rename(*phoneId, QStringLiteral(" \tAdas Telefon\t "), [&done] { done = true; });
+    processEventsUntil([&done] { return done; });
+    EXPECT_EQ(state->listedDevices()[1].name, "Adas Telefon");
+    // A blank name sends nothing.
+    const int requests = fake->log().size();
+    done = false;
+    state->rename(*phoneId, QStringLiteral(" \t "), [&done] { done = true; });
+    processEventsUntil([&done] { return done; });
+    EXPECT_EQ(fake->log().size(), requests);
+
+    done = false;
+    state->signOut(*phoneId, [&done] { done = true; });
+    processEventsUntil([&done] { return done; });
+    ASSERT_EQ(state->listedDevices().size(), 1);
+    EXPECT_EQ(state->listedDevices()[0].current, std::optional(true));
+    EXPECT_FALSE(state->deviceProblem());
+}
+
+TEST_F(ZenthStateTest, LoadDevicesFallsBackToTheDeviceListAndReportsWhatTheUserCanActOn) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        QJsonObject overview;
+        std::optional<QJsonObject> list;
+        std::chrono::milliseconds wait;
+        int devices;
+        std::optional<QString> problem;
+    };
+    const QString noConnection = QStringLiteral("Keine Verbindung zum Server. Später noch einmal versuchen.");
+    const QString clockText =
+        QStringLiteral("Die Uhr dieses Geräts geht falsch. Bitte Datum und Uhrzeit automatisch einstellen.");
+    const Case cases[] = {
+        {"overview refused, list answers", answer(500), std::nullopt, 0ms, 1, std::nullopt},
+        {"both refused", answer(500), answer(500), 0ms, 1, noConnection},
+        {"list refuses the clock", answer(400, {{"error", "bad_timestamp"}}),
+         answer(400, {{"error", "bad_timestamp"}}), 0ms, 1, clockText},
+        {"server not reached", heldAnswer(200), answer(500), 16s, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->reset();
+        fake->enableAccounts();
+        auto state = makeState(familyStore());
+        signInByCode(*state, ada);
+        fake->script("GET", "account", {c.overview});
+        if (c.list) fake->script("GET", "account/devices", {*c.list});
+        bool done = false;
+        state->loadDevices([&done] { done = true; });
+        if (c.wait.count()) {
+            processEventsUntil([&] { return fake->held() > 0; });
+            clock.advance(c.wait);
+        }
+        ASSERT_TRUE(processEventsUntil([&done] { return done; }));
+        fake->release();
+        EXPECT_EQ(state->listedDevices().size(), c.devices);
+        EXPECT_EQ(state->deviceProblem(), c.problem);
+        EXPECT_EQ(routes().filter(QRegularExpression("^GET account/devices$")).size(), 1);
+    }
+}
+
+TEST_F(ZenthStateTest, DeletingTheAccountNeedsTheMailedCodeAndForgetsTheSession) {
+    auto state = makeState();
+    signInByCode(*state, ada);
+    Answer answer;
+    state->requestDeletionCode([&answer](std::optional<QString> problem) { answer = problem; });
+    processEventsUntil([&answer] { return answer.has_value(); });
+    ASSERT_EQ(answer, succeeded);
+    const QString code = fake->mail(ada).value(QLatin1String("code")).toString();
+
+    answer.reset();
+    state->deleteAccount(code == "000000" ? "111111" : "000000",
+                         [&answer](std::optional<QString> problem) { answer = problem; });
+    processEventsUntil([&answer] { return answer.has_value(); });
+    EXPECT_EQ(answer, Answer(QStringLiteral("Der Code stimmt nicht. Noch 2 Versuche.")));
+    EXPECT_TRUE(state->hasAccount());
+
+    answer.reset();
+    state->deleteAccount(code, [&answer](std::optional<QString> problem) { answer = problem; });
+    processEventsUntil([&answer] { return answer.has_value(); });
+    EXPECT_EQ(answer, succeeded);
+    EXPECT_FALSE(state->hasAccount());
+    EXPECT_FALSE(state->accountEmail());
+    EXPECT_TRUE(keyringItems(item("account.token")).isEmpty());
+    EXPECT_TRUE(keyringItems(item("account.email")).isEmpty());
+    // The service forgot the account: signing in again makes a new one.
+    signInByCode(*state, ada);
+    EXPECT_EQ(state->license()->lid(), std::optional<QString>("acc-3"));
+}
+
+TEST_F(ZenthStateTest, SharedDefaultsAreTheFamilyFileAndGiveUpAnOldAddress) {
+    const auto defaults = ZenthState::sharedDefaults();
+    EXPECT_EQ(defaults->fileName(), config->path() + "/kelto/group.app.kelto.shared.conf");
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(defaults->fileName()).permissions() & others);
+    familyStore().setValue(testsupport::token("acc-9"), "account.token");
+    defaults->setValue(ZenthState::emailKey, ada);
+    defaults->sync();
+
+    auto state = makeState();
+    EXPECT_EQ(state->accountEmail(), ada);
+    EXPECT_EQ(keyringItems(item("account.email")).size(), 1);
+    EXPECT_EQ(configFilesContaining(ada), QStringList());
+}
+
+TEST(ZenthStateLanguage, GermanForEveryGermanLocaleElseEnglish) {
+    const std::pair<QLocale, QString> cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "de"},
+        {QLocale(QLocale::German, QLocale::Switzerland), "de"},
+        {QLocale(QLocale::German, QLocale::Austria), "de"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "en"},
+        {QLocale(QLocale::French, QLocale::France), "en"},
+        {QLocale::c(), "en"},
+    };
+    for (const auto& [locale, code] : cases)
+        EXPECT_EQ(ZenthState::preferredLanguageCode(locale), code) << locale.name().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+// A real process with the application's delegate, for the tests of the ways out: it stands in for
+// the application with a recording that has to be stopped and saved before the process ends.
+//   shell_driver <file>
+// writes "recording" into <file>, prints "ready" and then takes commands on standard input:
+// "terminate-request" (an ordinary terminate request, as Ctrl+Q sends; answered "alive" when the
+// process stays), "exit" (the event loop ended directly) and "show-window regular|accessory" (shows
+// a window under that task bar policy; answered "window <X11 id>"). Stopping the recording takes a few
+// turns of the event loop and appends "saved".
+#include "App/Sources/KeltoAppDelegate.h"
+#include "KeltoUI/Shell/AppShell.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcDriver, "veskara.test")
+
+namespace {
+
+void append(const QString& path, const QByteArray& line) {
+    QFile file(path);
+    if (file.open(QIODevice::Append)) file.write(line + '\n');
+}
+
+void say(const QByteArray& line) {
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: shell_driver <file>\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    app::KeltoAppDelegate delegate(app);
+    // The recording stops in steps, as a real one finishes its transcribers and files.
+    keltoui::AppShell::hooks().beforeQuit = [path](keltoui::AppShell::Action done) {
+        qCInfo(lcDriver, "stopping the recording");
+        QTimer::singleShot(0, [path, done] {
+            QTimer::singleShot(0, [path, done] {
+                append(path, "saved");
+                qCInfo(lcDriver, "recording saved");
+                done();
+            });
+        });
+    };
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    append(path, "recording");
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (count <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        const QByteArray command = QByteArray(buffer, count).trimmed();
+        if (command == "terminate-request") {
+            QCoreApplication::quit();
+            QTimer::singleShot(0, [] { say("alive"); });
+        } else if (command == "exit") {
+            QCoreApplication::exit(0);
+        } else if (command.startsWith("show-window ")) {
+            delegate.setActivationPolicy(command.endsWith("accessory") ? keltoui::ActivationPolicy::accessory
+                                                                       : keltoui::ActivationPolicy::regular);
+            auto* window = new QWindow;
+            window->setObjectName(QStringLiteral("main"));
+            window->resize(200, 100);
+            window->show();
+            QTimer::singleShot(
+                100, [window] { say(QByteArray("window ") + QByteArray::number(window->winId())); });
+        }
+    });
+    QTimer::singleShot(0, [] { say("ready"); });
+    return app.exec();
+}
