@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include <cstring>
+#include <type_traits>
 #include <sqlite3.h>
 
 namespace sql {
@@ -226,8 +227,8 @@ void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QSt
 
 } // namespace
 
-void Connection::query(const QString& sql, const Arguments& arguments,
-                       const std::function<void(const Row&)>& onRow) {
+// Steps the statement to its end, or until `onRow` returns false.
+template <class OnRow> void Connection::run(const QString& sql, const Arguments& arguments, const OnRow& onRow) {
     Lease lease = statement(sql);
     Statement* s = lease.statement;
     bind(db_, s->stmt, arguments, sql);
@@ -237,16 +238,31 @@ void Connection::query(const QString& sql, const Arguments& arguments,
         stepping_ = s;
         const int rc = sqlite3_step(s->stmt);
         if (rc == SQLITE_ROW) {
-            if (onRow) {
+            if constexpr (!std::is_same_v<OnRow, std::nullptr_t>) {
                 stepping_ = scope.outer;
                 Row row(s);
-                onRow(row);
+                if (!onRow(row)) break;
             }
             continue;
         }
         if (rc == SQLITE_DONE) break;
         fail(rc, sql);
     }
+}
+
+void Connection::query(const QString& sql, const Arguments& arguments,
+                       const std::function<void(const Row&)>& onRow) {
+    if (!onRow) return run(sql, arguments, nullptr);
+    run(sql, arguments, [&onRow](const Row& row) {
+        onRow(row);
+        return true;
+    });
+}
+
+void Connection::queryWhile(const QString& sql, const Arguments& arguments,
+                            const std::function<bool(const Row&)>& onRow) {
+    if (!onRow) return run(sql, arguments, nullptr);
+    run(sql, arguments, onRow);
 }
 
 void Connection::execute(const QString& sql, const Arguments& arguments) {

@@ -58,6 +58,9 @@ public:
 
     // Calls `onRow` for each result row. The row is valid only during the call.
     void query(const QString& sql, const Arguments& arguments, const std::function<void(const Row&)>& onRow);
+    // As query, but ends the statement after the first row for which `onRow` returns false: for
+    // reads that need only the first rows of a long result.
+    void queryWhile(const QString& sql, const Arguments& arguments, const std::function<bool(const Row&)>& onRow);
 
     // The first column of every row / of the first row.
     template <class T> QList<T> fetchColumn(const QString& sql, const Arguments& arguments = {});
@@ -87,6 +90,7 @@ private:
     explicit Connection(sqlite3* db, QString path);
 
     Lease statement(const QString& sql);
+    template <class OnRow> void run(const QString& sql, const Arguments& arguments, const OnRow& onRow);
     std::unique_ptr<Statement> prepare(const QString& sql, const char** tail = nullptr, int length = -1);
     void statementFinished();
     [[noreturn]] void fail(int code, const QString& sql) const;

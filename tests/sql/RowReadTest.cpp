@@ -194,3 +194,24 @@ TEST(RowRead, RecordReaderReadsEveryRowAsDecodeRecordDoes) {
     });
     compareAll();
 }
+
+// A read that stops early ends its statement: the same text runs again from the first row, and
+// SQLite itself (which refuses to drop a table a statement is still reading) sees nothing pending.
+TEST(RowRead, QueryWhileEndsTheStatementAfterTheRowThatStopsIt) {
+    auto db = DatabaseQueue::inMemory();
+    db->write([](Connection& c) {
+        c.executeScript(QStringLiteral("CREATE TABLE n (v); INSERT INTO n VALUES (1), (2), (3), (4), (5);"));
+        const QString select = QStringLiteral("SELECT v FROM n ORDER BY v");
+        for (int round = 0; round < 2; ++round) {
+            QList<qint64> seen;
+            c.queryWhile(select, {}, [&seen](const Row& row) {
+                seen.append(row.get<qint64>(0));
+                return seen.size() < 2;
+            });
+            EXPECT_EQ(seen, (QList<qint64>{1, 2}));
+        }
+        EXPECT_EQ(c.fetchColumn<qint64>(select), (QList<qint64>{1, 2, 3, 4, 5}));
+        c.queryWhile(select, {}, [](const Row&) { return false; });
+        EXPECT_NO_THROW(c.execute(QStringLiteral("DROP TABLE n")));
+    });
+}
