@@ -272,13 +272,15 @@ QList<qint64> mappedHistory(sql::Connection& db, const HistoryQuery& query, cons
                             qint64 wanted) {
     const std::optional<HistoryFilter> filter = historyFilter(query, std::nullopt);
     QList<qint64> found;
-    db.query(QStringLiteral("SELECT rowid, id FROM meeting WHERE %1 ORDER BY startedAt DESC, rowid DESC")
-                 .arg(filter->where),
-             filter->arguments, [&](const sql::Row& row) {
-                 if (wanted >= 0 && found.size() >= wanted) return;
-                 const qint64 rowid = row.get<qint64>(0);
-                 if (search.matches(rowid) && isIdBlob(row, 1)) found.append(rowid);
-             });
+    if (wanted == 0) return found;
+    // A page ends the read once it is full: the meetings after it are not looked at.
+    db.queryWhile(QStringLiteral("SELECT rowid, id FROM meeting WHERE %1 ORDER BY startedAt DESC, rowid DESC")
+                      .arg(filter->where),
+                  filter->arguments, [&](const sql::Row& row) {
+                      const qint64 rowid = row.get<qint64>(0);
+                      if (search.matches(rowid) && isIdBlob(row, 1)) found.append(rowid);
+                      return wanted < 0 || found.size() < wanted;
+                  });
     return found;
 }
 
