@@ -1,8 +1,8 @@
 #include "Connection.h"
 
 #include <cstring>
-#include <type_traits>
 #include <sqlite3.h>
+#include <type_traits>
 
 namespace sql {
 
@@ -228,7 +228,8 @@ void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QSt
 } // namespace
 
 // Steps the statement to its end, or until `onRow` returns false.
-template <class OnRow> void Connection::run(const QString& sql, const Arguments& arguments, const OnRow& onRow) {
+template <class OnRow>
+void Connection::run(const QString& sql, const Arguments& arguments, const OnRow& onRow) {
     Lease lease = statement(sql);
     Statement* s = lease.statement;
     bind(db_, s->stmt, arguments, sql);

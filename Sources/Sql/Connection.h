@@ -60,7 +60,8 @@ public:
     void query(const QString& sql, const Arguments& arguments, const std::function<void(const Row&)>& onRow);
     // As query, but ends the statement after the first row for which `onRow` returns false: for
     // reads that need only the first rows of a long result.
-    void queryWhile(const QString& sql, const Arguments& arguments, const std::function<bool(const Row&)>& onRow);
+    void queryWhile(const QString& sql, const Arguments& arguments,
+                    const std::function<bool(const Row&)>& onRow);
 
     // The first column of every row / of the first row.
     template <class T> QList<T> fetchColumn(const QString& sql, const Arguments& arguments = {});
