@@ -204,6 +204,25 @@ struct SherpaOnnxOfflineFunASRNanoModelConfig {
     int32_t itn;
     const char* hotwords;
 };
+struct SherpaOnnxOfflineQwen3ASRModelConfig {
+    const char* conv_frontend;
+    const char* encoder;
+    const char* decoder;
+    const char* tokenizer;
+    int32_t max_total_len;
+    int32_t max_new_tokens;
+    float temperature;
+    float top_p;
+    int32_t seed;
+    const char* hotwords;
+};
+struct SherpaOnnxOfflineCohereTranscribeModelConfig {
+    const char* encoder;
+    const char* decoder;
+    const char* language;
+    int32_t use_punct;
+    int32_t use_itn;
+};
 struct SherpaOnnxOfflineModelConfig {
     SherpaOnnxOfflineTransducerModelConfig transducer;
     SherpaOnnxOfflineSingleModelConfig paraformer;
@@ -229,6 +248,8 @@ struct SherpaOnnxOfflineModelConfig {
     SherpaOnnxOfflineSingleModelConfig medasr;
     SherpaOnnxOfflineFunASRNanoModelConfig funasr_nano;
     SherpaOnnxOfflineSingleModelConfig fire_red_asr_ctc;
+    SherpaOnnxOfflineQwen3ASRModelConfig qwen3_asr;
+    SherpaOnnxOfflineCohereTranscribeModelConfig cohere_transcribe;
 };
 struct SherpaOnnxOfflineLMConfig {
     const char* model;
@@ -292,8 +313,12 @@ const float* SherpaOnnxSpeakerEmbeddingExtractorComputeEmbedding(const SherpaOnn
                                                                  const SherpaOnnxOnlineStream* stream);
 void SherpaOnnxSpeakerEmbeddingExtractorDestroyEmbedding(const float* embedding);
 
+struct SherpaOnnxOfflineSpeakerSegmentationPyannoteModelConfig {
+    const char* model;
+    float window_shift_ratio;
+};
 struct SherpaOnnxOfflineSpeakerSegmentationModelConfig {
-    SherpaOnnxOfflineSingleModelConfig pyannote;
+    SherpaOnnxOfflineSpeakerSegmentationPyannoteModelConfig pyannote;
     int32_t num_threads;
     int32_t debug;
     const char* provider;
@@ -301,6 +326,7 @@ struct SherpaOnnxOfflineSpeakerSegmentationModelConfig {
 struct SherpaOnnxFastClusteringConfig {
     int32_t num_clusters; // above 0: the threshold is not used
     float threshold;
+    int32_t compute_confidence;
 };
 struct SherpaOnnxOfflineSpeakerDiarizationConfig {
     SherpaOnnxOfflineSpeakerSegmentationModelConfig segmentation;

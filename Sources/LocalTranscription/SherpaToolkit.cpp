@@ -27,6 +27,15 @@ void requireFiles(const QString& folder, std::initializer_list<const char*> name
             throw SpeechToolkitError(QStringLiteral("Modelldatei fehlt: %1").arg(QLatin1String(name)));
 }
 
+// The library lets ONNX Runtime's exceptions (a corrupt model file) pass through its C functions.
+template <typename F> auto guarded(F&& call) {
+    try {
+        return call();
+    } catch (const std::exception& error) {
+        throw SpeechToolkitError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
 int threads() { return std::max(1, std::min(4, QThread::idealThreadCount() / 2)); }
 
 std::vector<TokenTiming> tokensOf(const char* const* texts, const float* starts, const float* durations,
@@ -53,7 +62,12 @@ public:
         const SherpaOnnxOfflineStream* stream = SherpaOnnxCreateOfflineStream(recognizer_);
         if (!stream) throw SpeechToolkitError(QStringLiteral("Die Erkennung konnte nicht starten."));
         SherpaOnnxAcceptWaveformOffline(stream, sampleRate, samples.data(), static_cast<int32_t>(samples.size()));
-        SherpaOnnxDecodeOfflineStream(recognizer_, stream);
+        try {
+            SherpaOnnxDecodeOfflineStream(recognizer_, stream);
+        } catch (const std::exception& error) {
+            SherpaOnnxDestroyOfflineStream(stream);
+            throw SpeechToolkitError(QString::fromLocal8Bit(error.what()));
+        }
         const SherpaOnnxOfflineRecognizerResult* result = SherpaOnnxGetOfflineStreamResult(stream);
         Recognition recognition;
         if (result) {
@@ -89,7 +103,7 @@ public:
         config.model_config.provider = "cpu";
         config.decoding_method = "greedy_search";
         config.max_active_paths = 4;
-        recognizer_ = SherpaOnnxCreateOnlineRecognizer(&config);
+        recognizer_ = guarded([&] { return SherpaOnnxCreateOnlineRecognizer(&config); });
         if (!recognizer_) throw SpeechToolkitError(QStringLiteral("Das Live-Modell konnte nicht geladen werden."));
         reset();
     }
@@ -112,7 +126,10 @@ public:
     }
     void process() override {
         if (!stream_) throw SpeechToolkitError(QStringLiteral("Das Live-Modell ist nicht geladen."));
-        while (SherpaOnnxIsOnlineStreamReady(recognizer_, stream_)) SherpaOnnxDecodeOnlineStream(recognizer_, stream_);
+        guarded([&] {
+            while (SherpaOnnxIsOnlineStreamReady(recognizer_, stream_)) SherpaOnnxDecodeOnlineStream(recognizer_, stream_);
+            return 0;
+        });
     }
     QString transcript() override { return current().text; }
     std::vector<TokenTiming> takeTokens() override {
@@ -188,7 +205,7 @@ std::vector<std::pair<double, double>> SherpaToolkit::speechRanges(const QString
     config.sample_rate = sampleRate;
     config.num_threads = 1;
     config.provider = "cpu";
-    const SherpaOnnxVoiceActivityDetector* vad = SherpaOnnxCreateVoiceActivityDetector(&config, 60.0f);
+    const SherpaOnnxVoiceActivityDetector* vad = guarded([&] { return SherpaOnnxCreateVoiceActivityDetector(&config, 60.0f); });
     if (!vad) throw SpeechToolkitError(QStringLiteral("Das Sprachpausenmodell konnte nicht geladen werden."));
     std::vector<std::pair<double, double>> ranges;
     const auto collect = [&] {
@@ -227,7 +244,7 @@ std::unique_ptr<BatchRecognizer> SherpaToolkit::loadBatch(const QString& folder)
     config.model_config.model_type = "nemo_transducer";
     config.decoding_method = "greedy_search";
     config.max_active_paths = 4;
-    const SherpaOnnxOfflineRecognizer* recognizer = SherpaOnnxCreateOfflineRecognizer(&config);
+    const SherpaOnnxOfflineRecognizer* recognizer = guarded([&] { return SherpaOnnxCreateOfflineRecognizer(&config); });
     if (!recognizer) throw SpeechToolkitError(QStringLiteral("Das Modell konnte nicht geladen werden."));
     return std::make_unique<SherpaBatchRecognizer>(recognizer);
 }
@@ -245,6 +262,7 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
     SherpaOnnxOfflineSpeakerDiarizationConfig config;
     std::memset(&config, 0, sizeof config);
     config.segmentation.pyannote.model = segmentation.constData();
+    config.segmentation.pyannote.window_shift_ratio = static_cast<float>(settings.stepRatio);
     config.segmentation.num_threads = threads();
     config.segmentation.provider = "cpu";
     config.embedding = {embedding.constData(), threads(), 0, "cpu"};
@@ -254,11 +272,16 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
     config.clustering.threshold = static_cast<float>(1.0 - settings.clusteringThreshold);
     config.min_duration_on = static_cast<float>(settings.minSpeechSeconds);
     config.min_duration_off = static_cast<float>(settings.minSilenceSeconds);
-    const SherpaOnnxOfflineSpeakerDiarization* diarizer = SherpaOnnxCreateOfflineSpeakerDiarization(&config);
+    const SherpaOnnxOfflineSpeakerDiarization* diarizer =
+        guarded([&] { return SherpaOnnxCreateOfflineSpeakerDiarization(&config); });
     if (!diarizer) throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
     Diarization out;
-    const SherpaOnnxOfflineSpeakerDiarizationResult* result =
-        SherpaOnnxOfflineSpeakerDiarizationProcess(diarizer, samples.data(), static_cast<int32_t>(samples.size()));
+    const SherpaOnnxOfflineSpeakerDiarizationResult* result = nullptr;
+    try {
+        result = SherpaOnnxOfflineSpeakerDiarizationProcess(diarizer, samples.data(), static_cast<int32_t>(samples.size()));
+    } catch (const std::exception&) {
+        result = nullptr;
+    }
     if (result) {
         const int32_t count = SherpaOnnxOfflineSpeakerDiarizationResultGetNumSegments(result);
         const SherpaOnnxOfflineSpeakerDiarizationSegment* segments =
@@ -273,7 +296,8 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
     if (settings.chunkEmbeddings) {
         // The toolkit hands out no chunk embeddings: one embedding per segment long enough for one.
         const SherpaOnnxSpeakerEmbeddingExtractorConfig extractorConfig{embedding.constData(), threads(), 0, "cpu"};
-        const SherpaOnnxSpeakerEmbeddingExtractor* extractor = SherpaOnnxCreateSpeakerEmbeddingExtractor(&extractorConfig);
+        const SherpaOnnxSpeakerEmbeddingExtractor* extractor =
+            guarded([&] { return SherpaOnnxCreateSpeakerEmbeddingExtractor(&extractorConfig); });
         if (!extractor) throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
         int chunk = 0;
         for (const SpeakerSegment& s : out.segments) {
