@@ -10,7 +10,8 @@ namespace app {
 class LocalSpeechToolkitAdapter : public LocalSpeechToolkit {
 public:
     bool isInstalled(LocalSpeechModel model) const override;
-    std::unique_ptr<livetranscription::LiveTranscriber> makeLiveTranscriber(audiocapture::TrackKind track) override;
+    std::unique_ptr<livetranscription::LiveTranscriber>
+    makeLiveTranscriber(audiocapture::TrackKind track) override;
 };
 
 } // namespace app

@@ -1,7 +1,6 @@
 #include "App/Sources/TranscriptionSettings.h"
 
 #include "App/Sources/LocalSpeechToolkitAdapter.h"
-
 #include "AudioCapture/RecordingStore.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "LiveTranscription/SonioxWire.h"

@@ -23,7 +23,8 @@ public:
     void report(BatchOutcome outcome) {
         auto self = shared_from_this();
         QMetaObject::invokeMethod(
-            context_.get(), [self, outcome = std::move(outcome)]() mutable { self->deliver(std::move(outcome)); },
+            context_.get(),
+            [self, outcome = std::move(outcome)]() mutable { self->deliver(std::move(outcome)); },
             Qt::QueuedConnection);
     }
     void cancel() override {
@@ -34,7 +35,8 @@ public:
     // The last reference of a worker is given up on the caller's thread, where the context lives.
     static void release(std::shared_ptr<LocalRun> run) {
         QObject* context = run->context_.get();
-        QMetaObject::invokeMethod(context, [run = std::move(run)] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [run = std::move(run)] {}, Qt::QueuedConnection);
     }
 
 private:
@@ -56,7 +58,9 @@ private:
 LocalBatchTranscriber::LocalBatchTranscriber(std::shared_ptr<LocalSpeechEngine> engine, support::Clock& clock)
     : engine_(std::move(engine)), clock_(clock) {}
 
-QString LocalBatchTranscriber::modelText() { return QStringLiteral("parakeet-ultra + pyannote/wespeaker"); }
+QString LocalBatchTranscriber::modelText() {
+    return QStringLiteral("parakeet-ultra + pyannote/wespeaker");
+}
 
 std::shared_ptr<BatchRun> LocalBatchTranscriber::transcribe(const QString& file, const BatchOptions& options,
                                                             BatchProgress progress, BatchDone done) {
@@ -69,7 +73,8 @@ std::shared_ptr<BatchRun> LocalBatchTranscriber::transcribe(const QString& file,
         else
             minimum = options.speakers->count;
     }
-    std::thread([run, engine = engine_, &clock = clock_, file, exact, minimum, progress = std::move(progress)]() mutable {
+    std::thread([run, engine = engine_, &clock = clock_, file, exact, minimum,
+                 progress = std::move(progress)]() mutable {
         const auto finally = qScopeGuard([&run] { LocalRun::release(std::move(run)); });
         try {
             if (!LocalModelFiles::isInstalled(LocalSpeechModel::final))
@@ -77,7 +82,8 @@ std::shared_ptr<BatchRun> LocalBatchTranscriber::transcribe(const QString& file,
             const QDateTime started = clock.now();
             if (progress) progress(QStringLiteral("Text wird auf diesem Mac erkannt \u2026"));
             std::vector<LocalTurns::Word> words;
-            for (const WordTiming& w : engine->transcribeWords(file).result()) words.push_back({w.text, w.start, w.end});
+            for (const WordTiming& w : engine->transcribeWords(file).result())
+                words.push_back({w.text, w.start, w.end});
             if (run->isCancelled()) return;
             if (progress) progress(QStringLiteral("Sprecher werden auf diesem Mac getrennt \u2026"));
             std::vector<LocalTurns::Turn> turns;
@@ -95,8 +101,8 @@ std::shared_ptr<BatchRun> LocalBatchTranscriber::transcribe(const QString& file,
         } catch (const support::Error& error) {
             run->report(BatchFailure(BatchError::providerFailed(BatchProvider::local, error.description())));
         } catch (const std::exception& error) {
-            run->report(
-                BatchFailure(BatchError::providerFailed(BatchProvider::local, QString::fromLocal8Bit(error.what()))));
+            run->report(BatchFailure(
+                BatchError::providerFailed(BatchProvider::local, QString::fromLocal8Bit(error.what()))));
         }
     }).detach();
     return run;

@@ -7,9 +7,11 @@ namespace localtranscription {
 
 using namespace livetranscription;
 
-LocalLiveTranscriber::LocalLiveTranscriber(audiocapture::TrackKind track, std::shared_ptr<LocalSpeechEngine> engine,
-                                           bool segmenting, support::Clock& clock, QObject* parent)
-    : LiveTranscriber(parent), track_(track), engine_(std::move(engine)), segmenting_(segmenting), clock_(clock) {}
+LocalLiveTranscriber::LocalLiveTranscriber(audiocapture::TrackKind track,
+                                           std::shared_ptr<LocalSpeechEngine> engine, bool segmenting,
+                                           support::Clock& clock, QObject* parent)
+    : LiveTranscriber(parent), track_(track), engine_(std::move(engine)), segmenting_(segmenting),
+      clock_(clock) {}
 
 LocalLiveTranscriber::~LocalLiveTranscriber() {
     {
@@ -21,7 +23,9 @@ LocalLiveTranscriber::~LocalLiveTranscriber() {
     if (worker_.joinable()) worker_.join();
 }
 
-QString LocalLiveTranscriber::failurePrefix() { return QStringLiteral("Nemotron: "); }
+QString LocalLiveTranscriber::failurePrefix() {
+    return QStringLiteral("Nemotron: ");
+}
 
 void LocalLiveTranscriber::start() {
     if (started_ || finishing_) return;
@@ -47,7 +51,8 @@ void LocalLiveTranscriber::finish(std::chrono::milliseconds maxWait) {
     }
     audioReady_.notify_all();
     if (!started_) {
-        QMetaObject::invokeMethod(this, [this] { complete(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { complete(); }, Qt::QueuedConnection);
         return;
     }
     deadline_ = clock_.schedule(maxWait, this, [this] {
@@ -70,7 +75,8 @@ void LocalLiveTranscriber::run() {
     }
     pump();
     shutDown();
-    QMetaObject::invokeMethod(this, [this] { complete(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { complete(); }, Qt::QueuedConnection);
 }
 
 void LocalLiveTranscriber::pump() {
@@ -95,7 +101,8 @@ void LocalLiveTranscriber::handle(const std::vector<std::int16_t>& block) {
     receivedSamples_ += static_cast<qint64>(block.size());
     if (failed_ || !manager_ || block.empty()) return;
     std::vector<float> buffer(block.size());
-    for (std::size_t i = 0; i < block.size(); ++i) buffer[i] = static_cast<float>(block[i]) * (1.0f / 32768.0f);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        buffer[i] = static_cast<float>(block[i]) * (1.0f / 32768.0f);
     try {
         manager_->append(buffer);
         manager_->process();
@@ -108,13 +115,15 @@ void LocalLiveTranscriber::handle(const std::vector<std::int16_t>& block) {
     }
     if (segmenting_) {
         segmenter_.add(manager_->takeTokens());
-        for (const LocalSegmenter::Section& s : segmenter_.closed(static_cast<double>(receivedSamples_) / 16000.0))
+        for (const LocalSegmenter::Section& s :
+             segmenter_.closed(static_cast<double>(receivedSamples_) / 16000.0))
             post(FinalSegment{segment(s.text, s.startMs, s.endMs)});
         const std::optional<LocalSegmenter::Section> open = LocalSegmenter::section(segmenter_.pending);
         const QString text = open ? open->text : QString();
         if (text != lastPartial_) {
             lastPartial_ = text;
-            post(VolatileSegment{open ? std::optional(segment(open->text, open->startMs, open->endMs)) : std::nullopt});
+            post(VolatileSegment{open ? std::optional(segment(open->text, open->startMs, open->endMs))
+                                      : std::nullopt});
         }
     } else {
         const QString text = manager_->transcript().trimmed();

@@ -23,8 +23,9 @@ class LocalLiveTranscriber : public livetranscription::LiveTranscriber {
     Q_OBJECT
 
 public:
-    LocalLiveTranscriber(audiocapture::TrackKind track, std::shared_ptr<LocalSpeechEngine> engine, bool segmenting,
-                         support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
+    LocalLiveTranscriber(audiocapture::TrackKind track, std::shared_ptr<LocalSpeechEngine> engine,
+                         bool segmenting, support::Clock& clock = support::Clock::system(),
+                         QObject* parent = nullptr);
     ~LocalLiveTranscriber() override;
 
     void start() override;

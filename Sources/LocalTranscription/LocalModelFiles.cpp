@@ -31,7 +31,8 @@ QHash<QString, std::pair<FileState, QByteArray>> checksums;
 
 std::optional<FileState> stateOf(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
     return FileState{info.st_dev, info.st_ino, info.st_size,
                      static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
@@ -58,12 +59,19 @@ std::optional<QByteArray> sha256Of(const QString& path) {
 } // namespace
 
 QString directory() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kelto/Models");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/kelto/Models");
 }
 
-QString liveFolderName() { return QStringLiteral("nemotron-live"); }
-QString finalFolderName() { return QStringLiteral("parakeet-ultra"); }
-QString diarizerFolderName() { return QStringLiteral("diarizer"); }
+QString liveFolderName() {
+    return QStringLiteral("nemotron-live");
+}
+QString finalFolderName() {
+    return QStringLiteral("parakeet-ultra");
+}
+QString diarizerFolderName() {
+    return QStringLiteral("diarizer");
+}
 
 QString folder(LocalSpeechModel model) {
     return directory() + QLatin1Char('/') +
@@ -83,27 +91,35 @@ const LiveStreamingConfig& liveConfig() {
 ModelCatalogue releaseCatalogue() {
     // The toolkit's published model files. Sizes and checksums are pinned on a machine that can
     // fetch them; an entry without them is refused by the installer rather than taken unchecked.
-    const auto file = [](const QString& path, const QString& url) { return ModelFile{path, QUrl(url), 0, {}}; };
-    const QString live = QStringLiteral(
-        "https://huggingface.co/csukuangfj/sherpa-onnx-nemo-streaming-fast-conformer-transducer-en-80ms/resolve/main/");
-    const QString parakeet =
-        QStringLiteral("https://huggingface.co/csukuangfj/sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8/resolve/main/");
+    const auto file = [](const QString& path, const QString& url) {
+        return ModelFile{path, QUrl(url), 0, {}};
+    };
+    const QString live =
+        QStringLiteral("https://huggingface.co/csukuangfj/"
+                       "sherpa-onnx-nemo-streaming-fast-conformer-transducer-en-80ms/resolve/main/");
+    const QString parakeet = QStringLiteral(
+        "https://huggingface.co/csukuangfj/sherpa-onnx-nemo-parakeet-tdt-0.6b-v3-int8/resolve/main/");
     ModelCatalogue c;
     c.live = {file(liveFolderName() + QStringLiteral("/encoder.onnx"), live + QStringLiteral("encoder.onnx")),
               file(liveFolderName() + QStringLiteral("/decoder.onnx"), live + QStringLiteral("decoder.onnx")),
               file(liveFolderName() + QStringLiteral("/joiner.onnx"), live + QStringLiteral("joiner.onnx")),
               file(liveFolderName() + QStringLiteral("/tokens.txt"), live + QStringLiteral("tokens.txt"))};
     c.final = {
-        file(finalFolderName() + QStringLiteral("/encoder.int8.onnx"), parakeet + QStringLiteral("encoder.int8.onnx")),
-        file(finalFolderName() + QStringLiteral("/decoder.int8.onnx"), parakeet + QStringLiteral("decoder.int8.onnx")),
-        file(finalFolderName() + QStringLiteral("/joiner.int8.onnx"), parakeet + QStringLiteral("joiner.int8.onnx")),
+        file(finalFolderName() + QStringLiteral("/encoder.int8.onnx"),
+             parakeet + QStringLiteral("encoder.int8.onnx")),
+        file(finalFolderName() + QStringLiteral("/decoder.int8.onnx"),
+             parakeet + QStringLiteral("decoder.int8.onnx")),
+        file(finalFolderName() + QStringLiteral("/joiner.int8.onnx"),
+             parakeet + QStringLiteral("joiner.int8.onnx")),
         file(finalFolderName() + QStringLiteral("/tokens.txt"), parakeet + QStringLiteral("tokens.txt")),
         file(diarizerFolderName() + QStringLiteral("/segmentation.onnx"),
-             QStringLiteral("https://huggingface.co/csukuangfj/sherpa-onnx-pyannote-segmentation-3-0/resolve/main/"
-                            "model.onnx")),
+             QStringLiteral(
+                 "https://huggingface.co/csukuangfj/sherpa-onnx-pyannote-segmentation-3-0/resolve/main/"
+                 "model.onnx")),
         file(diarizerFolderName() + QStringLiteral("/embedding.onnx"),
-             QStringLiteral("https://github.com/k2-fsa/sherpa-onnx/releases/download/speaker-recongition-models/"
-                            "wespeaker_en_voxceleb_resnet34.onnx")),
+             QStringLiteral(
+                 "https://github.com/k2-fsa/sherpa-onnx/releases/download/speaker-recongition-models/"
+                 "wespeaker_en_voxceleb_resnet34.onnx")),
     };
     return c;
 }

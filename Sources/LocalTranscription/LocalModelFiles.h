@@ -51,8 +51,8 @@ namespace LocalModelFiles {
 // "<data location>/kelto/Models" (~/.local/share/kelto/Models); computed on every use, not created.
 QString directory();
 // The folder names inside `directory()`.
-QString liveFolderName();   // "nemotron-live"
-QString finalFolderName();  // "parakeet-ultra"
+QString liveFolderName();     // "nemotron-live"
+QString finalFolderName();    // "parakeet-ultra"
 QString diarizerFolderName(); // "diarizer"
 QString folder(LocalSpeechModel model);
 
@@ -60,7 +60,9 @@ QString folder(LocalSpeechModel model);
 QStringList liveFiles();
 const LiveStreamingConfig& liveConfig();
 // Always `ultra`.
-inline LocalFinalVariant finalVariant() { return LocalFinalVariant::ultra; }
+inline LocalFinalVariant finalVariant() {
+    return LocalFinalVariant::ultra;
+}
 
 // The download table in use (the pinned release files); tests put their own in place.
 ModelCatalogue catalogue();

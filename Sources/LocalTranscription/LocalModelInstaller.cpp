@@ -13,7 +13,9 @@ namespace localtranscription {
 
 namespace {
 
-QString text(const char* source) { return QCoreApplication::translate("LocalModelInstaller", source); }
+QString text(const char* source) {
+    return QCoreApplication::translate("LocalModelInstaller", source);
+}
 
 bool admitted(const QUrl& url) {
     if (url.scheme() == QLatin1String("https")) return true;
@@ -30,7 +32,8 @@ public:
     ModelDownload(LocalModelInstaller& installer, QNetworkAccessManager& network, LocalSpeechModel model)
         : QObject(&installer), installer_(installer), network_(network), model_(model),
           files_(LocalModelFiles::catalogue().files(model)) {
-        for (const ModelFile& f : files_) total_ += std::max<qint64>(f.size, 0);
+        for (const ModelFile& f : files_)
+            total_ += std::max<qint64>(f.size, 0);
     }
 
     void start() {
@@ -47,12 +50,16 @@ public:
 
     void cancel() {
         cancelled_ = true;
-        if (reply_) reply_->abort();
-        else end(InstallState::missing());
+        if (reply_)
+            reply_->abort();
+        else
+            end(InstallState::missing());
     }
 
 private:
-    QString target(const ModelFile& f) const { return LocalModelFiles::directory() + QLatin1Char('/') + f.path; }
+    QString target(const ModelFile& f) const {
+        return LocalModelFiles::directory() + QLatin1Char('/') + f.path;
+    }
 
     void next() {
         while (index_ < files_.size() && LocalModelFiles::isVerified(files_[index_])) {
@@ -67,7 +74,8 @@ private:
         const ModelFile& f = files_[index_];
         QDir().mkpath(QFileInfo(target(f)).path());
         partial_ = std::make_unique<QFile>(target(f) + QStringLiteral(".partial"));
-        if (!partial_->open(QIODevice::ReadWrite)) return fail(text("Die Modelldatei kann nicht geschrieben werden."));
+        if (!partial_->open(QIODevice::ReadWrite))
+            return fail(text("Die Modelldatei kann nicht geschrieben werden."));
         offset_ = partial_->size();
         if (offset_ >= f.size) {
             // Nothing left to fetch, or more than the file can have: start over.
@@ -76,7 +84,8 @@ private:
         }
         partial_->seek(offset_);
         QNetworkRequest request(f.url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         if (offset_ > 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(offset_) + '-');
         reply_ = network_.get(request);
@@ -133,8 +142,10 @@ private:
         if (reply->error() != QNetworkReply::NoError || !started_) {
             partial_->close();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            return fail(status >= 400 ? text("Der Download ist fehlgeschlagen (HTTP %1).").arg(status)
-                                      : text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt."));
+            return fail(
+                status >= 400
+                    ? text("Der Download ist fehlgeschlagen (HTTP %1).").arg(status)
+                    : text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt."));
         }
         const ModelFile& f = files_[index_];
         const QString partialPath = partial_->fileName();
@@ -147,14 +158,17 @@ private:
             return fail(text("Die heruntergeladene Modelldatei ist beschädigt (Prüfsumme falsch)."));
         }
         QFile::remove(target(f));
-        if (!QFile::rename(partialPath, target(f))) return fail(text("Die Modelldatei kann nicht gespeichert werden."));
+        if (!QFile::rename(partialPath, target(f)))
+            return fail(text("Die Modelldatei kann nicht gespeichert werden."));
         done_ += f.size;
         ++index_;
         next();
     }
 
     void report(qint64 current = 0) {
-        if (total_ > 0) installer_.progress(model_, static_cast<double>(done_ + current) / static_cast<double>(total_), false);
+        if (total_ > 0)
+            installer_.progress(model_, static_cast<double>(done_ + current) / static_cast<double>(total_),
+                                false);
     }
     void fail(const QString& message) { end(InstallState::failed(message)); }
     void end(const InstallState& state) {
@@ -188,7 +202,8 @@ LocalModelInstaller::~LocalModelInstaller() = default;
 void LocalModelInstaller::refresh() {
     for (LocalSpeechModel model : allLocalSpeechModels)
         if (!tasks_.contains(model))
-            setState(model, LocalModelFiles::isInstalled(model) ? InstallState::installed() : InstallState::missing());
+            setState(model, LocalModelFiles::isInstalled(model) ? InstallState::installed()
+                                                                : InstallState::missing());
 }
 
 void LocalModelInstaller::setState(LocalSpeechModel model, const InstallState& state) {
@@ -248,8 +263,9 @@ void LocalModelInstaller::downloaded(LocalSpeechModel model) {
         } catch (const std::exception& error) {
             return self->finished(model, InstallState::failed(QString::fromLocal8Bit(error.what())));
         }
-        self->finished(model, LocalModelFiles::isInstalled(model) ? InstallState::installed()
-                                                                  : InstallState::failed(QStringLiteral("incomplete")));
+        self->finished(model, LocalModelFiles::isInstalled(model)
+                                  ? InstallState::installed()
+                                  : InstallState::failed(QStringLiteral("incomplete")));
     });
 }
 

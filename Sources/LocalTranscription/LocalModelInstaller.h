@@ -18,11 +18,13 @@ class ModelDownload;
 struct InstallState {
     enum class Kind { downloading, failed, missing, installed };
     Kind kind = Kind::missing;
-    double fraction = 0.0; // downloading: 0...1
+    double fraction = 0.0;  // downloading: 0...1
     bool preparing = false; // downloading: listing or preparing rather than fetching
     QString message;        // failed
 
-    static InstallState downloading(double fraction, bool preparing) { return {Kind::downloading, fraction, preparing, {}}; }
+    static InstallState downloading(double fraction, bool preparing) {
+        return {Kind::downloading, fraction, preparing, {}};
+    }
     static InstallState failed(const QString& message) { return {Kind::failed, 0.0, false, message}; }
     static InstallState missing() { return {}; }
     static InstallState installed() { return {Kind::installed, 0.0, false, {}}; }
@@ -44,7 +46,9 @@ public:
     // Re-reads the state of every model that is not being installed.
     void refresh();
     InstallState state(LocalSpeechModel model) const { return states_.value(model, InstallState::missing()); }
-    bool isInstalled(LocalSpeechModel model) const { return state(model).kind == InstallState::Kind::installed; }
+    bool isInstalled(LocalSpeechModel model) const {
+        return state(model).kind == InstallState::Kind::installed;
+    }
     bool isRunning(LocalSpeechModel model) const { return tasks_.contains(model); }
     // Starts downloading and installing, unless an install of the model runs already.
     void install(LocalSpeechModel model);

@@ -8,7 +8,8 @@ namespace localtranscription {
 
 void LocalSegmenter::add(std::span<const TokenTiming> timings) {
     for (const TokenTiming& token : timings) {
-        if (token.text.isEmpty() || token.text == QLatin1String("<blank>") || token.text == QLatin1String("<pad>"))
+        if (token.text.isEmpty() || token.text == QLatin1String("<blank>") ||
+            token.text == QLatin1String("<pad>"))
             continue;
         pending.push_back(token);
     }
@@ -18,7 +19,8 @@ std::optional<LocalSegmenter::Section> LocalSegmenter::section(std::span<const T
     const std::vector<WordTiming> words = groupWords(tokens);
     if (words.empty()) return std::nullopt;
     QStringList texts;
-    for (const WordTiming& w : words) texts << w.text;
+    for (const WordTiming& w : words)
+        texts << w.text;
     return Section{texts.join(QLatin1Char(' ')), LocalTurns::milliseconds(words.front().start),
                    LocalTurns::milliseconds(words.back().end)};
 }
@@ -59,12 +61,14 @@ std::vector<LocalSegmenter::Section> LocalSegmenter::closed(double audioSeconds)
             }
             const double cutEnd = words[*found].end;
             std::size_t count = 0;
-            while (count < pending.size() && pending[count].start < cutEnd) ++count;
+            while (count < pending.size() && pending[count].start < cutEnd)
+                ++count;
             if (count == 0) {
                 close();
                 break;
             }
-            const std::vector<TokenTiming> head(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
+            const std::vector<TokenTiming> head(pending.begin(),
+                                                pending.begin() + static_cast<std::ptrdiff_t>(count));
             pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
             if (std::optional<Section> made = section(head)) sections.push_back(std::move(*made));
             continue;

@@ -35,7 +35,8 @@ QFuture<void> LocalSpeechEngine::removeModel(LocalSpeechModel model) {
 }
 
 void LocalSpeechEngine::unloadOnWorker() {
-    for (const Recognizer& recognizer : idleLive_) recognizer->cleanup();
+    for (const Recognizer& recognizer : idleLive_)
+        recognizer->cleanup();
     idleLive_.clear();
     finalManager_.reset();
 }
@@ -70,7 +71,8 @@ std::shared_ptr<BatchRecognizer> LocalSpeechEngine::loadFinalOnWorker() {
     if (finalManager_) return finalManager_;
     if (!LocalModelFiles::isInstalled(LocalSpeechModel::final))
         throw LocalSpeechError::notInstalled(LocalSpeechModel::final);
-    std::shared_ptr<BatchRecognizer> loaded = toolkit_->loadBatch(LocalModelFiles::folder(LocalSpeechModel::final));
+    std::shared_ptr<BatchRecognizer> loaded =
+        toolkit_->loadBatch(LocalModelFiles::folder(LocalSpeechModel::final));
     finalManager_ = loaded;
     return loaded;
 }
@@ -85,8 +87,8 @@ QFuture<std::vector<WordTiming>> LocalSpeechEngine::transcribeWords(const QStrin
 }
 
 QFuture<std::optional<QString>> LocalSpeechEngine::transcribeFinal(std::vector<std::int16_t> samples) {
-    QFuture<std::shared_ptr<BatchRecognizer>> recognizer =
-        onWorker<std::shared_ptr<BatchRecognizer>>([this, empty = samples.empty()]() -> std::shared_ptr<BatchRecognizer> {
+    QFuture<std::shared_ptr<BatchRecognizer>> recognizer = onWorker<std::shared_ptr<BatchRecognizer>>(
+        [this, empty = samples.empty()]() -> std::shared_ptr<BatchRecognizer> {
             if (empty || !LocalModelFiles::isInstalled(LocalSpeechModel::final)) return nullptr;
             return loadFinalOnWorker();
         });
@@ -116,11 +118,14 @@ DiarizationSettings LocalSpeechEngine::voicePrintSettings() {
     return settings;
 }
 
-QFuture<std::vector<LocalSpeechEngine::Turn>>
-LocalSpeechEngine::diarize(const QString& file, std::optional<int> exactSpeakers, std::optional<int> minSpeakers) {
+QFuture<std::vector<LocalSpeechEngine::Turn>> LocalSpeechEngine::diarize(const QString& file,
+                                                                         std::optional<int> exactSpeakers,
+                                                                         std::optional<int> minSpeakers) {
     return onOwnThread<std::vector<Turn>>([toolkit = toolkit_, file, exactSpeakers, minSpeakers] {
-        const QString folder = LocalModelFiles::directory() + QLatin1Char('/') + LocalModelFiles::diarizerFolderName();
-        const Diarization result = toolkit->diarize(diarizeSettings(exactSpeakers, minSpeakers), folder, file);
+        const QString folder =
+            LocalModelFiles::directory() + QLatin1Char('/') + LocalModelFiles::diarizerFolderName();
+        const Diarization result =
+            toolkit->diarize(diarizeSettings(exactSpeakers, minSpeakers), folder, file);
         std::vector<Turn> turns;
         turns.reserve(result.segments.size());
         for (const SpeakerSegment& s : result.segments)
@@ -129,16 +134,18 @@ LocalSpeechEngine::diarize(const QString& file, std::optional<int> exactSpeakers
     });
 }
 
-QFuture<LocalSpeechEngine::Prints> LocalSpeechEngine::voicePrints(const QString& file, std::vector<Turn> turns,
-                                                                  double minimumSeconds) {
+QFuture<LocalSpeechEngine::Prints>
+LocalSpeechEngine::voicePrints(const QString& file, std::vector<Turn> turns, double minimumSeconds) {
     return onOwnThread<Prints>([toolkit = toolkit_, file, turns = std::move(turns), minimumSeconds] {
-        const QString folder = LocalModelFiles::directory() + QLatin1Char('/') + LocalModelFiles::diarizerFolderName();
+        const QString folder =
+            LocalModelFiles::directory() + QLatin1Char('/') + LocalModelFiles::diarizerFolderName();
         const Diarization result = toolkit->diarize(voicePrintSettings(), folder, file);
         std::vector<Segment> segments;
         for (const SpeakerSegment& s : result.segments)
             segments.push_back({s.speaker, static_cast<double>(s.start), static_cast<double>(s.end)});
         std::vector<Window> windows;
-        for (const ChunkEmbedding& c : result.chunks) windows.push_back({c.speaker, c.start, c.end, c.embedding});
+        for (const ChunkEmbedding& c : result.chunks)
+            windows.push_back({c.speaker, c.start, c.end, c.embedding});
         return prints(windows, segments, turns, minimumSeconds);
     });
 }
@@ -160,7 +167,8 @@ LocalSpeechEngine::Prints LocalSpeechEngine::prints(const std::vector<Window>& w
                 overlap[turn.speaker] += std::max(0.0, std::min(turn.end, end) - std::max(turn.start, start));
         }
         double total = 0.0;
-        for (const auto& [speaker, value] : overlap) total += value;
+        for (const auto& [speaker, value] : overlap)
+            total += value;
         if (total <= 0.0) continue;
         const QString* best = nullptr;
         double bestOverlap = 0.0;
@@ -170,10 +178,12 @@ LocalSpeechEngine::Prints LocalSpeechEngine::prints(const std::vector<Window>& w
                 bestOverlap = value;
             }
         if (bestOverlap / total < 0.7) continue;
-        std::vector<float> sum = sums.count(*best) ? sums[*best] : std::vector<float>(window.embedding.size(), 0.0f);
+        std::vector<float> sum =
+            sums.count(*best) ? sums[*best] : std::vector<float>(window.embedding.size(), 0.0f);
         if (sum.size() != window.embedding.size()) continue;
         const auto weight = static_cast<float>(bestOverlap);
-        for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += window.embedding[i] * weight;
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            sum[i] += window.embedding[i] * weight;
         sums[*best] = std::move(sum);
         seconds[*best] += bestOverlap;
     }
@@ -181,10 +191,12 @@ LocalSpeechEngine::Prints LocalSpeechEngine::prints(const std::vector<Window>& w
     for (auto& [speaker, sum] : sums) {
         if (seconds[speaker] < minimumSeconds) continue;
         float squares = 0.0f;
-        for (float v : sum) squares += v * v;
+        for (float v : sum)
+            squares += v * v;
         if (squares > 0.0f) {
             const float norm = std::sqrt(squares);
-            for (float& v : sum) v /= norm;
+            for (float& v : sum)
+                v /= norm;
         }
         result.emplace(speaker, std::move(sum));
     }
@@ -192,8 +204,9 @@ LocalSpeechEngine::Prints LocalSpeechEngine::prints(const std::vector<Window>& w
 }
 
 QFuture<std::pair<int, bool>> LocalSpeechEngine::loaded() {
-    return onWorker<std::pair<int, bool>>(
-        [this] { return std::pair<int, bool>(static_cast<int>(idleLive_.size()), finalManager_ != nullptr); });
+    return onWorker<std::pair<int, bool>>([this] {
+        return std::pair<int, bool>(static_cast<int>(idleLive_.size()), finalManager_ != nullptr);
+    });
 }
 
 } // namespace localtranscription

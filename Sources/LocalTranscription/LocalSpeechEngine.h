@@ -69,7 +69,8 @@ public:
 
     static Prints prints(const std::vector<Window>& windows, const std::vector<Segment>& segments,
                          const std::vector<Turn>& turns, double minimumSeconds);
-    static DiarizationSettings diarizeSettings(std::optional<int> exactSpeakers, std::optional<int> minSpeakers);
+    static DiarizationSettings diarizeSettings(std::optional<int> exactSpeakers,
+                                               std::optional<int> minSpeakers);
     static DiarizationSettings voicePrintSettings();
 
     // For tests: the number of idle recognisers and whether the batch recogniser is loaded.

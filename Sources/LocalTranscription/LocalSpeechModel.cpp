@@ -34,6 +34,8 @@ qint64 downloadBytes(LocalFinalVariant variant) {
     return variant == LocalFinalVariant::ultra ? 620'000'000 : 220'000'000;
 }
 
-QString LocalSpeechError::description() const { return modelName(model_) + QStringLiteral(" is not installed"); }
+QString LocalSpeechError::description() const {
+    return modelName(model_) + QStringLiteral(" is not installed");
+}
 
 } // namespace localtranscription

@@ -28,7 +28,9 @@ inline constexpr std::array<LocalFinalVariant, 2> allLocalFinalVariants{LocalFin
                                                                         LocalFinalVariant::redux};
 QString rawValue(LocalFinalVariant variant);
 qint64 downloadBytes(LocalFinalVariant variant);
-inline bool isAvailable(LocalFinalVariant) { return true; }
+inline bool isAvailable(LocalFinalVariant) {
+    return true;
+}
 
 // The error of the whole on-device side for a model whose files are missing.
 class LocalSpeechError : public support::Error {

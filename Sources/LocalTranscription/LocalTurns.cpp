@@ -15,19 +15,23 @@ int tokenCount(const QString& text) {
 }
 
 bool endsSentence(const QString& text) {
-    return text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('?')) || text.endsWith(QLatin1Char('!'));
+    return text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('?')) ||
+           text.endsWith(QLatin1Char('!'));
 }
 
 BatchUtterance piece(std::span<const Word> words, const BatchUtterance& utterance) {
     QStringList texts;
-    for (const Word& w : words) texts << w.text;
+    for (const Word& w : words)
+        texts << w.text;
     return {utterance.speaker, milliseconds(words.front().start), milliseconds(words.back().end),
             texts.join(QLatin1Char(' ')), utterance.language};
 }
 
 } // namespace
 
-qint64 milliseconds(double seconds) { return static_cast<qint64>(std::trunc(seconds * 1000.0)); }
+qint64 milliseconds(double seconds) {
+    return static_cast<qint64>(std::trunc(seconds * 1000.0));
+}
 
 std::optional<QString> owner(const Word& word, const std::vector<Turn>& turns) {
     if (turns.empty()) return std::nullopt;
@@ -91,7 +95,8 @@ QList<BatchUtterance> split(const QList<BatchUtterance>& utterances, const std::
         const std::size_t first = cursor;
         if (needed > 0) {
             int counted = 0;
-            while (cursor < words.size() && counted < needed) counted += tokenCount(words[cursor++].text);
+            while (cursor < words.size() && counted < needed)
+                counted += tokenCount(words[cursor++].text);
         }
         const std::span<const Word> taken(words.data() + first, cursor - first);
         if (utterance.endMs - utterance.startMs <= maxMs || taken.size() < 2) {
@@ -107,7 +112,8 @@ QList<BatchUtterance> split(const QList<BatchUtterance>& utterances, const std::
                 break;
             }
             std::size_t limit = start;
-            while (limit < taken.size() && milliseconds(taken[limit].end) - pieceStartMs <= maxMs) ++limit;
+            while (limit < taken.size() && milliseconds(taken[limit].end) - pieceStartMs <= maxMs)
+                ++limit;
             // Candidates run up to two words before the limit word; the last word that fits never cuts.
             std::optional<std::size_t> cut;
             if (limit >= start + 2) {

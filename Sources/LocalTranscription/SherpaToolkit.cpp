@@ -36,7 +36,9 @@ template <typename F> auto guarded(F&& call) {
     }
 }
 
-int threads() { return std::max(1, std::min(4, QThread::idealThreadCount() / 2)); }
+int threads() {
+    return std::max(1, std::min(4, QThread::idealThreadCount() / 2));
+}
 
 std::vector<TokenTiming> tokensOf(const char* const* texts, const float* starts, const float* durations,
                                   int32_t count) {
@@ -61,7 +63,8 @@ public:
     Recognition recognize(std::span<const float> samples) override {
         const SherpaOnnxOfflineStream* stream = SherpaOnnxCreateOfflineStream(recognizer_);
         if (!stream) throw SpeechToolkitError(QStringLiteral("Die Erkennung konnte nicht starten."));
-        SherpaOnnxAcceptWaveformOffline(stream, sampleRate, samples.data(), static_cast<int32_t>(samples.size()));
+        SherpaOnnxAcceptWaveformOffline(stream, sampleRate, samples.data(),
+                                        static_cast<int32_t>(samples.size()));
         try {
             SherpaOnnxDecodeOfflineStream(recognizer_, stream);
         } catch (const std::exception& error) {
@@ -72,7 +75,8 @@ public:
         Recognition recognition;
         if (result) {
             recognition.text = QString::fromUtf8(result->text);
-            recognition.tokens = tokensOf(result->tokens_arr, result->timestamps, result->durations, result->count);
+            recognition.tokens =
+                tokensOf(result->tokens_arr, result->timestamps, result->durations, result->count);
             SherpaOnnxDestroyOfflineRecognizerResult(result);
         }
         SherpaOnnxDestroyOfflineStream(stream);
@@ -104,7 +108,8 @@ public:
         config.decoding_method = "greedy_search";
         config.max_active_paths = 4;
         recognizer_ = guarded([&] { return SherpaOnnxCreateOnlineRecognizer(&config); });
-        if (!recognizer_) throw SpeechToolkitError(QStringLiteral("Das Live-Modell konnte nicht geladen werden."));
+        if (!recognizer_)
+            throw SpeechToolkitError(QStringLiteral("Das Live-Modell konnte nicht geladen werden."));
         reset();
     }
     void reset() override {
@@ -122,12 +127,14 @@ public:
     }
     void append(std::span<const float> samples) override {
         if (!stream_) throw SpeechToolkitError(QStringLiteral("Das Live-Modell ist nicht geladen."));
-        SherpaOnnxOnlineStreamAcceptWaveform(stream_, sampleRate, samples.data(), static_cast<int32_t>(samples.size()));
+        SherpaOnnxOnlineStreamAcceptWaveform(stream_, sampleRate, samples.data(),
+                                             static_cast<int32_t>(samples.size()));
     }
     void process() override {
         if (!stream_) throw SpeechToolkitError(QStringLiteral("Das Live-Modell ist nicht geladen."));
         guarded([&] {
-            while (SherpaOnnxIsOnlineStreamReady(recognizer_, stream_)) SherpaOnnxDecodeOnlineStream(recognizer_, stream_);
+            while (SherpaOnnxIsOnlineStreamReady(recognizer_, stream_))
+                SherpaOnnxDecodeOnlineStream(recognizer_, stream_);
             return 0;
         });
     }
@@ -135,7 +142,8 @@ public:
     std::vector<TokenTiming> takeTokens() override {
         Recognition now = current();
         std::vector<TokenTiming> fresh;
-        for (std::size_t i = handed_; i < now.tokens.size(); ++i) fresh.push_back(now.tokens[i]);
+        for (std::size_t i = handed_; i < now.tokens.size(); ++i)
+            fresh.push_back(now.tokens[i]);
         handed_ = std::max(handed_, now.tokens.size());
         return fresh;
     }
@@ -150,7 +158,8 @@ private:
     Recognition current() {
         Recognition recognition;
         if (!stream_) return recognition;
-        const SherpaOnnxOnlineRecognizerResult* result = SherpaOnnxGetOnlineStreamResult(recognizer_, stream_);
+        const SherpaOnnxOnlineRecognizerResult* result =
+            SherpaOnnxGetOnlineStreamResult(recognizer_, stream_);
         if (!result) return recognition;
         recognition.text = QString::fromUtf8(result->text);
         recognition.tokens = tokensOf(result->tokens_arr, result->timestamps, nullptr, result->count);
@@ -163,11 +172,13 @@ private:
     std::size_t handed_ = 0;
 };
 
-std::vector<float> embeddingOf(const SherpaOnnxSpeakerEmbeddingExtractor* extractor, std::span<const float> samples) {
+std::vector<float> embeddingOf(const SherpaOnnxSpeakerEmbeddingExtractor* extractor,
+                               std::span<const float> samples) {
     std::vector<float> embedding;
     const SherpaOnnxOnlineStream* stream = SherpaOnnxSpeakerEmbeddingExtractorCreateStream(extractor);
     if (!stream) return embedding;
-    SherpaOnnxOnlineStreamAcceptWaveform(stream, sampleRate, samples.data(), static_cast<int32_t>(samples.size()));
+    SherpaOnnxOnlineStreamAcceptWaveform(stream, sampleRate, samples.data(),
+                                         static_cast<int32_t>(samples.size()));
     SherpaOnnxOnlineStreamInputFinished(stream);
     if (SherpaOnnxSpeakerEmbeddingExtractorIsReady(extractor, stream)) {
         const float* values = SherpaOnnxSpeakerEmbeddingExtractorComputeEmbedding(extractor, stream);
@@ -182,7 +193,9 @@ std::vector<float> embeddingOf(const SherpaOnnxSpeakerEmbeddingExtractor* extrac
 
 } // namespace
 
-QString SherpaToolkit::version() { return QString::fromUtf8(SherpaOnnxGetVersionStr()); }
+QString SherpaToolkit::version() {
+    return QString::fromUtf8(SherpaOnnxGetVersionStr());
+}
 
 std::vector<float> SherpaToolkit::readWave(const QString& file) {
     if (!QFileInfo(file).isFile()) throw SpeechToolkitError(QStringLiteral("Die Audiodatei fehlt."));
@@ -205,7 +218,8 @@ std::vector<std::pair<double, double>> SherpaToolkit::speechRanges(const QString
     config.sample_rate = sampleRate;
     config.num_threads = 1;
     config.provider = "cpu";
-    const SherpaOnnxVoiceActivityDetector* vad = guarded([&] { return SherpaOnnxCreateVoiceActivityDetector(&config, 60.0f); });
+    const SherpaOnnxVoiceActivityDetector* vad =
+        guarded([&] { return SherpaOnnxCreateVoiceActivityDetector(&config, 60.0f); });
     if (!vad) throw SpeechToolkitError(QStringLiteral("Das Sprachpausenmodell konnte nicht geladen werden."));
     std::vector<std::pair<double, double>> ranges;
     const auto collect = [&] {
@@ -244,7 +258,8 @@ std::unique_ptr<BatchRecognizer> SherpaToolkit::loadBatch(const QString& folder)
     config.model_config.model_type = "nemo_transducer";
     config.decoding_method = "greedy_search";
     config.max_active_paths = 4;
-    const SherpaOnnxOfflineRecognizer* recognizer = guarded([&] { return SherpaOnnxCreateOfflineRecognizer(&config); });
+    const SherpaOnnxOfflineRecognizer* recognizer =
+        guarded([&] { return SherpaOnnxCreateOfflineRecognizer(&config); });
     if (!recognizer) throw SpeechToolkitError(QStringLiteral("Das Modell konnte nicht geladen werden."));
     return std::make_unique<SherpaBatchRecognizer>(recognizer);
 }
@@ -274,11 +289,13 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
     config.min_duration_off = static_cast<float>(settings.minSilenceSeconds);
     const SherpaOnnxOfflineSpeakerDiarization* diarizer =
         guarded([&] { return SherpaOnnxCreateOfflineSpeakerDiarization(&config); });
-    if (!diarizer) throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
+    if (!diarizer)
+        throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
     Diarization out;
     const SherpaOnnxOfflineSpeakerDiarizationResult* result = nullptr;
     try {
-        result = SherpaOnnxOfflineSpeakerDiarizationProcess(diarizer, samples.data(), static_cast<int32_t>(samples.size()));
+        result = SherpaOnnxOfflineSpeakerDiarizationProcess(diarizer, samples.data(),
+                                                            static_cast<int32_t>(samples.size()));
     } catch (const std::exception&) {
         result = nullptr;
     }
@@ -287,7 +304,8 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
         const SherpaOnnxOfflineSpeakerDiarizationSegment* segments =
             SherpaOnnxOfflineSpeakerDiarizationResultSortByStartTime(result);
         for (int32_t i = 0; segments && i < count; ++i)
-            out.segments.push_back({QString::number(segments[i].speaker), segments[i].start, segments[i].end});
+            out.segments.push_back(
+                {QString::number(segments[i].speaker), segments[i].start, segments[i].end});
         if (segments) SherpaOnnxOfflineSpeakerDiarizationDestroySegment(segments);
         SherpaOnnxOfflineSpeakerDiarizationDestroyResult(result);
     }
@@ -295,10 +313,12 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
     if (!result) throw SpeechToolkitError(QStringLiteral("Die Sprechertrennung ist fehlgeschlagen."));
     if (settings.chunkEmbeddings) {
         // The toolkit hands out no chunk embeddings: one embedding per segment long enough for one.
-        const SherpaOnnxSpeakerEmbeddingExtractorConfig extractorConfig{embedding.constData(), threads(), 0, "cpu"};
+        const SherpaOnnxSpeakerEmbeddingExtractorConfig extractorConfig{embedding.constData(), threads(), 0,
+                                                                        "cpu"};
         const SherpaOnnxSpeakerEmbeddingExtractor* extractor =
             guarded([&] { return SherpaOnnxCreateSpeakerEmbeddingExtractor(&extractorConfig); });
-        if (!extractor) throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
+        if (!extractor)
+            throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
         int chunk = 0;
         for (const SpeakerSegment& s : out.segments) {
             if (s.end - s.start < settings.minEmbeddingSeconds) continue;
@@ -306,7 +326,8 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
             const auto to = std::min(samples.size(), static_cast<std::size_t>(s.end * sampleRate));
             if (to <= from) continue;
             std::vector<float> values = embeddingOf(extractor, std::span(samples).subspan(from, to - from));
-            if (!values.empty()) out.chunks.push_back({s.speaker, chunk++, 0, s.start, s.end, std::move(values)});
+            if (!values.empty())
+                out.chunks.push_back({s.speaker, chunk++, 0, s.start, s.end, std::move(values)});
         }
         SherpaOnnxDestroySpeakerEmbeddingExtractor(extractor);
     }

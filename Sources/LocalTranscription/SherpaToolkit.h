@@ -16,7 +16,8 @@ class SherpaToolkit : public SpeechToolkit {
 public:
     std::unique_ptr<BatchRecognizer> loadBatch(const QString& folder) override;
     std::unique_ptr<StreamingRecognizer> makeStreaming() override;
-    Diarization diarize(const DiarizationSettings& settings, const QString& modelFolder, const QString& file) override;
+    Diarization diarize(const DiarizationSettings& settings, const QString& modelFolder,
+                        const QString& file) override;
 
     // The library's version text.
     static QString version();

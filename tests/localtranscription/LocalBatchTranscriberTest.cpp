@@ -1,6 +1,6 @@
-#include "Scripted.h"
-
 #include "LocalTranscription/LocalBatchTranscriber.h"
+
+#include "Scripted.h"
 #include "Support/Clock.h"
 
 using namespace localtranscription;
@@ -13,7 +13,8 @@ class BatchTest : public ::testing::Test {
 protected:
     ModelsFolder models;
     Script script;
-    std::shared_ptr<LocalSpeechEngine> engine = std::make_shared<LocalSpeechEngine>(std::make_shared<Toolkit>(script));
+    std::shared_ptr<LocalSpeechEngine> engine =
+        std::make_shared<LocalSpeechEngine>(std::make_shared<Toolkit>(script));
     support::ManualClock clock;
     LocalBatchTranscriber transcriber{engine, clock};
     QStringList progress;
@@ -49,16 +50,20 @@ TEST_F(BatchTest, MissingModelFailsBeforeAnyProgress) {
 
 TEST_F(BatchTest, WordsAndTurnsBecomeLabelledUtterances) {
     models.install(LocalSpeechModel::final);
-    script.batchResult.tokens = {word(QStringLiteral("Hallo"), 0.0, 0.4), word(QStringLiteral("zusammen."), 0.5, 1.0),
+    script.batchResult.tokens = {word(QStringLiteral("Hallo"), 0.0, 0.4),
+                                 word(QStringLiteral("zusammen."), 0.5, 1.0),
                                  word(QStringLiteral("Danke."), 1.2, 1.6)};
     script.diarization.segments = {{QStringLiteral("7"), 0.0f, 1.1f}, {QStringLiteral("3"), 1.1f, 2.0f}};
-    const std::optional<BatchOutcome> outcome = transcribe(BatchOptions{{}, {}, false, BatchOptions::SpeakerHint::atLeast(2)});
+    const std::optional<BatchOutcome> outcome =
+        transcribe(BatchOptions{{}, {}, false, BatchOptions::SpeakerHint::atLeast(2)});
     ASSERT_TRUE(outcome && outcome->ok());
     const BatchResult& r = outcome->value();
     EXPECT_EQ(r.provider, BatchProvider::local);
     EXPECT_EQ(r.model, QStringLiteral("parakeet-ultra + pyannote/wespeaker"));
-    EXPECT_EQ(r.utterances, (QList<BatchUtterance>{{QStringLiteral("1"), 0, 1000, QStringLiteral("Hallo zusammen."), std::nullopt},
-                                                   {QStringLiteral("2"), 1200, 1600, QStringLiteral("Danke."), std::nullopt}}));
+    EXPECT_EQ(r.utterances,
+              (QList<BatchUtterance>{
+                  {QStringLiteral("1"), 0, 1000, QStringLiteral("Hallo zusammen."), std::nullopt},
+                  {QStringLiteral("2"), 1200, 1600, QStringLiteral("Danke."), std::nullopt}}));
     EXPECT_EQ(r.audioDurationMs, 1600);
     EXPECT_EQ(r.createdAt, clock.now());
     EXPECT_EQ(progress, (QStringList{recognising, separating}));
@@ -69,7 +74,8 @@ TEST_F(BatchTest, WordsAndTurnsBecomeLabelledUtterances) {
 
 TEST_F(BatchTest, NothingRecognisedGivesNoUtterancesAfterBothSteps) {
     models.install(LocalSpeechModel::final);
-    const std::optional<BatchOutcome> outcome = transcribe(BatchOptions{{}, {}, false, BatchOptions::SpeakerHint::exactly(3)});
+    const std::optional<BatchOutcome> outcome =
+        transcribe(BatchOptions{{}, {}, false, BatchOptions::SpeakerHint::exactly(3)});
     ASSERT_TRUE(outcome && outcome->ok());
     EXPECT_TRUE(outcome->value().utterances.isEmpty());
     EXPECT_EQ(outcome->value().audioDurationMs, 0);

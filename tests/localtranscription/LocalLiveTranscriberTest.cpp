@@ -1,6 +1,6 @@
-#include "Scripted.h"
-
 #include "LocalTranscription/LocalLiveTranscriber.h"
+
+#include "Scripted.h"
 
 using namespace localtranscription;
 using namespace livetranscription;
@@ -13,7 +13,10 @@ QStringList readable(const std::vector<LiveTranscriptionEvent>& events) {
     QStringList out;
     for (const LiveTranscriptionEvent& e : events) {
         if (const auto* f = std::get_if<FinalSegment>(&e))
-            out << QStringLiteral("final %1 %2-%3").arg(f->segment.text).arg(f->segment.startMs).arg(f->segment.endMs);
+            out << QStringLiteral("final %1 %2-%3")
+                       .arg(f->segment.text)
+                       .arg(f->segment.startMs)
+                       .arg(f->segment.endMs);
         else if (const auto* v = std::get_if<VolatileSegment>(&e))
             out << (v->segment ? QStringLiteral("volatile %1 %2-%3")
                                      .arg(v->segment->text)
@@ -21,7 +24,10 @@ QStringList readable(const std::vector<LiveTranscriptionEvent>& events) {
                                      .arg(v->segment->endMs)
                                : QStringLiteral("volatile none"));
         else if (const auto* s = std::get_if<StatusChange>(&e))
-            out << QStringLiteral("status %1 %2").arg(static_cast<int>(s->status.kind)).arg(s->status.text).trimmed();
+            out << QStringLiteral("status %1 %2")
+                       .arg(static_cast<int>(s->status.kind))
+                       .arg(s->status.text)
+                       .trimmed();
     }
     return out;
 }
@@ -30,7 +36,8 @@ class LiveTest : public ::testing::Test {
 protected:
     ModelsFolder models;
     Script script;
-    std::shared_ptr<LocalSpeechEngine> engine = std::make_shared<LocalSpeechEngine>(std::make_shared<Toolkit>(script));
+    std::shared_ptr<LocalSpeechEngine> engine =
+        std::make_shared<LocalSpeechEngine>(std::make_shared<Toolkit>(script));
     std::vector<LiveTranscriptionEvent> events;
 
     QStringList run(bool segmenting, const std::vector<std::vector<std::int16_t>>& chunks) {
@@ -42,7 +49,8 @@ protected:
             }
         });
         t.start();
-        for (const auto& chunk : chunks) t.send(chunk);
+        for (const auto& chunk : chunks)
+            t.send(chunk);
         t.finish(std::chrono::seconds(30));
         EXPECT_TRUE(testsupport::processEventsUntil([&] { return t.hasEnded(); }));
         return readable(events);
@@ -51,15 +59,18 @@ protected:
 
 const QString connected = QStringLiteral("status 3");
 const QString finished = QStringLiteral("status 4");
-std::vector<std::int16_t> samples(int n) { return std::vector<std::int16_t>(static_cast<std::size_t>(n), 100); }
+std::vector<std::int16_t> samples(int n) {
+    return std::vector<std::int16_t>(static_cast<std::size_t>(n), 100);
+}
 
 } // namespace
 
 TEST_F(LiveTest, SegmentsAtAPauseAndReturnsTheRecogniser) {
     models.install(LocalSpeechModel::live);
-    script.tokensPerProcess = {{word(QStringLiteral("Guten"), 0.2, 0.5), word(QStringLiteral("Morgen."), 0.6, 1.1)},
-                               {},
-                               {word(QStringLiteral("Bis"), 2.5, 2.7)}};
+    script.tokensPerProcess = {
+        {word(QStringLiteral("Guten"), 0.2, 0.5), word(QStringLiteral("Morgen."), 0.6, 1.1)},
+        {},
+        {word(QStringLiteral("Bis"), 2.5, 2.7)}};
     script.tokensAtFinish = {word(QStringLiteral("bald"), 2.8, 3.0)};
     // 2.0 s, then 0.2 s more (pause reached), then a chunk that adds a word.
     EXPECT_EQ(run(true, {samples(32000), samples(3200), samples(1600)}),
@@ -86,13 +97,15 @@ TEST_F(LiveTest, WithoutSegmentingOneFinalAtTheEnd) {
     script.transcripts = {QStringLiteral(" hallo "), QStringLiteral("hallo"), QStringLiteral("hallo welt")};
     script.finishText = QStringLiteral(" hallo welt \n");
     EXPECT_EQ(run(false, {samples(16000), samples(8000), samples(8000)}),
-              (QStringList{connected, QStringLiteral("volatile hallo 0-1000"), QStringLiteral("volatile hallo welt 0-2000"),
-                           QStringLiteral("volatile none"), QStringLiteral("final hallo welt 0-2000"), finished}));
+              (QStringList{connected, QStringLiteral("volatile hallo 0-1000"),
+                           QStringLiteral("volatile hallo welt 0-2000"), QStringLiteral("volatile none"),
+                           QStringLiteral("final hallo welt 0-2000"), finished}));
 }
 
 TEST_F(LiveTest, MissingModelFailsAndStillFinishes) {
     EXPECT_EQ(run(true, {samples(1600)}),
-              (QStringList{QStringLiteral("status 2 Nemotron: Nemotron Unified ASR 0.6B is not installed"), finished}));
+              (QStringList{QStringLiteral("status 2 Nemotron: Nemotron Unified ASR 0.6B is not installed"),
+                           finished}));
 }
 
 TEST_F(LiveTest, AFailureWhileFeedingDropsTheRestButReturnsTheRecogniser) {

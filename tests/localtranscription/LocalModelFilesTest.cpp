@@ -1,7 +1,7 @@
-#include "Scripted.h"
-
 #include "LocalTranscription/LocalModelFiles.h"
+
 #include "LocalTranscription/LocalSpeechModel.h"
+#include "Scripted.h"
 
 using namespace localtranscription;
 using scripted::ModelsFolder;
@@ -40,9 +40,10 @@ TEST(LocalModelFiles, CompletenessOfAFileOrFolder) {
     struct Case {
         const char* name;
         bool complete;
-    } cases[] = {{"missing", false},      {"empty-file", true}, {"empty-folder", false},
-                 {"deep", false},         {"full", true}};
-    for (const Case& c : cases) EXPECT_EQ(LocalModelFiles::isComplete(at(QLatin1String(c.name))), c.complete) << c.name;
+    } cases[] = {
+        {"missing", false}, {"empty-file", true}, {"empty-folder", false}, {"deep", false}, {"full", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalModelFiles::isComplete(at(QLatin1String(c.name))), c.complete) << c.name;
 }
 
 TEST(LocalModelFiles, InstalledOnlyWithEveryFileAtItsPinnedSizeAndChecksum) {
@@ -59,7 +60,9 @@ TEST(LocalModelFiles, InstalledOnlyWithEveryFileAtItsPinnedSizeAndChecksum) {
     const struct {
         const char* what;
         QByteArray bytes;
-    } broken[] = {{"zero bytes", QByteArray()}, {"truncated", good.left(good.size() - 1)}, {"same size, other bytes", flipped}};
+    } broken[] = {{"zero bytes", QByteArray()},
+                  {"truncated", good.left(good.size() - 1)},
+                  {"same size, other bytes", flipped}};
     for (const auto& b : broken) {
         models.write(tokens, b.bytes);
         EXPECT_FALSE(LocalModelFiles::isInstalled(LocalSpeechModel::final)) << b.what;
@@ -90,7 +93,8 @@ TEST(LocalModelFiles, RemoveDeletesOnlyTheModelsFolder) {
     models.install(LocalSpeechModel::live);
     LocalModelFiles::remove(LocalSpeechModel::final);
     EXPECT_FALSE(QFileInfo::exists(models.path(LocalModelFiles::finalFolderName())));
-    EXPECT_TRUE(QFileInfo::exists(models.path(LocalModelFiles::diarizerFolderName() + QStringLiteral("/segmentation.onnx"))));
+    EXPECT_TRUE(QFileInfo::exists(
+        models.path(LocalModelFiles::diarizerFolderName() + QStringLiteral("/segmentation.onnx"))));
     EXPECT_TRUE(LocalModelFiles::isInstalled(LocalSpeechModel::live));
     EXPECT_TRUE(QFileInfo(LocalModelFiles::directory()).isDir());
 }

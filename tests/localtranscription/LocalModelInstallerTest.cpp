@@ -1,9 +1,9 @@
 // The installer against a small HTTP server of its own on 127.0.0.1: progress, a dropped
 // connection and its resumption, a server without ranges, a wrong checksum, cancelling, removal.
 
-#include "Scripted.h"
-
 #include "LocalTranscription/LocalModelInstaller.h"
+
+#include "Scripted.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,8 +33,8 @@ public:
     QHash<QString, QByteArray> files;
     QHash<QString, qint64> dropAfter; // once: close after this many body bytes
     bool ranges = true;
-    QStringList requests;        // "path range"
-    bool holdResponses = false;  // answer nothing (a stalled download)
+    QStringList requests;       // "path range"
+    bool holdResponses = false; // answer nothing (a stalled download)
 
 private:
     void serve(QTcpSocket* socket) {
@@ -89,7 +89,8 @@ protected:
         for (QList<ModelFile>* list : {&catalogue.live, &catalogue.final})
             for (ModelFile& f : *list) {
                 QByteArray bytes;
-                for (int i = 0; bytes.size() < 200'000; ++i) bytes += f.path.toUtf8() + QByteArray::number(i);
+                for (int i = 0; bytes.size() < 200'000; ++i)
+                    bytes += f.path.toUtf8() + QByteArray::number(i);
                 server.files.insert(f.path, bytes);
                 f.url = server.url(f.path);
                 f.size = bytes.size();
@@ -103,13 +104,16 @@ protected:
     bool settles(LocalSpeechModel model) {
         return testsupport::processEventsUntil([&] { return !installer.isRunning(model); });
     }
-    QString path(const ModelFile& f) const { return LocalModelFiles::directory() + QLatin1Char('/') + f.path; }
+    QString path(const ModelFile& f) const {
+        return LocalModelFiles::directory() + QLatin1Char('/') + f.path;
+    }
     QList<ModelFile> files(LocalSpeechModel model) const { return LocalModelFiles::catalogue().files(model); }
 
     ModelsFolder models;
     FileServer server;
     Script script;
-    std::shared_ptr<LocalSpeechEngine> engine = std::make_shared<LocalSpeechEngine>(std::make_shared<Toolkit>(script));
+    std::shared_ptr<LocalSpeechEngine> engine =
+        std::make_shared<LocalSpeechEngine>(std::make_shared<Toolkit>(script));
     LocalModelInstaller installer{engine};
     QList<InstallState> seen;
 };

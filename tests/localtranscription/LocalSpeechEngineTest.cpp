@@ -1,6 +1,6 @@
-#include "Scripted.h"
-
 #include "LocalTranscription/LocalSpeechEngine.h"
+
+#include "Scripted.h"
 
 #include <cmath>
 
@@ -96,12 +96,15 @@ TEST_F(EngineTest, TranscribeFinalAnswersNothingWithoutModelOrSamples) {
 }
 
 TEST_F(EngineTest, TranscribeWordsGroupsTheTokens) {
-    expectNotInstalled([&] { engine->transcribeWords(QStringLiteral("/x.wav")).result(); }, LocalSpeechModel::final);
+    expectNotInstalled([&] { engine->transcribeWords(QStringLiteral("/x.wav")).result(); },
+                       LocalSpeechModel::final);
     models.install(LocalSpeechModel::final);
-    script.batchResult.tokens = {word(QStringLiteral("Gu"), 0.2, 0.3), {QStringLiteral("ten"), 1, 0.3, 0.5, 1},
+    script.batchResult.tokens = {word(QStringLiteral("Gu"), 0.2, 0.3),
+                                 {QStringLiteral("ten"), 1, 0.3, 0.5, 1},
                                  word(QStringLiteral("Tag."), 0.6, 0.9)};
-    EXPECT_EQ(engine->transcribeWords(QStringLiteral("/x.wav")).result(),
-              (std::vector<WordTiming>{{QStringLiteral("Guten"), 0.2, 0.5}, {QStringLiteral("Tag."), 0.6, 0.9}}));
+    EXPECT_EQ(
+        engine->transcribeWords(QStringLiteral("/x.wav")).result(),
+        (std::vector<WordTiming>{{QStringLiteral("Guten"), 0.2, 0.5}, {QStringLiteral("Tag."), 0.6, 0.9}}));
     script.batchResult.tokens.clear();
     EXPECT_TRUE(engine->transcribeWords(QStringLiteral("/x.wav")).result().empty());
 }
@@ -205,7 +208,8 @@ TEST(LocalSpeechEnginePrints, Table) {
         for (const auto& [speaker, values] : c.expected) {
             ASSERT_TRUE(got.count(speaker)) << c.name;
             ASSERT_EQ(got.at(speaker).size(), values.size()) << c.name;
-            for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(got.at(speaker)[i], values[i], 1e-6) << c.name;
+            for (std::size_t i = 0; i < values.size(); ++i)
+                EXPECT_NEAR(got.at(speaker)[i], values[i], 1e-6) << c.name;
         }
     }
 }
@@ -219,7 +223,8 @@ TEST_F(EngineTest, RemovalWaitsForALoadUnderWay) {
     gate.waitReached();
     QFuture<void> removed = engine->removeModel(LocalSpeechModel::live);
     EXPECT_FALSE(removed.isFinished());
-    EXPECT_TRUE(QFileInfo::exists(models.path(LocalModelFiles::liveFolderName() + QStringLiteral("/encoder.onnx"))));
+    EXPECT_TRUE(
+        QFileInfo::exists(models.path(LocalModelFiles::liveFolderName() + QStringLiteral("/encoder.onnx"))));
     gate.open();
     EXPECT_NE(lent.result(), nullptr);
     removed.waitForFinished();

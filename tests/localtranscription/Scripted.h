@@ -170,9 +170,11 @@ public:
         for (const QString& name : LocalModelFiles::liveFiles())
             add(catalogue_.live, LocalModelFiles::liveFolderName() + QLatin1Char('/') + name);
         for (const char* name : {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"})
-            add(catalogue_.final, LocalModelFiles::finalFolderName() + QLatin1Char('/') + QLatin1String(name));
+            add(catalogue_.final,
+                LocalModelFiles::finalFolderName() + QLatin1Char('/') + QLatin1String(name));
         for (const char* name : {"segmentation.onnx", "embedding.onnx"})
-            add(catalogue_.final, LocalModelFiles::diarizerFolderName() + QLatin1Char('/') + QLatin1String(name));
+            add(catalogue_.final,
+                LocalModelFiles::diarizerFolderName() + QLatin1Char('/') + QLatin1String(name));
         LocalModelFiles::useCatalogue(catalogue_);
     }
     ~ModelsFolder() {
@@ -180,14 +182,17 @@ public:
         qputenv("XDG_DATA_HOME", saved_);
     }
     void install(LocalSpeechModel model) {
-        for (const ModelFile& f : catalogue_.files(model)) write(f.path, content_.value(f.path));
+        for (const ModelFile& f : catalogue_.files(model))
+            write(f.path, content_.value(f.path));
     }
     void write(const QString& relative, const QByteArray& bytes) {
         const QString path = LocalModelFiles::directory() + QLatin1Char('/') + relative;
         QDir().mkpath(QFileInfo(path).path());
         testsupport::writeFile(path, bytes);
     }
-    QString path(const QString& relative) const { return LocalModelFiles::directory() + QLatin1Char('/') + relative; }
+    QString path(const QString& relative) const {
+        return LocalModelFiles::directory() + QLatin1Char('/') + relative;
+    }
     const ModelCatalogue& catalogue() const { return catalogue_; }
     QByteArray content(const QString& relative) const { return content_.value(relative); }
     QString root() const { return dir_.path(); }
