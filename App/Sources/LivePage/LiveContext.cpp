@@ -1,6 +1,7 @@
 #include "LiveContext.h"
 
 #include "App/Sources/RecorderController.h"
+#include "LiveTexts.h"
 #include "Support/Clock.h"
 
 #include <QDesktopServices>
@@ -119,4 +120,8 @@ std::unique_ptr<QSettings> LiveContext::openSettings() const {
     return std::make_unique<QSettings>();
 }
 
+} // namespace livepage
+
+namespace livepage {
+QString LiveContext::switchQuestion(const QString& app) const { return texts::switchQuestion(app); }
 } // namespace livepage

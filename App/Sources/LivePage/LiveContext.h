@@ -162,6 +162,8 @@ public:
     QString selfName() const { return selfName_; }
     void setSelfName(const QString& name);
     std::unique_ptr<QSettings> openSettings() const;
+    // "Neues Meeting in <app>. Aktuelles beenden und neues aufnehmen?"
+    Q_INVOKABLE QString switchQuestion(const QString& app) const;
 
 signals:
     void selfNameChanged();

@@ -116,7 +116,7 @@ QString speakerName(TrackKind track, const std::optional<QString>& label, const 
 QString briefingHideKey(const QString& title, const QDateTime& start) {
     const double seconds = double(start.toMSecsSinceEpoch()) / 1000.0;
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
     QString number = QString::fromLatin1(buffer, int(result.ptr - buffer));
     if (!number.contains(u'.') && !number.contains(u'e')) number += QStringLiteral(".0");
     return title + u'|' + number;

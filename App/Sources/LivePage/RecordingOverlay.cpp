@@ -1,6 +1,7 @@
 #include "RecordingOverlay.h"
 
 #include "App/Sources/RecorderController.h"
+#include "KeltoUI/KeltoUI.h"
 #include "LiveContext.h"
 
 #include <QCursor>
@@ -172,7 +173,8 @@ void RecordingOverlay::show() {
         panel_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                          Qt::WindowDoesNotAcceptFocus);
         panel_->setColor(Qt::transparent);
-        panel_->setResizeMode(QQuickView::SizeViewToRootObject);
+        keltoui::setUpEngine(*panel_->engine());
+        panel_->setResizeMode(QQuickView::SizeRootObjectToView);
         panel_->rootContext()->setContextProperty(QStringLiteral("overlay"), this);
         panel_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LivePage/OverlayCapsule.qml")));
         if (QQuickItem* root = panel_->rootObject()) {
@@ -262,12 +264,14 @@ void RecordingOverlay::place(bool animated) {
     if (!panel_) return;
     const OverlaySettings s = OverlaySettings::read(*settings());
     const QSizeF size = panel_->size();
-    const auto display = s.screen.resolve(environment_.displays(), environment_.pointer());
+    const QList<DisplayInfo> displays = environment_.displays();
+    const auto display = s.screen.resolve(displays, environment_.pointer());
     if (!display) return;
     const QPointF origin = proposedOrigin(s.position, display->visibleFrame, size, s.customOrigin);
     const QRectF frame =
         keepClear(QRectF(origin, size), display->frame, gap, [this] { return board_.otherFrames(); });
-    const QRectF target = flipY(frame, primaryHeight());
+    // The primary display is the first and has its bottom edge at 0.
+    const QRectF target = flipY(frame, displays.first().frame.bottom());
     placing_ = true;
     userMoving_ = false;
     if (animated) {

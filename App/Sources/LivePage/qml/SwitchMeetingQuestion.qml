@@ -20,7 +20,7 @@ Row {
         width: Math.min(300, implicitWidth)
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
-        text: OverlayCapsuleState.switchQuestion(root.appName)
+        text: LiveContext.switchQuestion(root.appName)
         font.pixelSize: 13
         color: root.onDark ? "white" : Tokens.ink
     }
