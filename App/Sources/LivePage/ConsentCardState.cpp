@@ -95,10 +95,16 @@ void ConsentCardState::markInformed() {
                                    copied_ ? storage::MeetingConsent::Channel::chat
                                            : storage::MeetingConsent::Channel::spoken,
                                    text(), std::nullopt};
+    // A legal record: the card says "informed" only once the record is stored; a failed store
+    // shows why and leaves the choice open.
     try {
         database->noteConsent(record);
     } catch (...) {
+        fail(std::current_exception());
+        emit changed();
+        return;
     }
+    error_.clear();
     noted_ = record;
     emit changed();
 }
@@ -107,15 +113,16 @@ void ConsentCardState::markAgreed() {
     const auto m = meeting();
     auto database = LiveContext::shared().database;
     if (!m || !database) return;
+    // The same for the agreement: only a stored agreement closes the card.
     try {
         database->noteAgreement(*m, LiveContext::shared().waitClock().now());
-    } catch (...) {
-    }
-    try {
         noted_ = database->consent(*m);
     } catch (...) {
-        noted_.reset();
+        fail(std::current_exception());
+        emit changed();
+        return;
     }
+    error_.clear();
     emit changed();
     closeTimer_ = LiveContext::shared().waitClock().schedule(closeDelay, this, [this, m] {
         if (meeting() == m) {
