@@ -86,8 +86,11 @@ QString day(const QDateTime& date, const QLocale& locale) {
 
 QString meta(bool recording, const QDateTime& startedAt, const QLocale& locale) {
     if (!recording) return ui("Starte die Aufnahme, wenn das Meeting beginnt.");
-    return day(startedAt, locale) + ui(" · seit ") +
-           locale.toString(startedAt.toLocalTime().time(), QLocale::ShortFormat) + ui(" Uhr");
+    // Hours and minutes in the locale's short time (some locales' short form carries seconds).
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression(QStringLiteral("[^Hhm]*s+")));
+    return day(startedAt, locale) + ui(" · seit ") + locale.toString(startedAt.toLocalTime().time(), time) +
+           ui(" Uhr");
 }
 
 double transcriptColumnWidth(double stored, double pageWidth) {

@@ -12,7 +12,7 @@ Rectangle {
     color: Tokens.paper
 
     LivePageState { id: page }
-    readonly property real columnWidth: LivePageState.columnWidth(page.storedColumnWidth, width)
+    readonly property real columnWidth: page.columnWidth(page.storedColumnWidth, width)
 
     Item {
         id: documentSide
