@@ -18,16 +18,22 @@ class Overlay : public livetest::LiveTest {
 protected:
     void SetUp() override {
         LiveTest::SetUp();
+        make(false);
+        frames = std::make_unique<QSignalSpy>(&OverlayFrameNotice::shared(),
+                                              &OverlayFrameNotice::veskaraOverlayFrameChanged);
+    }
+    // The overlay on the test's display, or on the platform's own screens.
+    void make(bool desktop) {
+        overlay.reset();
         RecordingOverlay::Environment environment;
-        environment.displays = [] {
-            return QList<DisplayInfo>{{"HDMI-1", QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1053), false}};
-        };
+        if (!desktop)
+            environment.displays = [] {
+                return QList<DisplayInfo>{{"HDMI-1", QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1053), false}};
+            };
         environment.pointer = [] { return QPointF(); };
         environment.settings = LiveContext::shared().settings;
         environment.applicationActive = [this] { return active; };
         overlay = std::make_unique<RecordingOverlay>(recorder(), pilot, library, board, [] {}, environment);
-        frames = std::make_unique<QSignalSpy>(&OverlayFrameNotice::shared(),
-                                              &OverlayFrameNotice::veskaraOverlayFrameChanged);
     }
     void TearDown() override {
         overlay.reset();
@@ -142,6 +148,32 @@ TEST_F(Overlay, ClearOfAnotherProcesssIndicator) {
     ASSERT_TRUE(shown());
     const QRectF frame = *overlay->published();
     EXPECT_EQ(frame.bottom(), board.others[0].top() - 8) << "8 points below it (upper half)";
+}
+
+} // namespace
+
+namespace {
+
+// A drag the user started keeps the dropped place: position "custom", the display it is on now and
+// fractions that put the panel back at the same place; the overlay's own moves store nothing.
+TEST_F(Overlay, ADraggedPanelStaysWhereItWasDropped) {
+    make(true);
+    startRecording();
+    ASSERT_TRUE(shown());
+    QQuickView& panel = *overlay->panel();
+    settle(); // the board's answer to the first publication places the panel once more
+    overlay->userMoveStarted();
+    panel.setPosition(QPoint(100, 200));
+    settle();
+    ASSERT_EQ(panel.position(), QPoint(100, 200));
+    const OverlaySettings stored = OverlaySettings::read(*appSettings());
+    EXPECT_EQ(stored.position, OverlayPosition::custom);
+    EXPECT_EQ(stored.screen.storage(), "name:" + panel.screen()->name());
+    const QRect desktop = panel.screen()->availableGeometry();
+    const QRectF visible = flipY(desktop, desktop.bottom() + 1);
+    const QPointF origin = proposedOrigin(OverlayPosition::custom, visible, panel.size(), stored.customOrigin);
+    EXPECT_EQ(flipY(QRectF(origin, panel.size()), desktop.bottom() + 1).topLeft(), QPointF(100, 200));
+    EXPECT_EQ(overlay->published()->topLeft(), origin) << "the dropped frame is announced";
 }
 
 } // namespace
