@@ -10,6 +10,8 @@ Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 
 // The overlay makes windows: a QGuiApplication (offscreen under CTest) around the run.
 int main(int argc, char** argv) {
+    // Also when CTest lists the tests, before its environment applies.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     keltoui::startUp(keltoui::Brand::veskara());
     ::testing::InitGoogleTest(&argc, argv);
