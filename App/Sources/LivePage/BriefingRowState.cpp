@@ -38,7 +38,8 @@ void BriefingRowState::refresh() {
         briefing_.reset();
         if (event_ && context.database) {
             QList<storage::MeetingBriefing::Invitee> invitees;
-            for (const auto& invitee : event_->invitees) invitees.append({invitee.name, invitee.email});
+            for (const auto& invitee : event_->invitees)
+                invitees.append({invitee.name, invitee.email});
             try {
                 briefing_ = context.database->briefing(invitees, lastMeetingCount, now);
             } catch (...) {
@@ -66,7 +67,8 @@ QString BriefingRowState::start() const {
 QStringList BriefingRowState::people() const {
     QStringList names;
     if (briefing_)
-        for (const auto& person : briefing_->people) names.append(person.name);
+        for (const auto& person : briefing_->people)
+            names.append(person.name);
     return names;
 }
 
@@ -92,7 +94,8 @@ QVariantList BriefingRowState::openTasks() const {
 QStringList BriefingRowState::agreements() const {
     QStringList list;
     if (briefing_)
-        for (const auto& agreement : briefing_->agreements) list.append(agreement.decision.text);
+        for (const auto& agreement : briefing_->agreements)
+            list.append(agreement.decision.text);
     return list;
 }
 

@@ -9,7 +9,9 @@
 namespace livepage {
 
 namespace {
-QString ui(const char* text) { return QCoreApplication::translate("LivePage", text); }
+QString ui(const char* text) {
+    return QCoreApplication::translate("LivePage", text);
+}
 using Phase = app::RecorderController::PhaseKind;
 
 QString elapsedOf(const app::RecorderController* r) {
@@ -27,11 +29,21 @@ QString OverlayCapsuleState::face() const {
     return QStringLiteral("recording");
 }
 
-QString OverlayCapsuleState::elapsed() const { return elapsedOf(recorder()); }
-double OverlayCapsuleState::level() const { return recorder() ? texts::captureLevel(recorder()->levels()) : 0; }
-QString OverlayCapsuleState::badge() const { return recorder() ? recorder()->languageBadgeText() : QString(); }
-QString OverlayCapsuleState::badgeLabel() const { return texts::languageBadgeLabel(badge()); }
-QString OverlayCapsuleState::badgeHelp() const { return texts::languageBadgeHelp(); }
+QString OverlayCapsuleState::elapsed() const {
+    return elapsedOf(recorder());
+}
+double OverlayCapsuleState::level() const {
+    return recorder() ? texts::captureLevel(recorder()->levels()) : 0;
+}
+QString OverlayCapsuleState::badge() const {
+    return recorder() ? recorder()->languageBadgeText() : QString();
+}
+QString OverlayCapsuleState::badgeLabel() const {
+    return texts::languageBadgeLabel(badge());
+}
+QString OverlayCapsuleState::badgeHelp() const {
+    return texts::languageBadgeHelp();
+}
 
 QString OverlayCapsuleState::noteKind() const {
     if (!recorder() || !recorder()->microphoneNote()) return {};
@@ -56,7 +68,9 @@ QString OverlayCapsuleState::noteHelp() const {
     return r && r->microphoneNote() ? texts::microphoneNoteHelp(*r->microphoneNote()) : QString();
 }
 
-QString OverlayCapsuleState::offer() const { return pilot() ? pilot()->switchOffer() : QString(); }
+QString OverlayCapsuleState::offer() const {
+    return pilot() ? pilot()->switchOffer() : QString();
+}
 
 void OverlayCapsuleState::stop() {
     if (recorder()) recorder()->stop();
@@ -79,7 +93,9 @@ void OverlayCapsuleState::switchBack() {
 void OverlayCapsuleState::showNote() {
     if (LiveContext::shared().showNote) LiveContext::shared().showNote();
 }
-QString OverlayCapsuleState::switchQuestion(const QString& app) { return texts::switchQuestion(app); }
+QString OverlayCapsuleState::switchQuestion(const QString& app) {
+    return texts::switchQuestion(app);
+}
 
 QString RecordingCapsuleState::phase() const {
     if (!recorder()) return QStringLiteral("idle");
@@ -113,12 +129,22 @@ QString RecordingCapsuleState::tip() const {
     return isRecording() ? ui("Aufnahme beenden") : ui("Mikrofon und Meeting-Ton aufnehmen");
 }
 
-QString RecordingCapsuleState::elapsed() const { return elapsedOf(recorder()); }
-double RecordingCapsuleState::level() const { return recorder() ? texts::captureLevel(recorder()->levels()) : 0; }
-QString RecordingCapsuleState::badge() const { return recorder() ? recorder()->languageBadgeText() : QString(); }
-QString RecordingCapsuleState::badgeLabel() const { return texts::languageBadgeLabel(badge()); }
+QString RecordingCapsuleState::elapsed() const {
+    return elapsedOf(recorder());
+}
+double RecordingCapsuleState::level() const {
+    return recorder() ? texts::captureLevel(recorder()->levels()) : 0;
+}
+QString RecordingCapsuleState::badge() const {
+    return recorder() ? recorder()->languageBadgeText() : QString();
+}
+QString RecordingCapsuleState::badgeLabel() const {
+    return texts::languageBadgeLabel(badge());
+}
 
-QString RecordingCapsuleState::badgeHelp() const { return texts::languageBadgeHelp(); }
+QString RecordingCapsuleState::badgeHelp() const {
+    return texts::languageBadgeHelp();
+}
 
 void RecordingCapsuleState::click() {
     if (!recorder()) return;

@@ -16,7 +16,7 @@ namespace livepage {
 ConsentCardState::ConsentCardState(QObject* parent) : RecorderFollower(parent) {
     const QLocale locale;
     language_ = locale.uiLanguages().value(0).startsWith(QLatin1String("de")) ? QStringLiteral("de")
-                                                                                : QStringLiteral("en");
+                                                                              : QStringLiteral("en");
     load();
 }
 
@@ -28,7 +28,7 @@ std::optional<QUuid> ConsentCardState::meeting() const {
 
 bool ConsentCardState::shown() const {
     const QVariant enabled = LiveContext::shared().openSettings()->value(enabledKey);
-    const bool on = enabled.typeId() == QMetaType::Bool     ? enabled.toBool()
+    const bool on = enabled.typeId() == QMetaType::Bool      ? enabled.toBool()
                     : enabled.typeId() == QMetaType::QString ? enabled.toString() != QLatin1String("false")
                                                              : true;
     const auto m = meeting();
@@ -58,21 +58,27 @@ void ConsentCardState::setLanguage(const QString& language) {
 
 QString ConsentCardState::defaultText(const QString& language) {
     return language == QLatin1String("en")
-               ? QStringLiteral("Quick note: I'm recording this conversation with veskara_ for my notes. Is that "
-                                "okay with everyone? If not, please say so and I'll stop the recording.")
-               : QStringLiteral("Kurzer Hinweis: Ich nehme dieses Gespräch mit veskara_ für meine Notizen auf. "
-                                "Ist das für alle in Ordnung? Wenn nicht, sagt es bitte, dann halte ich die "
-                                "Aufnahme an.");
+               ? QStringLiteral(
+                     "Quick note: I'm recording this conversation with veskara_ for my notes. Is that "
+                     "okay with everyone? If not, please say so and I'll stop the recording.")
+               : QStringLiteral(
+                     "Kurzer Hinweis: Ich nehme dieses Gespräch mit veskara_ für meine Notizen auf. "
+                     "Ist das für alle in Ordnung? Wenn nicht, sagt es bitte, dann halte ich die "
+                     "Aufnahme an.");
 }
 
 QString ConsentCardState::text() const {
-    const QString stored =
-        LiveContext::shared().openSettings()->value(QStringLiteral("consentText.") + language_).toString().trimmed();
+    const QString stored = LiveContext::shared()
+                               .openSettings()
+                               ->value(QStringLiteral("consentText.") + language_)
+                               .toString()
+                               .trimmed();
     return stored.isEmpty() ? defaultText(language_) : stored;
 }
 
 void ConsentCardState::copy() {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) app->clipboard()->setText(text());
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        app->clipboard()->setText(text());
     copied_ = true;
     emit changed();
 }

@@ -8,7 +8,8 @@ void LocalIndicatorBoard::publish(const std::optional<QRectF>& frame) {
     published = frame;
     ++publications;
     // Like a notification arriving through the session bus: after the publisher's turn.
-    for (const auto& handler : handlers_) QTimer::singleShot(0, [handler] { handler(); });
+    for (const auto& handler : handlers_)
+        QTimer::singleShot(0, [handler] { handler(); });
 }
 
 OverlayFrameNotice& OverlayFrameNotice::shared() {

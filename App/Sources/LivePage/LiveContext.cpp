@@ -36,9 +36,13 @@ void MeetingPilot::acceptSwitch() {
     if (hooks.acceptSwitch) hooks.acceptSwitch(app);
 }
 
-void MeetingPilot::declineSwitch() { setSwitchOffer({}); }
+void MeetingPilot::declineSwitch() {
+    setSwitchOffer({});
+}
 
-void MeetingPilot::dismissDetected() { setHint({}); }
+void MeetingPilot::dismissDetected() {
+    setHint({});
+}
 
 void MeetingPilot::ignore(const QString& app) {
     bool changed = false;
@@ -105,7 +109,9 @@ LiveContext* LiveContext::create(QQmlEngine*, QJSEngine*) {
     return context;
 }
 
-QObject* LiveContext::recorderObject() const { return recorder; }
+QObject* LiveContext::recorderObject() const {
+    return recorder;
+}
 
 void LiveContext::setSelfName(const QString& name) {
     if (selfName_ == name) return;
@@ -113,7 +119,9 @@ void LiveContext::setSelfName(const QString& name) {
     emit selfNameChanged();
 }
 
-support::Clock& LiveContext::waitClock() const { return clock ? *clock : support::Clock::system(); }
+support::Clock& LiveContext::waitClock() const {
+    return clock ? *clock : support::Clock::system();
+}
 
 std::unique_ptr<QSettings> LiveContext::openSettings() const {
     if (settings) return settings();
@@ -123,5 +131,7 @@ std::unique_ptr<QSettings> LiveContext::openSettings() const {
 } // namespace livepage
 
 namespace livepage {
-QString LiveContext::switchQuestion(const QString& app) const { return texts::switchQuestion(app); }
+QString LiveContext::switchQuestion(const QString& app) const {
+    return texts::switchQuestion(app);
+}
 } // namespace livepage

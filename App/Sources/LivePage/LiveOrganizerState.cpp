@@ -7,7 +7,9 @@
 
 namespace livepage {
 
-LiveOrganizerState::LiveOrganizerState(QObject* parent) : RecorderFollower(parent) { sourcesChanged(); }
+LiveOrganizerState::LiveOrganizerState(QObject* parent) : RecorderFollower(parent) {
+    sourcesChanged();
+}
 
 LiveOrganizerState::~LiveOrganizerState() = default;
 
@@ -29,7 +31,8 @@ void LiveOrganizerState::sourcesChanged() {
                     project_ = document && document->project ? document->project->name : QString();
                     tags_.clear();
                     if (document)
-                        for (const auto& tag : document->tags) tags_.append(tag.name);
+                        for (const auto& tag : document->tags)
+                            tags_.append(tag.name);
                     emit changed();
                 });
         }

@@ -9,7 +9,9 @@
 namespace livepage::texts {
 
 namespace {
-QString ui(const char* text) { return QCoreApplication::translate("LivePage", text); }
+QString ui(const char* text) {
+    return QCoreApplication::translate("LivePage", text);
+}
 } // namespace
 
 QString clock(qint64 seconds) {
@@ -103,10 +105,9 @@ QString speakerName(TrackKind track, const std::optional<QString>& label, const 
     if (label && !label->isEmpty()) {
         QStringView digits(*label);
         if (digits.startsWith(u'+') || digits.startsWith(u'-')) digits = digits.mid(1);
-        const bool allDigits =
-            !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
-                return c >= u'0' && c <= u'9';
-            });
+        const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        });
         if (allDigits) {
             bool ok = false;
             const qlonglong n = label->toLongLong(&ok);

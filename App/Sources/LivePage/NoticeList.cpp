@@ -9,7 +9,9 @@
 namespace livepage {
 
 namespace {
-QString ui(const char* text) { return QCoreApplication::translate("LivePage", text); }
+QString ui(const char* text) {
+    return QCoreApplication::translate("LivePage", text);
+}
 
 using audiocapture::TrackKind;
 using Kind = livetranscription::LiveConnectionStatus::Kind;
@@ -26,24 +28,27 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
         if (const auto f = in.trackFailures.find(track); f != in.trackFailures.end())
             list.push_back({"fail-" + kind, f->second, "xmark.octagon.fill", Notice::Tint::red, {}});
         else if (const auto d = in.driftingTracks.find(track); d != in.driftingTracks.end())
-            list.push_back({"drift-" + kind,
-                            ui("%1: Aufnahme läuft nicht im Takt (%2 s Abweichung)")
-                                .arg(label)
-                                .arg(std::abs(d->second)),
-                            "exclamationmark.triangle.fill", Notice::Tint::red,
-                            ui("Die Spur nimmt langsamer oder schneller auf als die Uhr läuft. Stoppe die "
-                               "Aufnahme und starte sie neu.")});
+            list.push_back(
+                {"drift-" + kind,
+                 ui("%1: Aufnahme läuft nicht im Takt (%2 s Abweichung)").arg(label).arg(std::abs(d->second)),
+                 "exclamationmark.triangle.fill", Notice::Tint::red,
+                 ui("Die Spur nimmt langsamer oder schneller auf als die Uhr läuft. Stoppe die "
+                    "Aufnahme und starte sie neu.")});
         else if (in.silentTracks.contains(track))
-            list.push_back({"silent-" + kind, ui("%1 liefert seit 20 Sekunden kein Signal").arg(label),
-                            "speaker.slash.fill", Notice::Tint::orange, {}});
+            list.push_back({"silent-" + kind,
+                            ui("%1 liefert seit 20 Sekunden kein Signal").arg(label),
+                            "speaker.slash.fill",
+                            Notice::Tint::orange,
+                            {}});
         if (const auto s = in.liveStatus.find(track); s != in.liveStatus.end()) {
             const auto& status = s->second;
             if (status.kind == Kind::failed)
                 list.push_back({"live-" + kind, status.text, "text.badge.xmark", Notice::Tint::red, {}});
             else if (status.kind == Kind::reconnecting)
-                list.push_back({"live-" + kind,
-                                ui("Live-Transkript (%1) verbindet neu … (%2)").arg(label).arg(status.attempt),
-                                "arrow.triangle.2.circlepath", Notice::Tint::orange, status.text});
+                list.push_back(
+                    {"live-" + kind,
+                     ui("Live-Transkript (%1) verbindet neu … (%2)").arg(label).arg(status.attempt),
+                     "arrow.triangle.2.circlepath", Notice::Tint::orange, status.text});
             else if (status.kind == Kind::preparing && in.recording)
                 list.push_back({"live-" + kind, status.text, "hourglass", Notice::Tint::graphite, {}});
         }
@@ -54,12 +59,16 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
         case app::MicrophoneNote::Kind::switched:
             list.push_back({"mic-switched",
                             ui("Mikrofon gewechselt auf „%1“, Aufnahme läuft weiter").arg(note.device),
-                            "arrow.triangle.swap", Notice::Tint::orange, {}});
+                            "arrow.triangle.swap",
+                            Notice::Tint::orange,
+                            {}});
             break;
         case app::MicrophoneNote::Kind::previousAvailable:
             list.push_back({"mic-back",
                             ui("„%1“ ist wieder da – Zurückwechseln in der Aufnahme-Kapsel").arg(note.device),
-                            "arrow.uturn.backward", Notice::Tint::graphite, {}});
+                            "arrow.uturn.backward",
+                            Notice::Tint::graphite,
+                            {}});
             break;
         case app::MicrophoneNote::Kind::noSound:
             list.push_back({"mic-nosound", ui("Kein Ton vom Mikrofon – wird neu geöffnet"), "mic.slash.fill",
@@ -78,14 +87,20 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
         }
     const qsizetype first = std::max<qsizetype>(0, in.messages.size() - 2);
     for (qsizetype i = first; i < in.messages.size(); ++i)
-        unique.push_back({"message-" + QString::number(i - first) + "-" + in.messages[i], in.messages[i],
-                          "info.circle.fill", Notice::Tint::graphite, {}});
+        unique.push_back({"message-" + QString::number(i - first) + "-" + in.messages[i],
+                          in.messages[i],
+                          "info.circle.fill",
+                          Notice::Tint::graphite,
+                          {}});
     if (in.recoveredCount >= 1 && !in.recording)
-        unique.push_back({"recovered",
-                          in.recoveredCount == 1
-                              ? ui("Eine unterbrochene Aufnahme wurde wiederhergestellt.")
-                              : ui("%1 unterbrochene Aufnahmen wurden wiederhergestellt.").arg(in.recoveredCount),
-                          "arrow.counterclockwise.circle.fill", Notice::Tint::graphite, {}});
+        unique.push_back(
+            {"recovered",
+             in.recoveredCount == 1
+                 ? ui("Eine unterbrochene Aufnahme wurde wiederhergestellt.")
+                 : ui("%1 unterbrochene Aufnahmen wurden wiederhergestellt.").arg(in.recoveredCount),
+             "arrow.counterclockwise.circle.fill",
+             Notice::Tint::graphite,
+             {}});
     return unique;
 }
 
@@ -97,11 +112,12 @@ void NoticeListModel::setRecorder(app::RecorderController* recorder) {
     if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
     recorder_ = recorder;
     if (recorder_) {
-        for (auto signal : {&app::RecorderController::startErrorChanged, &app::RecorderController::trackFailuresChanged,
-                            &app::RecorderController::driftingTracksChanged,
-                            &app::RecorderController::silentTracksChanged, &app::RecorderController::liveStatusChanged,
-                            &app::RecorderController::microphoneNoteChanged, &app::RecorderController::messagesChanged,
-                            &app::RecorderController::recoveredCountChanged, &app::RecorderController::phaseChanged})
+        for (auto signal :
+             {&app::RecorderController::startErrorChanged, &app::RecorderController::trackFailuresChanged,
+              &app::RecorderController::driftingTracksChanged, &app::RecorderController::silentTracksChanged,
+              &app::RecorderController::liveStatusChanged, &app::RecorderController::microphoneNoteChanged,
+              &app::RecorderController::messagesChanged, &app::RecorderController::recoveredCountChanged,
+              &app::RecorderController::phaseChanged})
             connect(recorder_, signal, this, &NoticeListModel::rebuild);
     }
     rebuild();
@@ -163,7 +179,11 @@ QVariant NoticeListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> NoticeListModel::roleNames() const {
-    return {{IdRole, "noticeId"}, {TextRole, "text"}, {SymbolRole, "symbol"}, {TintRole, "tint"}, {TipRole, "tip"}};
+    return {{IdRole, "noticeId"},
+            {TextRole, "text"},
+            {SymbolRole, "symbol"},
+            {TintRole, "tint"},
+            {TipRole, "tip"}};
 }
 
 QString NoticeListModel::icon(const QString& symbol) {

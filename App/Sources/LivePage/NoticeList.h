@@ -1,7 +1,6 @@
 #pragma once
 
 #include "App/Sources/RecorderController.h"
-
 #include "App/Sources/RecorderParts.h"
 #include "LiveTranscription/LiveTranscriptionEvent.h"
 
@@ -14,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <vector>
-
 
 namespace livepage {
 

@@ -45,7 +45,9 @@ std::optional<double> number(const QVariant& value) {
 
 } // namespace
 
-QString toString(OverlayPosition position) { return QString::fromLatin1(entry(position).raw); }
+QString toString(OverlayPosition position) {
+    return QString::fromLatin1(entry(position).raw);
+}
 
 std::optional<OverlayPosition> overlayPositionFromString(const QString& text) {
     for (const auto& p : positionNames)
@@ -59,7 +61,8 @@ QString title(OverlayPosition position) {
 
 QList<OverlayPosition> allOverlayPositions() {
     QList<OverlayPosition> all;
-    for (const auto& p : positionNames) all.append(p.position);
+    for (const auto& p : positionNames)
+        all.append(p.position);
     return all;
 }
 
@@ -90,7 +93,8 @@ QString IndicatorScreen::storage() const {
     return {};
 }
 
-std::optional<DisplayInfo> IndicatorScreen::resolve(const QList<DisplayInfo>& displays, QPointF pointer) const {
+std::optional<DisplayInfo> IndicatorScreen::resolve(const QList<DisplayInfo>& displays,
+                                                    QPointF pointer) const {
     if (displays.isEmpty()) return std::nullopt;
     for (const DisplayInfo& d : displays) {
         switch (kind) {
@@ -135,7 +139,8 @@ OverlaySettings OverlaySettings::read(QSettings& settings) {
             const auto fx = number(list[0]);
             const auto fy = number(list[1]);
             bool allNumbers = true;
-            for (const QVariant& v : list) allNumbers = allNumbers && number(v).has_value();
+            for (const QVariant& v : list)
+                allNumbers = allNumbers && number(v).has_value();
             if (fx && fy && allNumbers) s.customOrigin = {*fx, *fy};
         }
     }

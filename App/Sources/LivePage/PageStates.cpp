@@ -11,7 +11,9 @@
 namespace livepage {
 
 namespace {
-QString ui(const char* text) { return QCoreApplication::translate("LivePage", text); }
+QString ui(const char* text) {
+    return QCoreApplication::translate("LivePage", text);
+}
 } // namespace
 
 MeetingBannersState::MeetingBannersState(QObject* parent) : RecorderFollower(parent) {
@@ -21,11 +23,14 @@ MeetingBannersState::MeetingBannersState(QObject* parent) : RecorderFollower(par
 void MeetingBannersState::setPermissions(PermissionState* permissions) {
     if (permissions_) disconnect(permissions_, nullptr, this, nullptr);
     permissions_ = permissions;
-    if (permissions_) connect(permissions_, &PermissionState::itemsChanged, this, &MeetingBannersState::changed);
+    if (permissions_)
+        connect(permissions_, &PermissionState::itemsChanged, this, &MeetingBannersState::changed);
     emit changed();
 }
 
-bool MeetingBannersState::permissionShown() const { return permissions_ && !permissions_->blocking().isEmpty(); }
+bool MeetingBannersState::permissionShown() const {
+    return permissions_ && !permissions_->blocking().isEmpty();
+}
 
 QString MeetingBannersState::permissionText() const {
     if (!permissionShown()) return {};
@@ -37,7 +42,9 @@ bool MeetingBannersState::permissionHasButton() const {
     return permissionShown() && permissions_->blocking().first().settingsURL.isValid();
 }
 
-bool MeetingBannersState::detectedShown() const { return pilot() && !pilot()->hint().isEmpty() && !isRecording(); }
+bool MeetingBannersState::detectedShown() const {
+    return pilot() && !pilot()->hint().isEmpty() && !isRecording();
+}
 
 QString MeetingBannersState::detectedTitle() const {
     return detectedShown() ? ui("Meeting in %1 erkannt").arg(pilot()->hint()) : QString();
@@ -50,8 +57,12 @@ QString MeetingBannersState::ignoreTip() const {
                : QString();
 }
 
-bool MeetingBannersState::switchShown() const { return pilot() && !pilot()->switchOffer().isEmpty() && isRecording(); }
-QString MeetingBannersState::switchApp() const { return switchShown() ? pilot()->switchOffer() : QString(); }
+bool MeetingBannersState::switchShown() const {
+    return pilot() && !pilot()->switchOffer().isEmpty() && isRecording();
+}
+QString MeetingBannersState::switchApp() const {
+    return switchShown() ? pilot()->switchOffer() : QString();
+}
 
 void MeetingBannersState::openPermissionSettings() {
     if (!permissionHasButton()) return;
@@ -79,17 +90,25 @@ QString LivePageState::meta() const {
     return texts::meta(isRecording(), recorder() ? recorder()->startedAt() : QDateTime());
 }
 
-QString LivePageState::title() const { return recorder() ? recorder()->meetingTitle() : QString(); }
+QString LivePageState::title() const {
+    return recorder() ? recorder()->meetingTitle() : QString();
+}
 void LivePageState::setTitle(const QString& title) {
     if (recorder() && title != recorder()->meetingTitle()) recorder()->setMeetingTitle(title);
 }
-QString LivePageState::notes() const { return recorder() ? recorder()->meetingNotes() : QString(); }
+QString LivePageState::notes() const {
+    return recorder() ? recorder()->meetingNotes() : QString();
+}
 void LivePageState::setNotes(const QString& notes) {
     if (recorder() && notes != recorder()->meetingNotes()) recorder()->setMeetingNotes(notes);
 }
 
-bool LivePageState::hasSummary() const { return recorder() && recorder()->previousSummary().has_value(); }
-QString LivePageState::summary() const { return hasSummary() ? *recorder()->previousSummary() : QString(); }
+bool LivePageState::hasSummary() const {
+    return recorder() && recorder()->previousSummary().has_value();
+}
+QString LivePageState::summary() const {
+    return hasSummary() ? *recorder()->previousSummary() : QString();
+}
 
 void LivePageState::setPage(const QString& page) {
     if (page_ == page || (page != QLatin1String("notes") && page != QLatin1String("summary"))) return;
@@ -97,7 +116,9 @@ void LivePageState::setPage(const QString& page) {
     emit pageChanged();
 }
 
-QString LivePageState::shownPage() const { return hasSummary() ? page_ : QStringLiteral("notes"); }
+QString LivePageState::shownPage() const {
+    return hasSummary() ? page_ : QStringLiteral("notes");
+}
 
 void LivePageState::sourcesChanged() {
     const bool has = hasSummary();
@@ -135,7 +156,9 @@ QString LivePageState::transcriptHint() const {
                          : ui("Während der Aufnahme steht hier mit, was gesagt wird.");
 }
 
-QObject* LivePageState::transcript() const { return recorder() ? recorder()->transcriptModel() : nullptr; }
+QObject* LivePageState::transcript() const {
+    return recorder() ? recorder()->transcriptModel() : nullptr;
+}
 
 double LivePageState::columnWidth(double stored, double pageWidth) {
     return texts::transcriptColumnWidth(stored, pageWidth);
@@ -147,6 +170,8 @@ QString LivePageState::speakerName(const QString& track, const QString& label) c
                               LiveContext::shared().selfName());
 }
 
-QString LivePageState::clock(qint64 ms) { return texts::clock(ms / 1000); }
+QString LivePageState::clock(qint64 ms) {
+    return texts::clock(ms / 1000);
+}
 
 } // namespace livepage

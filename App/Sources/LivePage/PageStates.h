@@ -60,7 +60,8 @@ class LivePageState : public RecorderFollower {
     Q_PROPERTY(QString shownPage READ shownPage NOTIFY pageChanged)
     Q_PROPERTY(QString providerText READ providerText NOTIFY changed)
     Q_PROPERTY(QString currentMeetingId READ currentMeetingId NOTIFY changed)
-    Q_PROPERTY(double storedColumnWidth READ storedColumnWidth WRITE setStoredColumnWidth NOTIFY columnWidthChanged)
+    Q_PROPERTY(
+        double storedColumnWidth READ storedColumnWidth WRITE setStoredColumnWidth NOTIFY columnWidthChanged)
     Q_PROPERTY(QString transcriptHint READ transcriptHint NOTIFY changed)
     Q_PROPERTY(QObject* transcript READ transcript CONSTANT)
 public:

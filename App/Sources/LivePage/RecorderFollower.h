@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-
 namespace livepage {
 
 class MeetingPilot;

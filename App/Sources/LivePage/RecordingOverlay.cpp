@@ -51,9 +51,9 @@ double desktopPrimaryHeight() {
 
 } // namespace
 
-RecordingOverlay::RecordingOverlay(app::RecorderController& recorder, MeetingPilot& pilot, LibraryLink& library,
-                                   IndicatorBoard& board, std::function<void()> showNote, Environment environment,
-                                   QObject* parent)
+RecordingOverlay::RecordingOverlay(app::RecorderController& recorder, MeetingPilot& pilot,
+                                   LibraryLink& library, IndicatorBoard& board,
+                                   std::function<void()> showNote, Environment environment, QObject* parent)
     : QObject(parent), recorder_(recorder), pilot_(pilot), library_(library), board_(board),
       showNote_(std::move(showNote)), environment_(std::move(environment)) {
     if (!environment_.displays) environment_.displays = &RecordingOverlay::desktopDisplays;
@@ -71,12 +71,14 @@ RecordingOverlay::RecordingOverlay(app::RecorderController& recorder, MeetingPil
         connect(screen, &QScreen::geometryChanged, this, [this] { place(false); });
         connect(screen, &QScreen::availableGeometryChanged, this, [this] { place(false); });
     };
-    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
         watchScreen(screen);
         place(false);
     });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { QTimer::singleShot(0, this, [this] { place(false); }); });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, [this] { place(false); }); });
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { place(false); });
     // The application coming forward or going back, and the main windows' visibility.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { update(recording_); });
@@ -85,9 +87,11 @@ RecordingOverlay::RecordingOverlay(app::RecorderController& recorder, MeetingPil
     followRecorder();
     connect(&recorder_, &app::RecorderController::phaseChanged, this, [this] { followRecorder(); });
     connect(&recorder_, &app::RecorderController::resumeWindowChanged, this, [this] { followRecorder(); });
-    connect(&pilot_, &MeetingPilot::pilotChanged, this, [this] { QTimer::singleShot(0, this, [this] { resize(); }); });
+    connect(&pilot_, &MeetingPilot::pilotChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { resize(); }); });
     connect(&library_, &LibraryLink::selectionChanged, this, [this] { update(recording_); });
-    connect(&recorder_, &app::RecorderController::currentMeetingChanged, this, [this] { update(recording_); });
+    connect(&recorder_, &app::RecorderController::currentMeetingChanged, this,
+            [this] { update(recording_); });
     QPointer<RecordingOverlay> self(this);
     board_.observe([self] {
         if (self) self->place(false);
@@ -100,7 +104,9 @@ std::unique_ptr<QSettings> RecordingOverlay::settings() const {
     return environment_.settings ? environment_.settings() : std::make_unique<QSettings>();
 }
 
-bool RecordingOverlay::isEnabled() const { return OverlaySettings::read(*settings()).enabled; }
+bool RecordingOverlay::isEnabled() const {
+    return OverlaySettings::read(*settings()).enabled;
+}
 
 void RecordingOverlay::refresh() {
     update(recorder_.phaseKind() == app::RecorderController::PhaseKind::recording ||
@@ -220,7 +226,8 @@ void RecordingOverlay::setWindowStates() {
         message.data.data32[1] = above;
         message.data.data32[2] = sticky;
         message.data.data32[3] = 1; // from a normal application
-        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));
         xcb_client_message_event_t onAll = message;
         onAll.type = desktop;
@@ -228,7 +235,8 @@ void RecordingOverlay::setWindowStates() {
         onAll.data.data32[1] = 1;
         onAll.data.data32[2] = 0;
         onAll.data.data32[3] = 0;
-        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&onAll));
     }
     xcb_flush(connection);
@@ -244,12 +252,14 @@ QList<DisplayInfo> RecordingOverlay::desktopDisplays() {
         screens.prepend(primary);
     }
     for (const QScreen* screen : screens)
-        displays.append({screen->name(), flipY(screen->geometry(), height), flipY(screen->availableGeometry(), height),
-                         isBuiltIn(screen)});
+        displays.append({screen->name(), flipY(screen->geometry(), height),
+                         flipY(screen->availableGeometry(), height), isBuiltIn(screen)});
     return displays;
 }
 
-double RecordingOverlay::primaryHeight() const { return desktopPrimaryHeight(); }
+double RecordingOverlay::primaryHeight() const {
+    return desktopPrimaryHeight();
+}
 
 QRectF RecordingOverlay::placement(const OverlaySettings& settings, const QList<DisplayInfo>& displays,
                                    QPointF pointer, QSizeF size, const QList<QRectF>& others) {
@@ -304,13 +314,16 @@ void RecordingOverlay::publish(const QRectF& frame) {
 void RecordingOverlay::resize() {
     if (!panel_ || !panel_->rootObject()) return;
     const QQuickItem* root = panel_->rootObject();
-    const QSize fitting(qMax(1, int(std::ceil(root->implicitWidth()))), qMax(1, int(std::ceil(root->implicitHeight()))));
+    const QSize fitting(qMax(1, int(std::ceil(root->implicitWidth()))),
+                        qMax(1, int(std::ceil(root->implicitHeight()))));
     if (fitting == panel_->size()) return;
     panel_->resize(fitting);
     place(true);
 }
 
-void RecordingOverlay::userMoveStarted() { userMoving_ = true; }
+void RecordingOverlay::userMoveStarted() {
+    userMoving_ = true;
+}
 
 void RecordingOverlay::moved() {
     // Only a move the user started counts; the window manager confirming our own placement does not.

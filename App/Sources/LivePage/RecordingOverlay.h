@@ -68,8 +68,8 @@ public:
     // The displays as the desktop has them, y up.
     static QList<DisplayInfo> desktopDisplays();
     // The panel's frame (y up) for the settings, displays and other frames, for a panel of `size`.
-    static QRectF placement(const OverlaySettings& settings, const QList<DisplayInfo>& displays, QPointF pointer,
-                            QSizeF size, const QList<QRectF>& others);
+    static QRectF placement(const OverlaySettings& settings, const QList<DisplayInfo>& displays,
+                            QPointF pointer, QSizeF size, const QList<QRectF>& others);
 
     // The capsule's view reports that the user began to drag the panel.
     Q_INVOKABLE void userMoveStarted();

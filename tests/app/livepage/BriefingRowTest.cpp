@@ -14,10 +14,12 @@ class BriefingRow : public livetest::LiveTest {
 protected:
     void SetUp() override {
         LiveTest::SetUp();
-        LiveContext::shared().upcoming = [this](int window, const QDateTime& now) -> std::optional<UpcomingEvent> {
+        LiveContext::shared().upcoming = [this](int window,
+                                                const QDateTime& now) -> std::optional<UpcomingEvent> {
             ++lookups;
             lastWindow = window;
-            if (!event || event->start < now.addSecs(-600) || event->start > now.addSecs(window)) return std::nullopt;
+            if (!event || event->start < now.addSecs(-600) || event->start > now.addSecs(window))
+                return std::nullopt;
             return event;
         };
     }
@@ -84,10 +86,12 @@ TEST_F(BriefingRow, ARecordingHidesItAtOnceAndARefreshDuringItClearsIt) {
 }
 
 TEST(BriefingHideKey, TitleAndStartAsTheShortestDecimalWithAFraction) {
-    EXPECT_EQ(livepage::texts::briefingHideKey("Sprint", QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)),
-              "Sprint|1700000000.0");
-    EXPECT_EQ(livepage::texts::briefingHideKey("", QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC)),
-              "|1700000000.25");
+    EXPECT_EQ(
+        livepage::texts::briefingHideKey("Sprint", QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)),
+        "Sprint|1700000000.0");
+    EXPECT_EQ(
+        livepage::texts::briefingHideKey("", QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC)),
+        "|1700000000.25");
 }
 
 } // namespace

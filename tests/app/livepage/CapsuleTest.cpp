@@ -34,12 +34,14 @@ TEST_F(Capsules, TheFloatingCapsulesFaceFollowsRecorderAndWatcher) {
 
 TEST_F(Capsules, TheSwitchBackButtonClearsTheNoteWithOrWithoutASession) {
     OverlayCapsuleState capsule;
-    recorder().setMicrophoneNote(app::MicrophoneNote{app::MicrophoneNote::Kind::previousAvailable, "Headset"});
+    recorder().setMicrophoneNote(
+        app::MicrophoneNote{app::MicrophoneNote::Kind::previousAvailable, "Headset"});
     EXPECT_EQ(capsule.noteKind(), "previousAvailable");
     capsule.switchBack();
     EXPECT_EQ(capsule.noteKind(), "");
     startRecording();
-    recorder().setMicrophoneNote(app::MicrophoneNote{app::MicrophoneNote::Kind::previousAvailable, "Headset"});
+    recorder().setMicrophoneNote(
+        app::MicrophoneNote{app::MicrophoneNote::Kind::previousAvailable, "Headset"});
     capsule.switchBack();
     EXPECT_TRUE(capture().switchedBack);
     EXPECT_EQ(capsule.noteKind(), "");
@@ -71,7 +73,8 @@ TEST_F(Capsules, ThePagesCapsuleStartsStopsOrRecordsTheDetectedMeeting) {
     capsule.click();
     EXPECT_EQ(recorded, QStringList{"Zoom"}) << "while recording the click stops";
     ASSERT_TRUE(waitForPhase(app::RecorderController::PhaseKind::idle));
-    EXPECT_EQ(seen, (QStringList{"Startet … (aus)", "Stopp", "Wird abgeschlossen … (aus)", "Meeting aufnehmen"}));
+    EXPECT_EQ(seen,
+              (QStringList{"Startet … (aus)", "Stopp", "Wird abgeschlossen … (aus)", "Meeting aufnehmen"}));
 }
 
 TEST_F(Capsules, BannersFollowTheWatcherPermissionsAndPhase) {

@@ -64,7 +64,8 @@ TEST_F(ConsentCard, InformingStoresTheRecordAndAnAgreementClosesTheCardFourSecon
 TEST_F(ConsentCard, AFailedStoreShowsTheErrorAndKeepsTheChoiceOpen) {
     livepage::ConsentCardState card;
     startRecording();
-    refuse("CREATE TRIGGER refuseConsent BEFORE INSERT ON meetingConsent BEGIN SELECT RAISE(ABORT, 'voll'); END");
+    refuse("CREATE TRIGGER refuseConsent BEFORE INSERT ON meetingConsent BEGIN SELECT RAISE(ABORT, 'voll'); "
+           "END");
     card.markInformed();
     EXPECT_EQ(db().consent(meeting()), std::nullopt);
     EXPECT_EQ(card.state(), "open") << "nothing was stored, so nothing may read as informed";
@@ -75,7 +76,8 @@ TEST_F(ConsentCard, AFailedStoreShowsTheErrorAndKeepsTheChoiceOpen) {
     EXPECT_EQ(card.state(), "informed");
     EXPECT_TRUE(card.error().isEmpty());
 
-    refuse("CREATE TRIGGER refuseAgreement BEFORE UPDATE ON meetingConsent BEGIN SELECT RAISE(ABORT, 'voll'); END");
+    refuse("CREATE TRIGGER refuseAgreement BEFORE UPDATE ON meetingConsent BEGIN SELECT RAISE(ABORT, "
+           "'voll'); END");
     card.markAgreed();
     EXPECT_EQ(card.state(), "informed");
     EXPECT_FALSE(card.error().isEmpty());

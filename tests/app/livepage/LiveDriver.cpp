@@ -32,16 +32,16 @@ namespace {
 
 struct Driver : livetest::LiveTest {
     void TestBody() override {}
+    using LiveTest::appSettings;
     using LiveTest::clock;
+    using LiveTest::db;
     using LiveTest::engine;
     using LiveTest::pilot;
     using LiveTest::recorder;
-    using LiveTest::SetUp;
     using LiveTest::settle;
+    using LiveTest::SetUp;
     using LiveTest::startRecording;
     using LiveTest::TearDown;
-    using LiveTest::appSettings;
-    using LiveTest::db;
 };
 
 void wait(int ms) {
@@ -56,14 +56,16 @@ int overlay(Driver& d, const QString& position) {
     LocalIndicatorBoard board;
     RecordingOverlay::Environment environment;
     environment.settings = LiveContext::shared().settings;
-    RecordingOverlay overlay(d.recorder(), d.pilot, *LiveContext::shared().library, board, [] {}, environment);
+    RecordingOverlay overlay(
+        d.recorder(), d.pilot, *LiveContext::shared().library, board, [] {}, environment);
     if (!overlay.panel()) {
         std::fprintf(stderr, "the overlay did not show\n");
         return 1;
     }
     wait(500);
     const QQuickView& panel = *overlay.panel();
-    std::printf("window %llu %d %d\n", static_cast<unsigned long long>(panel.winId()), panel.width(), panel.height());
+    std::printf("window %llu %d %d\n", static_cast<unsigned long long>(panel.winId()), panel.width(),
+                panel.height());
     std::fflush(stdout);
     std::string line;
     QSocketNotifier input(0, QSocketNotifier::Read);
@@ -80,7 +82,8 @@ QImage lightAndDark(QQuickView& view) {
     keltoui::Tokens::shared().apply(keltoui::Appearance::dark);
     wait(300);
     const QImage dark = view.grabWindow();
-    QImage image(light.width() + dark.width() + 10, qMax(light.height(), dark.height()), QImage::Format_ARGB32);
+    QImage image(light.width() + dark.width() + 10, qMax(light.height(), dark.height()),
+                 QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.drawImage(0, 0, light);
@@ -89,7 +92,8 @@ QImage lightAndDark(QQuickView& view) {
 }
 
 int render(Driver& d, const QString& dir) {
-    const auto say = [&](TrackKind track, qint64 at, const QString& text, std::optional<QString> speaker = {}) {
+    const auto say = [&](TrackKind track, qint64 at, const QString& text,
+                         std::optional<QString> speaker = {}) {
         d.engine(track).final(at, at + 1500, text, speaker);
     };
     d.recorder().setMeetingTitle("Wochenplanung");
@@ -100,9 +104,11 @@ int render(Driver& d, const QString& dir) {
     say(TrackKind::system, 4000, "Ja, der Build ist seit gestern grün.", "1");
     say(TrackKind::system, 9000, "Ich hätte noch eine Frage zur Urlaubsplanung.", "2");
     say(TrackKind::mic, 15000, "Gut, dann nehmen wir das als zweiten Punkt.");
-    d.engine(TrackKind::system).say(livetranscription::VolatileSegment{livetranscription::TranscriptSegment{
-        QUuid::createUuid(), TrackKind::system, 21000, 21500, "Und was ist mit", std::nullopt, "de"}});
-    d.engine(TrackKind::mic).status(livetranscription::LiveConnectionStatus::reconnecting(2, "Zeitüberschreitung"));
+    d.engine(TrackKind::system)
+        .say(livetranscription::VolatileSegment{livetranscription::TranscriptSegment{
+            QUuid::createUuid(), TrackKind::system, 21000, 21500, "Und was ist mit", std::nullopt, "de"}});
+    d.engine(TrackKind::mic)
+        .status(livetranscription::LiveConnectionStatus::reconnecting(2, "Zeitüberschreitung"));
     d.recorder().setMicrophoneNote(app::MicrophoneNote{app::MicrophoneNote::Kind::switched, "USB-Headset"});
     d.settle();
 
@@ -111,7 +117,8 @@ int render(Driver& d, const QString& dir) {
     page.setResizeMode(QQuickView::SizeRootObjectToView);
     page.setSource(QUrl("qrc:/qt/qml/Veskara/LivePage/RecordingView.qml"));
     if (page.status() != QQuickView::Ready) {
-        for (const auto& error : page.errors()) std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        for (const auto& error : page.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
         return 1;
     }
     page.resize(1100, 720);
@@ -137,15 +144,18 @@ int render(Driver& d, const QString& dir) {
     d.pilot.setSwitchOffer({});
     d.recorder().stop();
     QTimer::singleShot(0, [] {});
-    for (int i = 0; i < 100 && !d.recorder().resumeWindow(); ++i) wait(20);
+    for (int i = 0; i < 100 && !d.recorder().resumeWindow(); ++i)
+        wait(20);
     grabFace();
     int height = 0, width = 0;
-    for (const auto& f : faces) height += f.height() + 10, width = qMax(width, f.width());
+    for (const auto& f : faces)
+        height += f.height() + 10, width = qMax(width, f.width());
     QImage capsules(width, height, QImage::Format_ARGB32);
     capsules.fill(QColor("#808080"));
     QPainter painter(&capsules);
     int y = 0;
-    for (const auto& f : faces) painter.drawImage(0, y, f), y += f.height() + 10;
+    for (const auto& f : faces)
+        painter.drawImage(0, y, f), y += f.height() + 10;
     painter.end();
     if (!pageImage.save(dir + "/live-page.png") || !capsules.save(dir + "/capsule.png")) {
         std::fprintf(stderr, "could not write the images\n");

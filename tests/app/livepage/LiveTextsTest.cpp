@@ -9,12 +9,14 @@ using audiocapture::TrackKind;
 namespace {
 
 TEST(LiveTexts, ClockShowsMinutesBelowAnHourAndHoursFromThen) {
-    const std::pair<qint64, const char*> cases[] = {
-        {0, "00:00"}, {2, "00:02"}, {3599, "59:59"}, {3600, "1:00:00"}, {36061, "10:01:01"}, {-5, "00:00"}};
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(texts::clock(seconds), text) << seconds;
+    const std::pair<qint64, const char*> cases[] = {{0, "00:00"},      {2, "00:02"},        {3599, "59:59"},
+                                                    {3600, "1:00:00"}, {36061, "10:01:01"}, {-5, "00:00"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(texts::clock(seconds), text) << seconds;
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     EXPECT_EQ(texts::clock(texts::elapsedSeconds(start, start.addMSecs(2900))), "00:02");
-    EXPECT_EQ(texts::clock(texts::elapsedSeconds(start, start.addSecs(-3))), "00:00") << "a clock before the start";
+    EXPECT_EQ(texts::clock(texts::elapsedSeconds(start, start.addSecs(-3))), "00:00")
+        << "a clock before the start";
 }
 
 TEST(LiveTexts, CaptureLevelMapsTheLoudestTracksRmsFromMinusSixtyToZero) {
@@ -54,18 +56,20 @@ TEST(LiveTexts, TranscriptColumnStaysBetween220AndThePageLess360) {
     struct Case {
         double stored, page, width;
     };
-    const Case cases[] = {{300, 1200, 300}, {100, 1200, 220}, {1000, 1200, 840}, {300, 500, 220}, {300, 580, 220}};
+    const Case cases[] = {
+        {300, 1200, 300}, {100, 1200, 220}, {1000, 1200, 840}, {300, 500, 220}, {300, 580, 220}};
     for (const Case& c : cases)
         EXPECT_EQ(texts::transcriptColumnWidth(c.stored, c.page), c.width) << c.stored << " in " << c.page;
 }
 
 TEST(LiveTexts, SpeakersOfTheOtherSideAreLetteredFromTheirLabel) {
     const std::pair<std::optional<QString>, QString> cases[] = {
-        {"1", "Sprecher A"}, {"2", "Sprecher B"}, {"26", "Sprecher Z"}, {"+3", "Sprecher C"},
-        {"0", "Gegenseite"}, {"27", "Gegenseite"}, {"-1", "Gegenseite"}, {"x", "Gegenseite"},
+        {"1", "Sprecher A"}, {"2", "Sprecher B"},          {"26", "Sprecher Z"}, {"+3", "Sprecher C"},
+        {"0", "Gegenseite"}, {"27", "Gegenseite"},         {"-1", "Gegenseite"}, {"x", "Gegenseite"},
         {"", "Gegenseite"},  {std::nullopt, "Gegenseite"}, {"1 ", "Gegenseite"}, {"++1", "Gegenseite"}};
     for (const auto& [label, name] : cases)
-        EXPECT_EQ(texts::speakerName(TrackKind::system, label, "Ich"), name) << label.value_or("none").toStdString();
+        EXPECT_EQ(texts::speakerName(TrackKind::system, label, "Ich"), name)
+            << label.value_or("none").toStdString();
     EXPECT_EQ(texts::speakerName(TrackKind::mic, "2", "Ich"), "Ich");
 }
 

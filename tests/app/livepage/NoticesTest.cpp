@@ -12,7 +12,8 @@ namespace {
 
 QStringList ids(const std::vector<Notice>& notices) {
     QStringList list;
-    for (const auto& n : notices) list.append(n.id);
+    for (const auto& n : notices)
+        list.append(n.id);
     return list;
 }
 
@@ -46,7 +47,8 @@ TEST(Notices, OrderAndPrecedenceFollowTheTracksThenTheMicrophoneThenMessages) {
 
     const Case cases[] = {
         {"nothing to report", {}, {}},
-        {"everything at once", everything,
+        {"everything at once",
+         everything,
          {"start", "drift-mic", "live-mic", "fail-system", "live-system", "mic-nosound", "message-0-zwei",
           "message-1-drei"}},
         {"preparing only while recording", preparing, {}},
@@ -54,7 +56,8 @@ TEST(Notices, OrderAndPrecedenceFollowTheTracksThenTheMicrophoneThenMessages) {
         {"recovered between recordings", recovered, {"recovered"}},
         {"recovered while recording", recoveredWhileRecording, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ids(buildNotices(c.input)), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(buildNotices(c.input)), c.expected) << c.what;
 }
 
 TEST(Notices, TextsTintsAndTipsAreTheRecordersOwnWords) {

@@ -28,12 +28,14 @@ protected:
         RecordingOverlay::Environment environment;
         if (!desktop)
             environment.displays = [] {
-                return QList<DisplayInfo>{{"HDMI-1", QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1053), false}};
+                return QList<DisplayInfo>{
+                    {"HDMI-1", QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1053), false}};
             };
         environment.pointer = [] { return QPointF(); };
         environment.settings = LiveContext::shared().settings;
         environment.applicationActive = [this] { return active; };
-        overlay = std::make_unique<RecordingOverlay>(recorder(), pilot, library, board, [] {}, environment);
+        overlay = std::make_unique<RecordingOverlay>(
+            recorder(), pilot, library, board, [] {}, environment);
     }
     void TearDown() override {
         overlay.reset();
@@ -171,7 +173,8 @@ TEST_F(Overlay, ADraggedPanelStaysWhereItWasDropped) {
     EXPECT_EQ(stored.screen.storage(), "name:" + panel.screen()->name());
     const QRect desktop = panel.screen()->availableGeometry();
     const QRectF visible = flipY(desktop, desktop.bottom() + 1);
-    const QPointF origin = proposedOrigin(OverlayPosition::custom, visible, panel.size(), stored.customOrigin);
+    const QPointF origin =
+        proposedOrigin(OverlayPosition::custom, visible, panel.size(), stored.customOrigin);
     EXPECT_EQ(flipY(QRectF(origin, panel.size()), desktop.bottom() + 1).topLeft(), QPointF(100, 200));
     EXPECT_EQ(overlay->published()->topLeft(), origin) << "the dropped frame is announced";
 }

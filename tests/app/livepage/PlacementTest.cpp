@@ -7,16 +7,16 @@
 
 using namespace livepage;
 
-namespace {
-
-}
+namespace {}
 
 QT_BEGIN_NAMESPACE
 // Readable failures.
 inline void PrintTo(const QRectF& r, std::ostream* os) {
     *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << "×" << r.height() << ")";
 }
-inline void PrintTo(const QPointF& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QPointF& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -32,21 +32,26 @@ TEST(OverlayPlacement, EachPositionKeepsTenPointsFromTheVisibleFramesEdges) {
         QPointF origin;
     };
     const Case cases[] = {
-        {OverlayPosition::topCenter, {845, 1009}},    {OverlayPosition::topLeft, {10, 1009}},
-        {OverlayPosition::topRight, {1680, 1009}},    {OverlayPosition::bottomLeft, {10, 10}},
-        {OverlayPosition::bottomCenter, {845, 10}},   {OverlayPosition::bottomRight, {1680, 10}},
+        {OverlayPosition::topCenter, {845, 1009}},
+        {OverlayPosition::topLeft, {10, 1009}},
+        {OverlayPosition::topRight, {1680, 1009}},
+        {OverlayPosition::bottomLeft, {10, 10}},
+        {OverlayPosition::bottomCenter, {845, 10}},
+        {OverlayPosition::bottomRight, {1680, 10}},
         // The stored fallback fractions: centred, top edge on the visible frame's top, no margin.
         {OverlayPosition::custom, {845, 1019}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(proposedOrigin(c.position, visible1080, panel, {0.5, 1.0}), c.origin) << toString(c.position).toStdString();
+        EXPECT_EQ(proposedOrigin(c.position, visible1080, panel, {0.5, 1.0}), c.origin)
+            << toString(c.position).toStdString();
     // Fractions of the free span, applied as stored.
     EXPECT_EQ(proposedOrigin(OverlayPosition::custom, visible1080, panel, {0, 0}), QPointF(0, 0));
     EXPECT_EQ(proposedOrigin(OverlayPosition::custom, visible1080, panel, {1, 0.5}), QPointF(1690, 509.5));
 }
 
 TEST(OverlayPlacement, PositionsHaveTheirStoredNamesAndGermanTitlesInPickerOrder) {
-    const QStringList raws{"topCenter", "topLeft", "topRight", "bottomLeft", "bottomCenter", "bottomRight", "custom"};
+    const QStringList raws{"topCenter",    "topLeft",     "topRight", "bottomLeft",
+                           "bottomCenter", "bottomRight", "custom"};
     const QStringList titles{"Oben Mitte",  "Oben links",   "Oben rechts",    "Unten links",
                              "Unten Mitte", "Unten rechts", "Eigene Position"};
     const auto all = allOverlayPositions();
@@ -72,7 +77,8 @@ TEST(OverlayPlacement, DraggedFramesStoreFractionsClampedToTheVisibleFrame) {
         {"wider than the frame", QRectF(-10, 0, 2000, 34), {0.5, 0}},
         {"taller than the frame", QRectF(0, 0, 230, 1100), {0, 1}},
     };
-    for (const Case& c : cases) EXPECT_EQ(draggedFractions(c.frame, visible1080), c.fractions) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(draggedFractions(c.frame, visible1080), c.fractions) << c.what;
     // The next placement from clamped fractions puts the panel back inside the visible frame.
     const QPointF origin = proposedOrigin(OverlayPosition::custom, visible1080, panel, {1, 1});
     EXPECT_TRUE(visible1080.contains(QRectF(origin, panel)));
@@ -141,13 +147,19 @@ TEST(OverlayPlacement, ThePanelKeepsClearOfOtherIndicators) {
     };
     const Case cases[] = {
         {"nothing published", top, {}, top},
-        {"a frame 3 points above, in the upper half: 8 below it", top, {QRectF(800, 1073, 200, 5)},
+        {"a frame 3 points above, in the upper half: 8 below it",
+         top,
+         {QRectF(800, 1073, 200, 5)},
          QRectF(845, 1073 - 8 - 34, 230, 34)},
         {"a frame 5 points away does not count", top, {QRectF(800, 1075, 200, 5)}, top},
-        {"in the lower half: 8 above the frame", QRectF(845, 10, 230, 34), {QRectF(845, 0, 230, 40)},
+        {"in the lower half: 8 above the frame",
+         QRectF(845, 10, 230, 34),
+         {QRectF(845, 0, 230, 40)},
          QRectF(845, 48, 230, 34)},
-        {"the second pass clears a frame the first move ran into", top,
-         {QRectF(845, 1030, 230, 40), QRectF(845, 970, 230, 20)}, QRectF(845, 970 - 8 - 34, 230, 34)},
+        {"the second pass clears a frame the first move ran into",
+         top,
+         {QRectF(845, 1030, 230, 40), QRectF(845, 970, 230, 20)},
+         QRectF(845, 970 - 8 - 34, 230, 34)},
         {"never above the display's top edge", QRectF(845, 1060, 230, 34), {}, QRectF(845, 1046, 230, 34)},
         {"never below its bottom edge", QRectF(845, -20, 230, 34), {}, QRectF(845, 0, 230, 34)},
     };

@@ -20,9 +20,15 @@ Item {
         id: follow
         lineCount: root.lineCount
         userScrolling: list.moving || bar.pressed
-        onScrollToEnd: list.positionViewAtEnd()
+        // After the change that asked for it has settled, never inside it. Moving the content to its
+        // end makes the list build only the rows that come into view, where positionViewAtEnd()
+        // would lay out the end afresh.
+        onScrollToEnd: Qt.callLater(root.toEnd)
     }
     onGrowthChanged: follow.grew()
+    function toEnd() {
+        list.contentY = Math.max(list.originY, list.originY + list.contentHeight - list.height);
+    }
 
     ListView {
         id: list
@@ -36,7 +42,6 @@ Item {
         ScrollBar.vertical: ScrollBar { id: bar; policy: ScrollBar.AsNeeded }
         onAtYEndChanged: follow.atBottomChanged(atYEnd || contentHeight - contentY - height <= follow.slack)
         onContentYChanged: follow.atBottomChanged(contentHeight - contentY - height <= follow.slack)
-        onCountChanged: if (follow.following) Qt.callLater(positionViewAtEnd)
 
         delegate: TranscriptRow {
             required property string track
@@ -93,6 +98,6 @@ Item {
         anchors.bottomMargin: 12
         newLines: follow.newLines
         visible: !follow.following
-        onClicked: { follow.jump(); list.positionViewAtEnd(); }
+        onClicked: { follow.jump(); root.toEnd(); }
     }
 }

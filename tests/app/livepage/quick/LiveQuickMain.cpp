@@ -58,15 +58,17 @@ public:
     Q_INVOKABLE void setHint(const QString& app) { fixture_->pilot.setHint(app); }
     Q_INVOKABLE void setOffer(const QString& app) { fixture_->pilot.setSwitchOffer(app); }
     Q_INVOKABLE void denyMicrophone(bool withSettings) {
-        fixture_->permissions.setItems({{"Mikrofon", "deine Beiträge aufnehmen",
-                                         withSettings ? QUrl("settings://privacy/microphone") : QUrl(), true, true}});
+        fixture_->permissions.setItems(
+            {{"Mikrofon", "deine Beiträge aufnehmen",
+              withSettings ? QUrl("settings://privacy/microphone") : QUrl(), true, true}});
     }
     Q_INVOKABLE void reconnect() {
         fixture_->engine(audiocapture::TrackKind::system)
             .status(livetranscription::LiveConnectionStatus::reconnecting(1, "Zeitüberschreitung"));
     }
     Q_INVOKABLE void connected() {
-        fixture_->engine(audiocapture::TrackKind::system).status(livetranscription::LiveConnectionStatus::connected());
+        fixture_->engine(audiocapture::TrackKind::system)
+            .status(livetranscription::LiveConnectionStatus::connected());
     }
     Q_INVOKABLE void refuseConsent(bool refuse) {
         fixture_->db().writer().write([&](sql::Connection& c) {
@@ -75,7 +77,9 @@ public:
                              : "DROP TRIGGER refuseConsent");
         });
     }
-    Q_INVOKABLE bool consentStored() { return fixture_->db().consent(*fixture_->recorder().currentMeetingID()).has_value(); }
+    Q_INVOKABLE bool consentStored() {
+        return fixture_->db().consent(*fixture_->recorder().currentMeetingID()).has_value();
+    }
     Q_INVOKABLE void advance(int ms) { fixture_->clock.advance(std::chrono::milliseconds(ms)); }
     QString notes() const { return fixture_ ? fixture_->recorder().meetingNotes() : QString(); }
     QStringList calls() const { return calls_; }
