@@ -19,6 +19,7 @@ namespace testviews {
 class ViewsLibrary : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString outside READ outside CONSTANT)
+    Q_PROPERTY(app::Trash* trash READ trashObject CONSTANT)
 public:
     // `withTrash` false leaves the trash (and its purge) out, for tests of the other pages.
     explicit ViewsLibrary(bool withTrash = true, QObject* parent = nullptr);
@@ -31,6 +32,7 @@ public:
     std::unique_ptr<app::Trash> trash;
     QList<QUuid> deletedForGood;
 
+    app::Trash* trashObject() const { return trash.get(); }
     QString dataFolder() const;
     QString mirrorRoot() const;
     audiocapture::RecordingStore store() const;

@@ -11,7 +11,6 @@ Menu {
     signal pick(int index)
 
     title: qsTr("Farbe")
-    icon.source: Icons.source("paintpalette", Tokens.ink)
 
     Instantiator {
         model: menu.allowsNone ? [-1, 0, 1, 2, 3, 4, 5, 6, 7] : [0, 1, 2, 3, 4, 5, 6, 7]

@@ -125,11 +125,13 @@ SettingsSection {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        width: 440
         visible: tags.deleting.length > 0
         title: tags.deleteTitle
         onRejected: tags.cancelDelete()
         onClosed: tags.cancelDelete()
         contentItem: Text {
+
             text: qsTr("Die Meetings bleiben, sie verlieren nur diesen Tag.")
             color: Tokens.ink
             wrapMode: Text.Wrap

@@ -132,12 +132,13 @@ ScrollView {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        width: 440
         visible: page.confirmEmpty
         title: qsTr("Papierkorb leeren?")
         onClosed: page.confirmEmpty = false
         contentItem: Text {
             objectName: "confirmMessage"
-            width: 360
+
             text: page.trash ? page.trash.emptyMessage(page.count) : ""
             wrapMode: Text.Wrap
             color: Tokens.ink
