@@ -50,11 +50,16 @@ Rectangle {
             }
         }
 
-        RowLayout {
-            spacing: 14
+        Item {
             Layout.fillWidth: true
+            implicitHeight: Math.max(controls.implicitHeight, selectionBar.implicitHeight)
+            Row {
+                id: controls
+                spacing: 14
+                anchors.verticalCenter: parent.verticalCenter
             Button {
                 objectName: "mineToggle"
+                anchors.verticalCenter: parent.verticalCenter
                 visible: tasks.hasOwnContact
                 checkable: true
                 checked: tasks.mine
@@ -66,8 +71,8 @@ Rectangle {
             ComboBox {
                 id: personPicker
                 objectName: "personPicker"
-                Layout.maximumWidth: 220
-                Layout.preferredWidth: 220
+                anchors.verticalCenter: parent.verticalCenter
+                width: 220
                 readonly property var choices: tasks.personChoices.filter(c => !c.divider)
                 model: choices.map(c => c.title)
                 currentIndex: Math.max(0, choices.findIndex(c => c.value === tasks.person))
@@ -75,13 +80,18 @@ Rectangle {
             }
             CheckBox {
                 objectName: "showDone"
+                anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("Erledigte zeigen")
+                palette.windowText: Tokens.ink
                 checked: tasks.showDone
                 onToggled: tasks.showDone = checked
             }
-            Item { Layout.fillWidth: true }
+            }
             RowLayout {
+                id: selectionBar
                 objectName: "selectionBar"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 visible: tasks.selectionSize >= 2
                 spacing: 8
                 Text {
