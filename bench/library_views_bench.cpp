@@ -41,15 +41,17 @@ const Library& library() {
         if (!QFileInfo::exists(file)) {
             QProcess generate;
             generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            generate.start(QStringLiteral(LIBRARY_BENCH), {QStringLiteral("--benchmark_filter=BM_MeetingList"),
-                                                            QStringLiteral("--benchmark_min_time=0")});
+            generate.start(QStringLiteral(LIBRARY_BENCH),
+                           {QStringLiteral("--benchmark_filter=BM_MeetingList"),
+                            QStringLiteral("--benchmark_min_time=0")});
             if (!generate.waitForFinished(-1) || !QFileInfo::exists(file))
                 throw std::runtime_error("library_bench did not generate the library");
         }
         Library l;
         l.db = storage::AppDatabase::open(file);
         l.longMeeting = l.db->writer().read([](sql::Connection& c) {
-            return *c.fetchValue<QUuid>(QStringLiteral("SELECT id FROM meeting ORDER BY startedAt DESC LIMIT 1"));
+            return *c.fetchValue<QUuid>(
+                QStringLiteral("SELECT id FROM meeting ORDER BY startedAt DESC LIMIT 1"));
         });
         app::LibraryServices::shared().setDatabase(l.db);
         return l;
@@ -102,7 +104,8 @@ void BM_TranscriptModelReady(benchmark::State& state) {
     for (auto _ : state) {
         app::TranscriptViewModel model;
         const std::optional<storage::MeetingDocument> document = lib.db->meetingDocument(lib.longMeeting);
-        model.update(document->lines, QDateTime::currentDateTimeUtc(), livetranscription::LiveTranscript(), true);
+        model.update(document->lines, QDateTime::currentDateTimeUtc(), livetranscription::LiveTranscript(),
+                     true);
         state.counters["lines"] = model.rowCount();
     }
 }
@@ -119,7 +122,8 @@ void BM_TranscriptFirstFrame(benchmark::State& state) {
         view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TranscriptView.qml")));
         auto* model = view.rootObject()->property("model").value<app::TranscriptViewModel*>();
         const std::optional<storage::MeetingDocument> document = lib.db->meetingDocument(lib.longMeeting);
-        model->update(document->lines, QDateTime::currentDateTimeUtc(), livetranscription::LiveTranscript(), true);
+        model->update(document->lines, QDateTime::currentDateTimeUtc(), livetranscription::LiveTranscript(),
+                      true);
         view.show();
         drawn = false;
         until([&] { return drawn; });

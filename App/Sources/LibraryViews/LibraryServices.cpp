@@ -1,7 +1,7 @@
 #include "App/Sources/LibraryViews/LibraryServices.h"
 
-#include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
+#include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/RecorderController.h"
 
 #include <QQmlEngine>
@@ -46,6 +46,8 @@ void LibraryServices::setUndoStack(QUndoStack* undo) {
     emit changed();
 }
 
-void LibraryServices::setClock(support::Clock& clock) { clock_ = &clock; }
+void LibraryServices::setClock(support::Clock& clock) {
+    clock_ = &clock;
+}
 
 } // namespace app

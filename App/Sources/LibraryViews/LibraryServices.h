@@ -1,15 +1,15 @@
 #pragma once
 
-#include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
+#include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/RecorderController.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QUndoStack>
-#include <QPointer>
 #include <QUuid>
 #include <memory>
 #include <qqmlintegration.h>

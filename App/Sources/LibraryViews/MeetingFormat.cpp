@@ -42,8 +42,8 @@ QString pattern(const QLocale& locale, const char16_t* skeleton, const QString& 
     QString result = fallback;
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray name = locale.name().toLatin1();
-    std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(udatpg_open(name.constData(), &status),
-                                                                                  &udatpg_close);
+    std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(
+        udatpg_open(name.constData(), &status), &udatpg_close);
     if (U_SUCCESS(status)) {
         UChar buffer[128];
         const int32_t length = udatpg_getBestPattern(generator.get(), skeleton, -1, buffer, 128, &status);
@@ -65,8 +65,7 @@ QString dayMonth(const QDateTime& date, const QLocale& locale) {
 
 QString clock(qint64 seconds) {
     seconds = std::max<qint64>(0, seconds);
-    if (seconds < 3600)
-        return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+    if (seconds < 3600) return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
     return QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 

@@ -17,7 +17,8 @@ bool SegmentFormat::isPlaceholder(const QString& speakerName) {
 }
 
 QString SegmentFormat::shownText(const QString& text, const QString& language) {
-    return storage::FillerFilter::apply(text, language.isEmpty() ? std::nullopt : std::optional<QString>(language));
+    return storage::FillerFilter::apply(text,
+                                        language.isEmpty() ? std::nullopt : std::optional<QString>(language));
 }
 
 } // namespace app

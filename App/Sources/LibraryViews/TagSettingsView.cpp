@@ -8,7 +8,9 @@ namespace app {
 
 namespace {
 
-QString ui(const char* text) { return QCoreApplication::translate("LibraryViews", text); }
+QString ui(const char* text) {
+    return QCoreApplication::translate("LibraryViews", text);
+}
 
 QString describe(std::exception_ptr error) {
     try {
@@ -33,22 +35,30 @@ QString trimmedBlanks(const QString& text) {
 
 } // namespace
 
-int TagListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(tags_.size()); }
+int TagListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(tags_.size());
+}
 
 QVariant TagListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= tags_.size()) return {};
     const storage::LibraryStructure::TagCount& entry = tags_.at(index.row());
     switch (role) {
-    case IdRole: return entry.tag.id.toString(QUuid::WithoutBraces);
-    case NameRole: return entry.tag.name;
-    case ColorIndexRole: return int(entry.tag.colorIndex);
-    case CountTextRole: return countText(entry.meetingCount);
-    default: return {};
+    case IdRole:
+        return entry.tag.id.toString(QUuid::WithoutBraces);
+    case NameRole:
+        return entry.tag.name;
+    case ColorIndexRole:
+        return int(entry.tag.colorIndex);
+    case CountTextRole:
+        return countText(entry.meetingCount);
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> TagListModel::roleNames() const {
-    return {{IdRole, "tagId"}, {NameRole, "name"}, {ColorIndexRole, "colorIndex"}, {CountTextRole, "countText"}};
+    return {
+        {IdRole, "tagId"}, {NameRole, "name"}, {ColorIndexRole, "colorIndex"}, {CountTextRole, "countText"}};
 }
 
 void TagListModel::set(const QList<storage::LibraryStructure::TagCount>& tags) {
@@ -62,14 +72,15 @@ QString TagListModel::countText(qint64 count) {
     return count == 1 ? ui("1 Meeting") : ui("%1 Meetings").arg(count);
 }
 
-TagSettingsView::TagSettingsView(QObject* parent) : TagSettingsView(LibraryServices::shared().database(), parent) {}
+TagSettingsView::TagSettingsView(QObject* parent)
+    : TagSettingsView(LibraryServices::shared().database(), parent) {}
 
 TagSettingsView::TagSettingsView(std::shared_ptr<storage::AppDatabase> database, QObject* parent)
     : QObject(parent), database_(std::move(database)), model_(this) {
     if (!database_) return;
     observation_ = database_->observeLibraryStructure(
-        [this](const storage::LibraryStructure& structure) { model_.set(structure.tags); }, sql::Scheduler::on(this),
-        [this](std::exception_ptr error) { setError(describe(error)); });
+        [this](const storage::LibraryStructure& structure) { model_.set(structure.tags); },
+        sql::Scheduler::on(this), [this](std::exception_ptr error) { setError(describe(error)); });
 }
 
 TagSettingsView::~TagSettingsView() = default;
@@ -80,7 +91,9 @@ void TagSettingsView::setNewName(const QString& name) {
     emit newNameChanged();
 }
 
-bool TagSettingsView::canAdd() const { return !trimmedBlanks(newName_).isEmpty(); }
+bool TagSettingsView::canAdd() const {
+    return !trimmedBlanks(newName_).isEmpty();
+}
 
 QString TagSettingsView::deleteTitle() const {
     return deleting_ ? ui("Tag „") + deleting_->name + ui("“ löschen?") : QString();

@@ -6,7 +6,8 @@
 
 namespace app::TaskOrdering {
 
-QList<storage::TaskListItem> filtered(const QList<storage::TaskListItem>& tasks, const std::optional<QUuid>& person) {
+QList<storage::TaskListItem> filtered(const QList<storage::TaskListItem>& tasks,
+                                      const std::optional<QUuid>& person) {
     if (!person) return tasks;
     QList<storage::TaskListItem> out;
     for (const storage::TaskListItem& item : tasks)
@@ -14,8 +15,9 @@ QList<storage::TaskListItem> filtered(const QList<storage::TaskListItem>& tasks,
     return out;
 }
 
-QList<storage::TaskListItem> rows(const QList<storage::TaskListItem>& tasks, const std::optional<QUuid>& person,
-                                  bool showDone, const QList<TaskSort>& order) {
+QList<storage::TaskListItem> rows(const QList<storage::TaskListItem>& tasks,
+                                  const std::optional<QUuid>& person, bool showDone,
+                                  const QList<TaskSort>& order) {
     QList<storage::TaskListItem> out;
     for (const storage::TaskListItem& item : filtered(tasks, person))
         if (showDone || !item.task.done) out.append(item);
@@ -30,30 +32,35 @@ QList<storage::TaskListItem> rows(const QList<storage::TaskListItem>& tasks, con
     const auto owner = [](const storage::TaskListItem& item) {
         return item.assignee ? item.assignee->name : QString();
     };
-    const auto compare = [&](const storage::TaskListItem& a, const storage::TaskListItem& b, TaskSort::Key key) {
+    const auto compare = [&](const storage::TaskListItem& a, const storage::TaskListItem& b,
+                             TaskSort::Key key) {
         switch (key) {
-        case TaskSort::Key::text: return collator.compare(a.task.text, b.task.text);
+        case TaskSort::Key::text:
+            return collator.compare(a.task.text, b.task.text);
         case TaskSort::Key::ownerName: {
             const QString x = owner(a), y = owner(b);
             // The empty name comes before every other, whatever the collator makes of it.
             if (x.isEmpty() || y.isEmpty()) return int(!x.isEmpty()) - int(!y.isEmpty());
             return collator.compare(x, y);
         }
-        case TaskSort::Key::dueSort: return due(a) < due(b) ? -1 : due(a) > due(b) ? 1 : 0;
+        case TaskSort::Key::dueSort:
+            return due(a) < due(b) ? -1 : due(a) > due(b) ? 1 : 0;
         case TaskSort::Key::meetingSort: {
-            const qint64 x = a.meeting.startedAt.toMSecsSinceEpoch(), y = b.meeting.startedAt.toMSecsSinceEpoch();
+            const qint64 x = a.meeting.startedAt.toMSecsSinceEpoch(),
+                         y = b.meeting.startedAt.toMSecsSinceEpoch();
             return x < y ? -1 : x > y ? 1 : 0;
         }
         }
         return 0;
     };
-    std::stable_sort(out.begin(), out.end(), [&](const storage::TaskListItem& a, const storage::TaskListItem& b) {
-        for (const TaskSort& sort : order) {
-            const int c = compare(a, b, sort.key);
-            if (c != 0) return sort.forward ? c < 0 : c > 0;
-        }
-        return false;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const storage::TaskListItem& a, const storage::TaskListItem& b) {
+                         for (const TaskSort& sort : order) {
+                             const int c = compare(a, b, sort.key);
+                             if (c != 0) return sort.forward ? c < 0 : c > 0;
+                         }
+                         return false;
+                     });
     return out;
 }
 

@@ -20,12 +20,14 @@ struct TaskSort {
 namespace TaskOrdering {
 
 // The tasks of `person` (all of them, unassigned included, without one), in the given order.
-QList<storage::TaskListItem> filtered(const QList<storage::TaskListItem>& tasks, const std::optional<QUuid>& person);
+QList<storage::TaskListItem> filtered(const QList<storage::TaskListItem>& tasks,
+                                      const std::optional<QUuid>& person);
 // `filtered` without the done tasks unless `showDone`, sorted stably by `order` (first key
 // decides, ties go to the next; all equal: the store's order). Texts compare like names in lists
 // (locale-aware, case-insensitive, digits by value); no due date sorts as the far future.
-QList<storage::TaskListItem> rows(const QList<storage::TaskListItem>& tasks, const std::optional<QUuid>& person,
-                                  bool showDone, const QList<TaskSort>& order);
+QList<storage::TaskListItem> rows(const QList<storage::TaskListItem>& tasks,
+                                  const std::optional<QUuid>& person, bool showDone,
+                                  const QList<TaskSort>& order);
 // The assignees of all tasks, each once (by id), by name in code-point order of the composed
 // text, stably.
 QList<storage::Contact> assignees(const QList<storage::TaskListItem>& tasks);

@@ -1,9 +1,9 @@
 #include "App/Sources/LibraryViews/TasksView.h"
 
-#include "KeltoUI/Settings/TextInputGuard.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/MeetingFormat.h"
 #include "App/Sources/LibraryViews/TaskDeletion.h"
+#include "KeltoUI/Settings/TextInputGuard.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -13,9 +13,13 @@ namespace app {
 
 namespace {
 
-QString ui(const char* text) { return QCoreApplication::translate("LibraryViews", text); }
+QString ui(const char* text) {
+    return QCoreApplication::translate("LibraryViews", text);
+}
 
-QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+QString idText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces);
+}
 
 QString describe(std::exception_ptr error) {
     try {
@@ -40,35 +44,49 @@ QString meetingText(const storage::Meeting& meeting) {
 
 // ---- rows ----
 
-int TaskTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int TaskTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
 
 QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const storage::TaskListItem& item = rows_.at(index.row());
     switch (role) {
-    case IdRole: return idText(item.task.id);
-    case TextRole: return item.task.text;
-    case DoneRole: return item.task.done;
-    case FromNotesRole: return item.task.source == storage::ActionItem::Source::notes;
+    case IdRole:
+        return idText(item.task.id);
+    case TextRole:
+        return item.task.text;
+    case DoneRole:
+        return item.task.done;
+    case FromNotesRole:
+        return item.task.source == storage::ActionItem::Source::notes;
     case OwnerRole:
         return item.assignee && !item.assignee->name.isEmpty() ? item.assignee->name : ui("Offen");
-    case HasAssigneeRole: return item.task.assigneeContactId.has_value();
-    case DueRole: return item.task.dueDate ? MeetingFormat::day(*item.task.dueDate) : QStringLiteral("–");
-    case OverdueRole: return overdue(item.task, today_);
-    case MeetingRole: return meetingText(item.meeting);
-    case SelectedRole: return selection_.contains(item.task.id);
-    default: return {};
+    case HasAssigneeRole:
+        return item.task.assigneeContactId.has_value();
+    case DueRole:
+        return item.task.dueDate ? MeetingFormat::day(*item.task.dueDate) : QStringLiteral("–");
+    case OverdueRole:
+        return overdue(item.task, today_);
+    case MeetingRole:
+        return meetingText(item.meeting);
+    case SelectedRole:
+        return selection_.contains(item.task.id);
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> TaskTableModel::roleNames() const {
-    return {{IdRole, "taskId"},       {TextRole, "text"},           {DoneRole, "done"},
-            {FromNotesRole, "fromNotes"}, {OwnerRole, "owner"},     {HasAssigneeRole, "hasAssignee"},
-            {DueRole, "due"},         {OverdueRole, "overdue"},     {MeetingRole, "meeting"},
-            {SelectedRole, "selected"}};
+    return {{IdRole, "taskId"},       {TextRole, "text"},
+            {DoneRole, "done"},       {FromNotesRole, "fromNotes"},
+            {OwnerRole, "owner"},     {HasAssigneeRole, "hasAssignee"},
+            {DueRole, "due"},         {OverdueRole, "overdue"},
+            {MeetingRole, "meeting"}, {SelectedRole, "selected"}};
 }
 
-void TaskTableModel::set(const QList<storage::TaskListItem>& rows, const QSet<QUuid>& selection, const QDate& today) {
+void TaskTableModel::set(const QList<storage::TaskListItem>& rows, const QSet<QUuid>& selection,
+                         const QDate& today) {
     // Same rows in the same order (a toggle, a new selection): the delegates stay.
     if (rows.size() == rows_.size() && today == today_) {
         bool sameIds = true;
@@ -138,9 +156,13 @@ void TasksView::setTasks(const QList<storage::TaskListItem>& tasks) {
     emit selectionChanged();
 }
 
-QDate TasksView::today() const { return LibraryServices::shared().clock().now().toLocalTime().date(); }
+QDate TasksView::today() const {
+    return LibraryServices::shared().clock().now().toLocalTime().date();
+}
 
-void TasksView::refreshRows() { model_.set(rows(), selection_, today()); }
+void TasksView::refreshRows() {
+    model_.set(rows(), selection_, today());
+}
 
 std::optional<storage::Contact> TasksView::ownContact() const {
     for (const storage::Contact& contact : contacts_)
@@ -207,7 +229,8 @@ void TasksView::setMine(bool on) {
 }
 
 QVariantList TasksView::personChoices() const {
-    QVariantList out{QVariantMap{{QStringLiteral("title"), ui("Alle Personen")}, {QStringLiteral("value"), QString()}}};
+    QVariantList out{
+        QVariantMap{{QStringLiteral("title"), ui("Alle Personen")}, {QStringLiteral("value"), QString()}}};
     const std::optional<storage::Contact> own = ownContact();
     if (own) {
         out << QVariantMap{{QStringLiteral("divider"), true}};
@@ -219,7 +242,8 @@ QVariantList TasksView::personChoices() const {
         if (own && contact.id == own->id) continue;
         if (!divided) out << QVariantMap{{QStringLiteral("divider"), true}};
         divided = true;
-        out << QVariantMap{{QStringLiteral("title"), contact.name}, {QStringLiteral("value"), idText(contact.id)}};
+        out << QVariantMap{{QStringLiteral("title"), contact.name},
+                           {QStringLiteral("value"), idText(contact.id)}};
     }
     return out;
 }
@@ -235,10 +259,14 @@ void TasksView::setShowDone(bool on) {
 QString TasksView::sortKeyText() const {
     if (sortOrder_.isEmpty()) return {};
     switch (sortOrder_.first().key) {
-    case TaskSort::Key::text: return QStringLiteral("text");
-    case TaskSort::Key::ownerName: return QStringLiteral("ownerName");
-    case TaskSort::Key::dueSort: return QStringLiteral("dueSort");
-    case TaskSort::Key::meetingSort: return QStringLiteral("meetingSort");
+    case TaskSort::Key::text:
+        return QStringLiteral("text");
+    case TaskSort::Key::ownerName:
+        return QStringLiteral("ownerName");
+    case TaskSort::Key::dueSort:
+        return QStringLiteral("dueSort");
+    case TaskSort::Key::meetingSort:
+        return QStringLiteral("meetingSort");
     }
     return {};
 }
@@ -251,10 +279,11 @@ void TasksView::setSortOrder(const QList<TaskSort>& order) {
 }
 
 void TasksView::sortBy(const QString& key) {
-    static const QHash<QString, TaskSort::Key> keys{{QStringLiteral("text"), TaskSort::Key::text},
-                                                    {QStringLiteral("ownerName"), TaskSort::Key::ownerName},
-                                                    {QStringLiteral("dueSort"), TaskSort::Key::dueSort},
-                                                    {QStringLiteral("meetingSort"), TaskSort::Key::meetingSort}};
+    static const QHash<QString, TaskSort::Key> keys{
+        {QStringLiteral("text"), TaskSort::Key::text},
+        {QStringLiteral("ownerName"), TaskSort::Key::ownerName},
+        {QStringLiteral("dueSort"), TaskSort::Key::dueSort},
+        {QStringLiteral("meetingSort"), TaskSort::Key::meetingSort}};
     const auto it = keys.constFind(key);
     if (it == keys.constEnd()) return;
     QList<TaskSort> order = sortOrder_;
@@ -320,7 +349,8 @@ void TasksView::commit(const QString& id) {
     if (text.isEmpty() || text == item->task.text) return;
     storage::ActionItem edited = item->task;
     edited.text = text;
-    if (edited.source == storage::ActionItem::Source::summary) edited.source = storage::ActionItem::Source::manual;
+    if (edited.source == storage::ActionItem::Source::summary)
+        edited.source = storage::ActionItem::Source::manual;
     try {
         database_->editTask(item->task, edited);
     } catch (const std::exception&) {
@@ -343,7 +373,8 @@ void TasksView::markDone(const QStringList& ids) {
 
 void TasksView::assign(const QStringList& ids, const QString& contactId) {
     if (!database_) return;
-    const std::optional<QUuid> assignee = contactId.isEmpty() ? std::nullopt : std::optional<QUuid>(QUuid(contactId));
+    const std::optional<QUuid> assignee =
+        contactId.isEmpty() ? std::nullopt : std::optional<QUuid>(QUuid(contactId));
     for (const storage::ActionItem& task : loadedTasks(ids)) {
         storage::ActionItem edited = task;
         edited.assigneeContactId = assignee;
@@ -369,9 +400,13 @@ void TasksView::remove(const QList<storage::ActionItem>& tasks) {
     }
 }
 
-void TasksView::remove(const QStringList& ids) { remove(loadedTasks(ids)); }
+void TasksView::remove(const QStringList& ids) {
+    remove(loadedTasks(ids));
+}
 
-void TasksView::removeSelection() { remove(selectedTasks()); }
+void TasksView::removeSelection() {
+    remove(selectedTasks());
+}
 
 void TasksView::openMeeting(const QString& id) {
     if (const std::optional<storage::TaskListItem> item = loaded(QUuid(id)))
@@ -401,10 +436,12 @@ QString TasksView::deleteLabel(int count) const {
 }
 
 QVariantList TasksView::assigneeEntries() const {
-    QVariantList out{QVariantMap{{QStringLiteral("title"), ui("Niemand")}, {QStringLiteral("value"), QString()}}};
+    QVariantList out{
+        QVariantMap{{QStringLiteral("title"), ui("Niemand")}, {QStringLiteral("value"), QString()}}};
     for (const storage::Contact& contact : contacts_)
-        out << QVariantMap{{QStringLiteral("title"), contact.isSelf ? contact.name + ui(" (ich)") : contact.name},
-                           {QStringLiteral("value"), idText(contact.id)}};
+        out << QVariantMap{
+            {QStringLiteral("title"), contact.isSelf ? contact.name + ui(" (ich)") : contact.name},
+            {QStringLiteral("value"), idText(contact.id)}};
     return out;
 }
 

@@ -105,7 +105,9 @@ public:
     const QList<storage::TaskListItem>& tasks() const { return tasks_; }
     void setTasks(const QList<storage::TaskListItem>& tasks);
     QList<storage::TaskListItem> filtered() const { return TaskOrdering::filtered(tasks_, person_); }
-    QList<storage::TaskListItem> rows() const { return TaskOrdering::rows(tasks_, person_, showDone_, sortOrder_); }
+    QList<storage::TaskListItem> rows() const {
+        return TaskOrdering::rows(tasks_, person_, showDone_, sortOrder_);
+    }
     QList<storage::Contact> assignees() const { return TaskOrdering::assignees(tasks_); }
     void remove(const QList<storage::ActionItem>& tasks);
     const QList<TaskSort>& sortOrder() const { return sortOrder_; }

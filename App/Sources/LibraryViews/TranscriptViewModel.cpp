@@ -11,7 +11,9 @@ namespace app {
 
 namespace {
 
-QString ui(const char* text) { return QCoreApplication::translate("LibraryViews", text); }
+QString ui(const char* text) {
+    return QCoreApplication::translate("LibraryViews", text);
+}
 
 } // namespace
 
@@ -20,28 +22,44 @@ TranscriptViewModel::TranscriptViewModel(QObject* parent) : QAbstractListModel(p
     follow(LibraryServices::shared().recorder());
 }
 
-int TranscriptViewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int TranscriptViewModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
 
 QVariant TranscriptViewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || size_t(index.row()) >= rows_.size()) return {};
     const Row& row = rows_.at(size_t(index.row()));
     switch (role) {
-    case IdRole: return row.id.toString(QUuid::WithoutBraces);
-    case MarkerRole: return row.marker;
-    case StartMsRole: return row.startMs;
-    case SpeakerRole: return row.speaker;
-    case IsSelfRole: return row.isSelf;
-    case TextRole: return row.text;
-    case ProvisionalRole: return row.provisional;
-    case LanguageRole: return row.language.value_or(QString());
-    default: return {};
+    case IdRole:
+        return row.id.toString(QUuid::WithoutBraces);
+    case MarkerRole:
+        return row.marker;
+    case StartMsRole:
+        return row.startMs;
+    case SpeakerRole:
+        return row.speaker;
+    case IsSelfRole:
+        return row.isSelf;
+    case TextRole:
+        return row.text;
+    case ProvisionalRole:
+        return row.provisional;
+    case LanguageRole:
+        return row.language.value_or(QString());
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> TranscriptViewModel::roleNames() const {
-    return {{IdRole, "segmentId"}, {MarkerRole, "marker"},           {StartMsRole, "startMs"},
-            {SpeakerRole, "speakerName"}, {IsSelfRole, "isSelf"},    {TextRole, "text"},
-            {ProvisionalRole, "provisional"}, {LanguageRole, "language"}};
+    return {{IdRole, "segmentId"},
+            {MarkerRole, "marker"},
+            {StartMsRole, "startMs"},
+            {SpeakerRole, "speakerName"},
+            {IsSelfRole, "isSelf"},
+            {TextRole, "text"},
+            {ProvisionalRole, "provisional"},
+            {LanguageRole, "language"}};
 }
 
 void TranscriptViewModel::setSelfName(const QString& name) {
@@ -102,7 +120,8 @@ TranscriptViewModel::volatileSegments(const livetranscription::LiveTranscript& t
         const auto it = transcript.previews().find(track);
         if (it != transcript.previews().end()) out.push_back(it->second);
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.startMs < b.startMs; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.startMs < b.startMs; });
     return out;
 }
 
@@ -143,10 +162,9 @@ void TranscriptViewModel::update(const QList<storage::MeetingDocument::Line>& pr
 
     const int key = int(visible.size()) * 10000 + int(volatileLength);
     const int count = int(visible.size());
-    const QString hint = !visible.empty() || !previews.empty() || !previousLines.isEmpty()
-                             ? QString()
-                             : recording ? ui("Das Transkript erscheint hier, sobald jemand spricht.")
-                                         : ui("Während der Aufnahme steht hier mit, was gesagt wird.");
+    const QString hint = !visible.empty() || !previews.empty() || !previousLines.isEmpty() ? QString()
+                         : recording ? ui("Das Transkript erscheint hier, sobald jemand spricht.")
+                                     : ui("Während der Aufnahme steht hier mit, was gesagt wird.");
     if (key != scrollKey_ || count != lineCount_ || hint != hint_) {
         scrollKey_ = key;
         lineCount_ = count;

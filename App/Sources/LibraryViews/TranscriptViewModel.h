@@ -60,7 +60,8 @@ public:
     // Follows `recorder` from now on (nothing: shows the idle state).
     void follow(RecorderController* recorder);
     // The whole input of the view; what following the recorder calls after every change.
-    void update(const QList<storage::MeetingDocument::Line>& previousLines, const std::optional<QDateTime>& continuedAt,
+    void update(const QList<storage::MeetingDocument::Line>& previousLines,
+                const std::optional<QDateTime>& continuedAt,
                 const livetranscription::LiveTranscript& transcript, bool recording);
 
     // The name of a live segment's speaker: the own name on the microphone; on the meeting side

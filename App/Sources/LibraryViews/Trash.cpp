@@ -13,7 +13,9 @@ namespace app {
 
 namespace {
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 QString describe(std::exception_ptr error) {
     try {
@@ -37,10 +39,14 @@ QVariant TrashMeetingsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= meetings_.size()) return {};
     const storage::Meeting& meeting = meetings_.at(index.row());
     switch (role) {
-    case IdRole: return meeting.id.toString(QUuid::WithoutBraces);
-    case TitleRole: return meeting.displayTitle();
-    case DetailRole: return detail(meeting);
-    default: return {};
+    case IdRole:
+        return meeting.id.toString(QUuid::WithoutBraces);
+    case TitleRole:
+        return meeting.displayTitle();
+    case DetailRole:
+        return detail(meeting);
+    default:
+        return {};
     }
 }
 
@@ -69,8 +75,9 @@ QString TrashMeetingsModel::detail(const storage::Meeting& meeting) {
 
 // ---- the trash ----
 
-Trash::Trash(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store, MirrorWriter* mirror,
-             std::function<void(const QUuid&)> deletedForGood, support::Clock& clock, QObject* parent)
+Trash::Trash(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store,
+             MirrorWriter* mirror, std::function<void(const QUuid&)> deletedForGood, support::Clock& clock,
+             QObject* parent)
     : QObject(parent), database_(std::move(database)), store_(std::move(store)), mirror_(mirror),
       deletedForGood_(std::move(deletedForGood)), clock_(clock), model_(this) {
     QPointer<Trash> self(this);
@@ -141,11 +148,12 @@ void Trash::empty() {
 QString Trash::emptyMessage(int count) {
     if (count == 1)
         return QCoreApplication::translate(
-            "LibraryViews", "1 Meeting wird mit Transkript, Notizen, Zusammenfassung, Audio und Markdown-Datei "
-                            "gelöscht. Das lässt sich nicht rückgängig machen.");
-    return QCoreApplication::translate("LibraryViews",
-                                       "%1 Meetings werden mit Transkript, Notizen, Zusammenfassung, Audio und "
-                                       "Markdown-Datei gelöscht. Das lässt sich nicht rückgängig machen.")
+            "LibraryViews",
+            "1 Meeting wird mit Transkript, Notizen, Zusammenfassung, Audio und Markdown-Datei "
+            "gelöscht. Das lässt sich nicht rückgängig machen.");
+    return QCoreApplication::translate(
+               "LibraryViews", "%1 Meetings werden mit Transkript, Notizen, Zusammenfassung, Audio und "
+                               "Markdown-Datei gelöscht. Das lässt sich nicht rückgängig machen.")
         .arg(count);
 }
 
@@ -167,7 +175,8 @@ void Trash::removeFiles(const storage::Meeting& meeting) {
     for (const audiocapture::RecordingManifest& part : store_.parts(meeting.id))
         removeFolderInside(store_.root, QDir(store_.root).filePath(uuidText(part.id)));
     removeFolderInside(store_.root, QDir(store_.root).filePath(uuidText(meeting.id)));
-    if (meeting.mirrorPath && mirror_) storage::removeFileInside(mirror_->mirror().root(), *meeting.mirrorPath);
+    if (meeting.mirrorPath && mirror_)
+        storage::removeFileInside(mirror_->mirror().root(), *meeting.mirrorPath);
 }
 
 bool removeFolderInside(const QString& root, const QString& path) {

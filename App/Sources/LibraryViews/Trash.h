@@ -61,9 +61,9 @@ public:
     // Starts following the trash list and the purge: the first purge runs as soon as the event
     // loop (or the manual clock) gets to it, then every hour. `deletedForGood` is called once per
     // meeting deleted for good, before its files go, and must return at once.
-    Trash(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store, MirrorWriter* mirror,
-          std::function<void(const QUuid&)> deletedForGood, support::Clock& clock = support::Clock::system(),
-          QObject* parent = nullptr);
+    Trash(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store,
+          MirrorWriter* mirror, std::function<void(const QUuid&)> deletedForGood,
+          support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
     ~Trash() override;
 
     void moveToTrash(const QUuid& id);

@@ -73,7 +73,8 @@ void AppDatabase::editTask(const ActionItem& original, const ActionItem& edited)
         const bool assignee = edited.assigneeContactId != original.assigneeContactId;
         const bool due = edited.dueDate != original.dueDate;
         if (text) set("text", sql::Codec<QString>::encode(edited.text));
-        if (assignee) set("assigneeContactId", sql::Codec<std::optional<QUuid>>::encode(edited.assigneeContactId));
+        if (assignee)
+            set("assigneeContactId", sql::Codec<std::optional<QUuid>>::encode(edited.assigneeContactId));
         if (due) set("dueDate", sql::Codec<std::optional<QDateTime>>::encode(edited.dueDate));
         if (edited.done != original.done) set("done", sql::Codec<bool>::encode(edited.done));
         if ((text || assignee || due) && stored->source == ActionItem::Source::summary)

@@ -28,9 +28,9 @@ void settle(int ms = 400) {
 }
 
 const char* const titles[] = {"Wochenplanung Vertrieb", "Kundentermin Berger GmbH", "1:1 mit Jonas",
-                              "Budgetrunde Q2",          "Messevorbereitung",         "  ",
-                              "Release-Abstimmung",      "Einkauf: Rahmenvertrag",    "Team-Retro"};
-const char* const tasks[] = {"Angebot an Berger schicken",       "Folien für die Messe vorbereiten",
+                              "Budgetrunde Q2",         "Messevorbereitung",        "  ",
+                              "Release-Abstimmung",     "Einkauf: Rahmenvertrag",   "Team-Retro"};
+const char* const tasks[] = {"Angebot an Berger schicken",        "Folien für die Messe vorbereiten",
                              "Rahmenvertrag prüfen lassen",       "Rückmeldung zum Entwurf geben",
                              "Termin mit dem Vorstand abstimmen", "Zahlen für Q2 zusammenstellen",
                              "Datenschutz-Hinweis ergänzen",      "Schulung für das neue Team planen"};
@@ -47,8 +47,8 @@ void fill(testviews::ViewsLibrary& library) {
         if (i % 3 != 2) {
             const QString assignee = i % 5 == 0 ? QString() : people[i % people.size()];
             const int due = i % 4 == 0 ? -5000 : (i % 11) - 4 - i / 10;
-            library.addTask(meeting, QString::fromUtf8(tasks[i % std::size(tasks)]), assignee, due, i % 7 == 0,
-                            i % 6 == 0 ? QStringLiteral("notes") : QStringLiteral("summary"));
+            library.addTask(meeting, QString::fromUtf8(tasks[i % std::size(tasks)]), assignee, due,
+                            i % 7 == 0, i % 6 == 0 ? QStringLiteral("notes") : QStringLiteral("summary"));
         }
         if (i % 7 == 3 && i < 280) {
             library.advanceSeconds(60);
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "could not grab the window\n");
                 return 1;
             }
-            picture.save(stem + QLatin1Char('-') + page + (dark ? QLatin1String("-dark.png") : QLatin1String("-light.png")));
+            picture.save(stem + QLatin1Char('-') + page +
+                         (dark ? QLatin1String("-dark.png") : QLatin1String("-light.png")));
             pictures << picture;
         }
     }

@@ -71,14 +71,15 @@ TEST(TagSettings, AddingAnExistingNameCreatesNoSecondTag) {
 TEST(TranscriptView, SpeakerNamesOfLiveSegments) {
     using livetranscription::TranscriptSegment;
     const QList<std::pair<std::optional<QString>, QString>> system{
-        {"1", "Sprecher A"}, {"2", "Sprecher B"}, {"26", "Sprecher Z"}, {"+3", "Sprecher C"},
-        {"0", "Gegenseite"}, {"27", "Gegenseite"}, {"-1", "Gegenseite"}, {"B", "Gegenseite"},
+        {"1", "Sprecher A"}, {"2", "Sprecher B"},         {"26", "Sprecher Z"}, {"+3", "Sprecher C"},
+        {"0", "Gegenseite"}, {"27", "Gegenseite"},        {"-1", "Gegenseite"}, {"B", "Gegenseite"},
         {"", "Gegenseite"},  {std::nullopt, "Gegenseite"}};
     for (const auto& [label, name] : system) {
         TranscriptSegment segment;
         segment.track = audiocapture::TrackKind::system;
         segment.speaker = label;
-        EXPECT_EQ(app::TranscriptViewModel::speakerName(segment, "Mira"), name) << qPrintable(label.value_or("-"));
+        EXPECT_EQ(app::TranscriptViewModel::speakerName(segment, "Mira"), name)
+            << qPrintable(label.value_or("-"));
     }
     TranscriptSegment mic;
     mic.speaker = "2";

@@ -1,8 +1,7 @@
 #include "App/Sources/LibraryViews/TaskDeletion.h"
 #include "App/Sources/LibraryViews/TasksView.h"
-#include "ViewsLibrary.h"
-
 #include "Sql/Record.h"
+#include "ViewsLibrary.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -19,7 +18,8 @@ void deliver() {
 
 storage::ActionItem stored(ViewsLibrary& library, const QString& id) {
     return library.database->writer().read([&](sql::Connection& db) {
-        return *sql::fetchOne<storage::ActionItem>(db, "SELECT * FROM actionItem WHERE id = ?", sql::args(QUuid(id)));
+        return *sql::fetchOne<storage::ActionItem>(db, "SELECT * FROM actionItem WHERE id = ?",
+                                                   sql::args(QUuid(id)));
     });
 }
 
@@ -68,7 +68,8 @@ TEST(TasksView, BlankOrUnchangedEditsSaveNothing) {
     app::TasksView view(library.database, &library.undo);
     view.appear();
     deliver();
-    for (const QString& draft : {QString("   \n "), QString("Angebot schicken"), QString(" Angebot schicken\n")}) {
+    for (const QString& draft :
+         {QString("   \n "), QString("Angebot schicken"), QString(" Angebot schicken\n")}) {
         view.activate(task);
         view.setDraft(draft);
         view.commit(task);
@@ -129,8 +130,14 @@ TEST(TaskOrdering, RowsFollowTheSortOrderAndFallBackOnTheStoresOrder) {
     const QList<Case> cases{
         {{TaskSort{}}, false, {}, {"früh", "alt fällig", "neu fällig", "ohne Datum"}},
         {{TaskSort{}}, true, {}, {"früh", "erledigt", "alt fällig", "neu fällig", "ohne Datum"}},
-        {{TaskSort{TaskSort::Key::ownerName, true}}, false, {}, {"alt fällig", "ohne Datum", "früh", "neu fällig"}},
-        {{TaskSort{TaskSort::Key::ownerName, false}}, false, {}, {"früh", "neu fällig", "ohne Datum", "alt fällig"}},
+        {{TaskSort{TaskSort::Key::ownerName, true}},
+         false,
+         {},
+         {"alt fällig", "ohne Datum", "früh", "neu fällig"}},
+        {{TaskSort{TaskSort::Key::ownerName, false}},
+         false,
+         {},
+         {"früh", "neu fällig", "ohne Datum", "alt fällig"}},
         {{TaskSort{TaskSort::Key::meetingSort, true}, TaskSort{TaskSort::Key::text, true}},
          false,
          {},

@@ -9,7 +9,9 @@ using testviews::ViewsLibrary;
 
 namespace {
 
-void deliver() { QCoreApplication::processEvents(); }
+void deliver() {
+    QCoreApplication::processEvents();
+}
 
 QStringList trashTitles(const app::Trash& trash) {
     QStringList titles;
@@ -35,8 +37,10 @@ TEST(Trash, PurgeAfterThirtyDaysRemovesOnlyInsideTheRoots) {
     // Symlinks into the outside folder: inside the recording folder, and in place of the other
     // meeting's attachment folder.
     ASSERT_TRUE(library.symlink(library.outside(), recording + "/outside-link"));
-    ASSERT_TRUE(library.symlink(library.outside(), QDir(library.dataFolder()).filePath(
-                                                        "Attachments/" + QUuid(other).toString(QUuid::WithoutBraces).toUpper())));
+    ASSERT_TRUE(library.symlink(
+        library.outside(),
+        QDir(library.dataFolder())
+            .filePath("Attachments/" + QUuid(other).toString(QUuid::WithoutBraces).toUpper())));
 
     library.trash->moveToTrash(QUuid(id));
     library.advanceSeconds(1);
@@ -77,13 +81,15 @@ TEST(Trash, RestoreThatFailsWritesNoMirrorFile) {
     const QString id = library.addMeeting("Planung", 1);
     library.trash->moveToTrash(QUuid(id));
     library.database->writer().write([](sql::Connection& db) {
-        db.execute("CREATE TRIGGER refuse BEFORE UPDATE OF deletedAt ON meeting BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        db.execute("CREATE TRIGGER refuse BEFORE UPDATE OF deletedAt ON meeting BEGIN SELECT RAISE(ABORT, "
+                   "'refused'); END");
     });
 
     library.trash->restore(QUuid(id));
     ASSERT_TRUE(library.trash->error().has_value());
     EXPECT_TRUE(library.trash->error()->contains("refused"));
-    EXPECT_TRUE(QDir(library.mirrorRoot()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name).isEmpty());
+    EXPECT_TRUE(
+        QDir(library.mirrorRoot()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name).isEmpty());
     EXPECT_TRUE(QDir(library.mirrorRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(library.database->meeting(QUuid(id))->mirrorPath, std::nullopt);
 }
@@ -117,7 +123,8 @@ TEST(Trash, TheNextSuccessfulPurgeClearsTheError) {
     const QString id = library.addMeeting("Planung", 1);
     library.advanceSeconds(1); // the first purge
     library.database->writer().write([](sql::Connection& db) {
-        db.execute("CREATE TRIGGER refuse BEFORE UPDATE OF deletedAt ON meeting BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        db.execute("CREATE TRIGGER refuse BEFORE UPDATE OF deletedAt ON meeting BEGIN SELECT RAISE(ABORT, "
+                   "'refused'); END");
     });
     library.trash->moveToTrash(QUuid(id));
     ASSERT_TRUE(library.trash->error().has_value());
@@ -136,8 +143,10 @@ TEST(Trash, DeleteForeverWithoutFilesStillCallsTheHookOnce) {
 }
 
 TEST(Trash, EmptyMessageCountsTheMeetings) {
-    EXPECT_EQ(app::Trash::emptyMessage(1), "1 Meeting wird mit Transkript, Notizen, Zusammenfassung, Audio und "
-                                           "Markdown-Datei gelöscht. Das lässt sich nicht rückgängig machen.");
-    EXPECT_EQ(app::Trash::emptyMessage(0), "0 Meetings werden mit Transkript, Notizen, Zusammenfassung, Audio und "
-                                           "Markdown-Datei gelöscht. Das lässt sich nicht rückgängig machen.");
+    EXPECT_EQ(app::Trash::emptyMessage(1),
+              "1 Meeting wird mit Transkript, Notizen, Zusammenfassung, Audio und "
+              "Markdown-Datei gelöscht. Das lässt sich nicht rückgängig machen.");
+    EXPECT_EQ(app::Trash::emptyMessage(0),
+              "0 Meetings werden mit Transkript, Notizen, Zusammenfassung, Audio und "
+              "Markdown-Datei gelöscht. Das lässt sich nicht rückgängig machen.");
 }

@@ -13,7 +13,9 @@ namespace testviews {
 
 namespace {
 
-QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString idText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -50,9 +52,15 @@ ViewsLibrary::~ViewsLibrary() {
     services.setDatabase(nullptr);
 }
 
-QString ViewsLibrary::dataFolder() const { return QDir(dir_.path()).filePath(QStringLiteral("data")); }
-QString ViewsLibrary::mirrorRoot() const { return QDir(dir_.path()).filePath(QStringLiteral("Documents/veskara")); }
-QString ViewsLibrary::outside() const { return QDir(dir_.path()).filePath(QStringLiteral("outside")); }
+QString ViewsLibrary::dataFolder() const {
+    return QDir(dir_.path()).filePath(QStringLiteral("data"));
+}
+QString ViewsLibrary::mirrorRoot() const {
+    return QDir(dir_.path()).filePath(QStringLiteral("Documents/veskara"));
+}
+QString ViewsLibrary::outside() const {
+    return QDir(dir_.path()).filePath(QStringLiteral("outside"));
+}
 audiocapture::RecordingStore ViewsLibrary::store() const {
     return audiocapture::RecordingStore(QDir(dataFolder()).filePath(QStringLiteral("Recordings")));
 }
@@ -78,8 +86,8 @@ QString ViewsLibrary::addContact(const QString& name, bool isSelf) {
     return contact.id.toString(QUuid::WithoutBraces);
 }
 
-QString ViewsLibrary::addTask(const QString& meetingId, const QString& text, const QString& assignee, int dueInDays,
-                              bool done, const QString& source) {
+QString ViewsLibrary::addTask(const QString& meetingId, const QString& text, const QString& assignee,
+                              int dueInDays, bool done, const QString& source) {
     storage::ActionItem task;
     task.id = QUuid::createUuid();
     task.meetingId = QUuid(meetingId);
@@ -135,7 +143,8 @@ QString ViewsLibrary::addRecording(const QString& meetingId, const QString& part
 }
 
 QString ViewsLibrary::addAttachments(const QString& meetingId) {
-    const QString folder = QDir(dataFolder()).filePath(QStringLiteral("Attachments/") + idText(QUuid(meetingId)));
+    const QString folder =
+        QDir(dataFolder()).filePath(QStringLiteral("Attachments/") + idText(QUuid(meetingId)));
     QDir().mkpath(folder);
     writeFile(QDir(folder).filePath(QStringLiteral("slides.pdf")), "%PDF");
     return folder;
@@ -154,6 +163,8 @@ bool ViewsLibrary::meetingExists(const QString& meetingId) const {
     return database->meeting(QUuid(meetingId)).has_value();
 }
 
-void ViewsLibrary::advanceSeconds(double seconds) { clock.advance(std::chrono::milliseconds(qint64(seconds * 1000))); }
+void ViewsLibrary::advanceSeconds(double seconds) {
+    clock.advance(std::chrono::milliseconds(qint64(seconds * 1000)));
+}
 
 } // namespace testviews

@@ -18,6 +18,15 @@ Item {
         Component { id: pillComponent; RecordingPillButton { text: "Aufnahme beenden"; fill: "#C2412D" } }
         Component { id: tagsComponent; TagSettingsPane { width: 600 } }
         Component { id: rowComponent; SegmentRow { width: 400 } }
+        Component { id: transcriptComponent; TranscriptView { width: 400; height: 300; selfName: "Mira" } }
+
+        function test_transcriptHintWithoutARecording() {
+            const view = createTemporaryObject(transcriptComponent, root);
+            const hint = findChild(view, "emptyHint");
+            verify(hint.visible);
+            compare(hint.text, "Während der Aufnahme steht hier mit, was gesagt wird.");
+            compare(view.list.count, 0);
+        }
 
         function test_colorMenuEntries() {
             const plain = createTemporaryObject(menuComponent, root, {allowsNone: false});
