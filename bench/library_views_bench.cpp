@@ -65,18 +65,20 @@ template <typename F> void until(F done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The tasks page's state from creation to a filled table model.
+// The tasks page's state from creation to a filled table model: as it opens (on the user's own
+// tasks, arg 0) and switched to all persons at once (all 20 000 tasks in the table, arg 1).
 void BM_TasksModelReady(benchmark::State& state) {
     const Library& lib = library();
     for (auto _ : state) {
         app::TasksView view(lib.db, nullptr);
         view.appear();
+        if (state.range(0) == 1) view.setPerson(std::nullopt);
         until([&] { return view.loadedCount() > 0; });
         benchmark::DoNotOptimize(view.rowsModel()->rowCount());
         state.counters["rows"] = view.rowsModel()->rowCount();
     }
 }
-BENCHMARK(BM_TasksModelReady)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_TasksModelReady)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // The whole page: loaded, filled and drawn once.
 void BM_TasksPageFirstFrame(benchmark::State& state) {
@@ -85,17 +87,21 @@ void BM_TasksPageFirstFrame(benchmark::State& state) {
         QQuickView view;
         keltoui::setUpEngine(*view.engine());
         view.resize(1100, 720);
-        bool drawn = false;
-        QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { drawn = true; });
         view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TasksPage.qml")));
+        if (!view.rootObject()) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
         auto* tasks = view.rootObject()->property("tasksView").value<app::TasksView*>();
+        if (state.range(0) == 1) tasks->setPerson(std::nullopt);
+        // The first frame drawn once the tasks are in.
+        bool drawn = false;
+        QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { drawn = drawn || tasks->loadedCount() > 0; });
         view.show();
-        until([&] { return tasks->loadedCount() > 0; });
-        drawn = false;
         until([&] { return drawn; });
     }
 }
-BENCHMARK(BM_TasksPageFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_TasksPageFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // The earlier part of a continued three-hour meeting (5 000 lines) read and handed to the
 // transcript's model, as the recorder does when it continues that meeting.
@@ -120,6 +126,10 @@ void BM_TranscriptFirstFrame(benchmark::State& state) {
         bool drawn = false;
         QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { drawn = true; });
         view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TranscriptView.qml")));
+        if (!view.rootObject()) {
+            state.SkipWithError("the view did not load");
+            return;
+        }
         auto* model = view.rootObject()->property("model").value<app::TranscriptViewModel*>();
         const std::optional<storage::MeetingDocument> document = lib.db->meetingDocument(lib.longMeeting);
         model->update(document->lines, QDateTime::currentDateTimeUtc(), livetranscription::LiveTranscript(),

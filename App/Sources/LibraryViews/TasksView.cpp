@@ -200,7 +200,9 @@ QString TasksView::summary() const {
 }
 
 QString TasksView::emptyText() const {
-    if (!rows().isEmpty()) return {};
+    // The model holds `rows` as of the last change; sorting them again here would cost a sort
+    // of every task per redraw.
+    if (model_.rowCount() > 0) return {};
     return tasks_.isEmpty() ? ui("Aufgaben erscheinen hier, sobald eine Zusammenfassung welche enthält.")
                             : ui("Keine offenen Aufgaben.");
 }

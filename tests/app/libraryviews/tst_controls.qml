@@ -97,6 +97,19 @@ Item {
             compare(findChild(live, "speaker").color, Tokens.ribbon);
             compare(findChild(live, "body").color, Tokens.graphite);
             verify(!live.hasMenu);
+            // The move submenu only with somewhere to move to; the separator only with "Nicht zum
+            // Meeting gehörig".
+            const moves = [];
+            const stored = createTemporaryObject(rowComponent, root, {
+                text: "x", moveAction: id => moves.push(id), otherSpeakers: [],
+                excludeAction: () => {}
+            });
+            const menu = findChild(stored, "rowMenu");
+            compare(menu.menuAt(1), null);
+            stored.otherSpeakers = [{id: "a", name: "Anna"}];
+            verify(menu.menuAt(1) !== null);
+            menu.menuAt(1).itemAt(0).triggered();
+            compare(moves, ["a"]);
         }
     }
 }

@@ -30,6 +30,17 @@ Column {
 
     spacing: 3
 
+    // The submenu of other speakers is in the menu only when the line can be moved to one.
+    readonly property bool offersMove: moveAction !== null && otherSpeakers.length > 0
+    property bool moveMenuShown: true
+    function placeMoveMenu() {
+        if (offersMove && !moveMenuShown) menu.insertMenu(1, moveMenu);
+        else if (!offersMove && moveMenuShown) menu.takeMenu(1);
+        moveMenuShown = offersMove;
+    }
+    onOffersMoveChanged: placeMoveMenu()
+    Component.onCompleted: placeMoveMenu()
+
     function openEditor() {
         draft = text;
         editing = true;
@@ -99,6 +110,7 @@ Column {
 
     Menu {
         id: menu
+        objectName: "rowMenu"
         MenuItem {
             text: qsTr("Text bearbeiten")
             visible: row.editAction !== null
@@ -108,7 +120,6 @@ Column {
         Menu {
             id: moveMenu
             title: qsTr("Sprecher dieses Abschnitts")
-            enabled: row.moveAction !== null && row.otherSpeakers.length > 0
             Instantiator {
                 model: row.otherSpeakers
                 delegate: MenuItem {
