@@ -46,8 +46,8 @@ QList<storage::TaskListItem> rows(const QList<storage::TaskListItem>& tasks,
         case TaskSort::Key::dueSort:
             return due(a) < due(b) ? -1 : due(a) > due(b) ? 1 : 0;
         case TaskSort::Key::meetingSort: {
-            const qint64 x = a.meeting.startedAt.toMSecsSinceEpoch(),
-                         y = b.meeting.startedAt.toMSecsSinceEpoch();
+            const qint64 x = a.meeting->startedAt.toMSecsSinceEpoch(),
+                         y = b.meeting->startedAt.toMSecsSinceEpoch();
             return x < y ? -1 : x > y ? 1 : 0;
         }
         }
