@@ -1,0 +1,168 @@
+#include "App/Sources/Startup/VeskaraApp.h"
+
+#include "App/Sources/MainWindow/FileImport.h"
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/Startup/AppFolders.h"
+#include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Startup/UsageBackfill.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "KeltoUI/Account/ZenthState.h"
+#include "KeltoUI/Shell/AppLock.h"
+#include "KeltoUI/Shell/AppShell.h"
+#include "Storage/Database/DefaultsMigration.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "Storage/Keychain/APIKeys.h"
+#include "Storage/Reports/SafeFileRemoval.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcStartup, "veskara.app")
+
+namespace app {
+
+namespace {
+constexpr std::chrono::milliseconds trashPeriod{3'600'000};
+}
+
+VeskaraApp::VeskaraApp(Options options, QObject* parent)
+    : QObject(parent), defaults_(std::make_shared<QSettings>()),
+      clock_(options.clock ? *options.clock : support::Clock::system()) {
+    // 1. The defaults an earlier release kept under its own domain, copied once.
+    storage::DefaultsMigration::copyOnce(QString(storage::KeltoIDs::Legacy::veskara), *defaults_);
+    // 2.-3. Brand and fonts: keltoui::startUp, run by main() before this object (the views need
+    // them before any window exists).
+    // 4. The app lock follows activation, sleep and the session's lock from now on.
+    keltoui::AppLock::shared().start();
+    // 5. Shell settings: a second start shows the main window; the process stays for the tray.
+    keltoui::AppShell::hooks().reopenOpensSettings = false;
+    keltoui::AppShell::hooks().keepAliveReason = QStringLiteral("erkennt Meetings");
+    // 6. What a killed earlier run left in the private temporary folder.
+    AppFolders::removeTemporaryLeftovers();
+    // 7. The user's own filler words: the filter that uses them comes with the dictionary.
+    // 8.-9. The library, or an in-memory database when the file cannot be opened.
+    const QString file = options.databaseFile.isEmpty() ? AppFolders::databaseFile() : options.databaseFile;
+    model_ = std::make_unique<AppModel>(file, clock_);
+    database_ = model_->database();
+    // 10. The Markdown mirror writer.
+    markdownRoot_ = AppFolders::markdownDirectory();
+    mirror_ = std::make_unique<MirrorWriter>(database_, storage::MarkdownMirror(markdownRoot_), clock_);
+    // 11.-13. API keys (their preload starts with the settings), the account session, the
+    // transcription settings.
+    const storage::APIKeys keys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService));
+    zenth_ = std::make_unique<keltoui::ZenthState>();
+    settings_ = std::make_unique<TranscriptionSettings>(keys, defaults_, keltoui::ZenthState::sharedDefaults(),
+                                                        *zenth_);
+    // 14. The library model and its observations.
+    library_ = std::make_unique<LibraryModel>(database_, clock_);
+    // 15. The recordings folder, owner-only.
+    store_ = std::make_unique<audiocapture::RecordingStore>(AppFolders::recordingsRoot());
+    try {
+        store_->tightenPermissions();
+    } catch (const support::Error&) {
+        // The folder does not exist yet; the first recording creates it 0700.
+    }
+    // 16. The general settings area for the shell's settings command.
+    keltoui::AppShell::hooks().showGeneralSettings = [defaults = defaults_] {
+        defaults->setValue(QStringLiteral("settingsPane"), QStringLiteral("general"));
+    };
+    // 17. The text input guard: installed by main() with the views.
+    //
+    // Steps of subsystems still to come, each added here in its place when it exists:
+    // 18.-20. speaker separation, voice recognition, summaries; 21.-22. delivery centre and its
+    // first-summary hook; 23. remote MCP access; 24. the vocabulary hook; 25. the default summary
+    // template; 27. the shared dictionary; 29. the separation hooks; 30. the calendar lookup.
+    //
+    // 26. Estimated usage of meetings from before the ledger, once; never on the fallback, whose
+    // empty library would set the flag for the real one.
+    if (!model_->usesFallback()) UsageBackfill::runOnce(*database_, *defaults_);
+    // 28. Notes tasks derived again, then items of older summaries.
+    backfillTasks();
+    // 31. The recording controller: on the fallback it finds no interrupted sessions to register
+    // against a library that cannot hold them.
+    RecorderController::Environment environment;
+    environment.clock = &clock_;
+    environment.defaults = defaults_;
+    environment.mirrorRoot = markdownRoot_;
+    audiocapture::RecordingStore recorderStore = *store_;
+    if (model_->usesFallback())
+        recorderStore = audiocapture::RecordingStore(QDir(AppFolders::temporaryDirectory()).filePath(
+            QStringLiteral("veskara-fallback-recordings")));
+    recorder_ = std::make_unique<RecorderController>(recorderStore, database_, *mirror_, *settings_, environment);
+    // 32. Quitting stops and stores a running recording first, then closes its resume window.
+    keltoui::AppShell::hooks().beforeQuit = [recorder = recorder_.get()](keltoui::AppShell::Action done) {
+        recorder->stop([recorder, done] {
+            recorder->closeResumeWindow(true);
+            done();
+        });
+    };
+    // 33.-34. Sync controller and the observation of synchronised changes: still to come.
+    // 35. Links the desktop hands over go to the account session (sign-in links); a taken link
+    // brings the settings forward on the account area.
+    keltoui::AppShell::hooks().onOpenURL = [zenth = zenth_.get(), defaults = defaults_](const QUrl& url) {
+        if (!zenth->handle(url)) return;
+        defaults->setValue(QStringLiteral("settingsPane"), QStringLiteral("account"));
+        keltoui::AppShell::openSettings(true);
+    };
+    // 36. Transcript comparison: still to come.
+    // 37. The file import.
+    fileImport_ = std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_, nullptr, clock_);
+    fileImport_->library = library_.get();
+    // 38.-40. Attachments, chats, meeting watcher: still to come.
+    // 41. UPDATER: the update checker (AppUpdater with the account session, the application id
+    // "veskara", the defaults and the busy probe "recorder is recording") is made and started here,
+    // unless AppShell::isTestRun().
+    // 42. The trash's purge, now and hourly (the trash's own views come later).
+    if (!model_->usesFallback()) {
+        purgeTrash();
+        scheduleTrashPurge();
+    }
+    // 43. The recording overlay: still to come.
+    qCInfo(lcStartup, "started%s", model_->usesFallback() ? " on the in-memory library" : "");
+}
+
+VeskaraApp::~VeskaraApp() = default;
+
+void VeskaraApp::backfillTasks() {
+    if (model_->usesFallback()) return;
+    try {
+        database_->resyncNotesTasks();
+    } catch (const support::Error&) {
+        // Dropped: the tasks stay as they were.
+    }
+    // Items of summaries that have no tasks yet need the summary extractor, which comes with the
+    // summaries; until then the list is only read.
+    try {
+        (void)database_->summariesWithoutTasks();
+    } catch (const support::Error&) {
+    }
+}
+
+void VeskaraApp::scheduleTrashPurge() {
+    trashTimer_ = clock_.schedule(trashPeriod, this, [this] {
+        purgeTrash();
+        scheduleTrashPurge();
+    });
+}
+
+void VeskaraApp::purgeTrash() {
+    QList<storage::Meeting> gone;
+    try {
+        gone = database_->purgeTrash(false, clock_.now());
+    } catch (const support::Error&) {
+        return;
+    }
+    for (const storage::Meeting& meeting : gone) {
+        // Recordings: only this meeting's own folder below the recordings root.
+        const QString folder = store_->folder(meeting.id);
+        for (const QString& name : {QStringLiteral("mic.caf"), QStringLiteral("system.caf"),
+                                    QStringLiteral("session.json")})
+            storage::removeFileInside(folder, QDir(folder).filePath(name));
+        QDir().rmdir(folder);
+        if (meeting.mirrorPath) storage::removeFileInside(markdownRoot_, *meeting.mirrorPath);
+    }
+}
+
+} // namespace app
