@@ -33,6 +33,8 @@ Rectangle {
                 anchors.rightMargin: 8
                 spacing: 6
                 Icon {
+                    Layout.preferredWidth: 13
+                    Layout.preferredHeight: 13
                     name: "magnifyingglass"
                     size: 13
                     color: Tokens.graphite

@@ -1,0 +1,125 @@
+#!/bin/sh
+# The built application end to end on a private X server, D-Bus session with gnome-keyring and
+# PulseAudio server, with a fresh home that holds a real library:
+#   veskara_xvfb_test.sh <veskara> <startup_library> <screenshot.png>
+# The main window appears at 1200 x 740; the global hot key starts a recording while speech plays
+# into the meeting side and stops it again; the library then holds the meeting with both tracks.
+# SIGTERM during a second recording stores it before the process ends. Skipped (77) when a tool
+# is missing.
+set -eu
+if [ "${1:-}" != "--inside" ]; then
+    for tool in xvfb-run dbus-run-session gnome-keyring-daemon pulseaudio pactl paplay espeak-ng xdotool xwininfo import; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+    done
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
+        dbus-run-session -- "$0" --inside "$@"
+fi
+shift
+veskara=$1
+library_tool=$2
+screenshot=$3
+
+work=$(mktemp -d)
+app_pid=
+pulse_pid=
+play_pid=
+cleanup() {
+    [ -n "$play_pid" ] && kill "$play_pid" 2>/dev/null || true
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -40
+    exit 1
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+
+# The keychain: gnome-keyring's Secret Service with an empty login keyring.
+printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+
+# The sound server: a null output is the meeting side, a tone source the microphone.
+export PULSE_SERVER="unix:$work/pulse/native" PULSE_RUNTIME_PATH="$work/pulse"
+mkdir -p "$work/pulse"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes --realtime=no \
+    --high-priority=no --log-target=stderr \
+    "--load=module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+    "--load=module-null-sink sink_name=speakers" \
+    "--load=module-null-sink sink_name=micfeed rate=48000" \
+    "--load=module-sine sink=micfeed frequency=440" \
+    "--load=module-remap-source source_name=mic master=micfeed.monitor source_properties=device.description=mic" \
+    2>"$work/pulse.log" &
+pulse_pid=$!
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.2; done
+pactl set-default-sink speakers
+pactl set-default-source mic
+
+# A library past the first-run steps; the recording notice already confirmed.
+library="$XDG_DATA_HOME/veskara/veskara.sqlite"
+"$library_tool" make "$library" "Ada" || fail "the library could not be made"
+printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/veskara.conf"
+chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
+
+"$veskara" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+    window=
+    sleep 0.2
+done
+[ -n "$window" ] || fail "no main window"
+geometry=$(xwininfo -id "$window")
+echo "$geometry" | grep -q 'Width: 1200' || fail "main window width: $geometry"
+echo "$geometry" | grep -q 'Height: 740' || fail "main window height: $geometry"
+sleep 1
+import -window root "$screenshot" || fail "no screenshot"
+
+wait_for() { # <pattern> <seconds>: the library's listing holds a line matching the pattern
+    i=0
+    while [ "$i" -lt $(($2 * 5)) ]; do
+        "$library_tool" show "$library" 2>/dev/null | grep -q "$1" && return 0
+        sleep 0.2
+        i=$((i + 1))
+    done
+    return 1
+}
+count() { "$library_tool" show "$library" 2>/dev/null | grep -c "$1" || true; }
+
+# Speech on the meeting side, all the time.
+espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figures of the last quarter." 2>/dev/null
+(while true; do paplay --device=speakers "$work/speech.wav" 2>/dev/null || sleep 1; done) &
+play_pid=$!
+
+xdotool key super+alt+n
+wait_for '^recording' 20 || fail "the hot key did not start a recording"
+# Recordings shorter than 10 s are not kept.
+sleep 12
+# The hot key stops a recording while the main window is in front; otherwise it brings the window.
+for _ in 1 2 3; do
+    xdotool key super+alt+n
+    wait_for '^finished mic,system' 15 && break
+done
+[ "$(count '^finished mic,system')" = 1 ] || fail "no finished meeting with both tracks: $("$library_tool" show "$library")"
+
+# SIGTERM while recording: the meeting is stored before the process ends.
+xdotool key super+alt+n
+wait_for '^recording' 20 || fail "the second recording did not start"
+sleep 12
+kill -TERM "$app_pid"
+i=0
+while kill -0 "$app_pid" 2>/dev/null && [ "$i" -lt 150 ]; do sleep 0.2; i=$((i + 1)); done
+kill -0 "$app_pid" 2>/dev/null && fail "veskara did not end after SIGTERM"
+app_pid=
+[ "$(count '^finished mic,system')" = 2 ] || fail "the recording under SIGTERM was not stored: $("$library_tool" show "$library")"
+[ "$(count '^recording')" = 0 ] || fail "a meeting stayed in recording"
+echo "ok: window 1200x740, hot key start and stop, SIGTERM stored the recording; screenshot $screenshot"
