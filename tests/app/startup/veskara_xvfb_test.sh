@@ -1,11 +1,13 @@
 #!/bin/sh
 # The built application end to end on a private X server, D-Bus session with gnome-keyring and
 # PulseAudio server, with a fresh home that holds a real library:
-#   veskara_xvfb_test.sh <veskara> <startup_library> <screenshot.png>
-# The main window appears at 1200 x 740; the global hot key starts a recording while speech plays
-# into the meeting side and stops it again; the library then holds the meeting with both tracks.
-# SIGTERM during a second recording stores it before the process ends. Skipped (77) when a tool
-# is missing.
+#   veskara_xvfb_test.sh <veskara> <startup_library> <tray_watcher> <folder for screenshots>
+# The main window appears at 1200 x 740 and the status item registers with the tray host; the
+# window's record button and then the global hot key each start a recording while speech plays into
+# the meeting side and stop it again; the library then holds the meetings with both tracks. SIGTERM
+# during a third recording stores it before the process ends. The window is written as
+# veskara-main-light.png and, after a start with the dark appearance, veskara-main-dark.png.
+# Skipped (77) when a tool is missing.
 set -eu
 if [ "${1:-}" != "--inside" ]; then
     for tool in xvfb-run dbus-run-session gnome-keyring-daemon pulseaudio pactl paplay espeak-ng xdotool xwininfo import; do
@@ -18,14 +20,17 @@ fi
 shift
 veskara=$1
 library_tool=$2
-screenshot=$3
+tray_watcher=$3
+shots=$4
 
 work=$(mktemp -d)
 app_pid=
 pulse_pid=
 play_pid=
+tray_pid=
 cleanup() {
     [ -n "$play_pid" ] && kill "$play_pid" 2>/dev/null || true
+    [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null || true
     [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
     [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
     rm -rf "$work"
@@ -67,22 +72,10 @@ library="$XDG_DATA_HOME/veskara/veskara.sqlite"
 printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/veskara.conf"
 chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
 
-"$veskara" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-    window=
-    sleep 0.2
-done
-[ -n "$window" ] || fail "no main window"
-geometry=$(xwininfo -id "$window")
-echo "$geometry" | grep -q 'Width: 1200' || fail "main window width: $geometry"
-echo "$geometry" | grep -q 'Height: 740' || fail "main window height: $geometry"
-sleep 1
-import -window root "$screenshot" || fail "no screenshot"
+# The desktop's tray host.
+"$tray_watcher" >"$work/tray.log" 2>&1 &
+tray_pid=$!
+for _ in $(seq 50); do grep -q ready "$work/tray.log" && break; sleep 0.1; done
 
 wait_for() { # <pattern> <seconds>: the library's listing holds a line matching the pattern
     i=0
@@ -94,32 +87,79 @@ wait_for() { # <pattern> <seconds>: the library's listing holds a line matching 
     return 1
 }
 count() { "$library_tool" show "$library" 2>/dev/null | grep -c "$1" || true; }
+finished_with_both() { # <n> <seconds>
+    i=0
+    while [ "$i" -lt $(($2 * 5)) ]; do
+        [ "$(count '^finished mic,system')" = "$1" ] && return 0
+        sleep 0.2
+        i=$((i + 1))
+    done
+    return 1
+}
+start_app() {
+    "$veskara" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        window=
+        sleep 0.2
+    done
+    [ -n "$window" ] || fail "no main window"
+}
+
+start_app
+geometry=$(xwininfo -id "$window")
+echo "$geometry" | grep -q 'Width: 1200' || fail "main window width: $geometry"
+echo "$geometry" | grep -q 'Height: 740' || fail "main window height: $geometry"
+for _ in $(seq 50); do grep -q '^registered ' "$work/tray.log" && break; sleep 0.2; done
+grep -q '^registered ' "$work/tray.log" || fail "the status item did not register with the tray host"
 
 # Speech on the meeting side, all the time.
 espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figures of the last quarter." 2>/dev/null
 (while true; do paplay --device=speakers "$work/speech.wav" 2>/dev/null || sleep 1; done) &
 play_pid=$!
 
+# The live page's record button (the middle of the page, right of the 240-point sidebar).
+sleep 1
+xdotool mousemove --window "$window" 720 398 click 1
+wait_for '^recording' 20 || fail "the window's button did not start a recording"
+# Recordings shorter than 10 s are not kept.
+sleep 12
+xdotool mousemove --window "$window" 720 398 click 1
+finished_with_both 1 20 || fail "the window's button did not stop the recording: $("$library_tool" show "$library")"
+
 xdotool key super+alt+n
 wait_for '^recording' 20 || fail "the hot key did not start a recording"
-# Recordings shorter than 10 s are not kept.
 sleep 12
 # The hot key stops a recording while the main window is in front; otherwise it brings the window.
 for _ in 1 2 3; do
     xdotool key super+alt+n
-    wait_for '^finished mic,system' 15 && break
+    finished_with_both 2 15 && break
 done
-[ "$(count '^finished mic,system')" = 1 ] || fail "no finished meeting with both tracks: $("$library_tool" show "$library")"
+[ "$(count '^finished mic,system')" = 2 ] || fail "the hot key did not stop the recording: $("$library_tool" show "$library")"
+sleep 1
+import -window "$window" "$shots/veskara-main-light.png" || fail "no screenshot"
 
 # SIGTERM while recording: the meeting is stored before the process ends.
 xdotool key super+alt+n
-wait_for '^recording' 20 || fail "the second recording did not start"
+wait_for '^recording' 20 || fail "the third recording did not start"
 sleep 12
 kill -TERM "$app_pid"
 i=0
 while kill -0 "$app_pid" 2>/dev/null && [ "$i" -lt 150 ]; do sleep 0.2; i=$((i + 1)); done
 kill -0 "$app_pid" 2>/dev/null && fail "veskara did not end after SIGTERM"
 app_pid=
-[ "$(count '^finished mic,system')" = 2 ] || fail "the recording under SIGTERM was not stored: $("$library_tool" show "$library")"
+[ "$(count '^finished mic,system')" = 3 ] || fail "the recording under SIGTERM was not stored: $("$library_tool" show "$library")"
 [ "$(count '^recording')" = 0 ] || fail "a meeting stayed in recording"
-echo "ok: window 1200x740, hot key start and stop, SIGTERM stored the recording; screenshot $screenshot"
+
+# Again, dark: the library shows the three meetings.
+printf 'appearance=dark\n' >>"$XDG_CONFIG_HOME/kelto/veskara.conf"
+start_app
+sleep 2
+import -window "$window" "$shots/veskara-main-dark.png" || fail "no dark screenshot"
+kill -TERM "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+echo "ok: window 1200x740, tray item, button and hot key start and stop, SIGTERM stored the recording; screenshots in $shots"
