@@ -14,6 +14,17 @@ Window {
     minimumHeight: 540
     color: Tokens.paper
 
+    // The menu commands of the application: transcribe a file, open the settings.
+    Shortcut {
+        sequence: "Ctrl+O"
+        enabled: !Services.fileImport.isRunning
+        onActivated: Services.fileImport.choose()
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: Services.windows.openSettings()
+    }
+
     AppLockCover {
         anchors.fill: parent
         lock: Services.lock

@@ -105,12 +105,20 @@ Rectangle {
                 }
             }
         }
+        OutlineButton {
+            Layout.fillWidth: true
+            objectName: "importButton"
+            enabled: !Services.fileImport.isRunning
+            text: qsTr("Datei transkribieren …")
+            onClicked: Services.fileImport.choose()
+        }
         TextButton {
             Layout.fillWidth: true
             visible: root.sidebar.olderCount > 0
             text: qsTr("Ältere in der Historie · ") + root.sidebar.olderCount
             textColor: Tokens.graphite
-            fillColor: "transparent"
+            fillColor: Tokens.paper
+            fillOpacity: 0.001
             onClicked: root.library.openHistory()
         }
     }

@@ -101,6 +101,12 @@ start_app() {
     app_pid=$!
     window=
     for _ in $(seq 100); do
+        # A busy machine may refuse the first connection to the X server: start once more.
+        if ! kill -0 "$app_pid" 2>/dev/null && grep -q 'could not connect to display' "$work/app.log"; then
+            : >"$work/app.log"
+            "$veskara" >>"$work/app.log" 2>&1 &
+            app_pid=$!
+        fi
         window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
         [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
         window=
@@ -141,6 +147,22 @@ done
 [ "$(count '^finished mic,system')" = 2 ] || fail "the hot key did not stop the recording: $("$library_tool" show "$library")"
 sleep 1
 import -window "$window" "$shots/veskara-main-light.png" || fail "no screenshot"
+
+# The settings window from the main window's shortcut.
+xdotool key ctrl+comma
+settings=
+for _ in $(seq 50); do
+    settings=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1 || true)
+    [ -n "$settings" ] && break
+    sleep 0.2
+done
+[ -n "$settings" ] || fail "no settings window"
+geometry=$(xwininfo -id "$settings")
+echo "$geometry" | grep -q 'Width: 880' || fail "settings window width: $geometry"
+echo "$geometry" | grep -q 'Height: 640' || fail "settings window height: $geometry"
+sleep 1
+import -window "$settings" "$shots/veskara-settings-light.png" || fail "no settings screenshot"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 # SIGTERM while recording: the meeting is stored before the process ends.
 xdotool key super+alt+n
