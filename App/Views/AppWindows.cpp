@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <cstdio>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcWindows, "veskara.app")
 
@@ -55,6 +57,14 @@ void AppWindows::showMain() {
         main_ = load(QStringLiteral("MainWindow.qml"));
         if (!main_) return;
         hookUpHotKey();
+        // For the start-up benchmark: when the first frame of the main window is on screen.
+        if (qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME"))
+            connect(main_, &QQuickWindow::frameSwapped, this, [] {
+                static bool reported = false;
+                if (std::exchange(reported, true)) return;
+                std::fprintf(stderr, "first frame\n");
+                std::fflush(stderr);
+            }, Qt::DirectConnection);
     }
     keltoui::AppShell::front(main_);
 }
