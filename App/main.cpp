@@ -25,6 +25,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QQmlExtensionPlugin>
+#include <QSystemTrayIcon>
 #include <QTextStream>
 #include <QThread>
 
@@ -103,5 +104,12 @@ int main(int argc, char** argv) {
     delegate.applicationWillFinishLaunching();
     windows.showMain();
     delegate.applicationDidFinishLaunching();
+    // The status item names a running recording.
+    QObject::connect(&veskara.recorder(), &app::RecorderController::phaseChanged, &delegate, [&] {
+        if (QSystemTrayIcon* item = delegate.statusItem())
+            item->setToolTip(veskara.recorder().phaseKind() == app::RecorderController::PhaseKind::recording
+                                 ? QStringLiteral("veskara, Aufnahme läuft")
+                                 : QStringLiteral("veskara"));
+    });
     return app.exec();
 }

@@ -12,6 +12,7 @@
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "Storage/Database/DefaultsMigration.h"
+#include "Storage/Database/FillerFilter.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/APIKeys.h"
 #include "Storage/Reports/SafeFileRemoval.h"
@@ -41,7 +42,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     keltoui::AppShell::hooks().keepAliveReason = QStringLiteral("erkennt Meetings");
     // 6. What a killed earlier run left in the private temporary folder.
     AppFolders::removeTemporaryLeftovers();
-    // 7. The user's own filler words: the filter that uses them comes with the dictionary.
+    // 7. The user's own filler words.
+    storage::FillerFilter::setCustomWords(defaults_->value(QStringLiteral("fillerWords")).toStringList());
     // 8.-9. The library, or an in-memory database when the file cannot be opened.
     const QString file = options.databaseFile.isEmpty() ? AppFolders::databaseFile() : options.databaseFile;
     model_ = std::make_unique<AppModel>(file, clock_);

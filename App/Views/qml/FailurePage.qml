@@ -14,6 +14,8 @@ Item {
         spacing: 12
         Icon {
             Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
             name: "exclamationmark.triangle"
             size: 40
             color: Tokens.graphite

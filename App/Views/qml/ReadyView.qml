@@ -111,6 +111,8 @@ Item {
                 anchors.centerIn: parent
                 spacing: 8
                 Icon {
+                    width: 16
+                    height: 16
                     visible: !root.fileImport.isRunning && root.fileImport.failed
                     anchors.verticalCenter: parent.verticalCenter
                     name: "exclamationmark.triangle"

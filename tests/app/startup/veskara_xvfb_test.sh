@@ -7,6 +7,8 @@
 # the meeting side and stop it again; the library then holds the meetings with both tracks. SIGTERM
 # during a third recording stores it before the process ends. The window is written as
 # veskara-main-light.png and, after a start with the dark appearance, veskara-main-dark.png.
+# A library file that cannot be opened starts the application on the in-memory library with the
+# failure page (veskara-failure-light.png, veskara-failure-dark.png), and nothing on disk changes.
 # Skipped (77) when a tool is missing.
 set -eu
 if [ "${1:-}" != "--inside" ]; then
@@ -184,4 +186,25 @@ import -window "$window" "$shots/veskara-main-dark.png" || fail "no dark screens
 kill -TERM "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=
+# A library that cannot be opened (a folder of mode 000 in place of the file): the application
+# starts on the in-memory library with the failure page, and nothing on disk changes.
+export HOME="$work/home2" XDG_CONFIG_HOME="$work/home2/.config" XDG_DATA_HOME="$work/home2/.local/share"
+mkdir -p "$XDG_DATA_HOME/veskara/veskara.sqlite" "$XDG_CONFIG_HOME/kelto"
+chmod 700 "$XDG_DATA_HOME/veskara" "$XDG_CONFIG_HOME/kelto"
+chmod 000 "$XDG_DATA_HOME/veskara/veskara.sqlite"
+before=$(find "$XDG_DATA_HOME/veskara" -printf '%p %m %s\n' | sort)
+for appearance in light dark; do
+    printf '[General]\nappearance=%s\n' "$appearance" >"$XDG_CONFIG_HOME/kelto/veskara.conf"
+    start_app
+    sleep 2
+    import -window "$window" "$shots/veskara-failure-$appearance.png" || fail "no failure screenshot"
+    kill -TERM "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+done
+grep -q 'on the in-memory library' "$work/app.log" || fail "no fallback to the in-memory library"
+after=$(find "$XDG_DATA_HOME/veskara" -printf '%p %m %s\n' | sort)
+[ "$before" = "$after" ] || fail "the data folder changed: $before / $after"
+chmod 700 "$XDG_DATA_HOME/veskara/veskara.sqlite"
+
 echo "ok: window 1200x740, tray item, button and hot key start and stop, SIGTERM stored the recording; screenshots in $shots"
