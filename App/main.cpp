@@ -1,10 +1,10 @@
 #include "App/Sources/DesktopEntry.h"
-#include "App/Sources/MainWindow/FileImport.h"
-#include "App/Sources/MainWindow/LibraryModel.h"
-#include "App/Sources/MirrorWriter.h"
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LinkChannel.h"
+#include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/HotKey.h"
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MirrorWriter.h"
 #include "App/Sources/RecorderController.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/VeskaraApp.h"
@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
     // Every long-lived object, in its order.
     app::VeskaraApp veskara;
     keltoui::APIKeyFieldState::useKeys(veskara.settings().keys());
-    veskara.model().relaunch = [] { keltoui::relaunchApplication({}, {QString::fromLatin1(relaunchedArgument)}); };
+    veskara.model().relaunch = [] {
+        keltoui::relaunchApplication({}, {QString::fromLatin1(relaunchedArgument)});
+    };
     veskara.model().quitApplication = [] { keltoui::AppShell::quit(); };
 
     app::SidebarModel sidebar(veskara.library(), veskara.recorder());
@@ -99,8 +101,10 @@ int main(int argc, char** argv) {
     services.lock = &keltoui::AppLock::shared();
     services.windows = &windows;
 
-    QObject::connect(&delegate, &app::KeltoAppDelegate::reopenRequested, &windows, &app::AppWindows::showMain);
-    QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &windows, &app::AppWindows::showMain);
+    QObject::connect(&delegate, &app::KeltoAppDelegate::reopenRequested, &windows,
+                     &app::AppWindows::showMain);
+    QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &windows,
+                     &app::AppWindows::showMain);
     delegate.applicationWillFinishLaunching();
     windows.showMain();
     delegate.applicationDidFinishLaunching();

@@ -30,8 +30,9 @@ const QString& library() {
         if (!QFileInfo::exists(source)) {
             QProcess generate;
             generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            generate.start(QStringLiteral(LIBRARY_BENCH), {QStringLiteral("--benchmark_filter=BM_MeetingList"),
-                                                           QStringLiteral("--benchmark_min_time=0")});
+            generate.start(QStringLiteral(LIBRARY_BENCH),
+                           {QStringLiteral("--benchmark_filter=BM_MeetingList"),
+                            QStringLiteral("--benchmark_min_time=0")});
             if (!generate.waitForFinished(-1) || !QFileInfo::exists(source))
                 throw std::runtime_error("library_bench did not generate the library");
         }

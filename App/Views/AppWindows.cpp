@@ -59,12 +59,15 @@ void AppWindows::showMain() {
         hookUpHotKey();
         // For the start-up benchmark: when the first frame of the main window is on screen.
         if (qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME"))
-            connect(main_, &QQuickWindow::frameSwapped, this, [] {
-                static bool reported = false;
-                if (std::exchange(reported, true)) return;
-                std::fprintf(stderr, "first frame\n");
-                std::fflush(stderr);
-            }, Qt::DirectConnection);
+            connect(
+                main_, &QQuickWindow::frameSwapped, this,
+                [] {
+                    static bool reported = false;
+                    if (std::exchange(reported, true)) return;
+                    std::fprintf(stderr, "first frame\n");
+                    std::fflush(stderr);
+                },
+                Qt::DirectConnection);
     }
     keltoui::AppShell::front(main_);
 }
@@ -87,7 +90,8 @@ void AppWindows::hookUpHotKey() {
         });
     };
     hotKey.registerHotKey();
-    if (hotKey.registrationError()) qCWarning(lcWindows, "global shortcut: %s", qUtf8Printable(*hotKey.registrationError()));
+    if (hotKey.registrationError())
+        qCWarning(lcWindows, "global shortcut: %s", qUtf8Printable(*hotKey.registrationError()));
 }
 
 } // namespace app

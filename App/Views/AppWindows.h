@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
-
 #include <QQuickWindow>
 
 namespace app {

@@ -22,7 +22,9 @@ QHash<QString, QUrl>& registry() {
 }
 } // namespace
 
-void Pages::add(const QString& page, const QUrl& source) { registry().insert(page, source); }
+void Pages::add(const QString& page, const QUrl& source) {
+    registry().insert(page, source);
+}
 
 Pages* Pages::create(QQmlEngine*, QJSEngine*) {
     static Pages* pages = new Pages;
@@ -30,6 +32,8 @@ Pages* Pages::create(QQmlEngine*, QJSEngine*) {
     return pages;
 }
 
-QUrl Pages::source(const QString& page) { return registry().value(page); }
+QUrl Pages::source(const QString& page) {
+    return registry().value(page);
+}
 
 } // namespace app

@@ -16,7 +16,9 @@ namespace app {
 
 namespace {
 
-QString quoted(const QString& name) { return QStringLiteral("\u201E") + name + QStringLiteral("\u201C"); }
+QString quoted(const QString& name) {
+    return QStringLiteral("\u201E") + name + QStringLiteral("\u201C");
+}
 
 } // namespace
 
@@ -51,7 +53,8 @@ QStringList FileImport::acceptedFiles(const QList<QUrl>& urls) {
         if (!url.isLocalFile()) continue;
         const QFileInfo info(url.toLocalFile());
         if (!info.isFile()) continue;
-        if (audiocapture::AudioImport::conforms(types.mimeTypeForFile(info))) accepted << info.absoluteFilePath();
+        if (audiocapture::AudioImport::conforms(types.mimeTypeForFile(info)))
+            accepted << info.absoluteFilePath();
     }
     return accepted;
 }
@@ -81,8 +84,7 @@ void FileImport::next() {
     }
     const QString path = queue_.takeFirst();
     ++done_;
-    const QString position =
-        count_ == 1 ? QString() : QStringLiteral("%1/%2 ").arg(done_).arg(count_);
+    const QString position = count_ == 1 ? QString() : QStringLiteral("%1/%2 ").arg(done_).arg(count_);
     importOne(path, position);
 }
 
@@ -139,7 +141,8 @@ void FileImport::stored(const QString& path, const QString&, const QUuid& id, co
         if (!manifest.tracks.isEmpty() && manifest.tracks.front().frames)
             track.durationMs = *manifest.tracks.front().frames * 1000 / 16000;
         track.startOffsetMs = 0;
-        database_->endMeeting(id, manifest.endedAt.value_or(startedAt), storage::Meeting::Status::finished, {track});
+        database_->endMeeting(id, manifest.endedAt.value_or(startedAt), storage::Meeting::Status::finished,
+                              {track});
         database_->updateTitle(name, id, true);
     } catch (const support::Error& error) {
         return fail(name, id, error.description(), rowWritten);
@@ -172,8 +175,9 @@ void FileImport::afterCalendar(const QString& name, const QUuid& id) {
     if (library) library->setSelection(LibraryModel::Selection{LibraryModel::Page::meeting, id});
     if (!settings_.hasKey(settings_.batchProvider())) {
         setFailed(true);
-        setMessage(quoted(name) + tr(" ist importiert. Für das Transkript fehlt ein Schlüssel oder das lokale "
-                                     "Modell (Einstellungen › Transkription)."));
+        setMessage(quoted(name) +
+                   tr(" ist importiert. Für das Transkript fehlt ein Schlüssel oder das lokale "
+                      "Modell (Einstellungen › Transkription)."));
     } else if (separation_) {
         separation_->runAfterMeeting(id);
     }

@@ -85,17 +85,18 @@ std::optional<Shortcut> Shortcut::fromJson(const QByteArray& json) {
 const QList<Shortcut::Key>& Shortcut::keyTable() {
     // Key codes of the other platform's ANSI keyboard and the X keysyms of the same keys.
     static const QList<Key> table = {
-        {0, 'a'},    {1, 's'},    {2, 'd'},    {3, 'f'},    {4, 'h'},    {5, 'g'},    {6, 'z'},
-        {7, 'x'},    {8, 'c'},    {9, 'v'},    {11, 'b'},   {12, 'q'},   {13, 'w'},   {14, 'e'},
-        {15, 'r'},   {16, 'y'},   {17, 't'},   {18, '1'},   {19, '2'},   {20, '3'},   {21, '4'},
-        {22, '6'},   {23, '5'},   {24, '='},   {25, '9'},   {26, '7'},   {27, '-'},   {28, '8'},
-        {29, '0'},   {30, ']'},   {31, 'o'},   {32, 'u'},   {33, '['},   {34, 'i'},   {35, 'p'},
-        {36, 0xff0d}, {37, 'l'},  {38, 'j'},   {39, '\''},  {40, 'k'},   {41, ';'},   {42, '\\'},
-        {43, ','},   {44, '/'},   {45, 'n'},   {46, 'm'},   {47, '.'},   {48, 0xff09}, {49, ' '},
-        {50, '`'},   {51, 0xff08}, {53, 0xff1b},
-        {122, 0xffbe}, {120, 0xffbf}, {99, 0xffc0}, {118, 0xffc1}, {96, 0xffc2}, {97, 0xffc3},
-        {98, 0xffc4},  {100, 0xffc5}, {101, 0xffc6}, {109, 0xffc7}, {103, 0xffc8}, {111, 0xffc9},
-        {123, 0xff51}, {124, 0xff53}, {125, 0xff54}, {126, 0xff52},
+        {0, 'a'},      {1, 's'},      {2, 'd'},      {3, 'f'},      {4, 'h'},      {5, 'g'},
+        {6, 'z'},      {7, 'x'},      {8, 'c'},      {9, 'v'},      {11, 'b'},     {12, 'q'},
+        {13, 'w'},     {14, 'e'},     {15, 'r'},     {16, 'y'},     {17, 't'},     {18, '1'},
+        {19, '2'},     {20, '3'},     {21, '4'},     {22, '6'},     {23, '5'},     {24, '='},
+        {25, '9'},     {26, '7'},     {27, '-'},     {28, '8'},     {29, '0'},     {30, ']'},
+        {31, 'o'},     {32, 'u'},     {33, '['},     {34, 'i'},     {35, 'p'},     {36, 0xff0d},
+        {37, 'l'},     {38, 'j'},     {39, '\''},    {40, 'k'},     {41, ';'},     {42, '\\'},
+        {43, ','},     {44, '/'},     {45, 'n'},     {46, 'm'},     {47, '.'},     {48, 0xff09},
+        {49, ' '},     {50, '`'},     {51, 0xff08},  {53, 0xff1b},  {122, 0xffbe}, {120, 0xffbf},
+        {99, 0xffc0},  {118, 0xffc1}, {96, 0xffc2},  {97, 0xffc3},  {98, 0xffc4},  {100, 0xffc5},
+        {101, 0xffc6}, {109, 0xffc7}, {103, 0xffc8}, {111, 0xffc9}, {123, 0xff51}, {124, 0xff53},
+        {125, 0xff54}, {126, 0xff52},
     };
     return table;
 }
@@ -115,7 +116,8 @@ quint16 Shortcut::x11Mask(quint32 modifiers) {
     return mask;
 }
 
-std::optional<Shortcut> Shortcut::fromKeyPress(quint32 keysym, Qt::KeyboardModifiers modifiers, const QString& text) {
+std::optional<Shortcut> Shortcut::fromKeyPress(quint32 keysym, Qt::KeyboardModifiers modifiers,
+                                               const QString& text) {
     quint32 bits = 0;
     if (modifiers & Qt::MetaModifier) bits |= command;
     if (modifiers & Qt::AltModifier) bits |= option;
@@ -174,9 +176,9 @@ void HotKeyController::registerHotKey() {
     const xcb_window_t root = rootWindow(connection);
     bool grabbed = true;
     for (const quint16 locks : lockCombinations) {
-        xcb_generic_error_t* error = xcb_request_check(
-            connection, xcb_grab_key_checked(connection, 1, root, mask | locks, *keycode, XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t* error =
+            xcb_request_check(connection, xcb_grab_key_checked(connection, 1, root, mask | locks, *keycode,
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         if (error) {
             free(error);
             grabbed = false;

@@ -31,7 +31,8 @@ struct Shortcut {
     static std::optional<Shortcut> fromJson(const QByteArray& json);
     // From a key press: command is the Super key, option Alt, control Ctrl. None without one of
     // those three (shift alone is refused), for a key the table does not know, or without text.
-    static std::optional<Shortcut> fromKeyPress(quint32 keysym, Qt::KeyboardModifiers modifiers, const QString& text);
+    static std::optional<Shortcut> fromKeyPress(quint32 keysym, Qt::KeyboardModifiers modifiers,
+                                                const QString& text);
 
     struct Key {
         quint32 keyCode; // the other platform's virtual key code

@@ -28,8 +28,10 @@ QString trimBlanks(const QString& text) {
     qsizetype start = 0;
     qsizetype end = text.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start])) ++start;
-    while (end > start && blank(text[end - 1])) --end;
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
     return text.mid(start, end - start);
 }
 
@@ -55,7 +57,8 @@ std::optional<qint64> decimal(const QString& text) {
 
 } // namespace
 
-LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, support::Clock& clock, QObject* parent)
+LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, support::Clock& clock,
+                           QObject* parent)
     : QObject(parent), database_(std::move(database)), clock_(clock) {
     QPointer<LibraryModel> self(this);
     observation_ = database_->observeMeetingList(
@@ -178,8 +181,10 @@ bool LibraryModel::matchesFilter(const storage::MeetingListItem& item) const {
     if (searchResults_ && !searchResults_->contains(item.meeting.id)) return false;
     if (!filter_) return true;
     switch (filter_->kind) {
-    case Filter::Kind::area: return item.meeting.areaId == filter_->id;
-    case Filter::Kind::project: return item.meeting.projectId == filter_->id;
+    case Filter::Kind::area:
+        return item.meeting.areaId == filter_->id;
+    case Filter::Kind::project:
+        return item.meeting.projectId == filter_->id;
     case Filter::Kind::tag:
         for (const storage::Tag& tag : item.tags)
             if (tag.id == filter_->id) return true;
@@ -193,7 +198,8 @@ bool LibraryModel::matchesFilter(const storage::MeetingListItem& item) const {
 QList<storage::Contact> LibraryModel::contacts() const {
     QList<storage::Contact> result;
     result.reserve(people_.size());
-    for (const auto& person : people_) result << person.contact;
+    for (const auto& person : people_)
+        result << person.contact;
     return result;
 }
 
@@ -201,7 +207,8 @@ std::optional<QString> LibraryModel::scopeName(const QUuid& id) const {
     for (const auto& node : structure_.areas) {
         if (node.area.id == id) return node.area.name;
         for (const auto& project : node.projects)
-            if (project.project.id == id) return node.area.name + QStringLiteral(" \u203A ") + project.project.name;
+            if (project.project.id == id)
+                return node.area.name + QStringLiteral(" \u203A ") + project.project.name;
     }
     return std::nullopt;
 }
@@ -213,7 +220,8 @@ std::optional<QString> LibraryModel::filterTitle() const {
         for (const auto& node : structure_.areas)
             if (node.area.id == filter_->id) return node.area.name;
         return std::nullopt;
-    case Filter::Kind::project: return structure_.path(filter_->id);
+    case Filter::Kind::project:
+        return structure_.path(filter_->id);
     case Filter::Kind::tag:
         for (const auto& tag : structure_.tags)
             if (tag.tag.id == filter_->id) return QStringLiteral("#") + tag.tag.name;
@@ -233,7 +241,8 @@ std::optional<QUuid> LibraryModel::shownMeetingId() const {
 
 bool LibraryModel::showsRecordingPage(const std::optional<QUuid>& currentMeetingID) const {
     if (!selection_ || selection_->page == Page::current) return true;
-    if (selection_->page == Page::meeting) return currentMeetingID && *currentMeetingID == selection_->meeting;
+    if (selection_->page == Page::meeting)
+        return currentMeetingID && *currentMeetingID == selection_->meeting;
     return false;
 }
 
@@ -300,9 +309,15 @@ void LibraryModel::openHistory() {
     query.search = searchText_;
     if (filter_) {
         switch (filter_->kind) {
-        case Filter::Kind::area: query.areaId = filter_->id; break;
-        case Filter::Kind::project: query.projectId = filter_->id; break;
-        case Filter::Kind::tag: query.tagId = filter_->id; break;
+        case Filter::Kind::area:
+            query.areaId = filter_->id;
+            break;
+        case Filter::Kind::project:
+            query.projectId = filter_->id;
+            break;
+        case Filter::Kind::tag:
+            query.tagId = filter_->id;
+            break;
         }
     }
     historyPreset_ = query;
@@ -313,9 +328,15 @@ void LibraryModel::openHistory() {
 void LibraryModel::openHistory(const Filter& filter) {
     storage::HistoryQuery query;
     switch (filter.kind) {
-    case Filter::Kind::area: query.areaId = filter.id; break;
-    case Filter::Kind::project: query.projectId = filter.id; break;
-    case Filter::Kind::tag: query.tagId = filter.id; break;
+    case Filter::Kind::area:
+        query.areaId = filter.id;
+        break;
+    case Filter::Kind::project:
+        query.projectId = filter.id;
+        break;
+    case Filter::Kind::tag:
+        query.tagId = filter.id;
+        break;
     }
     setFilter(std::nullopt);
     historyScope_ = filter;
@@ -391,13 +412,20 @@ bool LibraryModel::open(const QUrl& url) {
 
 QString LibraryModel::pageName() const {
     switch (selection_.value_or(Selection{}).page) {
-    case Page::meeting: return QStringLiteral("meeting");
-    case Page::current: return QStringLiteral("current");
-    case Page::people: return QStringLiteral("people");
-    case Page::tasks: return QStringLiteral("tasks");
-    case Page::chat: return QStringLiteral("chat");
-    case Page::trash: return QStringLiteral("trash");
-    case Page::history: return QStringLiteral("history");
+    case Page::meeting:
+        return QStringLiteral("meeting");
+    case Page::current:
+        return QStringLiteral("current");
+    case Page::people:
+        return QStringLiteral("people");
+    case Page::tasks:
+        return QStringLiteral("tasks");
+    case Page::chat:
+        return QStringLiteral("chat");
+    case Page::trash:
+        return QStringLiteral("trash");
+    case Page::history:
+        return QStringLiteral("history");
     }
     return {};
 }

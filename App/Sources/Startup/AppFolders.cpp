@@ -47,15 +47,21 @@ QString AppFolders::dataDirectory() {
     return folder;
 }
 
-QString AppFolders::databaseFile() { return QDir(dataDirectory()).filePath(QStringLiteral("veskara.sqlite")); }
+QString AppFolders::databaseFile() {
+    return QDir(dataDirectory()).filePath(QStringLiteral("veskara.sqlite"));
+}
 
-QString AppFolders::recordingsRoot() { return QDir(dataDirectory()).filePath(QStringLiteral("Recordings")); }
+QString AppFolders::recordingsRoot() {
+    return QDir(dataDirectory()).filePath(QStringLiteral("Recordings"));
+}
 
-QString AppFolders::attachmentsRoot() { return QDir(dataDirectory()).filePath(QStringLiteral("Attachments")); }
+QString AppFolders::attachmentsRoot() {
+    return QDir(dataDirectory()).filePath(QStringLiteral("Attachments"));
+}
 
 QString AppFolders::markdownDirectory() {
-    static const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("veskara"));
+    static const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                      .filePath(QStringLiteral("veskara"));
     return folder;
 }
 
@@ -70,7 +76,9 @@ QString AppFolders::temporaryDirectory() {
     return folder;
 }
 
-bool AppFolders::attachmentSyncFrom(const char* value) { return value && std::strcmp(value, "YES") == 0; }
+bool AppFolders::attachmentSyncFrom(const char* value) {
+    return value && std::strcmp(value, "YES") == 0;
+}
 
 bool AppFolders::attachmentSync() {
     static const bool on = attachmentSyncFrom(VESKARA_ATTACHMENT_SYNC);

@@ -29,9 +29,12 @@ AppModel::AppModel(std::shared_ptr<storage::AppDatabase> database, const QString
 
 QString AppModel::stateName() const {
     switch (state_) {
-    case State::onboarding: return QStringLiteral("onboarding");
-    case State::ready: return QStringLiteral("ready");
-    case State::failed: return QStringLiteral("failed");
+    case State::onboarding:
+        return QStringLiteral("onboarding");
+    case State::ready:
+        return QStringLiteral("ready");
+    case State::failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
@@ -42,7 +45,8 @@ QString AppModel::onboardingStepName() const {
 
 void AppModel::derive() {
     try {
-        if (!database_->consentAcknowledgedAt()) return set(State::onboarding, OnboardingStep::consent, {}, {});
+        if (!database_->consentAcknowledgedAt())
+            return set(State::onboarding, OnboardingStep::consent, {}, {});
         const std::optional<storage::Contact> self = database_->selfContact();
         if (!self) return set(State::onboarding, OnboardingStep::name, {}, {});
         set(State::ready, step_, self->name, {});
@@ -51,7 +55,9 @@ void AppModel::derive() {
     }
 }
 
-void AppModel::fail(const QString& message) { set(State::failed, step_, {}, message); }
+void AppModel::fail(const QString& message) {
+    set(State::failed, step_, {}, message);
+}
 
 void AppModel::set(State state, OnboardingStep step, const QString& name, const QString& message) {
     if (state == state_ && step == step_ && name == selfName_ && message == message_) return;

@@ -67,7 +67,8 @@ QList<storage::UsageRecord> UsageBackfill::estimates(const QList<storage::UsageF
         }
         if (!booked.contains(pairKey(fact.meetingId, Kind::batch))) {
             std::map<QString, int> tracks;
-            for (const QString& provider : fact.batchProviders) ++tracks[provider];
+            for (const QString& provider : fact.batchProviders)
+                ++tracks[provider];
             for (const auto& [provider, count] : tracks)
                 if (const auto rate = batchRate(provider))
                     add(fact, provider, Kind::batch, fact.seconds * count, *rate * hours * count);

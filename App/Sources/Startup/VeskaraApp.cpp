@@ -53,10 +53,11 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     mirror_ = std::make_unique<MirrorWriter>(database_, storage::MarkdownMirror(markdownRoot_), clock_);
     // 11.-13. API keys (their preload starts with the settings), the account session, the
     // transcription settings.
-    const storage::APIKeys keys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService));
+    const storage::APIKeys keys(QString(storage::KeltoIDs::veskara),
+                                QString(storage::APIKeys::sharedService));
     zenth_ = std::make_unique<keltoui::ZenthState>();
-    settings_ = std::make_unique<TranscriptionSettings>(keys, defaults_, keltoui::ZenthState::sharedDefaults(),
-                                                        *zenth_);
+    settings_ = std::make_unique<TranscriptionSettings>(keys, defaults_,
+                                                        keltoui::ZenthState::sharedDefaults(), *zenth_);
     // 14. The library model and its observations.
     library_ = std::make_unique<LibraryModel>(database_, clock_);
     // 15. The recordings folder, owner-only.
@@ -90,9 +91,10 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     environment.mirrorRoot = markdownRoot_;
     audiocapture::RecordingStore recorderStore = *store_;
     if (model_->usesFallback())
-        recorderStore = audiocapture::RecordingStore(QDir(AppFolders::temporaryDirectory()).filePath(
-            QStringLiteral("veskara-fallback-recordings")));
-    recorder_ = std::make_unique<RecorderController>(recorderStore, database_, *mirror_, *settings_, environment);
+        recorderStore = audiocapture::RecordingStore(
+            QDir(AppFolders::temporaryDirectory()).filePath(QStringLiteral("veskara-fallback-recordings")));
+    recorder_ =
+        std::make_unique<RecorderController>(recorderStore, database_, *mirror_, *settings_, environment);
     // 32. Quitting stops and stores a running recording first, then closes its resume window.
     keltoui::AppShell::hooks().beforeQuit = [recorder = recorder_.get()](keltoui::AppShell::Action done) {
         recorder->stop([recorder, done] {
@@ -110,7 +112,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     };
     // 36. Transcript comparison: still to come.
     // 37. The file import.
-    fileImport_ = std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_, nullptr, clock_);
+    fileImport_ =
+        std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_, nullptr, clock_);
     fileImport_->library = library_.get();
     // 38.-40. Attachments, chats, meeting watcher: still to come.
     // 41. UPDATER: the update checker (AppUpdater with the account session, the application id
@@ -159,8 +162,8 @@ void VeskaraApp::purgeTrash() {
     for (const storage::Meeting& meeting : gone) {
         // Recordings: only this meeting's own folder below the recordings root.
         const QString folder = store_->folder(meeting.id);
-        for (const QString& name : {QStringLiteral("mic.caf"), QStringLiteral("system.caf"),
-                                    QStringLiteral("session.json")})
+        for (const QString& name :
+             {QStringLiteral("mic.caf"), QStringLiteral("system.caf"), QStringLiteral("session.json")})
             storage::removeFileInside(folder, QDir(folder).filePath(name));
         QDir().rmdir(folder);
         if (meeting.mirrorPath) storage::removeFileInside(markdownRoot_, *meeting.mirrorPath);

@@ -1,10 +1,10 @@
 #include "App/Sources/Startup/AppModel.h"
+
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "KeltoUI/Shell/AppShell.h"
-#include "Storage/Database/AppSettings.h"
-
 #include "SessionServices.h"
+#include "Storage/Database/AppSettings.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>

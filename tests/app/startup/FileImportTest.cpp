@@ -1,10 +1,10 @@
 #include "App/Sources/MainWindow/FileImport.h"
+
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "Storage/Database/KeltoIDs.h"
-
 #include "TestSupport.h"
 #include "storage/ScriptedSecretBackend.h"
 
@@ -37,13 +37,14 @@ protected:
 
     void SetUp() override {
         import.library = &library;
-        QObject::connect(&import, &app::FileImport::messageChanged, [this] { messages << import.messageText(); });
+        QObject::connect(&import, &app::FileImport::messageChanged,
+                         [this] { messages << import.messageText(); });
     }
     QString sound(const QString& name, double seconds) {
         const QString path = dir.file(name);
         const auto result = testsupport::run(
-            "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", QString("sine=frequency=300:duration=%1").arg(seconds),
-                       "-ac", "1", path});
+            "ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                       QString("sine=frequency=300:duration=%1").arg(seconds), "-ac", "1", path});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         return path;
     }
@@ -74,8 +75,9 @@ TEST_F(FileImportTest, WavAndM4aBecomeFinishedMeetings) {
     EXPECT_TRUE(messages.contains("2/2 \u201EPlanung\u201C wird gelesen \u2026"));
     // Without a key for the after-meeting transcription the line stays and says so.
     EXPECT_TRUE(import.failed());
-    EXPECT_EQ(import.messageText(), "\u201EPlanung\u201C ist importiert. F\u00FCr das Transkript fehlt ein "
-                                    "Schl\u00FCssel oder das lokale Modell (Einstellungen \u203A Transkription).");
+    EXPECT_EQ(import.messageText(),
+              "\u201EPlanung\u201C ist importiert. F\u00FCr das Transkript fehlt ein "
+              "Schl\u00FCssel oder das lokale Modell (Einstellungen \u203A Transkription).");
     // The window shows the last imported meeting.
     EXPECT_EQ(library.pageName(), "meeting");
 }
@@ -85,7 +87,8 @@ TEST_F(FileImportTest, AGarbageFileLeavesNothingBehind) {
     testsupport::writeFile(garbage, QByteArray(4096, 'x'));
     runAll({garbage});
     EXPECT_TRUE(database->meetingList().isEmpty());
-    EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty() || !QDir(dir.file("Recordings")).exists());
+    EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty() ||
+                !QDir(dir.file("Recordings")).exists());
     EXPECT_TRUE(import.failed());
     EXPECT_TRUE(import.messageText().startsWith("\u201ENotizen\u201C konnte nicht importiert werden: "))
         << import.messageText().toStdString();

@@ -40,7 +40,8 @@ TEST(ShortcutTest, MappedToX11) {
     // The default is Alt+Super+n on X11.
     EXPECT_EQ(Shortcut::keysymFor(45), quint32('n'));
     EXPECT_EQ(Shortcut::x11Mask(Shortcut().modifiers), XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
-    EXPECT_EQ(Shortcut::x11Mask(Shortcut::control | Shortcut::shift), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
+    EXPECT_EQ(Shortcut::x11Mask(Shortcut::control | Shortcut::shift),
+              XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
     // Every key code appears once, every symbol once.
     QSet<quint32> codes, symbols;
     for (const auto& key : Shortcut::keyTable()) {

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
                 const auto document = database->meetingDocument(item.meeting.id);
                 QStringList kinds;
                 if (document)
-                    for (const auto& track : document->tracks) kinds << track.kind;
+                    for (const auto& track : document->tracks)
+                        kinds << track.kind;
                 const auto status = item.meeting.status;
                 out << (status == storage::Meeting::Status::recording  ? "recording"
                         : status == storage::Meeting::Status::finished ? "finished"

@@ -44,7 +44,8 @@ std::vector<Case> cases() {
     f.batchProviders = {{"mic", "assemblyai"}, {"system", "assemblyai"}};
     all.push_back({"two tracks assemblyai", f, {{Kind::batch, "assemblyai", 7200, 0.46}}});
     f.batchProviders = {{"mic", "soniox"}, {"system", "deepgram"}};
-    all.push_back({"one track each", f, {{Kind::batch, "deepgram", 3600, 0.312}, {Kind::batch, "soniox", 3600, 0.1}}});
+    all.push_back(
+        {"one track each", f, {{Kind::batch, "deepgram", 3600, 0.312}, {Kind::batch, "soniox", 3600, 0.1}}});
     f.batchProviders = {{"mic", "local"}, {"system", "whisper"}};
     all.push_back({"local is free, unknown has no rate", f, {{Kind::batch, "local", 3600, 0}}});
     f = fact(600);
@@ -87,7 +88,8 @@ protected:
         meeting.startedAt = QDateTime(QDate(2024, 5, 2), QTime(9, 0), Qt::UTC);
         meeting.liveProvider = liveProvider;
         database->startMeeting(meeting, {}, true);
-        database->endMeeting(meeting.id, meeting.startedAt.addSecs(1800), storage::Meeting::Status::finished, {});
+        database->endMeeting(meeting.id, meeting.startedAt.addSecs(1800), storage::Meeting::Status::finished,
+                             {});
         return meeting.id;
     }
 };
@@ -116,7 +118,8 @@ TEST_F(UsageBackfillLibraryTest, RunsOnceAndNeverBooksTwice) {
     const auto records = database->usageRecords();
     EXPECT_EQ(records.size(), 2);
     int forOld = 0;
-    for (const auto& record : records) forOld += record.meetingId == old;
+    for (const auto& record : records)
+        forOld += record.meetingId == old;
     EXPECT_EQ(forOld, 1);
 }
 
