@@ -169,22 +169,23 @@ void HotKeyController::registerHotKey() {
     }
     unregister();
     const std::optional<quint32> keysym = Shortcut::keysymFor(shortcut_.keyCode);
-    const std::optional<quint8> keycode = keysym ? keycodeFor(connection, *keysym) : std::nullopt;
+    // 0 is no key code of X (they start at 8).
+    const quint8 keycode = keysym ? keycodeFor(connection, *keysym).value_or(0) : 0;
     const QString busy = shortcut_.display() + tr(" ist schon belegt. Wähle ein anderes Kürzel.");
-    if (!keycode) return setRegistrationError(busy);
+    if (keycode == 0) return setRegistrationError(busy);
     const quint16 mask = Shortcut::x11Mask(shortcut_.modifiers);
     const xcb_window_t root = rootWindow(connection);
     bool grabbed = true;
     for (const quint16 locks : lockCombinations) {
         xcb_generic_error_t* error =
-            xcb_request_check(connection, xcb_grab_key_checked(connection, 1, root, mask | locks, *keycode,
+            xcb_request_check(connection, xcb_grab_key_checked(connection, 1, root, mask | locks, keycode,
                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         if (error) {
             free(error);
             grabbed = false;
         }
     }
-    grabbedKeycode_ = *keycode;
+    grabbedKeycode_ = keycode;
     grabbedMask_ = mask;
     if (!grabbed) {
         // Another client holds one of the combinations: no half registration.
