@@ -6,6 +6,7 @@
 #include "App/Sources/RecorderController.h"
 #include "App/Sources/Startup/AppFolders.h"
 #include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Startup/TrashPurge.h"
 #include "App/Sources/Startup/UsageBackfill.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
@@ -15,7 +16,6 @@
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/APIKeys.h"
-#include "Storage/Reports/SafeFileRemoval.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -153,21 +153,7 @@ void VeskaraApp::scheduleTrashPurge() {
 }
 
 void VeskaraApp::purgeTrash() {
-    QList<storage::Meeting> gone;
-    try {
-        gone = database_->purgeTrash(false, clock_.now());
-    } catch (const support::Error&) {
-        return;
-    }
-    for (const storage::Meeting& meeting : gone) {
-        // Recordings: only this meeting's own folder below the recordings root.
-        const QString folder = store_->folder(meeting.id);
-        for (const QString& name :
-             {QStringLiteral("mic.caf"), QStringLiteral("system.caf"), QStringLiteral("session.json")})
-            storage::removeFileInside(folder, QDir(folder).filePath(name));
-        QDir().rmdir(folder);
-        if (meeting.mirrorPath) storage::removeFileInside(markdownRoot_, *meeting.mirrorPath);
-    }
+    app::purgeTrash(*database_, *store_, markdownRoot_, clock_.now());
 }
 
 } // namespace app
