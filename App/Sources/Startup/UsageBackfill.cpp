@@ -84,21 +84,20 @@ QList<storage::UsageRecord> UsageBackfill::estimates(const QList<storage::UsageF
     return records;
 }
 
-void UsageBackfill::runOnce(storage::AppDatabase& database, QSettings& defaults) {
-    if (defaults.value(flagKey).toBool()) return;
+void UsageBackfill::fill(storage::AppDatabase& database) {
     QList<storage::UsageRecord> records;
     try {
         records = estimates(database.usageFacts(), database.usageRecords());
-    } catch (const support::Error&) {
-        defaults.setValue(flagKey, true);
-        return;
-    }
-    try {
         if (!records.isEmpty()) database.recordUsage(records);
     } catch (const support::Error&) {
-        // Not tried again: the flag below ends the back-fill either way.
+        // Not tried again: the flag ends the back-fill either way.
     }
-    defaults.setValue(flagKey, true);
+}
+
+void UsageBackfill::runOnce(storage::AppDatabase& database, QSettings& defaults) {
+    if (!needed(defaults)) return;
+    fill(database);
+    markDone(defaults);
 }
 
 } // namespace app

@@ -18,6 +18,11 @@ struct UsageBackfill {
     // Never fails; a failed read or write ends the back-fill for good (the flag is set). Not for
     // the in-memory fallback: the caller skips it there, so the flag stays for the real library.
     static void runOnce(storage::AppDatabase& database, QSettings& defaults);
+    // The same in two halves, for a caller that writes on another thread: whether the flag is
+    // still unset; the records (any thread, never fails); then the flag, on the settings' thread.
+    static bool needed(const QSettings& defaults) { return !defaults.value(flagKey).toBool(); }
+    static void fill(storage::AppDatabase& database);
+    static void markDone(QSettings& defaults) { defaults.setValue(flagKey, true); }
 
     // The estimates for `facts`, leaving out the meeting and kind pairs of `existing`.
     static QList<storage::UsageRecord> estimates(const QList<storage::UsageFacts>& facts,

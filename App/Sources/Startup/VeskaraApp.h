@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSettings>
 #include <memory>
+#include <thread>
 
 namespace keltoui {
 class ZenthState;
@@ -54,9 +55,11 @@ public:
     // recordings and mirror files (removed only inside their own folders). Runs at start and hourly.
     void purgeTrash();
 
-    // Launch housekeeping that reads the library (the notes tasks again, then the summaries
-    // without tasks); skipped on the in-memory fallback.
-    void backfillTasks();
+    // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
+    // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
+    // the main window does not wait for it; its commits reach the views through the observations.
+    // Skipped on the in-memory fallback. Waits for the end of a running pass.
+    void waitForHousekeeping();
 
 private:
     void scheduleTrashPurge();
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<support::TimerHandle> trashTimer_;
+    std::thread housekeeping_;
     QString markdownRoot_;
 };
 

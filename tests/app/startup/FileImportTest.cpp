@@ -35,6 +35,11 @@ protected:
     app::FileImport import{database, store, mirror, settings, nullptr};
     QStringList messages;
 
+    void TearDown() override {
+        // The settings' key preload ends before the settings go (Qt 6.4 asserts otherwise).
+        const QFuture<void> keys = settings.keysLoading();
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+    }
     void SetUp() override {
         import.library = &library;
         QObject::connect(&import, &app::FileImport::messageChanged,
