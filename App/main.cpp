@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
     services.lock = &keltoui::AppLock::shared();
     services.windows = &windows;
 
+    QObject::connect(&windows, &app::AppWindows::firstFrameShown, &veskara,
+                     &app::VeskaraApp::startHousekeeping);
     QObject::connect(&delegate, &app::KeltoAppDelegate::reopenRequested, &windows,
                      &app::AppWindows::showMain);
     QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &windows,

@@ -1,8 +1,9 @@
 // Cold start of the application: from the start of the built veskara to the first frame of its main
 // window on screen, with the 10 000-meeting library of library_bench (past the first-run steps), and
-// the resident memory 3 s after that frame. Each run starts the program afresh in a private home on
-// a private Xvfb (or the DISPLAY given); the page cache keeps the library file warm after the first
-// run, as it is after a login.
+// the resident memory 5 s after that frame. Each run starts the program afresh on a private Xvfb (or
+// the DISPLAY given), in one private home that an untimed first start has set up (its one-time work:
+// the desktop entry, the usage back-fill); the page cache keeps the library file warm, as it is
+// after a login.
 
 #include "Storage/Database/AppDatabase.h"
 
@@ -13,8 +14,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -75,52 +78,85 @@ qint64 residentKiB(qint64 pid) {
     return -1;
 }
 
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
-    static Display display;
-    double rssMiB = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir home;
-        QDir().mkpath(home.filePath("data/veskara"));
-        QFile::copy(library(), home.filePath("data/veskara/veskara.sqlite"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        environment.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-        environment.insert("DISPLAY", display.name);
+struct Home {
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    explicit Home(const QString& display) {
+        QDir().mkpath(dir.filePath("data/veskara"));
+        QFile::copy(library(), dir.filePath("data/veskara/veskara.sqlite"));
+        environment.insert("HOME", dir.path());
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+        environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        environment.insert("DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-bus");
         environment.insert("VESKARA_REPORT_FIRST_FRAME", "1");
-        QProcess app;
-        app.setProcessEnvironment(environment);
-        state.ResumeTiming();
+    }
+};
 
-        QElapsedTimer clock;
-        clock.start();
-        app.start(QStringLiteral(VESKARA), {});
-        QByteArray log;
-        while (!log.contains("first frame")) {
-            if (app.state() == QProcess::NotRunning || clock.elapsed() > 60000) {
-                state.SkipWithError(("no first frame: " + log).constData());
-                return;
-            }
-            app.waitForReadyRead(5);
-            log += app.readAllStandardError();
+// Starts veskara and waits for its first frame; the time it took in seconds, or a negative value.
+double startUntilFirstFrame(QProcess& app, const Home& home, bool softwareScene = false) {
+    QProcessEnvironment environment = home.environment;
+    // Qt Quick's own software renderer instead of OpenGL (under Xvfb: Mesa's llvmpipe).
+    if (softwareScene) environment.insert("QT_QUICK_BACKEND", "software");
+    app.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    app.start(QStringLiteral(VESKARA), {});
+    QByteArray log;
+    while (!log.contains("first frame")) {
+        if (app.state() == QProcess::NotRunning || clock.elapsed() > 60000) return -1;
+        app.waitForReadyRead(5);
+        log += app.readAllStandardError();
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void stop(QProcess& app) {
+    app.terminate(); // the orderly way out
+    if (!app.waitForFinished(15000)) app.kill();
+    app.waitForFinished(5000);
+}
+
+void BM_ColdStartToFirstFrame(benchmark::State& state) {
+    static Display display;
+    static Home home(display.name);
+    static bool prepared = false;
+    if (!std::exchange(prepared, true)) {
+        QProcess first;
+        if (startUntilFirstFrame(first, home) < 0) {
+            state.SkipWithError("the first start showed no frame");
+            return;
         }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-
+        QThread::sleep(20); // the one-time back-fill
+        stop(first);
+    }
+    double rssMiB = 0;
+    for (auto _ : state) {
+        QProcess app;
+        const double seconds = startUntilFirstFrame(app, home, state.range(0) == 1);
+        if (seconds < 0) {
+            state.SkipWithError("no first frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
         state.PauseTiming();
-        QThread::sleep(3);
-        rssMiB = double(residentKiB(app.processId())) / 1024.0;
-        app.kill();
-        app.waitForFinished(5000);
+        QThread::sleep(5);
+        rssMiB = std::max(rssMiB, double(residentKiB(app.processId())) / 1024.0);
+        stop(app);
         state.ResumeTiming();
     }
-    state.counters["rss_MiB"] = rssMiB;
+    state.counters["rss_MiB_max"] = rssMiB;
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Argument 0: OpenGL scene graph; 1: the software scene graph.
+BENCHMARK(BM_ColdStartToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

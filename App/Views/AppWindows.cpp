@@ -57,17 +57,19 @@ void AppWindows::showMain() {
         main_ = load(QStringLiteral("MainWindow.qml"));
         if (!main_) return;
         hookUpHotKey();
-        // For the start-up benchmark: when the first frame of the main window is on screen.
-        if (qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME"))
-            connect(
-                main_, &QQuickWindow::frameSwapped, this,
-                [] {
-                    static bool reported = false;
-                    if (std::exchange(reported, true)) return;
+        // The first frame of the main window: the start-up's background work may begin (and the
+        // start-up benchmark reads the moment).
+        connect(
+            main_, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (std::exchange(firstFrameShown_, true)) return;
+                if (qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME")) {
                     std::fprintf(stderr, "first frame\n");
                     std::fflush(stderr);
-                },
-                Qt::DirectConnection);
+                }
+                QMetaObject::invokeMethod(this, &AppWindows::firstFrameShown, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
     }
     keltoui::AppShell::front(main_);
 }

@@ -30,6 +30,10 @@ public:
     QQuickWindow* mainWindow() const { return main_; }
     QQuickWindow* settingsWindow() const { return settings_; }
 
+signals:
+    // The main window's first frame is on screen (once).
+    void firstFrameShown();
+
 private:
     QQuickWindow* load(const QString& file);
     void hookUpHotKey();
@@ -39,6 +43,7 @@ private:
     QPointer<QQuickWindow> main_;
     QPointer<QQuickWindow> settings_;
     bool hotKeyHookedUp_ = false;
+    bool firstFrameShown_ = false;
 };
 
 } // namespace app

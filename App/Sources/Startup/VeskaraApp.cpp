@@ -102,31 +102,7 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     //
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
-    // then items of older summaries. Off the main thread (they read the whole library); never on
-    // the fallback, whose empty library would set the one-time flag for the real one.
-    if (!model_->usesFallback()) {
-        const bool usage = UsageBackfill::needed(*defaults_);
-        QPointer<VeskaraApp> self(this);
-        housekeeping_ = std::thread([database = database_, usage, self] {
-            if (usage) {
-                UsageBackfill::fill(*database);
-                QMetaObject::invokeMethod(qApp, [self] {
-                    if (self) UsageBackfill::markDone(*self->defaults_);
-                });
-            }
-            try {
-                database->resyncNotesTasks();
-            } catch (const support::Error&) {
-                // Dropped: the tasks stay as they were.
-            }
-            // Items of summaries without tasks need the summary extractor, which comes with the
-            // summaries; until then the list is only read.
-            try {
-                (void)database->summariesWithoutTasks();
-            } catch (const support::Error&) {
-            }
-        });
-    }
+    // then items of older summaries: startHousekeeping(), once the main window is on screen.
     step(31);
     // 31. The recording controller: on the fallback it finds no interrupted sessions to register
     // against a library that cannot hold them.
@@ -185,6 +161,32 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
 
 VeskaraApp::~VeskaraApp() {
     waitForHousekeeping();
+}
+
+void VeskaraApp::startHousekeeping() {
+    // Never on the fallback, whose empty library would set the one-time flag for the real one.
+    if (model_->usesFallback() || housekeeping_.joinable()) return;
+    const bool usage = UsageBackfill::needed(*defaults_);
+    QPointer<VeskaraApp> self(this);
+    housekeeping_ = std::thread([database = database_, usage, self] {
+        if (usage) {
+            UsageBackfill::fill(*database);
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self) UsageBackfill::markDone(*self->defaults_);
+            });
+        }
+        try {
+            database->resyncNotesTasks();
+        } catch (const support::Error&) {
+            // Dropped: the tasks stay as they were.
+        }
+        // Items of summaries without tasks need the summary extractor, which comes with the
+        // summaries; until then the list is only read.
+        try {
+            (void)database->summariesWithoutTasks();
+        } catch (const support::Error&) {
+        }
+    });
 }
 
 void VeskaraApp::waitForHousekeeping() {

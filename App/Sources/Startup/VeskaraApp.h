@@ -58,7 +58,11 @@ public:
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
     // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
     // the main window does not wait for it; its commits reach the views through the observations.
-    // Skipped on the in-memory fallback. Waits for the end of a running pass.
+    // Skipped on the in-memory fallback; runs once. The start-up calls it once the main window is on
+    // screen: a long write of it would otherwise hold up the writes of the start (the library has
+    // one writer).
+    void startHousekeeping();
+    // Waits for the end of a running pass.
     void waitForHousekeeping();
 
 private:
