@@ -56,10 +56,8 @@ SignalPipe::SignalPipe(QObject* parent) : QObject(parent) {
 
 SignalPipe::~SignalPipe() {
     if (readFd_ < 0) return;
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    for (const int number : handled)
-        ::sigaction(number, &action, nullptr);
+    // The handler stays and does nothing from now on: the pipe goes when the process is ending
+    // orderly, and a second SIGTERM arriving then must not kill it midway.
     ::close(writeEnd.exchange(-1));
     ::close(readFd_);
 }

@@ -27,6 +27,14 @@ std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const {
     return std::nullopt;
 }
 
+void RequestCancel::cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    const auto running = std::exchange(running_, {});
+    for (const auto& reply : running)
+        if (reply) reply->abort();
+}
+
 NetworkTransport::NetworkTransport(support::Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock), manager_(new QNetworkAccessManager(this)) {}
 
@@ -82,7 +90,22 @@ void NetworkTransport::upload(const HttpRequest& request, const QString& filePat
     run(sized, file, std::move(done));
 }
 
+bool NetworkTransport::redirectAllowed(const QUrl& from, const QUrl& to, bool authorized) {
+    // Never from https to anything less.
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https")) return false;
+    if (!authorized) return true;
+    const auto port = [](const QUrl& url) {
+        return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    };
+    return from.scheme() == to.scheme() && from.host() == to.host() && port(from) == port(to);
+}
+
 void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done) {
+    if (request.cancel && request.cancel->isCancelled()) {
+        delete bodyDevice;
+        post([done] { done(TransportFailure{QNetworkReply::OperationCanceledError}); });
+        return;
+    }
     QNetworkRequest qrequest(request.url);
     qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -92,6 +115,10 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     qrequest.setTransferTimeout(0);
     for (const auto& [name, value] : request.headers)
         qrequest.setRawHeader(name, value);
+    // Qt would take every header along to wherever a redirect points; the credential must not leave
+    // the origin it was meant for.
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::UserVerifiedRedirectPolicy);
 
     QNetworkReply* reply = nullptr;
     if (bodyDevice)
@@ -101,10 +128,24 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     else
         reply = manager_->sendCustomRequest(qrequest, request.method);
     if (bodyDevice) bodyDevice->setParent(reply);
+    if (request.cancel) {
+        auto& running = request.cancel->running_;
+        running.removeIf([](const QPointer<QNetworkReply>& entry) { return entry.isNull(); });
+        running.append(reply);
+    }
+    connect(reply, &QNetworkReply::redirected, this,
+            [reply, from = request.url,
+             authorized = request.header("Authorization").has_value()](const QUrl& to) {
+                if (redirectAllowed(from, to, authorized))
+                    emit reply->redirectAllowed();
+                else
+                    reply->abort();
+            });
 
     // The time-out in force; replacing the handle cancels the one before.
     struct Watch {
         std::unique_ptr<support::TimerHandle> timer;
+        std::unique_ptr<support::TimerHandle> deadline;
         bool timedOut = false;
         qint64 sent = 0;
         qint64 received = 0;
@@ -120,6 +161,12 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         });
     };
     restart();
+    if (request.totalTimeout) {
+        watch->deadline = clock_.schedule(*request.totalTimeout, reply, [reply, weakWatch] {
+            if (const auto fired = weakWatch.lock()) fired->timedOut = true;
+            reply->abort();
+        });
+    }
     // Only bytes that moved since the last report count: a repeated report is no progress.
     auto moved = [this, watch, restart](qint64 sent, qint64 received) {
         if (watch->timedOut || (sent <= watch->sent && received <= watch->received)) return;
@@ -138,6 +185,7 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
             [moved, watch, reply] { moved(watch->sent, reply->bytesAvailable()); });
     connect(reply, &QNetworkReply::finished, this, [reply, watch, done = std::move(done)] {
         watch->timer.reset();
+        watch->deadline.reset();
         const bool timedOut = watch->timedOut;
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

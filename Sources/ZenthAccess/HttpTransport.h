@@ -5,8 +5,10 @@
 #include "Support/Clock.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -16,6 +18,20 @@ class QNetworkAccessManager;
 
 namespace zenthaccess {
 
+// Lets a sender give up its requests while they run. Cancelling ends the request in flight that
+// carries this token, and every later one sent with it, at once as a failure with
+// QNetworkReply::OperationCanceledError. Use it on the transport's thread.
+class RequestCancel {
+public:
+    void cancel();
+    bool isCancelled() const { return cancelled_; }
+
+private:
+    friend class NetworkTransport;
+    bool cancelled_ = false;
+    QList<QPointer<QNetworkReply>> running_;
+};
+
 // One HTTP request as the clients of this module build it.
 struct HttpRequest {
     QUrl url;
@@ -24,6 +40,10 @@ struct HttpRequest {
     std::optional<QByteArray> body;
     // How long the request may go without any data moving before it is given up.
     std::chrono::milliseconds timeout{60'000};
+    // The longest the whole request may take, however steadily its data moves; none: no limit.
+    std::optional<std::chrono::milliseconds> totalTimeout;
+    // Set when the sender may want to give the request up while it runs.
+    std::shared_ptr<RequestCancel> cancel;
 
     // Sets a header, replacing every header of that name (names compare without case).
     void setHeader(const QByteArray& name, const QByteArray& value);
@@ -54,8 +74,9 @@ using UploadFunction = std::function<void(const HttpRequest&, const QString& fil
 
 // HTTP over Qt Network without cache and cookies. Each request's time-out runs on the given clock
 // from the moment it is sent and starts again whenever more of its body went out or more of the
-// answer came in, so a long transfer that keeps moving is never cut off; when the time-out passes
-// without data moving, the request is aborted and reported as timed out.
+// answer came in, so a long transfer that keeps moving is not cut off by it; when the time-out
+// passes without data moving, the request is aborted and reported as timed out. A request with a
+// total time-out is also aborted and reported as timed out once that has passed since sending.
 // Lives on the thread whose event loop runs it; call it only from there.
 class NetworkTransport : public QObject {
     Q_OBJECT
@@ -75,6 +96,11 @@ public:
     // The process's transport on the wall clock, made on first use on the application thread; it
     // loads the system's reachability information (NetworkManager) for telling offline apart.
     static NetworkTransport& shared();
+
+    // Whether a redirect is followed: never from https to plain http, and for a request that
+    // carries an Authorization header only within its origin (scheme, host and port). A refused
+    // redirect ends the request as cancelled.
+    static bool redirectAllowed(const QUrl& from, const QUrl& to, bool authorized);
 
 signals:
     // A request's data moved: its bytes sent and received so far (after its time-out started again).

@@ -85,4 +85,58 @@ TEST_F(HttpTransportTest, UploadRestartsTheTimeOutWhileItSends) {
     EXPECT_TRUE(result->problem().timedOut);
 }
 
+TEST_F(HttpTransportTest, TotalTimeOutEndsATransferThatKeepsMoving) {
+    service->script("GET", "slow",
+                    {QJsonObject{{"status", 200}, {"parts", QJsonArray{"aaaa", "bbbb", "cccc"}}}});
+    HttpRequest request;
+    request.url = QUrl(service->root().toString() + "/slow");
+    request.timeout = 10s;
+    request.totalTimeout = 15s;
+    transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+
+    ASSERT_TRUE(processEventsUntil([&] { return received == 4 && service->held() == 1; }));
+    clock.advance(8s);
+    service->release();
+    ASSERT_TRUE(processEventsUntil([&] { return received == 8 && service->held() == 1; }));
+    // 7 s after the last part, well within the idle time-out, but 15 s after sending.
+    clock.advance(6'999ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result);
+    clock.advance(1ms);
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    EXPECT_TRUE(result->problem().timedOut);
+    EXPECT_EQ(result->problem().code, QNetworkReply::TimeoutError);
+}
+
+TEST_F(HttpTransportTest, CancelEndsTheRequestInFlightAndEveryLaterOne) {
+    service->script("GET", "held", {testsupport::heldAnswer(200)});
+    HttpRequest request;
+    request.url = QUrl(service->root().toString() + "/held");
+    request.cancel = std::make_shared<RequestCancel>();
+    transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+    ASSERT_TRUE(processEventsUntil([&] { return service->held() == 1; }));
+
+    request.cancel->cancel();
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 2000));
+    ASSERT_FALSE(result->ok());
+    EXPECT_FALSE(result->problem().timedOut);
+    EXPECT_EQ(result->problem().code, QNetworkReply::OperationCanceledError);
+
+    // A request sent with the cancelled token never leaves, an upload included.
+    service->release();
+    const int logged = service->log().size();
+    result.reset();
+    std::optional<TransportOutcome> uploaded;
+    transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("body.bin"), "body");
+    transport->upload(request, dir.file("body.bin"), [&](TransportOutcome outcome) { uploaded = outcome; });
+    EXPECT_FALSE(result) << "answered inside the call";
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value() && uploaded.has_value(); }));
+    EXPECT_EQ(result->problem().code, QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(uploaded->problem().code, QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(service->log().size(), logged);
+}
+
 } // namespace

@@ -205,6 +205,9 @@ bool RecorderTest::waitForPhase(RecorderController::PhaseKind kind) {
 void RecorderTest::startRecording() {
     recorder().toggle();
     ASSERT_TRUE(waitForPhase(RecorderController::PhaseKind::recording));
+    // The engines are started by queued calls made before the phase changed; the wait may have
+    // seen the phase before the event loop got to them.
+    QCoreApplication::sendPostedEvents();
 }
 
 void RecorderTest::stopRecording() {

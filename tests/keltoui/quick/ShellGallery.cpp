@@ -3,15 +3,14 @@
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Tokens.h"
+#include "LightAndDark.h"
 #include "ShellTestKit.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
@@ -43,26 +42,5 @@ int main(int argc, char** argv) {
     if (QQuickItem* language = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("language")))
         QMetaObject::invokeMethod(language, "picked", Q_ARG(QVariant, QStringLiteral("en")));
     view.show();
-    const auto settle = [] {
-        QEventLoop loop;
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
-    settle();
-    const QImage light = view.grabWindow();
-    keltoui::Tokens::shared().apply(keltoui::Appearance::dark);
-    settle();
-    const QImage dark = view.grabWindow();
-
-    QImage image(light.width() + dark.width(), qMax(light.height(), dark.height()), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawImage(0, 0, light);
-    painter.drawImage(light.width(), 0, dark);
-    painter.end();
-    if (light.isNull() || dark.isNull() || !image.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "could not write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return testsupport::saveLightBesideDark(view, argv[1]);
 }

@@ -1,0 +1,88 @@
+#include "BatchService.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+
+namespace batchtest {
+
+bool BatchService::start(QString* error) {
+    process_.setProgram(testsupport::python());
+    process_.setArguments({QStringLiteral(VESKARA_TEST_SOURCE_DIR "/batchtranscription/batch_service.py")});
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (!process_.waitForStarted(10000)) {
+        *error = QStringLiteral("batch service does not start");
+        return false;
+    }
+    while (process_.canReadLine() || process_.waitForReadyRead(20000)) {
+        if (!process_.canReadLine()) continue;
+        const QByteArray line = process_.readLine().trimmed();
+        if (line.startsWith("PORT ")) {
+            port_ = line.mid(5).toInt();
+            return true;
+        }
+    }
+    *error = QStringLiteral("batch service gave no port");
+    return false;
+}
+
+BatchService::~BatchService() {
+    if (port_) release();
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+}
+
+QUrl BatchService::root() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));
+}
+
+QString BatchService::direct() const {
+    return root().toString() + QStringLiteral("/v1");
+}
+
+QUrl BatchService::relay() const {
+    return QUrl(root().toString() + QStringLiteral("/v1/soniox"));
+}
+
+QJsonObject BatchService::control(const QString& path, const QJsonObject& body) {
+    QNetworkRequest request(QUrl(root().toString() + QStringLiteral("/_fake/") + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = manager_.post(request, QJsonDocument(body).toJson());
+    testsupport::processEventsUntil([reply] { return reply->isFinished(); });
+    const QByteArray data = reply->readAll();
+    reply->deleteLater();
+    return QJsonDocument::fromJson(data).object();
+}
+
+void BatchService::configure(const QJsonObject& config) {
+    control(QStringLiteral("config"), config);
+}
+
+void BatchService::script(const QString& method, const QString& route, const QJsonArray& responses) {
+    control(QStringLiteral("script"), {{"method", method}, {"route", route}, {"responses", responses}});
+}
+
+void BatchService::forgetDevices() {
+    control(QStringLiteral("forget_devices"));
+}
+
+int BatchService::held() {
+    return control(QStringLiteral("held")).value(QLatin1String("held")).toInt();
+}
+
+void BatchService::release() {
+    control(QStringLiteral("release"));
+}
+
+QJsonArray BatchService::log() {
+    return control(QStringLiteral("log")).value(QLatin1String("log")).toArray();
+}
+
+QJsonObject BatchService::state() {
+    return control(QStringLiteral("state"));
+}
+
+} // namespace batchtest

@@ -1,0 +1,64 @@
+#include "BatchTranscription/Normalize.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace batchtranscription;
+
+BatchUtterance turn(const char* speaker, qint64 start, qint64 end, const char* text,
+                    std::optional<QString> language = std::nullopt) {
+    return {QString::fromUtf8(speaker), start, end, QString::fromUtf8(text), std::move(language)};
+}
+
+TEST(NormalizeTest, EmptyAndBlankInputGiveNothing) {
+    EXPECT_TRUE(normalize({}, 1000).isEmpty());
+    EXPECT_TRUE(normalize({turn("A", 0, 10, "  "), turn("B", 20, 30, "\n\t\u3000")}, 1000).isEmpty());
+}
+
+TEST(NormalizeTest, MergesSameSpeakerOnlyBelowTheGap) {
+    // 999 ms apart merge, 1000 ms apart stay separate.
+    EXPECT_EQ(normalize({turn("A", 0, 1000, "eins"), turn("A", 1999, 2500, "zwei")}, 1000),
+              (QList{turn("1", 0, 2500, "eins zwei")}));
+    EXPECT_EQ(normalize({turn("A", 0, 1000, "eins"), turn("A", 2000, 2500, "zwei")}, 1000),
+              (QList{turn("1", 0, 1000, "eins"), turn("1", 2000, 2500, "zwei")}));
+}
+
+TEST(NormalizeTest, AShortTurnInsideALongOneDoesNotShortenIt) {
+    EXPECT_EQ(normalize({turn("A", 0, 9000, "lang"), turn("A", 2000, 3000, "kurz")}, 1000),
+              (QList{turn("1", 0, 9000, "lang kurz")}));
+}
+
+TEST(NormalizeTest, OtherSpeakersInBetweenPreventAMerge) {
+    EXPECT_EQ(normalize({turn("A", 0, 100, "a"), turn("B", 150, 200, "b"), turn("A", 250, 300, "c")}, 1000),
+              (QList{turn("1", 0, 100, "a"), turn("2", 150, 200, "b"), turn("1", 250, 300, "c")}));
+}
+
+TEST(NormalizeTest, LabelsFollowTheFirstKeptTurnOfEachSpeaker) {
+    // Sorted by start first; "spk-9" speaks first. "ghost" has only a blank turn and gets no number.
+    const auto result = normalize({turn("spk-2", 5000, 6000, "später"), turn("ghost", 100, 200, " "),
+                                   turn("spk-9", 0, 1000, "zuerst"), turn("x", 3000, 3500, "dann")},
+                                  1000);
+    EXPECT_EQ(result, (QList{turn("1", 0, 1000, "zuerst"), turn("2", 3000, 3500, "dann"),
+                             turn("3", 5000, 6000, "später")}));
+}
+
+TEST(NormalizeTest, EqualStartsKeepTheirOrderAndAMergeKeepsTheFirstLanguage) {
+    const auto result =
+        normalize({turn("B", 100, 200, "b1"), turn("A", 100, 150, "a1"), turn("B", 100, 300, "b2", "en")}, 0);
+    EXPECT_EQ(result,
+              (QList{turn("1", 100, 200, "b1"), turn("2", 100, 150, "a1"), turn("1", 100, 300, "b2", "en")}));
+
+    EXPECT_EQ(normalize({turn("A", 0, 100, " hallo ", "de"), turn("A", 150, 400, "hello\n", "en")}, 1000),
+              (QList{turn("1", 0, 400, "hallo hello", "de")}));
+}
+
+TEST(MajorityTest, MostFrequentOrNothing) {
+    EXPECT_EQ(majority({}), std::nullopt);
+    EXPECT_EQ(majority({"de", "en", "de"}), "de");
+    EXPECT_EQ(majority({"en"}), "en");
+    const auto tie = majority({"de", "en"});
+    EXPECT_TRUE(tie == "de" || tie == "en");
+}
+
+} // namespace

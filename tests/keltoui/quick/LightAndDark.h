@@ -1,0 +1,43 @@
+#pragma once
+
+#include "KeltoUI/Tokens.h"
+
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QQuickView>
+#include <QTimer>
+#include <cstdio>
+
+namespace testsupport {
+
+// Lets images load, the layout settle and a frame render before a picture is taken.
+inline void settleView(int ms = 300) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The shown view in the light look beside the dark one, written to `path` for a person to look at.
+// Returns the program's exit code.
+inline int saveLightBesideDark(QQuickView& view, const char* path) {
+    settleView();
+    const QImage light = view.grabWindow();
+    keltoui::Tokens::shared().apply(keltoui::Appearance::dark);
+    settleView();
+    const QImage dark = view.grabWindow();
+
+    QImage image(light.width() + dark.width(), qMax(light.height(), dark.height()), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, light);
+    painter.drawImage(light.width(), 0, dark);
+    painter.end();
+    if (light.isNull() || dark.isNull() || !image.save(QString::fromLocal8Bit(path))) {
+        std::fprintf(stderr, "could not write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace testsupport
