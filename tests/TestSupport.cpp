@@ -62,4 +62,31 @@ QString python() {
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
+int startStandIn(QProcess& process, const QStringList& scriptAndArguments, const QString& name, QString* error) {
+    process.setProgram(python());
+    process.setArguments(scriptAndArguments);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        *error = name + QStringLiteral(" does not start");
+        return 0;
+    }
+    // The line may already be buffered before we start waiting for more.
+    while (process.canReadLine() || process.waitForReadyRead(20000)) {
+        if (!process.canReadLine()) continue;
+        const QByteArray line = process.readLine().trimmed();
+        if (line.startsWith("PORT ")) return line.mid(5).toInt();
+    }
+    *error = name + QStringLiteral(" gave no port");
+    return 0;
+}
+
+void endStandIn(QProcess& process) {
+    process.closeWriteChannel();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +42,12 @@ ProcessResult run(const QString& program, const QStringList& arguments, const QB
 
 // The python3 that independent-oracle scripts run with.
 QString python();
+
+// Starts a stand-in script under python() that prints "PORT <n>" once it listens on 127.0.0.1 and
+// returns that port; 0 with `error` set when it does not start or names no port.
+int startStandIn(QProcess& process, const QStringList& scriptAndArguments, const QString& name, QString* error);
+// Ends a stand-in: its input closes, which ends it; killed after 3 s.
+void endStandIn(QProcess& process);
 
 } // namespace testsupport
 

@@ -6,33 +6,13 @@
 namespace batchtest {
 
 bool BatchService::start(QString* error) {
-    process_.setProgram(testsupport::python());
-    process_.setArguments({QStringLiteral(VESKARA_TEST_SOURCE_DIR "/batchtranscription/batch_service.py")});
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(10000)) {
-        *error = QStringLiteral("batch service does not start");
-        return false;
-    }
-    while (process_.canReadLine() || process_.waitForReadyRead(20000)) {
-        if (!process_.canReadLine()) continue;
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) {
-            port_ = line.mid(5).toInt();
-            return true;
-        }
-    }
-    *error = QStringLiteral("batch service gave no port");
-    return false;
+    port_ = testsupport::startStandIn(process_, {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/batchtranscription/batch_service.py")}, QStringLiteral("batch service"), error);
+    return port_ != 0;
 }
 
 BatchService::~BatchService() {
     if (port_) release();
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    testsupport::endStandIn(process_);
 }
 
 QUrl BatchService::root() const {

@@ -8,32 +8,12 @@
 namespace testsupport {
 
 bool ChatService::start(QString* error) {
-    process_.setProgram(python());
-    process_.setArguments({QStringLiteral(VESKARA_TEST_SOURCE_DIR "/intelligence/chat_service.py")});
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(10000)) {
-        *error = QStringLiteral("chat service does not start");
-        return false;
-    }
-    while (process_.canReadLine() || process_.waitForReadyRead(20000)) {
-        if (!process_.canReadLine()) continue;
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) {
-            port_ = line.mid(5).toInt();
-            return true;
-        }
-    }
-    *error = QStringLiteral("chat service gave no port");
-    return false;
+    port_ = startStandIn(process_, {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/intelligence/chat_service.py")}, QStringLiteral("chat service"), error);
+    return port_ != 0;
 }
 
 ChatService::~ChatService() {
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    endStandIn(process_);
 }
 
 QUrl ChatService::endpoint() const {

@@ -8,32 +8,12 @@ namespace livetest {
 bool WireServer::start(QString* error, const QString& certificate, const QString& key) {
     QStringList arguments{QStringLiteral(VESKARA_TEST_SOURCE_DIR "/livetranscription/wire_server.py")};
     if (!certificate.isEmpty()) arguments << certificate << key;
-    process_.setProgram(testsupport::python());
-    process_.setArguments(arguments);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(10000)) {
-        *error = QStringLiteral("wire server does not start");
-        return false;
-    }
-    while (process_.canReadLine() || process_.waitForReadyRead(20000)) {
-        if (!process_.canReadLine()) continue;
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) {
-            port_ = line.mid(5).toInt();
-            return true;
-        }
-    }
-    *error = QStringLiteral("wire server gave no port");
-    return false;
+    port_ = testsupport::startStandIn(process_, arguments, QStringLiteral("wire server"), error);
+    return port_ != 0;
 }
 
 WireServer::~WireServer() {
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    testsupport::endStandIn(process_);
 }
 
 QUrl WireServer::url(const QString& pathAndQuery, bool secure) const {

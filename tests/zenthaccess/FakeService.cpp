@@ -11,33 +11,12 @@ namespace testsupport {
 FakeService* FakeServiceTest::service = nullptr;
 
 bool FakeService::start(QString* error) {
-    process_.setProgram(python());
-    process_.setArguments({QStringLiteral(VESKARA_TEST_SOURCE_DIR "/zenthaccess/fake_service.py")});
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(10000)) {
-        *error = QStringLiteral("fake service does not start");
-        return false;
-    }
-    // The line may already be buffered before we start waiting for more.
-    while (process_.canReadLine() || process_.waitForReadyRead(20000)) {
-        if (!process_.canReadLine()) continue;
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) {
-            port_ = line.mid(5).toInt();
-            return true;
-        }
-    }
-    *error = QStringLiteral("fake service gave no port");
-    return false;
+    port_ = startStandIn(process_, {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/zenthaccess/fake_service.py")}, QStringLiteral("fake service"), error);
+    return port_ != 0;
 }
 
 FakeService::~FakeService() {
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    endStandIn(process_);
 }
 
 QUrl FakeService::root() const {

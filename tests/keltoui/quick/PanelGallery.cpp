@@ -3,6 +3,7 @@
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Tokens.h"
+#include "LightAndDark.h"
 #include "PanelTestKit.h"
 #include "ShellTestKit.h"
 
@@ -48,26 +49,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     view.show();
-    const auto settle = [] {
-        QEventLoop loop;
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
-    settle();
-    const QImage light = view.grabWindow();
-    keltoui::Tokens::shared().apply(keltoui::Appearance::dark);
-    settle();
-    const QImage dark = view.grabWindow();
-
-    QImage image(light.width() + dark.width(), qMax(light.height(), dark.height()), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawImage(0, 0, light);
-    painter.drawImage(light.width(), 0, dark);
-    painter.end();
-    if (light.isNull() || dark.isNull() || !image.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "could not write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return testsupport::saveLightBesideDark(view, argv[1]);
 }

@@ -27,20 +27,13 @@ const QString here = QStringLiteral(VESKARA_TEST_SOURCE_DIR "/keltoui/updater/")
 class UpdateServer {
 public:
     bool start() {
-        process_.setProgram(testsupport::python());
-        process_.setArguments({here + "update_server.py", dir_.path()});
-        process_.start();
-        if (!process_.waitForStarted(5000)) return false;
-        if (!testsupport::processEventsUntil([this] { return process_.canReadLine(); }, 10000)) return false;
-        const QByteArray line = process_.readLine().trimmed();
-        if (!line.startsWith("PORT ")) return false;
-        port_ = line.mid(5).toInt();
+        QString error;
+        port_ = testsupport::startStandIn(process_, {here + "update_server.py", dir_.path()},
+                                          QStringLiteral("update server"), &error);
         return port_ > 0;
     }
     ~UpdateServer() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(3000);
+        testsupport::endStandIn(process_);
     }
     int port() const { return port_; }
     QString root(const char* host = "127.0.0.1") const {
