@@ -78,7 +78,12 @@ std::vector<double> run(LiveTranscript& transcript, app::LiveTranscriptModel& mo
         const auto start = Clock::now();
         transcript.apply(FinalSegment{segment}, segment.track, 0);
         model.update(transcript);
-        if (view) QCoreApplication::processEvents();
+        if (view) {
+            QCoreApplication::processEvents();
+            // The running event loop deletes the delegates the list put away at the end of each
+            // pass; processEvents() outside one never does, and the pile would slow every pass.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (view && ms.size() % 16 == 0) {
             const auto frameStart = Clock::now();

@@ -68,8 +68,10 @@ QString MeetingChat::links(const QString& text, const QList<Source>& sources, co
             }
         }
         if (hasTime) {
-            link.timeMs = (qint64(*minutes) * 60 + *seconds) * 1000;
-            parts.append(QString::asprintf("%d:%02d", *minutes, *seconds));
+            // value_or: both are known here, but an optimising GCC cannot see it through the check above.
+            const int m = minutes.value_or(0), s = seconds.value_or(0);
+            link.timeMs = (qint64(m) * 60 + s) * 1000;
+            parts.append(QString::asprintf("%d:%02d", m, s));
         }
         const QString label = parts.isEmpty() ? QCoreApplication::translate("MeetingChat", "Meeting")
                                               : parts.join(QStringLiteral(" · "));
