@@ -1,6 +1,7 @@
 #include "App/Sources/MeetingPage/MeetingPage.h"
 
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/MeetingPage/SummaryLayout.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -96,6 +97,8 @@ QString MeetingPage::summary() const {
     const auto* d = document();
     return d && d->meeting.summaryMarkdown ? *d->meeting.summaryMarkdown : QString();
 }
+
+QString MeetingPage::visibleSummary() const { return SummaryLayout::visible(summary()); }
 
 bool MeetingPage::hasSummary() const { return document() && document()->meeting.summaryMarkdown.has_value(); }
 

@@ -23,6 +23,8 @@ class MeetingPage : public QObject {
     Q_PROPERTY(bool transcriptVisible READ transcriptVisible WRITE setTranscriptVisible NOTIFY transcriptVisibleChanged)
     Q_PROPERTY(QString meta READ meta NOTIFY documentChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY documentChanged)
+    // The part of the summary that is shown: sections shown elsewhere or saying nothing left out.
+    Q_PROPERTY(QString visibleSummary READ visibleSummary NOTIFY documentChanged)
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY documentChanged)
     Q_PROPERTY(bool summaryEdited READ summaryEdited NOTIFY documentChanged)
     Q_PROPERTY(bool interrupted READ interrupted NOTIFY documentChanged)
@@ -46,6 +48,7 @@ public:
     void setTranscriptVisible(bool visible);
     QString meta() const;
     QString summary() const;
+    QString visibleSummary() const;
     bool hasSummary() const;
     bool summaryEdited() const;
     bool interrupted() const;

@@ -44,6 +44,7 @@ TestCase {
         const summary = findChild(view, "summaryView")
         const i = blockIndex(view, "mit Team B")
         verify(i >= 0)
+        compare(blockIndex(view, "Anna: Bericht"), -1) // the tasks section is shown elsewhere
         summary.startEditing(i)
         summary.lineDraft = "mit Team C"
         summary.commit(i)

@@ -121,7 +121,7 @@ Item {
             id: summaryView
             objectName: "summaryView"
             width: parent.width
-            markdown: doc.page.summary
+            markdown: doc.page.visibleSummary
             compact: true
             editable: true
             dateLinks: true
