@@ -122,6 +122,39 @@ QStringList MeetingPage::participants() const {
     return names;
 }
 
+QVariantList MeetingPage::versions() const {
+    QVariantList list;
+    if (!document()) return list;
+    try {
+        const QLocale locale;
+        for (const auto& version : editor_->database()->summaryVersions(id_)) {
+            QString title = locale.toString(version.createdAt.toLocalTime(), QLocale::ShortFormat);
+            if (version.wasEdited) title += german(" · bearbeitet");
+            list << QVariantMap{{"title", title}, {"markdown", version.markdown}};
+        }
+    } catch (const support::Error&) {
+        // Without versions the restore list is left out.
+    }
+    return list;
+}
+
+bool MeetingPage::restoreVersion(int index) {
+    const QVariantList all = versions();
+    if (index < 0 || index >= all.size()) return false;
+    const QString markdown = all[index].toMap().value("markdown").toString();
+    const auto& services = MeetingPageServices::installed();
+    const bool saved = attempt([&] { editor_->database()->editSummary(markdown, id_, std::nullopt, *services.clock); },
+                               german("Zusammenfassung konnte nicht gespeichert werden: "));
+    if (saved) editor_->mirror().schedule(id_, MeetingEditor::mirrorDelay);
+    return saved;
+}
+
+void MeetingPage::focusTranscriptLine(const QString& segmentId) {
+    if (segmentId.isEmpty()) return;
+    setTranscriptVisible(true);
+    emit focusRequested(segmentId);
+}
+
 bool MeetingPage::attempt(const std::function<void()>& write, const QString& failure) {
     try {
         write();

@@ -33,6 +33,9 @@ class MeetingPage : public QObject {
     Q_PROPERTY(app::StoredTranscript* transcript READ transcript CONSTANT)
     Q_PROPERTY(app::ShareMenu* share READ share CONSTANT)
     Q_PROPERTY(QString actionError READ actionError NOTIFY actionErrorChanged)
+    // The earlier summaries, newest first, as {title, markdown}: the time it was replaced, with
+    // " · bearbeitet" when the user had edited it. Read again with every document.
+    Q_PROPERTY(QVariantList versions READ versions NOTIFY documentChanged)
 
 public:
     static inline const QString transcriptVisibleKey = QStringLiteral("transcriptPanelOpen");
@@ -54,6 +57,7 @@ public:
     bool interrupted() const;
     QString filedUnder() const;
     QStringList participants() const;
+    QVariantList versions() const;
     StoredTranscript* transcript() { return &transcript_; }
     ShareMenu* share() { return &share_; }
     const QString& actionError() const { return actionError_; }
@@ -64,6 +68,11 @@ public:
     Q_INVOKABLE bool editTranscriptLine(const QString& segmentId, const QString& text);
     Q_INVOKABLE bool hideTranscriptLine(const QString& segmentId);
     Q_INVOKABLE bool showHiddenLines();
+    // Brings an earlier summary back; the one shown now becomes a version itself.
+    Q_INVOKABLE bool restoreVersion(int index);
+    // A request to show a transcript line: opens the transcript column, which centres and
+    // highlights the line (focusRequested).
+    Q_INVOKABLE void focusTranscriptLine(const QString& segmentId);
     Q_INVOKABLE void toggleTranscript() { setTranscriptVisible(!transcriptVisible_); }
     // Saves pending edits, then asks the main window to continue the recording into this meeting.
     Q_INVOKABLE void continueRecording();
@@ -80,6 +89,7 @@ signals:
     // For the main window: show the live page (and, for a continuation, resume this meeting).
     void showLivePage();
     void continueRequested(const QString& meetingId);
+    void focusRequested(const QString& segmentId);
 
 private:
     const storage::MeetingDocument* document() const;

@@ -51,6 +51,10 @@ TestCase {
         compare(library.summary(), before.replace("  - mit Team B", "  - mit Team C"))
         compare(library.versions(), [before])
         tryCompare(view.page, "summaryEdited", true)
+        tryCompare(view.page.versions, "length", 1)
+        verify(view.page.restoreVersion(0))
+        compare(library.summary(), before)
+        compare(library.versions().length, 2) // the edited text is kept as well
     }
 
     function test_leavingTheTabKeepsALineBeingEdited() {
@@ -83,6 +87,15 @@ TestCase {
         const view = openPage()
         compare(view.page.share.followUpMailURL(), library.expectedMailURL())
         verify(view.page.share.followUpMailURL().startsWith("mailto:"))
+    }
+
+    function test_aFocusRequestOpensTheTranscriptAndHighlightsTheLine() {
+        const view = openPage()
+        view.page.transcriptVisible = false
+        view.page.focusTranscriptLine(library.meetingId(13))
+        verify(view.page.transcriptVisible)
+        tryCompare(findChild(view, "transcriptColumn"), "highlighted", library.meetingId(13))
+        view.page.transcriptVisible = false
     }
 
     function test_transcriptLineEditAndHide() {

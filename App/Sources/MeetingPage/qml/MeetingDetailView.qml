@@ -12,6 +12,8 @@ Rectangle {
     property alias meetingId: meetingPage.meetingId
     readonly property alias page: meetingPage
     property real transcriptWidth: 300
+    // The tab the document column opens with.
+    property string initialTab: "summary"
     color: Tokens.paper
 
     MeetingPage { id: meetingPage }
@@ -82,6 +84,7 @@ Rectangle {
                     id: documentColumn
                     objectName: "documentColumn"
                     page: meetingPage
+                    tab: view.initialTab
                     anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
                     width: parent.width - (meetingPage.transcriptVisible ? parent.columnWidth + 1 : 0)
                 }

@@ -100,14 +100,39 @@ Item {
                     }
                 }
             }
-            Text {
+            Row {
                 anchors.right: parent.right
-                visible: doc.tab === "summary" && doc.page.summaryEdited
+                spacing: 6
+                visible: doc.tab === "summary" && doc.page.hasSummary
+            Text {
+                visible: doc.page.summaryEdited
                 text: qsTr("von dir bearbeitet")
                 textFormat: Text.PlainText
                 font.family: Fonts.typewriterFamily
                 font.pixelSize: 11
                 color: Tokens.graphite
+            }
+            Text {
+                objectName: "versionsButton"
+                visible: doc.page.versions.length > 0
+                text: qsTr("Frühere Fassung wiederherstellen")
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: Tokens.ink
+                MouseArea { anchors.fill: parent; onClicked: versionMenu.open() }
+                Menu {
+                    id: versionMenu
+                    Repeater {
+                        model: doc.page.versions
+                        delegate: MenuItem {
+                            required property var modelData
+                            required property int index
+                            text: modelData.title
+                            onTriggered: doc.page.restoreVersion(index)
+                        }
+                    }
+                }
+            }
             }
         }
         Item { width: 1; height: 14 }
@@ -136,6 +161,8 @@ Item {
         TextArea {
             objectName: "notesField"
             width: parent.width
+            leftPadding: 0
+            rightPadding: 0
             text: doc.editor ? doc.editor.notes : ""
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap

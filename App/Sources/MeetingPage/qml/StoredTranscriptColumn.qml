@@ -19,6 +19,10 @@ Item {
         highlightTimer.restart()
     }
     Timer { id: highlightTimer; interval: 2500; onTriggered: column.highlighted = "" }
+    Connections {
+        target: column.page
+        function onFocusRequested(segmentId) { Qt.callLater(column.focusLine, segmentId) }
+    }
 
     Column {
         id: head
