@@ -42,9 +42,9 @@ Column {
     }
     function follow(i, link) {
         if (link === "") return
-        const n = MarkdownBlocks.dateNumber(link)
+        const n = blocks.dateNumber(link)
         if (n >= 0) view.dateClicked(i, n, blocks.dateText(i, n))
-        else if (MarkdownBlocks.isOwnLink(link)) view.linkOpened(link)
+        else if (blocks.isOwnLink(link)) view.linkOpened(link)
     }
 
     Repeater {
@@ -124,7 +124,7 @@ Column {
 
             TextArea {
                 id: field
-                objectName: "lineEditor"
+                objectName: entry.editing ? "lineEditor" : ""
                 visible: entry.editing
                 x: entry.kind === "bullet" ? entry.depth * 18 + 14 : 0
                 width: parent.width - x
@@ -141,7 +141,7 @@ Column {
                 }
                 text: entry.editing ? view.lineDraft : ""
                 onTextChanged: if (entry.editing) view.lineDraft = text
-                onVisibleChanged: if (visible) { forceActiveFocus(); cursorPosition = length }
+                onVisibleChanged: if (visible) { TextInputGuard.allowFocus(); forceActiveFocus(); cursorPosition = length }
                 onActiveFocusChanged: if (!activeFocus && entry.editing) view.commit(entry.index)
                 Keys.onReturnPressed: event => { if (event.modifiers & Qt.ShiftModifier) event.accepted = false; else view.commit(entry.index) }
                 Keys.onEnterPressed: view.commit(entry.index)

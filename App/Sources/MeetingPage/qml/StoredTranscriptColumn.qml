@@ -133,7 +133,7 @@ Item {
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
                     color: Tokens.ink
-                    MouseArea { anchors.fill: parent; onClicked: { edit.text = row.text; row.editing = true; edit.forceActiveFocus() } }
+                    MouseArea { anchors.fill: parent; onClicked: { edit.text = row.text; row.editing = true; TextInputGuard.allowFocus(); edit.forceActiveFocus() } }
                 }
                 TextArea {
                     id: edit
