@@ -1,6 +1,7 @@
 #include "ReadModelDump.h"
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/LibraryCollation.h"
 #include "Storage/Library/History.h"
 #include "Storage/Meetings/MeetingDocument.h"
 #include "Storage/Meetings/MeetingListItem.h"
@@ -9,24 +10,41 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <sqlite3.h>
+#include <unicode/ucol.h>
 
-// The library operations the views wait on, against a generated library of 10 000 meetings and
-// 2 000 000 segments. The library is generated once into the build folder and reused; delete
-// library_bench-v1.sqlite next to the program to generate it anew.
+// The library operations the views wait on, each beside the plain SQLite statements that return
+// the same rows, on a generated library of 1 000, 10 000 or 50 000 meetings (200 segments each
+// on average, one three-hour meeting of 5 000 segments). "raw" runs on a second, read-only
+// connection of its own (no authorizer, no hooks) and reads every column of every row without
+// decoding it. Product and raw run interleaved in this one process; the table shows medians and
+// their ratio, and with several sizes how each grows.
+//
+//   library_bench [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT]
+//   library_bench --generate [--meetings=N]      generate the library only
+//   library_bench --profile=TEXT [--repetitions=N] [--meetings=N]
+//                                                 only the product side of the matching operations,
+//                                                 N times each, for a profiler
+//   library_bench --dump=FILE [--vary=COPY] [--meetings=N]
+//
+// Each library is generated once into the build folder (library_bench-<meetings>.sqlite) and
+// reused; delete the file to generate it anew. --dump writes every read model as text instead
+// of timing; --vary first copies the library to COPY (once) and adds edge cases to the copy.
 
 namespace {
 
 using namespace storage;
 
-constexpr int meetingCount = 10'000;
-constexpr int segmentCount = 2'000'000;
+constexpr int segmentsPerMeeting = 200;
 constexpr int longMeetingSegments = 5'000; // a three-hour meeting
 constexpr int segmentsPerTransaction = 250'000;
-// Occurs in about 40 segments of the whole library, the way a name or a product does.
+// Occurs in about 40 segments of 10 000 meetings, the way a name or a product does.
 const QString rareWord = QStringLiteral("Kaltenbrunner");
 
 const char* const words[] = {
@@ -49,15 +67,21 @@ const char* const words[] = {
 constexpr int wordCount = int(std::size(words));
 
 struct Library {
+    int meetings = 0;
+    QString path;
     std::shared_ptr<AppDatabase> db;
     QUuid longMeeting;
     QUuid areaId;
 };
 
-QString libraryPath() {
-    // Next to the program, i.e. inside the build folder.
+QString besideProgram(const QString& name) {
+    // Inside the build folder.
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(program).absoluteDir().filePath(QStringLiteral("library_bench-v1.sqlite"));
+    return QFileInfo(program).absoluteDir().filePath(name);
+}
+
+QString libraryPath(int meetings) {
+    return besideProgram(QStringLiteral("library_bench-%1.sqlite").arg(meetings));
 }
 
 QUuid uuid(std::mt19937_64& random) {
@@ -89,7 +113,8 @@ struct Plan {
     QList<int> segmentsOf; // per meeting
 };
 
-void generate(const QString& path) {
+void generate(const QString& path, int meetingCount) {
+    const int segmentCount = meetingCount * segmentsPerMeeting;
     const QString partial = path + QStringLiteral(".partial");
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(partial + suffix);
@@ -231,159 +256,443 @@ void generate(const QString& path) {
         throw std::runtime_error("cannot move the generated library into place");
 }
 
-Library& library() {
-    static Library lib = [] {
-        const QString path = libraryPath();
-        if (!QFileInfo::exists(path)) generate(path);
-        Library l;
-        l.db = AppDatabase::open(path);
-        l.db->writer().read([&](sql::Connection& c) {
-            // The newest meeting is the long one.
-            l.longMeeting = *c.fetchValue<QUuid>(
-                QStringLiteral("SELECT id FROM meeting ORDER BY startedAt DESC LIMIT 1"));
-            l.areaId = *c.fetchValue<QUuid>(QStringLiteral("SELECT id FROM area ORDER BY sortIndex LIMIT 1"));
-        });
-        return l;
-    }();
-    return lib;
+Library& library(int meetings) {
+    static std::map<int, Library> opened;
+    auto found = opened.find(meetings);
+    if (found != opened.end()) return found->second;
+    Library l;
+    l.meetings = meetings;
+    l.path = libraryPath(meetings);
+    if (!QFileInfo::exists(l.path)) generate(l.path, meetings);
+    l.db = AppDatabase::open(l.path);
+    l.db->writer().read([&](sql::Connection& c) {
+        // The newest meeting is the long one.
+        l.longMeeting =
+            *c.fetchValue<QUuid>(QStringLiteral("SELECT id FROM meeting ORDER BY startedAt DESC LIMIT 1"));
+        l.areaId = *c.fetchValue<QUuid>(QStringLiteral("SELECT id FROM area ORDER BY sortIndex LIMIT 1"));
+    });
+    return opened.emplace(meetings, std::move(l)).first->second;
 }
 
-void BM_SearchRareTerm(benchmark::State& state) {
-    auto& db = *library().db;
-    qsizetype found = 0;
-    for (auto _ : state)
-        found = db.searchMeetings(rareWord).size();
-    state.counters["meetings"] = double(found);
+// Where the raw side leaves what it read, so that the compiler keeps the reads.
+volatile quint64 checksum = 0;
+
+// ---- the raw side ------------------------------------------------------------------------------
+
+struct RawStatement {
+    QString sql;
+    sql::Arguments arguments{};
+};
+
+// The tag collation as the schema names it, so that the raw statements order tags alike.
+int rawCollate(void* collator, int lengthA, const void* a, int lengthB, const void* b) {
+    UErrorCode status = U_ZERO_ERROR;
+    return int(ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), lengthA,
+                                static_cast<const char*>(b), lengthB, &status));
 }
 
-void BM_SearchTwoCommonPrefixes(benchmark::State& state) {
-    auto& db = *library().db;
-    qsizetype found = 0;
-    for (auto _ : state)
-        found = db.searchMeetings(QStringLiteral("Lieferung Rabat")).size();
-    state.counters["meetings"] = double(found);
+// A plain read-only connection: statements prepared once, stepped to the end, every column read.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error("raw connection: cannot open the library");
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* collator = ucol_open("de", &status);
+        ucol_setStrength(collator, UCOL_SECONDARY);
+        sqlite3_create_collation_v2(db_, LibraryCollation::name, SQLITE_UTF8, collator, &rawCollate,
+                                    [](void* c) { ucol_close(static_cast<UCollator*>(c)); });
+    }
+    ~RawConnection() {
+        for (auto& [text, statement] : statements_)
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(db_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // All statements in one read transaction; the rows they returned.
+    qint64 run(const std::vector<RawStatement>& statements) {
+        exec("BEGIN");
+        qint64 rows = 0;
+        for (const RawStatement& s : statements)
+            rows += step(s);
+        exec("COMMIT");
+        return rows;
+    }
+
+private:
+    void exec(const char* text) {
+        if (sqlite3_exec(db_, text, nullptr, nullptr, nullptr) != SQLITE_OK) fail(text);
+    }
+    [[noreturn]] void fail(const QString& what) {
+        throw std::runtime_error(QStringLiteral("raw statement failed: %1: %2")
+                                     .arg(what, QString::fromUtf8(sqlite3_errmsg(db_)))
+                                     .toStdString());
+    }
+
+    qint64 step(const RawStatement& s) {
+        sqlite3_stmt*& statement = statements_[s.sql];
+        if (!statement && sqlite3_prepare_v3(db_, s.sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
+                                             &statement, nullptr) != SQLITE_OK)
+            fail(s.sql);
+        for (int i = 0; i < int(s.arguments.size()); ++i) {
+            const sql::Value& v = s.arguments[std::size_t(i)];
+            if (const auto* n = std::get_if<qint64>(&v)) {
+                sqlite3_bind_int64(statement, i + 1, *n);
+            } else if (const auto* text = std::get_if<QString>(&v)) {
+                const QByteArray utf8 = text->toUtf8();
+                sqlite3_bind_text(statement, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            } else if (const auto* bytes = std::get_if<QByteArray>(&v)) {
+                sqlite3_bind_blob(statement, i + 1, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_null(statement, i + 1);
+            }
+        }
+        qint64 rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            ++rows;
+            const int columns = sqlite3_column_count(statement);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    sink_ += quint64(sqlite3_column_int64(statement, c));
+                    break;
+                case SQLITE_FLOAT:
+                    sink_ += quint64(sqlite3_column_double(statement, c));
+                    break;
+                case SQLITE_TEXT:
+                    sink_ += *sqlite3_column_text(statement, c) + quint64(sqlite3_column_bytes(statement, c));
+                    break;
+                case SQLITE_BLOB:
+                    sink_ += quint64(reinterpret_cast<quintptr>(sqlite3_column_blob(statement, c))) +
+                             quint64(sqlite3_column_bytes(statement, c));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc != SQLITE_DONE) fail(s.sql);
+        checksum = sink_;
+        return rows;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::map<QString, sqlite3_stmt*> statements_;
+    quint64 sink_ = 0; // read by nobody; stops the column reads from being left out
+};
+
+// ---- the operations ----------------------------------------------------------------------------
+
+struct Operation {
+    QString name;
+    std::function<qint64()> product; // the size of the result
+    std::vector<RawStatement> raw;
+};
+
+// A meeting row with its project's and area's names, as the lists show them.
+const QString listedMeeting =
+    QStringLiteral("SELECT m.*, p.name, a.name FROM meeting m LEFT JOIN project p ON p.id = m.projectId "
+                   "LEFT JOIN area a ON a.id = coalesce(m.areaId, p.areaId) ");
+// Per listed meeting (alias m) its tags and everyone who took part, in one statement with the
+// meeting row: for pages of a few dozen meetings.
+const QString pageLinks = QStringLiteral(
+    ", (SELECT group_concat(hex(t.id) || t.name || t.colorIndex) FROM meetingTag mt JOIN tag t ON t.id = "
+    "mt.tagId WHERE mt.meetingId = m.id), (SELECT group_concat(hex(contactId)) FROM (SELECT contactId FROM "
+    "participant WHERE meetingId = m.id UNION SELECT contactId FROM speaker WHERE meetingId = m.id AND "
+    "contactId IS NOT NULL)) ");
+// The plain form of the full-text search of the history and of searchMeetings(text).
+const QString searchCondition =
+    QStringLiteral("(m.rowid IN (SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?1) OR m.id IN "
+                   "(SELECT s.meetingId FROM segment s JOIN segmentSearch ON segmentSearch.rowid = s.rowid "
+                   "WHERE segmentSearch MATCH ?1 AND s.isEcho = 0))");
+
+RawStatement page(const QString& where, qint64 limit, qint64 offset, sql::Arguments arguments = {}) {
+    // The first placeholders are the filter's; limit and offset follow.
+    const int next = int(arguments.size()) + 1;
+    arguments.push_back(limit);
+    arguments.push_back(offset);
+    return {QStringLiteral("SELECT m.*, p.name, a.name") + pageLinks +
+                QStringLiteral("FROM meeting m LEFT JOIN project p ON p.id = m.projectId LEFT JOIN area a ON "
+                               "a.id = coalesce(m.areaId, p.areaId) WHERE %1 ORDER BY m.startedAt DESC, "
+                               "m.rowid DESC LIMIT ?%2 OFFSET ?%3")
+                    .arg(where)
+                    .arg(next)
+                    .arg(next + 1),
+            std::move(arguments)};
 }
 
-void BM_SearchSnippetsRareTerm(benchmark::State& state) {
-    auto& db = *library().db;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(db.searchSnippets(rareWord));
+std::vector<Operation> operations(Library& lib) {
+    AppDatabase& db = *lib.db;
+    const QString rare = *SearchPattern::allPrefixes(rareWord);
+    const QString common = *SearchPattern::allPrefixes(QStringLiteral("Lieferung Rabat"));
+    const QString budget = *SearchPattern::allPrefixes(QStringLiteral("Budget"));
+    const qint64 deep = qint64(lib.meetings) * 9 / 10;
+    const sql::Value area = sql::encode(lib.areaId);
+    const sql::Value longMeeting = sql::encode(lib.longMeeting);
+    HistoryQuery areaSearch;
+    areaSearch.areaId = lib.areaId;
+    areaSearch.search = QStringLiteral("Budget");
+    const std::vector<RawStatement> allLinks = {
+        {QStringLiteral("SELECT meetingTag.meetingId, tag.* FROM meetingTag JOIN tag ON tag.id = "
+                        "meetingTag.tagId ORDER BY meetingTag.rowid")},
+        {QStringLiteral("SELECT meetingId, contactId FROM participant")},
+        {QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL")},
+    };
+    const auto with = [](std::vector<RawStatement> first, const std::vector<RawStatement>& more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
+    };
+
+    return {
+        {QStringLiteral("history, first page"),
+         [&db] { return db.history(HistoryQuery{}, 50, 0).size(); },
+         {page(QStringLiteral("m.deletedAt IS NULL"), 50, 0)}},
+        {QStringLiteral("history, deep page"),
+         [&db, deep] { return db.history(HistoryQuery{}, 50, deep).size(); },
+         {page(QStringLiteral("m.deletedAt IS NULL"), 50, deep)}},
+        {QStringLiteral("meeting list"), [&db] { return db.meetingList().size(); },
+         with({{listedMeeting +
+                QStringLiteral("WHERE m.deletedAt IS NULL ORDER BY m.startedAt DESC, m.rowid")}},
+              allLinks)},
+        {QStringLiteral("3-hour meeting document"),
+         [&db, &lib] { return db.meetingDocument(lib.longMeeting)->lines.size(); },
+         {
+             {QStringLiteral("SELECT m.*, p.*, a.* FROM meeting m LEFT JOIN project p ON p.id = m.projectId "
+                             "LEFT JOIN area a ON a.id = coalesce(m.areaId, p.areaId) WHERE m.id = ?"),
+              {longMeeting}},
+             {QStringLiteral(
+                  "SELECT * FROM tag WHERE id IN (SELECT tagId FROM meetingTag WHERE meetingId = ?) "
+                  "ORDER BY name"),
+              {longMeeting}},
+             {QStringLiteral("SELECT * FROM speaker WHERE meetingId = ?"), {longMeeting}},
+             {QStringLiteral("SELECT * FROM contact")},
+             {QStringLiteral("SELECT contactId FROM participant WHERE meetingId = ?"), {longMeeting}},
+             {QStringLiteral("SELECT kind FROM meetingKind WHERE meetingId = ?"), {longMeeting}},
+             {QStringLiteral(
+                  "SELECT * FROM segment WHERE meetingId = ? AND isEcho = 0 ORDER BY startMs, rowid"),
+              {longMeeting}},
+             {QStringLiteral("SELECT * FROM audioTrack WHERE meetingId = ? ORDER BY kind"), {longMeeting}},
+             {QStringLiteral("SELECT * FROM attachment WHERE meetingId = ? ORDER BY addedAt, rowid"),
+              {longMeeting}},
+             {QStringLiteral("SELECT * FROM invitee WHERE meetingId = ? ORDER BY name, rowid"),
+              {longMeeting}},
+         }},
+        {QStringLiteral("people list"),
+         [&db] { return db.peopleList().size(); },
+         {
+             {QStringLiteral("SELECT * FROM contact ORDER BY rowid")},
+             {QStringLiteral("SELECT id, startedAt, deletedAt IS NOT NULL FROM meeting")},
+             {QStringLiteral("SELECT meetingId, assigneeContactId FROM actionItem WHERE done = 0")},
+             {QStringLiteral("SELECT contactId, meetingId FROM participant")},
+             {QStringLiteral("SELECT contactId, meetingId FROM speaker WHERE contactId IS NOT NULL")},
+             {QStringLiteral("SELECT contactId, meetingId FROM mention")},
+             {QStringLiteral(
+                 "SELECT assigneeContactId, meetingId FROM actionItem WHERE assigneeContactId IS NOT NULL")},
+         }},
+        {QStringLiteral("task list"),
+         [&db] { return db.allTasks().size(); },
+         {
+             {QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL")},
+             {QStringLiteral("SELECT * FROM contact")},
+             {QStringLiteral("SELECT * FROM actionItem")},
+         }},
+        {QStringLiteral("search, rare term"),
+         [&db] { return db.searchMeetings(rareWord).size(); },
+         {{QStringLiteral("SELECT m.id FROM meeting m WHERE m.deletedAt IS NULL AND ") + searchCondition +
+               QStringLiteral(" ORDER BY m.startedAt DESC, m.rowid DESC"),
+           {rare}}}},
+        {QStringLiteral("search, two common prefixes"),
+         [&db] { return db.searchMeetings(QStringLiteral("Lieferung Rabat")).size(); },
+         {{QStringLiteral("SELECT m.id FROM meeting m WHERE m.deletedAt IS NULL AND ") + searchCondition +
+               QStringLiteral(" ORDER BY m.startedAt DESC, m.rowid DESC"),
+           {common}}}},
+        {QStringLiteral("snippets, rare term"),
+         [&db] { return db.searchSnippets(rareWord).size(); },
+         {{QStringLiteral("SELECT m.id, snippet(meetingSearch, -1, ?2, ?3, '\u2026', 14) FROM meetingSearch "
+                          "JOIN meeting m ON m.rowid = meetingSearch.rowid WHERE meetingSearch MATCH ?1 AND "
+                          "m.deletedAt IS NULL"),
+           {rare, AppDatabase::snippetMarkStart, AppDatabase::snippetMarkEnd}},
+          {QStringLiteral(
+               "SELECT s.meetingId, snippet(segmentSearch, 0, ?2, ?3, '\u2026', 14) FROM "
+               "segmentSearch JOIN segment s ON s.rowid = segmentSearch.rowid JOIN meeting m ON m.id "
+               "= s.meetingId WHERE segmentSearch MATCH ?1 AND s.isEcho = 0 AND m.deletedAt IS NULL "
+               "ORDER BY s.startMs, s.rowid"),
+           {rare, AppDatabase::snippetMarkStart, AppDatabase::snippetMarkEnd}}}},
+        {QStringLiteral("history, area + search"),
+         [&db, areaSearch] { return db.history(areaSearch, 50, 0).size(); },
+         {page(QStringLiteral("m.deletedAt IS NULL AND m.areaId = ?2 AND ") + searchCondition, 50, 0,
+               {budget, area})}},
+        {QStringLiteral("history count, area + search"),
+         [&db, areaSearch] { return db.historyCount(areaSearch); },
+         {{QStringLiteral("SELECT count(*) FROM meeting m WHERE m.deletedAt IS NULL AND m.areaId = ?2 AND ") +
+               searchCondition,
+           {budget, area}}}},
+    };
 }
 
-void BM_HistoryFirstPage(benchmark::State& state) {
-    auto& db = *library().db;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(db.history(HistoryQuery{}, 50, 0));
+// ---- timing ------------------------------------------------------------------------------------
+
+double milliseconds(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_HistoryPageDeep(benchmark::State& state) {
-    auto& db = *library().db;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(db.history(HistoryQuery{}, 50, 9'000));
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_HistoryPageOfAreaWithSearch(benchmark::State& state) {
-    auto& db = *library().db;
-    HistoryQuery query;
-    query.areaId = library().areaId;
-    query.search = QStringLiteral("Budget");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(db.history(query, 50, 0));
+struct Figure {
+    double first = 0;   // the product's first call in this process
+    double product = 0; // medians
+    double raw = 0;
+    qint64 items = 0;
+    qint64 rawRows = 0;
+};
+
+std::vector<Figure> measure(Library& lib, const std::vector<Operation>& ops, int repetitions) {
+    RawConnection raw(lib.path);
+    std::vector<Figure> figures;
+    for (const Operation& op : ops) {
+        Figure figure;
+        figure.first = milliseconds([&] { figure.items = op.product(); });
+        figure.rawRows = raw.run(op.raw); // warms the raw side as the first call warmed the product
+        std::vector<double> product, plain;
+        for (int r = 0; r < repetitions; ++r) {
+            // Alternating which goes first evens out what one leaves in the caches for the other.
+            const auto runProduct = [&] { product.push_back(milliseconds([&] { op.product(); })); };
+            const auto runRaw = [&] { plain.push_back(milliseconds([&] { raw.run(op.raw); })); };
+            if (r % 2 == 0) {
+                runProduct();
+                runRaw();
+            } else {
+                runRaw();
+                runProduct();
+            }
+        }
+        figure.product = median(product);
+        figure.raw = median(plain);
+        figures.push_back(figure);
+    }
+    return figures;
 }
 
-void BM_HistoryCountOfAreaWithSearch(benchmark::State& state) {
-    auto& db = *library().db;
-    HistoryQuery query;
-    query.areaId = library().areaId;
-    query.search = QStringLiteral("Budget");
-    qint64 count = 0;
-    for (auto _ : state)
-        count = db.historyCount(query);
-    state.counters["meetings"] = double(count);
+void printTable(const Library& lib, const std::vector<Operation>& ops, const std::vector<Figure>& figures,
+                int repetitions) {
+    std::printf("\n%d meetings, %d segments (%s), medians of %d interleaved repetitions\n", lib.meetings,
+                lib.meetings * segmentsPerMeeting, qPrintable(QFileInfo(lib.path).fileName()), repetitions);
+    std::printf("%-32s %11s %9s %7s %10s %8s %9s\n", "operation", "product ms", "raw ms", "ratio", "first ms",
+                "items", "raw rows");
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const Figure& f = figures[i];
+        std::printf("%-32s %11.3f %9.3f %7.2f %10.3f %8lld %9lld\n", qPrintable(ops[i].name), f.product,
+                    f.raw, f.product / f.raw, f.first, f.items, f.rawRows);
+    }
+    std::fflush(stdout);
 }
 
-void BM_MeetingList(benchmark::State& state) {
-    auto& db = *library().db;
-    qsizetype items = 0;
-    for (auto _ : state)
-        items = db.meetingList().size();
-    state.counters["items"] = double(items);
+// How each operation grows from one size to the next, beside its raw statements.
+void printGrowth(const std::vector<int>& sizes, const std::vector<QString>& names,
+                 const std::vector<std::vector<Figure>>& figures) {
+    for (std::size_t s = 1; s < sizes.size(); ++s) {
+        std::printf("\ngrowth %d -> %d meetings\n%-32s %11s %9s\n", sizes[s - 1], sizes[s], "operation",
+                    "product x", "raw x");
+        for (std::size_t i = 0; i < names.size(); ++i)
+            std::printf("%-32s %11.2f %9.2f\n", qPrintable(names[i]),
+                        figures[s][i].product / figures[s - 1][i].product,
+                        figures[s][i].raw / figures[s - 1][i].raw);
+    }
 }
 
-void BM_PeopleList(benchmark::State& state) {
-    auto& db = *library().db;
-    qsizetype items = 0;
-    for (auto _ : state)
-        items = db.peopleList().size();
-    state.counters["items"] = double(items);
-}
-
-void BM_AllTasks(benchmark::State& state) {
-    auto& db = *library().db;
-    qsizetype items = 0;
-    for (auto _ : state)
-        items = db.allTasks().size();
-    state.counters["items"] = double(items);
-}
-
-void BM_MeetingDocumentOfThreeHours(benchmark::State& state) {
-    auto& db = *library().db;
-    qsizetype lines = 0;
-    for (auto _ : state)
-        lines = db.meetingDocument(library().longMeeting)->lines.size();
-    state.counters["lines"] = double(lines);
-}
-
-} // namespace
-
-BENCHMARK(BM_SearchRareTerm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchTwoCommonPrefixes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchSnippetsRareTerm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryFirstPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryPageDeep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryPageOfAreaWithSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryCountOfAreaWithSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeetingList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeopleList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllTasks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeetingDocumentOfThreeHours)->Unit(benchmark::kMillisecond);
-
-// --dump=FILE writes the results of every read model on the library instead of timing them;
-// --vary=COPY first copies the library to COPY (once) and adds edge cases to the copy.
-int dumpReadModels(const QString& out, const QString& variedCopy) {
+int dumpReadModels(int meetings, const QString& out, const QString& variedCopy) {
+    Library& lib = library(meetings);
     if (variedCopy.isEmpty()) {
-        Library& lib = library();
         readmodeldump::dump(*lib.db, out, lib.longMeeting, lib.areaId);
         return 0;
     }
     const bool fresh = !QFileInfo::exists(variedCopy);
     if (fresh) {
-        library(); // generated and migrated
         sql::ConnectionOptions options;
         options.prepare = AppDatabase::configuration().prepare;
-        sql::Connection::open(libraryPath(), options)
-            ->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        if (!QFile::copy(libraryPath(), variedCopy)) throw std::runtime_error("cannot copy the library");
+        sql::Connection::open(lib.path, options)->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!QFile::copy(lib.path, variedCopy)) throw std::runtime_error("cannot copy the library");
     }
-    Library& lib = library();
     const std::shared_ptr<AppDatabase> copy = AppDatabase::open(variedCopy);
     if (fresh) readmodeldump::vary(*copy, lib.longMeeting);
     readmodeldump::dump(*copy, out, lib.longMeeting, lib.areaId);
     return 0;
 }
 
+} // namespace
+
 int main(int argc, char** argv) {
-    QString dumpTo, variedCopy;
+    QString dumpTo, variedCopy, only, profile;
+    std::vector<int> sizes;
+    int repetitions = 7;
+    bool generateOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (argument.startsWith(QLatin1String("--dump="))) dumpTo = argument.mid(7);
-        if (argument.startsWith(QLatin1String("--vary="))) variedCopy = argument.mid(7);
+        if (argument.startsWith(QLatin1String("--dump=")))
+            dumpTo = argument.mid(7);
+        else if (argument.startsWith(QLatin1String("--vary=")))
+            variedCopy = argument.mid(7);
+        else if (argument.startsWith(QLatin1String("--only=")))
+            only = argument.mid(7);
+        else if (argument.startsWith(QLatin1String("--profile=")))
+            profile = argument.mid(10);
+        else if (argument.startsWith(QLatin1String("--repetitions=")))
+            repetitions = std::max(1, argument.mid(14).toInt());
+        else if (argument == QLatin1String("--generate"))
+            generateOnly = true;
+        else if (argument.startsWith(QLatin1String("--meetings="))) {
+            for (const QString& size : argument.mid(11).split(QLatin1Char(','))) {
+                const int n = size.toInt();
+                if (n < 2) {
+                    std::fprintf(stderr, "library_bench: --meetings needs sizes of at least 2\n");
+                    return 2;
+                }
+                sizes.push_back(n);
+            }
+        } else {
+            std::fprintf(stderr, "library_bench: unknown argument %s\n", argv[i]);
+            return 2;
+        }
     }
-    if (!dumpTo.isEmpty()) return dumpReadModels(dumpTo, variedCopy);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    library(); // generate (once) before any timing starts
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (sizes.empty()) sizes.push_back(10'000);
+    if (!dumpTo.isEmpty()) return dumpReadModels(sizes.front(), dumpTo, variedCopy);
+    for (const int size : sizes)
+        library(size); // generate before any timing starts
+    if (generateOnly) return 0;
+    if (!profile.isEmpty()) {
+        Library& lib = library(sizes.front());
+        for (const Operation& op : operations(lib))
+            if (op.name.contains(profile, Qt::CaseInsensitive))
+                for (int r = 0; r < repetitions; ++r)
+                    op.product();
+        return 0;
+    }
+
+    std::vector<QString> names;
+    std::vector<std::vector<Figure>> all;
+    for (const int size : sizes) {
+        Library& lib = library(size);
+        std::vector<Operation> ops = operations(lib);
+        if (!only.isEmpty())
+            std::erase_if(
+                ops, [&only](const Operation& op) { return !op.name.contains(only, Qt::CaseInsensitive); });
+        names.clear();
+        for (const Operation& op : ops)
+            names.push_back(op.name);
+        all.push_back(measure(lib, ops, repetitions));
+        printTable(lib, ops, all.back(), repetitions);
+    }
+    printGrowth(sizes, names, all);
     return 0;
 }

@@ -1,18 +1,25 @@
 // veskara-mcp as an AI application meets it: start the program on the 10 000-meeting library of
-// library_bench, initialize, list the tools, run one search, end of input. The library is the one
-// library_bench generates into this folder (it is generated first when missing).
+// library_bench, initialize, list the tools, run one search, end of input. The start with
+// initialize is timed beside plain_mcp, which does the same with SQLite and the C library only,
+// interleaved in this one process; the table shows medians and their ratio. The library is the
+// one library_bench generates into this folder (it is generated first when missing).
+//
+//   mcp_bench [--repetitions=41]
 
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -25,14 +32,12 @@ QString besideProgram(const char* name) {
 
 const QString& library() {
     static const QString path = [] {
-        const QString file = besideProgram("library_bench-v1.sqlite");
+        const QString file = besideProgram("library_bench-10000.sqlite");
         if (!QFileInfo::exists(file)) {
-            // library_bench builds the file on its first benchmark.
             QProcess generate;
             generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             generate.start(QStringLiteral(LIBRARY_BENCH),
-                           {QStringLiteral("--benchmark_filter=BM_MeetingList"),
-                            QStringLiteral("--benchmark_min_time=0")});
+                           {QStringLiteral("--generate"), QStringLiteral("--meetings=10000")});
             if (!generate.waitForFinished(-1) || !QFileInfo::exists(file))
                 throw std::runtime_error("library_bench did not generate the library");
         }
@@ -54,7 +59,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 // One session: `requests` written at once, answers read until `answers` lines came, then end of
 // input and wait for the exit. Returns the bytes of the answers.
-qsizetype session(const QByteArray& requests, int answers) {
+qsizetype session(const char* executable, const QByteArray& requests, int answers) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -63,8 +68,7 @@ qsizetype session(const QByteArray& requests, int answers) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     for (int fd : {in[0], in[1], out[0], out[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
-    const QByteArray program = QByteArrayLiteral(VESKARA_MCP), option = "--database",
-                     path = library().toLocal8Bit();
+    const QByteArray program = executable, option = "--database", path = library().toLocal8Bit();
     char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(option.constData()),
                     const_cast<char*>(path.constData()), nullptr};
     pid_t pid = 0;
@@ -110,29 +114,69 @@ QByteArray search(const char* query) {
             .constData());
 }
 
-void BM_StartInitialize(benchmark::State& state) {
-    library();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(session(initialize, 1));
+double milliseconds(const char* program, const QByteArray& requests, int answers) {
+    const auto start = std::chrono::steady_clock::now();
+    session(program, requests, answers);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A rare word (about 40 meetings) and two common prefixes (the 50 newest of many).
-void BM_StartInitializeListSearch(benchmark::State& state, const char* query) {
-    library();
-    qsizetype bytes = 0;
-    for (auto _ : state)
-        bytes = session(initialize + toolsList + search(query), 3);
-    state.counters["answerBytes"] = double(bytes);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-
-BENCHMARK(BM_StartInitialize)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StartInitializeListSearch, rare, "Kaltenbrunner")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_StartInitializeListSearch, common, "Lieferung Rabat")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int repetitions = 41;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--repetitions="))
+            repetitions = std::max(1, argument.mid(14).toInt());
+        else if (!argument.startsWith("--benchmark")) { // `./dev bench` passes these to every bench
+            std::fprintf(stderr, "mcp_bench: unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    library();
+    // Warm the page cache for both.
+    session(VESKARA_MCP, initialize, 1);
+    session(PLAIN_MCP, initialize, 1);
+    session(QT_FLOOR, QByteArray(), 0);
+    std::vector<double> product, plain, qt;
+    for (int r = 0; r < repetitions; ++r) {
+        // Each order in turn, so that none always runs after another has warmed the caches.
+        const auto runProduct = [&] { product.push_back(milliseconds(VESKARA_MCP, initialize, 1)); };
+        const auto runPlain = [&] { plain.push_back(milliseconds(PLAIN_MCP, initialize, 1)); };
+        const auto runQt = [&] { qt.push_back(milliseconds(QT_FLOOR, QByteArray(), 0)); };
+        switch (r % 3) {
+        case 0:
+            runProduct(), runPlain(), runQt();
+            break;
+        case 1:
+            runPlain(), runQt(), runProduct();
+            break;
+        default:
+            runQt(), runProduct(), runPlain();
+        }
+    }
+    std::printf("\nveskara-mcp on %s, medians of %d interleaved repetitions\n",
+                qPrintable(QFileInfo(library()).fileName()), repetitions);
+    std::printf("%-44s %11s %9s %7s\n", "session", "product ms", "plain ms", "ratio");
+    std::printf("%-44s %11.3f %9.3f %7.2f\n", "start, initialize, end of input", median(product),
+                median(plain), median(product) / median(plain));
+    std::printf("%-44s %11.3f   (a program that only loads Qt Core)\n", "qt_floor", median(qt));
+    // A rare word (about 40 meetings) and two common prefixes (the 50 newest of many).
+    for (const char* query : {"Kaltenbrunner", "Lieferung Rabat"}) {
+        const QByteArray requests = initialize + toolsList + search(query);
+        std::vector<double> times;
+        for (int r = 0; r < std::max(3, repetitions / 4); ++r)
+            times.push_back(milliseconds(VESKARA_MCP, requests, 3));
+        std::printf(
+            "%-44s %11.3f\n",
+            qPrintable(QStringLiteral("start, initialize, list, search \"%1\"").arg(QLatin1String(query))),
+            median(times));
+    }
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include "App/Sources/TaskbarPresence.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppPresence.h"
+#include "KeltoUI/Shell/TitleBarDoubleClick.h"
 #include "Support/Clock.h"
 
 #include <QAction>
@@ -85,6 +86,7 @@ void KeltoAppDelegate::applicationDidFinishLaunching() {
     app_.setQuitOnLastWindowClosed(false);
     qCInfo(lcShell, "keeping alive: %s", qUtf8Printable(AppShell::hooks().keepAliveReason));
     if (const auto& onLaunch = AppShell::hooks().onLaunch) onLaunch();
+    keltoui::TitleBarDoubleClick::install();
 
     statusMenu_ = new QMenu; // a menu has no parent: the destructor deletes it
     QAction* settings = statusMenu_->addAction(tr("Einstellungen …"));

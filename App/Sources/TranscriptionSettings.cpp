@@ -1,5 +1,6 @@
 #include "App/Sources/TranscriptionSettings.h"
 
+#include "App/Sources/LocalSpeechToolkitAdapter.h"
 #include "AudioCapture/RecordingStore.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "LiveTranscription/SonioxWire.h"
@@ -75,6 +76,7 @@ TranscriptionSettings::Engines TranscriptionSettings::defaultEngines() {
                        const QStringList& terms) -> std::unique_ptr<LiveTranscriber> {
         return speechframework::AppleSpeechTranscriber::onDevice(track, locale, terms);
     };
+    engines.local = std::make_shared<LocalSpeechToolkitAdapter>();
     return engines;
 }
 

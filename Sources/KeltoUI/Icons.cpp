@@ -20,6 +20,7 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("arrow.down"), QStringLiteral("arrow-down")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-down-circle")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle")},
         {QStringLiteral("text.badge.checkmark"), QStringLiteral("rules")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},

@@ -5,8 +5,10 @@
 #include "Fonts.h"
 #include "Icons.h"
 #include "KeltoUI/Shell/AppLanguage.h"
+#include "KeltoUI/Shell/TitleBarDoubleClick.h"
 #include "SystemAppearance.h"
 #include "TagPalette.h"
+#include "TitleBarControls.h"
 #include "Tokens.h"
 
 #include <QCoreApplication>
@@ -50,6 +52,8 @@ void startUp(const Brand& brand) {
     tokens.follow(new SystemAppearance(QDBusConnection::sessionBus(), QCoreApplication::instance()));
     // The account's web sign-in opens in the desktop's browser.
     ZenthState::setDefaultOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    // Controls in a self-drawn title bar keep their double clicks.
+    TitleBarDoubleClick::setControlTest(&TitleBarControls::isControlAt);
 }
 
 } // namespace keltoui

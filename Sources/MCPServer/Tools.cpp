@@ -473,16 +473,16 @@ QJsonArray Tools::listTasks(const QJsonObject& arguments) const {
                             [&](const QString& alias) { return foldCase(alias).contains(personFolded); });
             if (!named && !(contact.isSelf && meansMe)) continue;
         }
-        if (days && !within(item.meeting.startedAt, *days)) continue;
+        if (days && !within(item.meeting->startedAt, *days)) continue;
         list.append(QJsonObject{
             {QStringLiteral("text"), item.task.text},
             {QStringLiteral("person"),
              item.assignee ? QJsonValue(item.assignee->name) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("due"), optionalDay(item.task.dueDate)},
             {QStringLiteral("done"), item.task.done},
-            {QStringLiteral("meeting"), item.meeting.displayTitle()},
-            {QStringLiteral("meeting_id"), uuidText(item.meeting.id)},
-            {QStringLiteral("meeting_date"), day(item.meeting.startedAt)},
+            {QStringLiteral("meeting"), item.meeting->displayTitle()},
+            {QStringLiteral("meeting_id"), uuidText(item.meeting->id)},
+            {QStringLiteral("meeting_date"), day(item.meeting->startedAt)},
         });
     }
     return list;

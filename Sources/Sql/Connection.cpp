@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sqlite3.h>
+#include <type_traits>
 
 namespace sql {
 
@@ -226,8 +227,9 @@ void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QSt
 
 } // namespace
 
-void Connection::query(const QString& sql, const Arguments& arguments,
-                       const std::function<void(const Row&)>& onRow) {
+// Steps the statement to its end, or until `onRow` returns false.
+template <class OnRow>
+void Connection::run(const QString& sql, const Arguments& arguments, const OnRow& onRow) {
     Lease lease = statement(sql);
     Statement* s = lease.statement;
     bind(db_, s->stmt, arguments, sql);
@@ -237,16 +239,31 @@ void Connection::query(const QString& sql, const Arguments& arguments,
         stepping_ = s;
         const int rc = sqlite3_step(s->stmt);
         if (rc == SQLITE_ROW) {
-            if (onRow) {
+            if constexpr (!std::is_same_v<OnRow, std::nullptr_t>) {
                 stepping_ = scope.outer;
                 Row row(s);
-                onRow(row);
+                if (!onRow(row)) break;
             }
             continue;
         }
         if (rc == SQLITE_DONE) break;
         fail(rc, sql);
     }
+}
+
+void Connection::query(const QString& sql, const Arguments& arguments,
+                       const std::function<void(const Row&)>& onRow) {
+    if (!onRow) return run(sql, arguments, nullptr);
+    run(sql, arguments, [&onRow](const Row& row) {
+        onRow(row);
+        return true;
+    });
+}
+
+void Connection::queryWhile(const QString& sql, const Arguments& arguments,
+                            const std::function<bool(const Row&)>& onRow) {
+    if (!onRow) return run(sql, arguments, nullptr);
+    run(sql, arguments, onRow);
 }
 
 void Connection::execute(const QString& sql, const Arguments& arguments) {
@@ -308,6 +325,10 @@ DatabaseChanges Connection::takeCommittedChanges() {
     return changes;
 }
 
+void Connection::trackRows(const QString& table) {
+    trackedRows_.insert(table.toLower());
+}
+
 void Connection::statementFinished() {
     // Outside a transaction every finished statement has committed what it changed.
     if (sqlite3_get_autocommit(db_) && !pending_.isEmpty()) {
@@ -346,10 +367,12 @@ int Connection::authorize(void* self, int action, const char* a3, const char* a4
     return SQLITE_OK;
 }
 
-void Connection::updateHook(void* self, int op, const char* dbName, const char* table, long long) {
+void Connection::updateHook(void* self, int op, const char* dbName, const char* table, long long rowid) {
     auto* c = static_cast<Connection*>(self);
     if (dbName && std::strcmp(dbName, "temp") == 0) return;
     const QString name = QString::fromUtf8(table);
+    if (!c->trackedRows_.isEmpty() && c->trackedRows_.contains(name.toLower()))
+        c->pending_.touchRow(name, rowid);
     if (op == SQLITE_UPDATE) {
         const QSet<QString>* columns = nullptr;
         if (c->stepping_) {
@@ -394,6 +417,115 @@ Value Row::value(int index) const {
     default:
         return Value{};
     }
+}
+
+namespace {
+
+QByteArrayView bytesOf(sqlite3_value* value, int type) {
+    if (type == SQLITE_TEXT)
+        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                              sqlite3_value_bytes(value));
+    if (type == SQLITE_BLOB)
+        return QByteArrayView(static_cast<const char*>(sqlite3_value_blob(value)),
+                              sqlite3_value_bytes(value));
+    return {};
+}
+
+// A date in exactly the stored form "yyyy-MM-dd HH:mm:ss.SSS"; nothing for any other text, which
+// the general decoder then reads or refuses. The checks are the general decoder's for this form.
+std::optional<QDateTime> storedDate(QByteArrayView utf8) {
+    static constexpr char pattern[] = "dddd-dd-dd dd:dd:dd.ddd";
+    if (utf8.size() != qsizetype(sizeof pattern - 1)) return std::nullopt;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (pattern[i] == 'd' ? (c < '0' || c > '9') : c != pattern[i]) return std::nullopt;
+    }
+    const auto number = [&utf8](qsizetype from, int width) {
+        int value = 0;
+        for (int i = 0; i < width; ++i)
+            value = value * 10 + (utf8[from + i] - '0');
+        return value;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!day.isValid() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    constexpr qint64 msPerDay = 86'400'000;
+    constexpr qint64 julianDayOf1970 = 2'440'588;
+    const qint64 msOfDay =
+        qint64(hour) * 3'600'000 + qint64(minute) * 60'000 + qint64(second) * 1000 + number(20, 3);
+    return QDateTime::fromMSecsSinceEpoch((day.toJulianDay() - julianDayOf1970) * msPerDay + msOfDay,
+                                          Qt::UTC);
+}
+
+sqlite3_value* valueOf(const Row::Cell& cell) {
+    return static_cast<sqlite3_value*>(cell.value);
+}
+
+} // namespace
+
+Row::Cell Row::cell(int index) const {
+    sqlite3_stmt* stmt = statement_->stmt;
+    if (count_ < 0) count_ = sqlite3_column_count(stmt);
+    if (index < 0 || index >= count_) return {};
+    // One call into SQLite per column; the value's accessors take no lock.
+    sqlite3_value* value = sqlite3_column_value(stmt, index);
+    return {value, sqlite3_value_type(value)};
+}
+
+QByteArrayView Row::Cell::bytes() const {
+    return value ? bytesOf(valueOf(*this), storageClass) : QByteArrayView();
+}
+
+// The fast reads: `other` sends the column the general way, which gives the same value or error.
+
+Row::Fast Row::read(const Cell& cell, bool& into) {
+    if (cell.storageClass == SQLITE_NULL) return Fast::null;
+    if (cell.storageClass != SQLITE_INTEGER) return Fast::other;
+    into = sqlite3_value_int64(valueOf(cell)) != 0;
+    return Fast::done;
+}
+
+Row::Fast Row::read(const Cell& cell, qint64& into) {
+    if (cell.storageClass == SQLITE_NULL) return Fast::null;
+    if (cell.storageClass != SQLITE_INTEGER) return Fast::other;
+    into = sqlite3_value_int64(valueOf(cell));
+    return Fast::done;
+}
+
+Row::Fast Row::read(const Cell& cell, double& into) {
+    if (cell.storageClass == SQLITE_NULL) return Fast::null;
+    if (cell.storageClass == SQLITE_FLOAT)
+        into = sqlite3_value_double(valueOf(cell));
+    else if (cell.storageClass == SQLITE_INTEGER)
+        into = static_cast<double>(sqlite3_value_int64(valueOf(cell)));
+    else
+        return Fast::other;
+    return Fast::done;
+}
+
+Row::Fast Row::read(const Cell& cell, QString& into) {
+    if (cell.storageClass == SQLITE_NULL) return Fast::null;
+    if (cell.storageClass != SQLITE_TEXT) return Fast::other;
+    into = QString::fromUtf8(cell.bytes());
+    return Fast::done;
+}
+
+Row::Fast Row::read(const Cell& cell, QUuid& into) {
+    if (cell.storageClass == SQLITE_NULL) return Fast::null;
+    if (cell.storageClass != SQLITE_BLOB) return Fast::other;
+    const QByteArrayView data = cell.bytes();
+    if (data.size() != 16) return Fast::other;
+    into = QUuid::fromRfc4122(data);
+    return Fast::done;
+}
+
+Row::Fast Row::read(const Cell& cell, QDateTime& into) {
+    if (cell.storageClass == SQLITE_NULL) return Fast::null;
+    if (cell.storageClass != SQLITE_TEXT) return Fast::other;
+    std::optional<QDateTime> date = storedDate(cell.bytes());
+    if (!date) return Fast::other;
+    into = *std::move(date);
+    return Fast::done;
 }
 
 std::optional<int> Row::index(const QString& name) const {

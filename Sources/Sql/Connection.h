@@ -18,6 +18,16 @@ namespace sql {
 class Connection;
 class Row;
 
+// SQLite's storage classes as Row::storageClass() gives them (the values of SQLITE_INTEGER ...).
+namespace StorageClass {
+inline constexpr int none = 0; // a column the row lacks
+inline constexpr int integer = 1;
+inline constexpr int real = 2;
+inline constexpr int text = 3;
+inline constexpr int blob = 4;
+inline constexpr int null = 5;
+} // namespace StorageClass
+
 struct ConnectionOptions {
     bool readOnly = false;
     bool create = false;      // create the file when it does not exist (read-write only)
@@ -48,6 +58,10 @@ public:
 
     // Calls `onRow` for each result row. The row is valid only during the call.
     void query(const QString& sql, const Arguments& arguments, const std::function<void(const Row&)>& onRow);
+    // As query, but ends the statement after the first row for which `onRow` returns false: for
+    // reads that need only the first rows of a long result.
+    void queryWhile(const QString& sql, const Arguments& arguments,
+                    const std::function<bool(const Row&)>& onRow);
 
     // The first column of every row / of the first row.
     template <class T> QList<T> fetchColumn(const QString& sql, const Arguments& arguments = {});
@@ -67,6 +81,8 @@ public:
     void endRegionRecording() { recording_ = nullptr; }
     // The changes of the transactions committed since the last call.
     DatabaseChanges takeCommittedChanges();
+    // From now on the changes name each row inserted, updated or deleted in `table` (by rowid).
+    void trackRows(const QString& table);
 
     class Statement;
     struct Lease;
@@ -75,6 +91,7 @@ private:
     explicit Connection(sqlite3* db, QString path);
 
     Lease statement(const QString& sql);
+    template <class OnRow> void run(const QString& sql, const Arguments& arguments, const OnRow& onRow);
     std::unique_ptr<Statement> prepare(const QString& sql, const char** tail = nullptr, int length = -1);
     void statementFinished();
     [[noreturn]] void fail(int code, const QString& sql) const;
@@ -92,6 +109,7 @@ private:
     Statement* stepping_ = nullptr;  // statement being stepped (owner of update-hook events)
     DatabaseRegion* recording_ = nullptr;
     bool droppingTable_ = false;
+    QSet<QString> trackedRows_; // lower case
     DatabaseChanges pending_;
     DatabaseChanges committed_;
 
@@ -108,18 +126,69 @@ public:
     std::optional<int> index(const QString& name) const;
     bool has(const QString& name) const { return index(name).has_value(); }
 
-    template <class T> T get(int index) const { return Codec<T>::decode(value(index)); }
+    // The same as Codec<T>::decode(value(index)), but a column in the storage class the type is
+    // usually stored as is read straight from the statement, without building a Value.
+    template <class T> T get(int index) const { return get<T>(cell(index), index); }
     // A column the row lacks reads as absent for an optional and fails otherwise.
     template <class T> T get(const QString& name) const;
+
+    // One column as stored, taken once for several looks by readers of many rows: its storage
+    // class (StorageClass) and the bytes of a TEXT (UTF-8) or BLOB, valid until the statement
+    // moves on.
+    struct Cell {
+        void* value = nullptr; // the column's sqlite3_value; none for a column the row lacks
+        int storageClass = StorageClass::none;
+        QByteArrayView bytes() const;
+    };
+    Cell cell(int index) const;
+    // get<T>(index) with the column's cell already taken.
+    template <class T> T get(const Cell& cell, int index) const;
+    int storageClass(int index) const { return cell(index).storageClass; }
+    QByteArrayView bytes(int index) const { return cell(index).bytes(); }
 
 private:
     friend class Connection;
     explicit Row(Connection::Statement* statement) : statement_(statement) {}
+
+    enum class Fast { done, null, other };
+    // The cell when it is stored in the type's usual storage class (an INTEGER for integers and
+    // Booleans, REAL or INTEGER for doubles, TEXT for texts, a 16-byte BLOB for ids, the stored
+    // date text for dates); `null` for NULL, `other` for anything else, which the general way
+    // then reads or refuses.
+    static Fast read(const Cell& cell, bool& into);
+    static Fast read(const Cell& cell, qint64& into);
+    static Fast read(const Cell& cell, double& into);
+    static Fast read(const Cell& cell, QString& into);
+    static Fast read(const Cell& cell, QUuid& into);
+    static Fast read(const Cell& cell, QDateTime& into);
     Connection::Statement* statement_;
+    mutable int count_ = -1; // the statement's columns, once asked
 };
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type { using Value = T; };
+template <class T> struct IsOptional<std::optional<T>> : std::true_type { using Value = T; };
+
+template <class T> T Row::get(const Cell& cell, int index) const {
+    using Plain = typename IsOptional<T>::Value;
+    if constexpr (std::is_same_v<Plain, bool> || std::is_same_v<Plain, double> ||
+                  std::is_same_v<Plain, QString> || std::is_same_v<Plain, QUuid> ||
+                  std::is_same_v<Plain, QDateTime> || std::is_integral_v<Plain>) {
+        using Read =
+            std::conditional_t<std::is_integral_v<Plain> && !std::is_same_v<Plain, bool>, qint64, Plain>;
+        Read stored{};
+        switch (read(cell, stored)) {
+        case Fast::done:
+            return static_cast<Plain>(std::move(stored));
+        case Fast::null:
+            if constexpr (IsOptional<T>::value) return std::nullopt;
+            break;
+        case Fast::other:
+            break;
+        }
+    }
+    // Any other storage class, and a column the row lacks, take the general way with its errors.
+    return Codec<T>::decode(value(index));
+}
 
 template <class T> T Row::get(const QString& name) const {
     const std::optional<int> i = index(name);

@@ -21,6 +21,8 @@ struct AccessScope {
 
 } // namespace
 
+WriteObserver::~WriteObserver() = default;
+
 DatabaseWriter::~DatabaseWriter() = default;
 
 DatabaseChanges DatabaseWriter::guardedRun(Access access, const std::function<void(Connection&)>& body) {
@@ -61,9 +63,13 @@ void rollback(Connection& c) {
 
 DatabaseChanges DatabaseWriter::runInTransaction(Connection& c, Access access,
                                                  const std::function<void(Connection&)>& body) {
+    const std::vector<std::shared_ptr<WriteObserver>> observers =
+        access == Access::read ? std::vector<std::shared_ptr<WriteObserver>>() : writeObservers();
     try {
         if (access == Access::write) c.execute(QStringLiteral("BEGIN IMMEDIATE"));
         else if (access == Access::read) c.execute(QStringLiteral("BEGIN DEFERRED"));
+        for (const auto& observer : observers)
+            observer->writeBegan(c);
         body(c);
         if (access != Access::writeWithoutTransaction) c.execute(QStringLiteral("COMMIT"));
     } catch (...) {
@@ -71,7 +77,27 @@ DatabaseChanges DatabaseWriter::runInTransaction(Connection& c, Access access,
         c.takeCommittedChanges(); // drop what an earlier autocommit statement of a failed body noted
         throw;
     }
-    return c.takeCommittedChanges();
+    DatabaseChanges changes = c.takeCommittedChanges();
+    for (const auto& observer : observers)
+        observer->writeCommitted(c, changes);
+    return changes;
+}
+
+void DatabaseWriter::addWriteObserver(const std::shared_ptr<WriteObserver>& observer) {
+    std::lock_guard lock(observersMutex_);
+    writeObservers_.push_back(observer);
+}
+
+std::vector<std::shared_ptr<WriteObserver>> DatabaseWriter::writeObservers() {
+    std::vector<std::shared_ptr<WriteObserver>> live;
+    std::lock_guard lock(observersMutex_);
+    std::erase_if(writeObservers_, [&](const std::weak_ptr<WriteObserver>& weak) {
+        auto strong = weak.lock();
+        if (!strong) return true;
+        live.push_back(std::move(strong));
+        return false;
+    });
+    return live;
 }
 
 void DatabaseWriter::addObserver(const std::shared_ptr<ObservationCore>& observer) {

@@ -13,6 +13,17 @@ namespace sql {
 
 class ObservationCore;
 
+// Told of every write of a database, on the writing thread while it holds the writer's
+// connection: when the write begins (inside its transaction, before its body) and when it has
+// committed (outside any transaction), with what it changed. Nothing follows a write that rolled
+// back. Observers may run statements on the connection and must not throw.
+class WriteObserver {
+public:
+    virtual ~WriteObserver();
+    virtual void writeBegan(Connection& connection) = 0;
+    virtual void writeCommitted(Connection& connection, const DatabaseChanges& changes) = 0;
+};
+
 // How a database opens its connections.
 struct Configuration {
     bool readOnly = false;
@@ -45,6 +56,8 @@ public:
 
     // Observations are told of every committed change (see ValueObservation.h).
     void addObserver(const std::shared_ptr<ObservationCore>& observer);
+    // Kept only as long as something else holds it.
+    void addWriteObserver(const std::shared_ptr<WriteObserver>& observer);
 
 protected:
     enum class Access { read, write, writeWithoutTransaction };
@@ -53,17 +66,20 @@ protected:
     virtual DatabaseChanges run(Access access, const std::function<void(Connection&)>& body) = 0;
 
     // Runs `body` on `c` inside the transaction `access` asks for (none for
-    // writeWithoutTransaction): commit on return, rollback on any exception.
-    // Returns what the committed transactions changed.
-    static DatabaseChanges runInTransaction(Connection& c, Access access,
-                                            const std::function<void(Connection&)>& body);
+    // writeWithoutTransaction): commit on return, rollback on any exception. Tells the write
+    // observers of a write. Returns what the committed transactions changed.
+    DatabaseChanges runInTransaction(Connection& c, Access access,
+                                     const std::function<void(Connection&)>& body);
 
 private:
     DatabaseChanges guardedRun(Access access, const std::function<void(Connection&)>& body);
     void publish(const DatabaseChanges& changes);
 
+    std::vector<std::shared_ptr<WriteObserver>> writeObservers();
+
     std::mutex observersMutex_;
     std::vector<std::weak_ptr<ObservationCore>> observers_;
+    std::vector<std::weak_ptr<WriteObserver>> writeObservers_;
 };
 
 template <class F> auto DatabaseWriter::read(F&& body) -> std::invoke_result_t<F, Connection&> {

@@ -30,12 +30,17 @@ void DatabaseChanges::update(const QString& table, const QSet<QString>* columns)
     t.updatedColumns.unite(*columns);
 }
 
+void DatabaseChanges::touchRow(const QString& table, qint64 rowid) {
+    tables_[table.toLower()].rowids.insert(rowid);
+}
+
 void DatabaseChanges::merge(const DatabaseChanges& other) {
     for (auto it = other.tables_.cbegin(); it != other.tables_.cend(); ++it) {
         Table& t = tables_[it.key()];
         t.rowsInsertedOrDeleted |= it->rowsInsertedOrDeleted;
         t.unknownColumnsUpdated |= it->unknownColumnsUpdated;
         t.updatedColumns.unite(it->updatedColumns);
+        t.rowids.unite(it->rowids);
     }
 }
 

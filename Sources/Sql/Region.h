@@ -13,10 +13,14 @@ public:
         bool rowsInsertedOrDeleted = false;
         bool unknownColumnsUpdated = false; // an update whose columns are not known: any of them
         QSet<QString> updatedColumns;
+        // The rows inserted, updated or deleted, for the tables whose rows the connection tracks
+        // (Connection::trackRows); empty for the others.
+        QSet<qint64> rowids;
     };
 
     void insertOrDelete(const QString& table);
     void update(const QString& table, const QSet<QString>* columns); // nullptr: columns unknown
+    void touchRow(const QString& table, qint64 rowid);
     void merge(const DatabaseChanges& other);
     bool isEmpty() const { return tables_.isEmpty(); }
     const QHash<QString, Table>& tables() const { return tables_; }

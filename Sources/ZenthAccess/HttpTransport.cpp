@@ -90,6 +90,16 @@ void NetworkTransport::upload(const HttpRequest& request, const QString& filePat
     run(sized, file, std::move(done));
 }
 
+bool NetworkTransport::redirectAllowed(const QUrl& from, const QUrl& to, bool authorized) {
+    // Never from https to anything less.
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https")) return false;
+    if (!authorized) return true;
+    const auto port = [](const QUrl& url) {
+        return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    };
+    return from.scheme() == to.scheme() && from.host() == to.host() && port(from) == port(to);
+}
+
 void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done) {
     if (request.cancel && request.cancel->isCancelled()) {
         delete bodyDevice;
@@ -105,6 +115,10 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     qrequest.setTransferTimeout(0);
     for (const auto& [name, value] : request.headers)
         qrequest.setRawHeader(name, value);
+    // Qt would take every header along to wherever a redirect points; the credential must not leave
+    // the origin it was meant for.
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::UserVerifiedRedirectPolicy);
 
     QNetworkReply* reply = nullptr;
     if (bodyDevice)
@@ -119,6 +133,14 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         running.removeIf([](const QPointer<QNetworkReply>& entry) { return entry.isNull(); });
         running.append(reply);
     }
+    connect(reply, &QNetworkReply::redirected, this,
+            [reply, from = request.url,
+             authorized = request.header("Authorization").has_value()](const QUrl& to) {
+                if (redirectAllowed(from, to, authorized))
+                    emit reply->redirectAllowed();
+                else
+                    reply->abort();
+            });
 
     // The time-out in force; replacing the handle cancels the one before.
     struct Watch {

@@ -97,6 +97,11 @@ public:
     // loads the system's reachability information (NetworkManager) for telling offline apart.
     static NetworkTransport& shared();
 
+    // Whether a redirect is followed: never from https to plain http, and for a request that
+    // carries an Authorization header only within its origin (scheme, host and port). A refused
+    // redirect ends the request as cancelled.
+    static bool redirectAllowed(const QUrl& from, const QUrl& to, bool authorized);
+
 signals:
     // A request's data moved: its bytes sent and received so far (after its time-out started again).
     void dataMoved(qint64 bytesSent, qint64 bytesReceived);

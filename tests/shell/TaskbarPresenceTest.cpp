@@ -1,7 +1,6 @@
 #include "SessionServices.h"
 
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,33 +17,28 @@ protected:
         const QString missing = testsupport::missingProgram({"Xvfb", "xprop"});
         if (!missing.isEmpty())
             GTEST_SKIP() << missing.toStdString() << " is not installed (xvfb, x11-utils)";
-        // A display number drawn from a high range: servers of other machines sharing our network
-        // namespace answer on the abstract socket of low numbers like :0 without a lock file here.
-        // Xvfb writes the number into the pipe once it accepts clients; a taken number ends it.
-        for (int attempt = 0; attempt < 5 && display.isEmpty(); ++attempt) {
-            const int number = 1000 + int(QRandomGenerator::global()->bounded(30000));
-            int fds[2];
-            ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-            ::fcntl(fds[1], F_SETFD, 0); // the server inherits the write end
-            server.setStandardOutputFile(QProcess::nullDevice());
-            server.setStandardErrorFile(QProcess::nullDevice());
-            server.start("Xvfb", {":" + QString::number(number), "-displayfd", QString::number(fds[1]),
-                                  "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-            ::close(fds[1]);
-            const bool started = server.waitForStarted();
-            char text[16] = {};
-            const ssize_t n = started ? ::read(fds[0], text, sizeof text - 1) : 0;
-            ::close(fds[0]);
-            if (n > 0)
-                display = ":" + QString::fromLatin1(text, int(n)).trimmed();
-            else
-                server.waitForFinished();
-        }
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+        // Xvfb writes the display number it chose into the pipe once it accepts clients. It writes
+        // again when it resets after its last client left, and ends if nobody reads that: so it does
+        // not reset, and the read end stays open while it runs.
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ::fcntl(fds[1], F_SETFD, 0); // the server inherits the write end
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start("Xvfb", {"-displayfd", QString::number(fds[1]), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                              "800x600x24"});
+        ::close(fds[1]);
+        ASSERT_TRUE(server.waitForStarted());
+        char number[16] = {};
+        readEnd = fds[0];
+        const ssize_t n = ::read(readEnd, number, sizeof number - 1);
+        ASSERT_GT(n, 0);
+        display = ":" + QString::fromLatin1(number, int(n)).trimmed();
     }
     void TearDown() override {
         server.terminate();
         server.waitForFinished();
+        if (readEnd >= 0) ::close(readEnd);
     }
     // The _NET_WM_STATE of the window the driver shows under `policy`, as xprop prints it.
     QString stateOfAWindowShown(const QString& policy) {
@@ -79,6 +73,7 @@ protected:
     }
 
     QProcess server;
+    int readEnd = -1;
     QString display;
     testsupport::TempDir dir;
 };

@@ -1,5 +1,9 @@
 #include "Storage/Database/LibraryCollation.h"
 
+#include "Sql/Connection.h"
+#include "Storage/Database/AppDatabase.h"
+#include "TestSupport.h"
+
 #include <QLocale>
 #include <clocale>
 #include <gtest/gtest.h>
@@ -41,4 +45,25 @@ TEST(LibraryCollation, DoesNotFollowTheProcessLocale) {
     std::setlocale(LC_COLLATE, "C");
     EXPECT_EQ(sign(before), 1);
     EXPECT_EQ(sign(after), sign(before));
+}
+
+// The rules are loaded when a statement first needs them: on a connection that has only opened
+// the file, ordering and the unique index still follow them.
+TEST(LibraryCollation, IsThereWhenAStatementFirstNeedsIt) {
+    const testsupport::TempDir folder;
+    const QString path = folder.file(QStringLiteral("library.sqlite"));
+    storage::AppDatabase::open(path)->writer().write([](sql::Connection& c) {
+        c.executeScript(
+            QStringLiteral("INSERT INTO tag (id, name, colorIndex) VALUES (X'01', 'zebra', 0);"
+                           "INSERT INTO tag (id, name, colorIndex) VALUES (X'02', '\u00c4rger', 0);"));
+    });
+    const QStringList names = storage::AppDatabase::openReadOnly(path)->writer().read([](sql::Connection& c) {
+        return c.fetchColumn<QString>(QStringLiteral("SELECT name FROM tag ORDER BY name"));
+    });
+    EXPECT_EQ(names, (QStringList{QStringLiteral("\u00c4rger"), QStringLiteral("zebra")}));
+    const auto database = storage::AppDatabase::open(path);
+    EXPECT_THROW(database->writer().write([](sql::Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO tag (id, name, colorIndex) VALUES (X'03', 'ZEBRA', 0)"));
+    }),
+                 sql::DatabaseError);
 }

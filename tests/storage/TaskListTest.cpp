@@ -38,7 +38,7 @@ int number(const QUuid& uuid) {
 QString render(const QList<TaskListItem>& items) {
     QStringList rows;
     for (const TaskListItem& item : items) {
-        QString row = QStringLiteral("%1@%2").arg(number(item.id())).arg(number(item.meeting.id));
+        QString row = QStringLiteral("%1@%2").arg(number(item.id())).arg(number(item.meeting->id));
         if (item.assignee) row += QStringLiteral(":%1").arg(number(item.assignee->id));
         rows << row;
     }

@@ -88,7 +88,10 @@ bool ShareMenu::exportMarkdown(const QUrl& file) {
     }
     const QByteArray text = storage::MeetingExport::markdown(*d, consent).toUtf8();
     QSaveFile out(file.toLocalFile());
-    const bool written = out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    // The export holds what was said in the meeting: only its owner may read it.
+    const bool written = out.open(QIODevice::WriteOnly) &&
+                         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         out.write(text) == text.size() && out.commit();
     if (!written) {
         setError(QCoreApplication::translate("app", "Markdown-Export fehlgeschlagen: ") + out.errorString());
         return false;

@@ -115,6 +115,90 @@
         <source>Dunkel</source>
         <translation>Dark</translation>
     </message>
+    <message>
+        <source>Neue Version verfügbar</source>
+        <translation>New version available</translation>
+    </message>
+    <message>
+        <source>%1 %2 ist da.</source>
+        <translation>%1 %2 is here.</translation>
+    </message>
+    <message>
+        <source>Jetzt aktualisieren</source>
+        <translation>Update now</translation>
+    </message>
+    <message>
+        <source>Später</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Schwarz</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>Glas</source>
+        <translation>Glass</translation>
+    </message>
+    <message>
+        <source>MacBook-Bildschirm (mit Notch)</source>
+        <translation>MacBook screen (with notch)</translation>
+    </message>
+    <message>
+        <source>Hauptbildschirm</source>
+        <translation>Main screen</translation>
+    </message>
+    <message>
+        <source>Bildschirm mit der Maus</source>
+        <translation>Screen with the pointer</translation>
+    </message>
+    <message>
+        <source>%1 (nicht verbunden)</source>
+        <translation>%1 (not connected)</translation>
+    </message>
+    <message>
+        <source>Die Update-Adresse ist nicht erreichbar.</source>
+        <translation>The update address cannot be reached.</translation>
+    </message>
+    <message>
+        <source>Suche nach dem Update …</source>
+        <translation>Looking for the update …</translation>
+    </message>
+    <message>
+        <source>Das Update konnte nicht geladen werden.</source>
+        <translation>The update could not be downloaded.</translation>
+    </message>
+    <message>
+        <source>Es ist keine neuere Version zu finden.</source>
+        <translation>No newer version was found.</translation>
+    </message>
+    <message>
+        <source>Das Update ist nicht signiert und wird nicht installiert.</source>
+        <translation>The update is not signed and will not be installed.</translation>
+    </message>
+    <message>
+        <source>Update wird geladen …</source>
+        <translation>Downloading the update …</translation>
+    </message>
+    <message>
+        <source>Signatur wird geprüft …</source>
+        <translation>Checking the signature …</translation>
+    </message>
+    <message>
+        <source>Die Signatur des Updates stimmt nicht. Es wird nicht installiert.</source>
+        <translation>The update's signature does not match. It will not be installed.</translation>
+    </message>
+    <message>
+        <source>Das Update konnte nicht gespeichert werden.</source>
+        <translation>The update could not be saved.</translation>
+    </message>
+    <message>
+        <source>Das Update wurde zur Installation geöffnet.</source>
+        <translation>The update was opened for installation.</translation>
+    </message>
+    <message>
+        <source>Das geprüfte Update liegt unter %1. Bitte mit der Softwareverwaltung installieren.</source>
+        <translation>The verified update is at %1. Please install it with your software manager.</translation>
+    </message>
 </context>
 <context>
     <name>AppLockPasswordField</name>
@@ -207,6 +291,31 @@
     <message>
         <source>Der Pfad des Programms enthält Zeichen, die kein Starteintrag tragen kann.</source>
         <translation>The program’s path holds characters no start entry can carry.</translation>
+    </message>
+</context>
+<context>
+    <name>MenuBarPanelFrame</name>
+    <message>
+        <source>Einstellungen …</source>
+        <translation>Settings …</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>IndicatorLookPicker</name>
+    <message>
+        <source>Aussehen</source>
+        <translation>Look</translation>
+    </message>
+</context>
+<context>
+    <name>IndicatorScreenPicker</name>
+    <message>
+        <source>Bildschirm</source>
+        <translation>Screen</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "Sql/DatabasePool.h"
 #include "Sql/DatabaseQueue.h"
 #include "Storage/Database/LibraryCollation.h"
+#include "Storage/Library/SearchMap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +54,14 @@ void tighten(const QString& path, mode_t mode) {
 QString FileError::description() const {
     return QCoreApplication::translate("storage", "Der Ordner „%1“ kann nicht angelegt werden (%2).")
         .arg(path_, QString::fromLocal8Bit(std::strerror(errno_)));
+}
+
+AppDatabase::AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer)
+    : writer_(std::move(writer)), searchMap_(SearchMap::attach(*writer_)) {}
+
+AppDatabase::SearchMapCounts AppDatabase::searchMapCounts() const {
+    const SearchMap::Counts counts = searchMap_->counts();
+    return {counts.built, counts.caughtUp, counts.echoesRead};
 }
 
 sql::Configuration AppDatabase::configuration(bool readOnly) {

@@ -29,6 +29,8 @@
 
 namespace storage {
 
+class SearchMap;
+
 // The single entry to the library database. Every operation is a synchronous, throwing call
 // that runs exactly one read or one write transaction (a failed write leaves nothing behind);
 // all of them may be called from any thread. Static builders that take an open
@@ -838,10 +840,20 @@ public:
     sql::DatabaseWriter& writer() const { return *writer_; }
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }
 
-    explicit AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer) : writer_(std::move(writer)) {}
+    explicit AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer);
+
+    // How often the searches' map of the library was built from the tables, caught up along the
+    // journal of this database's writes, and given the echoes (for tests).
+    struct SearchMapCounts {
+        int built = 0;
+        int caughtUp = 0;
+        int echoesRead = 0;
+    };
+    SearchMapCounts searchMapCounts() const;
 
 private:
     std::shared_ptr<sql::DatabaseWriter> writer_;
+    std::shared_ptr<SearchMap> searchMap_; // told of the writer's writes
 };
 
 // A file-system failure while preparing the data folder.

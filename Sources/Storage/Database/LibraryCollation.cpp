@@ -51,20 +51,26 @@ void closeCollator(void* collator) {
     ucol_close(static_cast<UCollator*>(collator));
 }
 
+// Registers the collation when a statement of the connection first needs it. Without a collator
+// nothing is registered and that statement fails with SQLite's "no such collation sequence".
+void onCollationNeeded(void*, sqlite3* db, int, const char* collation) {
+    if (sqlite3_stricmp(collation, name) != 0) return;
+    UCollator* collator = cloneCollator();
+    if (!collator) return;
+    if (sqlite3_create_collation_v2(db, name, SQLITE_UTF8, collator, &compareUtf8, &closeCollator) !=
+        SQLITE_OK)
+        ucol_close(collator);
+}
+
 } // namespace
 
 void registerOn(sql::Connection& connection) {
-    UCollator* collator = cloneCollator();
-    if (!collator)
-        throw sql::DatabaseError(sql::DatabaseError::Kind::sqlite, SQLITE_ERROR,
-                                 QStringLiteral("no ICU collator for the tag collation"));
-    const int rc = sqlite3_create_collation_v2(connection.handle(), name, SQLITE_UTF8, collator, &compareUtf8,
-                                               &closeCollator);
-    if (rc != SQLITE_OK) {
-        ucol_close(collator);
+    // Most connections never compare tag names; loading the German rules would cost them more
+    // than opening the file.
+    const int rc = sqlite3_collation_needed(connection.handle(), nullptr, &onCollationNeeded);
+    if (rc != SQLITE_OK)
         throw sql::DatabaseError(sql::DatabaseError::Kind::sqlite, rc,
                                  QStringLiteral("cannot register collation"));
-    }
 }
 
 int compare(const QString& a, const QString& b) {

@@ -16,7 +16,8 @@ namespace LibraryCollation {
 
 inline constexpr const char* name = "localized_case_insensitive";
 
-// Registers the collation on `connection`. Throws sql::DatabaseError when ICU has no collator.
+// Registers the collation on `connection`, made when a statement first needs it. A statement that
+// needs it fails with SQLite's "no such collation sequence" when ICU has no collator.
 void registerOn(sql::Connection& connection);
 
 // The comparison itself (<0, 0, >0), for code that must order names the way the index does.

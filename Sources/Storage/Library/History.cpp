@@ -2,6 +2,8 @@
 
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/RecordReader.h"
+#include "Storage/Library/SearchMap.h"
 #include "Storage/Meetings/MeetingListItem.h"
 
 #include <QMap>
@@ -110,109 +112,117 @@ QList<QUuid> runSearch(sql::Connection& db, const QString& pattern) {
     return db.fetchColumn<QUuid>(searchStatement, sql::args(pattern, pattern));
 }
 
-// The meetings the filter keeps, newest first as the history lists them: rowid and stored id.
-struct Candidate {
-    qint64 rowid;
-    sql::Value id;
+const QString segmentHitsStatement =
+    QStringLiteral("SELECT rowid FROM segmentSearch WHERE segmentSearch MATCH ?");
+const QString meetingHitsStatement =
+    QStringLiteral("SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?");
+
+// Up to this many found segments the plain statement, which looks up each one's meeting, is
+// quicker than making the search map.
+constexpr std::size_t fewHits = 2'000;
+
+// A search seen from the meetings, through the search map: the found segments are mapped to their
+// meetings as they come, without a statement per meeting or per segment.
+struct MappedSearch {
+    std::shared_ptr<const SearchMap::State> state;
+    // The meetings (numbers in the state) found by title, notes or summary, or by a found segment
+    // that is no echo.
+    std::vector<char> matched;
+
+    bool matches(qint64 meetingRow) const {
+        const int meeting = state->meetingOfRow(meetingRow);
+        return meeting >= 0 && matched[std::size_t(meeting)];
+    }
 };
 
-// The same search seen from the meetings. A common word is found in a large share of all
-// segments; looking up each found segment's meeting costs more than asking each meeting in
-// question whether one of its segments was found. The hits of both tables are read once, then
-// the meetings are tried one by one: by its row in meetingSearch, or by a found, non-echo
-// segment whose meetingId is the meeting's stored id.
-class MeetingProbe {
-public:
-    MeetingProbe(sql::Connection& db, const QString& pattern) : db_(db) {
-        db.query(QStringLiteral("SELECT rowid FROM segmentSearch WHERE segmentSearch MATCH ?"),
-                 sql::args(pattern),
-                 [this](const sql::Row& row) { segmentHits_.push_back(row.get<qint64>(0)); });
-        // FTS5 delivers them by rowid already.
-        if (!std::is_sorted(segmentHits_.cbegin(), segmentHits_.cend()))
-            std::sort(segmentHits_.begin(), segmentHits_.end());
-        db.query(QStringLiteral("SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?"),
-                 sql::args(pattern),
-                 [this](const sql::Row& row) { meetingHits_.insert(row.get<qint64>(0)); });
+// The meetings among `hits` (owner and row, rows ascending per owner) with a found segment that is
+// no echo, for a state without the echoes: the first found row of each meeting not yet matched is
+// asked, all in one statement, then the next of those that were echoes, and so on.
+void matchUnlessEcho(sql::Connection& db, std::vector<std::pair<int, qint64>>& hits,
+                     std::vector<char>& matched) {
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    struct Group {
+        std::size_t next, end;
+    };
+    std::vector<Group> open;
+    for (std::size_t i = 0; i < hits.size();) {
+        std::size_t end = i + 1;
+        while (end < hits.size() && hits[end].first == hits[i].first)
+            ++end;
+        if (!matched[std::size_t(hits[i].first)]) open.push_back({i, end});
+        i = end;
     }
-
-    // Whether looking up every found segment is cheap anyway.
-    bool fewHits() const { return segmentHits_.size() <= 2'000; }
-    // Whether trying `meetings` meetings is cheaper than looking up every found segment.
-    bool worthFor(qsizetype meetings) const { return qsizetype(segmentHits_.size()) > meetings; }
-
-    bool matches(qint64 rowid, const sql::Value& id) {
-        if (meetingHits_.contains(rowid)) return true;
-        // The found segments between the meeting's first and last segment row.
-        const std::optional<qint64> from = db_.fetchValue<qint64>(first, {id});
-        return from && segmentFrom(*from, id);
+    while (!open.empty()) {
+        QList<qint64> asked;
+        asked.reserve(qsizetype(open.size()));
+        for (const Group& group : open)
+            asked.append(hits[group.next].second);
+        std::sort(asked.begin(), asked.end());
+        std::vector<qint64> echoes;
+        db.query(QStringLiteral("SELECT rowid FROM segment WHERE rowid IN (SELECT value FROM json_each(?)) "
+                                "AND (isEcho = 0) IS NOT 1 ORDER BY rowid"),
+                 {sql::integerList(asked)},
+                 [&echoes](const sql::Row& row) { echoes.push_back(row.get<qint64>(0)); });
+        std::vector<Group> stillOpen;
+        for (Group group : open) {
+            const auto& [owner, row] = hits[group.next];
+            if (!std::binary_search(echoes.cbegin(), echoes.cend(), row)) {
+                matched[std::size_t(owner)] = 1;
+            } else if (++group.next < group.end) {
+                stillOpen.push_back(group);
+            }
+        }
+        open = std::move(stillOpen);
     }
-
-    // matches() for each of many meetings, in fewer page reads: the first rows are asked in
-    // the order of the meetingId index, the found segments in the order of the rows.
-    QList<bool> matchAll(const QList<Candidate>& meetings);
-
-private:
-    // Whether a found, non-echo segment of the meeting lies at or after its first row `from`.
-    bool segmentFrom(qint64 from, const sql::Value& id) {
-        static const QString last =
-            QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid DESC LIMIT 1");
-        auto hit = std::lower_bound(segmentHits_.cbegin(), segmentHits_.cend(), from);
-        if (hit == segmentHits_.cend()) return false;
-        // Mostly the first hit from there is the meeting's own; the last row is asked only
-        // when it is not.
-        if (db_.exists(found, {sql::encode(*hit), id})) return true;
-        const std::optional<qint64> to = db_.fetchValue<qint64>(last, {id});
-        for (++hit; hit != segmentHits_.cend() && *hit <= *to; ++hit)
-            if (db_.exists(found, {sql::encode(*hit), id})) return true;
-        return false;
-    }
-
-    sql::Connection& db_;
-    std::vector<qint64> segmentHits_;
-    QSet<qint64> meetingHits_;
-    const QString first =
-        QStringLiteral("SELECT rowid FROM segment WHERE meetingId = ? ORDER BY rowid LIMIT 1");
-    const QString found =
-        QStringLiteral("SELECT 1 FROM segment WHERE rowid = ? AND meetingId = ? AND isEcho = 0");
-};
-
-QList<bool> MeetingProbe::matchAll(const QList<Candidate>& meetings) {
-    QList<bool> result(meetings.size(), false);
-    QList<std::optional<qint64>> from(meetings.size());
-    QList<qsizetype> order;
-    for (qsizetype i = 0; i < meetings.size(); ++i) {
-        if (meetingHits_.contains(meetings[i].rowid))
-            result[i] = true;
-        else
-            order.append(i);
-    }
-    // By stored id, near enough to the order of the meetingId index.
-    std::sort(order.begin(), order.end(),
-              [&meetings](qsizetype a, qsizetype b) { return meetings[a].id < meetings[b].id; });
-    for (const qsizetype i : order)
-        from[i] = db_.fetchValue<qint64>(first, {meetings[i].id});
-    order.removeIf([&from](qsizetype i) { return !from[i]; });
-    std::sort(order.begin(), order.end(), [&from](qsizetype a, qsizetype b) { return *from[a] < *from[b]; });
-    for (const qsizetype i : order)
-        result[i] = segmentFrom(*from[i], meetings[i].id);
-    return result;
 }
 
-QList<Candidate> candidates(sql::Connection& db, const QString& where, const sql::Arguments& arguments) {
-    QList<Candidate> result;
-    db.query(QStringLiteral("SELECT rowid, id FROM meeting WHERE %1 ORDER BY startedAt DESC, rowid DESC")
-                 .arg(where),
-             arguments, [&result](const sql::Row& row) {
-                 result.append({row.get<qint64>(0), row.value(1)});
-             });
-    return result;
+// Nothing when the search finds few segments and there is no current map: then the plain
+// statement answers.
+std::optional<MappedSearch> mappedSearch(sql::Connection& db, SearchMap& map, const QString& pattern) {
+    std::shared_ptr<const SearchMap::State> state = map.stateFor(db, false);
+    std::vector<qint64> hits;
+    if (!state) {
+        db.query(segmentHitsStatement, sql::args(pattern),
+                 [&hits](const sql::Row& row) { hits.push_back(row.get<qint64>(0)); });
+        if (hits.size() <= fewHits) return std::nullopt;
+        state = map.stateFor(db, true);
+    }
+    if (!state->hasEchoes() && map.wantsEchoes()) state = map.withEchoes(db, state);
+    MappedSearch search{state, std::vector<char>(state->meetings().size(), 0)};
+    db.query(meetingHitsStatement, sql::args(pattern), [&](const sql::Row& row) {
+        const int meeting = state->meetingOfRow(row.get<qint64>(0));
+        if (meeting >= 0) search.matched[std::size_t(meeting)] = 1;
+    });
+    std::size_t step = 0, echo = 0;
+    std::vector<std::pair<int, qint64>> unchecked; // without the echoes: owner and row
+    const auto take = [&](qint64 row) {
+        const int owner = state->ownerOf(row, step);
+        if (owner < 0 || search.matched[std::size_t(owner)]) return;
+        if (!state->hasEchoes())
+            unchecked.emplace_back(owner, row);
+        else if (!state->isEcho(row, echo))
+            search.matched[std::size_t(owner)] = 1;
+    };
+    if (!hits.empty()) {
+        for (const qint64 row : hits)
+            take(row);
+    } else {
+        db.query(segmentHitsStatement, sql::args(pattern),
+                 [&take](const sql::Row& row) { take(row.get<qint64>(0)); });
+    }
+    if (!state->hasEchoes()) {
+        matchUnlessEcho(db, unchecked, search.matched);
+        map.searchedWithoutEchoes();
+    }
+    return search;
 }
 
-// The meetings the history query keeps, in its order, at most `wanted` (negative: all), found by
-// trying each meeting the other filters keep. Nothing when looking up the found segments is
-// cheaper; then the plain search statement answers.
-std::optional<QList<Candidate>> probedHistory(sql::Connection& db, const HistoryQuery& query,
-                                              const QString& pattern, qint64 wanted);
+// The search's ids are compared as their 16 bytes: an id stored otherwise is never listed.
+bool isIdBlob(const sql::Row& row, int column) {
+    const sql::Row::Cell cell = row.cell(column);
+    return cell.storageClass == sql::StorageClass::blob && cell.bytes().size() == 16;
+}
 
 // Spaces and tabs only: a line break is no blank for the history's search field.
 QString trimmedBlanks(const QString& text) {
@@ -256,30 +266,21 @@ std::optional<HistoryFilter> historyFilter(const HistoryQuery& query,
     return filter;
 }
 
-std::optional<QList<Candidate>> probedHistory(sql::Connection& db, const HistoryQuery& query,
-                                              const QString& pattern, qint64 wanted) {
-    MeetingProbe probe(db, pattern);
-    if (probe.fewHits()) return std::nullopt;
+// The rowids of the meetings the history query keeps whose search matches, in the history's
+// order, at most `wanted` (negative: all).
+QList<qint64> mappedHistory(sql::Connection& db, const HistoryQuery& query, const MappedSearch& search,
+                            qint64 wanted) {
     const std::optional<HistoryFilter> filter = historyFilter(query, std::nullopt);
-    const QList<Candidate> kept = candidates(db, filter->where, filter->arguments);
-    if (!probe.worthFor(kept.size())) return std::nullopt;
-    QList<Candidate> found;
-    if (wanted < 0) {
-        const QList<bool> matched = probe.matchAll(kept);
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            // The search's ids are compared as their 16 bytes: an id stored otherwise is never listed.
-            const QByteArray* bytes = std::get_if<QByteArray>(&kept[i].id);
-            if (bytes && bytes->size() == 16 && matched[i]) found.append(kept[i]);
-        }
-        return found;
-    }
-    for (const Candidate& candidate : kept) {
-        if (found.size() >= wanted) break;
-        // The search's ids are compared as their 16 bytes: an id stored otherwise is never listed.
-        const QByteArray* bytes = std::get_if<QByteArray>(&candidate.id);
-        if (bytes && bytes->size() == 16 && probe.matches(candidate.rowid, candidate.id))
-            found.append(candidate);
-    }
+    QList<qint64> found;
+    if (wanted == 0) return found;
+    // A page ends the read once it is full: the meetings after it are not looked at.
+    db.queryWhile(QStringLiteral("SELECT rowid, id FROM meeting WHERE %1 ORDER BY startedAt DESC, rowid DESC")
+                      .arg(filter->where),
+                  filter->arguments, [&](const sql::Row& row) {
+                      const qint64 rowid = row.get<qint64>(0);
+                      if (search.matches(rowid) && isIdBlob(row, 1)) found.append(rowid);
+                      return wanted < 0 || found.size() < wanted;
+                  });
     return found;
 }
 
@@ -340,13 +341,20 @@ QList<MeetingListItem> AppDatabase::history(const HistoryQuery& query, qint64 li
             limit < 0 || limit > std::numeric_limits<qint64>::max() - skip ? -1 : skip + limit;
         std::optional<QList<MeetingListItem>> page =
             writer().read([&](sql::Connection& db) -> std::optional<QList<MeetingListItem>> {
-                const std::optional<QList<Candidate>> found = probedHistory(db, query, *pattern, wanted);
-                if (!found) return std::nullopt;
+                const std::optional<MappedSearch> search = mappedSearch(db, *searchMap_, *pattern);
+                if (!search) return std::nullopt;
+                const QList<qint64> found = mappedHistory(db, query, *search, wanted);
+                const QList<qint64> shown = found.mid(qsizetype(std::min<qint64>(skip, found.size())));
+                QHash<qint64, Meeting> byRow;
+                RecordReader<Meeting> reader;
+                db.query(QStringLiteral("SELECT rowid AS pageRowid, * FROM meeting "
+                                        "WHERE rowid IN (SELECT value FROM json_each(?))"),
+                         {sql::integerList(shown)},
+                         [&](const sql::Row& row) { byRow.insert(row.get<qint64>(0), reader.read(row)); });
                 QList<Meeting> meetings;
-                for (qsizetype i = qsizetype(std::min<qint64>(skip, found->size())); i < found->size(); ++i)
-                    meetings.append(
-                        *sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE rowid = ?"),
-                                                sql::args((*found)[i].rowid)));
+                meetings.reserve(shown.size());
+                for (const qint64 rowid : shown)
+                    meetings.append(byRow.value(rowid));
                 return listItems(meetings, db);
             });
         if (page) return *page;
@@ -374,9 +382,9 @@ qint64 AppDatabase::historyCount(const HistoryQuery& query) {
         const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
         if (!pattern) return 0;
         const std::optional<qint64> count = writer().read([&](sql::Connection& db) -> std::optional<qint64> {
-            const std::optional<QList<Candidate>> found = probedHistory(db, query, *pattern, -1);
-            if (!found) return std::nullopt;
-            return found->size();
+            const std::optional<MappedSearch> search = mappedSearch(db, *searchMap_, *pattern);
+            if (!search) return std::nullopt;
+            return mappedHistory(db, query, *search, -1).size();
         });
         if (count) return *count;
     }
@@ -443,14 +451,12 @@ QList<QUuid> AppDatabase::searchMeetings(const QString& text) {
     const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
     if (!pattern) return {};
     return writer().read([&](sql::Connection& db) {
-        MeetingProbe probe(db, *pattern);
-        if (probe.fewHits()) return runSearch(db, *pattern);
-        const QList<Candidate> kept = candidates(db, QStringLiteral("deletedAt IS NULL"), {});
-        if (!probe.worthFor(kept.size())) return runSearch(db, *pattern);
-        const QList<bool> matched = probe.matchAll(kept);
+        const std::optional<MappedSearch> search = mappedSearch(db, *searchMap_, *pattern);
+        if (!search) return runSearch(db, *pattern);
         QList<QUuid> ids;
-        for (qsizetype i = 0; i < kept.size(); ++i)
-            if (matched[i]) ids.append(sql::Codec<QUuid>::decode(kept[i].id));
+        for (const int meeting : search->state->order())
+            if (search->matched[std::size_t(meeting)])
+                ids.append(sql::Codec<QUuid>::decode(search->state->meetings()[std::size_t(meeting)].id));
         return ids;
     });
 }

@@ -18,13 +18,6 @@ bool codePointLess(const QString& a, const QString& b) {
     return a.toUtf8() < b.toUtf8();
 }
 
-// Unicode scalar values of the NFC forms: case-sensitive, not locale-aware.
-bool plainTextLess(const QString& a, const QString& b) {
-    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-}
-
 template <class R> QHash<QUuid, R> byId(const QList<R>& records) {
     QHash<QUuid, R> index;
     index.reserve(records.size());
@@ -114,6 +107,12 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
         document.lines.append(MeetingDocument::Line(std::move(segment), std::move(speakerName), isSelf,
                                                     std::move(displayName)));
     };
+    // At most as many lines as the meeting has segments, counted on the meetingId index: the list
+    // is made once instead of moved while it grows.
+    document.lines.reserve(
+        qsizetype(db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM segment WHERE meetingId = ?"),
+                                        sql::args(id))
+                      .value_or(0)));
     db.query(
         QStringLiteral("SELECT * FROM segment WHERE meetingId = ? AND isEcho = 0 ORDER BY startMs, rowid"),
         sql::args(id), addLine);
@@ -144,27 +143,49 @@ namespace {
 // row, of which those of the given meetings are kept (cheaper when they are the whole library).
 enum class LinkRows { ofMeetings, all };
 
-QList<MeetingListItem> buildItems(QList<Meeting> meetings, sql::Connection& db, LinkRows linkRows) {
-    QList<MeetingListItem> items;
-    if (meetings.isEmpty()) return items;
+// A stored id as a QUuid when it is the 16 bytes the meetings' ids are compared as.
+std::optional<QUuid> idBytes(const sql::Row& row, int column) {
+    const sql::Row::Cell cell = row.cell(column);
+    if (cell.storageClass != sql::StorageClass::blob) return std::nullopt;
+    const QByteArrayView bytes = cell.bytes();
+    if (bytes.size() != 16) return std::nullopt;
+    return QUuid::fromRfc4122(bytes);
+}
+
+// Equal values made once and shared by the items that hold them: many meetings have the same
+// tags or the same people.
+template <class Key, class Value> class Shared {
+public:
+    template <class Make> const Value& get(const Key& key, Make&& make) {
+        auto found = values_.constFind(key);
+        if (found == values_.cend()) found = values_.insert(key, make());
+        return *found;
+    }
+
+private:
+    QHash<Key, Value> values_;
+};
+
+// Fills in the names, tags and participants of items that hold their meetings.
+void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows linkRows) {
+    if (items.isEmpty()) return;
     // A link row belongs to a meeting when its meetingId holds the id's 16 bytes, as the bound
     // list compares them. A meeting listed twice takes the links of its first place.
-    QHash<QByteArray, qsizetype> firstPlace;
-    firstPlace.reserve(meetings.size());
+    QHash<QUuid, qsizetype> firstPlace;
+    firstPlace.reserve(items.size());
     QList<QUuid> meetingIds;
     QSet<QUuid> projectIds;
-    meetingIds.reserve(meetings.size());
-    for (qsizetype i = 0; i < meetings.size(); ++i) {
-        const Meeting& meeting = meetings[i];
+    meetingIds.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Meeting& meeting = items[i].meeting;
         meetingIds.append(meeting.id);
-        const QByteArray key = meeting.id.toRfc4122();
-        if (!firstPlace.contains(key)) firstPlace.insert(key, i);
+        if (!firstPlace.contains(meeting.id)) firstPlace.insert(meeting.id, i);
         if (meeting.projectId) projectIds.insert(*meeting.projectId);
     }
-    const auto placeOf = [&firstPlace](const sql::Value& meetingId) -> std::optional<qsizetype> {
-        const QByteArray* bytes = std::get_if<QByteArray>(&meetingId);
-        if (!bytes) return std::nullopt;
-        const auto found = firstPlace.constFind(*bytes);
+    const auto placeOf = [&firstPlace](const sql::Row& row) -> std::optional<qsizetype> {
+        const std::optional<QUuid> id = idBytes(row, 0);
+        if (!id) return std::nullopt;
+        const auto found = firstPlace.constFind(*id);
         if (found == firstPlace.cend()) return std::nullopt;
         return *found;
     };
@@ -184,33 +205,44 @@ QList<MeetingListItem> buildItems(QList<Meeting> meetings, sql::Connection& db, 
         return project->areaId;
     };
     QSet<QUuid> areaIds;
-    for (const Meeting& meeting : meetings)
-        if (const std::optional<QUuid> areaId = areaIdOf(meeting)) areaIds.insert(*areaId);
+    for (const MeetingListItem& item : items)
+        if (const std::optional<QUuid> areaId = areaIdOf(item.meeting)) areaIds.insert(*areaId);
     const QHash<QUuid, Area> areas = byId(sql::fetchAll<Area>(
         db, QStringLiteral("SELECT * FROM area WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
         {sql::uuidList(areaIds.values())}));
 
-    QList<QList<Tag>> tags(meetings.size());
+    // Each tag row decoded once, with its name's NFC code points for the order of the lists.
+    struct TagEntry {
+        Tag tag;
+        QList<uint> key;
+    };
+    std::vector<TagEntry> tagEntries;
+    QHash<qint64, qsizetype> tagEntryOfRow;
+    std::vector<QList<qsizetype>> tagsOf(std::size_t(items.size()));
     RecordReader<Tag> tagReader;
-    db.query(QStringLiteral("SELECT meetingTag.meetingId AS taggedMeetingId, tag.* FROM meetingTag "
-                            "JOIN tag ON tag.id = meetingTag.tagId ") +
+    db.query(QStringLiteral("SELECT meetingTag.meetingId AS taggedMeetingId, tag.rowid AS tagRowid, tag.* "
+                            "FROM meetingTag JOIN tag ON tag.id = meetingTag.tagId ") +
                  (all ? QString() : QStringLiteral("WHERE meetingTag.") + ofMeetings.trimmed()) +
                  QStringLiteral(" ORDER BY meetingTag.rowid"),
              forMeetings, [&](const sql::Row& row) {
-                 if (const std::optional<qsizetype> place = placeOf(row.value(0)))
-                     tags[*place].append(tagReader.read(row));
+                 const std::optional<qsizetype> place = placeOf(row);
+                 if (!place) return;
+                 const qint64 tagRow = row.get<qint64>(1);
+                 auto entry = tagEntryOfRow.constFind(tagRow);
+                 if (entry == tagEntryOfRow.cend()) {
+                     Tag tag = tagReader.read(row);
+                     QList<uint> key = tag.name.normalized(QString::NormalizationForm_C).toUcs4();
+                     tagEntries.push_back({std::move(tag), std::move(key)});
+                     entry = tagEntryOfRow.insert(tagRow, qsizetype(tagEntries.size()) - 1);
+                 }
+                 tagsOf[std::size_t(*place)].append(*entry);
              });
-    // Lists sort tags in plain text order, not by the column's collation: "Ärger" after "beta".
-    for (QList<Tag>& meetingTags : tags)
-        if (meetingTags.size() > 1)
-            std::stable_sort(meetingTags.begin(), meetingTags.end(),
-                             [](const Tag& a, const Tag& b) { return plainTextLess(a.name, b.name); });
 
-    QList<QSet<QUuid>> participants(meetings.size());
+    std::vector<std::vector<QUuid>> participantsOf(std::size_t(items.size()));
     const auto collect = [&](const QString& query) {
         db.query(query, forMeetings, [&](const sql::Row& row) {
-            if (const std::optional<qsizetype> place = placeOf(row.value(0)))
-                participants[*place].insert(row.get<QUuid>(1));
+            if (const std::optional<qsizetype> place = placeOf(row))
+                participantsOf[std::size_t(*place)].push_back(row.get<QUuid>(1));
         });
     };
     collect(QStringLiteral("SELECT meetingId, contactId FROM participant") +
@@ -218,11 +250,12 @@ QList<MeetingListItem> buildItems(QList<Meeting> meetings, sql::Connection& db, 
     collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL") +
             (all ? QString() : QStringLiteral(" AND") + ofMeetings));
 
-    items.reserve(meetings.size());
-    for (qsizetype i = 0; i < meetings.size(); ++i) {
-        Meeting& meeting = meetings[i];
-        const qsizetype place = firstPlace.value(meeting.id.toRfc4122());
-        MeetingListItem item;
+    Shared<QList<qsizetype>, QList<Tag>> tagLists;
+    Shared<QList<QUuid>, QSet<QUuid>> participantSets;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        MeetingListItem& item = items[i];
+        const Meeting& meeting = item.meeting;
+        const std::size_t place = std::size_t(firstPlace.value(meeting.id));
         if (meeting.projectId) {
             const auto project = projects.constFind(*meeting.projectId);
             if (project != projects.cend()) item.projectName = project->name;
@@ -231,25 +264,49 @@ QList<MeetingListItem> buildItems(QList<Meeting> meetings, sql::Connection& db, 
             const auto area = areas.constFind(*areaId);
             if (area != areas.cend()) item.areaName = area->name;
         }
-        item.tags = tags[place];
-        item.participantIDs = participants[place];
-        item.meeting = std::move(meeting);
-        items.append(std::move(item));
+        // Lists sort tags in plain text order (NFC code points), not by the column's collation:
+        // "Ärger" after "beta". Equal names keep the order of the link rows.
+        QList<qsizetype>& tags = tagsOf[place];
+        std::stable_sort(tags.begin(), tags.end(), [&tagEntries](qsizetype a, qsizetype b) {
+            const QList<uint>& x = tagEntries[std::size_t(a)].key;
+            const QList<uint>& y = tagEntries[std::size_t(b)].key;
+            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+        });
+        item.tags = tagLists.get(tags, [&] {
+            QList<Tag> list;
+            list.reserve(tags.size());
+            for (const qsizetype entry : tags)
+                list.append(tagEntries[std::size_t(entry)].tag);
+            return list;
+        });
+        std::vector<QUuid>& people = participantsOf[place];
+        std::sort(people.begin(), people.end());
+        people.erase(std::unique(people.begin(), people.end()), people.end());
+        const QList<QUuid> key(people.begin(), people.end());
+        item.participantIDs =
+            participantSets.get(key, [&key] { return QSet<QUuid>(key.begin(), key.end()); });
     }
-    return items;
 }
 
 } // namespace
 
 QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sql::Connection& db) {
-    return buildItems(meetings, db, LinkRows::ofMeetings);
+    QList<MeetingListItem> items;
+    items.reserve(meetings.size());
+    for (const Meeting& meeting : meetings)
+        items.append(MeetingListItem{.meeting = meeting});
+    completeItems(items, db, LinkRows::ofMeetings);
+    return items;
 }
 
 QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db) {
     // Equal starts keep the database's order; rowid makes that order the insertion order.
-    QList<Meeting> meetings = fetchRecords<Meeting>(
-        db, QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"));
-    return buildItems(std::move(meetings), db, LinkRows::all);
+    QList<MeetingListItem> items;
+    RecordReader<Meeting> reader;
+    db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"),
+             {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = reader.read(row)}); });
+    completeItems(items, db, LinkRows::all);
+    return items;
 }
 
 std::optional<MeetingDocument> AppDatabase::meetingDocument(const QUuid& id) {

@@ -36,15 +36,35 @@ QSet<QUuid> AppDatabase::meetingIDs(const QUuid& contactId, sql::Connection& db)
 }
 
 QList<PersonListItem> AppDatabase::people(sql::Connection& db) {
-    QHash<QUuid, QDateTime> startedAt;
-    db.query(QStringLiteral("SELECT id, startedAt FROM meeting"), {},
-             [&](const sql::Row& row) { startedAt.insert(row.get<QUuid>(0), row.get<QDateTime>(1)); });
-    const QSet<QUuid> trashed = trashedMeetingIDs(db);
+    // Every meeting once, by a small number: its start and whether it is in the trash. A meeting
+    // id that a link row names but no meeting has gets a number too, without start.
+    QHash<QUuid, qsizetype> meetingNumber;
+    std::vector<std::optional<QDateTime>> starts;
+    std::vector<bool> trashed;
+    db.query(QStringLiteral("SELECT id, startedAt, deletedAt IS NOT NULL FROM meeting"), {},
+             [&](const sql::Row& row) {
+                 meetingNumber.insert(row.get<QUuid>(0), qsizetype(starts.size()));
+                 starts.push_back(row.get<QDateTime>(1));
+                 trashed.push_back(row.get<bool>(2));
+             });
+    const auto numberOf = [&](const QUuid& meeting) {
+        const auto found = meetingNumber.constFind(meeting);
+        if (found != meetingNumber.cend()) return *found;
+        const qsizetype number = qsizetype(starts.size());
+        meetingNumber.insert(meeting, number);
+        starts.emplace_back();
+        trashed.push_back(false);
+        return number;
+    };
+    const auto inTrash = [&](const QUuid& meeting) {
+        const auto found = meetingNumber.constFind(meeting);
+        return found != meetingNumber.cend() && trashed[std::size_t(*found)];
+    };
 
     QHash<QUuid, qint64> openTasks;
     db.query(QStringLiteral("SELECT meetingId, assigneeContactId FROM actionItem WHERE done = 0"), {},
              [&](const sql::Row& row) {
-                 if (trashed.contains(row.get<QUuid>(0))) return;
+                 if (inTrash(row.get<QUuid>(0))) return;
                  if (const auto assignee = row.get<std::optional<QUuid>>(1)) ++openTasks[*assignee];
              });
 
@@ -52,37 +72,40 @@ QList<PersonListItem> AppDatabase::people(sql::Connection& db) {
     // Everyone's meetings in one pass over each table, not four reads per person. A reference
     // counts for a contact only when it holds the contact's id as the same 16 bytes, as the
     // lookup by bound id in meetingIDs() does.
-    QHash<QByteArray, QSet<QUuid>> meetingsOf;
-    meetingsOf.reserve(contacts.size());
-    for (const Contact& contact : contacts)
-        meetingsOf.insert(contact.id.toRfc4122(), {});
+    QHash<QUuid, qsizetype> contactNumber;
+    contactNumber.reserve(contacts.size());
+    for (qsizetype i = 0; i < contacts.size(); ++i)
+        contactNumber.insert(contacts[i].id, i);
+    std::vector<std::vector<qsizetype>> meetingsOf(std::size_t(contacts.size()));
     for (const char* query : {"SELECT contactId, meetingId FROM participant",
                               "SELECT contactId, meetingId FROM speaker WHERE contactId IS NOT NULL",
                               "SELECT contactId, meetingId FROM mention",
                               "SELECT assigneeContactId, meetingId FROM actionItem "
                               "WHERE assigneeContactId IS NOT NULL"})
         db.query(QString::fromLatin1(query), {}, [&](const sql::Row& row) {
-            const sql::Value contactId = row.value(0);
-            const QByteArray* bytes = std::get_if<QByteArray>(&contactId);
-            if (!bytes) return;
-            const auto meetings = meetingsOf.find(*bytes);
-            if (meetings == meetingsOf.end()) return;
-            const QUuid meeting = row.get<QUuid>(1);
-            if (!trashed.contains(meeting)) meetings->insert(meeting);
+            if (row.storageClass(0) != sql::StorageClass::blob) return;
+            const QByteArrayView bytes = row.bytes(0);
+            if (bytes.size() != 16) return;
+            const auto contact = contactNumber.constFind(QUuid::fromRfc4122(bytes));
+            if (contact == contactNumber.cend()) return;
+            const qsizetype meeting = numberOf(row.get<QUuid>(1));
+            if (!trashed[std::size_t(meeting)]) meetingsOf[std::size_t(*contact)].push_back(meeting);
         });
 
     QList<PersonListItem> items;
     items.reserve(contacts.size());
-    for (const Contact& contact : contacts) {
-        const QSet<QUuid>& meetings = *meetingsOf.constFind(contact.id.toRfc4122());
+    for (qsizetype i = 0; i < contacts.size(); ++i) {
+        std::vector<qsizetype>& meetings = meetingsOf[std::size_t(i)];
+        std::sort(meetings.begin(), meetings.end());
+        meetings.erase(std::unique(meetings.begin(), meetings.end()), meetings.end());
+        const Contact& contact = contacts[i];
         PersonListItem item{.contact = contact,
-                            .meetingCount = meetings.size(),
+                            .meetingCount = qint64(meetings.size()),
                             .openTaskCount = openTasks.value(contact.id, 0),
                             .lastMeetingAt = std::nullopt};
-        for (const QUuid& meeting : meetings) {
-            const auto it = startedAt.constFind(meeting);
-            if (it != startedAt.cend() && (!item.lastMeetingAt || *it > *item.lastMeetingAt))
-                item.lastMeetingAt = *it;
+        for (const qsizetype meeting : meetings) {
+            const std::optional<QDateTime>& start = starts[std::size_t(meeting)];
+            if (start && (!item.lastMeetingAt || *start > *item.lastMeetingAt)) item.lastMeetingAt = *start;
         }
         items.append(std::move(item));
     }

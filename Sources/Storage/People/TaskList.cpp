@@ -6,80 +6,95 @@
 
 #include <QHash>
 #include <algorithm>
-#include <numeric>
+#include <limits>
+#include <tuple>
 
 namespace storage {
 
 namespace {
 
-// What the list order looks at, taken from the records once instead of on every comparison.
+// Where a task goes in the list, as three numbers compared in turn: open before done; open by due
+// date (none last), then older meeting; done by newer meeting; equal ones in the order read.
 struct SortKey {
-    bool done;
-    bool hasDue;
-    qint64 due;
-    qint64 started;
-};
+    qint64 done;
+    qint64 first;  // open: the due date, or after every date without one; done: the newer, the smaller
+    qint64 second; // open: the meeting's start
+    qsizetype read;
 
-// Whether `a` is listed before `b`: open before done; open by due date (none last), then older
-// meeting; done by newer meeting.
-bool listedBefore(const SortKey& a, const SortKey& b) {
-    if (a.done != b.done) return !a.done;
-    if (a.done) return a.started > b.started;
-    if (a.hasDue != b.hasDue) return a.hasDue;
-    if (a.hasDue && a.due != b.due) return a.due < b.due;
-    return a.started < b.started;
-}
+    static SortKey of(bool done, const std::optional<qint64>& due, qint64 started, qsizetype read) {
+        if (done) return {1, -started, 0, read};
+        return {0, due.value_or(std::numeric_limits<qint64>::max()), started, read};
+    }
+    bool operator<(const SortKey& b) const {
+        return std::tie(done, first, second, read) < std::tie(b.done, b.first, b.second, b.read);
+    }
+};
 
 } // namespace
 
 QList<TaskListItem> AppDatabase::tasks(sql::Connection& db) {
-    QList<Meeting> meetingList =
-        fetchRecords<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"));
-    QHash<QUuid, Meeting> meetings;
-    meetings.reserve(meetingList.size());
-    for (Meeting& meeting : meetingList)
-        meetings.insert(meeting.id, std::move(meeting));
-    meetingList.clear();
+    // Upper bounds of the counts, from the indexes, so that nothing grows piecemeal.
+    qsizetype meetingCount = 0, taskCount = 0;
+    db.query(QStringLiteral("SELECT (SELECT count(*) FROM meeting), (SELECT count(*) FROM actionItem)"), {},
+             [&](const sql::Row& row) {
+                 meetingCount = qsizetype(row.get<qint64>(0));
+                 taskCount = qsizetype(row.get<qint64>(1));
+             });
+
+    // Each meeting's record once, shared by its tasks' items, with its start for the order.
+    struct Listed {
+        SharedRecord<Meeting> meeting;
+        qint64 started;
+    };
+    QHash<QUuid, Listed> meetings;
+    meetings.reserve(meetingCount);
+    RecordReader<Meeting> meetingReader;
+    db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
+        Meeting meeting = meetingReader.read(row);
+        const QUuid id = meeting.id;
+        // Stored dates are valid, so comparing instants compares the dates.
+        const qint64 started = meeting.startedAt.toMSecsSinceEpoch();
+        meetings.insert(id, {SharedRecord<Meeting>(std::move(meeting)), started});
+    });
     QHash<QUuid, Contact> contacts;
     for (Contact& contact : sql::fetchAllOf<Contact>(db))
         contacts.insert(contact.id, std::move(contact));
 
-    // The tasks with what the order needs; the list items are made once, in their order.
-    struct Entry {
-        ActionItem task;
-        const Meeting* meeting;
-        const Contact* assignee;
-        SortKey key;
-    };
-    QList<Entry> entries;
-    QList<ActionItem> tasks = fetchRecords<ActionItem>(db, QStringLiteral("SELECT * FROM actionItem"));
-    entries.reserve(tasks.size());
-    for (ActionItem& task : tasks) {
+    // The items in the order read, with what the list order needs; then put in that order.
+    QList<TaskListItem> items;
+    items.reserve(taskCount);
+    std::vector<SortKey> keys;
+    keys.reserve(std::size_t(taskCount));
+    RecordReader<ActionItem> taskReader;
+    db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
+        ActionItem task = taskReader.read(row);
         const auto meeting = meetings.constFind(task.meetingId);
-        if (meeting == meetings.constEnd()) continue; // in the trash
-        const Contact* assignee = nullptr;
+        if (meeting == meetings.constEnd()) return; // in the trash
+        std::optional<Contact> assignee;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
-            if (contact != contacts.constEnd()) assignee = &*contact;
+            if (contact != contacts.constEnd()) assignee = *contact;
         }
-        // Stored dates are valid, so comparing instants compares the dates.
-        const SortKey key{task.done, task.dueDate.has_value(),
-                          task.dueDate ? task.dueDate->toMSecsSinceEpoch() : 0,
-                          meeting->startedAt.toMSecsSinceEpoch()};
-        entries.append({std::move(task), &*meeting, assignee, key});
-    }
-    tasks.clear();
-    QList<qsizetype> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&entries](qsizetype a, qsizetype b) {
-        return listedBefore(entries[a].key, entries[b].key);
+        keys.push_back(SortKey::of(
+            task.done, task.dueDate ? std::optional(task.dueDate->toMSecsSinceEpoch()) : std::nullopt,
+            meeting->started, items.size()));
+        items.append({std::move(task), meeting->meeting, std::move(assignee)});
     });
-    QList<TaskListItem> items;
-    items.reserve(entries.size());
-    for (const qsizetype i : order) {
-        Entry& entry = entries[i];
-        items.append({std::move(entry.task), *entry.meeting,
-                      entry.assignee ? std::optional<Contact>(*entry.assignee) : std::nullopt});
+    std::sort(keys.begin(), keys.end());
+    // Each cycle of the order moved round once, in place.
+    std::vector<bool> placed(keys.size(), false);
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (placed[start]) continue;
+        TaskListItem first = std::move(items[qsizetype(start)]);
+        std::size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const std::size_t from = std::size_t(keys[at].read);
+            if (from == start) break;
+            items[qsizetype(at)] = std::move(items[qsizetype(from)]);
+            at = from;
+        }
+        items[qsizetype(at)] = std::move(first);
     }
     return items;
 }

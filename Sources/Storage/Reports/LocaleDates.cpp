@@ -40,6 +40,10 @@ QString formatted(const QDateTime& date, const QLocale& locale, const char16_t* 
 
 } // namespace
 
+QString withSkeleton(const QDateTime& date, const QString& skeleton, const QLocale& locale) {
+    return formatted(date, locale, reinterpret_cast<const char16_t*>(skeleton.utf16()));
+}
+
 QString numericDate(const QDateTime& date, const QLocale& locale) {
     return formatted(date, locale, u"ddMMy");
 }

@@ -1,5 +1,6 @@
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
+#include "PanelTestKit.h"
 #include "ShellTestKit.h"
 
 #include <QQmlEngine>
@@ -22,11 +23,14 @@ public slots:
         keltoui::setUpEngine(*engine);
         if (!kit_) kit_ = new ShellTestKit;
         qmlRegisterSingletonInstance("ShellTestKit", 1, 0, "ShellTestKit", kit_);
+        if (!panels_) panels_ = new PanelTestKit;
+        qmlRegisterSingletonInstance("PanelTestKit", 1, 0, "PanelTestKit", panels_);
     }
 
 private:
     QTemporaryDir home_;
     ShellTestKit* kit_ = nullptr;
+    PanelTestKit* panels_ = nullptr;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(keltoui, Setup)

@@ -29,6 +29,8 @@ Wir planen das zweite Quartal.
 
 ## Aufgaben
 - Anna: Bericht');
+INSERT INTO meeting (id, title, startedAt, status) VALUES
+    (#2, 'Kurz', '2025-03-05 10:00:00.000', 'interrupted');
 INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VALUES
     (#11, #1, 'mic', 1000, 3000, 'Guten Morgen zusammen.', 'live'),
     (#12, #1, 'system', 4000, 9000, 'Lasst uns mit dem Budget anfangen.', 'live'),
@@ -51,10 +53,15 @@ INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VAL
             if (line.id() == fixtures::id(n)) return line.segment.text;
         return {};
     }
+    Q_INVOKABLE bool inTrash(int n) const { return database_->meeting(fixtures::id(n))->deletedAt.has_value(); }
+    Q_INVOKABLE QString title(int n) const { return database_->meeting(fixtures::id(n))->title; }
     Q_INVOKABLE QString file(const QString& name) const { return folder_ + u'/' + name; }
     Q_INVOKABLE QString readFile(const QString& path) const {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    Q_INVOKABLE QString permissions(const QString& path) const {
+        return QString::number(int(QFile::permissions(path)) & 0x777, 16);
     }
     Q_INVOKABLE QString expectedMarkdown() const {
         return storage::MeetingExport::markdown(*database_->meetingDocument(fixtures::id(1)), std::nullopt);

@@ -14,6 +14,9 @@ TestCase {
     name: "MeetingPage"
     when: windowShown
 
+    SignalSpy { id: livePage; signalName: "showLivePage" }
+    SignalSpy { id: continued; signalName: "continueRequested" }
+
     Component {
         id: pageComponent
         MeetingDetailView { width: 1100; height: 760 }
@@ -30,6 +33,23 @@ TestCase {
         for (let i = 0; i < blocks.count; ++i)
             if (blocks.editableText(i) === text) return i
         return -1
+    }
+
+    function test_continueSavesTypingFirstAndTrashHandsOver() {
+        const view = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(2) })
+        tryCompare(view.page, "state", "showing")
+        verify(view.page.interrupted)
+        livePage.target = view
+        continued.target = view
+        livePage.clear()
+        view.page.editor.title = "Kurz, aber wichtig"
+        view.page.continueRecording()
+        compare(library.title(2), "Kurz, aber wichtig") // saved before the recorder takes over
+        compare(livePage.count, 1)
+        compare(continued.signalArguments[0][0], library.meetingId(2))
+        view.page.moveToTrash()
+        compare(livePage.count, 2)
+        verify(library.inTrash(2))
     }
 
     function test_unknownMeetingIsMissing() {
@@ -72,6 +92,7 @@ TestCase {
         const path = library.file("Export.md")
         verify(view.page.share.exportMarkdown("file://" + path))
         compare(library.readFile(path), library.expectedMarkdown())
+        compare(library.permissions(path), "600") // owner read and write, nobody else
         compare(view.page.share.error, "")
     }
 

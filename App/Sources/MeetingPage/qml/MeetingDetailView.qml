@@ -16,7 +16,16 @@ Rectangle {
     property string initialTab: "summary"
     color: Tokens.paper
 
-    MeetingPage { id: meetingPage }
+    // For the main window: show the live page (after "Fortsetzen" and "In den Papierkorb"), and
+    // resume the recording of this meeting (after "Fortsetzen").
+    signal showLivePage()
+    signal continueRequested(string meetingId)
+
+    MeetingPage {
+        id: meetingPage
+        onShowLivePage: view.showLivePage()
+        onContinueRequested: id => view.continueRequested(id)
+    }
     Component.onDestruction: meetingPage.leave()
 
     Shortcut { sequence: "Alt+Ctrl+T"; onActivated: meetingPage.toggleTranscript() }

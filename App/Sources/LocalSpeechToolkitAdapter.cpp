@@ -1,0 +1,25 @@
+#include "App/Sources/LocalSpeechToolkitAdapter.h"
+
+#include "LocalTranscription/LocalLiveTranscriber.h"
+#include "LocalTranscription/LocalModelFiles.h"
+
+namespace app {
+
+namespace {
+localtranscription::LocalSpeechModel toLocal(LocalSpeechModel model) {
+    return model == LocalSpeechModel::live ? localtranscription::LocalSpeechModel::live
+                                           : localtranscription::LocalSpeechModel::final;
+}
+} // namespace
+
+bool LocalSpeechToolkitAdapter::isInstalled(LocalSpeechModel model) const {
+    return localtranscription::LocalModelFiles::isInstalled(toLocal(model));
+}
+
+std::unique_ptr<livetranscription::LiveTranscriber>
+LocalSpeechToolkitAdapter::makeLiveTranscriber(audiocapture::TrackKind track) {
+    return std::make_unique<localtranscription::LocalLiveTranscriber>(
+        track, localtranscription::LocalSpeechEngine::shared(), true);
+}
+
+} // namespace app

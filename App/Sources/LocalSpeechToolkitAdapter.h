@@ -1,0 +1,17 @@
+#pragma once
+
+#include "App/Sources/LaterServices.h"
+
+namespace app {
+
+// The "local" engine of the transcription settings on the on-device engine: a model counts as
+// installed exactly when its files are complete and verified, and each live transcriber borrows a
+// recogniser of the shared engine, with segmenting on.
+class LocalSpeechToolkitAdapter : public LocalSpeechToolkit {
+public:
+    bool isInstalled(LocalSpeechModel model) const override;
+    std::unique_ptr<livetranscription::LiveTranscriber>
+    makeLiveTranscriber(audiocapture::TrackKind track) override;
+};
+
+} // namespace app

@@ -1,0 +1,238 @@
+// The readers of attached files that need a library: PDF (poppler), images (tesseract over
+// leptonica) and Office documents (zip archives of XML).
+#include "AttachmentText.h"
+#include "Intelligence/BoundedZip.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <fcntl.h>
+#include <leptonica/allheaders.h>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <omp.h>
+#include <poppler-qt6.h>
+#include <sys/stat.h>
+#include <tesseract/baseapi.h>
+#include <unistd.h>
+
+namespace intelligence {
+
+namespace {
+
+const QString drawingNamespace = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+const QString wordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString odfTextNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+
+// Image files are read whole; larger ones are not recognised.
+constexpr qint64 maxImageBytes = 256ll << 20;
+
+void quietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        setMsgSeverity(L_SEVERITY_NONE);
+    });
+}
+
+// Opens `file` on the given path only when it is a regular file; a link, a device or a pipe put in
+// its place is never opened for reading.
+bool openRegular(const QString& path, QFile& file, qint64 maxSize) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> imageBytes(const QString& path) {
+    QFile file;
+    if (!openRegular(path, file, maxImageBytes)) return std::nullopt;
+    QByteArray bytes = file.read(maxImageBytes);
+    if (file.error() != QFileDevice::NoError || bytes.isEmpty()) return std::nullopt;
+    return bytes;
+}
+
+// The number a slide's name carries: all its numerals read as one decimal number; 0 when they do
+// not form one.
+qint64 slideNumber(const QString& name) {
+    QString numerals;
+    for (const QChar ch : name) {
+        if (ch.isNumber()) numerals += ch;
+    }
+    bool ok = false;
+    const qint64 number = numerals.toLongLong(&ok);
+    if (!ok) return 0;
+    for (const QChar ch : numerals) {
+        if (ch < u'0' || ch > u'9') return 0;
+    }
+    return number;
+}
+
+// The text runs (a:t) of a slide, in order. A damaged slide gives the runs before the damage.
+QStringList slideRuns(const QByteArray& xml) {
+    QXmlStreamReader reader(xml);
+    QStringList runs;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+        if (reader.name() == QLatin1String("t") && reader.namespaceUri() == drawingNamespace)
+            runs.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+    }
+    return runs;
+}
+
+// The paragraphs of a Word body (w:p with w:t, w:tab, w:br) or an OpenDocument text (text:p and
+// text:h with text:s, text:tab, text:line-break), one per line.
+QString paragraphs(const QByteArray& xml, bool word) {
+    const QString& ns = word ? wordNamespace : odfTextNamespace;
+    QXmlStreamReader reader(xml);
+    QStringList lines;
+    QString current;
+    int depth = 0; // paragraphs open around the reader
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.namespaceUri() == ns) {
+            const auto name = reader.name();
+            if (word ? name == QLatin1String("p")
+                     : (name == QLatin1String("p") || name == QLatin1String("h"))) {
+                if (depth == 0) current.clear();
+                ++depth;
+            } else if (word && name == QLatin1String("t")) {
+                current += reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (name == QLatin1String("tab")) {
+                current += QLatin1Char('\t');
+            } else if (word ? (name == QLatin1String("br") || name == QLatin1String("cr"))
+                            : name == QLatin1String("line-break")) {
+                current += QLatin1Char('\n');
+            } else if (!word && name == QLatin1String("s")) {
+                const int count = reader.attributes().value(ns, QStringLiteral("c")).toInt();
+                current += QString(std::clamp(count, 1, 1000), QLatin1Char(' '));
+            }
+        } else if (token == QXmlStreamReader::EndElement && reader.namespaceUri() == ns &&
+                   (reader.name() == QLatin1String("p") || (!word && reader.name() == QLatin1String("h")))) {
+            if (depth > 0 && --depth == 0) lines.append(current);
+        } else if (token == QXmlStreamReader::Characters && !word && depth > 0) {
+            current += reader.text();
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+std::optional<QString> AttachmentText::pdf(const QString& path) {
+    quietLibraries();
+    QFile file;
+    if (!openRegular(path, file, std::numeric_limits<qint64>::max())) return std::nullopt;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
+    if (!document || document->isLocked()) return std::nullopt;
+    QStringList pages;
+    for (int i = 0; i < document->numPages(); ++i) {
+        const std::unique_ptr<Poppler::Page> page = document->page(i);
+        if (page) pages.append(page->text(QRectF()));
+    }
+    return pages.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> AttachmentText::recognize(const QString& path) {
+    quietLibraries();
+    const auto bytes = imageBytes(path);
+    if (!bytes) return std::nullopt;
+    const auto* data = reinterpret_cast<const l_uint8*>(bytes->constData());
+    l_int32 format = 0, width = 0, height = 0, bits = 0, samples = 0, colormap = 0;
+    if (pixReadHeaderMem(data, size_t(bytes->size()), &format, &width, &height, &bits, &samples, &colormap) !=
+        0)
+        return std::nullopt;
+    if (width <= 0 || height <= 0 || qint64(width) * height > maxImagePixels) return std::nullopt;
+    Pix* image = pixReadMem(data, size_t(bytes->size()));
+    if (!image) return std::nullopt;
+    const std::unique_ptr<Pix, void (*)(Pix*)> owned(image, [](Pix* p) { pixDestroy(&p); });
+
+    // The recogniser runs on one thread: its OpenMP workers spin while they wait, and on a busy
+    // machine (a meeting being recorded and transcribed) that makes one page take minutes. Its
+    // parallel regions name their own thread count, so only switching parallel levels off keeps
+    // them to the calling thread. That holds for the whole process; its other OpenMP users (the
+    // audio resampler, hashing) do not need the threads either.
+    omp_set_max_active_levels(0);
+    tesseract::TessBaseAPI api;
+    api.SetVariable("debug_file", "/dev/null");
+    if (api.Init(nullptr, "deu+eng", tesseract::OEM_DEFAULT) != 0) return std::nullopt;
+    api.SetImage(image);
+    if (api.Recognize(nullptr) != 0) return std::nullopt;
+    QStringList lines;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) {
+        do {
+            if (it->Empty(tesseract::RIL_TEXTLINE)) continue;
+            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!text) continue;
+            const QString line = QString::fromUtf8(text.get()).trimmed();
+            if (!line.isEmpty()) lines.append(line);
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    api.End();
+    if (lines.isEmpty()) return std::nullopt;
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> AttachmentText::slides(const QString& path) {
+    auto archive = BoundedZip::open(path);
+    if (!archive) return std::nullopt;
+    QStringList names;
+    for (const QString& name : archive->names()) {
+        if (name.startsWith(QLatin1String("ppt/slides/slide")) && name.endsWith(QLatin1String(".xml")))
+            names.append(name);
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return slideNumber(a) < slideNumber(b); });
+    QStringList lines;
+    try {
+        for (qsizetype position = 0; position < names.size(); ++position) {
+            const auto xml = archive->read(names.at(position));
+            if (!xml) continue;
+            const QStringList runs = slideRuns(*xml);
+            if (!runs.isEmpty())
+                lines.append(QStringLiteral("Folie %1: ").arg(position + 1) + runs.join(QLatin1Char(' ')));
+        }
+    } catch (const BoundedZip::LimitExceeded&) {
+        return std::nullopt;
+    }
+    if (lines.isEmpty()) return std::nullopt;
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> AttachmentText::document(const QString& path) {
+    auto archive = BoundedZip::open(path);
+    if (!archive) {
+        // Not an archive: plain UTF-8 text, unless it is rich text or markup, which is not read.
+        const auto text = utf8File(path);
+        if (!text) return std::nullopt;
+        const QString start = text->left(64).trimmed();
+        if (start.startsWith(QLatin1String("{\\rtf")) || start.startsWith(QLatin1Char('<')) ||
+            text->contains(QChar(0)))
+            return std::nullopt;
+        return text;
+    }
+    try {
+        if (archive->contains(QStringLiteral("word/document.xml"))) {
+            const auto xml = archive->read(QStringLiteral("word/document.xml"));
+            return xml ? std::optional<QString>(paragraphs(*xml, true)) : std::nullopt;
+        }
+        if (archive->contains(QStringLiteral("content.xml"))) {
+            const auto type = archive->read(QStringLiteral("mimetype"));
+            if (!type || !type->startsWith("application/vnd.oasis.opendocument.")) return std::nullopt;
+            const auto xml = archive->read(QStringLiteral("content.xml"));
+            return xml ? std::optional<QString>(paragraphs(*xml, false)) : std::nullopt;
+        }
+    } catch (const BoundedZip::LimitExceeded&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace intelligence

@@ -1,0 +1,287 @@
+#include "LocalTranscription/LocalModelInstaller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <algorithm>
+
+namespace localtranscription {
+
+namespace {
+
+QString text(const char* source) {
+    return QCoreApplication::translate("LocalModelInstaller", source);
+}
+
+bool admitted(const QUrl& url) {
+    if (url.scheme() == QLatin1String("https")) return true;
+    // Plain http only to this machine (the tests' server).
+    return url.scheme() == QLatin1String("http") &&
+           (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost"));
+}
+
+} // namespace
+
+// One install: the model's files one after another.
+class ModelDownload : public QObject {
+public:
+    ModelDownload(LocalModelInstaller& installer, QNetworkAccessManager& network, LocalSpeechModel model)
+        : QObject(&installer), installer_(installer), network_(network), model_(model),
+          files_(LocalModelFiles::catalogue().files(model)) {
+        for (const ModelFile& f : files_)
+            total_ += std::max<qint64>(f.size, 0);
+    }
+
+    void start() {
+        try {
+            LocalModelFiles::prepareDirectory();
+        } catch (const support::Error& error) {
+            return fail(error.description());
+        }
+        for (const ModelFile& f : files_)
+            if (f.size <= 0 || f.sha256.size() != 64 || !admitted(f.url))
+                return fail(text("Für diese Modelldatei ist keine geprüfte Quelle hinterlegt."));
+        next();
+    }
+
+    void cancel() {
+        cancelled_ = true;
+        if (reply_)
+            reply_->abort();
+        else
+            end(InstallState::missing());
+    }
+
+private:
+    QString target(const ModelFile& f) const {
+        return LocalModelFiles::directory() + QLatin1Char('/') + f.path;
+    }
+
+    void next() {
+        while (index_ < files_.size() && LocalModelFiles::isVerified(files_[index_])) {
+            done_ += files_[index_].size;
+            ++index_;
+        }
+        report();
+        if (index_ == files_.size()) {
+            installer_.downloaded(model_);
+            return;
+        }
+        const ModelFile& f = files_[index_];
+        QDir().mkpath(QFileInfo(target(f)).path());
+        partial_ = std::make_unique<QFile>(target(f) + QStringLiteral(".partial"));
+        if (!partial_->open(QIODevice::ReadWrite))
+            return fail(text("Die Modelldatei kann nicht geschrieben werden."));
+        offset_ = partial_->size();
+        if (offset_ >= f.size) {
+            // Nothing left to fetch, or more than the file can have: start over.
+            partial_->resize(0);
+            offset_ = 0;
+        }
+        partial_->seek(offset_);
+        QNetworkRequest request(f.url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        if (offset_ > 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(offset_) + '-');
+        reply_ = network_.get(request);
+        started_ = false;
+        connect(reply_, &QNetworkReply::readyRead, this, [this] { receive(); });
+        connect(reply_, &QNetworkReply::finished, this, [this] { fileEnded(); });
+    }
+
+    bool begin() {
+        if (started_) return true;
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (offset_ > 0 && status == 206 &&
+            reply_->rawHeader("Content-Range").startsWith("bytes " + QByteArray::number(offset_) + '-')) {
+            started_ = true;
+        } else if (status == 200) {
+            // The server sends the whole file: the part already here is thrown away.
+            partial_->resize(0);
+            partial_->seek(0);
+            offset_ = 0;
+            started_ = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void receive() {
+        if (!begin()) return;
+        const QByteArray bytes = reply_->readAll();
+        if (partial_->write(bytes) != bytes.size()) {
+            failure_ = text("Die Modelldatei kann nicht geschrieben werden.");
+            reply_->abort();
+            return;
+        }
+        const ModelFile& f = files_[index_];
+        if (partial_->pos() > f.size) {
+            failure_ = text("Die Modelldatei ist größer als erwartet.");
+            reply_->abort();
+            return;
+        }
+        report(partial_->pos());
+    }
+
+    void fileEnded() {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->deleteLater();
+        if (cancelled_) return end(InstallState::missing());
+        if (!failure_.isEmpty()) return fail(failure_);
+        if (reply->error() == QNetworkReply::NoError && begin()) {
+            const QByteArray rest = reply->readAll();
+            partial_->write(rest);
+        }
+        if (reply->error() != QNetworkReply::NoError || !started_) {
+            partial_->close();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return fail(
+                status >= 400
+                    ? text("Der Download ist fehlgeschlagen (HTTP %1).").arg(status)
+                    : text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt."));
+        }
+        const ModelFile& f = files_[index_];
+        const QString partialPath = partial_->fileName();
+        partial_->close();
+        partial_.reset();
+        // Checked under its final name's sibling, then moved into place in one step.
+        const ModelFile check{f.path + QStringLiteral(".partial"), f.url, f.size, f.sha256};
+        if (!LocalModelFiles::isVerified(check)) {
+            QFile::remove(partialPath);
+            return fail(text("Die heruntergeladene Modelldatei ist beschädigt (Prüfsumme falsch)."));
+        }
+        QFile::remove(target(f));
+        if (!QFile::rename(partialPath, target(f)))
+            return fail(text("Die Modelldatei kann nicht gespeichert werden."));
+        done_ += f.size;
+        ++index_;
+        next();
+    }
+
+    void report(qint64 current = 0) {
+        if (total_ > 0)
+            installer_.progress(model_, static_cast<double>(done_ + current) / static_cast<double>(total_),
+                                false);
+    }
+    void fail(const QString& message) { end(InstallState::failed(message)); }
+    void end(const InstallState& state) {
+        partial_.reset();
+        installer_.finished(model_, state);
+    }
+
+    LocalModelInstaller& installer_;
+    QNetworkAccessManager& network_;
+    const LocalSpeechModel model_;
+    const QList<ModelFile> files_;
+    qsizetype index_ = 0;
+    qint64 total_ = 0;
+    qint64 done_ = 0;
+    qint64 offset_ = 0;
+    bool started_ = false;
+    bool cancelled_ = false;
+    QString failure_;
+    std::unique_ptr<QFile> partial_;
+    QNetworkReply* reply_ = nullptr;
+};
+
+LocalModelInstaller::LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engine, QObject* parent)
+    : QObject(parent), engine_(std::move(engine)), network_(new QNetworkAccessManager(this)) {
+    network_->setCookieJar(nullptr);
+    refresh();
+}
+
+LocalModelInstaller::~LocalModelInstaller() = default;
+
+void LocalModelInstaller::refresh() {
+    for (LocalSpeechModel model : allLocalSpeechModels)
+        if (!tasks_.contains(model))
+            setState(model, LocalModelFiles::isInstalled(model) ? InstallState::installed()
+                                                                : InstallState::missing());
+}
+
+void LocalModelInstaller::setState(LocalSpeechModel model, const InstallState& state) {
+    if (states_.value(model) == state && states_.contains(model)) return;
+    states_.insert(model, state);
+    emit statesChanged();
+}
+
+void LocalModelInstaller::install(LocalSpeechModel model) {
+    if (tasks_.contains(model)) return;
+    setState(model, InstallState::downloading(0.0, false));
+    auto* download = new ModelDownload(*this, *network_, model);
+    tasks_.insert(model, download);
+    download->start();
+}
+
+void LocalModelInstaller::cancel(LocalSpeechModel model) {
+    if (const QPointer<ModelDownload> task = tasks_.value(model)) task->cancel();
+}
+
+void LocalModelInstaller::remove(LocalSpeechModel model) {
+    cancel(model);
+    QPointer<LocalModelInstaller> self(this);
+    std::shared_ptr<LocalSpeechEngine> engine = engine_;
+    engine->removeModel(model).then(this, [self, engine, model](QFuture<void> removal) {
+        try {
+            removal.waitForFinished();
+        } catch (...) {
+            // Whatever is left shows in the refresh.
+        }
+        if (!self) return;
+        self->refresh();
+        engine->prepare().then(self.data(), [self, model](QFuture<void> prepared) {
+            try {
+                prepared.waitForFinished();
+            } catch (...) {
+            }
+            if (self) emit self->removed(model);
+        });
+    });
+}
+
+void LocalModelInstaller::progress(LocalSpeechModel model, double fraction, bool preparing) {
+    if (state(model).kind != InstallState::Kind::downloading) return;
+    setState(model, InstallState::downloading(std::clamp(fraction, 0.0, 1.0), preparing));
+}
+
+void LocalModelInstaller::downloaded(LocalSpeechModel model) {
+    setState(model, InstallState::downloading(1.0, true));
+    QPointer<LocalModelInstaller> self(this);
+    engine_->prepare().then(this, [self, model](QFuture<void> prepared) {
+        if (!self || !self->tasks_.contains(model)) return; // cancelled meanwhile
+        try {
+            prepared.waitForFinished();
+        } catch (const support::Error& error) {
+            return self->finished(model, InstallState::failed(error.description()));
+        } catch (const std::exception& error) {
+            return self->finished(model, InstallState::failed(QString::fromLocal8Bit(error.what())));
+        }
+        self->finished(model, LocalModelFiles::isInstalled(model)
+                                  ? InstallState::installed()
+                                  : InstallState::failed(QStringLiteral("incomplete")));
+    });
+}
+
+void LocalModelInstaller::finished(LocalSpeechModel model, const InstallState& state) {
+    if (const QPointer<ModelDownload> task = tasks_.take(model)) task->deleteLater();
+    setState(model, state);
+}
+
+void LocalModelInstaller::install(const QString& model) {
+    if (const std::optional<LocalSpeechModel> m = localSpeechModel(model)) install(*m);
+}
+void LocalModelInstaller::cancel(const QString& model) {
+    if (const std::optional<LocalSpeechModel> m = localSpeechModel(model)) cancel(*m);
+}
+void LocalModelInstaller::remove(const QString& model) {
+    if (const std::optional<LocalSpeechModel> m = localSpeechModel(model)) remove(*m);
+}
+
+} // namespace localtranscription

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "LocalTranscription/LocalModelFiles.h"
+#include "LocalTranscription/LocalSpeechEngine.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace localtranscription {
+
+class ModelDownload;
+
+// The install state of one model.
+struct InstallState {
+    enum class Kind { downloading, failed, missing, installed };
+    Kind kind = Kind::missing;
+    double fraction = 0.0;  // downloading: 0...1
+    bool preparing = false; // downloading: listing or preparing rather than fetching
+    QString message;        // failed
+
+    static InstallState downloading(double fraction, bool preparing) {
+        return {Kind::downloading, fraction, preparing, {}};
+    }
+    static InstallState failed(const QString& message) { return {Kind::failed, 0.0, false, message}; }
+    static InstallState missing() { return {}; }
+    static InstallState installed() { return {Kind::installed, 0.0, false, {}}; }
+    bool operator==(const InstallState&) const = default;
+};
+
+// Downloads, verifies and removes the on-device models, one install state per model. Each file of
+// the model's table is fetched into "<name>.partial" beside its place (an interrupted download
+// resumes with a range request; a server that answers with the whole file restarts it), checked
+// against its pinned size and SHA-256, and only then renamed into place; a file that fails the
+// check is deleted. Afterwards the engine loads what is installed. Main thread only.
+class LocalModelInstaller : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engine, QObject* parent = nullptr);
+    ~LocalModelInstaller() override;
+
+    // Re-reads the state of every model that is not being installed.
+    void refresh();
+    InstallState state(LocalSpeechModel model) const { return states_.value(model, InstallState::missing()); }
+    bool isInstalled(LocalSpeechModel model) const {
+        return state(model).kind == InstallState::Kind::installed;
+    }
+    bool isRunning(LocalSpeechModel model) const { return tasks_.contains(model); }
+    // Starts downloading and installing, unless an install of the model runs already.
+    void install(LocalSpeechModel model);
+    // Ends a running install; the state becomes `missing`.
+    void cancel(LocalSpeechModel model);
+    // Cancels a running install, lets the engine let go, deletes the model and loads what is left.
+    void remove(LocalSpeechModel model);
+
+    // For the settings rows: the model's raw value.
+    Q_INVOKABLE void install(const QString& model);
+    Q_INVOKABLE void cancel(const QString& model);
+    Q_INVOKABLE void remove(const QString& model);
+
+signals:
+    void statesChanged();
+    // A removal has finished (files deleted, engine prepared again).
+    void removed(localtranscription::LocalSpeechModel model);
+
+private:
+    friend class ModelDownload;
+    void setState(LocalSpeechModel model, const InstallState& state);
+    void progress(LocalSpeechModel model, double fraction, bool preparing);
+    void downloaded(LocalSpeechModel model);
+    void finished(LocalSpeechModel model, const InstallState& state);
+
+    std::shared_ptr<LocalSpeechEngine> engine_;
+    QNetworkAccessManager* network_;
+    QHash<LocalSpeechModel, InstallState> states_;
+    QHash<LocalSpeechModel, QPointer<ModelDownload>> tasks_;
+};
+
+} // namespace localtranscription

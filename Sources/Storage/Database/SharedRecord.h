@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace storage {
+
+// A record held by reference, so that the values that carry the same record (the tasks of one
+// meeting in the task list) share one copy of it instead of each holding its own. Never empty;
+// read-only; compared by the record's value.
+template <class R> class SharedRecord {
+public:
+    SharedRecord() : record_(std::make_shared<const R>()) {}
+    SharedRecord(R record) : record_(std::make_shared<const R>(std::move(record))) {}
+
+    const R& get() const { return *record_; }
+    const R& operator*() const { return *record_; }
+    const R* operator->() const { return record_.get(); }
+    operator const R&() const { return *record_; }
+
+    friend bool operator==(const SharedRecord& a, const SharedRecord& b) {
+        return a.record_ == b.record_ || *a.record_ == *b.record_;
+    }
+    friend bool operator==(const SharedRecord& a, const R& b) { return *a.record_ == b; }
+
+private:
+    std::shared_ptr<const R> record_;
+};
+
+} // namespace storage

@@ -1,0 +1,240 @@
+#include "Intelligence/AttachmentText.h"
+
+#include "Support/Graphemes.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using intelligence::AttachmentText;
+using testsupport::TempDir;
+
+namespace {
+
+QString write(const TempDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.file(name);
+    testsupport::writeFile(path, bytes);
+    return path;
+}
+
+// An Office file built by make_office.py.
+QString office(const TempDir& dir, const QString& kind, const QString& name) {
+    const QString path = dir.file(name);
+    testsupport::run(testsupport::python(),
+                     {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/intelligence/make_office.py"), kind, path});
+    return path;
+}
+
+std::optional<QString> read(const QString& path) {
+    return AttachmentText::read(path);
+}
+
+// Resident memory at its peak so far, in MiB.
+long peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+TEST(AttachmentCleanTest, LinesAndBlanks) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("a\u00A0b"), "a b"},
+        {"  eins \t\nzwei\t", "eins\nzwei"},
+        {"a\n\n\n\n\n\nb", "a\n\nb"},
+        {"a\r\nb\r\nc", "a\n\nb\n\nc"},
+        {"a\r\n\r\nb", "a\n\nb"},
+        {QStringLiteral("a\u2028b\u0085c"), "a\nb\nc"},
+        {QStringLiteral("\n \u3000 x \u2003\n\n"), "x"},
+        {" \n\t\n ", ""},
+    };
+    for (const auto& [text, cleaned] : cases)
+        EXPECT_EQ(AttachmentText::clean(text), cleaned) << text.toStdString();
+}
+
+TEST(AttachmentTextTest, TextFilesAndTheCap) {
+    TempDir dir;
+    EXPECT_EQ(read(write(dir, "Notiz.TXT", "  Größe \r\nMaß")), "Größe\n\nMaß");
+    EXPECT_EQ(read(write(dir, "daten.json", "\xEF\xBB\xBF{\"a\": 1}")), "{\"a\": 1}")
+        << "the byte order mark is dropped";
+    EXPECT_EQ(read(write(dir, "latin1.txt",
+                         "Gr\xF6\xDF"
+                         "e")),
+              std::nullopt)
+        << "UTF-8 only";
+    EXPECT_EQ(read(write(dir, "cut.md", "ab\xC3")), std::nullopt);
+    EXPECT_EQ(read(write(dir, "leer.csv", "  \n\t\n  \r\n")), std::nullopt);
+    EXPECT_EQ(read(dir.file("fehlt.txt")), std::nullopt);
+
+    const QByteArray long70k = QByteArray(70000, 'x');
+    EXPECT_EQ(read(write(dir, "lang.log", long70k)), QString(60000, QLatin1Char('x')));
+    EXPECT_EQ(read(write(dir, "genau.txt", QByteArray(60000, 'y'))), QString(60000, QLatin1Char('y')));
+    // A family emoji of seven code points counts as one character.
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+    const QString text = QString(59999, QLatin1Char('z')) + family + QStringLiteral("überzählig");
+    const auto capped = read(write(dir, "emoji.txt", text.toUtf8()));
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(*capped, QString(59999, QLatin1Char('z')) + family);
+    EXPECT_EQ(support::graphemeCount(*capped), 60000);
+}
+
+TEST(AttachmentTextTest, OnlyTheGivenRegularFile) {
+    TempDir dir;
+    const QString target = write(dir, "echt.txt", "geheim");
+    ASSERT_TRUE(QFile::link(target, dir.file("verweis.txt")));
+    EXPECT_EQ(read(dir.file("verweis.txt")), std::nullopt) << "a link is not followed";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("rohr.txt")).constData(), 0600), 0);
+    EXPECT_EQ(read(dir.file("rohr.txt")), std::nullopt) << "a pipe is not opened (and nothing blocks)";
+    EXPECT_EQ(read(dir.path()), std::nullopt);
+}
+
+TEST(AttachmentTextTest, PdfMadeByQt) {
+    TempDir dir;
+    const QString path = dir.file("Bericht.PDF");
+    testsupport::run(QStringLiteral(MAKE_TEST_PDF),
+                     {"-platform", "offscreen", path,
+                      QStringLiteral("Quartalsbericht Größe\nÜbergabe am Montag"),
+                      QStringLiteral("Zweite Seite mit Maßen")});
+    const auto text = read(path);
+    ASSERT_TRUE(text);
+    // Poppler ends each page's text with a line break, so the pages stand apart.
+    EXPECT_EQ(*text, "Quartalsbericht Größe\nÜbergabe am Montag\n\nZweite Seite mit Maßen");
+
+    EXPECT_EQ(read(write(dir, "kaputt.pdf", "%PDF-1.4\nkein PDF")), std::nullopt);
+
+    // The PDF reader itself opens only the given regular file.
+    ASSERT_TRUE(QFile::link(path, dir.file("verweis.pdf")));
+    EXPECT_EQ(AttachmentText::pdf(dir.file("verweis.pdf")), std::nullopt) << "a link is not followed";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("rohr.pdf")).constData(), 0600), 0);
+    EXPECT_EQ(AttachmentText::pdf(dir.file("rohr.pdf")), std::nullopt) << "a pipe is not opened";
+}
+
+TEST(AttachmentTextTest, GermanTextInAnImage) {
+    TempDir dir;
+    const QString path = dir.file("Foto.PNG");
+    testsupport::run(QStringLiteral("/usr/bin/convert"),
+                     {"-size", "1600x420", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "48", "-fill",
+                      "black", "-annotate", "+40+100", "Die Übergabe der Unterlagen", "-annotate", "+40+200",
+                      "erfolgt am Donnerstag für", "-annotate", "+40+300", "alle Größen und Maße.", path});
+    const auto text = read(path);
+    ASSERT_TRUE(text);
+    const QStringList expected =
+        QStringLiteral("Die Übergabe der Unterlagen erfolgt am Donnerstag für alle Größen "
+                       "und Maße")
+            .split(' ');
+    const QStringList lines = text->split('\n');
+    EXPECT_EQ(lines.size(), 3) << text->toStdString();
+    QSet<QString> words;
+    for (const QString& word : text->split(QRegularExpression("[\\s.]+"), Qt::SkipEmptyParts))
+        words.insert(word);
+    qsizetype found = 0;
+    for (const QString& word : expected)
+        found += words.contains(word);
+    EXPECT_GE(found * 10, expected.size() * 8) << text->toStdString();
+
+    const QString blank = dir.file("leer.jpg");
+    testsupport::run(QStringLiteral("/usr/bin/convert"), {"-size", "400x300", "xc:white", blank});
+    EXPECT_EQ(read(blank), std::nullopt);
+    EXPECT_EQ(read(write(dir, "kein.png", "kein Bild")), std::nullopt);
+}
+
+// While every core is busy (a meeting being recorded and transcribed), recognition still takes
+// seconds, not minutes: the recogniser's worker threads must not fight the machine for it.
+TEST(AttachmentTextTest, RecognitionOnABusyMachine) {
+    TempDir dir;
+    const QString path = dir.file("Tafel.png");
+    testsupport::run(QStringLiteral("/usr/bin/convert"),
+                     {"-size", "1200x200", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "48", "-fill",
+                      "black", "-annotate", "+40+120", "Besprechung am Freitag", path});
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&stop] {
+            volatile unsigned long spin = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    QElapsedTimer timer;
+    timer.start();
+    const auto text = read(path);
+    const qint64 elapsed = timer.elapsed();
+    stop = true;
+    for (std::thread& thread : busy)
+        thread.join();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Freitag"))) << text->toStdString();
+    EXPECT_LT(elapsed, 15000);
+}
+
+TEST(AttachmentTextTest, SlidesInTheirOrder) {
+    TempDir dir;
+    const QString deck = office(dir, "deck", "Vortrag.pptx");
+    // Slide 2 has no text: positions, not file numbers; its position still counts. Entities are
+    // decoded once; "&amp;lt;" stays "&lt;".
+    EXPECT_EQ(read(deck), QStringLiteral("Folie 1: Umsatz R&D <neu> &lt; ä\nFolie 3: Ausblick 2026"));
+    EXPECT_EQ(AttachmentText::slides(write(dir, "kaputt.pptx", "PK\x03\x04 kaputt")), std::nullopt);
+}
+
+TEST(AttachmentTextTest, WordAndOpenDocument) {
+    TempDir dir;
+    const auto word = read(office(dir, "docx", "Protokoll.docx"));
+    EXPECT_EQ(word, QStringLiteral("Protokoll der Sitzung\nPunkt\tGröße & Maß\n\nEnde\nneue Zeile"));
+    EXPECT_EQ(read(office(dir, "odt", "Übersicht.odt")),
+              QStringLiteral("Übersicht\nErster Absatz,   mit Abstand\nZweiter\nAbsatz"));
+    // Without extension the content decides.
+    EXPECT_EQ(read(office(dir, "docx", "ohne-endung")), word);
+    EXPECT_EQ(read(write(dir, "notiz", "Nur Text")), "Nur Text");
+    EXPECT_EQ(read(write(dir, "brief.rtf", "{\\rtf1\\ansi Hallo}")), std::nullopt);
+    EXPECT_EQ(read(write(dir, "seite.html", "<html><body>Hallo</body></html>")), std::nullopt);
+    EXPECT_EQ(read(write(dir, "archiv.zip", QByteArray())), std::nullopt);
+}
+
+TEST(AttachmentTextTest, HostileArchivesFailCleanly) {
+    TempDir dir;
+    const struct {
+        const char* kind;
+        const char* name;
+    } bombs[] = {
+        {"bomb-size", "bombe.docx"},    // 300 MiB in one entry
+        {"bomb-ratio", "dicht.pptx"},   // 8 MiB packed a thousandfold
+        {"bomb-entries", "viele.pptx"}, // 10 002 entries
+        {"bomb-lying", "luegt.pptx"},   // declares 1000 bytes, holds 8 MiB
+        {"copy", "ohne-endung-bombe"},  // the content reader, with the first bomb
+    };
+    for (const auto& bomb : bombs) {
+        const QString path = QLatin1String(bomb.kind) == QLatin1String("copy")
+                                 ? dir.file(bomb.name)
+                                 : office(dir, bomb.kind, bomb.name);
+        if (QLatin1String(bomb.kind) == QLatin1String("copy")) {
+            ASSERT_TRUE(QFile::copy(dir.file("bombe.docx"), path));
+        }
+        const long before = peakMiB();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(read(path).has_value()) << bomb.kind;
+        EXPECT_LT(timer.elapsed(), 5000) << bomb.kind;
+        EXPECT_LT(peakMiB() - before, 32) << bomb.kind << ": nothing large was inflated";
+    }
+    // Entity expansion inside a document is bounded by the XML reader.
+    const long before = peakMiB();
+    const auto laughs = read(office(dir, "laughs", "lachen.docx"));
+    EXPECT_LT(peakMiB() - before, 32);
+    EXPECT_LE(laughs.value_or(QString()).size(), 100000);
+}
+
+TEST(AttachmentTextTest, InTheBackground) {
+    TempDir dir;
+    const QString path = write(dir, "a.txt", "Hintergrund");
+    QFuture<std::optional<QString>> future = AttachmentText::readInBackground(path);
+    future.waitForFinished();
+    EXPECT_EQ(future.result(), "Hintergrund");
+}

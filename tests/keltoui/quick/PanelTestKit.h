@@ -1,0 +1,116 @@
+#pragma once
+
+#include "KeltoUI/MenuBarPanel.h"
+#include "KeltoUI/Shell/AppShell.h"
+#include "KeltoUI/TitleBarControls.h"
+#include "KeltoUI/Updater/AppUpdater.h"
+#include "Support/Clock.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QVariantMap>
+#include <memory>
+
+// What the Qt Quick tests of the update banner and the menu-bar panel drive from QML (singleton
+// `PanelTestKit`): an updater over a scripted service (status document and a feed whose package
+// carries no signature, so the facility refuses it) and the shell's quit, recorded instead of
+// ending the test program.
+class PanelTestKit : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(keltoui::AppUpdater* updater READ updater NOTIFY updaterChanged)
+    Q_PROPERTY(int quits READ quits NOTIFY quitsChanged)
+    Q_PROPERTY(QVariant dismissedBuild READ dismissedBuild NOTIFY updaterChanged)
+
+public:
+    PanelTestKit() { reset(); }
+    ~PanelTestKit() override { keltoui::AppShell::resetForTest(); }
+
+    keltoui::AppUpdater* updater() const { return updater_.get(); }
+    int quits() const { return quits_; }
+    QVariant dismissedBuild() const { return settings_->value(keltoui::AppUpdater::dismissedBuildKey); }
+
+    // A fresh updater (nothing offered, started) and fresh quit hooks.
+    Q_INVOKABLE void reset() {
+        settings_ =
+            std::make_shared<QSettings>(dir_.filePath(QStringLiteral("updates.conf")), QSettings::IniFormat);
+        settings_->clear();
+        keltoui::AppUpdater::Parts parts;
+        parts.defaults = settings_;
+        parts.clock = &clock_;
+        parts.base = [] { return QUrl(QStringLiteral("https://api.halvorex.app")); };
+        parts.installed = 239;
+        parts.publicKey = QByteArray(32, 'k');
+        parts.downloadFolder = dir_.path();
+        parts.open = [](const QString&) { return true; };
+        parts.fetch = [](const zenthaccess::HttpRequest& request, zenthaccess::TransportCallback done) {
+            if (request.url.path().endsWith(QLatin1String("appcast.xml")))
+                done(zenthaccess::HttpAnswer{
+                    "<rss version=\"2.0\" "
+                    "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                    "<channel><item><enclosure url=\"https://downloads.example/veskara.deb\" "
+                    "sparkle:version=\"240\"/></item></channel></rss>",
+                    200});
+            else
+                done(zenthaccess::TransportFailure{});
+        };
+        updater_ = std::make_unique<keltoui::AppUpdater>(std::move(parts));
+        updater_->start();
+        quits_ = 0;
+        keltoui::AppShell::resetForTest();
+        keltoui::AppShell::hooks().terminate = [this] {
+            ++quits_;
+            emit quitsChanged();
+        };
+        emit updaterChanged();
+        emit quitsChanged();
+    }
+    // The status service names `build` with `version` as the newest release.
+    Q_INVOKABLE void publish(int build, const QString& version) {
+        updater_->apply({keltoui::AppUpdates::Release{
+            version, build, QDateTime(QDate(2025, 3, 1), QTime(0, 0), QTimeZone::utc())}});
+    }
+    Q_INVOKABLE void publishNothing() { updater_->apply({}); }
+
+    // Opens the menu-bar panel window with `content` for a click at (x, y): what it shows.
+    Q_INVOKABLE QVariantMap openPanel(const QUrl& content, int x, int y) {
+        if (!panel_) panel_ = std::make_unique<keltoui::MenuBarPanel>(*qmlEngine(this), content);
+        panel_->toggle(QPoint(x, y));
+        return panelState();
+    }
+    Q_INVOKABLE QVariantMap togglePanel(int x, int y) {
+        panel_->toggle(QPoint(x, y));
+        return panelState();
+    }
+    // Whether a double click at (x, y) of `item` would reach a control of its window.
+    Q_INVOKABLE bool titleBarControlAt(QQuickItem* item, qreal x, qreal y) const {
+        return keltoui::TitleBarControls::isControlAt(item->window(), item->mapToScene(QPointF(x, y)));
+    }
+    QVariantMap panelState() const {
+        const QQuickWindow* window = panel_->window();
+        return {{"shown", window->isVisible()},
+                {"x", window->x()},
+                {"y", window->y()},
+                {"width", window->width()},
+                {"height", window->height()},
+                {"popup",
+                 window->flags().testFlag(Qt::Popup) && window->flags().testFlag(Qt::FramelessWindowHint)},
+                {"contentHeight", panel_->content() ? panel_->content()->height() : -1.0}};
+    }
+
+signals:
+    void updaterChanged();
+    void quitsChanged();
+
+private:
+    QTemporaryDir dir_;
+    support::ManualClock clock_;
+    std::shared_ptr<QSettings> settings_;
+    std::unique_ptr<keltoui::AppUpdater> updater_;
+    std::unique_ptr<keltoui::MenuBarPanel> panel_;
+    int quits_ = 0;
+};

@@ -1,0 +1,283 @@
+// The updater against a local stand-in of the update service (update_server.py), over the real
+// network transport; packages are signed by Python's `cryptography`, not by our own code.
+#include "KeltoUI/Updater/AppUpdater.h"
+#include "KeltoUI/Updater/UpdateFeedBridge.h"
+#include "KeltoUI/Updater/UpdateSignature.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using keltoui::AppUpdater;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString here = QStringLiteral(VESKARA_TEST_SOURCE_DIR "/keltoui/updater/");
+
+// One update_server.py over a folder of its own.
+class UpdateServer {
+public:
+    bool start() {
+        process_.setProgram(testsupport::python());
+        process_.setArguments({here + "update_server.py", dir_.path()});
+        process_.start();
+        if (!process_.waitForStarted(5000)) return false;
+        if (!testsupport::processEventsUntil([this] { return process_.canReadLine(); }, 10000)) return false;
+        const QByteArray line = process_.readLine().trimmed();
+        if (!line.startsWith("PORT ")) return false;
+        port_ = line.mid(5).toInt();
+        return port_ > 0;
+    }
+    ~UpdateServer() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(3000);
+    }
+    int port() const { return port_; }
+    QString root(const char* host = "127.0.0.1") const {
+        return QStringLiteral("http://%1:%2").arg(host).arg(port_);
+    }
+    void put(const QString& path, const QByteArray& bytes) {
+        const QString file = dir_.file(path);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        testsupport::writeFile(file, bytes);
+    }
+    QString file(const QString& path) const { return dir_.file(path); }
+    // Every request so far: {path, host, authorization}.
+    QJsonArray log() { return QJsonDocument::fromJson(call("GET", "/_log")).array(); }
+    void resetLog() { call("POST", "/_reset"); }
+
+private:
+    QByteArray call(const char* method, const char* path) {
+        static const char* script = "import sys, urllib.request\n"
+                                    "r = urllib.request.Request(sys.argv[2], method=sys.argv[1])\n"
+                                    "sys.stdout.write(urllib.request.urlopen(r).read().decode())\n";
+        return testsupport::run(testsupport::python(), {"-c", script, method, root() + path}).out;
+    }
+
+    testsupport::TempDir dir_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+QString python(const QStringList& arguments) {
+    return QString::fromUtf8(testsupport::run(testsupport::python(), arguments).out).trimmed();
+}
+
+class UpdateServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(elsewhere.start());
+        publicKey = QByteArray::fromBase64(
+            python({here + "update_keys.py", "new", keys.file("maker.key")}).toLatin1());
+        ASSERT_EQ(publicKey.size(), 32);
+        service.put("api/updates/veskara/linux/status.json",
+                    R"({"latest": {"version": "2.4", "build": 240, "date": "2025-03-01"}})");
+        ::chmod(QFile::encodeName(downloads.path()).constData(), 0700);
+    }
+
+    // A package at `path` of `server`, signed with `key` (none: unsigned), named in the appcast.
+    void offer(UpdateServer& server, const QString& host, const QString& path, const char* key,
+               const QByteArray& bytes = "the package of build 240\n") {
+        server.put(path, bytes);
+        QString signature;
+        if (key) signature = python({here + "update_keys.py", "sign", keys.file(key), server.file(path)});
+        const QString url = QStringLiteral("http://%1:%2/%3").arg(host).arg(server.port()).arg(path);
+        const QString signatureAttribute =
+            signature.isEmpty() ? QString() : QStringLiteral(" sparkle:edSignature=\"%1\"").arg(signature);
+        service.put("api/updates/veskara/linux/appcast.xml", QStringLiteral(R"(<?xml version="1.0"?>
+<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+<item><title>2.3</title><enclosure url="%1.old" sparkle:version="230" length="1"/></item>
+<item><title>2.4</title><enclosure url="%1" sparkle:version="240" sparkle:shortVersionString="2.4"
+ length="%2" type="application/vnd.debian.binary-package"%3/></item>
+</channel></rss>)")
+                                                               .arg(url)
+                                                               .arg(bytes.size())
+                                                               .arg(signatureAttribute)
+                                                               .toUtf8());
+    }
+
+    std::unique_ptr<AppUpdater> make() {
+        AppUpdater::Parts parts;
+        parts.credential = [this] { return credential; };
+        parts.defaults = std::make_shared<QSettings>(keys.file("veskara.conf"), QSettings::IniFormat);
+        parts.fetch = transport.sender();
+        parts.base = [this] { return QUrl(service.root() + "/api"); };
+        parts.installed = 239;
+        parts.publicKey = publicKey;
+        parts.downloadFolder = downloads.path();
+        parts.open = [this](const QString& path) {
+            opened << path;
+            return openSucceeds;
+        };
+        parts.allowLoopback = true;
+        auto updater = std::make_unique<AppUpdater>(std::move(parts));
+        updater->start();
+        return updater;
+    }
+
+    // Checks, offers and runs "Jetzt aktualisieren" to its end.
+    void updateNow(AppUpdater& updater) {
+        bool checked = false;
+        updater.check([&] { checked = true; });
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+        ASSERT_TRUE(updater.available());
+        updater.updateNow();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !updater.installing(); }));
+    }
+
+    QStringList authorizedPaths(UpdateServer& server) {
+        QStringList paths;
+        for (const QJsonValue& entry : server.log())
+            if (!entry[QStringLiteral("authorization")].isNull())
+                paths << entry[QStringLiteral("host")].toString() + entry[QStringLiteral("path")].toString() +
+                             " " + entry[QStringLiteral("authorization")].toString();
+        return paths;
+    }
+
+    UpdateServer service;
+    UpdateServer elsewhere;
+    testsupport::TempDir keys;
+    testsupport::TempDir downloads;
+    QByteArray publicKey;
+    zenthaccess::NetworkTransport transport;
+    QStringList opened;
+    bool openSucceeds = true;
+    std::optional<QString> credential = QStringLiteral("secret-credential");
+};
+
+} // namespace
+
+TEST_F(UpdateServiceTest, SignedPackageIsVerifiedThenHandedToTheDesktop) {
+    offer(service, "127.0.0.1", "packages/veskara_2.4_amd64.deb", "maker.key");
+    auto updater = make();
+    updateNow(*updater);
+    EXPECT_EQ(updater->installPhase(), "opened");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], downloads.file("veskara-update-240.deb"));
+    QFile file(opened[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the package of build 240\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(opened[0]).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+    EXPECT_FALSE(info.st_mode & S_IXUSR);
+    EXPECT_EQ(testsupport::entries(downloads.path()), QStringList{"veskara-update-240.deb"});
+}
+
+TEST_F(UpdateServiceTest, WithoutTheDesktopsHandlerThePackageStaysAndTheLineSaysWhere) {
+    offer(service, "127.0.0.1", "packages/veskara_2.4_amd64.deb", "maker.key");
+    openSucceeds = false;
+    auto updater = make();
+    updateNow(*updater);
+    EXPECT_EQ(updater->installPhase(), "saved");
+    EXPECT_TRUE(updater->installText().contains(downloads.file("veskara-update-240.deb")));
+}
+
+TEST_F(UpdateServiceTest, PackagesWithoutAValidSignatureAreNeverOfferedForInstall) {
+    ASSERT_FALSE(python({here + "update_keys.py", "new", keys.file("stranger.key")}).isEmpty());
+    struct Case {
+        const char* name;
+        const char* key;
+        bool tamper;
+    };
+    const Case cases[] = {{"unsigned", nullptr, false},
+                          {"foreign key", "stranger.key", false},
+                          {"changed after signing", "maker.key", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        offer(service, "127.0.0.1", "packages/veskara_2.4_amd64.deb", c.key);
+        if (c.tamper) service.put("packages/veskara_2.4_amd64.deb", "the package of build 24O\n");
+        auto updater = make();
+        updateNow(*updater);
+        EXPECT_EQ(updater->installPhase(), "refused");
+        EXPECT_FALSE(updater->canInstall());
+        EXPECT_TRUE(updater->available());
+        EXPECT_FALSE(updater->installText().isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(testsupport::entries(downloads.path()).isEmpty());
+    }
+}
+
+TEST_F(UpdateServiceTest, WithoutABuiltInKeyNothingVerifies) {
+    offer(service, "127.0.0.1", "packages/veskara_2.4_amd64.deb", "maker.key");
+    publicKey.clear();
+    if (!keltoui::UpdateSignature::builtInKey().isEmpty()) GTEST_SKIP() << "this build has a maker's key";
+    auto updater = make();
+    updateNow(*updater);
+    EXPECT_EQ(updater->installPhase(), "refused");
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdateServiceTest, TheCredentialGoesOnlyToTheServicesOwnHost) {
+    struct Case {
+        const char* name;
+        UpdateServer* server;
+        const char* host;
+    };
+    const Case cases[] = {{"same host and port", &service, "127.0.0.1"},
+                          {"other host name, same port", &service, "localhost"},
+                          {"same host, other port", &elsewhere, "127.0.0.1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.resetLog();
+        elsewhere.resetLog();
+        offer(*c.server, c.host, "packages/veskara_2.4_amd64.deb", "maker.key");
+        auto updater = make();
+        updateNow(*updater);
+        EXPECT_EQ(updater->installPhase(), "opened");
+        const QString base = QStringLiteral("127.0.0.1:%1").arg(service.port());
+        QStringList expected{base + "/api/updates/veskara/linux/status.json Token secret-credential",
+                             base + "/api/updates/veskara/linux/appcast.xml Token secret-credential"};
+        if (c.server == &service && QLatin1String(c.host) == QLatin1String("127.0.0.1"))
+            expected << base + "/packages/veskara_2.4_amd64.deb Token secret-credential";
+        EXPECT_EQ(authorizedPaths(service), expected);
+        EXPECT_EQ(authorizedPaths(elsewhere), QStringList());
+    }
+}
+
+TEST_F(UpdateServiceTest, ARedirectElsewhereDoesNotTakeTheCredentialAlong) {
+    service.put("api/updates/veskara/linux/status.json.redirect", elsewhere.root().toUtf8() + "/status.json");
+    elsewhere.put("status.json", R"({"latest": {"version": "2.4", "build": 240, "date": "2025-03-01"}})");
+    auto updater = make();
+    bool checked = false;
+    updater->check([&] { checked = true; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+    EXPECT_EQ(authorizedPaths(elsewhere), QStringList());
+    // Not followed with the credential: the check failed, silently.
+    EXPECT_FALSE(updater->available());
+
+    // Signed out, the same redirect is followed.
+    credential.reset();
+    checked = false;
+    updater->check([&] { checked = true; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+    EXPECT_TRUE(updater->available());
+    EXPECT_EQ(elsewhere.log().size(), 1);
+}
+
+TEST_F(UpdateServiceTest, ARedirectWithinTheServiceKeepsTheCredential) {
+    service.put("api/updates/veskara/linux/status.json.redirect",
+                service.root().toUtf8() + "/moved/status.json");
+    service.put("moved/status.json", R"({"latest": {"version": "2.4", "build": 240, "date": "2025-03-01"}})");
+    auto updater = make();
+    bool checked = false;
+    updater->check([&] { checked = true; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+    EXPECT_TRUE(updater->available());
+    const QString base = QStringLiteral("127.0.0.1:%1").arg(service.port());
+    EXPECT_EQ(authorizedPaths(service),
+              (QStringList{base + "/api/updates/veskara/linux/status.json Token secret-credential",
+                           base + "/moved/status.json Token secret-credential"}));
+}
