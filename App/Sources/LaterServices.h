@@ -1,6 +1,9 @@
 #pragma once
 
 #include "AudioCapture/TrackKind.h"
+#include "BatchTranscription/BatchTranscriber.h"
+#include "BatchTranscription/Poller.h"
+#include "Intelligence/OpenRouterClient.h"
 #include "LiveTranscription/LiveTranscriber.h"
 
 #include <QDateTime>
@@ -8,7 +11,6 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,45 +103,24 @@ public:
 
 namespace app {
 
-// The post-meeting transcription providers; stored by their texts.
-enum class BatchProvider { soniox, deepgram, assemblyAI, openRouterDeepgram, openRouterAssemblyAI, local };
-
-QString toString(BatchProvider provider);
-// Exactly "soniox", "deepgram", "assemblyai", "openrouter-deepgram", "openrouter-assemblyai", "local".
-std::optional<BatchProvider> batchProviderFromString(const QString& text);
-// The providers the settings offer.
-bool isOffered(BatchProvider provider);
-
-// A post-meeting transcription with speaker labels.
-class BatchTranscriber {
-public:
-    virtual ~BatchTranscriber() = default;
-    virtual BatchProvider provider() const = 0;
-};
-
-// A chat-completions client of the AI gateway.
-class AIClient {
-public:
-    virtual ~AIClient() = default;
-};
-
-// How a batch client waits for the service's result.
-struct Poller {
-    std::chrono::milliseconds interval{3000};
-    std::chrono::milliseconds timeout{1'800'000};
-};
+// The settings store the batch providers by their raw values, exactly as the transcribers name them.
+using batchtranscription::BatchProvider;
 
 // The clients of the post-meeting transcription and of the AI gateway, direct with the user's key
 // or through the maker's relay. Every builder may answer none: such a client is not available.
 class PostMeetingClients {
 public:
     virtual ~PostMeetingClients() = default;
-    virtual std::unique_ptr<BatchTranscriber> sonioxBatch(const QString& apiKey, const Poller& poller) = 0;
-    virtual std::unique_ptr<BatchTranscriber> sonioxBatchZenth(const QUrl& base, const QString& license,
-                                                               const Poller& poller) = 0;
-    virtual std::unique_ptr<BatchTranscriber> localBatch() = 0;
-    virtual std::unique_ptr<AIClient> openRouter(const QString& apiKey) = 0;
-    virtual std::unique_ptr<AIClient> openRouterZenth(const QUrl& endpoint, const QString& license) = 0;
+    virtual std::unique_ptr<batchtranscription::BatchTranscriber>
+    sonioxBatch(const QString& apiKey, const batchtranscription::Poller& poller) = 0;
+    // `base` is the relay's "v1/soniox"; requests are signed by the shared device.
+    virtual std::unique_ptr<batchtranscription::BatchTranscriber>
+    sonioxBatchZenth(const QUrl& base, const QString& license, const batchtranscription::Poller& poller) = 0;
+    virtual std::unique_ptr<batchtranscription::BatchTranscriber> localBatch() = 0;
+    virtual std::optional<intelligence::OpenRouterClient> openRouter(const QString& apiKey) = 0;
+    // `endpoint` is the relay's "v1/llm/chat"; requests are signed by the shared device.
+    virtual std::optional<intelligence::OpenRouterClient> openRouterZenth(const QUrl& endpoint,
+                                                                          const QString& license) = 0;
     // Loads the relay's model list as JSON; `done` gets none on any failure.
     virtual void fetchZenthModels(const QUrl& base, const QString& license,
                                   std::function<void(std::optional<QByteArray>)> done) = 0;

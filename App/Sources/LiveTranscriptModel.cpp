@@ -35,18 +35,36 @@ QHash<int, QByteArray> LiveTranscriptModel::roleNames() const {
 
 void LiveTranscriptModel::update(const livetranscription::LiveTranscript& transcript, bool finalsChanged) {
     if (finalsChanged) {
-        std::vector<livetranscription::TranscriptSegment> rows = transcript.visible();
-        const bool extends =
-            rows.size() >= rows_.size() && std::equal(rows_.begin(), rows_.end(), rows.begin());
-        if (!extends) {
-            beginResetModel();
-            rows_ = std::move(rows);
-            endResetModel();
-        } else if (rows.size() > rows_.size()) {
-            beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows.size()) - 1);
-            rows_ = std::move(rows);
-            endInsertRows();
+        // The common case of a running meeting: one new final after the others and no new echo
+        // mark. Adding its row costs nothing of the meeting's length.
+        const auto& finals = transcript.finals();
+        const bool oneAtTheEnd = finals.size() == finalsSeen_ + 1 &&
+                                 std::size_t(transcript.echoIDs().size()) == echoesSeen_ &&
+                                 (finalsSeen_ == 0 || finals[finalsSeen_ - 1].id == lastFinalId_);
+        if (oneAtTheEnd) {
+            const auto& added = finals.back();
+            if (!transcript.echoIDs().contains(added.id)) {
+                beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows_.size()));
+                rows_.push_back(added);
+                endInsertRows();
+            }
+        } else {
+            std::vector<livetranscription::TranscriptSegment> rows = transcript.visible();
+            const bool extends =
+                rows.size() >= rows_.size() && std::equal(rows_.begin(), rows_.end(), rows.begin());
+            if (!extends) {
+                beginResetModel();
+                rows_ = std::move(rows);
+                endResetModel();
+            } else if (rows.size() > rows_.size()) {
+                beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows.size()) - 1);
+                rows_ = std::move(rows);
+                endInsertRows();
+            }
         }
+        finalsSeen_ = finals.size();
+        echoesSeen_ = std::size_t(transcript.echoIDs().size());
+        lastFinalId_ = finals.empty() ? QUuid() : finals.back().id;
     }
     const auto previewText = [&](audiocapture::TrackKind track) {
         const auto it = transcript.previews().find(track);

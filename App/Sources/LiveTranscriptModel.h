@@ -36,6 +36,10 @@ signals:
 
 private:
     std::vector<livetranscription::TranscriptSegment> rows_;
+    // What the last update saw of the transcript, to tell a final appended at the end.
+    std::size_t finalsSeen_ = 0;
+    std::size_t echoesSeen_ = 0;
+    QUuid lastFinalId_;
     QString micPreview_;
     QString systemPreview_;
 };

@@ -37,6 +37,8 @@ public:
     // Writes every meeting that is waiting; nothing is waiting afterwards.
     void flush();
 
+    // The mirror it writes with; its root bounds every removal of a mirror file.
+    const storage::MarkdownMirror& mirror() const { return mirror_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     QString lastErrorText() const { return lastError_.value_or(QString()); }
     // The meetings with a write waiting, in no particular order.

@@ -70,6 +70,8 @@ class RecorderController : public QObject {
     Q_PROPERTY(QString languageBadge READ languageBadgeText NOTIFY languageBadgeChanged)
     Q_PROPERTY(bool resumeWindowOpen READ resumeWindowOpen NOTIFY resumeWindowChanged)
     Q_PROPERTY(QString liveProvider READ liveProviderText NOTIFY liveProviderChanged)
+    // The meeting being recorded, empty when none.
+    Q_PROPERTY(QString currentMeetingId READ currentMeetingIdText NOTIFY currentMeetingChanged)
 
 public:
     enum class PhaseKind { idle, starting, recording, finishing };
@@ -227,6 +229,9 @@ public:
     QString languageBadgeText() const { return languageBadge().value_or(QString()); }
     bool resumeWindowOpen() const { return resumeWindow_.has_value(); }
     QString liveProviderText() const;
+    QString currentMeetingIdText() const {
+        return currentMeetingID_ ? currentMeetingID_->toString(QUuid::WithoutBraces) : QString();
+    }
 
 signals:
     void phaseChanged();

@@ -1,6 +1,7 @@
 #include "App/Sources/TranscriptionSettings.h"
 
 #include "App/Sources/LocalSpeechToolkitAdapter.h"
+#include "App/Sources/PostMeetingServices.h"
 #include "AudioCapture/RecordingStore.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "LiveTranscription/SonioxWire.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 
 namespace app {
 
@@ -77,6 +79,7 @@ TranscriptionSettings::Engines TranscriptionSettings::defaultEngines() {
         return speechframework::AppleSpeechTranscriber::onDevice(track, locale, terms);
     };
     engines.local = std::make_shared<LocalSpeechToolkitAdapter>();
+    engines.clients = std::make_shared<PostMeetingServices>();
     return engines;
 }
 
@@ -105,8 +108,12 @@ TranscriptionSettings::TranscriptionSettings(storage::APIKeys keys, std::shared_
     deepgramEU_ = readBool(d, "deepgramEU", true);
     sonioxEU_ = readBool(d, "sonioxEU", false);
     assemblyAIEU_ = readBool(d, "assemblyAIEU", true);
-    const auto batch = batchProviderFromString(d.value("batchProvider").toString());
-    batchProvider_ = batch && isOffered(*batch) ? *batch : BatchProvider::soniox;
+    const auto batch = batchtranscription::fromString(d.value("batchProvider").toString(),
+                                                      std::type_identity<BatchProvider>());
+    batchProvider_ = batch && std::ranges::find(batchtranscription::offeredBatchProviders, *batch) !=
+                                  batchtranscription::offeredBatchProviders.end()
+                         ? *batch
+                         : BatchProvider::soniox;
     batchAfterMeeting_ = readBool(d, "batchAfterMeeting", true);
     if (d.contains("summaryModel")) summaryModel_ = d.value("summaryModel").toString();
     summaryAfterMeeting_ = readBool(d, "summaryAfterMeeting", true);
@@ -170,12 +177,13 @@ void TranscriptionSettings::setAssemblyAIEU(bool on) {
 }
 
 void TranscriptionSettings::setBatchProvider(BatchProvider provider) {
-    store("batchProvider", toString(provider));
+    store("batchProvider", batchtranscription::toString(provider));
     if (std::exchange(batchProvider_, provider) != provider) emit batchProviderChanged();
 }
 
 void TranscriptionSettings::setBatchProviderText(const QString& text) {
-    if (const auto provider = batchProviderFromString(text)) setBatchProvider(*provider);
+    if (const auto provider = batchtranscription::fromString(text, std::type_identity<BatchProvider>()))
+        setBatchProvider(*provider);
 }
 
 void TranscriptionSettings::setBatchAfterMeeting(bool on) {
@@ -367,17 +375,18 @@ MadeTranscriber TranscriptionSettings::localFallback(TrackKind track, const QLis
     return appleTranscriber(track, chain);
 }
 
-std::unique_ptr<BatchTranscriber> TranscriptionSettings::makeBatchTranscriber(BatchProvider provider) const {
+std::unique_ptr<batchtranscription::BatchTranscriber>
+TranscriptionSettings::makeBatchTranscriber(BatchProvider provider) const {
     if (!engines_.clients) return nullptr;
-    const Poller poller{std::chrono::seconds(3), std::chrono::seconds(1800)};
     switch (provider) {
     case BatchProvider::soniox:
+        // An own key always wins over the relay.
+        if (const auto key = keys_.value(QStringLiteral("soniox")))
+            return engines_.clients->sonioxBatch(*key, batchtranscription::Poller::settings());
         if (usesZenthSoniox())
             return engines_.clients->sonioxBatchZenth(
                 zenthaccess::HalvorexAPI::url(zenthaccess::HalvorexAPI::base(), QStringLiteral("v1/soniox")),
-                *credential(), poller);
-        if (const auto key = keys_.value(QStringLiteral("soniox")))
-            return engines_.clients->sonioxBatch(*key, poller);
+                *credential(), batchtranscription::Poller::settings());
         return nullptr;
     case BatchProvider::local:
         return localInstalled(LocalSpeechModel::final) ? engines_.clients->localBatch() : nullptr;
@@ -386,14 +395,14 @@ std::unique_ptr<BatchTranscriber> TranscriptionSettings::makeBatchTranscriber(Ba
     }
 }
 
-std::unique_ptr<AIClient> TranscriptionSettings::llmClient() const {
-    if (!engines_.clients) return nullptr;
+std::optional<intelligence::OpenRouterClient> TranscriptionSettings::llmClient() const {
+    if (!engines_.clients) return std::nullopt;
     if (const auto key = keys_.value(QStringLiteral("openrouter"))) return engines_.clients->openRouter(*key);
     if (usesZenthLLM())
         return engines_.clients->openRouterZenth(
             zenthaccess::HalvorexAPI::url(zenthaccess::HalvorexAPI::base(), QStringLiteral("v1/llm/chat")),
             *credential());
-    return nullptr;
+    return std::nullopt;
 }
 
 void TranscriptionSettings::loadZenthModels() {

@@ -107,7 +107,7 @@ public:
             apple;
         // The on-device toolkit; none: its models count as not installed.
         std::shared_ptr<LocalSpeechToolkit> local;
-        // Post-meeting and AI clients; none: not available.
+        // Post-meeting and AI clients (PostMeetingServices); none: not available.
         std::shared_ptr<PostMeetingClients> clients;
     };
     static Engines defaultEngines();
@@ -181,14 +181,17 @@ public:
     MadeTranscriber localFallback(TrackKind track, const QList<QUuid>& chain) const;
     // The speech-framework recogniser in the language of `appleLanguage`.
     MadeTranscriber appleTranscriber(TrackKind track, const QList<QUuid>& chain) const;
-    std::unique_ptr<BatchTranscriber> makeBatchTranscriber(BatchProvider provider) const;
-    std::unique_ptr<AIClient> llmClient() const;
+    // The post-meeting transcriber: Soniox with the own key, else through the relay; the on-device
+    // one when its final model is installed; none for every other provider.
+    std::unique_ptr<batchtranscription::BatchTranscriber> makeBatchTranscriber(BatchProvider provider) const;
+    // The AI client: the gateway with the own key, else the relay; none without either.
+    std::optional<intelligence::OpenRouterClient> llmClient() const;
     // Refreshes the relay's model choice and list; failures change nothing.
     void loadZenthModels();
 
     QString liveProviderText() const { return livetranscription::toString(liveProvider_); }
     void setLiveProviderText(const QString& text);
-    QString batchProviderText() const { return toString(batchProvider_); }
+    QString batchProviderText() const { return batchtranscription::toString(batchProvider_); }
     void setBatchProviderText(const QString& text);
     QString zenthLLMModelText() const { return zenthLLMModel_.value_or(QString()); }
     void setZenthLLMModelText(const QString& id);

@@ -47,6 +47,13 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
         {QStringLiteral("lock.fill"), QStringLiteral("lock")},
         {QStringLiteral("key.fill"), QStringLiteral("key")},
+        // The library pages and the recording controls.
+        {QStringLiteral("trash"), QStringLiteral("trash")},
+        {QStringLiteral("stop.fill"), QStringLiteral("stop")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral("check-circle")},
+        {QStringLiteral("person"), QStringLiteral("person-circle")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
     };
     return map;
 }

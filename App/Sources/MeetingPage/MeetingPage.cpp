@@ -206,6 +206,14 @@ bool MeetingPage::hideTranscriptLine(const QString& segmentId) {
     return saved;
 }
 
+bool MeetingPage::moveTranscriptLine(const QString& segmentId, const QString& speakerId) {
+    if (!document()) return false;
+    const bool saved = attempt([&] { editor_->database()->moveSegment(QUuid(segmentId), QUuid(speakerId)); },
+                               german("Die Zeile konnte nicht verschoben werden: "));
+    editor_->mirror().writeNow(id_);
+    return saved;
+}
+
 bool MeetingPage::showHiddenLines() {
     if (!document()) return false;
     const bool saved = attempt([&] { editor_->database()->includeExcludedSegments(id_); },

@@ -67,6 +67,7 @@ public:
     Q_INVOKABLE bool replaceSummaryLine(const QString& oldLine, const QString& newLine);
     Q_INVOKABLE bool editTranscriptLine(const QString& segmentId, const QString& text);
     Q_INVOKABLE bool hideTranscriptLine(const QString& segmentId);
+    Q_INVOKABLE bool moveTranscriptLine(const QString& segmentId, const QString& speakerId);
     Q_INVOKABLE bool showHiddenLines();
     // Brings an earlier summary back; the one shown now becomes a version itself.
     Q_INVOKABLE bool restoreVersion(int index);

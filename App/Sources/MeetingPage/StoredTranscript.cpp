@@ -1,6 +1,7 @@
 #include "App/Sources/MeetingPage/StoredTranscript.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace app {
 
@@ -39,6 +40,17 @@ QString StoredTranscript::clock(qint64 ms) {
     return QString::asprintf("%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
 }
 
+QList<std::pair<QUuid, QString>> StoredTranscript::speakers(const QList<storage::MeetingDocument::Line>& lines) {
+    QList<std::pair<QUuid, QString>> result;
+    for (const auto& line : lines) {
+        if (!line.segment.speakerId) continue;
+        const QUuid id = *line.segment.speakerId;
+        if (std::none_of(result.begin(), result.end(), [&](const auto& s) { return s.first == id; }))
+            result.append({id, line.displayName});
+    }
+    return result;
+}
+
 int StoredTranscript::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(lines_.size()); }
 
 QVariant StoredTranscript::data(const QModelIndex& index, int role) const {
@@ -51,13 +63,23 @@ QVariant StoredTranscript::data(const QModelIndex& index, int role) const {
     case TimeRole: return clock(line.segment.startMs);
     case TextRole: return line.segment.text;
     case HasSpeakerRole: return line.segment.speakerId.has_value();
+    case StartMsRole: return double(line.segment.startMs);
+    case LanguageRole: return line.segment.language.value_or(QString());
+    case OtherSpeakersRole: {
+        QVariantList others;
+        for (const auto& [id, name] : speakers(lines_))
+            if (id != line.segment.speakerId)
+                others << QVariantMap{{"id", id.toString(QUuid::WithoutBraces)}, {"name", name}};
+        return others;
+    }
     default: return {};
     }
 }
 
 QHash<int, QByteArray> StoredTranscript::roleNames() const {
     return {{SegmentIdRole, "segmentId"}, {SpeakerRole, "speaker"}, {IsSelfRole, "isSelf"},
-            {TimeRole, "time"},           {TextRole, "text"},       {HasSpeakerRole, "hasSpeaker"}};
+            {TimeRole, "time"},           {TextRole, "text"},       {HasSpeakerRole, "hasSpeaker"},
+            {StartMsRole, "startMs"},     {LanguageRole, "language"}, {OtherSpeakersRole, "otherSpeakers"}};
 }
 
 } // namespace app

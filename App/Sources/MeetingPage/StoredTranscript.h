@@ -21,7 +21,17 @@ class StoredTranscript : public QAbstractListModel {
     Q_PROPERTY(QString hiddenText READ hiddenText NOTIFY hiddenCountChanged)
 
 public:
-    enum Role { SegmentIdRole = Qt::UserRole + 1, SpeakerRole, IsSelfRole, TimeRole, TextRole, HasSpeakerRole };
+    enum Role {
+        SegmentIdRole = Qt::UserRole + 1,
+        SpeakerRole,
+        IsSelfRole,
+        TimeRole,
+        TextRole,
+        HasSpeakerRole,
+        StartMsRole,
+        LanguageRole,
+        OtherSpeakersRole
+    };
 
     explicit StoredTranscript(QObject* parent = nullptr);
 
@@ -37,6 +47,10 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+    // The distinct speakers of the lines in order of first appearance, each with the name of the
+    // line where it first speaks; two speakers of the same name stay two.
+    static QList<std::pair<QUuid, QString>> speakers(const QList<storage::MeetingDocument::Line>& lines);
 
     // "mm:ss" below an hour, "h:mm:ss" from then on.
     static QString clock(qint64 ms);

@@ -705,6 +705,12 @@ public:
     // due date differs from its stored row becomes a manual task; ticking it keeps it a summary
     // task. No row with the id: StorageError::recordNotFound and nothing changes. One write.
     void updateTask(ActionItem task);
+    // Writes only the columns in which `edited` differs from `original` (text, assignee, due date,
+    // done), so that a change another writer made to any other column since `original` was read
+    // stays. A stored summary task whose text, assignee or due date this changes becomes a manual
+    // task. Nothing differs: nothing is written. No row with the id: StorageError::recordNotFound
+    // and nothing changes. One write.
+    void editTask(const ActionItem& original, const ActionItem& edited);
     // Deletes the task and returns what restoreTask needs; nothing when no task has the id. A
     // summary or manual task is recorded as dismissed (at `clock`'s now) and its line leaves the
     // meeting's summary (mentions rewritten, no version, edit mark untouched); the old summary is

@@ -61,6 +61,27 @@ void AppDatabase::updateTask(ActionItem task) {
     });
 }
 
+void AppDatabase::editTask(const ActionItem& original, const ActionItem& edited) {
+    writer().write([&](sql::Connection& db) {
+        const std::optional<ActionItem> stored = storedTask(original.id, db);
+        if (!stored) throw StorageError::recordNotFound();
+        const auto set = [&](const char* column, const sql::Value& value) {
+            db.execute(QStringLiteral("UPDATE actionItem SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
+                       sql::args(value, original.id));
+        };
+        const bool text = edited.text != original.text;
+        const bool assignee = edited.assigneeContactId != original.assigneeContactId;
+        const bool due = edited.dueDate != original.dueDate;
+        if (text) set("text", sql::Codec<QString>::encode(edited.text));
+        if (assignee)
+            set("assigneeContactId", sql::Codec<std::optional<QUuid>>::encode(edited.assigneeContactId));
+        if (due) set("dueDate", sql::Codec<std::optional<QDateTime>>::encode(edited.dueDate));
+        if (edited.done != original.done) set("done", sql::Codec<bool>::encode(edited.done));
+        if ((text || assignee || due) && stored->source == ActionItem::Source::summary)
+            set("source", sql::Codec<ActionItem::Source>::encode(ActionItem::Source::manual));
+    });
+}
+
 std::optional<DeletedTask> AppDatabase::deleteTask(const QUuid& id, const support::Clock& clock) {
     return writer().write([&](sql::Connection& db) -> std::optional<DeletedTask> {
         const std::optional<ActionItem> task = storedTask(id, db);

@@ -1,6 +1,7 @@
 #include "RecorderFixture.h"
 
 #include "AudioCapture/AudioCaptureError.h"
+#include "LocalTranscription/LocalBatchTranscriber.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/KeychainStore.h"
 
@@ -68,6 +69,15 @@ private:
     RecordingStore store_;
     support::Clock& clock_;
 };
+
+} // namespace
+
+std::unique_ptr<batchtranscription::BatchTranscriber> ScriptedClients::localBatch() {
+    calls.append("localBatch");
+    return std::make_unique<localtranscription::LocalBatchTranscriber>(nullptr);
+}
+
+namespace {
 
 class ScriptedToolkit : public LocalSpeechToolkit {
 public:
@@ -150,6 +160,7 @@ TranscriptionSettings& RecorderTest::settings() {
             return t;
         };
         engines.local = toolkit;
+        engines.clients = clients;
     }
     settings_ = std::make_unique<TranscriptionSettings>(
         storage::APIKeys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService),
@@ -205,6 +216,9 @@ bool RecorderTest::waitForPhase(RecorderController::PhaseKind kind) {
 void RecorderTest::startRecording() {
     recorder().toggle();
     ASSERT_TRUE(waitForPhase(RecorderController::PhaseKind::recording));
+    // The engines are started by queued calls made before the phase changed; the wait may have
+    // seen the phase before the event loop got to them.
+    QCoreApplication::sendPostedEvents();
 }
 
 void RecorderTest::stopRecording() {

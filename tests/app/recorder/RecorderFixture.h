@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Sources/MirrorWriter.h"
+#include "App/Sources/PostMeetingServices.h"
 #include "App/Sources/RecorderController.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
@@ -51,6 +52,45 @@ public:
 private:
     std::atomic<std::int64_t> samples_{0};
     bool ended_ = false;
+};
+
+// Post-meeting clients that note each build as "<builder> <arguments>" and hand out real clients
+// that never send anything.
+class ScriptedClients : public PostMeetingClients {
+public:
+    std::unique_ptr<batchtranscription::BatchTranscriber>
+    sonioxBatch(const QString& apiKey, const batchtranscription::Poller& poller) override {
+        calls.append(QStringList{"sonioxBatch", apiKey, waits(poller)}.join(' '));
+        return std::make_unique<batchtranscription::SonioxBatch>(apiKey, nullptr, poller);
+    }
+    std::unique_ptr<batchtranscription::BatchTranscriber>
+    sonioxBatchZenth(const QUrl& base, const QString& license,
+                     const batchtranscription::Poller& poller) override {
+        calls.append(QStringList{"sonioxBatchZenth", base.toString(), license, waits(poller)}.join(' '));
+        return std::make_unique<batchtranscription::SonioxBatch>(
+            batchtranscription::SonioxBatch::zenth(base, license, nullptr, nullptr, poller));
+    }
+    std::unique_ptr<batchtranscription::BatchTranscriber> localBatch() override;
+    std::optional<intelligence::OpenRouterClient> openRouter(const QString& apiKey) override {
+        calls.append("openRouter " + apiKey);
+        return intelligence::OpenRouterClient(apiKey, nullptr);
+    }
+    std::optional<intelligence::OpenRouterClient> openRouterZenth(const QUrl& endpoint,
+                                                                  const QString& license) override {
+        calls.append(QStringList{"openRouterZenth", endpoint.toString(), license}.join(' '));
+        return intelligence::OpenRouterClient::zenth(endpoint, license, nullptr, nullptr);
+    }
+    void fetchZenthModels(const QUrl&, const QString&,
+                          std::function<void(std::optional<QByteArray>)> done) override {
+        done(std::nullopt);
+    }
+
+    // "<interval ms>/<timeout ms>"
+    static QString waits(const batchtranscription::Poller& poller) {
+        return QString::number(poller.interval.count()) + '/' + QString::number(poller.timeout.count());
+    }
+
+    QStringList calls;
 };
 
 // A capture session the test drives: it saves its manifest like the real one, fails when told
@@ -121,6 +161,7 @@ protected:
     // The real engines instead of the scripted ones.
     std::optional<TranscriptionSettings::Engines> realEngines;
     std::shared_ptr<LocalSpeechToolkit> toolkit;
+    std::shared_ptr<ScriptedClients> clients = std::make_shared<ScriptedClients>();
     bool localInstalled = false;
     // Capture on the sound server instead of the scripted sessions.
     bool realCapture = false;

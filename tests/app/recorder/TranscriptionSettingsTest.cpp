@@ -1,4 +1,8 @@
+#include "BatchService.h"
+#include "BatchTranscription/WAVExport.h"
+#include "PrivateRuntime.h"
 #include "RecorderFixture.h"
+#include "ZenthAccess/HalvorexAPI.h"
 
 using namespace recordertest;
 
@@ -96,7 +100,7 @@ TEST_F(RecorderTest, EnginesThatCannotServeSayWhy) {
     EXPECT_FALSE(s.hasKey(BatchProvider::soniox));
     EXPECT_FALSE(s.makeBatchTranscriber(BatchProvider::deepgram));
     EXPECT_FALSE(s.makeBatchTranscriber(BatchProvider::soniox));
-    EXPECT_FALSE(s.llmClient()) << "no AI client without the gateway";
+    EXPECT_FALSE(s.llmClient().has_value()) << "no AI client without the gateway";
     localInstalled = true;
     EXPECT_EQ(missing(TranscriptionProvider::local), QString());
     s.setAppleLanguage("en");
@@ -116,4 +120,91 @@ TEST_F(RecorderTest, AIModelFollowsTheOwnKeyOrTheRelayChoice) {
     storeKey("openrouter", "or-1");
     settings_.reset();
     EXPECT_EQ(settings().llmModel(), "openai/gpt-6-luna");
+}
+
+TEST_F(RecorderTest, PostMeetingClientsFollowTheOwnKeyThenTheRelay) {
+    const auto relay = [](const char* path) {
+        return zenthaccess::HalvorexAPI::url(zenthaccess::HalvorexAPI::base(), path).toString();
+    };
+    struct Case {
+        const char* name;
+        bool ownKeys;
+        bool signedIn;
+        bool installed;
+        QStringList calls;
+    };
+    const QStringList own{"sonioxBatch sk-1 3000/1800000", "localBatch", "openRouter or-1"};
+    const QStringList viaRelay{"sonioxBatchZenth " + relay("v1/soniox") + " credential-1 3000/1800000",
+                               "openRouterZenth " + relay("v1/llm/chat") + " credential-1"};
+    const std::vector<Case> cases{{"nothing", false, false, false, {}},
+                                  {"own keys beat the relay", true, true, true, own},
+                                  {"relay only", false, true, false, viaRelay}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_.reset();
+        secrets = std::make_shared<testsupport::ScriptedSecretBackend>();
+        keychain = std::make_shared<storage::Keychain>(secrets);
+        clients->calls.clear();
+        if (c.ownKeys) {
+            storeKey("soniox", "sk-1");
+            storeKey("openrouter", "or-1");
+        }
+        storeKey("deepgram", "dg-1");
+        storeKey("assemblyai", "aai-1");
+        if (c.signedIn) signIn();
+        localInstalled = c.installed;
+        TranscriptionSettings& s = settings();
+        const bool soniox = s.makeBatchTranscriber(BatchProvider::soniox) != nullptr;
+        const bool local = s.makeBatchTranscriber(BatchProvider::local) != nullptr;
+        EXPECT_FALSE(s.makeBatchTranscriber(BatchProvider::deepgram));
+        EXPECT_FALSE(s.makeBatchTranscriber(BatchProvider::assemblyAI));
+        const bool ai = s.llmClient().has_value();
+        EXPECT_EQ(clients->calls, c.calls);
+        EXPECT_EQ(soniox, c.ownKeys || c.signedIn);
+        EXPECT_EQ(local, c.installed);
+        EXPECT_EQ(ai, c.ownKeys || c.signedIn);
+    }
+    EXPECT_TRUE(relay("v1/soniox").startsWith("https://"));
+    EXPECT_TRUE(relay("v1/soniox").endsWith("/v1/soniox"));
+}
+
+TEST_F(RecorderTest, ProductionClientsTranscribeWithTheOwnKeyAtTheService) {
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<PostMeetingServices>(TranscriptionSettings::defaultEngines().clients))
+        << "start-up gets the production clients";
+
+    batchtest::PrivateRuntime runtime;
+    batchtest::BatchService service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    const auto token = [](const char* text, int start, int end, const char* speaker) {
+        return QJsonObject{{"text", text}, {"start_ms", start}, {"end_ms", end}, {"speaker", speaker}};
+    };
+    service.configure({{"key", "sk-own"},
+                       {"job", QJsonObject{{"statuses", QJsonArray{"completed"}},
+                                           {"audio_duration_ms", 2000},
+                                           {"tokens", QJsonArray{token("Guten", 0, 300, "1"),
+                                                                 token(" Morgen", 320, 700, "1"),
+                                                                 token("Hallo", 900, 1300, "2")}}}}});
+    TranscriptionSettings::Engines engines;
+    engines.clients = std::make_shared<PostMeetingServices>(
+        batchtranscription::SonioxBases{service.direct(), service.direct()});
+    realEngines = engines;
+    storeKey("soniox", "sk-own");
+    signIn(); // the own key still wins
+    const auto batch = settings().makeBatchTranscriber(BatchProvider::soniox);
+    ASSERT_TRUE(batch);
+
+    const QByteArray samples(32'000, '\x01');
+    testsupport::writeFile(dir.file("track.wav"),
+                           batchtranscription::WAVExport::header(samples.size()) + samples);
+    std::optional<batchtranscription::BatchOutcome> outcome;
+    batch->transcribe(dir.file("track.wav"), {}, {},
+                      [&](batchtranscription::BatchOutcome o) { outcome = o; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(outcome->ok()) << "the service refuses any other key";
+    QStringList turns;
+    for (const auto& utterance : outcome->value().utterances)
+        turns.append(utterance.speaker + ": " + utterance.text);
+    EXPECT_EQ(turns, QStringList({"1: Guten Morgen", "2: Hallo"}));
 }

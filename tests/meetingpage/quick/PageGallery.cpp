@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 
 int main(int argc, char** argv) {

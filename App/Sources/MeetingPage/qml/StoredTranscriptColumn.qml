@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import KeltoUI
+import Veskara.LibraryViews
 import Veskara.MeetingPage
 
 // The transcript column of a stored meeting: header, hidden-sentence note with "Wieder
@@ -79,13 +80,15 @@ Item {
             id: row
             required property string segmentId
             required property string speaker
-            required property string time
             required property string text
             required property bool isSelf
-            property bool editing: false
+            required property bool hasSpeaker
+            required property real startMs
+            required property string language
+            required property var otherSpeakers
             width: lines.width - 40 + 12
             x: 20 - 6
-            implicitHeight: content.implicitHeight + 8
+            implicitHeight: line.implicitHeight + 8
 
             Rectangle {
                 anchors.fill: parent
@@ -94,66 +97,20 @@ Item {
                 opacity: column.highlighted === row.segmentId ? 0.12 : 0
                 Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
             }
-            Column {
-                id: content
+            SegmentRow {
+                id: line
                 x: 6; y: 4
                 width: parent.width - 12
-                spacing: 2
-                Row {
-                    spacing: 8
-                    Text {
-                        text: row.speaker
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                        color: row.isSelf ? Tokens.ribbon : Tokens.ink
-                    }
-                    Text {
-                        text: row.time
-                        textFormat: Text.PlainText
-                        font.family: Fonts.typewriterFamily
-                        font.pixelSize: 11
-                        color: Tokens.graphite
-                    }
-                    Text {
-                        objectName: "hideLine"
-                        text: qsTr("Gehört nicht zum Meeting")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: Tokens.graphite
-                        opacity: hover.containsMouse ? 1 : 0
-                        MouseArea { anchors.fill: parent; onClicked: column.page.hideTranscriptLine(row.segmentId) }
-                    }
-                }
-                Text {
-                    visible: !row.editing
-                    width: parent.width
-                    text: row.text
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 13
-                    color: Tokens.ink
-                    MouseArea { anchors.fill: parent; onClicked: { edit.text = row.text; row.editing = true; TextInputGuard.allowFocus(); edit.forceActiveFocus() } }
-                }
-                TextArea {
-                    id: edit
-                    visible: row.editing
-                    width: parent.width
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
-                    font.pixelSize: 13
-                    color: Tokens.ink
-                    function finish() {
-                        if (!row.editing) return
-                        row.editing = false
-                        if (text !== row.text) column.page.editTranscriptLine(row.segmentId, text)
-                    }
-                    Keys.onReturnPressed: finish()
-                    Keys.onEscapePressed: row.editing = false
-                    onActiveFocusChanged: if (!activeFocus) finish()
-                }
+                startMs: row.startMs
+                speakerName: row.speaker
+                isSelf: row.isSelf
+                text: row.text
+                language: row.language
+                otherSpeakers: row.otherSpeakers
+                editAction: newText => column.page.editTranscriptLine(row.segmentId, newText)
+                moveAction: speakerId => column.page.moveTranscriptLine(row.segmentId, speakerId)
+                excludeAction: () => column.page.hideTranscriptLine(row.segmentId)
             }
-            MouseArea { id: hover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
         }
     }
 }

@@ -1,0 +1,198 @@
+#include "App/Sources/LibraryViews/Trash.h"
+
+#include "App/Sources/LibraryViews/MeetingFormat.h"
+#include "App/Sources/MirrorWriter.h"
+#include "Storage/Reports/SafeFileRemoval.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace app {
+
+namespace {
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const support::Error& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+// ---- the list ----
+
+int TrashMeetingsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(meetings_.size());
+}
+
+QVariant TrashMeetingsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= meetings_.size()) return {};
+    const storage::Meeting& meeting = meetings_.at(index.row());
+    switch (role) {
+    case IdRole:
+        return meeting.id.toString(QUuid::WithoutBraces);
+    case TitleRole:
+        return meeting.displayTitle();
+    case DetailRole:
+        return detail(meeting);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TrashMeetingsModel::roleNames() const {
+    return {{IdRole, "meetingId"}, {TitleRole, "title"}, {DetailRole, "detail"}};
+}
+
+bool TrashMeetingsModel::set(const QList<storage::Meeting>& meetings) {
+    if (meetings == meetings_) return false;
+    beginResetModel();
+    meetings_ = meetings;
+    endResetModel();
+    return true;
+}
+
+QString TrashMeetingsModel::detail(const storage::Meeting& meeting) {
+    QStringList parts{MeetingFormat::day(meeting.startedAt)};
+    if (meeting.deletedAt) {
+        const QDateTime goes =
+            meeting.deletedAt->addSecs(qint64(storage::AppDatabase::trashRetentionDays) * 86'400);
+        parts << QCoreApplication::translate("LibraryViews", "wird am ") + MeetingFormat::dayMonth(goes) +
+                     QCoreApplication::translate("LibraryViews", " gelöscht");
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+// ---- the trash ----
+
+Trash::Trash(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store,
+             MirrorWriter* mirror, std::function<void(const QUuid&)> deletedForGood, support::Clock& clock,
+             QObject* parent)
+    : QObject(parent), database_(std::move(database)), store_(std::move(store)), mirror_(mirror),
+      deletedForGood_(std::move(deletedForGood)), clock_(clock), model_(this) {
+    QPointer<Trash> self(this);
+    observation_ = database_->observeTrash(
+        [self](const QList<storage::Meeting>& meetings) {
+            if (self && self->model_.set(meetings)) emit self->meetingsChanged();
+        },
+        sql::Scheduler::on(this),
+        [self](std::exception_ptr error) {
+            if (self) self->setError(describe(error));
+        });
+    timer_ = clock_.schedule(std::chrono::milliseconds(0), this, [this] { purgeAndWait(); });
+}
+
+Trash::~Trash() = default;
+
+void Trash::purgeAndWait() {
+    record([&] { purge(false); });
+    timer_ = clock_.schedule(purgeInterval, this, [this] { purgeAndWait(); });
+}
+
+template <typename F> void Trash::record(F&& operation) {
+    try {
+        operation();
+        setError(std::nullopt);
+    } catch (...) {
+        setError(describe(std::current_exception()));
+    }
+}
+
+void Trash::setError(const std::optional<QString>& error) {
+    if (error_ == error) return;
+    error_ = error;
+    emit errorChanged();
+}
+
+void Trash::moveToTrash(const QUuid& id) {
+    record([&] {
+        const std::optional<storage::Meeting> meeting = database_->meeting(id);
+        const std::optional<QString> path = meeting ? meeting->mirrorPath : std::nullopt;
+        database_->moveToTrash(id, clock_.now());
+        if (path && mirror_) storage::removeFileInside(mirror_->mirror().root(), *path);
+        database_->setMirrorPath(std::nullopt, id);
+    });
+}
+
+void Trash::restore(const QUuid& id) {
+    bool restored = false;
+    record([&] {
+        database_->restoreFromTrash(id);
+        restored = true;
+    });
+    // A meeting still in the trash gets no mirror file: it would stay behind once it is purged.
+    if (restored && mirror_) mirror_->writeNow(id);
+}
+
+void Trash::deleteForever(const QUuid& id) {
+    record([&] {
+        const std::optional<storage::Meeting> meeting = database_->deletePermanently(id);
+        if (meeting) removeFiles(*meeting);
+    });
+}
+
+void Trash::empty() {
+    record([&] { purge(true); });
+}
+
+QString Trash::emptyMessage(int count) {
+    if (count == 1)
+        return QCoreApplication::translate(
+            "LibraryViews",
+            "1 Meeting wird mit Transkript, Notizen, Zusammenfassung, Audio und Markdown-Datei "
+            "gelöscht. Das lässt sich nicht rückgängig machen.");
+    return QCoreApplication::translate(
+               "LibraryViews", "%1 Meetings werden mit Transkript, Notizen, Zusammenfassung, Audio und "
+                               "Markdown-Datei gelöscht. Das lässt sich nicht rückgängig machen.")
+        .arg(count);
+}
+
+void Trash::purge(bool everything) {
+    const QList<storage::Meeting> deleted = database_->purgeTrash(everything, clock_.now());
+    for (const storage::Meeting& meeting : deleted)
+        removeFiles(meeting);
+}
+
+QString Trash::attachmentsRoot() const {
+    return QFileInfo(store_.root).absoluteDir().filePath(QStringLiteral("Attachments"));
+}
+
+void Trash::removeFiles(const storage::Meeting& meeting) {
+    if (deletedForGood_) deletedForGood_(meeting.id);
+    const QString attachments = attachmentsRoot();
+    removeFolderInside(attachments, QDir(attachments).filePath(uuidText(meeting.id)));
+    // Folder names come from the ids, never from what a manifest or the library says of a path.
+    for (const audiocapture::RecordingManifest& part : store_.parts(meeting.id))
+        removeFolderInside(store_.root, QDir(store_.root).filePath(uuidText(part.id)));
+    removeFolderInside(store_.root, QDir(store_.root).filePath(uuidText(meeting.id)));
+    if (meeting.mirrorPath && mirror_)
+        storage::removeFileInside(mirror_->mirror().root(), *meeting.mirrorPath);
+}
+
+bool removeFolderInside(const QString& root, const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir()) return false;
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink()) continue;
+        if (entry.isDir())
+            removeFolderInside(root, entry.absoluteFilePath());
+        else
+            storage::removeFileInside(root, entry.absoluteFilePath());
+    }
+    // rmdir removes only an empty, real folder; a symlink put in its place meanwhile is refused.
+    return QDir().rmdir(path);
+}
+
+} // namespace app

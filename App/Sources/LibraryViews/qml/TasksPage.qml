@@ -1,0 +1,361 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import KeltoUI
+import Veskara.LibraryViews
+
+// The tasks page of the main window: the tasks of all meetings outside the trash in one sortable
+// table, filtered by person and done state. Everything it shows and does is TasksView's.
+Rectangle {
+    id: page
+    color: Tokens.paper
+    readonly property alias tasksView: tasks
+    readonly property alias table: table
+
+    TasksView { id: tasks }
+    Component.onCompleted: tasks.appear()
+
+    // Column widths: the done column is fixed, the others share the rest by their ideal widths
+    // and never go below their minimums.
+    readonly property var minimums: [240, 90, 70, 120]
+    readonly property var ideals: [420, 130, 90, 200]
+    function columnWidth(i) {
+        const rest = Math.max(0, table.width - 22 - 4 * 8);
+        const share = rest * ideals[i] / 840;
+        return Math.max(minimums[i], share);
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 44
+        anchors.rightMargin: 44
+        anchors.topMargin: 10
+        anchors.bottomMargin: 20
+        spacing: 18
+
+        ColumnLayout {
+            spacing: 6
+            Text {
+                text: qsTr("Aufgaben")
+                font.family: Fonts.typewriterFamily
+                font.pixelSize: 26
+                color: Tokens.ink
+            }
+            Text {
+                objectName: "summaryLine"
+                text: tasks.summary
+                font.family: Fonts.typewriterFamily
+                font.pixelSize: 12
+                color: Tokens.graphite
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: Math.max(controls.implicitHeight, selectionBar.implicitHeight)
+            Row {
+                id: controls
+                spacing: 14
+                anchors.verticalCenter: parent.verticalCenter
+            Button {
+                objectName: "mineToggle"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: tasks.hasOwnContact
+                checkable: true
+                checked: tasks.mine
+                text: qsTr("Meine Aufgaben")
+                icon.source: Icons.source("person.crop.circle", Tokens.ink)
+                icon.color: "transparent"
+                onToggled: tasks.mine = checked
+            }
+            ComboBox {
+                id: personPicker
+                objectName: "personPicker"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 220
+                readonly property var choices: tasks.personChoices.filter(c => !c.divider)
+                model: choices.map(c => c.title)
+                currentIndex: Math.max(0, choices.findIndex(c => c.value === tasks.person))
+                onActivated: index => tasks.person = choices[index].value
+            }
+            CheckBox {
+                objectName: "showDone"
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Erledigte zeigen")
+                palette.windowText: Tokens.ink
+                checked: tasks.showDone
+                onToggled: tasks.showDone = checked
+            }
+            }
+            RowLayout {
+                id: selectionBar
+                objectName: "selectionBar"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: tasks.selectionSize >= 2
+                spacing: 8
+                Text {
+                    text: qsTr("%1 ausgewählt").arg(tasks.selectedCount)
+                    font.family: Fonts.typewriterFamily
+                    font.pixelSize: 12
+                    color: Tokens.graphite
+                }
+                Button {
+                    text: qsTr("Erledigt")
+                    icon.source: Icons.source("checkmark.circle", Tokens.ink)
+                    icon.color: "transparent"
+                    onClicked: tasks.markDone(tasks.selectedTasks())
+                }
+                Button {
+                    id: assignButton
+                    text: qsTr("Verantwortlich")
+                    icon.source: Icons.source("person", Tokens.ink)
+                    icon.color: "transparent"
+                    onClicked: {
+                        assigneeMenu.ids = tasks.selectedTasks();
+                        assigneeMenu.entries = tasks.assigneeEntries();
+                        assigneeMenu.popup(assignButton, 0, assignButton.height);
+                    }
+                }
+                Button {
+                    text: qsTr("Löschen")
+                    icon.source: Icons.source("trash", Tokens.ink)
+                    icon.color: "transparent"
+                    onClicked: tasks.removeSelection()
+                }
+            }
+        }
+
+        Text {
+            objectName: "emptyText"
+            visible: tasks.emptyText.length > 0
+            text: tasks.emptyText
+            font.pixelSize: 14
+            color: Tokens.graphite
+        }
+
+        ListView {
+            id: table
+            objectName: "taskTable"
+            visible: tasks.emptyText.length === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: tasks.rows
+            focus: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            Keys.onDeletePressed: tasks.removeSelection()
+            headerPositioning: ListView.OverlayHeader
+            header: Rectangle {
+                z: 2
+                width: table.width
+                height: 26
+                color: Tokens.paper
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Item { width: 22; height: 1 }
+                    Repeater {
+                        model: [{title: qsTr("Aufgabe"), key: "text"},
+                                {title: qsTr("Verantwortlich"), key: "ownerName"},
+                                {title: qsTr("Fällig"), key: "dueSort"},
+                                {title: qsTr("Meeting"), key: "meetingSort"}]
+                        delegate: Text {
+                            required property var modelData
+                            required property int index
+                            width: page.columnWidth(index)
+                            text: modelData.title + (tasks.sortKey === modelData.key ? (tasks.sortForward ? " ▲" : " ▼") : "")
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: Tokens.graphite
+                            MouseArea { anchors.fill: parent; onClicked: tasks.sortBy(modelData.key) }
+                        }
+                    }
+                }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: Tokens.line }
+            }
+            delegate: Rectangle {
+                id: taskRow
+                required property string taskId
+                required property string text
+                required property bool done
+                required property bool fromNotes
+                required property string owner
+                required property bool hasAssignee
+                required property string due
+                required property bool overdue
+                required property string meeting
+                required property bool selected
+                readonly property bool editing: tasks.editing === taskId
+                width: table.width
+                height: Math.max(28, cells.implicitHeight + 8)
+                radius: 4
+                color: selected ? Tokens.withAlpha(Tokens.ink, 0.08) : "transparent"
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: mouse => {
+                        if (mouse.button === Qt.RightButton) {
+                            contextMenu.ids = tasks.menuTasks(taskRow.taskId);
+                            if (contextMenu.ids.length > 0) contextMenu.popup();
+                            return;
+                        }
+                        table.forceActiveFocus();
+                        tasks.click(taskRow.taskId, mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier));
+                    }
+                    onDoubleClicked: tasks.activate(taskRow.taskId)
+                }
+                Row {
+                    id: cells
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Item {
+                        width: 22
+                        height: 22
+                        Icon {
+                            objectName: "doneMark"
+                            anchors.centerIn: parent
+                            name: taskRow.done ? "checkmark.circle.fill" : "circle"
+                            color: taskRow.done ? Tokens.graphite : Tokens.ink
+                            size: 15
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: tasks.toggle(taskRow.taskId)
+                            HoverTip { text: taskRow.done ? qsTr("Als offen markieren") : qsTr("Als erledigt markieren") }
+                        }
+                    }
+                    Item {
+                        width: page.columnWidth(0)
+                        height: taskRow.editing ? editor.implicitHeight : taskText.implicitHeight
+                        Text {
+                            id: taskText
+                            objectName: "taskText"
+                            visible: !taskRow.editing
+                            width: parent.width
+                            text: taskRow.text
+                            textFormat: Text.PlainText
+                            maximumLineCount: 3
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                            font.pixelSize: 13
+                            font.strikeout: taskRow.done
+                            color: taskRow.done ? Tokens.graphite : Tokens.ink
+                            HoverTip { text: taskRow.fromNotes ? qsTr("Aus den Notizen; dort ändern") : qsTr("Doppelklick zum Bearbeiten") }
+                        }
+                        TextArea {
+                            id: editor
+                            objectName: "taskEditor"
+                            visible: taskRow.editing
+                            width: parent.width
+                            wrapMode: TextEdit.Wrap
+                            font.pixelSize: 13
+                            padding: 2
+                            background: null
+                            text: taskRow.editing ? tasks.draft : ""
+                            onTextChanged: if (taskRow.editing) tasks.draft = text
+                            onVisibleChanged: if (visible) forceActiveFocus()
+                            onActiveFocusChanged: if (!activeFocus && taskRow.editing) tasks.commit(taskRow.taskId)
+                            Keys.onReturnPressed: tasks.commit(taskRow.taskId)
+                            Keys.onEnterPressed: tasks.commit(taskRow.taskId)
+                            Keys.onEscapePressed: tasks.cancelEdit()
+                        }
+                    }
+                    Text {
+                        width: page.columnWidth(1)
+                        text: taskRow.owner
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        color: taskRow.hasAssignee ? Tokens.ink : Tokens.graphite
+                    }
+                    Text {
+                        objectName: "dueText"
+                        width: page.columnWidth(2)
+                        text: taskRow.due
+                        font.family: Fonts.typewriterFamily
+                        font.pixelSize: 12
+                        color: taskRow.due === "–" ? Tokens.graphite : taskRow.overdue ? Tokens.ribbon : Tokens.ink
+                    }
+                    Text {
+                        width: page.columnWidth(3)
+                        text: taskRow.meeting
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        color: Tokens.graphite
+                    }
+                }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: Tokens.line }
+            }
+        }
+
+        ErrorLabel {
+            objectName: "errorLabel"
+            text: tasks.error
+            Layout.fillWidth: true
+        }
+        Item { visible: !table.visible; Layout.fillHeight: true }
+    }
+
+    Menu {
+        id: assigneeMenu
+        property var ids: []
+        property var entries: []
+        Instantiator {
+            model: assigneeMenu.entries
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.title
+                onTriggered: tasks.assign(assigneeMenu.ids, modelData.value)
+            }
+            onObjectAdded: (index, object) => assigneeMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => assigneeMenu.removeItem(object)
+        }
+    }
+
+    Menu {
+        id: contextMenu
+        objectName: "contextMenu"
+        property var ids: []
+        onAboutToShow: assignSubmenu.entries = tasks.assigneeEntries()
+        MenuItem {
+            text: qsTr("Erledigt")
+            icon.source: Icons.source("checkmark.circle", Tokens.ink)
+            icon.color: "transparent"
+            onTriggered: tasks.markDone(contextMenu.ids)
+        }
+        Menu {
+            id: assignSubmenu
+            title: qsTr("Verantwortlich")
+            property var entries: []
+            Instantiator {
+                model: assignSubmenu.entries
+                delegate: MenuItem {
+                    required property var modelData
+                    text: modelData.title
+                    onTriggered: tasks.assign(contextMenu.ids, modelData.value)
+                }
+                onObjectAdded: (index, object) => assignSubmenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => assignSubmenu.removeItem(object)
+            }
+        }
+        MenuItem {
+            text: qsTr("Meeting öffnen")
+            visible: contextMenu.ids.length === 1
+            height: visible ? implicitHeight : 0
+            icon.source: Icons.source("doc.text", Tokens.ink)
+            icon.color: "transparent"
+            onTriggered: tasks.openMeeting(contextMenu.ids[0])
+        }
+        MenuSeparator {}
+        MenuItem {
+            text: tasks.deleteLabel(contextMenu.ids.length)
+            icon.source: Icons.source("trash", Tokens.ink)
+            icon.color: "transparent"
+            onTriggered: tasks.remove(contextMenu.ids)
+        }
+    }
+}

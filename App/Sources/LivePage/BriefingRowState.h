@@ -1,0 +1,66 @@
+#pragma once
+
+#include "LiveContext.h"
+#include "RecorderFollower.h"
+#include "Storage/Reports/MeetingBriefing.h"
+
+#include <QSet>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <memory>
+
+namespace support {
+class TimerHandle;
+}
+
+namespace livepage {
+
+// The briefing row of the live page: while nothing is recorded, the next calendar event's people,
+// earlier meetings, open tasks and agreements. Refreshes at once and every 120 s on the live
+// context's clock for as long as it exists; the card can be hidden per event.
+class BriefingRowState : public RecorderFollower {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString start READ start NOTIFY changed)
+    Q_PROPERTY(QStringList people READ people NOTIFY changed)
+    // Each {id, title, brief}
+    Q_PROPERTY(QVariantList lastMeetings READ lastMeetings NOTIFY changed)
+    // Each {text, owner}
+    Q_PROPERTY(QVariantList openTasks READ openTasks NOTIFY changed)
+    Q_PROPERTY(QStringList agreements READ agreements NOTIFY changed)
+public:
+    static constexpr std::chrono::milliseconds refreshPeriod{120'000};
+    static constexpr int window = 1800;
+    static constexpr int lastMeetingCount = 3;
+
+    explicit BriefingRowState(QObject* parent = nullptr);
+    ~BriefingRowState() override;
+
+    bool shown() const;
+    QString title() const;
+    QString start() const;
+    QStringList people() const;
+    QVariantList lastMeetings() const;
+    QVariantList openTasks() const;
+    QStringList agreements() const;
+    const std::optional<UpcomingEvent>& event() const { return event_; }
+    const std::optional<storage::MeetingBriefing>& briefing() const { return briefing_; }
+
+    // One refresh now (the loop's body).
+    void refresh();
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void open(const QString& meetingId);
+
+private:
+    void scheduleNext();
+
+    std::optional<UpcomingEvent> event_;
+    std::optional<storage::MeetingBriefing> briefing_;
+    QSet<QString> closed_;
+    std::unique_ptr<support::TimerHandle> timer_;
+};
+
+} // namespace livepage

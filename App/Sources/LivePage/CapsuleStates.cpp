@@ -1,0 +1,162 @@
+#include "CapsuleStates.h"
+
+#include "App/Sources/RecorderController.h"
+#include "LiveContext.h"
+#include "LiveTexts.h"
+
+#include <QCoreApplication>
+
+namespace livepage {
+
+namespace {
+QString ui(const char* text) {
+    return QCoreApplication::translate("LivePage", text);
+}
+using Phase = app::RecorderController::PhaseKind;
+
+QString elapsedOf(const app::RecorderController* r) {
+    if (!r || r->phaseKind() != Phase::recording) return {};
+    return texts::clock(texts::elapsedSeconds(r->startedAt(), r->now()));
+}
+} // namespace
+
+QString OverlayCapsuleState::face() const {
+    const auto* r = recorder();
+    if (!r) return QStringLiteral("recording");
+    if (r->phaseKind() != Phase::recording && r->resumeWindow()) return QStringLiteral("resume");
+    if (pilot() && !pilot()->switchOffer().isEmpty() && r->phaseKind() == Phase::recording)
+        return QStringLiteral("question");
+    return QStringLiteral("recording");
+}
+
+QString OverlayCapsuleState::elapsed() const {
+    return elapsedOf(recorder());
+}
+double OverlayCapsuleState::level() const {
+    return recorder() ? texts::captureLevel(recorder()->levels()) : 0;
+}
+QString OverlayCapsuleState::badge() const {
+    return recorder() ? recorder()->languageBadgeText() : QString();
+}
+QString OverlayCapsuleState::badgeLabel() const {
+    return texts::languageBadgeLabel(badge());
+}
+QString OverlayCapsuleState::badgeHelp() const {
+    return texts::languageBadgeHelp();
+}
+
+QString OverlayCapsuleState::noteKind() const {
+    if (!recorder() || !recorder()->microphoneNote()) return {};
+    switch (recorder()->microphoneNote()->kind) {
+    case app::MicrophoneNote::Kind::switched:
+        return QStringLiteral("switched");
+    case app::MicrophoneNote::Kind::previousAvailable:
+        return QStringLiteral("previousAvailable");
+    case app::MicrophoneNote::Kind::noSound:
+        return QStringLiteral("noSound");
+    }
+    return {};
+}
+
+QString OverlayCapsuleState::noteTitle() const {
+    const auto* r = recorder();
+    return r && r->microphoneNote() ? texts::microphoneNoteTitle(*r->microphoneNote()) : QString();
+}
+
+QString OverlayCapsuleState::noteHelp() const {
+    const auto* r = recorder();
+    return r && r->microphoneNote() ? texts::microphoneNoteHelp(*r->microphoneNote()) : QString();
+}
+
+QString OverlayCapsuleState::offer() const {
+    return pilot() ? pilot()->switchOffer() : QString();
+}
+
+void OverlayCapsuleState::stop() {
+    if (recorder()) recorder()->stop();
+}
+void OverlayCapsuleState::resume() {
+    if (recorder()) recorder()->resumeJustStopped();
+}
+void OverlayCapsuleState::toggleLanguage() {
+    if (recorder()) recorder()->toggleAppleLanguage();
+}
+void OverlayCapsuleState::acceptSwitch() {
+    if (pilot()) pilot()->acceptSwitch();
+}
+void OverlayCapsuleState::declineSwitch() {
+    if (pilot()) pilot()->declineSwitch();
+}
+void OverlayCapsuleState::switchBack() {
+    if (recorder()) recorder()->switchMicrophoneBack();
+}
+void OverlayCapsuleState::showNote() {
+    if (LiveContext::shared().showNote) LiveContext::shared().showNote();
+}
+QString OverlayCapsuleState::switchQuestion(const QString& app) {
+    return texts::switchQuestion(app);
+}
+
+QString RecordingCapsuleState::phase() const {
+    if (!recorder()) return QStringLiteral("idle");
+    switch (recorder()->phaseKind()) {
+    case Phase::idle:
+        return QStringLiteral("idle");
+    case Phase::starting:
+        return QStringLiteral("starting");
+    case Phase::recording:
+        return QStringLiteral("recording");
+    case Phase::finishing:
+        return QStringLiteral("finishing");
+    }
+    return {};
+}
+
+QString RecordingCapsuleState::label() const {
+    const QString p = phase();
+    if (p == QLatin1String("starting")) return ui("Startet …");
+    if (p == QLatin1String("finishing")) return ui("Wird abgeschlossen …");
+    if (p == QLatin1String("recording")) return ui("Stopp");
+    return pilot() && !pilot()->hint().isEmpty() ? ui("Meeting aufnehmen") : ui("Aufnahme starten");
+}
+
+bool RecordingCapsuleState::enabled() const {
+    const QString p = phase();
+    return p == QLatin1String("idle") || p == QLatin1String("recording");
+}
+
+QString RecordingCapsuleState::tip() const {
+    return isRecording() ? ui("Aufnahme beenden") : ui("Mikrofon und Meeting-Ton aufnehmen");
+}
+
+QString RecordingCapsuleState::elapsed() const {
+    return elapsedOf(recorder());
+}
+double RecordingCapsuleState::level() const {
+    return recorder() ? texts::captureLevel(recorder()->levels()) : 0;
+}
+QString RecordingCapsuleState::badge() const {
+    return recorder() ? recorder()->languageBadgeText() : QString();
+}
+QString RecordingCapsuleState::badgeLabel() const {
+    return texts::languageBadgeLabel(badge());
+}
+
+QString RecordingCapsuleState::badgeHelp() const {
+    return texts::languageBadgeHelp();
+}
+
+void RecordingCapsuleState::click() {
+    if (!recorder()) return;
+    if (!isRecording() && pilot() && !pilot()->hint().isEmpty()) {
+        pilot()->recordDetected();
+        return;
+    }
+    recorder()->toggle();
+}
+
+void RecordingCapsuleState::toggleLanguage() {
+    if (recorder()) recorder()->toggleAppleLanguage();
+}
+
+} // namespace livepage

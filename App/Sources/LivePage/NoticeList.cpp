@@ -1,0 +1,213 @@
+#include "NoticeList.h"
+
+#include "App/Sources/RecorderController.h"
+#include "LiveContext.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+namespace livepage {
+
+namespace {
+QString ui(const char* text) {
+    return QCoreApplication::translate("LivePage", text);
+}
+
+using audiocapture::TrackKind;
+using Kind = livetranscription::LiveConnectionStatus::Kind;
+constexpr TrackKind tracks[] = {TrackKind::mic, TrackKind::system};
+} // namespace
+
+std::vector<Notice> buildNotices(const NoticeInput& in) {
+    std::vector<Notice> list;
+    if (in.startError)
+        list.push_back({"start", *in.startError, "exclamationmark.triangle.fill", Notice::Tint::red, {}});
+    for (TrackKind track : tracks) {
+        const QString kind = audiocapture::toString(track);
+        const QString label = app::trackLabel(track);
+        if (const auto f = in.trackFailures.find(track); f != in.trackFailures.end())
+            list.push_back({"fail-" + kind, f->second, "xmark.octagon.fill", Notice::Tint::red, {}});
+        else if (const auto d = in.driftingTracks.find(track); d != in.driftingTracks.end())
+            list.push_back(
+                {"drift-" + kind,
+                 ui("%1: Aufnahme läuft nicht im Takt (%2 s Abweichung)").arg(label).arg(std::abs(d->second)),
+                 "exclamationmark.triangle.fill", Notice::Tint::red,
+                 ui("Die Spur nimmt langsamer oder schneller auf als die Uhr läuft. Stoppe die "
+                    "Aufnahme und starte sie neu.")});
+        else if (in.silentTracks.contains(track))
+            list.push_back({"silent-" + kind,
+                            ui("%1 liefert seit 20 Sekunden kein Signal").arg(label),
+                            "speaker.slash.fill",
+                            Notice::Tint::orange,
+                            {}});
+        if (const auto s = in.liveStatus.find(track); s != in.liveStatus.end()) {
+            const auto& status = s->second;
+            if (status.kind == Kind::failed)
+                list.push_back({"live-" + kind, status.text, "text.badge.xmark", Notice::Tint::red, {}});
+            else if (status.kind == Kind::reconnecting)
+                list.push_back(
+                    {"live-" + kind,
+                     ui("Live-Transkript (%1) verbindet neu … (%2)").arg(label).arg(status.attempt),
+                     "arrow.triangle.2.circlepath", Notice::Tint::orange, status.text});
+            else if (status.kind == Kind::preparing && in.recording)
+                list.push_back({"live-" + kind, status.text, "hourglass", Notice::Tint::graphite, {}});
+        }
+    }
+    if (in.microphoneNote) {
+        const auto& note = *in.microphoneNote;
+        switch (note.kind) {
+        case app::MicrophoneNote::Kind::switched:
+            list.push_back({"mic-switched",
+                            ui("Mikrofon gewechselt auf „%1“, Aufnahme läuft weiter").arg(note.device),
+                            "arrow.triangle.swap",
+                            Notice::Tint::orange,
+                            {}});
+            break;
+        case app::MicrophoneNote::Kind::previousAvailable:
+            list.push_back({"mic-back",
+                            ui("„%1“ ist wieder da – Zurückwechseln in der Aufnahme-Kapsel").arg(note.device),
+                            "arrow.uturn.backward",
+                            Notice::Tint::graphite,
+                            {}});
+            break;
+        case app::MicrophoneNote::Kind::noSound:
+            list.push_back({"mic-nosound", ui("Kein Ton vom Mikrofon – wird neu geöffnet"), "mic.slash.fill",
+                            Notice::Tint::red,
+                            ui("veskara_ weicht aufs eingebaute Mikrofon aus. Der Meeting-Ton läuft weiter; "
+                               "die Lücke steht im Transkript.")});
+            break;
+        }
+    }
+    QSet<QString> seen;
+    std::vector<Notice> unique;
+    for (Notice& n : list)
+        if (!seen.contains(n.id)) {
+            seen.insert(n.id);
+            unique.push_back(std::move(n));
+        }
+    const qsizetype first = std::max<qsizetype>(0, in.messages.size() - 2);
+    for (qsizetype i = first; i < in.messages.size(); ++i)
+        unique.push_back({"message-" + QString::number(i - first) + "-" + in.messages[i],
+                          in.messages[i],
+                          "info.circle.fill",
+                          Notice::Tint::graphite,
+                          {}});
+    if (in.recoveredCount >= 1 && !in.recording)
+        unique.push_back(
+            {"recovered",
+             in.recoveredCount == 1
+                 ? ui("Eine unterbrochene Aufnahme wurde wiederhergestellt.")
+                 : ui("%1 unterbrochene Aufnahmen wurden wiederhergestellt.").arg(in.recoveredCount),
+             "arrow.counterclockwise.circle.fill",
+             Notice::Tint::graphite,
+             {}});
+    return unique;
+}
+
+NoticeListModel::NoticeListModel(QObject* parent) : QAbstractListModel(parent) {
+    setRecorder(LiveContext::shared().recorder);
+}
+
+void NoticeListModel::setRecorder(app::RecorderController* recorder) {
+    if (recorder_) disconnect(recorder_, nullptr, this, nullptr);
+    recorder_ = recorder;
+    if (recorder_) {
+        for (auto signal :
+             {&app::RecorderController::startErrorChanged, &app::RecorderController::trackFailuresChanged,
+              &app::RecorderController::driftingTracksChanged, &app::RecorderController::silentTracksChanged,
+              &app::RecorderController::liveStatusChanged, &app::RecorderController::microphoneNoteChanged,
+              &app::RecorderController::messagesChanged, &app::RecorderController::recoveredCountChanged,
+              &app::RecorderController::phaseChanged})
+            connect(recorder_, signal, this, &NoticeListModel::rebuild);
+    }
+    rebuild();
+}
+
+NoticeInput NoticeListModel::input(const app::RecorderController& r) {
+    NoticeInput in;
+    in.startError = r.startError();
+    in.trackFailures = r.trackFailures();
+    in.driftingTracks = r.driftingTracks();
+    in.silentTracks = r.silentTracks();
+    in.liveStatus = r.liveStatus();
+    in.microphoneNote = r.microphoneNote();
+    in.messages = r.messages();
+    in.recoveredCount = r.recoveredCount();
+    in.recording = r.phaseKind() == app::RecorderController::PhaseKind::recording;
+    return in;
+}
+
+void NoticeListModel::rebuild() {
+    std::vector<Notice> next = recorder_ ? buildNotices(input(*recorder_)) : std::vector<Notice>{};
+    const bool sameIds = next.size() == notices_.size() &&
+                         std::equal(next.begin(), next.end(), notices_.begin(),
+                                    [](const Notice& a, const Notice& b) { return a.id == b.id; });
+    if (sameIds) {
+        if (next == notices_) return;
+        notices_ = std::move(next);
+        emit dataChanged(index(0), index(int(notices_.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    notices_ = std::move(next);
+    endResetModel();
+    emit countChanged();
+}
+
+int NoticeListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(notices_.size());
+}
+
+QVariant NoticeListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(notices_.size())) return {};
+    const Notice& n = notices_[std::size_t(index.row())];
+    switch (role) {
+    case IdRole:
+        return n.id;
+    case Qt::DisplayRole:
+    case TextRole:
+        return n.text;
+    case SymbolRole:
+        return icon(n.symbol);
+    case TintRole:
+        return tintName(n.tint);
+    case TipRole:
+        return n.detail.value_or(n.text);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> NoticeListModel::roleNames() const {
+    return {{IdRole, "noticeId"},
+            {TextRole, "text"},
+            {SymbolRole, "symbol"},
+            {TintRole, "tint"},
+            {TipRole, "tip"}};
+}
+
+QString NoticeListModel::icon(const QString& symbol) {
+    if (symbol.startsWith(QLatin1String("exclamationmark"))) return QStringLiteral("warning");
+    if (symbol.startsWith(QLatin1String("xmark")) || symbol == QLatin1String("text.badge.xmark"))
+        return QStringLiteral("xmark-circle");
+    if (symbol.startsWith(QLatin1String("mic"))) return QStringLiteral("mic");
+    if (symbol.startsWith(QLatin1String("info"))) return QStringLiteral("info");
+    if (symbol.startsWith(QLatin1String("speaker"))) return QStringLiteral("waveform");
+    if (symbol.startsWith(QLatin1String("arrow"))) return QStringLiteral("arrow-up-right");
+    if (symbol == QLatin1String("hourglass")) return QStringLiteral("info");
+    return QStringLiteral("info");
+}
+
+QString NoticeListModel::tintName(Notice::Tint tint) {
+    switch (tint) {
+    case Notice::Tint::red:
+        return QStringLiteral("red");
+    case Notice::Tint::orange:
+        return QStringLiteral("orange");
+    case Notice::Tint::graphite:
+        return QStringLiteral("graphite");
+    }
+    return {};
+}
+
+} // namespace livepage

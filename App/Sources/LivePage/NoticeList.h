@@ -1,0 +1,83 @@
+#pragma once
+
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/RecorderParts.h"
+#include "LiveTranscription/LiveTranscriptionEvent.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace livepage {
+
+// One line of the live page's notices.
+struct Notice {
+    enum class Tint { red, orange, graphite };
+    QString id;
+    QString text;
+    QString symbol;
+    Tint tint = Tint::graphite;
+    std::optional<QString> detail;
+    bool operator==(const Notice&) const = default;
+};
+
+// The recorder state the notices are built from.
+struct NoticeInput {
+    std::optional<QString> startError;
+    std::map<audiocapture::TrackKind, QString> trackFailures;
+    std::map<audiocapture::TrackKind, int> driftingTracks;
+    std::set<audiocapture::TrackKind> silentTracks;
+    std::map<audiocapture::TrackKind, livetranscription::LiveConnectionStatus> liveStatus;
+    std::optional<app::MicrophoneNote> microphoneNote;
+    QStringList messages;
+    int recoveredCount = 0;
+    bool recording = false;
+};
+
+// The notices in display order: start; per track (mic, then system) failure, drift or silence and
+// the live transcription's state; the microphone; duplicates dropped; the two newest messages;
+// the recovered recordings between recordings.
+std::vector<Notice> buildNotices(const NoticeInput& input);
+
+// The notices of the live page as a list, rebuilt from the recorder on every change it reports.
+// A change of texts under the same identifiers updates rows in place.
+class NoticeListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(NoticeList)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { IdRole = Qt::UserRole + 1, TextRole, SymbolRole, TintRole, TipRole };
+
+    // Follows the live context's recorder unless `setRecorder` gives another.
+    explicit NoticeListModel(QObject* parent = nullptr);
+    void setRecorder(app::RecorderController* recorder);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(notices_.size()); }
+    const std::vector<Notice>& notices() const { return notices_; }
+
+    static NoticeInput input(const app::RecorderController& recorder);
+    // Icon of our set for a symbol name of the table.
+    static QString icon(const QString& symbol);
+    // "red", "orange" or "graphite"; the view picks the colour for the appearance.
+    static QString tintName(Notice::Tint tint);
+
+signals:
+    void countChanged();
+
+private:
+    void rebuild();
+
+    QPointer<app::RecorderController> recorder_;
+    std::vector<Notice> notices_;
+};
+
+} // namespace livepage

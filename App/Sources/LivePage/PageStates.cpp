@@ -1,0 +1,177 @@
+#include "PageStates.h"
+
+#include "App/Sources/RecorderController.h"
+#include "LiveContext.h"
+#include "LiveTexts.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QSettings>
+
+namespace livepage {
+
+namespace {
+QString ui(const char* text) {
+    return QCoreApplication::translate("LivePage", text);
+}
+} // namespace
+
+MeetingBannersState::MeetingBannersState(QObject* parent) : RecorderFollower(parent) {
+    setPermissions(LiveContext::shared().permissions);
+}
+
+void MeetingBannersState::setPermissions(PermissionState* permissions) {
+    if (permissions_) disconnect(permissions_, nullptr, this, nullptr);
+    permissions_ = permissions;
+    if (permissions_)
+        connect(permissions_, &PermissionState::itemsChanged, this, &MeetingBannersState::changed);
+    emit changed();
+}
+
+bool MeetingBannersState::permissionShown() const {
+    return permissions_ && !permissions_->blocking().isEmpty();
+}
+
+QString MeetingBannersState::permissionText() const {
+    if (!permissionShown()) return {};
+    const auto item = permissions_->blocking().first();
+    return ui("%1 ist nicht erlaubt. Ohne sie kann veskara_ nicht %2.").arg(item.title, item.purpose);
+}
+
+bool MeetingBannersState::permissionHasButton() const {
+    return permissionShown() && permissions_->blocking().first().settingsURL.isValid();
+}
+
+bool MeetingBannersState::detectedShown() const {
+    return pilot() && !pilot()->hint().isEmpty() && !isRecording();
+}
+
+QString MeetingBannersState::detectedTitle() const {
+    return detectedShown() ? ui("Meeting in %1 erkannt").arg(pilot()->hint()) : QString();
+}
+
+QString MeetingBannersState::ignoreTip() const {
+    return detectedShown()
+               ? ui("%1 startet künftig keine Erkennung mehr (rückgängig unter Einstellungen › Einrichtung)")
+                     .arg(pilot()->hint())
+               : QString();
+}
+
+bool MeetingBannersState::switchShown() const {
+    return pilot() && !pilot()->switchOffer().isEmpty() && isRecording();
+}
+QString MeetingBannersState::switchApp() const {
+    return switchShown() ? pilot()->switchOffer() : QString();
+}
+
+void MeetingBannersState::openPermissionSettings() {
+    if (!permissionHasButton()) return;
+    const QUrl url = permissions_->blocking().first().settingsURL;
+    if (permissions_->open)
+        permissions_->open(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void MeetingBannersState::dismissDetected() {
+    if (pilot()) pilot()->dismissDetected();
+}
+void MeetingBannersState::ignoreDetected() {
+    if (pilot() && !pilot()->hint().isEmpty()) pilot()->ignore(pilot()->hint());
+}
+void MeetingBannersState::acceptSwitch() {
+    if (pilot()) pilot()->acceptSwitch();
+}
+void MeetingBannersState::declineSwitch() {
+    if (pilot()) pilot()->declineSwitch();
+}
+
+QString LivePageState::meta() const {
+    return texts::meta(isRecording(), recorder() ? recorder()->startedAt() : QDateTime());
+}
+
+QString LivePageState::title() const {
+    return recorder() ? recorder()->meetingTitle() : QString();
+}
+void LivePageState::setTitle(const QString& title) {
+    if (recorder() && title != recorder()->meetingTitle()) recorder()->setMeetingTitle(title);
+}
+QString LivePageState::notes() const {
+    return recorder() ? recorder()->meetingNotes() : QString();
+}
+void LivePageState::setNotes(const QString& notes) {
+    if (recorder() && notes != recorder()->meetingNotes()) recorder()->setMeetingNotes(notes);
+}
+
+bool LivePageState::hasSummary() const {
+    return recorder() && recorder()->previousSummary().has_value();
+}
+QString LivePageState::summary() const {
+    return hasSummary() ? *recorder()->previousSummary() : QString();
+}
+
+void LivePageState::setPage(const QString& page) {
+    if (page_ == page || (page != QLatin1String("notes") && page != QLatin1String("summary"))) return;
+    page_ = page;
+    emit pageChanged();
+}
+
+QString LivePageState::shownPage() const {
+    return hasSummary() ? page_ : QStringLiteral("notes");
+}
+
+void LivePageState::sourcesChanged() {
+    const bool has = hasSummary();
+    emit changed();
+    if (has != hadSummary_) {
+        hadSummary_ = has;
+        emit pageChanged();
+    }
+}
+
+QString LivePageState::providerText() const {
+    if (!isRecording() || !recorder()->liveProvider()) return {};
+    return QStringLiteral("· ") + livetranscription::displayName(*recorder()->liveProvider());
+}
+
+QString LivePageState::currentMeetingId() const {
+    return recorder() && recorder()->currentMeetingID()
+               ? recorder()->currentMeetingID()->toString(QUuid::WithoutBraces)
+               : QString();
+}
+
+double LivePageState::storedColumnWidth() const {
+    bool ok = false;
+    const double width = LiveContext::shared().openSettings()->value(columnWidthKey, 300.0).toDouble(&ok);
+    return ok ? width : 300.0;
+}
+
+void LivePageState::setStoredColumnWidth(double width) {
+    LiveContext::shared().openSettings()->setValue(columnWidthKey, width);
+    emit columnWidthChanged();
+}
+
+QString LivePageState::transcriptHint() const {
+    return isRecording() ? ui("Das Transkript erscheint hier, sobald jemand spricht.")
+                         : ui("Während der Aufnahme steht hier mit, was gesagt wird.");
+}
+
+QObject* LivePageState::transcript() const {
+    return recorder() ? recorder()->transcriptModel() : nullptr;
+}
+
+double LivePageState::columnWidth(double stored, double pageWidth) {
+    return texts::transcriptColumnWidth(stored, pageWidth);
+}
+
+QString LivePageState::speakerName(const QString& track, const QString& label) const {
+    return texts::speakerName(track == QLatin1String("system") ? TrackKind::system : TrackKind::mic,
+                              label.isEmpty() ? std::nullopt : std::optional(label),
+                              LiveContext::shared().selfName());
+}
+
+QString LivePageState::clock(qint64 ms) {
+    return texts::clock(ms / 1000);
+}
+
+} // namespace livepage

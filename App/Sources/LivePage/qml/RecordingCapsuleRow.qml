@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Templates as T
+import KeltoUI
+import Veskara.LivePage
+
+// The start/stop capsule at the foot of the live page, with the language badge beside it.
+Row {
+    id: root
+    spacing: 10
+    RecordingCapsuleState { id: capsule }
+
+    T.Button {
+        id: button
+        objectName: "recordingCapsule"
+        enabled: capsule.enabled
+        implicitWidth: content.implicitWidth + 36
+        implicitHeight: 40
+        hoverEnabled: true
+        Accessible.name: capsule.label
+        onClicked: capsule.click()
+        HoverTip { text: capsule.tip }
+        background: Rectangle { radius: height / 2; color: "black"; opacity: button.down ? 0.85 : 1 }
+        contentItem: Item {
+            Row {
+                id: content
+                anchors.centerIn: parent
+                spacing: 10
+                Icon { visible: capsule.phase === "idle"; name: "waveform"; color: "white"; size: 15; anchors.verticalCenter: parent.verticalCenter }
+                RecordingWaveform {
+                    visible: capsule.phase === "recording"
+                    anchors.verticalCenter: parent.verticalCenter
+                    level: capsule.level
+                    bars: 9
+                    height: 16
+                    barWidth: 2.5
+                }
+                Text {
+                    visible: capsule.phase === "recording"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: capsule.elapsed
+                    font: Fonts.typewriter(15)
+                    color: "white"
+                }
+                StopMarkButton { visible: capsule.phase === "recording"; size: 20; enabled: false; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "capsuleLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: capsule.label
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: "white"
+                }
+            }
+        }
+    }
+    LanguageBadge {
+        visible: capsule.badge.length > 0
+        anchors.verticalCenter: parent.verticalCenter
+        onDark: false
+        text: capsule.badge
+        label: capsule.badgeLabel
+        help: capsule.badgeHelp
+        onToggle: capsule.toggleLanguage()
+    }
+}

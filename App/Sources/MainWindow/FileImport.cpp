@@ -1,0 +1,221 @@
+#include "App/Sources/MainWindow/FileImport.h"
+
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "AudioCapture/AudioImport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QThreadPool>
+
+namespace app {
+
+namespace {
+
+QString quoted(const QString& name) {
+    return QStringLiteral("\u201E") + name + QStringLiteral("\u201C");
+}
+
+} // namespace
+
+FileImport::FileImport(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store,
+                       MirrorWriter& mirror, TranscriptionSettings& settings, SpeakerSeparation* separation,
+                       support::Clock& clock, QObject* parent)
+    : QObject(parent), database_(std::move(database)), store_(std::move(store)), mirror_(mirror),
+      settings_(settings), separation_(separation), clock_(clock) {}
+
+QString FileImport::nameFilter() {
+    QStringList patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+        if (audiocapture::AudioImport::conforms(type)) patterns << type.globPatterns();
+    patterns.removeDuplicates();
+    return tr("Audio- oder Videodatei") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+           QLatin1Char(')');
+}
+
+void FileImport::choose() {
+    QFileDialog dialog(nullptr, tr("Audio- oder Videodatei eines Meetings wählen"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(nameFilter());
+    dialog.setLabelText(QFileDialog::Accept, tr("Transkribieren"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    run(dialog.selectedFiles());
+}
+
+QStringList FileImport::acceptedFiles(const QList<QUrl>& urls) {
+    QStringList accepted;
+    const QMimeDatabase types;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        const QFileInfo info(url.toLocalFile());
+        if (!info.isFile()) continue;
+        if (audiocapture::AudioImport::conforms(types.mimeTypeForFile(info)))
+            accepted << info.absoluteFilePath();
+    }
+    return accepted;
+}
+
+void FileImport::run(const QStringList& paths) {
+    if (paths.isEmpty() || isRunning_) return;
+    setRunning(true);
+    setFailed(false);
+    queue_ = paths;
+    count_ = int(paths.size());
+    done_ = 0;
+    next();
+}
+
+void FileImport::dismiss() {
+    setMessage(std::nullopt);
+    setFailed(false);
+}
+
+void FileImport::next() {
+    if (queue_.isEmpty()) {
+        current_ = {};
+        setRunning(false);
+        if (!failed_) setMessage(std::nullopt);
+        emit finished();
+        return;
+    }
+    const QString path = queue_.takeFirst();
+    ++done_;
+    const QString position = count_ == 1 ? QString() : QStringLiteral("%1/%2 ").arg(done_).arg(count_);
+    importOne(path, position);
+}
+
+void FileImport::importOne(const QString& path, const QString& position) {
+    const QString name = QFileInfo(path).completeBaseName();
+    const QUuid id = QUuid::createUuid();
+    current_ = id;
+    const QString reading = position + quoted(name) + tr(" wird gelesen …");
+    setMessage(reading);
+    QPointer<FileImport> self(this);
+    auto store = store_;
+    support::Clock* clock = &clock_;
+    // Decoding runs off the main thread; every report comes back through the application object,
+    // which outlives the import, and is dropped once the import is gone.
+    QThreadPool::globalInstance()->start([self, store, clock, path, position, name, id, reading] {
+        const QDateTime startedAt = audiocapture::AudioImport::recordingDate(path, *clock);
+        auto progress = [self, id, reading](double fraction) {
+            QMetaObject::invokeMethod(qApp, [self, id, reading, fraction] {
+                if (!self || self->current_ != id) return;
+                self->setMessage(reading + QLatin1Char(' ') + QString::number(int(fraction * 100)) +
+                                 QStringLiteral(" %"));
+            });
+        };
+        try {
+            const auto manifest = audiocapture::AudioImport::importFile(path, store, id, startedAt, progress);
+            QMetaObject::invokeMethod(qApp, [self, path, position, id, startedAt, manifest] {
+                if (self) self->stored(path, position, id, startedAt, manifest);
+            });
+        } catch (const support::Error& error) {
+            const QString reason = error.description();
+            QMetaObject::invokeMethod(qApp, [self, name, id, reason] {
+                if (self) self->fail(name, id, reason, false);
+            });
+        }
+    });
+}
+
+void FileImport::stored(const QString& path, const QString&, const QUuid& id, const QDateTime& startedAt,
+                        const audiocapture::RecordingManifest& manifest) {
+    const QString name = QFileInfo(path).completeBaseName();
+    bool rowWritten = false;
+    try {
+        storage::Meeting meeting;
+        meeting.id = id;
+        meeting.title = name;
+        meeting.startedAt = startedAt;
+        meeting.status = storage::Meeting::Status::recording;
+        database_->startMeeting(meeting, {}, true);
+        rowWritten = true;
+        storage::AudioTrackRecord track;
+        track.meetingId = id;
+        track.kind = QStringLiteral("system");
+        track.filePath = store_.fileURL(id, audiocapture::TrackKind::system);
+        if (!manifest.tracks.isEmpty() && manifest.tracks.front().frames)
+            track.durationMs = *manifest.tracks.front().frames * 1000 / 16000;
+        track.startOffsetMs = 0;
+        database_->endMeeting(id, manifest.endedAt.value_or(startedAt), storage::Meeting::Status::finished,
+                              {track});
+        database_->updateTitle(name, id, true);
+    } catch (const support::Error& error) {
+        return fail(name, id, error.description(), rowWritten);
+    }
+    current_ = {};
+    if (calendar && calendar->isEnabled()) {
+        QPointer<FileImport> self(this);
+        calendar->event(startedAt, std::nullopt, [self, name, id](std::optional<CalendarEvent> event) {
+            if (!self) return;
+            if (event) {
+                try {
+                    if (!event->title.isEmpty()) self->database_->updateTitle(event->title, id, false);
+                    QList<storage::Invitee> invitees;
+                    for (const auto& person : event->invitees)
+                        invitees << storage::Invitee{id, person.name, person.email};
+                    self->database_->setInvitees(invitees, id);
+                } catch (const support::Error&) {
+                    // The file name stays the title.
+                }
+            }
+            self->afterCalendar(name, id);
+        });
+        return;
+    }
+    afterCalendar(name, id);
+}
+
+void FileImport::afterCalendar(const QString& name, const QUuid& id) {
+    mirror_.writeNow(id);
+    if (library) library->setSelection(LibraryModel::Selection{LibraryModel::Page::meeting, id});
+    if (!settings_.hasKey(settings_.batchProvider())) {
+        setFailed(true);
+        setMessage(quoted(name) +
+                   tr(" ist importiert. Für das Transkript fehlt ein Schlüssel oder das lokale "
+                      "Modell (Einstellungen › Transkription)."));
+    } else if (separation_) {
+        separation_->runAfterMeeting(id);
+    }
+    next();
+}
+
+void FileImport::fail(const QString& name, const QUuid& id, const QString& reason, bool rowWritten) {
+    current_ = {};
+    // Nothing half-made stays: neither the session folder nor a meeting left in `recording`.
+    QDir(store_.folder(id)).removeRecursively();
+    if (rowWritten) {
+        try {
+            database_->deletePermanently(id);
+        } catch (const support::Error&) {
+            // The recorder's recovery finds a meeting without its folder at the next start.
+        }
+    }
+    setFailed(true);
+    setMessage(quoted(name) + tr(" konnte nicht importiert werden: ") + reason);
+    next();
+}
+
+void FileImport::setMessage(const std::optional<QString>& message) {
+    if (message_ == message) return;
+    message_ = message;
+    emit messageChanged();
+}
+
+void FileImport::setFailed(bool failed) {
+    if (failed_ == failed) return;
+    failed_ = failed;
+    emit failedChanged();
+}
+
+void FileImport::setRunning(bool running) {
+    if (isRunning_ == running) return;
+    isRunning_ = running;
+    emit isRunningChanged();
+}
+
+} // namespace app

@@ -1,0 +1,455 @@
+#include "App/Sources/MainWindow/LibraryModel.h"
+
+#include "Support/TextFolding.h"
+
+#include <QCalendar>
+#include <QLocale>
+#include <QPointer>
+#include <QUrlQuery>
+#include <limits>
+
+namespace app {
+
+namespace {
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const support::Error& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
+QString trimBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+std::optional<QUuid> lastSegmentUuid(const QUrl& url) {
+    const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (segments.isEmpty()) return std::nullopt;
+    const QString& text = segments.last();
+    // The canonical hyphenated form only, in either case.
+    if (text.size() != 36) return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000")) return std::nullopt;
+    return id;
+}
+
+std::optional<qint64> decimal(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, support::Clock& clock,
+                           QObject* parent)
+    : QObject(parent), database_(std::move(database)), clock_(clock) {
+    QPointer<LibraryModel> self(this);
+    observation_ = database_->observeMeetingList(
+        this,
+        [self](const QList<storage::MeetingListItem>& items) {
+            if (!self || self->items_ == items) return;
+            self->items_ = items;
+            emit self->itemsChanged();
+        },
+        [self](std::exception_ptr error) {
+            if (self) self->setLoadError(describe(error));
+        });
+    structureObservation_ = database_->observeLibraryStructure(
+        [self](const storage::LibraryStructure& structure) {
+            if (!self || self->structure_ == structure) return;
+            self->structure_ = structure;
+            emit self->structureChanged();
+            emit self->filterChanged();
+        },
+        sql::Scheduler::on(this),
+        [self](std::exception_ptr error) {
+            if (self) self->setLoadError(describe(error));
+        });
+    peopleObservation_ = database_->observePeople(
+        [self](const QList<storage::PersonListItem>& people) {
+            if (!self || self->people_ == people) return;
+            self->people_ = people;
+            emit self->peopleChanged();
+        },
+        sql::Scheduler::on(this),
+        [self](std::exception_ptr error) {
+            if (self) self->setLoadError(describe(error));
+        });
+}
+
+LibraryModel::~LibraryModel() = default;
+
+void LibraryModel::setSelection(const std::optional<Selection>& selection) {
+    if (selection_ == selection) return;
+    selection_ = selection;
+    emit selectionChanged();
+}
+
+void LibraryModel::setFilter(const std::optional<Filter>& filter) {
+    if (filter_ == filter) return;
+    filter_ = filter;
+    emit filterChanged();
+}
+
+void LibraryModel::setSearchText(const QString& text) {
+    if (searchText_ != text) {
+        searchText_ = text;
+        emit searchTextChanged();
+    }
+    scheduleSearch();
+}
+
+void LibraryModel::clearNewPerson() {
+    if (!newPerson_) return;
+    newPerson_.reset();
+    emit newPersonChanged();
+}
+
+void LibraryModel::setLoadError(const QString& message) {
+    if (loadError_ == message) return;
+    loadError_ = message;
+    emit loadErrorChanged();
+}
+
+// ---- search ----
+
+void LibraryModel::scheduleSearch() {
+    searchTask_.reset();
+    const QString query = trimBlanks(searchText_);
+    if (query.isEmpty()) {
+        if (searchResults_) {
+            searchResults_.reset();
+            emit searchResultsChanged();
+        }
+        if (!taskResults_.isEmpty()) {
+            taskResults_.clear();
+            emit taskResultsChanged();
+        }
+        return;
+    }
+    // A newer assignment cancels the wait; the clock drops the callback with the model.
+    searchTask_ = clock_.schedule(searchDelay, this, [this, query] {
+        searchTask_.reset();
+        runSearch(query);
+    });
+}
+
+void LibraryModel::runSearch(const QString& query) {
+    QSet<QUuid> found;
+    try {
+        const QList<QUuid> ids = database_->searchMeetings(query);
+        found = QSet<QUuid>(ids.begin(), ids.end());
+    } catch (const support::Error&) {
+        // No match: search errors are not shown.
+    }
+    QList<storage::TaskListItem> tasks;
+    try {
+        const QString folded = support::fold(query);
+        for (const storage::TaskListItem& item : database_->allTasks())
+            if (support::fold(item.task.text).contains(folded)) tasks << item;
+    } catch (const support::Error&) {
+        tasks.clear();
+    }
+    if (searchResults_ != found) {
+        searchResults_ = found;
+        emit searchResultsChanged();
+    }
+    if (taskResults_ != tasks) {
+        taskResults_ = tasks;
+        emit taskResultsChanged();
+    }
+}
+
+bool LibraryModel::matchesFilter(const storage::MeetingListItem& item) const {
+    if (searchResults_ && !searchResults_->contains(item.meeting.id)) return false;
+    if (!filter_) return true;
+    switch (filter_->kind) {
+    case Filter::Kind::area:
+        return item.meeting.areaId == filter_->id;
+    case Filter::Kind::project:
+        return item.meeting.projectId == filter_->id;
+    case Filter::Kind::tag:
+        for (const storage::Tag& tag : item.tags)
+            if (tag.id == filter_->id) return true;
+        return false;
+    }
+    return false;
+}
+
+// ---- derived ----
+
+QList<storage::Contact> LibraryModel::contacts() const {
+    QList<storage::Contact> result;
+    result.reserve(people_.size());
+    for (const auto& person : people_)
+        result << person.contact;
+    return result;
+}
+
+std::optional<QString> LibraryModel::scopeName(const QUuid& id) const {
+    for (const auto& node : structure_.areas) {
+        if (node.area.id == id) return node.area.name;
+        for (const auto& project : node.projects)
+            if (project.project.id == id)
+                return node.area.name + QStringLiteral(" \u203A ") + project.project.name;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> LibraryModel::filterTitle() const {
+    if (!filter_) return std::nullopt;
+    switch (filter_->kind) {
+    case Filter::Kind::area:
+        for (const auto& node : structure_.areas)
+            if (node.area.id == filter_->id) return node.area.name;
+        return std::nullopt;
+    case Filter::Kind::project:
+        return structure_.path(filter_->id);
+    case Filter::Kind::tag:
+        for (const auto& tag : structure_.tags)
+            if (tag.tag.id == filter_->id) return QStringLiteral("#") + tag.tag.name;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QUuid> LibraryModel::shownMeetingId() const {
+    if (!selection_) return std::nullopt;
+    if (selection_->page == Page::meeting) return selection_->meeting;
+    if (selection_->page != Page::current) return std::nullopt;
+    for (const auto& item : items_)
+        if (item.meeting.status == storage::Meeting::Status::recording) return item.meeting.id;
+    return std::nullopt;
+}
+
+bool LibraryModel::showsRecordingPage(const std::optional<QUuid>& currentMeetingID) const {
+    if (!selection_ || selection_->page == Page::current) return true;
+    if (selection_->page == Page::meeting)
+        return currentMeetingID && *currentMeetingID == selection_->meeting;
+    return false;
+}
+
+// ---- sections ----
+
+QDateTime LibraryModel::recentCutoff(const QDateTime& now) {
+    const QDateTime local = now.toLocalTime();
+    const QDate day = local.date().addDays(-30);
+    if (!day.isValid()) return now;
+    return day.startOfDay();
+}
+
+QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& excluding,
+                                                    const QDateTime& now) const {
+    const QDateTime cutoff = recentCutoff(now);
+    const QDate today = QDate::currentDate();
+    const QDate yesterday = today.addDays(-1);
+    // The calendar week of `now`, starting on the region's first weekday.
+    const QLocale locale;
+    const QDate nowDay = now.toLocalTime().date();
+    const int back = (nowDay.dayOfWeek() - int(locale.firstDayOfWeek()) + 7) % 7;
+    const QDate weekStart = nowDay.addDays(-back);
+    const QDate weekEnd = weekStart.addDays(7);
+
+    QList<Section> result;
+    QHash<QString, qsizetype> index;
+    for (const auto& item : items_) {
+        if (excluding && item.meeting.id == *excluding) continue;
+        if (!matchesFilter(item)) continue;
+        if (item.meeting.startedAt < cutoff) continue;
+        const QDate day = item.meeting.startedAt.toLocalTime().date();
+        QString title;
+        if (day == today)
+            title = tr("Heute");
+        else if (day == yesterday)
+            title = tr("Gestern");
+        else if (day >= weekStart && day < weekEnd)
+            title = tr("Diese Woche");
+        else
+            title = locale.standaloneMonthName(day.month(), QLocale::LongFormat) + QLatin1Char(' ') +
+                    QString::number(day.year());
+        auto found = index.find(title);
+        if (found == index.end()) {
+            found = index.insert(title, result.size());
+            result.append(Section{title, {}});
+        }
+        result[*found].items << item;
+    }
+    return result;
+}
+
+int LibraryModel::olderCount(const QDateTime& now) const {
+    const QDateTime cutoff = recentCutoff(now);
+    int count = 0;
+    for (const auto& item : items_)
+        if (item.meeting.startedAt < cutoff && matchesFilter(item)) ++count;
+    return count;
+}
+
+// ---- history ----
+
+void LibraryModel::openHistory() {
+    storage::HistoryQuery query;
+    query.search = searchText_;
+    if (filter_) {
+        switch (filter_->kind) {
+        case Filter::Kind::area:
+            query.areaId = filter_->id;
+            break;
+        case Filter::Kind::project:
+            query.projectId = filter_->id;
+            break;
+        case Filter::Kind::tag:
+            query.tagId = filter_->id;
+            break;
+        }
+    }
+    historyPreset_ = query;
+    emit historyChanged();
+    setSelection(Selection{Page::history, {}});
+}
+
+void LibraryModel::openHistory(const Filter& filter) {
+    storage::HistoryQuery query;
+    switch (filter.kind) {
+    case Filter::Kind::area:
+        query.areaId = filter.id;
+        break;
+    case Filter::Kind::project:
+        query.projectId = filter.id;
+        break;
+    case Filter::Kind::tag:
+        query.tagId = filter.id;
+        break;
+    }
+    setFilter(std::nullopt);
+    historyScope_ = filter;
+    historyPreset_ = query;
+    emit historyChanged();
+    setSelection(Selection{Page::history, {}});
+}
+
+// ---- links ----
+
+bool LibraryModel::open(const QUrl& url) {
+    if (url.scheme() != QLatin1String("veskara")) return false;
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host == QLatin1String("new-person")) {
+        QString name;
+        const QUrlQuery query(url);
+        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
+            if (key == QLatin1String("name")) {
+                name = value;
+                break;
+            }
+        newPerson_ = NewPerson{QUuid::createUuid(), name};
+        emit newPersonChanged();
+        return true;
+    }
+    if (host == QLatin1String("person")) {
+        const auto id = lastSegmentUuid(url);
+        if (!id) return false;
+        if (selectedPerson_ != id) {
+            selectedPerson_ = id;
+            emit selectedPersonChanged();
+        }
+        setSelection(Selection{Page::people, {}});
+        return true;
+    }
+    if (host != QLatin1String("meeting")) return false;
+    const auto id = lastSegmentUuid(url);
+    if (!id) return false;
+    setSelection(Selection{Page::meeting, *id});
+    std::optional<qint64> t;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        if (key == QLatin1String("t")) {
+            t = decimal(value);
+            break;
+        }
+    if (!t) return true;
+    std::optional<storage::MeetingDocument> document;
+    try {
+        document = database_->meetingDocument(*id);
+    } catch (const support::Error&) {
+        return true;
+    }
+    if (!document || document->lines.isEmpty()) return true;
+    // Distances in 128 bits: no overflow for any t.
+    std::optional<QUuid> nearest;
+    __int128 best = 0;
+    for (const auto& line : document->lines) {
+        __int128 distance = __int128(line.segment.startMs) - __int128(*t);
+        if (distance < 0) distance = -distance;
+        if (!nearest || distance < best) {
+            nearest = line.segment.id;
+            best = distance;
+        }
+    }
+    if (transcriptFocus_ != nearest) {
+        transcriptFocus_ = nearest;
+        emit transcriptFocusChanged();
+    }
+    return true;
+}
+
+// ---- for views ----
+
+QString LibraryModel::pageName() const {
+    switch (selection_.value_or(Selection{}).page) {
+    case Page::meeting:
+        return QStringLiteral("meeting");
+    case Page::current:
+        return QStringLiteral("current");
+    case Page::people:
+        return QStringLiteral("people");
+    case Page::tasks:
+        return QStringLiteral("tasks");
+    case Page::chat:
+        return QStringLiteral("chat");
+    case Page::trash:
+        return QStringLiteral("trash");
+    case Page::history:
+        return QStringLiteral("history");
+    }
+    return {};
+}
+
+QString LibraryModel::selectedMeetingText() const {
+    if (!selection_ || selection_->page != Page::meeting) return {};
+    return selection_->meeting.toString(QUuid::WithoutBraces);
+}
+
+void LibraryModel::select(const QString& page, const QString& meetingId) {
+    static const QHash<QString, Page> pages = {
+        {QStringLiteral("meeting"), Page::meeting}, {QStringLiteral("current"), Page::current},
+        {QStringLiteral("people"), Page::people},   {QStringLiteral("tasks"), Page::tasks},
+        {QStringLiteral("chat"), Page::chat},       {QStringLiteral("trash"), Page::trash},
+        {QStringLiteral("history"), Page::history}};
+    const auto found = pages.find(page);
+    if (found == pages.end()) return;
+    if (*found == Page::meeting) {
+        const QUuid id = QUuid::fromString(meetingId);
+        if (id.isNull()) return;
+        setSelection(Selection{Page::meeting, id});
+    } else {
+        setSelection(Selection{*found, {}});
+    }
+}
+
+} // namespace app

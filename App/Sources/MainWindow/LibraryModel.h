@@ -1,0 +1,158 @@
+#pragma once
+
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Library/History.h"
+#include "Storage/Library/Library.h"
+#include "Storage/Meetings/MeetingListItem.h"
+#include "Storage/People/PeopleList.h"
+#include "Storage/People/TaskList.h"
+#include "Support/Clock.h"
+
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+namespace sql {
+class Observation;
+}
+
+namespace app {
+
+// The main window's central state: the page in front, the lists every page reads (meetings,
+// people, the library structure, kept current by three observations), the sidebar's filter and
+// debounced search, the day sections of recent meetings, the history shortcuts and the handler of
+// the application's own links ("veskara://meeting/<id>?t=<ms>", "veskara://person/<id>",
+// "veskara://new-person?name=…"). Assigning a value equal to the current one notifies nobody.
+// Main thread only; the search's wait runs on the clock.
+class LibraryModel : public QObject {
+    Q_OBJECT
+    // The page: "meeting", "current", "people", "tasks", "chat", "trash" or "history".
+    Q_PROPERTY(QString page READ pageName NOTIFY selectionChanged)
+    // The meeting of the page "meeting", else empty.
+    Q_PROPERTY(QString selectedMeeting READ selectedMeetingText NOTIFY selectionChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY searchResultsChanged)
+    Q_PROPERTY(QString loadError READ loadErrorText NOTIFY loadErrorChanged)
+    Q_PROPERTY(QString filterTitle READ filterTitleText NOTIFY filterChanged)
+    Q_PROPERTY(int meetingCount READ meetingCount NOTIFY itemsChanged)
+
+public:
+    enum class Page { meeting, current, people, tasks, chat, trash, history };
+    struct Selection {
+        Page page = Page::current;
+        QUuid meeting{}; // page meeting only
+        bool operator==(const Selection&) const = default;
+    };
+    struct Filter {
+        enum class Kind { area, project, tag };
+        Kind kind = Kind::area;
+        QUuid id{};
+        bool operator==(const Filter&) const = default;
+    };
+    struct Section {
+        QString title;
+        QList<storage::MeetingListItem> items;
+    };
+    struct NewPerson {
+        QUuid id;
+        QString name;
+    };
+
+    static constexpr std::chrono::milliseconds searchDelay{200};
+
+    explicit LibraryModel(std::shared_ptr<storage::AppDatabase> database,
+                          support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
+    ~LibraryModel() override;
+
+    // ---- fields ----
+    const std::optional<Selection>& selection() const { return selection_; }
+    void setSelection(const std::optional<Selection>& selection);
+    const QList<storage::MeetingListItem>& items() const { return items_; }
+    const QList<storage::PersonListItem>& people() const { return people_; }
+    const storage::LibraryStructure& structure() const { return structure_; }
+    const std::optional<Filter>& filter() const { return filter_; }
+    void setFilter(const std::optional<Filter>& filter);
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    const std::optional<QSet<QUuid>>& searchResults() const { return searchResults_; }
+    const QList<storage::TaskListItem>& taskResults() const { return taskResults_; }
+    const std::optional<QString>& loadError() const { return loadError_; }
+    const std::optional<storage::HistoryQuery>& historyPreset() const { return historyPreset_; }
+    const std::optional<Filter>& historyScope() const { return historyScope_; }
+    const std::optional<QUuid>& selectedPerson() const { return selectedPerson_; }
+    const std::optional<QUuid>& transcriptFocus() const { return transcriptFocus_; }
+    const std::optional<NewPerson>& newPerson() const { return newPerson_; }
+    void clearNewPerson();
+
+    // ---- derived ----
+    QList<storage::Contact> contacts() const;
+    std::optional<QString> scopeName(const QUuid& id) const;
+    std::optional<QString> filterTitle() const;
+    std::optional<QUuid> shownMeetingId() const;
+    bool showsRecordingPage(const std::optional<QUuid>& currentMeetingID) const;
+
+    // ---- sections, history, links ----
+    static QDateTime recentCutoff(const QDateTime& now);
+    QList<Section> sections(const std::optional<QUuid>& excluding, const QDateTime& now) const;
+    int olderCount(const QDateTime& now) const;
+    Q_INVOKABLE void openHistory();
+    void openHistory(const Filter& filter);
+    // True when `url` was an app link that could be acted on.
+    Q_INVOKABLE bool open(const QUrl& url);
+
+    // ---- for views ----
+    QString pageName() const;
+    QString selectedMeetingText() const;
+    Q_INVOKABLE void select(const QString& page, const QString& meetingId = {});
+    bool searching() const { return searchResults_.has_value(); }
+    QString loadErrorText() const { return loadError_.value_or(QString()); }
+    QString filterTitleText() const { return filterTitle().value_or(QString()); }
+    int meetingCount() const { return int(items_.size()); }
+
+signals:
+    void selectionChanged();
+    void itemsChanged();
+    void peopleChanged();
+    void structureChanged();
+    void filterChanged();
+    void searchTextChanged();
+    void searchResultsChanged();
+    void taskResultsChanged();
+    void loadErrorChanged();
+    void historyChanged();
+    void selectedPersonChanged();
+    void transcriptFocusChanged();
+    void newPersonChanged();
+
+private:
+    void scheduleSearch();
+    void runSearch(const QString& query);
+    bool matchesFilter(const storage::MeetingListItem& item) const;
+    void setLoadError(const QString& message);
+
+    std::shared_ptr<storage::AppDatabase> database_;
+    support::Clock& clock_;
+    std::optional<Selection> selection_ = Selection{};
+    QList<storage::MeetingListItem> items_;
+    QList<storage::PersonListItem> people_;
+    storage::LibraryStructure structure_;
+    std::optional<Filter> filter_;
+    QString searchText_;
+    std::optional<QSet<QUuid>> searchResults_;
+    QList<storage::TaskListItem> taskResults_;
+    std::unique_ptr<support::TimerHandle> searchTask_;
+    std::optional<QString> loadError_;
+    std::optional<storage::HistoryQuery> historyPreset_;
+    std::optional<Filter> historyScope_;
+    std::optional<QUuid> selectedPerson_;
+    std::optional<QUuid> transcriptFocus_;
+    std::optional<NewPerson> newPerson_;
+    std::unique_ptr<sql::Observation> observation_;
+    std::unique_ptr<sql::Observation> structureObservation_;
+    std::unique_ptr<sql::Observation> peopleObservation_;
+};
+
+} // namespace app

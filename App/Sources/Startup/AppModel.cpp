@@ -1,0 +1,101 @@
+#include "App/Sources/Startup/AppModel.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAppModel, "veskara.app")
+
+namespace app {
+
+AppModel::AppModel(const QString& path, support::Clock& clock, QObject* parent)
+    : QObject(parent), clock_(clock), path_(path) {
+    try {
+        database_ = storage::AppDatabase::open(path);
+    } catch (const support::Error& error) {
+        qCWarning(lcAppModel, "library cannot be opened, working in memory");
+        usesFallback_ = true;
+        database_ = storage::AppDatabase::inMemory();
+        fail(error.description());
+        return;
+    }
+    derive();
+}
+
+AppModel::AppModel(std::shared_ptr<storage::AppDatabase> database, const QString& path, support::Clock& clock,
+                   QObject* parent)
+    : QObject(parent), clock_(clock), path_(path), database_(std::move(database)) {
+    derive();
+}
+
+QString AppModel::stateName() const {
+    switch (state_) {
+    case State::onboarding:
+        return QStringLiteral("onboarding");
+    case State::ready:
+        return QStringLiteral("ready");
+    case State::failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QString AppModel::onboardingStepName() const {
+    return step_ == OnboardingStep::consent ? QStringLiteral("consent") : QStringLiteral("name");
+}
+
+void AppModel::derive() {
+    try {
+        if (!database_->consentAcknowledgedAt())
+            return set(State::onboarding, OnboardingStep::consent, {}, {});
+        const std::optional<storage::Contact> self = database_->selfContact();
+        if (!self) return set(State::onboarding, OnboardingStep::name, {}, {});
+        set(State::ready, step_, self->name, {});
+    } catch (const support::Error& error) {
+        fail(error.description());
+    }
+}
+
+void AppModel::fail(const QString& message) {
+    set(State::failed, step_, {}, message);
+}
+
+void AppModel::set(State state, OnboardingStep step, const QString& name, const QString& message) {
+    if (state == state_ && step == step_ && name == selfName_ && message == message_) return;
+    state_ = state;
+    step_ = step;
+    selfName_ = name;
+    message_ = message;
+    emit stateChanged();
+}
+
+void AppModel::acknowledgeConsent() {
+    if (usesFallback_) return;
+    try {
+        database_->acknowledgeConsent(clock_.now());
+    } catch (const support::Error& error) {
+        return fail(error.description());
+    }
+    derive();
+}
+
+void AppModel::saveSelfName(const QString& name) {
+    if (usesFallback_) return;
+    try {
+        database_->saveSelfContact(name, clock_);
+    } catch (const support::Error& error) {
+        return fail(error.description());
+    }
+    derive();
+}
+
+void AppModel::retry() {
+    if (state_ != State::failed) return;
+    if (!usesFallback_) return derive();
+    if (relaunch) relaunch();
+}
+
+void AppModel::quit() {
+    if (quitApplication) quitApplication();
+}
+
+} // namespace app

@@ -1,0 +1,207 @@
+#include "App/Sources/Startup/VeskaraApp.h"
+
+#include "App/Sources/MainWindow/FileImport.h"
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/Startup/AppFolders.h"
+#include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Startup/TrashPurge.h"
+#include "App/Sources/Startup/UsageBackfill.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "KeltoUI/Account/ZenthState.h"
+#include "KeltoUI/Shell/AppLock.h"
+#include "KeltoUI/Shell/AppShell.h"
+#include "Storage/Database/DefaultsMigration.h"
+#include "Storage/Database/FillerFilter.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "Storage/Keychain/APIKeys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcStartup, "veskara.app")
+// The time each start-up step takes: QT_LOGGING_RULES="veskara.startup.debug=true".
+Q_LOGGING_CATEGORY(lcSteps, "veskara.startup", QtInfoMsg)
+
+namespace app {
+
+namespace {
+constexpr std::chrono::milliseconds trashPeriod{3'600'000};
+}
+
+VeskaraApp::VeskaraApp(Options options, QObject* parent)
+    : QObject(parent), defaults_(std::make_shared<QSettings>()),
+      clock_(options.clock ? *options.clock : support::Clock::system()) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto step = [&](int number) { qCDebug(lcSteps, "before step %d: %lld ms", number, elapsed.elapsed()); };
+    step(1);
+    // 1. The defaults an earlier release kept under its own domain, copied once.
+    storage::DefaultsMigration::copyOnce(QString(storage::KeltoIDs::Legacy::veskara), *defaults_);
+    step(2);
+    // 2.-3. Brand and fonts: keltoui::startUp, run by main() before this object (the views need
+    // them before any window exists).
+    step(4);
+    // 4. The app lock follows activation, sleep and the session's lock from now on.
+    keltoui::AppLock::shared().start();
+    step(5);
+    // 5. Shell settings: a second start shows the main window; the process stays for the tray.
+    keltoui::AppShell::hooks().reopenOpensSettings = false;
+    keltoui::AppShell::hooks().keepAliveReason = QStringLiteral("erkennt Meetings");
+    step(6);
+    // 6. What a killed earlier run left in the private temporary folder.
+    AppFolders::removeTemporaryLeftovers();
+    step(7);
+    // 7. The user's own filler words.
+    storage::FillerFilter::setCustomWords(defaults_->value(QStringLiteral("fillerWords")).toStringList());
+    step(8);
+    // 8.-9. The library, or an in-memory database when the file cannot be opened.
+    const QString file = options.databaseFile.isEmpty() ? AppFolders::databaseFile() : options.databaseFile;
+    model_ = std::make_unique<AppModel>(file, clock_);
+    database_ = model_->database();
+    step(10);
+    // 10. The Markdown mirror writer.
+    markdownRoot_ = AppFolders::markdownDirectory();
+    mirror_ = std::make_unique<MirrorWriter>(database_, storage::MarkdownMirror(markdownRoot_), clock_);
+    step(11);
+    // 11.-13. API keys (their preload starts with the settings), the account session, the
+    // transcription settings.
+    const storage::APIKeys keys(QString(storage::KeltoIDs::veskara),
+                                QString(storage::APIKeys::sharedService));
+    zenth_ = std::make_unique<keltoui::ZenthState>();
+    settings_ = std::make_unique<TranscriptionSettings>(keys, defaults_,
+                                                        keltoui::ZenthState::sharedDefaults(), *zenth_);
+    step(14);
+    // 14. The library model and its observations.
+    library_ = std::make_unique<LibraryModel>(database_, clock_);
+    step(15);
+    // 15. The recordings folder, owner-only.
+    store_ = std::make_unique<audiocapture::RecordingStore>(AppFolders::recordingsRoot());
+    try {
+        store_->tightenPermissions();
+    } catch (const support::Error&) {
+        // The folder does not exist yet; the first recording creates it 0700.
+    }
+    step(16);
+    // 16. The general settings area for the shell's settings command.
+    keltoui::AppShell::hooks().showGeneralSettings = [defaults = defaults_] {
+        defaults->setValue(QStringLiteral("settingsPane"), QStringLiteral("general"));
+    };
+    step(17);
+    // 17. The text input guard: installed by main() with the views.
+    //
+    // Steps of subsystems still to come, each added here in its place when it exists:
+    step(18);
+    // 18.-20. speaker separation, voice recognition, summaries; 21.-22. delivery centre and its
+    // first-summary hook; 23. remote MCP access; 24. the vocabulary hook; 25. the default summary
+    // template; 27. the shared dictionary; 29. the separation hooks; 30. the calendar lookup.
+    //
+    step(26);
+    // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
+    // then items of older summaries: startHousekeeping(), once the main window is on screen.
+    step(31);
+    // 31. The recording controller: on the fallback it finds no interrupted sessions to register
+    // against a library that cannot hold them.
+    RecorderController::Environment environment;
+    environment.clock = &clock_;
+    environment.defaults = defaults_;
+    environment.mirrorRoot = markdownRoot_;
+    audiocapture::RecordingStore recorderStore = *store_;
+    if (model_->usesFallback())
+        recorderStore = audiocapture::RecordingStore(
+            QDir(AppFolders::temporaryDirectory()).filePath(QStringLiteral("veskara-fallback-recordings")));
+    recorder_ =
+        std::make_unique<RecorderController>(recorderStore, database_, *mirror_, *settings_, environment);
+    step(32);
+    // 32. Quitting stops and stores a running recording first, then closes its resume window.
+    keltoui::AppShell::hooks().beforeQuit = [recorder = recorder_.get()](keltoui::AppShell::Action done) {
+        recorder->stop([recorder, done] {
+            recorder->closeResumeWindow(true);
+            done();
+        });
+    };
+    step(33);
+    // 33.-34. Sync controller and the observation of synchronised changes: still to come.
+    step(35);
+    // 35. Links the desktop hands over go to the account session (sign-in links); a taken link
+    // brings the settings forward on the account area.
+    keltoui::AppShell::hooks().onOpenURL = [zenth = zenth_.get(), defaults = defaults_](const QUrl& url) {
+        if (!zenth->handle(url)) return;
+        defaults->setValue(QStringLiteral("settingsPane"), QStringLiteral("account"));
+        keltoui::AppShell::openSettings(true);
+    };
+    step(36);
+    // 36. Transcript comparison: still to come.
+    step(37);
+    // 37. The file import.
+    fileImport_ =
+        std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_, nullptr, clock_);
+    fileImport_->library = library_.get();
+    step(38);
+    // 38.-40. Attachments, chats, meeting watcher: still to come.
+    step(41);
+    // 41. UPDATER: the update checker (AppUpdater with the account session, the application id
+    // "veskara", the defaults and the busy probe "recorder is recording") is made and started here,
+    // unless AppShell::isTestRun().
+    step(42);
+    // 42. The trash's purge, now and hourly (the trash's own views come later).
+    if (!model_->usesFallback()) {
+        purgeTrash();
+        scheduleTrashPurge();
+    }
+    step(43);
+    // 43. The recording overlay: still to come.
+    step(44);
+    qCInfo(lcStartup, "started%s", model_->usesFallback() ? " on the in-memory library" : "");
+}
+
+VeskaraApp::~VeskaraApp() {
+    waitForHousekeeping();
+}
+
+void VeskaraApp::startHousekeeping() {
+    // Never on the fallback, whose empty library would set the one-time flag for the real one.
+    if (model_->usesFallback() || housekeeping_.joinable()) return;
+    const bool usage = UsageBackfill::needed(*defaults_);
+    QPointer<VeskaraApp> self(this);
+    housekeeping_ = std::thread([database = database_, usage, self] {
+        if (usage) {
+            UsageBackfill::fill(*database);
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self) UsageBackfill::markDone(*self->defaults_);
+            });
+        }
+        try {
+            database->resyncNotesTasks();
+        } catch (const support::Error&) {
+            // Dropped: the tasks stay as they were.
+        }
+        // Items of summaries without tasks need the summary extractor, which comes with the
+        // summaries; until then the list is only read.
+        try {
+            (void)database->summariesWithoutTasks();
+        } catch (const support::Error&) {
+        }
+    });
+}
+
+void VeskaraApp::waitForHousekeeping() {
+    if (housekeeping_.joinable()) housekeeping_.join();
+}
+
+void VeskaraApp::scheduleTrashPurge() {
+    trashTimer_ = clock_.schedule(trashPeriod, this, [this] {
+        purgeTrash();
+        scheduleTrashPurge();
+    });
+}
+
+void VeskaraApp::purgeTrash() {
+    app::purgeTrash(*database_, *store_, markdownRoot_, clock_.now());
+}
+
+} // namespace app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "App/Sources/LaterServices.h"
+#include "AudioCapture/RecordingStore.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Support/Clock.h"
+
+#include <QObject>
+#include <QSettings>
+#include <memory>
+#include <thread>
+
+namespace keltoui {
+class ZenthState;
+}
+
+namespace app {
+
+class AppModel;
+class FileImport;
+class LibraryModel;
+class MirrorWriter;
+class RecorderController;
+class TranscriptionSettings;
+
+// The one place where the application's long-lived objects are built: each once, in a fixed order
+// (the numbered steps of the constructor), handed what it needs as constructor arguments and
+// connected through hooks. Nothing is torn down before the process ends; the shell's before-quit
+// hook is the only shutdown step. Main thread.
+class VeskaraApp : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // The library file; the data folder's when empty.
+        QString databaseFile;
+        // Hourly upkeep and other background work; off under tests that drive time themselves.
+        support::Clock* clock = nullptr;
+    };
+
+    explicit VeskaraApp(Options options, QObject* parent = nullptr);
+    VeskaraApp() : VeskaraApp(Options{}) {}
+    ~VeskaraApp() override;
+
+    AppModel& model() const { return *model_; }
+    const std::shared_ptr<storage::AppDatabase>& database() const { return database_; }
+    MirrorWriter& mirror() const { return *mirror_; }
+    TranscriptionSettings& settings() const { return *settings_; }
+    keltoui::ZenthState& zenth() const { return *zenth_; }
+    LibraryModel& library() const { return *library_; }
+    RecorderController& recorder() const { return *recorder_; }
+    FileImport& fileImport() const { return *fileImport_; }
+    const audiocapture::RecordingStore& store() const { return *store_; }
+
+    // The trash's purge: meetings in the trash for more than 30 days go for good, with their
+    // recordings and mirror files (removed only inside their own folders). Runs at start and hourly.
+    void purgeTrash();
+
+    // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
+    // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
+    // the main window does not wait for it; its commits reach the views through the observations.
+    // Skipped on the in-memory fallback; runs once. The start-up calls it once the main window is on
+    // screen: a long write of it would otherwise hold up the writes of the start (the library has
+    // one writer).
+    void startHousekeeping();
+    // Waits for the end of a running pass.
+    void waitForHousekeeping();
+
+private:
+    void scheduleTrashPurge();
+
+    std::shared_ptr<QSettings> defaults_;
+    support::Clock& clock_;
+    std::unique_ptr<AppModel> model_;
+    std::shared_ptr<storage::AppDatabase> database_;
+    std::unique_ptr<MirrorWriter> mirror_;
+    std::unique_ptr<keltoui::ZenthState> zenth_;
+    std::unique_ptr<TranscriptionSettings> settings_;
+    std::unique_ptr<LibraryModel> library_;
+    std::unique_ptr<audiocapture::RecordingStore> store_;
+    std::unique_ptr<RecorderController> recorder_;
+    std::unique_ptr<FileImport> fileImport_;
+    std::unique_ptr<support::TimerHandle> trashTimer_;
+    std::thread housekeeping_;
+    QString markdownRoot_;
+};
+
+} // namespace app

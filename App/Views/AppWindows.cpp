@@ -1,0 +1,99 @@
+#include "AppWindows.h"
+
+#include "App/Sources/MainWindow/HotKey.h"
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/Startup/VeskaraApp.h"
+#include "KeltoUI/KeltoUI.h"
+#include "KeltoUI/Shell/AppShell.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQuickWindow>
+#include <cstdio>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcWindows, "veskara.app")
+
+namespace app {
+
+AppWindows::AppWindows(VeskaraApp& veskara, QObject* parent) : QObject(parent), veskara_(veskara) {
+    keltoui::setUpEngine(engine_);
+    RecorderController& recorder = veskara_.recorder();
+    LibraryModel& library = veskara_.library();
+    // The window follows the recorder: a recording that starts shows the live page, a meeting the
+    // recorder has stored shows that meeting.
+    connect(&recorder, &RecorderController::phaseChanged, this, [&recorder, &library] {
+        if (recorder.phaseKind() == RecorderController::PhaseKind::recording)
+            library.setSelection(LibraryModel::Selection{LibraryModel::Page::current, {}});
+    });
+    connect(&recorder, &RecorderController::lastFinishedMeetingChanged, this, [&recorder, &library] {
+        if (const auto& id = recorder.lastFinishedMeetingID())
+            library.setSelection(LibraryModel::Selection{LibraryModel::Page::meeting, *id});
+    });
+    recorder.showMainWindow = [this] { showMain(); };
+    recorder.mainWindowIsKey = [this] {
+        QWindow* focus = QGuiApplication::focusWindow();
+        return QGuiApplication::applicationState() == Qt::ApplicationActive && focus &&
+               focus->objectName().startsWith(QLatin1String("main"));
+    };
+    keltoui::AppShell::hooks().settingsCommand = [this] { openSettings(); };
+}
+
+AppWindows::~AppWindows() = default;
+
+QQuickWindow* AppWindows::load(const QString& file) {
+    const int before = int(engine_.rootObjects().size());
+    engine_.load(QUrl(QStringLiteral("qrc:/qt/qml/Veskara/") + file));
+    if (engine_.rootObjects().size() <= before) {
+        qCWarning(lcWindows, "%s could not be loaded", qUtf8Printable(file));
+        return nullptr;
+    }
+    return qobject_cast<QQuickWindow*>(engine_.rootObjects().constLast());
+}
+
+void AppWindows::showMain() {
+    if (!main_) {
+        main_ = load(QStringLiteral("MainWindow.qml"));
+        if (!main_) return;
+        hookUpHotKey();
+        // The first frame of the main window: the start-up's background work may begin (and the
+        // start-up benchmark reads the moment).
+        connect(
+            main_, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (std::exchange(firstFrameShown_, true)) return;
+                if (qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME")) {
+                    std::fprintf(stderr, "first frame\n");
+                    std::fflush(stderr);
+                }
+                QMetaObject::invokeMethod(this, &AppWindows::firstFrameShown, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+    keltoui::AppShell::front(main_);
+}
+
+void AppWindows::openSettings() {
+    if (!settings_) settings_ = load(QStringLiteral("SettingsWindow.qml"));
+    if (settings_) keltoui::AppShell::front(settings_);
+}
+
+void AppWindows::hookUpHotKey() {
+    if (hotKeyHookedUp_) return;
+    hotKeyHookedUp_ = true;
+    RecorderController& recorder = veskara_.recorder();
+    LibraryModel& library = veskara_.library();
+    HotKeyController& hotKey = HotKeyController::shared();
+    hotKey.onPress = [this, &recorder, &library] {
+        recorder.hotKeyPressed([this, &library] {
+            library.setSelection(LibraryModel::Selection{LibraryModel::Page::current, {}});
+            showMain();
+        });
+    };
+    hotKey.registerHotKey();
+    if (hotKey.registrationError())
+        qCWarning(lcWindows, "global shortcut: %s", qUtf8Printable(*hotKey.registrationError()));
+}
+
+} // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace app {
+
+class VeskaraApp;
+
+// The application's two windows, "main" (1200 × 740) and "settings" (880 × 640), each made once on
+// one engine and shown again when asked for; the main window follows the recorder (a recording
+// that starts brings the live page, a stored one its meeting) and connects the global hot key to
+// the recorder. Main thread.
+class AppWindows : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the start-up.")
+
+public:
+    explicit AppWindows(VeskaraApp& veskara, QObject* parent = nullptr);
+    ~AppWindows() override;
+
+    QQmlApplicationEngine& engine() { return engine_; }
+    // Makes the main window when it does not exist, shows and fronts it.
+    Q_INVOKABLE void showMain();
+    Q_INVOKABLE void openSettings();
+    QQuickWindow* mainWindow() const { return main_; }
+    QQuickWindow* settingsWindow() const { return settings_; }
+
+signals:
+    // The main window's first frame is on screen (once).
+    void firstFrameShown();
+
+private:
+    QQuickWindow* load(const QString& file);
+    void hookUpHotKey();
+
+    VeskaraApp& veskara_;
+    QQmlApplicationEngine engine_;
+    QPointer<QQuickWindow> main_;
+    QPointer<QQuickWindow> settings_;
+    bool hotKeyHookedUp_ = false;
+    bool firstFrameShown_ = false;
+};
+
+} // namespace app

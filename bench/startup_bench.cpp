@@ -1,0 +1,163 @@
+// Cold start of the application: from the start of the built veskara to the first frame of its main
+// window on screen, with the 10 000-meeting library of library_bench (past the first-run steps), and
+// the resident memory 5 s after that frame. Each run starts the program afresh on a private Xvfb (or
+// the DISPLAY given), in one private home that an untimed first start has set up (its one-time work:
+// the desktop entry, the usage back-fill); the page cache keeps the library file warm, as it is
+// after a login.
+
+#include "Storage/Database/AppDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+QString besideProgram(const char* name) {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(program).absoluteDir().filePath(QString::fromLatin1(name));
+}
+
+// library_bench's library, with the consent acknowledged and an own name.
+const QString& library() {
+    static const QString path = [] {
+        const QString source = besideProgram("library_bench-v1.sqlite");
+        if (!QFileInfo::exists(source)) {
+            QProcess generate;
+            generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            generate.start(QStringLiteral(LIBRARY_BENCH),
+                           {QStringLiteral("--benchmark_filter=BM_MeetingList"),
+                            QStringLiteral("--benchmark_min_time=0")});
+            if (!generate.waitForFinished(-1) || !QFileInfo::exists(source))
+                throw std::runtime_error("library_bench did not generate the library");
+        }
+        const QString file = besideProgram("startup_bench-library.sqlite");
+        if (!QFileInfo::exists(file)) {
+            QFile::copy(source, file);
+            auto database = storage::AppDatabase::open(file);
+            database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+            database->saveSelfContact(QStringLiteral("Ada"));
+        }
+        return file;
+    }();
+    return path;
+}
+
+// A private X server for all runs unless one is given.
+struct Display {
+    QProcess server;
+    QString name;
+    Display() {
+        name = qEnvironmentVariable("DISPLAY");
+        if (!name.isEmpty()) return;
+        const int number = 1000 + int(QDateTime::currentMSecsSinceEpoch() % 30000);
+        name = QStringLiteral(":%1").arg(number);
+        server.start(QStringLiteral("Xvfb"), {name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); ++i)
+            QThread::msleep(50);
+    }
+    ~Display() {
+        server.terminate();
+        server.waitForFinished(3000);
+    }
+};
+
+qint64 residentKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+struct Home {
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    explicit Home(const QString& display) {
+        QDir().mkpath(dir.filePath("data/veskara"));
+        QFile::copy(library(), dir.filePath("data/veskara/veskara.sqlite"));
+        environment.insert("HOME", dir.path());
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+        environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        environment.insert("DISPLAY", display);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-bus");
+        environment.insert("VESKARA_REPORT_FIRST_FRAME", "1");
+    }
+};
+
+// Starts veskara and waits for its first frame; the time it took in seconds, or a negative value.
+double startUntilFirstFrame(QProcess& app, const Home& home, bool softwareScene = false) {
+    QProcessEnvironment environment = home.environment;
+    // Qt Quick's own software renderer instead of OpenGL (under Xvfb: Mesa's llvmpipe).
+    if (softwareScene) environment.insert("QT_QUICK_BACKEND", "software");
+    app.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    app.start(QStringLiteral(VESKARA), {});
+    QByteArray log;
+    while (!log.contains("first frame")) {
+        if (app.state() == QProcess::NotRunning || clock.elapsed() > 60000) return -1;
+        app.waitForReadyRead(5);
+        log += app.readAllStandardError();
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void stop(QProcess& app) {
+    app.terminate(); // the orderly way out
+    if (!app.waitForFinished(15000)) app.kill();
+    app.waitForFinished(5000);
+}
+
+void BM_ColdStartToFirstFrame(benchmark::State& state) {
+    static Display display;
+    static Home home(display.name);
+    static bool prepared = false;
+    if (!std::exchange(prepared, true)) {
+        QProcess first;
+        if (startUntilFirstFrame(first, home) < 0) {
+            state.SkipWithError("the first start showed no frame");
+            return;
+        }
+        QThread::sleep(20); // the one-time back-fill
+        stop(first);
+    }
+    double rssMiB = 0;
+    for (auto _ : state) {
+        QProcess app;
+        const double seconds = startUntilFirstFrame(app, home, state.range(0) == 1);
+        if (seconds < 0) {
+            state.SkipWithError("no first frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.PauseTiming();
+        QThread::sleep(5);
+        rssMiB = std::max(rssMiB, double(residentKiB(app.processId())) / 1024.0);
+        stop(app);
+        state.ResumeTiming();
+    }
+    state.counters["rss_MiB_max"] = rssMiB;
+}
+// Argument 0: OpenGL scene graph; 1: the software scene graph.
+BENCHMARK(BM_ColdStartToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,137 @@
+#include "App/Sources/LivePage/CapsuleStates.h"
+#include "App/Sources/LivePage/PageStates.h"
+#include "LiveFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace livepage;
+
+namespace {
+
+class Capsules : public livetest::LiveTest {};
+
+TEST_F(Capsules, TheFloatingCapsulesFaceFollowsRecorderAndWatcher) {
+    OverlayCapsuleState capsule;
+    EXPECT_EQ(capsule.face(), "recording");
+    EXPECT_FALSE(capsule.isRecording());
+    pilot.setSwitchOffer("Zoom");
+    EXPECT_EQ(capsule.face(), "recording") << "no question outside a recording";
+    startRecording();
+    EXPECT_EQ(capsule.face(), "question");
+    pilot.declineSwitch();
+    EXPECT_EQ(capsule.face(), "recording");
+    clock.advance(3599s);
+    settle();
+    EXPECT_EQ(capsule.elapsed(), "59:59");
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(capsule.elapsed(), "1:00:00");
+    pilot.setSwitchOffer("Teams");
+    stopRecording();
+    EXPECT_EQ(capsule.face(), "resume") << "a resume window wins over an offer outside a recording";
+}
+
+TEST_F(Capsules, TheSwitchBackButtonClearsTheNoteWithOrWithoutASession) {
+    OverlayCapsuleState capsule;
+    recorder().setMicrophoneNote(
+        app::MicrophoneNote{app::MicrophoneNote::Kind::previousAvailable, "Headset"});
+    EXPECT_EQ(capsule.noteKind(), "previousAvailable");
+    capsule.switchBack();
+    EXPECT_EQ(capsule.noteKind(), "");
+    startRecording();
+    recorder().setMicrophoneNote(
+        app::MicrophoneNote{app::MicrophoneNote::Kind::previousAvailable, "Headset"});
+    capsule.switchBack();
+    EXPECT_TRUE(capture().switchedBack);
+    EXPECT_EQ(capsule.noteKind(), "");
+}
+
+TEST_F(Capsules, ThePagesCapsuleStartsStopsOrRecordsTheDetectedMeeting) {
+    RecordingCapsuleState capsule;
+    EXPECT_EQ(capsule.label(), "Aufnahme starten");
+    EXPECT_EQ(capsule.tip(), "Mikrofon und Meeting-Ton aufnehmen");
+    QStringList recorded;
+    pilot.hooks.recordDetected = [&](const QString& app) { recorded << app; };
+    pilot.setHint("Zoom");
+    EXPECT_EQ(capsule.label(), "Meeting aufnehmen");
+    capsule.click();
+    EXPECT_EQ(recorded, QStringList{"Zoom"}) << "the watcher records the detected meeting";
+    EXPECT_EQ(recorder().phaseKind(), app::RecorderController::PhaseKind::idle);
+    // What the capsule shows in each phase it passes through.
+    QStringList seen;
+    QObject::connect(&capsule, &RecorderFollower::changed, [&] {
+        const QString line = capsule.label() + (capsule.enabled() ? "" : " (aus)");
+        if (seen.isEmpty() || seen.last() != line) seen << line;
+    });
+    capsule.click();
+    ASSERT_TRUE(waitForPhase(app::RecorderController::PhaseKind::recording));
+    EXPECT_EQ(capsule.label(), "Stopp");
+    EXPECT_EQ(capsule.tip(), "Aufnahme beenden");
+    EXPECT_EQ(capsule.elapsed(), "00:00");
+    pilot.setHint("Teams");
+    capsule.click();
+    EXPECT_EQ(recorded, QStringList{"Zoom"}) << "while recording the click stops";
+    ASSERT_TRUE(waitForPhase(app::RecorderController::PhaseKind::idle));
+    EXPECT_EQ(seen,
+              (QStringList{"Startet … (aus)", "Stopp", "Wird abgeschlossen … (aus)", "Meeting aufnehmen"}));
+}
+
+TEST_F(Capsules, BannersFollowTheWatcherPermissionsAndPhase) {
+    MeetingBannersState banners;
+    EXPECT_FALSE(banners.permissionShown());
+    QList<QUrl> opened;
+    permissions.open = [&](const QUrl& url) { opened << url; };
+    permissions.setItems({{"Mikrofon", "deine Beiträge aufnehmen", QUrl("settings://mic"), true, true},
+                          {"Audioaufnahme", "den Ton der Meeting-App aufnehmen", {}, true, true}});
+    EXPECT_EQ(banners.permissionText(),
+              "Mikrofon ist nicht erlaubt. Ohne sie kann veskara_ nicht deine Beiträge aufnehmen.");
+    banners.openPermissionSettings();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("settings://mic")});
+    permissions.setItems({{"Mikrofon", "x", {}, true, false},
+                          {"Audioaufnahme", "den Ton der Meeting-App aufnehmen", {}, true, true}});
+    EXPECT_FALSE(banners.permissionHasButton());
+
+    QStringList ignored;
+    pilot.hooks.ignore = [&](const QString& app) { ignored << app; };
+    pilot.setHint("Zoom");
+    EXPECT_TRUE(banners.detectedShown());
+    EXPECT_EQ(banners.detectedTitle(), "Meeting in Zoom erkannt");
+    EXPECT_EQ(banners.ignoreTip(),
+              "Zoom startet künftig keine Erkennung mehr (rückgängig unter Einstellungen › Einrichtung)");
+    recorder().toggle();
+    EXPECT_TRUE(banners.detectedShown()) << "still shown while the recording starts";
+    ASSERT_TRUE(waitForPhase(app::RecorderController::PhaseKind::recording));
+    EXPECT_FALSE(banners.detectedShown());
+    pilot.setSwitchOffer("Teams");
+    EXPECT_TRUE(banners.switchShown());
+    banners.declineSwitch();
+    EXPECT_FALSE(banners.switchShown());
+    stopRecording();
+    banners.ignoreDetected();
+    EXPECT_EQ(ignored, QStringList{"Zoom"});
+    EXPECT_FALSE(banners.detectedShown());
+}
+
+TEST_F(Capsules, ThePageShowsTheSummarySwitchOnlyWithAnEarlierSummary) {
+    LivePageState page;
+    EXPECT_EQ(page.meta(), "Starte die Aufnahme, wenn das Meeting beginnt.");
+    EXPECT_FALSE(page.hasSummary());
+    page.setPage("summary");
+    EXPECT_EQ(page.shownPage(), "notes");
+    startRecording();
+    EXPECT_EQ(page.providerText(), "· Soniox");
+    page.setNotes("Agenda");
+    EXPECT_EQ(recorder().meetingNotes(), "Agenda");
+    const QUuid id = *recorder().currentMeetingID();
+    clock.advance(11s); // shorter recordings are not kept
+    stopRecording();
+    recorder().closeResumeWindow(false);
+    db().saveSummary("# Kurz\nAlles gut", std::nullopt, id, std::nullopt, clock);
+    resumeMeeting(id);
+    EXPECT_TRUE(page.hasSummary());
+    EXPECT_EQ(page.shownPage(), "summary") << "the choice made earlier while the page lived";
+    EXPECT_EQ(page.notes(), "Agenda");
+}
+
+} // namespace

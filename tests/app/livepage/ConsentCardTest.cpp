@@ -1,0 +1,104 @@
+#include "App/Sources/LivePage/ConsentCardState.h"
+#include "LiveFixture.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Reports/MeetingConsent.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class ConsentCard : public livetest::LiveTest {
+protected:
+    QUuid meeting() { return *recorder().currentMeetingID(); }
+    void refuse(const char* statement) {
+        db().writer().write([&](sql::Connection& c) { c.execute(statement); });
+    }
+};
+
+TEST_F(ConsentCard, ShowsWhileAStoredMeetingIsRecordedTheCardIsOnAndNotClosed) {
+    livepage::ConsentCardState card;
+    EXPECT_FALSE(card.shown()) << "idle";
+    startRecording();
+    ASSERT_TRUE(recorder().currentMeetingID());
+    EXPECT_TRUE(card.shown());
+    appSettings()->setValue("consentCardEnabled", false);
+    EXPECT_FALSE(card.shown());
+    appSettings()->setValue("consentCardEnabled", true);
+    EXPECT_TRUE(card.shown());
+    card.close();
+    EXPECT_FALSE(card.shown());
+    EXPECT_EQ(db().consent(meeting()), std::nullopt) << "closing stores nothing";
+    stopRecording();
+    EXPECT_FALSE(card.shown());
+}
+
+TEST_F(ConsentCard, InformingStoresTheRecordAndAnAgreementClosesTheCardFourSecondsLater) {
+    livepage::ConsentCardState card;
+    startRecording();
+    card.markInformed();
+    auto stored = db().consent(meeting());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->channel, storage::MeetingConsent::Channel::spoken);
+    EXPECT_EQ(stored->text, card.text());
+    EXPECT_EQ(card.state(), "informed");
+
+    card.markAgreed();
+    EXPECT_EQ(card.state(), "agreed");
+    const auto agreedAt = db().consent(meeting())->agreedAt;
+    ASSERT_TRUE(agreedAt);
+    // Told again by chat: the newest channel and time, the agreement kept.
+    card.copy();
+    card.markInformed();
+    stored = db().consent(meeting());
+    EXPECT_EQ(stored->channel, storage::MeetingConsent::Channel::chat);
+    EXPECT_EQ(stored->agreedAt, agreedAt);
+
+    clock.advance(3999ms);
+    EXPECT_TRUE(card.shown());
+    clock.advance(1ms);
+    EXPECT_FALSE(card.shown());
+}
+
+TEST_F(ConsentCard, AFailedStoreShowsTheErrorAndKeepsTheChoiceOpen) {
+    livepage::ConsentCardState card;
+    startRecording();
+    refuse("CREATE TRIGGER refuseConsent BEFORE INSERT ON meetingConsent BEGIN SELECT RAISE(ABORT, 'voll'); "
+           "END");
+    card.markInformed();
+    EXPECT_EQ(db().consent(meeting()), std::nullopt);
+    EXPECT_EQ(card.state(), "open") << "nothing was stored, so nothing may read as informed";
+    EXPECT_FALSE(card.error().isEmpty());
+
+    refuse("DROP TRIGGER refuseConsent");
+    card.markInformed();
+    EXPECT_EQ(card.state(), "informed");
+    EXPECT_TRUE(card.error().isEmpty());
+
+    refuse("CREATE TRIGGER refuseAgreement BEFORE UPDATE ON meetingConsent BEGIN SELECT RAISE(ABORT, "
+           "'voll'); END");
+    card.markAgreed();
+    EXPECT_EQ(card.state(), "informed");
+    EXPECT_FALSE(card.error().isEmpty());
+    clock.advance(5s);
+    EXPECT_TRUE(card.shown()) << "the agreement can still be given";
+}
+
+TEST_F(ConsentCard, AContinuedMeetingWhoseParticipantsAgreedDoesNotShowTheCard) {
+    livepage::ConsentCardState card;
+    startRecording();
+    const QUuid id = meeting();
+    card.markInformed();
+    card.markAgreed();
+    clock.advance(11s); // shorter recordings are not kept
+    stopRecording();
+    recorder().closeResumeWindow(false);
+    livepage::ConsentCardState rebuilt; // a page built anew: no view state left
+    resumeMeeting(id);
+    ASSERT_EQ(recorder().currentMeetingID(), id);
+    EXPECT_FALSE(rebuilt.shown());
+    EXPECT_EQ(rebuilt.state(), "agreed");
+}
+
+} // namespace

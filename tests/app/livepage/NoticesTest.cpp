@@ -1,0 +1,120 @@
+#include "App/Sources/LivePage/NoticeList.h"
+#include "LiveFixture.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace livepage;
+using audiocapture::TrackKind;
+using livetranscription::LiveConnectionStatus;
+
+namespace {
+
+QStringList ids(const std::vector<Notice>& notices) {
+    QStringList list;
+    for (const auto& n : notices)
+        list.append(n.id);
+    return list;
+}
+
+TEST(Notices, OrderAndPrecedenceFollowTheTracksThenTheMicrophoneThenMessages) {
+    struct Case {
+        const char* what;
+        NoticeInput input;
+        QStringList expected;
+    };
+    NoticeInput everything;
+    everything.startError = "Kein Mikrofon";
+    everything.trackFailures = {{TrackKind::system, "Meeting-Ton fehlt"}};
+    everything.silentTracks = {TrackKind::mic, TrackKind::system};
+    everything.driftingTracks = {{TrackKind::mic, -4}};
+    everything.liveStatus = {{TrackKind::mic, LiveConnectionStatus::reconnecting(2, "Zeitüberschreitung")},
+                             {TrackKind::system, LiveConnectionStatus::failed("Schlüssel ungültig")}};
+    everything.microphoneNote = app::MicrophoneNote{app::MicrophoneNote::Kind::noSound, {}};
+    everything.messages = {"eins", "zwei", "drei"};
+    everything.recoveredCount = 2;
+    everything.recording = true;
+
+    NoticeInput preparing;
+    preparing.liveStatus = {{TrackKind::mic, LiveConnectionStatus::preparing("Modell wird geladen …")},
+                            {TrackKind::system, LiveConnectionStatus::connected()}};
+    NoticeInput preparingWhileRecording = preparing;
+    preparingWhileRecording.recording = true;
+    NoticeInput recovered;
+    recovered.recoveredCount = 1;
+    NoticeInput recoveredWhileRecording = recovered;
+    recoveredWhileRecording.recording = true;
+
+    const Case cases[] = {
+        {"nothing to report", {}, {}},
+        {"everything at once",
+         everything,
+         {"start", "drift-mic", "live-mic", "fail-system", "live-system", "mic-nosound", "message-0-zwei",
+          "message-1-drei"}},
+        {"preparing only while recording", preparing, {}},
+        {"preparing while recording", preparingWhileRecording, {"live-mic"}},
+        {"recovered between recordings", recovered, {"recovered"}},
+        {"recovered while recording", recoveredWhileRecording, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(buildNotices(c.input)), c.expected) << c.what;
+}
+
+TEST(Notices, TextsTintsAndTipsAreTheRecordersOwnWords) {
+    NoticeInput in;
+    in.driftingTracks = {{TrackKind::mic, -4}, {TrackKind::system, 4}};
+    in.liveStatus = {{TrackKind::mic, LiveConnectionStatus::reconnecting(3, "Verbindung verloren")}};
+    in.microphoneNote = app::MicrophoneNote{app::MicrophoneNote::Kind::switched, "USB „Studio“"};
+    in.recoveredCount = 3;
+    const auto notices = buildNotices(in);
+    ASSERT_EQ(notices.size(), 5u);
+    EXPECT_EQ(notices[0].text, "Mikrofon: Aufnahme läuft nicht im Takt (4 s Abweichung)");
+    EXPECT_EQ(notices[0].detail, "Die Spur nimmt langsamer oder schneller auf als die Uhr läuft. Stoppe die "
+                                 "Aufnahme und starte sie neu.");
+    EXPECT_EQ(notices[1].text, "Live-Transkript (Mikrofon) verbindet neu … (3)");
+    EXPECT_EQ(notices[1].detail, "Verbindung verloren");
+    EXPECT_EQ(notices[1].tint, Notice::Tint::orange);
+    EXPECT_EQ(notices[2].text, "Meeting-Ton: Aufnahme läuft nicht im Takt (4 s Abweichung)");
+    EXPECT_EQ(notices[3].text, "Mikrofon gewechselt auf „USB „Studio““, Aufnahme läuft weiter");
+    EXPECT_EQ(notices[3].detail, std::nullopt);
+    EXPECT_EQ(notices[4].text, "3 unterbrochene Aufnahmen wurden wiederhergestellt.");
+
+    NoticeInput silent;
+    silent.silentTracks = {TrackKind::system};
+    silent.recoveredCount = 1;
+    const auto two = buildNotices(silent);
+    EXPECT_EQ(two[0].text, "Meeting-Ton liefert seit 20 Sekunden kein Signal");
+    EXPECT_EQ(two[0].tint, Notice::Tint::orange);
+    EXPECT_EQ(two[1].text, "Eine unterbrochene Aufnahme wurde wiederhergestellt.");
+}
+
+TEST(Notices, FailureWinsOverSilenceAndBothShowBesideTheLiveState) {
+    NoticeInput in;
+    in.trackFailures = {{TrackKind::mic, "Mikrofon ausgefallen"}};
+    in.silentTracks = {TrackKind::mic};
+    in.liveStatus = {{TrackKind::mic, LiveConnectionStatus::reconnecting(1, "weg")}};
+    EXPECT_EQ(ids(buildNotices(in)), (QStringList{"fail-mic", "live-mic"}));
+    in.trackFailures.clear();
+    in.driftingTracks = {{TrackKind::mic, 5}};
+    EXPECT_EQ(ids(buildNotices(in)), (QStringList{"drift-mic", "live-mic"}));
+}
+
+class NoticeModel : public livetest::LiveTest {};
+
+// The list follows the running recorder: a live transcriber that reconnects, then recovers.
+TEST_F(NoticeModel, FollowsTheRecordersLiveStatus) {
+    NoticeListModel model;
+    startRecording();
+    EXPECT_EQ(model.count(), 0);
+    engine(TrackKind::system).status(LiveConnectionStatus::reconnecting(1, "Zeitüberschreitung"));
+    settle();
+    ASSERT_EQ(model.count(), 1);
+    EXPECT_EQ(model.data(model.index(0), NoticeListModel::TextRole).toString(),
+              "Live-Transkript (Meeting-Ton) verbindet neu … (1)");
+    EXPECT_EQ(model.data(model.index(0), NoticeListModel::TipRole).toString(), "Zeitüberschreitung");
+    engine(TrackKind::system).status(LiveConnectionStatus::connected());
+    settle();
+    EXPECT_EQ(model.count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "KeltoUI/Brand.h"
+#include "KeltoUI/KeltoUI.h"
+#include "LiveFixture.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Reports/MeetingConsent.h"
+
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Fixture : livetest::LiveTest {
+    void TestBody() override {}
+    using LiveTest::clock;
+    using LiveTest::db;
+    using LiveTest::engine;
+    using LiveTest::permissions;
+    using LiveTest::pilot;
+    using LiveTest::recorder;
+    using LiveTest::SetUp;
+    using LiveTest::startRecording;
+    using LiveTest::stopRecording;
+    using LiveTest::TearDown;
+};
+
+} // namespace
+
+// What the rows' tests drive: a recorder on the scripted fixture, the watcher's state, the
+// permissions, and what the rows asked of them. A fresh fixture for every test function (reset()).
+class LiveKit : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString notes READ notes NOTIFY changed)
+    Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
+public:
+    Q_INVOKABLE void reset() {
+        if (fixture_) fixture_->TearDown();
+        fixture_ = std::make_unique<Fixture>();
+        fixture_->SetUp();
+        calls_.clear();
+        Fixture& f = *fixture_;
+        f.pilot.hooks.recordDetected = [this](const QString& app) { calls_ << "record " + app; };
+        f.pilot.hooks.acceptSwitch = [this](const QString& app) { calls_ << "switch " + app; };
+        f.pilot.hooks.ignore = [this](const QString& app) { calls_ << "ignore " + app; };
+        f.permissions.open = [this](const QUrl& url) { calls_ << "open " + url.toString(); };
+        emit changed();
+    }
+    Q_INVOKABLE void startRecording() { fixture_->startRecording(); }
+    Q_INVOKABLE void stopRecording() {
+        fixture_->clock.advance(11s);
+        fixture_->stopRecording();
+    }
+    Q_INVOKABLE void setHint(const QString& app) { fixture_->pilot.setHint(app); }
+    Q_INVOKABLE void setOffer(const QString& app) { fixture_->pilot.setSwitchOffer(app); }
+    Q_INVOKABLE void denyMicrophone(bool withSettings) {
+        fixture_->permissions.setItems(
+            {{"Mikrofon", "deine Beiträge aufnehmen",
+              withSettings ? QUrl("settings://privacy/microphone") : QUrl(), true, true}});
+    }
+    Q_INVOKABLE void reconnect() {
+        fixture_->engine(audiocapture::TrackKind::system)
+            .status(livetranscription::LiveConnectionStatus::reconnecting(1, "Zeitüberschreitung"));
+    }
+    Q_INVOKABLE void connected() {
+        fixture_->engine(audiocapture::TrackKind::system)
+            .status(livetranscription::LiveConnectionStatus::connected());
+    }
+    Q_INVOKABLE void refuseConsent(bool refuse) {
+        fixture_->db().writer().write([&](sql::Connection& c) {
+            c.execute(refuse ? "CREATE TRIGGER refuseConsent BEFORE INSERT ON meetingConsent BEGIN SELECT "
+                               "RAISE(ABORT, 'voll'); END"
+                             : "DROP TRIGGER refuseConsent");
+        });
+    }
+    Q_INVOKABLE bool consentStored() {
+        return fixture_->db().consent(*fixture_->recorder().currentMeetingID()).has_value();
+    }
+    Q_INVOKABLE void advance(int ms) { fixture_->clock.advance(std::chrono::milliseconds(ms)); }
+    QString notes() const { return fixture_ ? fixture_->recorder().meetingNotes() : QString(); }
+    QStringList calls() const { return calls_; }
+
+signals:
+    void changed();
+
+private:
+    std::unique_ptr<Fixture> fixture_;
+    QStringList calls_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void applicationAvailable() { keltoui::startUp(keltoui::Brand::veskara()); }
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        keltoui::setUpEngine(*engine);
+        if (!kit_) kit_ = new LiveKit;
+        qmlRegisterSingletonInstance("LiveKit", 1, 0, "LiveKit", kit_);
+    }
+    void cleanupTestCase() {
+        delete kit_;
+        kit_ = nullptr;
+    }
+
+private:
+    LiveKit* kit_ = nullptr;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(livepage, Setup)
+
+#include "LiveQuickMain.moc"

@@ -1,0 +1,126 @@
+import QtQuick
+import QtTest
+import Veskara.LivePage
+import LiveKit
+
+// The rows of the live page decide themselves whether they show; their buttons reach the watcher,
+// the permissions and the library through the recorder's fixture.
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    Component {
+        id: pageComponent
+        RecordingView { width: 1000; height: 700 }
+    }
+
+    TestCase {
+        name: "LivePageRows"
+        when: windowShown
+
+        property var page
+
+        function init() {
+            LiveKit.reset();
+            page = createTemporaryObject(pageComponent, root);
+            verify(page);
+        }
+        // Lets the page lay out its rows after a change.
+        function settle() {
+            wait(50);
+        }
+        function child(name) {
+            return findChild(page, name);
+        }
+        function shown(item) {
+            // Shown only with the whole chain of parents visible.
+            for (let i = item; i; i = i.parent) if (!i.visible) return false;
+            return true;
+        }
+
+        function test_noticeRowsFollowTheRecorder() {
+            LiveKit.startRecording();
+            verify(!child("notice-live-system"));
+            LiveKit.reconnect();
+            tryVerify(() => child("notice-live-system") && shown(child("notice-live-system")));
+            LiveKit.connected();
+            tryVerify(() => !child("notice-live-system"));
+        }
+
+        function test_permissionBannerOpensTheSettingsOnlyWithAnAddress() {
+            const button = child("openSettings");
+            verify(!shown(button));
+            LiveKit.denyMicrophone(false);
+            verify(!shown(button));
+            LiveKit.denyMicrophone(true);
+            settle();
+            verify(shown(button));
+            mouseClick(button);
+            compare(LiveKit.calls, ["open settings://privacy/microphone"]);
+        }
+
+        function test_detectedMeetingBannerWhileIdleOnly() {
+            const notNow = child("notNow");
+            verify(!shown(notNow));
+            LiveKit.setHint("Zoom");
+            settle();
+            verify(shown(notNow));
+            compare(child("capsuleLabel").text, "Meeting aufnehmen");
+            mouseClick(notNow);
+            verify(!shown(notNow));
+            compare(LiveKit.calls, []);
+            LiveKit.setHint("Zoom");
+            settle();
+            mouseClick(child("alwaysIgnore"));
+            compare(LiveKit.calls, ["ignore Zoom"]);
+            verify(!shown(notNow));
+            LiveKit.setHint("Teams");
+            LiveKit.startRecording();
+            verify(!shown(notNow));
+        }
+
+        function test_switchBannerWhileRecordingOnly() {
+            LiveKit.setOffer("Teams");
+            const accept = child("switchAccept");
+            verify(!accept || !shown(accept));
+            LiveKit.startRecording();
+            tryVerify(() => shown(child("switchAccept")));
+            settle();
+            mouseClick(child("switchAccept"));
+            compare(LiveKit.calls, ["switch Teams"]);
+        }
+
+        function test_notesFieldWritesTheRecordersNotes() {
+            const notes = child("notesField");
+            mouseClick(notes);
+            notes.forceActiveFocus();
+            for (const c of "agenda") keyClick(c);
+            compare(LiveKit.notes, "agenda");
+        }
+
+        function test_consentCardStates() {
+            const informed = child("consentInformed");
+            verify(!shown(informed));
+            LiveKit.startRecording();
+            tryVerify(() => shown(child("consentInformed")));
+            settle();
+            // A refused store: the error shows and the choice stays.
+            LiveKit.refuseConsent(true);
+            mouseClick(child("consentInformed"));
+            verify(shown(child("consentError")));
+            verify(shown(child("consentInformed")));
+            verify(!shown(child("consentNoted")));
+            LiveKit.refuseConsent(false);
+            mouseClick(child("consentInformed"));
+            verify(LiveKit.consentStored());
+            settle();
+            verify(!shown(child("consentError")));
+            verify(shown(child("consentNoted")));
+            mouseClick(child("consentAgree"));
+            verify(shown(child("consentAgreed")));
+            LiveKit.advance(4000);
+            verify(!shown(child("consentAgreed")));
+        }
+    }
+}

@@ -1,0 +1,127 @@
+#include "App/Sources/MainWindow/FileImport.h"
+
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "KeltoUI/Account/ZenthState.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "TestSupport.h"
+#include "storage/ScriptedSecretBackend.h"
+
+#include <QDir>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Meetings made from files by the import, with sound files that ffmpeg writes.
+class FileImportTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::shared_ptr<storage::AppDatabase> database = storage::AppDatabase::inMemory();
+    std::shared_ptr<QSettings> defaults =
+        std::make_shared<QSettings>(dir.file("veskara.conf"), QSettings::IniFormat);
+    std::shared_ptr<storage::Keychain> keychain =
+        std::make_shared<storage::Keychain>(std::make_shared<testsupport::ScriptedSecretBackend>());
+    keltoui::ZenthState zenth{keltoui::ZenthState::Parts{
+        storage::KeychainStore(QString(storage::KeltoIDs::shared), keychain), nullptr, defaults, nullptr,
+        QUrl("http://127.0.0.1:9"), nullptr, [](const QUrl&) { return false; }}};
+    app::TranscriptionSettings settings{storage::APIKeys(QString(storage::KeltoIDs::veskara),
+                                                         QString(storage::APIKeys::sharedService), keychain),
+                                        defaults, defaults, zenth};
+    app::MirrorWriter mirror{database, storage::MarkdownMirror(dir.file("Mirror"))};
+    audiocapture::RecordingStore store{dir.file("Recordings")};
+    app::LibraryModel library{database};
+    app::FileImport import{database, store, mirror, settings, nullptr};
+    QStringList messages;
+
+    void TearDown() override {
+        // The settings' key preload ends before the settings go (Qt 6.4 asserts otherwise).
+        const QFuture<void> keys = settings.keysLoading();
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+    }
+    void SetUp() override {
+        import.library = &library;
+        QObject::connect(&import, &app::FileImport::messageChanged,
+                         [this] { messages << import.messageText(); });
+    }
+    QString sound(const QString& name, double seconds) {
+        const QString path = dir.file(name);
+        const auto result = testsupport::run(
+            "ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                       QString("sine=frequency=300:duration=%1").arg(seconds), "-ac", "1", path});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        return path;
+    }
+    void runAll(const QStringList& paths) {
+        import.run(paths);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !import.isRunning(); }, 60000));
+    }
+};
+
+TEST_F(FileImportTest, WavAndM4aBecomeFinishedMeetings) {
+    const QString wav = sound("Kundentermin.wav", 2);
+    const QString m4a = sound("Planung.m4a", 3);
+    runAll({wav, m4a});
+    const auto items = database->meetingList();
+    ASSERT_EQ(items.size(), 2);
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.meeting.title.toStdString());
+        EXPECT_EQ(item.meeting.status, storage::Meeting::Status::finished);
+        const auto document = database->meetingDocument(item.meeting.id);
+        ASSERT_EQ(document->tracks.size(), 1);
+        EXPECT_EQ(document->tracks[0].kind, "system");
+        const qint64 expected = item.meeting.title == "Planung" ? 3000 : 2000;
+        EXPECT_NEAR(double(*document->tracks[0].durationMs), double(expected), 60);
+        EXPECT_TRUE(QFile::exists(store.fileURL(item.meeting.id, audiocapture::TrackKind::system)));
+        EXPECT_EQ(item.meeting.startedAt.msecsTo(*item.meeting.endedAt), *document->tracks[0].durationMs);
+    }
+    EXPECT_TRUE(messages.contains("1/2 \u201EKundentermin\u201C wird gelesen \u2026"));
+    EXPECT_TRUE(messages.contains("2/2 \u201EPlanung\u201C wird gelesen \u2026"));
+    // Without a key for the after-meeting transcription the line stays and says so.
+    EXPECT_TRUE(import.failed());
+    EXPECT_EQ(import.messageText(),
+              "\u201EPlanung\u201C ist importiert. F\u00FCr das Transkript fehlt ein "
+              "Schl\u00FCssel oder das lokale Modell (Einstellungen \u203A Transkription).");
+    // The window shows the last imported meeting.
+    EXPECT_EQ(library.pageName(), "meeting");
+}
+
+TEST_F(FileImportTest, AGarbageFileLeavesNothingBehind) {
+    const QString garbage = dir.file("Notizen.m4a");
+    testsupport::writeFile(garbage, QByteArray(4096, 'x'));
+    runAll({garbage});
+    EXPECT_TRUE(database->meetingList().isEmpty());
+    EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty() ||
+                !QDir(dir.file("Recordings")).exists());
+    EXPECT_TRUE(import.failed());
+    EXPECT_TRUE(import.messageText().startsWith("\u201ENotizen\u201C konnte nicht importiert werden: "))
+        << import.messageText().toStdString();
+    import.dismiss();
+    EXPECT_EQ(import.messageText(), "");
+    EXPECT_FALSE(import.failed());
+}
+
+TEST_F(FileImportTest, AFailedWriteLeavesNoMeetingInRecordingAndNoFolder) {
+    // The library refuses to finish any meeting.
+    database->writer().write([](sql::Connection& c) {
+        c.execute("CREATE TRIGGER refuse BEFORE UPDATE OF status ON meeting "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+    runAll({sound("Kundentermin.wav", 1)});
+    EXPECT_TRUE(database->meetingList().isEmpty());
+    EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty());
+    EXPECT_TRUE(import.failed());
+    EXPECT_TRUE(import.messageText().startsWith("\u201EKundentermin\u201C konnte nicht importiert werden: "));
+}
+
+TEST_F(FileImportTest, OnlyAudioAndVideoAreTakenFromADrop) {
+    const QString wav = sound("a.wav", 1);
+    const QString text = dir.file("b.txt");
+    testsupport::writeFile(text, "Hallo");
+    EXPECT_EQ(app::FileImport::acceptedFiles({QUrl::fromLocalFile(text), QUrl::fromLocalFile(wav)}),
+              QStringList{wav});
+    EXPECT_TRUE(app::FileImport::acceptedFiles({QUrl::fromLocalFile(text)}).isEmpty());
+}
+
+} // namespace

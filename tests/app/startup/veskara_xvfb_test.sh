@@ -1,0 +1,210 @@
+#!/bin/sh
+# The built application end to end on a private X server, D-Bus session with gnome-keyring and
+# PulseAudio server, with a fresh home that holds a real library:
+#   veskara_xvfb_test.sh <veskara> <startup_library> <tray_watcher> <folder for screenshots>
+# The main window appears at 1200 x 740 and the status item registers with the tray host; the
+# window's record button and then the global hot key each start a recording while speech plays into
+# the meeting side and stop it again; the library then holds the meetings with both tracks. SIGTERM
+# during a third recording stores it before the process ends. The window is written as
+# veskara-main-light.png and, after a start with the dark appearance, veskara-main-dark.png.
+# A library file that cannot be opened starts the application on the in-memory library with the
+# failure page (veskara-failure-light.png, veskara-failure-dark.png), and nothing on disk changes.
+# Skipped (77) when a tool is missing.
+set -eu
+if [ "${1:-}" != "--inside" ]; then
+    for tool in xvfb-run dbus-run-session gnome-keyring-daemon pulseaudio pactl paplay espeak-ng xdotool xwininfo import; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+    done
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
+        dbus-run-session -- "$0" --inside "$@"
+fi
+shift
+veskara=$1
+library_tool=$2
+tray_watcher=$3
+shots=$4
+
+work=$(mktemp -d)
+app_pid=
+pulse_pid=
+play_pid=
+tray_pid=
+cleanup() {
+    [ -n "$play_pid" ] && kill "$play_pid" 2>/dev/null || true
+    [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null || true
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -40
+    exit 1
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+
+# The keychain: gnome-keyring's Secret Service with an empty login keyring.
+printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+
+# The sound server: a null output is the meeting side, a tone source the microphone.
+export PULSE_SERVER="unix:$work/pulse/native" PULSE_RUNTIME_PATH="$work/pulse"
+mkdir -p "$work/pulse"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes --realtime=no \
+    --high-priority=no --log-target=stderr \
+    "--load=module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+    "--load=module-null-sink sink_name=speakers" \
+    "--load=module-null-sink sink_name=micfeed rate=48000" \
+    "--load=module-sine sink=micfeed frequency=440" \
+    "--load=module-remap-source source_name=mic master=micfeed.monitor source_properties=device.description=mic" \
+    2>"$work/pulse.log" &
+pulse_pid=$!
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.2; done
+pactl set-default-sink speakers
+pactl set-default-source mic
+
+# A library past the first-run steps; the recording notice already confirmed.
+library="$XDG_DATA_HOME/veskara/veskara.sqlite"
+"$library_tool" make "$library" "Ada" || fail "the library could not be made"
+printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/veskara.conf"
+chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
+
+# The desktop's tray host.
+"$tray_watcher" >"$work/tray.log" 2>&1 &
+tray_pid=$!
+for _ in $(seq 50); do grep -q ready "$work/tray.log" && break; sleep 0.1; done
+
+wait_for() { # <pattern> <seconds>: the library's listing holds a line matching the pattern
+    i=0
+    while [ "$i" -lt $(($2 * 5)) ]; do
+        "$library_tool" show "$library" 2>/dev/null | grep -q "$1" && return 0
+        sleep 0.2
+        i=$((i + 1))
+    done
+    return 1
+}
+count() { "$library_tool" show "$library" 2>/dev/null | grep -c "$1" || true; }
+finished_with_both() { # <n> <seconds>
+    i=0
+    while [ "$i" -lt $(($2 * 5)) ]; do
+        [ "$(count '^finished mic,system')" = "$1" ] && return 0
+        sleep 0.2
+        i=$((i + 1))
+    done
+    return 1
+}
+start_app() {
+    "$veskara" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    window=
+    for _ in $(seq 100); do
+        # A busy machine may refuse the first connection to the X server: start once more.
+        if ! kill -0 "$app_pid" 2>/dev/null && grep -q 'could not connect to display' "$work/app.log"; then
+            : >"$work/app.log"
+            "$veskara" >>"$work/app.log" 2>&1 &
+            app_pid=$!
+        fi
+        window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        window=
+        sleep 0.2
+    done
+    [ -n "$window" ] || fail "no main window"
+}
+
+start_app
+geometry=$(xwininfo -id "$window")
+echo "$geometry" | grep -q 'Width: 1200' || fail "main window width: $geometry"
+echo "$geometry" | grep -q 'Height: 740' || fail "main window height: $geometry"
+for _ in $(seq 50); do grep -q '^registered ' "$work/tray.log" && break; sleep 0.2; done
+grep -q '^registered ' "$work/tray.log" || fail "the status item did not register with the tray host"
+
+# Speech on the meeting side, all the time.
+espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figures of the last quarter." 2>/dev/null
+(while true; do paplay --device=speakers "$work/speech.wav" 2>/dev/null || sleep 1; done) &
+play_pid=$!
+
+# The live page's record button (the middle of the page, right of the 240-point sidebar).
+sleep 1
+xdotool mousemove --window "$window" 720 398 click 1
+wait_for '^recording' 20 || fail "the window's button did not start a recording"
+# Recordings shorter than 10 s are not kept.
+sleep 12
+xdotool mousemove --window "$window" 720 398 click 1
+finished_with_both 1 20 || fail "the window's button did not stop the recording: $("$library_tool" show "$library")"
+
+xdotool key super+alt+n
+wait_for '^recording' 20 || fail "the hot key did not start a recording"
+sleep 12
+# The hot key stops a recording while the main window is in front; otherwise it brings the window.
+for _ in 1 2 3; do
+    xdotool key super+alt+n
+    finished_with_both 2 15 && break
+done
+[ "$(count '^finished mic,system')" = 2 ] || fail "the hot key did not stop the recording: $("$library_tool" show "$library")"
+sleep 1
+import -window "$window" "$shots/veskara-main-light.png" || fail "no screenshot"
+
+# The settings window from the main window's shortcut.
+xdotool key ctrl+comma
+settings=
+for _ in $(seq 50); do
+    settings=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1 || true)
+    [ -n "$settings" ] && break
+    sleep 0.2
+done
+[ -n "$settings" ] || fail "no settings window"
+geometry=$(xwininfo -id "$settings")
+echo "$geometry" | grep -q 'Width: 880' || fail "settings window width: $geometry"
+echo "$geometry" | grep -q 'Height: 640' || fail "settings window height: $geometry"
+sleep 1
+import -window "$settings" "$shots/veskara-settings-light.png" || fail "no settings screenshot"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# SIGTERM while recording: the meeting is stored before the process ends.
+xdotool key super+alt+n
+wait_for '^recording' 20 || fail "the third recording did not start"
+sleep 12
+kill -TERM "$app_pid"
+i=0
+while kill -0 "$app_pid" 2>/dev/null && [ "$i" -lt 150 ]; do sleep 0.2; i=$((i + 1)); done
+kill -0 "$app_pid" 2>/dev/null && fail "veskara did not end after SIGTERM"
+app_pid=
+[ "$(count '^finished mic,system')" = 3 ] || fail "the recording under SIGTERM was not stored: $("$library_tool" show "$library")"
+[ "$(count '^recording')" = 0 ] || fail "a meeting stayed in recording"
+
+# Again, dark: the library shows the three meetings.
+printf 'appearance=dark\n' >>"$XDG_CONFIG_HOME/kelto/veskara.conf"
+start_app
+sleep 2
+import -window "$window" "$shots/veskara-main-dark.png" || fail "no dark screenshot"
+kill -TERM "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+# A library that cannot be opened (a folder of mode 000 in place of the file): the application
+# starts on the in-memory library with the failure page, and nothing on disk changes.
+export HOME="$work/home2" XDG_CONFIG_HOME="$work/home2/.config" XDG_DATA_HOME="$work/home2/.local/share"
+mkdir -p "$XDG_DATA_HOME/veskara/veskara.sqlite" "$XDG_CONFIG_HOME/kelto"
+chmod 700 "$XDG_DATA_HOME/veskara" "$XDG_CONFIG_HOME/kelto"
+chmod 000 "$XDG_DATA_HOME/veskara/veskara.sqlite"
+before=$(find "$XDG_DATA_HOME/veskara" -printf '%p %m %s\n' | sort)
+for appearance in light dark; do
+    printf '[General]\nappearance=%s\n' "$appearance" >"$XDG_CONFIG_HOME/kelto/veskara.conf"
+    start_app
+    sleep 2
+    import -window "$window" "$shots/veskara-failure-$appearance.png" || fail "no failure screenshot"
+    kill -TERM "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+done
+grep -q 'on the in-memory library' "$work/app.log" || fail "no fallback to the in-memory library"
+after=$(find "$XDG_DATA_HOME/veskara" -printf '%p %m %s\n' | sort)
+[ "$before" = "$after" ] || fail "the data folder changed: $before / $after"
+chmod 700 "$XDG_DATA_HOME/veskara/veskara.sqlite"
+
+echo "ok: window 1200x740, tray item, button and hot key start and stop, SIGTERM stored the recording; screenshots in $shots"
