@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QFont>
+#include <QQuickPaintedItem>
+#include <QTextLayout>
+#include <QtQml/qqmlregistration.h>
+
+namespace app {
+
+// Draws one block's marked text: plain characters with styled ranges (emphasis, code, person,
+// meeting and date marks), laid out by QTextLayout. No markup is ever interpreted here, so text
+// from outside cannot turn into rich text. linkAt() tells which link lies under a point.
+class MarkedText : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QVariantList runs READ runs WRITE setRuns NOTIFY runsChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
+    Q_PROPERTY(qreal lineSpacing MEMBER lineSpacing_ NOTIFY fontChanged)
+
+public:
+    explicit MarkedText(QQuickItem* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+    const QVariantList& runs() const { return runs_; }
+    void setRuns(const QVariantList& runs);
+    const QFont& font() const { return font_; }
+    void setFont(const QFont& font);
+
+    Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
+    void paint(QPainter* painter) override;
+
+signals:
+    void textChanged();
+    void runsChanged();
+    void fontChanged();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void relayout();
+
+    QString text_;
+    QVariantList runs_;
+    QFont font_;
+    qreal lineSpacing_ = 0;
+    QTextLayout layout_;
+};
+
+} // namespace app

@@ -1,0 +1,250 @@
+#include "App/Sources/MeetingPage/MeetingPage.h"
+
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/MeetingPage/SummaryLayout.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSettings>
+
+namespace app {
+
+namespace {
+QString german(const char* text) { return QCoreApplication::translate("app", text); }
+} // namespace
+
+MeetingPage::MeetingPage(QObject* parent) : QObject(parent) {
+    transcriptVisible_ = QSettings().value(transcriptVisibleKey, false).toBool();
+}
+
+MeetingPage::~MeetingPage() { leave(); }
+
+QString MeetingPage::meetingIdText() const { return id_.isNull() ? QString() : id_.toString(QUuid::WithoutBraces); }
+
+void MeetingPage::setMeetingId(const QString& text) {
+    const QUuid id(text);
+    if (id == id_ && editor_) return;
+    leave();
+    id_ = id;
+    const auto& services = MeetingPageServices::installed();
+    editor_.reset();
+    if (!id_.isNull() && services.database && services.mirror) {
+        editor_ = std::make_unique<MeetingEditor>(id_, services.database, *services.mirror, *services.clock);
+        connect(editor_.get(), &MeetingEditor::documentChanged, this, &MeetingPage::onDocument);
+        connect(editor_.get(), &MeetingEditor::isMissingChanged, this, &MeetingPage::stateChanged);
+        editor_->observe();
+    }
+    share_.setEditor(editor_.get());
+    emit meetingIdChanged();
+    emit stateChanged();
+    onDocument();
+}
+
+const storage::MeetingDocument* MeetingPage::document() const {
+    return editor_ && editor_->document() ? &*editor_->document() : nullptr;
+}
+
+QString MeetingPage::state() const {
+    if (document()) return QStringLiteral("showing");
+    if (editor_ && editor_->isMissing()) return QStringLiteral("missing");
+    return QStringLiteral("loading");
+}
+
+void MeetingPage::onDocument() {
+    transcript_.setLines(document() ? document()->lines : QList<storage::MeetingDocument::Line>{});
+    refreshHidden();
+    emit documentChanged();
+    emit stateChanged();
+}
+
+void MeetingPage::refreshHidden() {
+    qint64 hidden = 0;
+    if (document()) {
+        try {
+            hidden = editor_->database()->excludedSegmentCount(id_);
+        } catch (const support::Error&) {
+            // A failed count hides the row.
+        }
+    }
+    transcript_.setHiddenCount(hidden);
+}
+
+void MeetingPage::setTranscriptVisible(bool visible) {
+    if (transcriptVisible_ == visible) return;
+    transcriptVisible_ = visible;
+    QSettings().setValue(transcriptVisibleKey, visible);
+    emit transcriptVisibleChanged();
+}
+
+QString MeetingPage::meta() const {
+    const auto* d = document();
+    if (!d) return {};
+    const QLocale locale;
+    const QDateTime start = d->meeting.startedAt.toLocalTime();
+    QStringList items{locale.toString(start.date(), QStringLiteral("ddd, dd.MM."))};
+    const QString from = locale.toString(start.time(), QLocale::ShortFormat);
+    if (!d->meeting.endedAt) {
+        items << from + german(" Uhr");
+    } else {
+        const QDateTime end = d->meeting.endedAt->toLocalTime();
+        items << from + u'–' + locale.toString(end.time(), QLocale::ShortFormat) + german(" Uhr");
+        items << StoredTranscript::clock(start.msecsTo(end));
+    }
+    return items.join(QStringLiteral(" · "));
+}
+
+QString MeetingPage::summary() const {
+    const auto* d = document();
+    return d && d->meeting.summaryMarkdown ? *d->meeting.summaryMarkdown : QString();
+}
+
+QString MeetingPage::visibleSummary() const { return SummaryLayout::visible(summary()); }
+
+bool MeetingPage::hasSummary() const { return document() && document()->meeting.summaryMarkdown.has_value(); }
+
+bool MeetingPage::summaryEdited() const { return document() && document()->meeting.summaryEditedAt.has_value(); }
+
+bool MeetingPage::interrupted() const {
+    return document() && document()->meeting.status == storage::Meeting::Status::interrupted;
+}
+
+QString MeetingPage::filedUnder() const {
+    const auto* d = document();
+    if (!d) return {};
+    if (d->project) return d->area ? d->area->name + QStringLiteral(" / ") + d->project->name : d->project->name;
+    return d->area ? d->area->name : QString();
+}
+
+QStringList MeetingPage::participants() const {
+    QStringList names;
+    if (const auto* d = document())
+        for (const auto& person : d->participants) names << person.name;
+    return names;
+}
+
+QVariantList MeetingPage::versions() const {
+    QVariantList list;
+    if (!document()) return list;
+    try {
+        const QLocale locale;
+        for (const auto& version : editor_->database()->summaryVersions(id_)) {
+            QString title = locale.toString(version.createdAt.toLocalTime(), QLocale::ShortFormat);
+            if (version.wasEdited) title += german(" · bearbeitet");
+            list << QVariantMap{{"title", title}, {"markdown", version.markdown}};
+        }
+    } catch (const support::Error&) {
+        // Without versions the restore list is left out.
+    }
+    return list;
+}
+
+bool MeetingPage::restoreVersion(int index) {
+    const QVariantList all = versions();
+    if (index < 0 || index >= all.size()) return false;
+    const QString markdown = all[index].toMap().value("markdown").toString();
+    const auto& services = MeetingPageServices::installed();
+    const bool saved = attempt([&] { editor_->database()->editSummary(markdown, id_, std::nullopt, *services.clock); },
+                               german("Zusammenfassung konnte nicht gespeichert werden: "));
+    if (saved) editor_->mirror().schedule(id_, MeetingEditor::mirrorDelay);
+    return saved;
+}
+
+void MeetingPage::focusTranscriptLine(const QString& segmentId) {
+    if (segmentId.isEmpty()) return;
+    setTranscriptVisible(true);
+    emit focusRequested(segmentId);
+}
+
+bool MeetingPage::attempt(const std::function<void()>& write, const QString& failure) {
+    try {
+        write();
+    } catch (const support::Error& error) {
+        setActionError(failure + error.description());
+        return false;
+    }
+    setActionError({});
+    return true;
+}
+
+bool MeetingPage::replaceSummaryLine(const QString& oldLine, const QString& newLine) {
+    const auto* d = document();
+    if (!d || !d->meeting.summaryMarkdown) return false;
+    QString text = *d->meeting.summaryMarkdown;
+    // The reported line is one whole source line: replace its first occurrence as a line.
+    qsizetype at = 0;
+    for (;;) {
+        at = text.indexOf(oldLine, at);
+        if (at < 0) return false;
+        const qsizetype end = at + oldLine.size();
+        const bool startsLine = at == 0 || text[at - 1] == u'\n' || text[at - 1] == u'\r';
+        const bool endsLine = end == text.size() || text[end] == u'\n' || text[end] == u'\r';
+        if (startsLine && endsLine) break;
+        ++at;
+    }
+    text.replace(at, oldLine.size(), newLine);
+    const auto& services = MeetingPageServices::installed();
+    const bool saved = attempt([&] { editor_->database()->editSummary(text, id_, std::nullopt, *services.clock); },
+                               german("Zusammenfassung konnte nicht gespeichert werden: "));
+    if (saved) editor_->mirror().schedule(id_, MeetingEditor::mirrorDelay);
+    return saved;
+}
+
+bool MeetingPage::editTranscriptLine(const QString& segmentId, const QString& text) {
+    if (!document()) return false;
+    const bool saved = attempt([&] { editor_->database()->editSegmentText(QUuid(segmentId), text); },
+                               german("Die Zeile konnte nicht gespeichert werden: "));
+    editor_->mirror().writeNow(id_);
+    return saved;
+}
+
+bool MeetingPage::hideTranscriptLine(const QString& segmentId) {
+    if (!document()) return false;
+    const bool saved = attempt([&] { editor_->database()->excludeSegments({QUuid(segmentId)}, id_); },
+                               german("Die Zeile konnte nicht ausgeblendet werden: "));
+    editor_->mirror().writeNow(id_);
+    refreshHidden();
+    return saved;
+}
+
+bool MeetingPage::moveTranscriptLine(const QString& segmentId, const QString& speakerId) {
+    if (!document()) return false;
+    const bool saved = attempt([&] { editor_->database()->moveSegment(QUuid(segmentId), QUuid(speakerId)); },
+                               german("Die Zeile konnte nicht verschoben werden: "));
+    editor_->mirror().writeNow(id_);
+    return saved;
+}
+
+bool MeetingPage::showHiddenLines() {
+    if (!document()) return false;
+    const bool saved = attempt([&] { editor_->database()->includeExcludedSegments(id_); },
+                               german("Die Sätze konnten nicht wieder eingeblendet werden: "));
+    editor_->mirror().writeNow(id_);
+    refreshHidden();
+    return saved;
+}
+
+void MeetingPage::continueRecording() {
+    if (editor_) editor_->saveNow();
+    emit showLivePage();
+    emit continueRequested(meetingIdText());
+}
+
+void MeetingPage::moveToTrash() {
+    emit showLivePage();
+    const auto& services = MeetingPageServices::installed();
+    if (!editor_) return;
+    attempt([&] { editor_->database()->moveToTrash(id_, services.clock->now()); },
+            german("Das Meeting konnte nicht in den Papierkorb gelegt werden: "));
+}
+
+void MeetingPage::leave() {
+    if (editor_) editor_->saveNow();
+}
+
+void MeetingPage::setActionError(const QString& error) {
+    if (actionError_ == error) return;
+    actionError_ = error;
+    emit actionErrorChanged();
+}
+
+} // namespace app

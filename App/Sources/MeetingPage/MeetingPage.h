@@ -1,0 +1,110 @@
+#pragma once
+
+#include "App/Sources/MeetingPage/MeetingEditor.h"
+#include "App/Sources/MeetingPage/ShareMenu.h"
+#include "App/Sources/MeetingPage/StoredTranscript.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace app {
+
+// The state behind the page of one stored meeting: its editor (made when the meeting id is set,
+// over the installed services), the document column's derived texts, the stored transcript and the
+// share menu. Actions the user starts on the page report their failure in `actionError` (shown as
+// the red line of the document column) instead of dropping it. Pending edits are saved when the
+// page goes. Main thread only.
+class MeetingPage : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString meetingId READ meetingIdText WRITE setMeetingId NOTIFY meetingIdChanged)
+    Q_PROPERTY(app::MeetingEditor* editor READ editor NOTIFY meetingIdChanged)
+    Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool transcriptVisible READ transcriptVisible WRITE setTranscriptVisible NOTIFY transcriptVisibleChanged)
+    Q_PROPERTY(QString meta READ meta NOTIFY documentChanged)
+    Q_PROPERTY(QString summary READ summary NOTIFY documentChanged)
+    // The part of the summary that is shown: sections shown elsewhere or saying nothing left out.
+    Q_PROPERTY(QString visibleSummary READ visibleSummary NOTIFY documentChanged)
+    Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY documentChanged)
+    Q_PROPERTY(bool summaryEdited READ summaryEdited NOTIFY documentChanged)
+    Q_PROPERTY(bool interrupted READ interrupted NOTIFY documentChanged)
+    Q_PROPERTY(QString filedUnder READ filedUnder NOTIFY documentChanged)
+    Q_PROPERTY(QStringList participants READ participants NOTIFY documentChanged)
+    Q_PROPERTY(app::StoredTranscript* transcript READ transcript CONSTANT)
+    Q_PROPERTY(app::ShareMenu* share READ share CONSTANT)
+    Q_PROPERTY(QString actionError READ actionError NOTIFY actionErrorChanged)
+    // The earlier summaries, newest first, as {title, markdown}: the time it was replaced, with
+    // " · bearbeitet" when the user had edited it. Read again with every document.
+    Q_PROPERTY(QVariantList versions READ versions NOTIFY documentChanged)
+
+public:
+    static inline const QString transcriptVisibleKey = QStringLiteral("transcriptPanelOpen");
+
+    explicit MeetingPage(QObject* parent = nullptr);
+    ~MeetingPage() override;
+
+    QString meetingIdText() const;
+    void setMeetingId(const QString& id);
+    MeetingEditor* editor() const { return editor_.get(); }
+    QString state() const;
+    bool transcriptVisible() const { return transcriptVisible_; }
+    void setTranscriptVisible(bool visible);
+    QString meta() const;
+    QString summary() const;
+    QString visibleSummary() const;
+    bool hasSummary() const;
+    bool summaryEdited() const;
+    bool interrupted() const;
+    QString filedUnder() const;
+    QStringList participants() const;
+    QVariantList versions() const;
+    StoredTranscript* transcript() { return &transcript_; }
+    ShareMenu* share() { return &share_; }
+    const QString& actionError() const { return actionError_; }
+
+    // Replaces one line of the stored summary as the Markdown view reported it; the replaced
+    // summary is kept as an earlier version.
+    Q_INVOKABLE bool replaceSummaryLine(const QString& oldLine, const QString& newLine);
+    Q_INVOKABLE bool editTranscriptLine(const QString& segmentId, const QString& text);
+    Q_INVOKABLE bool hideTranscriptLine(const QString& segmentId);
+    Q_INVOKABLE bool moveTranscriptLine(const QString& segmentId, const QString& speakerId);
+    Q_INVOKABLE bool showHiddenLines();
+    // Brings an earlier summary back; the one shown now becomes a version itself.
+    Q_INVOKABLE bool restoreVersion(int index);
+    // A request to show a transcript line: opens the transcript column, which centres and
+    // highlights the line (focusRequested).
+    Q_INVOKABLE void focusTranscriptLine(const QString& segmentId);
+    Q_INVOKABLE void toggleTranscript() { setTranscriptVisible(!transcriptVisible_); }
+    // Saves pending edits, then asks the main window to continue the recording into this meeting.
+    Q_INVOKABLE void continueRecording();
+    // Asks the main window to show the live page, then moves the meeting to the trash.
+    Q_INVOKABLE void moveToTrash();
+    Q_INVOKABLE void leave();
+
+signals:
+    void meetingIdChanged();
+    void stateChanged();
+    void transcriptVisibleChanged();
+    void documentChanged();
+    void actionErrorChanged();
+    // For the main window: show the live page (and, for a continuation, resume this meeting).
+    void showLivePage();
+    void continueRequested(const QString& meetingId);
+    void focusRequested(const QString& segmentId);
+
+private:
+    const storage::MeetingDocument* document() const;
+    void onDocument();
+    void refreshHidden();
+    bool attempt(const std::function<void()>& write, const QString& failure);
+    void setActionError(const QString& error);
+
+    QUuid id_;
+    std::unique_ptr<MeetingEditor> editor_;
+    bool transcriptVisible_ = false;
+    StoredTranscript transcript_;
+    ShareMenu share_;
+    QString actionError_;
+};
+
+} // namespace app

@@ -1,0 +1,119 @@
+#include "App/Sources/MeetingPage/ShareMenu.h"
+
+#include "Storage/Reports/MeetingExport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace app {
+
+ShareMenu::ShareMenu(QObject* parent) : QObject(parent) {}
+
+void ShareMenu::setEditor(MeetingEditor* editor) {
+    if (editor_ == editor) return;
+    if (editor_) disconnect(editor_, nullptr, this, nullptr);
+    editor_ = editor;
+    if (editor_) connect(editor_, &MeetingEditor::documentChanged, this, &ShareMenu::enabledChanged);
+    emit editorChanged();
+    emit enabledChanged();
+}
+
+bool ShareMenu::enabled() const { return document() != nullptr; }
+
+const storage::MeetingDocument* ShareMenu::document() const {
+    if (!editor_ || !editor_->document()) return nullptr;
+    return &*editor_->document();
+}
+
+QString ShareMenu::suggestedFileName() const {
+    const auto* d = document();
+    return d ? storage::MeetingExport::suggestedFileName(*d) : QString();
+}
+
+std::optional<QString> ShareMenu::sender(const storage::MeetingDocument& document, bool formal) {
+    for (const storage::Contact& person : document.participants) {
+        if (!person.isSelf) continue;
+        if (formal) return person.name;
+        // The first word of the name, as the settings split a full name.
+        return person.name.split(u' ', Qt::SkipEmptyParts).value(0);
+    }
+    return std::nullopt;
+}
+
+QString ShareMenu::followUpMailURL() const {
+    const auto* d = document();
+    if (!d) return {};
+    const auto draft = storage::MeetingExport::mailDraft(*d, mailFormal_, sender(*d, mailFormal_));
+    const auto url = draft.url();
+    return url ? QString::fromUtf8(url->toEncoded()) : QString();
+}
+
+void ShareMenu::openFollowUpMail() {
+    const QString url = followUpMailURL();
+    if (!url.isEmpty()) QDesktopServices::openUrl(QUrl::fromEncoded(url.toUtf8()));
+}
+
+void ShareMenu::copyNotion() {
+    if (const auto* d = document()) QGuiApplication::clipboard()->setText(storage::MeetingExport::notion(*d));
+}
+
+void ShareMenu::copySlack() {
+    if (const auto* d = document()) QGuiApplication::clipboard()->setText(storage::MeetingExport::slack(*d));
+}
+
+void ShareMenu::copyEmail() {
+    const auto* d = document();
+    if (!d) return;
+    const auto mail = storage::MeetingExport::email(*d);
+    auto* data = new QMimeData;
+    data->setHtml(mail.html);
+    data->setText(mail.plain);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool ShareMenu::exportMarkdown(const QUrl& file) {
+    const auto* d = document();
+    if (!d) return false;
+    std::optional<storage::MeetingConsent> consent;
+    try {
+        consent = editor_->database()->consent(d->meeting.id);
+    } catch (const support::Error&) {
+        // Exported without the consent block.
+    }
+    const QByteArray text = storage::MeetingExport::markdown(*d, consent).toUtf8();
+    QSaveFile out(file.toLocalFile());
+    // The export holds what was said in the meeting: only its owner may read it.
+    const bool written = out.open(QIODevice::WriteOnly) &&
+                         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         out.write(text) == text.size() && out.commit();
+    if (!written) {
+        setError(QCoreApplication::translate("app", "Markdown-Export fehlgeschlagen: ") + out.errorString());
+        return false;
+    }
+    setError({});
+    return true;
+}
+
+void ShareMenu::exportMarkdownWithDialog() {
+    if (!document() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), folder + u'/' + suggestedFileName(),
+                                                      QStringLiteral("Markdown (*.md)"));
+    if (!path.isEmpty()) exportMarkdown(QUrl::fromLocalFile(path));
+}
+
+void ShareMenu::clearError() { setError({}); }
+
+void ShareMenu::setError(const QString& error) {
+    if (error_ == error) return;
+    error_ = error;
+    emit errorChanged();
+}
+
+} // namespace app

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "App/Sources/MeetingPage/MeetingEditor.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace app {
+
+// The actions of the stored meeting page's share menu. They work on the document the editor holds
+// now (the newest stored state, not unsaved typing) and do nothing without one. Copies go to the
+// clipboard, the export to a file the user chose, the follow-up mail to the user's mail program as
+// a "mailto:" link; nothing is sent from here. A failed export is reported in `error`.
+class ShareMenu : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(app::MeetingEditor* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool mailFormal MEMBER mailFormal_ NOTIFY mailFormalChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString suggestedFileName READ suggestedFileName NOTIFY enabledChanged)
+
+public:
+    explicit ShareMenu(QObject* parent = nullptr);
+
+    MeetingEditor* editor() const { return editor_; }
+    void setEditor(MeetingEditor* editor);
+    bool enabled() const;
+    const QString& error() const { return error_; }
+    QString suggestedFileName() const;
+
+    // The signature of a follow-up mail: an informal mail is signed with the own participant's
+    // first name, a formal one with the whole name; nothing without an own participant.
+    static std::optional<QString> sender(const storage::MeetingDocument& document, bool formal);
+    // The plain follow-up draft as a "mailto:" link; empty without a document or a link.
+    Q_INVOKABLE QString followUpMailURL() const;
+    // Opens the plain follow-up draft in the user's mail program.
+    Q_INVOKABLE void openFollowUpMail();
+
+    Q_INVOKABLE void copyNotion();
+    Q_INVOKABLE void copySlack();
+    Q_INVOKABLE void copyEmail();
+    // Writes the Markdown export to `file` in one step: an existing file is replaced only when
+    // the whole text was written. Returns false and sets `error` on failure.
+    Q_INVOKABLE bool exportMarkdown(const QUrl& file);
+    // Asks for the file with the platform's save dialog, then exports.
+    Q_INVOKABLE void exportMarkdownWithDialog();
+    Q_INVOKABLE void clearError();
+
+signals:
+    void editorChanged();
+    void enabledChanged();
+    void mailFormalChanged();
+    void errorChanged();
+
+private:
+    const storage::MeetingDocument* document() const;
+    void setError(const QString& error);
+
+    QPointer<MeetingEditor> editor_;
+    bool mailFormal_ = false;
+    QString error_;
+};
+
+} // namespace app

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import KeltoUI
+import Veskara.MeetingPage
+
+// The page of one stored meeting: a toolbar ("Teilen", "Mehr", "Transkript" with ⌥⌘T), then the
+// progress indicator, "Meeting nicht gefunden", or the document column beside the transcript
+// column. The main window makes one page per meeting id and listens to showLivePage and
+// continueRequested.
+Rectangle {
+    id: view
+    property alias meetingId: meetingPage.meetingId
+    readonly property alias page: meetingPage
+    property real transcriptWidth: 300
+    // The tab the document column opens with.
+    property string initialTab: "summary"
+    color: Tokens.paper
+
+    // For the main window: show the live page (after "Fortsetzen" and "In den Papierkorb"), and
+    // resume the recording of this meeting (after "Fortsetzen").
+    signal showLivePage()
+    signal continueRequested(string meetingId)
+
+    MeetingPage {
+        id: meetingPage
+        onShowLivePage: view.showLivePage()
+        onContinueRequested: id => view.continueRequested(id)
+    }
+    Component.onDestruction: meetingPage.leave()
+
+    Shortcut { sequence: "Alt+Ctrl+T"; onActivated: meetingPage.toggleTranscript() }
+
+    Row {
+        id: toolbar
+        anchors { right: parent.right; top: parent.top; margins: 8 }
+        spacing: 8
+        ToolButton {
+            id: shareButton
+            objectName: "shareButton"
+            text: qsTr("Teilen")
+            enabled: meetingPage.share.enabled
+            ToolTip.text: qsTr("Zusammenfassung an die Teilnehmenden senden, für Notion oder Slack kopieren oder als Markdown speichern")
+            onClicked: shareMenu.open()
+            Menu {
+                id: shareMenu
+                MenuItem { text: qsTr("Follow-up-Mail …"); onTriggered: meetingPage.share.openFollowUpMail() }
+                Menu {
+                    title: qsTr("Kopieren")
+                    MenuItem { text: qsTr("Notion"); onTriggered: meetingPage.share.copyNotion() }
+                    MenuItem { text: qsTr("Slack"); onTriggered: meetingPage.share.copySlack() }
+                    MenuItem { text: qsTr("E-Mail"); onTriggered: meetingPage.share.copyEmail() }
+                }
+                MenuItem { text: qsTr("Als Markdown exportieren …"); onTriggered: meetingPage.share.exportMarkdownWithDialog() }
+            }
+        }
+        ToolButton {
+            text: qsTr("Mehr")
+            ToolTip.text: qsTr("Fortsetzen, in den Papierkorb")
+            onClicked: moreMenu.open()
+            Menu {
+                id: moreMenu
+                MenuItem { text: qsTr("Fortsetzen"); onTriggered: meetingPage.continueRecording() }
+                MenuItem { text: qsTr("In den Papierkorb"); onTriggered: meetingPage.moveToTrash() }
+            }
+        }
+        ToolButton {
+            objectName: "transcriptButton"
+            text: qsTr("Transkript")
+            ToolTip.text: meetingPage.transcriptVisible ? qsTr("Transkript ausblenden (⌥⌘T)") : qsTr("Transkript einblenden (⌥⌘T)")
+            onClicked: meetingPage.toggleTranscript()
+        }
+    }
+
+    Item {
+        anchors { top: toolbar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+
+        BusyIndicator { anchors.centerIn: parent; running: meetingPage.state === "loading"; visible: running }
+        Text {
+            anchors.centerIn: parent
+            visible: meetingPage.state === "missing"
+            text: qsTr("Meeting nicht gefunden")
+            textFormat: Text.PlainText
+            font.pixelSize: 17
+            color: Tokens.graphite
+        }
+        Loader {
+            id: content
+            anchors.fill: parent
+            active: meetingPage.state === "showing"
+            sourceComponent: Item {
+                readonly property real columnWidth: Math.max(220, Math.min(view.transcriptWidth, Math.max(220, width - 360)))
+                PastMeetingDocument {
+                    id: documentColumn
+                    objectName: "documentColumn"
+                    page: meetingPage
+                    tab: view.initialTab
+                    anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                    width: parent.width - (meetingPage.transcriptVisible ? parent.columnWidth + 1 : 0)
+                }
+                Rectangle {
+                    visible: meetingPage.transcriptVisible
+                    x: documentColumn.width
+                    width: 1; height: parent.height
+                    color: Tokens.line
+                }
+                StoredTranscriptColumn {
+                    objectName: "transcriptColumn"
+                    visible: meetingPage.transcriptVisible
+                    page: meetingPage
+                    anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+                    width: parent.columnWidth
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import KeltoUI
+import Veskara.LibraryViews
+import Veskara.MeetingPage
+
+// The transcript column of a stored meeting: header, hidden-sentence note with "Wieder
+// einblenden", and the stored lines. A click on a line's text edits it; the line menu hides it.
+Item {
+    id: column
+    required property MeetingPage page
+    readonly property StoredTranscript transcript: page.transcript
+    property string highlighted
+
+    function focusLine(segmentId) {
+        const row = transcript.rowOf(segmentId)
+        if (row < 0) return
+        lines.positionViewAtIndex(row, ListView.Center)
+        highlighted = segmentId
+        highlightTimer.restart()
+    }
+    Timer { id: highlightTimer; interval: 2500; onTriggered: column.highlighted = "" }
+    Connections {
+        target: column.page
+        function onFocusRequested(segmentId) { Qt.callLater(column.focusLine, segmentId) }
+    }
+
+    Column {
+        id: head
+        x: 20; y: 10
+        width: parent.width - 40
+        spacing: 12
+        Text {
+            text: qsTr("Transkript")
+            textFormat: Text.PlainText
+            font.family: Fonts.typewriterFamily
+            font.pixelSize: 12
+            color: Tokens.graphite
+        }
+        Row {
+            visible: column.transcript.hiddenCount > 0
+            spacing: 6
+            Text {
+                objectName: "hiddenText"
+                text: column.transcript.hiddenText
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: Tokens.graphite
+            }
+            Text {
+                objectName: "showHidden"
+                text: qsTr("Wieder einblenden")
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.underline: true
+                color: Tokens.graphite
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: column.page.showHiddenLines() }
+            }
+        }
+        Text {
+            visible: column.transcript.count === 0
+            text: qsTr("Für dieses Meeting gibt es kein Transkript.")
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: Tokens.graphite
+        }
+    }
+
+    ListView {
+        id: lines
+        objectName: "transcriptLines"
+        anchors { top: head.bottom; topMargin: 12; left: parent.left; right: parent.right; bottom: parent.bottom }
+        visible: column.transcript.count > 0
+        clip: true
+        spacing: 14
+        model: column.transcript
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        footer: Item { height: 24 }
+        delegate: Item {
+            id: row
+            required property string segmentId
+            required property string speaker
+            required property string text
+            required property bool isSelf
+            required property bool hasSpeaker
+            required property real startMs
+            required property string language
+            required property var otherSpeakers
+            width: lines.width - 40 + 12
+            x: 20 - 6
+            implicitHeight: line.implicitHeight + 8
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: Tokens.ribbon
+                opacity: column.highlighted === row.segmentId ? 0.12 : 0
+                Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
+            }
+            SegmentRow {
+                id: line
+                x: 6; y: 4
+                width: parent.width - 12
+                startMs: row.startMs
+                speakerName: row.speaker
+                isSelf: row.isSelf
+                text: row.text
+                language: row.language
+                otherSpeakers: row.otherSpeakers
+                editAction: newText => column.page.editTranscriptLine(row.segmentId, newText)
+                moveAction: speakerId => column.page.moveTranscriptLine(row.segmentId, speakerId)
+                excludeAction: () => column.page.hideTranscriptLine(row.segmentId)
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "Storage/Reports/MeetingExport.h"
+#include "storage/LibraryFixtures.h"
+
+#include <QFile>
+#include <QObject>
+
+// A real library file with one stored meeting (#1: summary, notes, three transcript lines), the
+// mirror writer on the system clock, and a helper for the tests to read the library and files.
+class Library : public QObject {
+    Q_OBJECT
+public:
+    explicit Library(const QString& folder) : folder_(folder) {
+        database_ = storage::AppDatabase::open(folder + QStringLiteral("/library.sqlite"));
+        mirror_ = std::make_unique<app::MirrorWriter>(database_, storage::MarkdownMirror(folder + QStringLiteral("/md")));
+        database_->writer().write([](sql::Connection& c) {
+            fixtures::script(c, QStringLiteral(R"(
+INSERT INTO meeting (id, title, notes, startedAt, endedAt, status, summaryMarkdown) VALUES
+    (#1, 'Projektplanung Q2', 'Notiz: Budget klären', '2025-03-04 09:00:00.000', '2025-03-04 09:42:10.000',
+     'finished', '## Kurzfassung
+Wir planen das zweite Quartal.
+
+## Entscheidungen
+- Start am 12.03.2025
+  - mit Team B
+- [Details](https://example.org/x) stehen fest
+
+## Aufgaben
+- Anna: Bericht');
+INSERT INTO meeting (id, title, startedAt, status) VALUES
+    (#2, 'Kurz', '2025-03-05 10:00:00.000', 'interrupted');
+INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VALUES
+    (#11, #1, 'mic', 1000, 3000, 'Guten Morgen zusammen.', 'live'),
+    (#12, #1, 'system', 4000, 9000, 'Lasst uns mit dem Budget anfangen.', 'live'),
+    (#13, #1, 'mic', 65000, 70000, 'Einverstanden.', 'live');
+)"));
+        });
+        app::MeetingPageServices::install({database_, mirror_.get(), &support::Clock::system()});
+    }
+
+    Q_INVOKABLE QString meetingId(int n) const { return fixtures::id(n).toString(QUuid::WithoutBraces); }
+    Q_INVOKABLE QString summary() const { return database_->meeting(fixtures::id(1))->summaryMarkdown.value_or(QString()); }
+    Q_INVOKABLE QStringList versions() const {
+        QStringList texts;
+        for (const auto& v : database_->summaryVersions(fixtures::id(1))) texts << v.markdown;
+        return texts;
+    }
+    Q_INVOKABLE QString segmentText(int n) const {
+        const auto document = database_->meetingDocument(fixtures::id(1));
+        for (const auto& line : document->lines)
+            if (line.id() == fixtures::id(n)) return line.segment.text;
+        return {};
+    }
+    Q_INVOKABLE bool inTrash(int n) const { return database_->meeting(fixtures::id(n))->deletedAt.has_value(); }
+    Q_INVOKABLE QString title(int n) const { return database_->meeting(fixtures::id(n))->title; }
+    Q_INVOKABLE QString file(const QString& name) const { return folder_ + u'/' + name; }
+    Q_INVOKABLE QString readFile(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    Q_INVOKABLE QString permissions(const QString& path) const {
+        return QString::number(int(QFile::permissions(path)) & 0x777, 16);
+    }
+    Q_INVOKABLE QString expectedMarkdown() const {
+        return storage::MeetingExport::markdown(*database_->meetingDocument(fixtures::id(1)), std::nullopt);
+    }
+    Q_INVOKABLE QString expectedMailURL() const {
+        const auto draft = storage::MeetingExport::mailDraft(*database_->meetingDocument(fixtures::id(1)), false, std::nullopt);
+        return QString::fromUtf8(draft.url()->toEncoded());
+    }
+
+private:
+    QString folder_;
+    std::shared_ptr<storage::AppDatabase> database_;
+    std::unique_ptr<app::MirrorWriter> mirror_;
+};

@@ -1,0 +1,136 @@
+import QtQuick
+import QtTest
+import KeltoUI
+import Veskara.MeetingPage
+
+// The stored meeting page over a real library file (see QuickTestMain.cpp).
+Item {
+    id: root
+    width: 1100
+    height: 760
+
+TestCase {
+    id: test
+    name: "MeetingPage"
+    when: windowShown
+
+    SignalSpy { id: livePage; signalName: "showLivePage" }
+    SignalSpy { id: continued; signalName: "continueRequested" }
+
+    Component {
+        id: pageComponent
+        MeetingDetailView { width: 1100; height: 760 }
+    }
+
+    function openPage() {
+        const view = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(1) })
+        tryCompare(view.page, "state", "showing")
+        return view
+    }
+
+    function blockIndex(view, text) {
+        const blocks = findChild(view, "summaryView").model
+        for (let i = 0; i < blocks.count; ++i)
+            if (blocks.editableText(i) === text) return i
+        return -1
+    }
+
+    function test_continueSavesTypingFirstAndTrashHandsOver() {
+        const view = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(2) })
+        tryCompare(view.page, "state", "showing")
+        verify(view.page.interrupted)
+        livePage.target = view
+        continued.target = view
+        livePage.clear()
+        view.page.editor.title = "Kurz, aber wichtig"
+        view.page.continueRecording()
+        compare(library.title(2), "Kurz, aber wichtig") // saved before the recorder takes over
+        compare(livePage.count, 1)
+        compare(continued.signalArguments[0][0], library.meetingId(2))
+        view.page.moveToTrash()
+        compare(livePage.count, 2)
+        verify(library.inTrash(2))
+    }
+
+    function test_unknownMeetingIsMissing() {
+        const view = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(7) })
+        tryCompare(view.page, "state", "missing")
+        verify(!findChild(view, "shareButton").enabled)
+    }
+
+    function test_editingASummaryLineKeepsTheVersion() {
+        const view = openPage()
+        const before = library.summary()
+        const summary = findChild(view, "summaryView")
+        const i = blockIndex(view, "mit Team B")
+        verify(i >= 0)
+        compare(blockIndex(view, "Anna: Bericht"), -1) // the tasks section is shown elsewhere
+        summary.startEditing(i)
+        summary.lineDraft = "mit Team C"
+        summary.commit(i)
+        compare(library.summary(), before.replace("  - mit Team B", "  - mit Team C"))
+        compare(library.versions(), [before])
+        tryCompare(view.page, "summaryEdited", true)
+        tryCompare(view.page.versions, "length", 1)
+        verify(view.page.restoreVersion(0))
+        compare(library.summary(), before)
+        compare(library.versions().length, 2) // the edited text is kept as well
+    }
+
+    function test_leavingTheTabKeepsALineBeingEdited() {
+        const view = openPage()
+        const summary = findChild(view, "summaryView")
+        const i = blockIndex(view, "Wir planen das zweite Quartal.")
+        summary.startEditing(i)
+        summary.lineDraft = "Wir planen das dritte Quartal."
+        mouseClick(findChild(view, "tab-notes"))
+        verify(library.summary().indexOf("Wir planen das dritte Quartal.") >= 0)
+    }
+
+    function test_shareAsMarkdownToAFileAndReadItBack() {
+        const view = openPage()
+        const path = library.file("Export.md")
+        verify(view.page.share.exportMarkdown("file://" + path))
+        compare(library.readFile(path), library.expectedMarkdown())
+        compare(library.permissions(path), "600") // owner read and write, nobody else
+        compare(view.page.share.error, "")
+    }
+
+    function test_aFailedExportIsShown() {
+        const view = openPage()
+        verify(!view.page.share.exportMarkdown("file://" + library.file("kein/ordner/Export.md")))
+        verify(view.page.share.error.startsWith("Markdown-Export fehlgeschlagen: "))
+        const line = findChild(view, "errorLine")
+        tryCompare(line, "visible", true)
+    }
+
+    function test_mailActionGivesTheReportsLink() {
+        const view = openPage()
+        compare(view.page.share.followUpMailURL(), library.expectedMailURL())
+        verify(view.page.share.followUpMailURL().startsWith("mailto:"))
+    }
+
+    function test_aFocusRequestOpensTheTranscriptAndHighlightsTheLine() {
+        const view = openPage()
+        view.page.transcriptVisible = false
+        view.page.focusTranscriptLine(library.meetingId(13))
+        verify(view.page.transcriptVisible)
+        tryCompare(findChild(view, "transcriptColumn"), "highlighted", library.meetingId(13))
+        view.page.transcriptVisible = false
+    }
+
+    function test_transcriptLineEditAndHide() {
+        const view = openPage()
+        view.page.transcriptVisible = true
+        verify(view.page.editTranscriptLine(library.meetingId(13), "  Einverstanden, danke.  "))
+        compare(library.segmentText(13), "Einverstanden, danke.")
+        verify(view.page.hideTranscriptLine(library.meetingId(12)))
+        tryCompare(view.page.transcript, "count", 2)
+        compare(view.page.transcript.hiddenText, "1 Satz ausgeblendet, gehört nicht zum Meeting")
+        verify(view.page.showHiddenLines())
+        tryCompare(view.page.transcript, "count", 3)
+        compare(view.page.transcript.hiddenText, "")
+        view.page.transcriptVisible = false
+    }
+}
+}
