@@ -1,6 +1,12 @@
 #include "App/Sources/DesktopEntry.h"
 #include "App/Sources/KeltoAppDelegate.h"
+#include "App/Sources/LibraryViews/LibraryServices.h"
+#include "App/Sources/LibraryViews/TranscriptComparison.h"
+#include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LinkChannel.h"
+#include "App/Sources/LivePage/IndicatorBoard.h"
+#include "App/Sources/LivePage/LiveContext.h"
+#include "App/Sources/LivePage/RecordingOverlay.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/HotKey.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
@@ -14,23 +20,32 @@
 #include "App/Views/SidebarModel.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
+#include "KeltoUI/MenuBarPanel.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
+#include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
 #include "KeltoUI/Shell/AppLanguage.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
+#include "KeltoUI/Shell/IndicatorSpace.h"
+#include "KeltoUI/Updater/AppUpdater.h"
 #include "Storage/Database/AppSettings.h"
+#include "Storage/Database/KeltoIDs.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QQmlExtensionPlugin>
 #include <QSystemTrayIcon>
 #include <QTextStream>
 #include <QThread>
+#include <QUndoStack>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 
 namespace {
 
@@ -51,6 +66,27 @@ bool claimOrHandOver(app::LinkChannel& channel, bool relaunched) {
     activate << QVariantMap();
     bus.call(activate, QDBus::Block, 2000);
     return false;
+}
+
+// The overlay's indicator list is the one shared with the sibling applications.
+class SharedIndicatorBoard : public livepage::IndicatorBoard {
+public:
+    QList<QRectF> otherFrames() override { return keltoui::IndicatorSpace::others(); }
+    void publish(const std::optional<QRectF>& frame) override { keltoui::IndicatorSpace::publish(frame); }
+    void observe(std::function<void()> handler) override {
+        keltoui::IndicatorSpace::observe(std::move(handler));
+    }
+};
+
+livepage::LibraryLink::Selection linkSelection(const std::optional<app::LibraryModel::Selection>& selection) {
+    if (!selection) return {};
+    return {livepage::LibraryLink::Page(int(selection->page) + 1), selection->meeting};
+}
+
+std::optional<app::LibraryModel::Selection>
+librarySelection(const livepage::LibraryLink::Selection& selection) {
+    if (selection.page == livepage::LibraryLink::Page::none) return std::nullopt;
+    return app::LibraryModel::Selection{app::LibraryModel::Page(int(selection.page) - 1), selection.meeting};
 }
 
 } // namespace
@@ -79,6 +115,11 @@ int main(int argc, char** argv) {
     app::KeltoAppDelegate delegate(app, options);
     delegate.follow(&channel);
 
+    // The running build, for the update checker.
+    QCoreApplication::setApplicationVersion(QStringLiteral(VESKARA_VERSION));
+    qApp->setProperty("buildVersion", QStringLiteral("%1").arg(VESKARA_BUILD));
+    keltoui::IndicatorSpace::setIdentifier(QString(storage::KeltoIDs::veskara));
+
     // Every long-lived object, in its order.
     app::VeskaraApp veskara;
     keltoui::APIKeyFieldState::useKeys(veskara.settings().keys());
@@ -86,6 +127,15 @@ int main(int argc, char** argv) {
         keltoui::relaunchApplication({}, {QString::fromLatin1(relaunchedArgument)});
     };
     veskara.model().quitApplication = [] { keltoui::AppShell::quit(); };
+
+    // What the pages read outlives their windows: the trash (its hourly purge included), the
+    // transcript comparison, the main window's undo history, the live side's links.
+    QUndoStack undoStack;
+    app::Trash trash(veskara.database(), veskara.store(), &veskara.mirror(), [](const QUuid&) {});
+    app::TranscriptComparison comparison(veskara.database(), veskara.store(), &veskara.settings());
+    livepage::MeetingPilot pilot;
+    livepage::LibraryLink libraryLink;
+    livepage::PermissionState permissions;
 
     app::SidebarModel sidebar(veskara.library(), veskara.recorder());
     app::AppWindows windows(veskara);
@@ -100,13 +150,63 @@ int main(int argc, char** argv) {
     services.sidebar = &sidebar;
     services.lock = &keltoui::AppLock::shared();
     services.windows = &windows;
+    services.updater = &veskara.updater();
+
+    // The library views.
+    app::LibraryServices& libraryServices = app::LibraryServices::shared();
+    libraryServices.setDatabase(veskara.database());
+    libraryServices.setUndoStack(&undoStack);
+    libraryServices.setRecorder(&veskara.recorder());
+    libraryServices.setComparison(&comparison);
+    libraryServices.setTrash(&trash);
+    QObject::connect(&libraryServices, &app::LibraryServices::openMeetingRequested, &veskara.library(),
+                     [&](const QUuid& id) {
+                         veskara.library().setSelection(
+                             app::LibraryModel::Selection{app::LibraryModel::Page::meeting, id});
+                     });
+    app::Pages::add(QStringLiteral("tasks"),
+                    QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TasksPage.qml")));
+    app::Pages::add(QStringLiteral("trash"),
+                    QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TrashPage.qml")));
+    keltoui::SettingsPanes::shared().addSection(
+        keltoui::SettingsArea::library,
+        QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TagSettingsPane.qml")));
+
+    // The live side: the page of the current recording and what its rows read.
+    auto showNote = [&] {
+        veskara.library().setSelection(app::LibraryModel::Selection{app::LibraryModel::Page::current, {}});
+        windows.showMain();
+    };
+    livepage::LiveContext& live = livepage::LiveContext::shared();
+    live.recorder = &veskara.recorder();
+    live.pilot = &pilot;
+    live.library = &libraryLink;
+    live.permissions = &permissions;
+    live.database = veskara.database();
+    live.upcoming = [](int, const QDateTime&) { return std::optional<livepage::UpcomingEvent>(); };
+    live.showNote = showNote;
+    live.setSelfName(veskara.model().selfName());
+    QObject::connect(&veskara.model(), &app::AppModel::stateChanged, &live,
+                     [&] { live.setSelfName(veskara.model().selfName()); });
+    // The page switch and the live side's link hold the same selection.
+    libraryLink.setSelection(linkSelection(veskara.library().selection()));
+    QObject::connect(&veskara.library(), &app::LibraryModel::selectionChanged, &libraryLink,
+                     [&] { libraryLink.setSelection(linkSelection(veskara.library().selection())); });
+    QObject::connect(&libraryLink, &livepage::LibraryLink::selectionChanged, &veskara.library(), [&] {
+        const auto wanted = librarySelection(libraryLink.selection());
+        if (wanted != veskara.library().selection()) veskara.library().setSelection(wanted);
+    });
+    app::Pages::add(QStringLiteral("current"),
+                    QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LivePage/RecordingView.qml")));
 
     QObject::connect(&windows, &app::AppWindows::firstFrameShown, &veskara,
                      &app::VeskaraApp::startHousekeeping);
     QObject::connect(&delegate, &app::KeltoAppDelegate::reopenRequested, &windows,
                      &app::AppWindows::showMain);
-    QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &windows,
-                     &app::AppWindows::showMain);
+    // The status item opens its panel; the panel's own button brings the main window.
+    keltoui::MenuBarPanel panel(windows.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MenuPanel.qml")));
+    QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &panel,
+                     [&panel] { panel.toggle(QCursor::pos()); });
     delegate.applicationWillFinishLaunching();
     windows.showMain();
     delegate.applicationDidFinishLaunching();
@@ -117,5 +217,8 @@ int main(int argc, char** argv) {
                                  ? QStringLiteral("veskara, Aufnahme läuft")
                                  : QStringLiteral("veskara"));
     });
+    // Last: the recording overlay, on the list of indicators the sibling applications share.
+    SharedIndicatorBoard board;
+    livepage::RecordingOverlay overlay(veskara.recorder(), pilot, libraryLink, board, showNote);
     return app.exec();
 }

@@ -22,6 +22,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* sidebar MEMBER sidebar CONSTANT)
     Q_PROPERTY(QObject* lock MEMBER lock CONSTANT)
     Q_PROPERTY(QObject* windows MEMBER windows CONSTANT)
+    Q_PROPERTY(QObject* updater MEMBER updater CONSTANT)
 
 public:
     static Services& shared();
@@ -37,6 +38,7 @@ public:
     QObject* sidebar = nullptr;
     QObject* lock = nullptr;
     QObject* windows = nullptr;
+    QObject* updater = nullptr;
 
 private:
     Services() = default;

@@ -6,12 +6,12 @@
 #include "App/Sources/RecorderController.h"
 #include "App/Sources/Startup/AppFolders.h"
 #include "App/Sources/Startup/AppModel.h"
-#include "App/Sources/Startup/TrashPurge.h"
 #include "App/Sources/Startup/UsageBackfill.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
+#include "KeltoUI/Updater/AppUpdater.h"
 #include "Storage/Database/DefaultsMigration.h"
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Database/KeltoIDs.h"
@@ -28,10 +28,6 @@ Q_LOGGING_CATEGORY(lcStartup, "veskara.app")
 Q_LOGGING_CATEGORY(lcSteps, "veskara.startup", QtInfoMsg)
 
 namespace app {
-
-namespace {
-constexpr std::chrono::milliseconds trashPeriod{3'600'000};
-}
 
 VeskaraApp::VeskaraApp(Options options, QObject* parent)
     : QObject(parent), defaults_(std::make_shared<QSettings>()),
@@ -135,7 +131,7 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         keltoui::AppShell::openSettings(true);
     };
     step(36);
-    // 36. Transcript comparison: still to come.
+    // 36. Transcript comparison: built by main() with the library views, which own its type.
     step(37);
     // 37. The file import.
     fileImport_ =
@@ -144,17 +140,17 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     step(38);
     // 38.-40. Attachments, chats, meeting watcher: still to come.
     step(41);
-    // 41. UPDATER: the update checker (AppUpdater with the account session, the application id
-    // "veskara", the defaults and the busy probe "recorder is recording") is made and started here,
-    // unless AppShell::isTestRun().
+    // 41. The update checker: the account session, the application id, the busy probe "a meeting
+    // is being recorded"; not started under tests.
+    updater_ = std::make_unique<keltoui::AppUpdater>(
+        *zenth_, QStringLiteral("veskara"), [recorder = recorder_.get()] {
+            return recorder->phaseKind() == RecorderController::PhaseKind::recording;
+        });
+    if (!keltoui::AppShell::isTestRun()) updater_->start();
     step(42);
-    // 42. The trash's purge, now and hourly (the trash's own views come later).
-    if (!model_->usesFallback()) {
-        purgeTrash();
-        scheduleTrashPurge();
-    }
+    // 42. The trash and its hourly purge: built by main() with the library views.
     step(43);
-    // 43. The recording overlay: still to come.
+    // 43. The recording overlay: made last, by main(), once the views exist.
     step(44);
     qCInfo(lcStartup, "started%s", model_->usesFallback() ? " on the in-memory library" : "");
 }
@@ -191,17 +187,6 @@ void VeskaraApp::startHousekeeping() {
 
 void VeskaraApp::waitForHousekeeping() {
     if (housekeeping_.joinable()) housekeeping_.join();
-}
-
-void VeskaraApp::scheduleTrashPurge() {
-    trashTimer_ = clock_.schedule(trashPeriod, this, [this] {
-        purgeTrash();
-        scheduleTrashPurge();
-    });
-}
-
-void VeskaraApp::purgeTrash() {
-    app::purgeTrash(*database_, *store_, markdownRoot_, clock_.now());
 }
 
 } // namespace app

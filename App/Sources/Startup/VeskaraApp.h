@@ -11,8 +11,9 @@
 #include <thread>
 
 namespace keltoui {
+class AppUpdater;
 class ZenthState;
-}
+} // namespace keltoui
 
 namespace app {
 
@@ -50,10 +51,7 @@ public:
     RecorderController& recorder() const { return *recorder_; }
     FileImport& fileImport() const { return *fileImport_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
-
-    // The trash's purge: meetings in the trash for more than 30 days go for good, with their
-    // recordings and mirror files (removed only inside their own folders). Runs at start and hourly.
-    void purgeTrash();
+    keltoui::AppUpdater& updater() const { return *updater_; }
 
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
     // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
@@ -66,8 +64,6 @@ public:
     void waitForHousekeeping();
 
 private:
-    void scheduleTrashPurge();
-
     std::shared_ptr<QSettings> defaults_;
     support::Clock& clock_;
     std::unique_ptr<AppModel> model_;
@@ -79,7 +75,7 @@ private:
     std::unique_ptr<audiocapture::RecordingStore> store_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
-    std::unique_ptr<support::TimerHandle> trashTimer_;
+    std::unique_ptr<keltoui::AppUpdater> updater_;
     std::thread housekeeping_;
     QString markdownRoot_;
 };

@@ -35,20 +35,26 @@ Item {
             implicitWidth: 1
             color: Tokens.line
         }
-        PageLoader {
-            id: pageLoader
-            objectName: "page"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            page: root.page
-            fallback: root.page === "current" ? recordingStandIn : placeholder
-            Component {
-                id: recordingStandIn
-                RecordingStandIn {}
+            spacing: 0
+            // The update offer over the page, while nothing is recorded.
+            UpdateBanner {
+                objectName: "updateBanner"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.topMargin: 6
+                updater: Services.updater
+                visible: offered && root.recorder.phase !== 2
             }
-            Component {
-                id: placeholder
-                PagePlaceholder { page: pageLoader.page }
+            PageLoader {
+                id: pageLoader
+                objectName: "page"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                page: root.page
             }
         }
     }

@@ -6,13 +6,15 @@
 # window's record button and then the global hot key each start a recording while speech plays into
 # the meeting side and stop it again; the library then holds the meetings with both tracks. SIGTERM
 # during a third recording stores it before the process ends. The window is written as
-# veskara-main-light.png and, after a start with the dark appearance, veskara-main-dark.png.
+# veskara-main-light.png and, after a start with the dark appearance, veskara-main-dark.png; the live
+# page during the first recording as veskara-live-light.png; the sidebar's tasks row opens the
+# tasks page (veskara-tasks-light.png, veskara-tasks-dark.png).
 # A library file that cannot be opened starts the application on the in-memory library with the
 # failure page (veskara-failure-light.png, veskara-failure-dark.png), and nothing on disk changes.
 # Skipped (77) when a tool is missing.
 set -eu
 if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run dbus-run-session gnome-keyring-daemon pulseaudio pactl paplay espeak-ng xdotool xwininfo import; do
+    for tool in xvfb-run dbus-run-session gnome-keyring-daemon pulseaudio pactl paplay espeak-ng xdotool xwininfo import convert; do
         command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
     done
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -117,6 +119,16 @@ start_app() {
     [ -n "$window" ] || fail "no main window"
 }
 
+# The sidebar's "Aufgaben" row (coming from another registered page) opens the tasks page: the
+# page right of the sidebar is not one plain colour.
+open_tasks() { # <appearance>
+    xdotool mousemove --window "$window" 60 169 click 1
+    sleep 1
+    import -window "$window" "$shots/veskara-tasks-$1.png" || fail "no screenshot of the tasks page"
+    [ "$(convert "$shots/veskara-tasks-$1.png" -crop 940x720+250+10 +repage -format %k info:)" -gt 1 ] ||
+        fail "the tasks page is empty ($1)"
+}
+
 start_app
 geometry=$(xwininfo -id "$window")
 echo "$geometry" | grep -q 'Width: 1200' || fail "main window width: $geometry"
@@ -129,13 +141,17 @@ espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figur
 (while true; do paplay --device=speakers "$work/speech.wav" 2>/dev/null || sleep 1; done) &
 play_pid=$!
 
-# The live page's record button (the middle of the page, right of the 240-point sidebar).
+# The live page's record capsule: centred under the notes, left of the 300-point live column,
+# right of the 240-point sidebar, 22 points above the foot.
 sleep 1
-xdotool mousemove --window "$window" 720 398 click 1
+import -window "$window" "$shots/veskara-idle-light.png" || fail "no screenshot"
+xdotool mousemove --window "$window" 570 698 click 1
 wait_for '^recording' 20 || fail "the window's button did not start a recording"
-# Recordings shorter than 10 s are not kept.
-sleep 12
-xdotool mousemove --window "$window" 720 398 click 1
+# The live page stays in front during the recording. Recordings shorter than 10 s are not kept.
+sleep 6
+import -window "$window" "$shots/veskara-live-light.png" || fail "no screenshot of the live page"
+sleep 6
+xdotool mousemove --window "$window" 570 698 click 1
 finished_with_both 1 20 || fail "the window's button did not stop the recording: $("$library_tool" show "$library")"
 
 xdotool key super+alt+n
@@ -149,6 +165,7 @@ done
 [ "$(count '^finished mic,system')" = 2 ] || fail "the hot key did not stop the recording: $("$library_tool" show "$library")"
 sleep 1
 import -window "$window" "$shots/veskara-main-light.png" || fail "no screenshot"
+open_tasks light
 
 # The settings window from the main window's shortcut.
 xdotool key ctrl+comma
@@ -183,6 +200,7 @@ printf 'appearance=dark\n' >>"$XDG_CONFIG_HOME/kelto/veskara.conf"
 start_app
 sleep 2
 import -window "$window" "$shots/veskara-main-dark.png" || fail "no dark screenshot"
+open_tasks dark
 kill -TERM "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=
