@@ -1,6 +1,7 @@
 #include "App/Sources/DesktopEntry.h"
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LinkChannel.h"
@@ -46,6 +47,7 @@ Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 
 namespace {
 
@@ -168,6 +170,9 @@ int main(int argc, char** argv) {
                     QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TasksPage.qml")));
     app::Pages::add(QStringLiteral("trash"),
                     QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TrashPage.qml")));
+    // The page of a stored meeting.
+    app::MeetingPageServices::install({veskara.database(), &veskara.mirror(), &support::Clock::system()});
+    app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
     keltoui::SettingsPanes::shared().addSection(
         keltoui::SettingsArea::library,
         QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TagSettingsPane.qml")));

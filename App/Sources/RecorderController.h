@@ -190,6 +190,8 @@ public:
     Q_INVOKABLE void stopRecording() { stop(); }
     // Continues a stored meeting as a new recording part.
     void resume(const QUuid& meetingId, std::function<void()> done = {});
+    // For views, which hold meeting ids as text.
+    Q_INVOKABLE void resumeMeeting(const QString& meetingId) { resume(QUuid(meetingId)); }
     // Continues the meeting of the open resume window.
     Q_INVOKABLE void resumeJustStopped() { resumeJustStopped({}); }
     void resumeJustStopped(std::function<void()> done);
