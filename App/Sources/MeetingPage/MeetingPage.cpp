@@ -1,5 +1,7 @@
 #include "App/Sources/MeetingPage/MeetingPage.h"
 
+#include "App/Sources/LibraryViews/LibraryServices.h"
+#include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingPage/SummaryLayout.h"
 
@@ -233,6 +235,13 @@ void MeetingPage::moveToTrash() {
     emit showLivePage();
     const auto& services = MeetingPageServices::installed();
     if (!editor_) return;
+    // The application's trash also removes the mirror file, which must not outlive the meeting.
+    if (Trash* trash = LibraryServices::shared().trash()) {
+        trash->moveToTrash(id_);
+        if (trash->error())
+            setActionError(german("Das Meeting konnte nicht in den Papierkorb gelegt werden: ") + *trash->error());
+        return;
+    }
     attempt([&] { editor_->database()->moveToTrash(id_, services.clock->now()); },
             german("Das Meeting konnte nicht in den Papierkorb gelegt werden: "));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Sources/LibraryViews/LibraryServices.h"
+#include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "Storage/Reports/MeetingExport.h"
 #include "storage/LibraryFixtures.h"
@@ -38,7 +40,18 @@ INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VAL
 )"));
         });
         app::MeetingPageServices::install({database_, mirror_.get(), &support::Clock::system()});
+        // The application's one trash, as the page finds it at start-up.
+        trash_ = std::make_unique<app::Trash>(database_, audiocapture::RecordingStore(folder + QStringLiteral("/rec")),
+                                              mirror_.get(), [](const QUuid&) {});
+        app::LibraryServices::shared().setTrash(trash_.get());
     }
+    ~Library() override { app::LibraryServices::shared().setTrash(nullptr); }
+    // Writes the meeting's mirror file and returns its path.
+    Q_INVOKABLE QString writeMirror(int n) const {
+        mirror_->writeNow(fixtures::id(n));
+        return database_->meeting(fixtures::id(n))->mirrorPath.value_or(QString());
+    }
+    Q_INVOKABLE bool exists(const QString& path) const { return QFile::exists(path); }
 
     Q_INVOKABLE QString meetingId(int n) const { return fixtures::id(n).toString(QUuid::WithoutBraces); }
     Q_INVOKABLE QString summary() const { return database_->meeting(fixtures::id(1))->summaryMarkdown.value_or(QString()); }
@@ -75,4 +88,5 @@ private:
     QString folder_;
     std::shared_ptr<storage::AppDatabase> database_;
     std::unique_ptr<app::MirrorWriter> mirror_;
+    std::unique_ptr<app::Trash> trash_;
 };

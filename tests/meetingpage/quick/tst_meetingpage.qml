@@ -52,6 +52,18 @@ TestCase {
         verify(library.inTrash(2))
     }
 
+    // The page moves a meeting to the trash through the application's trash, which takes the
+    // meeting's mirror file along: it must not stay behind in the user's Markdown folder.
+    function test_trashFromThePageRemovesTheMirrorFile() {
+        const path = library.writeMirror(1)
+        verify(path !== "" && library.exists(path))
+        const view = openPage()
+        view.page.moveToTrash()
+        verify(library.inTrash(1))
+        verify(!library.exists(path))
+        compare(view.page.actionError, "")
+    }
+
     function test_unknownMeetingIsMissing() {
         const view = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(7) })
         tryCompare(view.page, "state", "missing")
