@@ -18,7 +18,7 @@ struct DesktopEntry {
 
     // The entry for the program at the absolute path `program`.
     static QString text(const QString& program);
-    // One argument of an Exec line as the Desktop Entry Specification reads it back: quoted when it
+    // One argument of an Exec line as a desktop entry reader reads it back: quoted when it
     // holds a reserved character, with its string escapes; "%" doubled.
     static QString execArgument(const QString& argument);
 

@@ -60,7 +60,7 @@ TEST_F(DesktopEntryTest, TheEntryValidatesForEveryProgramPath) {
     }
 }
 
-// GLib's launcher, not our reading of the specification, decides what the Exec line runs: it must
+// GLib's launcher, not our reading of the desktop entry format, decides what the Exec line runs: it must
 // start exactly our program, with the link as its one argument.
 TEST_F(DesktopEntryTest, TheDesktopStartsTheProgramWithTheLink) {
     if (QStandardPaths::findExecutable("gio").isEmpty())

@@ -53,7 +53,7 @@ const QStringList storedValues = {
     QStringLiteral("CAST('2025-03-04 09:05:07.120' AS BLOB)"),
 };
 
-// The value or the error message, and for dates also the time spec, so that "equal" means
+// The value or the error message, and for dates also their kind of time zone (Qt::TimeSpec), so that "equal" means
 // the same in every respect a caller can see.
 template <class T> QString outcome(const std::function<T()>& read) {
     try {
