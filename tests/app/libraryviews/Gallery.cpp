@@ -2,6 +2,7 @@
 // dark, into one PNG (and each picture on its own beside it), so a person can look at them:
 // libraryviews_gallery out.png. Runs on any platform plugin: offscreen, or xcb under Xvfb.
 #include "KeltoUI/Brand.h"
+#include "../../keltoui/quick/LightAndDark.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Tokens.h"
 #include "ViewsLibrary.h"
@@ -101,17 +102,5 @@ int main(int argc, char** argv) {
             pictures << picture;
         }
     }
-    const int w = pictures.front().width();
-    const int h = pictures.front().height();
-    QImage sheet(2 * w, int(pages.size()) * h, QImage::Format_ARGB32);
-    sheet.fill(Qt::white);
-    QPainter painter(&sheet);
-    for (qsizetype i = 0; i < pictures.size(); ++i)
-        painter.drawImage(int(i % 2) * w, int(i / 2) * h, pictures[i]);
-    painter.end();
-    if (!sheet.save(out)) {
-        std::fprintf(stderr, "could not write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return testsupport::saveSheet(pictures, out);
 }

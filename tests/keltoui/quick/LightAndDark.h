@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QQuickView>
 #include <QTimer>
@@ -35,6 +36,24 @@ inline int saveLightBesideDark(QQuickView& view, const char* path) {
     painter.end();
     if (light.isNull() || dark.isNull() || !image.save(QString::fromLocal8Bit(path))) {
         std::fprintf(stderr, "could not write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+// Pictures in rows of two (light beside dark) on one sheet, written to `path` for a person to look
+// at. Returns the program's exit code.
+inline int saveSheet(const QList<QImage>& pictures, const QString& path) {
+    const int w = pictures.front().width();
+    const int h = pictures.front().height();
+    QImage sheet(2 * w, int((pictures.size() + 1) / 2) * h, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        painter.drawImage(int(i % 2) * w, int(i / 2) * h, pictures[i]);
+    painter.end();
+    if (!sheet.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 // PNG (and each picture on its own beside it), so a person can look at it:
 // keltoui_settings_gallery out.png. Runs on any platform plugin: offscreen, or xcb under Xvfb.
 #include "KeltoUI/Brand.h"
+#include "../quick/LightAndDark.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
@@ -100,17 +101,5 @@ int main(int argc, char** argv) {
         }
     }
 
-    const int w = pictures.front().width();
-    const int h = pictures.front().height();
-    QImage sheet(2 * w, int(states.size()) * h, QImage::Format_ARGB32);
-    sheet.fill(Qt::white);
-    QPainter painter(&sheet);
-    for (qsizetype i = 0; i < pictures.size(); ++i)
-        painter.drawImage(int(i % 2) * w, int(i / 2) * h, pictures[i]);
-    painter.end();
-    if (!sheet.save(out)) {
-        std::fprintf(stderr, "could not write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return testsupport::saveSheet(pictures, out);
 }
