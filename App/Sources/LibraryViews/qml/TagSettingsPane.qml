@@ -95,6 +95,7 @@ SettingsSection {
                 objectName: "newTagField"
                 width: 200
                 placeholderText: qsTr("Name")
+                placeholderTextColor: Tokens.graphite
                 text: tags.newName
                 onTextChanged: tags.newName = text
                 onAccepted: tags.add()

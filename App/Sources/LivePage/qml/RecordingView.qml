@@ -40,6 +40,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: page.title
                     placeholderText: qsTr("Titel")
+                    placeholderTextColor: Tokens.graphite
                     font: Fonts.typewriter(26)
                     color: Tokens.ink
                     background: null
@@ -99,6 +100,7 @@ Rectangle {
                     text: page.notes
                     wrapMode: TextEdit.Wrap
                     placeholderText: qsTr("Notizen")
+                    placeholderTextColor: Tokens.graphite
                     font.pixelSize: 15
                     color: Tokens.ink
                     background: null
