@@ -9,6 +9,9 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <algorithm>
+#include <cmath>
+
 namespace app {
 
 namespace {
@@ -76,6 +79,22 @@ void MeetingPage::setTranscriptVisible(bool visible) {
     transcriptVisible_ = visible;
     QSettings().setValue(transcriptVisibleKey, visible);
     emit transcriptVisibleChanged();
+}
+
+double MeetingPage::storedColumnWidth() const {
+    bool ok = false;
+    const double width = QSettings().value(columnWidthKey, 300.0).toDouble(&ok);
+    return ok && std::isfinite(width) ? width : 300.0;
+}
+
+void MeetingPage::setStoredColumnWidth(double width) {
+    if (!std::isfinite(width) || width == storedColumnWidth()) return;
+    QSettings().setValue(columnWidthKey, width);
+    emit storedColumnWidthChanged();
+}
+
+double MeetingPage::columnWidth(double stored, double pageWidth) {
+    return std::max(220.0, std::min(std::max(stored, 220.0), pageWidth - 360));
 }
 
 QString MeetingPage::meta() const {

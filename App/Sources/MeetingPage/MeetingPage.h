@@ -21,6 +21,10 @@ class MeetingPage : public QObject {
     Q_PROPERTY(app::MeetingEditor* editor READ editor NOTIFY meetingIdChanged)
     Q_PROPERTY(QString state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool transcriptVisible READ transcriptVisible WRITE setTranscriptVisible NOTIFY transcriptVisibleChanged)
+    // The transcript column's width as the user last dragged it ("transcriptColumnWidth", shared
+    // with the live page); the view limits what it shows.
+    Q_PROPERTY(double storedColumnWidth READ storedColumnWidth WRITE setStoredColumnWidth NOTIFY
+                   storedColumnWidthChanged)
     Q_PROPERTY(QString meta READ meta NOTIFY documentChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY documentChanged)
     // The part of the summary that is shown: sections shown elsewhere or saying nothing left out.
@@ -39,6 +43,7 @@ class MeetingPage : public QObject {
 
 public:
     static inline const QString transcriptVisibleKey = QStringLiteral("transcriptPanelOpen");
+    static inline const QString columnWidthKey = QStringLiteral("transcriptColumnWidth");
 
     explicit MeetingPage(QObject* parent = nullptr);
     ~MeetingPage() override;
@@ -49,6 +54,11 @@ public:
     QString state() const;
     bool transcriptVisible() const { return transcriptVisible_; }
     void setTranscriptVisible(bool visible);
+    double storedColumnWidth() const;
+    void setStoredColumnWidth(double width);
+    // The column at the stored width, at least 220 and at most the larger of 220 and the page's
+    // width minus 360.
+    Q_INVOKABLE static double columnWidth(double stored, double pageWidth);
     QString meta() const;
     QString summary() const;
     QString visibleSummary() const;
@@ -85,6 +95,7 @@ signals:
     void meetingIdChanged();
     void stateChanged();
     void transcriptVisibleChanged();
+    void storedColumnWidthChanged();
     void documentChanged();
     void actionErrorChanged();
     // For the main window: show the live page (and, for a continuation, resume this meeting).

@@ -6,8 +6,8 @@ import Veskara.MeetingPage
 // The stored meeting page over a real library file (see QuickTestMain.cpp).
 Item {
     id: root
-    width: 1100
-    height: 760
+    width: 780
+    height: 580
 
 TestCase {
     id: test
@@ -19,7 +19,7 @@ TestCase {
 
     Component {
         id: pageComponent
-        MeetingDetailView { width: 1100; height: 760 }
+        MeetingDetailView { width: 780; height: 580 }
     }
 
     function openPage() {
@@ -142,6 +142,33 @@ TestCase {
         verify(view.page.showHiddenLines())
         tryCompare(view.page.transcript, "count", 3)
         compare(view.page.transcript.hiddenText, "")
+        view.page.transcriptVisible = false
+    }
+
+    function test_draggingTheDividerSetsTheColumnWidthWithinItsLimits() {
+        const view = openPage()
+        view.page.storedColumnWidth = 300
+        view.page.transcriptVisible = true
+        const column = findChild(view, "transcriptColumn")
+        const divider = findChild(view, "columnDivider")
+        tryCompare(column, "width", 300)
+        // (drag distance, width afterwards): left widens, right narrows, within 220 … 780 − 360
+        const cases = [[-100, 400], [150, 250], [400, 220], [-900, 420]]
+        for (const [dx, expected] of cases) {
+            // Grip a pixel inside the transcript column; the divider moves while dragged, the page does not.
+            const grip = divider.mapToItem(root, divider.width - 1, divider.height / 2)
+            mousePress(root, grip.x, grip.y)
+            mouseMove(root, grip.x + dx / 2, grip.y, -1, Qt.LeftButton)
+            mouseMove(root, grip.x + dx, grip.y, -1, Qt.LeftButton)
+            mouseRelease(root, grip.x + dx, grip.y)
+            compare(column.width, expected, "drag by " + dx)
+            compare(view.page.storedColumnWidth, expected)
+        }
+        // Another page opens at the stored width.
+        const again = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(1) })
+        tryCompare(again.page, "state", "showing")
+        tryCompare(findChild(again, "transcriptColumn"), "width", 420)
+        view.page.storedColumnWidth = 300
         view.page.transcriptVisible = false
     }
 }

@@ -11,7 +11,6 @@ Rectangle {
     id: view
     property alias meetingId: meetingPage.meetingId
     readonly property alias page: meetingPage
-    property real transcriptWidth: 300
     // The tab the document column opens with.
     property string initialTab: "summary"
     color: Tokens.paper
@@ -88,7 +87,8 @@ Rectangle {
             anchors.fill: parent
             active: meetingPage.state === "showing"
             sourceComponent: Item {
-                readonly property real columnWidth: Math.max(220, Math.min(view.transcriptWidth, Math.max(220, width - 360)))
+                id: split
+                readonly property real columnWidth: meetingPage.columnWidth(meetingPage.storedColumnWidth, width)
                 PastMeetingDocument {
                     id: documentColumn
                     objectName: "documentColumn"
@@ -98,10 +98,28 @@ Rectangle {
                     width: parent.width - (meetingPage.transcriptVisible ? parent.columnWidth + 1 : 0)
                 }
                 Rectangle {
+                    // Above both columns, so the grip reaches a few pixels into each.
+                    z: 1
                     visible: meetingPage.transcriptVisible
                     x: documentColumn.width
                     width: 1; height: parent.height
                     color: Tokens.line
+                    MouseArea {
+                        objectName: "columnDivider"
+                        anchors.fill: parent
+                        anchors.margins: -3
+                        cursorShape: Qt.SplitHCursor
+                        property real startWidth
+                        property real startX
+                        onPressed: mouse => {
+                            startWidth = split.columnWidth
+                            startX = mapToItem(split, mouse.x, 0).x
+                        }
+                        onPositionChanged: mouse => {
+                            const dx = mapToItem(split, mouse.x, 0).x - startX
+                            meetingPage.storedColumnWidth = meetingPage.columnWidth(startWidth - dx, split.width)
+                        }
+                    }
                 }
                 StoredTranscriptColumn {
                     objectName: "transcriptColumn"
