@@ -131,6 +131,8 @@ Rectangle {
 
     Rectangle {
         id: divider
+        // Above both columns, so the grip reaches a few pixels into each.
+        z: 1
         x: documentSide.width
         width: 1
         height: parent.height
