@@ -41,6 +41,7 @@ public:
             call.tag = qFromLittleEndian<qint16>(sample.constData());
         }
         script_->calls.append(call);
+        script_->lastProgress = progress;
         const BatchOutcome outcome = script_->answer
                                          ? script_->answer(call)
                                          : BatchOutcome(batchtranscription::BatchError::providerFailed(

@@ -43,6 +43,7 @@ struct Script {
     QList<BatchCall> calls;
     bool hold = false;
     QList<std::function<void()>> held;
+    batchtranscription::BatchProgress lastProgress; // the latest call's, kept after it ended
     void release();
 };
 
@@ -101,8 +102,11 @@ protected:
     // "<track> <label> <startMs>-<endMs> <text>" per segment of the meeting in time order, echoes left out.
     QStringList transcript(const QUuid& meetingId);
 
+public:
     static BatchResult result(BatchProvider provider, const QList<BatchUtterance>& utterances,
                               qint64 durationMs = 60'000);
+
+protected:
 
     testsupport::TempDir dir;
     support::ManualClock clock;
