@@ -74,12 +74,13 @@ QList<Turn> withoutEchoes(const QList<Turn>& mic, const QList<storage::MeetingDo
     std::vector<livetranscription::TranscriptSegment> system;
     for (const storage::MeetingDocument::Line& line : lines)
         if (line.segment.trackKind == QLatin1String("system"))
-            system.push_back({QUuid::createUuid(), TrackKind::system, line.segment.startMs, line.segment.endMs,
-                              line.segment.text, std::nullopt, std::nullopt});
+            system.push_back({QUuid::createUuid(), TrackKind::system, line.segment.startMs,
+                              line.segment.endMs, line.segment.text, std::nullopt, std::nullopt});
     QList<Turn> kept;
     for (const Turn& turn : mic) {
         const livetranscription::TranscriptSegment segment{QUuid::createUuid(), TrackKind::mic, turn.startMs,
-                                                           turn.endMs, turn.text, std::nullopt, std::nullopt};
+                                                           turn.endMs,          turn.text,      std::nullopt,
+                                                           std::nullopt};
         if (!livetranscription::EchoFilter::isEcho(segment, system, 1500, 0.6)) kept.append(turn);
     }
     return kept;

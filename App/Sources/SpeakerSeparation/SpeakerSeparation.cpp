@@ -193,8 +193,8 @@ std::function<void(const QString&)> SpeakerSeparation::progressInto(const QUuid&
 
 // ---- Entry points ----
 
-void SpeakerSeparation::run(const QUuid& meetingId, BatchProvider provider, std::optional<SpeakerHint> speakers,
-                            bool euOnly) {
+void SpeakerSeparation::run(const QUuid& meetingId, BatchProvider provider,
+                            std::optional<SpeakerHint> speakers, bool euOnly) {
     if (isRunning(meetingId)) return;
     std::shared_ptr<BatchTranscriber> transcriber = settings_.makeBatchTranscriber(provider);
     if (!transcriber) {
@@ -215,7 +215,8 @@ void SpeakerSeparation::run(const QUuid& meetingId, BatchProvider provider, std:
         row.separationFailed = false;
     });
     owners_.insert(meetingId, run->token);
-    setState(meetingId, State::running(batchtranscription::displayName(provider) + tr(" wird vorbereitet …")));
+    setState(meetingId,
+             State::running(batchtranscription::displayName(provider) + tr(" wird vorbereitet …")));
     QTimer::singleShot(0, this, [this, run] { separate(run); });
 }
 
@@ -299,9 +300,10 @@ void SpeakerSeparation::separate(std::shared_ptr<FullRun> run) {
 
     const QString caf = store_.fileURL(meetingId, TrackKind::system);
     if (!QFileInfo::exists(caf))
-        return failRun(run, {BatchError::providerFailed(provider, tr("Keine Aufnahme des Meeting-Tons gefunden."))
-                                 .description(),
-                             {}});
+        return failRun(run,
+                       {BatchError::providerFailed(provider, tr("Keine Aufnahme des Meeting-Tons gefunden."))
+                            .description(),
+                        {}});
     QPointer<SpeakerSeparation> self(this);
     run->current = batchtranscription::transcribeTrack(
         run->transcriber, caf, run->options, progressInto(meetingId, run->token, {}),
@@ -324,9 +326,10 @@ void SpeakerSeparation::afterSystemTrack(std::shared_ptr<FullRun> run) {
     pass->provider = run->transcriber->provider();
     // Only an on-device transcriber hears the room; a cloud run's room goes to the on-device
     // engine when it is installed, else it stays as recorded.
-    pass->transcriber = SeparationResults::micUploadCovered(pass->provider)
-                            ? run->transcriber
-                            : std::shared_ptr<BatchTranscriber>(settings_.makeBatchTranscriber(BatchProvider::local));
+    pass->transcriber =
+        SeparationResults::micUploadCovered(pass->provider)
+            ? run->transcriber
+            : std::shared_ptr<BatchTranscriber>(settings_.makeBatchTranscriber(BatchProvider::local));
     pass->options = run->options;
     // The hint counts the people on the call, not those in the room.
     pass->options.speakers = std::nullopt;
@@ -384,9 +387,10 @@ void SpeakerSeparation::separateRoom(std::shared_ptr<RoomPass> pass) {
         if (kind == storage::MeetingKind::online || !pass->transcriber) return pass->then();
         setState(meetingId, State::running(roomText()));
     } else if (!pass->transcriber) {
-        return endRoom(pass, Failure{tr("Die Stimmen im Raum trennt veskara_ nur auf diesem Gerät. Lade dafür "
-                                        "das lokale Modell (Einstellungen › Transkription)."),
-                                     {}});
+        return endRoom(pass,
+                       Failure{tr("Die Stimmen im Raum trennt veskara_ nur auf diesem Gerät. Lade dafür "
+                                  "das lokale Modell (Einstellungen › Transkription)."),
+                               {}});
     }
 
     QList<RecordingManifest> parts;
@@ -455,9 +459,8 @@ void SpeakerSeparation::transcribeParts(std::shared_ptr<PartsJob> job) {
 
     const qsizetype index = job->next;
     const RecordingManifest& part = job->parts.at(index);
-    const QString prefix = job->parts.size() < 2
-                               ? QString()
-                               : tr("Teil %1 von %2: ").arg(index + 1).arg(job->parts.size());
+    const QString prefix =
+        job->parts.size() < 2 ? QString() : tr("Teil %1 von %2: ").arg(index + 1).arg(job->parts.size());
     QPointer<SpeakerSeparation> self(this);
     job->current = batchtranscription::transcribeTrack(
         job->transcriber, store_.fileURL(part.id, job->kind), job->options,
@@ -482,8 +485,9 @@ void SpeakerSeparation::transcribeParts(std::shared_ptr<PartsJob> job) {
             } catch (const std::exception&) {
                 // The file is an archive of the answer; the run does not depend on it.
             }
-            job->turns += job->labels.turns(static_cast<int>(index), result,
-                                            SeparationResults::partOffsetMs(part, job->meetingStart, job->kind));
+            job->turns +=
+                job->labels.turns(static_cast<int>(index), result,
+                                  SeparationResults::partOffsetMs(part, job->meetingStart, job->kind));
             job->next = index + 1;
             self->transcribeParts(job);
         });
@@ -491,7 +495,8 @@ void SpeakerSeparation::transcribeParts(std::shared_ptr<PartsJob> job) {
 
 void SpeakerSeparation::applySingle(const QUuid& meetingId, const BatchResult& result) {
     audiocapture::privatefiles::writeAtomically(
-        QDir(store_.folder(meetingId)).filePath(SeparationResults::resultFileName(result.provider, TrackKind::system)),
+        QDir(store_.folder(meetingId))
+            .filePath(SeparationResults::resultFileName(result.provider, TrackKind::system)),
         result.fileData());
     // The start offset comes from the recording's own description, as for every part of a run;
     // the stored track is the fallback when the description is gone.
@@ -513,17 +518,18 @@ void SpeakerSeparation::applySingle(const QUuid& meetingId, const BatchResult& r
     }
     QList<Turn> turns;
     for (const batchtranscription::BatchUtterance& utterance : result.utterances)
-        turns.append(Turn{utterance.speaker, utterance.startMs + offset, utterance.endMs + offset, utterance.text,
-                          utterance.language});
-    database_->replaceMeetingTrack(meetingId, batchtranscription::toString(result.provider), turns, systemKind,
-                                   std::nullopt);
+        turns.append(Turn{utterance.speaker, utterance.startMs + offset, utterance.endMs + offset,
+                          utterance.text, utterance.language});
+    database_->replaceMeetingTrack(meetingId, batchtranscription::toString(result.provider), turns,
+                                   systemKind, std::nullopt);
     mirror_.writeNow(meetingId);
 }
 
-void SpeakerSeparation::applyMicrophone(const QUuid& meetingId, BatchProvider provider, const QList<Turn>& turns) {
+void SpeakerSeparation::applyMicrophone(const QUuid& meetingId, BatchProvider provider,
+                                        const QList<Turn>& turns) {
     const std::optional<storage::MeetingDocument> document = database_->meetingDocument(meetingId);
-    const QList<Turn> kept =
-        SeparationResults::withoutEchoes(turns, document ? document->lines : QList<storage::MeetingDocument::Line>());
+    const QList<Turn> kept = SeparationResults::withoutEchoes(
+        turns, document ? document->lines : QList<storage::MeetingDocument::Line>());
     database_->replaceMeetingTrack(meetingId, batchtranscription::toString(provider),
                                    SeparationResults::mergingStrayVoices(kept), micKind, std::nullopt);
     mirror_.writeNow(meetingId);

@@ -105,7 +105,8 @@ private:
     void setState(const QUuid& meetingId, const State& state);
     batchtranscription::BatchOptions options(const QUuid& meetingId, bool useEURegion,
                                              std::optional<SpeakerHint> speakers) const;
-    void updateDiagnostics(const QUuid& meetingId, const std::function<void(storage::MeetingDiagnostics&)>& change);
+    void updateDiagnostics(const QUuid& meetingId,
+                           const std::function<void(storage::MeetingDiagnostics&)>& change);
 
     void separate(std::shared_ptr<FullRun> run);
     void afterSystemTrack(std::shared_ptr<FullRun> run);

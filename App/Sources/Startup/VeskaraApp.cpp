@@ -145,9 +145,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // 36. Transcript comparison: built by main() with the library views, which own its type.
     step(37);
     // 37. The file import.
-    fileImport_ =
-        std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_,
-                                     model_->usesFallback() ? nullptr : separation_.get(), clock_);
+    fileImport_ = std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_,
+                                               model_->usesFallback() ? nullptr : separation_.get(), clock_);
     fileImport_->library = library_.get();
     step(38);
     // 38.-40. Attachments, chats, meeting watcher: still to come.

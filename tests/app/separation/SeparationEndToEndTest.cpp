@@ -19,9 +19,9 @@ void writeTrack(const QString& path, const std::vector<std::int16_t>& samples) {
 }
 
 QByteArray sha256(const std::vector<std::int16_t>& samples) {
-    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(samples.data()),
-                                                   qsizetype(samples.size() * 2)),
-                                    QCryptographicHash::Sha256)
+    return QCryptographicHash::hash(
+               QByteArrayView(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * 2)),
+               QCryptographicHash::Sha256)
         .toHex();
 }
 
@@ -35,10 +35,11 @@ TEST_F(SeparationTest, AMeetingOfTwoVoicesIsSeparatedIntoTwoSpeakersAtTheirTimes
     ASSERT_TRUE(service.start(&error)) << error.toStdString();
 
     QDir().mkpath(dir.file("a"));
-    const auto anna = speechtest::SpokenAudio::make(dir.file("a"), {"Good morning, let us look at the budget."},
-                                                    "en-us+f2");
+    const auto anna = speechtest::SpokenAudio::make(dir.file("a"),
+                                                    {"Good morning, let us look at the budget."}, "en-us+f2");
     QDir().mkpath(dir.file("b"));
-    const auto ben = speechtest::SpokenAudio::make(dir.file("b"), {"Thanks, the numbers are ready."}, "en-us+m3");
+    const auto ben =
+        speechtest::SpokenAudio::make(dir.file("b"), {"Thanks, the numbers are ready."}, "en-us+m3");
     QDir().mkpath(dir.file("c"));
     const auto me = speechtest::SpokenAudio::make(dir.file("c"), {"I am listening."}, "en-us+m1");
     ASSERT_FALSE(anna.samples.empty() || ben.samples.empty() || me.samples.empty());
@@ -63,17 +64,19 @@ TEST_F(SeparationTest, AMeetingOfTwoVoicesIsSeparatedIntoTwoSpeakersAtTheirTimes
                        {TrackKind::mic, "mic.caf", std::int64_t(me.samples.size()), 0}};
     store.save(manifest);
     database->setMeetingKind(storage::MeetingKind::online, id, true);
-    liveSegment(id, "system", 1000, benTo, "good morning let us look at the budget thanks the numbers are ready");
+    liveSegment(id, "system", 1000, benTo,
+                "good morning let us look at the budget thanks the numbers are ready");
     liveSegment(id, "mic", me.spoken[0].startMs, me.spoken[0].endMs, "I am listening");
 
     const auto token = [](const QString& text, qint64 from, qint64 to, const char* speaker) {
         return QJsonObject{{"text", text}, {"start_ms", from}, {"end_ms", to}, {"speaker", speaker}};
     };
-    service.configure({{"key", "sk-own"},
-                       {"job", QJsonObject{{"statuses", QJsonArray{"completed"}},
-                                           {"audio_duration_ms", qint64(meetingAudio.size()) / 16},
-                                           {"tokens", QJsonArray{token(anna.sentences[0], annaFrom, annaTo, "1"),
-                                                                 token(ben.sentences[0], benFrom, benTo, "2")}}}}});
+    service.configure(
+        {{"key", "sk-own"},
+         {"job", QJsonObject{{"statuses", QJsonArray{"completed"}},
+                             {"audio_duration_ms", qint64(meetingAudio.size()) / 16},
+                             {"tokens", QJsonArray{token(anna.sentences[0], annaFrom, annaTo, "1"),
+                                                   token(ben.sentences[0], benFrom, benTo, "2")}}}}});
     realClients = std::make_shared<PostMeetingServices>(
         batchtranscription::SonioxBases{service.direct(), service.direct()});
     storeKey("soniox", "sk-own");
@@ -94,24 +97,21 @@ TEST_F(SeparationTest, AMeetingOfTwoVoicesIsSeparatedIntoTwoSpeakersAtTheirTimes
     ASSERT_EQ(separation().state(id), State::done()) << separation().state(id)->text.toStdString();
 
     const QString at = QStringLiteral("%1-%2");
-    EXPECT_EQ(transcript(id),
-              QStringList({"mic - " + at.arg(me.spoken[0].startMs).arg(me.spoken[0].endMs) + " I am listening",
-                           "system 1 " + at.arg(annaFrom + 250).arg(annaTo + 250) + " " + anna.sentences[0],
-                           "system 2 " + at.arg(benFrom + 250).arg(benTo + 250) + " " + ben.sentences[0]}));
+    EXPECT_EQ(
+        transcript(id),
+        QStringList({"mic - " + at.arg(me.spoken[0].startMs).arg(me.spoken[0].endMs) + " I am listening",
+                     "system 1 " + at.arg(annaFrom + 250).arg(annaTo + 250) + " " + anna.sentences[0],
+                     "system 2 " + at.arg(benFrom + 250).arg(benTo + 250) + " " + ben.sentences[0]}));
     EXPECT_EQ(finished, QList<QUuid>{id});
 
     // Exactly the meeting audio went out, sample for sample; the microphone stayed here.
     QJsonArray uploads;
     for (const QJsonValue& entry : service.log())
-        if (entry.toObject()["route"] == "files" && entry.toObject()["method"] == "POST") uploads.append(entry);
+        if (entry.toObject()["route"] == "files" && entry.toObject()["method"] == "POST")
+            uploads.append(entry);
     ASSERT_EQ(uploads.size(), 1);
-    const QJsonObject wav = uploads[0]
-                                .toObject()["multipart"]
-                                .toObject()["parts"]
-                                .toArray()
-                                .at(0)
-                                .toObject()["wav"]
-                                .toObject();
+    const QJsonObject wav =
+        uploads[0].toObject()["multipart"].toObject()["parts"].toArray().at(0).toObject()["wav"].toObject();
     EXPECT_EQ(wav["rate"].toInt(), 16000);
     EXPECT_EQ(wav["channels"].toInt(), 1);
     EXPECT_EQ(wav["width"].toInt(), 2);

@@ -71,7 +71,9 @@ class Toolkit : public LocalSpeechToolkit {
 public:
     explicit Toolkit(const bool* installed) : installed_(installed) {}
     bool isInstalled(LocalSpeechModel) const override { return *installed_; }
-    std::unique_ptr<livetranscription::LiveTranscriber> makeLiveTranscriber(TrackKind) override { return nullptr; }
+    std::unique_ptr<livetranscription::LiveTranscriber> makeLiveTranscriber(TrackKind) override {
+        return nullptr;
+    }
 
 private:
     const bool* installed_;
@@ -86,8 +88,8 @@ void Script::release() {
         deliver();
 }
 
-std::unique_ptr<batchtranscription::BatchTranscriber> ScriptedClients::sonioxBatch(const QString&,
-                                                                                   const batchtranscription::Poller&) {
+std::unique_ptr<batchtranscription::BatchTranscriber>
+ScriptedClients::sonioxBatch(const QString&, const batchtranscription::Poller&) {
     return std::make_unique<ScriptedBatch>(BatchProvider::soniox, soniox);
 }
 
@@ -195,8 +197,8 @@ void SeparationTest::recording(const QUuid& id, const QDateTime& start, const QL
     store.save(manifest);
 }
 
-void SeparationTest::liveSegment(const QUuid& meetingId, const QString& trackKind, qint64 startMs, qint64 endMs,
-                                 const QString& text) {
+void SeparationTest::liveSegment(const QUuid& meetingId, const QString& trackKind, qint64 startMs,
+                                 qint64 endMs, const QString& text) {
     storage::Segment segment;
     segment.id = QUuid::createUuid();
     segment.meetingId = meetingId;
@@ -216,8 +218,8 @@ QStringList SeparationTest::transcript(const QUuid& meetingId) {
     const auto document = database->meetingDocument(meetingId);
     if (!document) return lines;
     const QList<storage::Speaker> speakers = database->writer().read([&](sql::Connection& db) {
-        return sql::fetchAll<storage::Speaker>(db, QStringLiteral("SELECT * FROM speaker WHERE meetingId = ?"),
-                                               sql::args(meetingId));
+        return sql::fetchAll<storage::Speaker>(
+            db, QStringLiteral("SELECT * FROM speaker WHERE meetingId = ?"), sql::args(meetingId));
     });
     for (const auto& line : document->lines) {
         QString label = QStringLiteral("-");

@@ -50,8 +50,8 @@ struct Script {
 // The post-meeting clients of the settings, each a scripted transcriber.
 class ScriptedClients : public PostMeetingClients {
 public:
-    std::unique_ptr<batchtranscription::BatchTranscriber> sonioxBatch(const QString&,
-                                                                      const batchtranscription::Poller&) override;
+    std::unique_ptr<batchtranscription::BatchTranscriber>
+    sonioxBatch(const QString&, const batchtranscription::Poller&) override;
     std::unique_ptr<batchtranscription::BatchTranscriber>
     sonioxBatchZenth(const QUrl&, const QString&, const batchtranscription::Poller&) override;
     std::unique_ptr<batchtranscription::BatchTranscriber> localBatch() override;
@@ -59,7 +59,8 @@ public:
     std::optional<intelligence::OpenRouterClient> openRouterZenth(const QUrl&, const QString&) override {
         return std::nullopt;
     }
-    void fetchZenthModels(const QUrl&, const QString&, std::function<void(std::optional<QByteArray>)> done) override {
+    void fetchZenthModels(const QUrl&, const QString&,
+                          std::function<void(std::optional<QByteArray>)> done) override {
         done(std::nullopt);
     }
 
@@ -107,7 +108,6 @@ public:
                               qint64 durationMs = 60'000);
 
 protected:
-
     testsupport::TempDir dir;
     support::ManualClock clock;
     std::shared_ptr<testsupport::ScriptedSecretBackend> secrets =

@@ -27,7 +27,8 @@ QList<Turn> turnsOf(const QList<std::pair<QString, int>>& counts) {
                 --left[label];
                 any = true;
                 const qint64 at = turns.size() * 1000;
-                turns.append(Turn{label, at, at + 900, QStringLiteral("Satz %1").arg(turns.size()), std::nullopt});
+                turns.append(
+                    Turn{label, at, at + 900, QStringLiteral("Satz %1").arg(turns.size()), std::nullopt});
             }
     }
     return turns;
@@ -110,7 +111,8 @@ TEST(SeparationRulesTest, APartIsShiftedByItsStartAndItsTrackOffsetOnce) {
     const QDateTime meetingStart(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
     RecordingManifest part;
     part.startedAt = meetingStart.addSecs(90);
-    part.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 40}, {TrackKind::system, "system.caf", std::nullopt, 250},
+    part.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 40},
+                   {TrackKind::system, "system.caf", std::nullopt, 250},
                    {TrackKind::system, "system.caf", std::nullopt, 999}};
     EXPECT_EQ(SeparationResults::partOffsetMs(part, meetingStart, TrackKind::system), 90'250);
     EXPECT_EQ(SeparationResults::partOffsetMs(part, meetingStart, TrackKind::mic), 90'040);
@@ -128,7 +130,8 @@ TEST(SeparationRulesTest, LabelsAreNumberedAcrossPartsInOrderOfFirstOccurrence) 
     const auto resultOf = [](const QStringList& speakers) {
         BatchResult result;
         for (int i = 0; i < speakers.size(); ++i)
-            result.utterances.append({speakers[i], i * 1000, i * 1000 + 500, QStringLiteral("w%1").arg(i), "de"});
+            result.utterances.append(
+                {speakers[i], i * 1000, i * 1000 + 500, QStringLiteral("w%1").arg(i), "de"});
         return result;
     };
     SeparationResults::PartLabels labels;
@@ -143,14 +146,15 @@ TEST(SeparationRulesTest, LabelsAreNumberedAcrossPartsInOrderOfFirstOccurrence) 
 
 TEST(SeparationRulesTest, SpeakerHintFromInviteesAndItsDiagnosticsText) {
     const QList<std::pair<int, std::optional<QString>>> cases{
-        {0, std::nullopt},       {2, std::nullopt},       {3, "mindestens 1"}, {4, "mindestens 2"},
-        {6, "mindestens 2"},     {7, "mindestens 3"},     {12, "mindestens 3"},
+        {0, std::nullopt},   {2, std::nullopt},   {3, "mindestens 1"},  {4, "mindestens 2"},
+        {6, "mindestens 2"}, {7, "mindestens 3"}, {12, "mindestens 3"},
     };
     for (const auto& [invitees, text] : cases) {
         SCOPED_TRACE(invitees);
         EXPECT_EQ(SeparationResults::hintText(BatchOptions::SpeakerHint::fromCalendar(invitees)), text);
     }
-    EXPECT_EQ(SeparationResults::hintText(BatchOptions::SpeakerHint::exactly(4)), std::optional<QString>("genau 4"));
+    EXPECT_EQ(SeparationResults::hintText(BatchOptions::SpeakerHint::exactly(4)),
+              std::optional<QString>("genau 4"));
 }
 
 TEST(SeparationRulesTest, MicrophoneTurnsThatRepeatTheMeetingAudioAreDropped) {
@@ -183,8 +187,10 @@ TEST(SeparationRulesTest, MicrophoneTurnsThatRepeatTheMeetingAudioAreDropped) {
 }
 
 TEST(SeparationRulesTest, ResultFilesAreNamedByProviderAndTrack) {
-    EXPECT_EQ(SeparationResults::resultFileName(BatchProvider::soniox, TrackKind::system), "batch-soniox.json");
-    EXPECT_EQ(SeparationResults::resultFileName(BatchProvider::local, TrackKind::mic), "batch-local-mic.json");
+    EXPECT_EQ(SeparationResults::resultFileName(BatchProvider::soniox, TrackKind::system),
+              "batch-soniox.json");
+    EXPECT_EQ(SeparationResults::resultFileName(BatchProvider::local, TrackKind::mic),
+              "batch-local-mic.json");
     EXPECT_EQ(SeparationResults::resultFileName(BatchProvider::openRouterAssemblyAI, TrackKind::mic),
               "batch-openrouter-assemblyai-mic.json");
 }

@@ -36,7 +36,8 @@ BatchOutcome standardAnswer(const BatchCall& call) {
         return SeparationTest::result(call.provider, {said("A", 500, 1500, "Weiter geht es"),
                                                       said("C", 2000, 2500, "Noch eine Frage")});
     default:
-        return batchtranscription::BatchFailure(BatchError::providerFailed(call.provider, QStringLiteral("unbekannte Datei")));
+        return batchtranscription::BatchFailure(
+            BatchError::providerFailed(call.provider, QStringLiteral("unbekannte Datei")));
     }
 }
 
@@ -69,7 +70,9 @@ protected:
         return id;
     }
 
-    std::optional<storage::MeetingDiagnostics> diagnostics(const QUuid& id) { return database->diagnostics(id); }
+    std::optional<storage::MeetingDiagnostics> diagnostics(const QUuid& id) {
+        return database->diagnostics(id);
+    }
 };
 
 TEST_F(SpeakerSeparationTest, ARunReplacesTheMeetingAudioWithLabelledTurnsShiftedOnceByTheTrackOffset) {
@@ -82,9 +85,9 @@ TEST_F(SpeakerSeparationTest, ARunReplacesTheMeetingAudioWithLabelledTurnsShifte
     ASSERT_TRUE(settle(id));
 
     // The stored track and the recording's description both say 250 ms; it counts once.
-    EXPECT_EQ(transcript(id), QStringList({"system A 1250-2250 Guten Morgen zusammen",
-                                           "system B 3250-4250 Hallo aus Hamburg",
-                                           "mic - 5000-6000 ich fange an live"}));
+    EXPECT_EQ(transcript(id),
+              QStringList({"system A 1250-2250 Guten Morgen zusammen", "system B 3250-4250 Hallo aus Hamburg",
+                           "mic - 5000-6000 ich fange an live"}));
     EXPECT_EQ(separation().state(id), State::done());
     EXPECT_EQ(history[id], QList<State>({State::running(preparing(BatchProvider::soniox)),
                                          State::running("Hochladen …"), State::done()}));
@@ -92,7 +95,8 @@ TEST_F(SpeakerSeparationTest, ARunReplacesTheMeetingAudioWithLabelledTurnsShifte
 
     QFile file(QDir(store.folder(id)).filePath("batch-soniox.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(BatchResult::fromFileData(file.readAll()), standardAnswer({BatchProvider::soniox, {}, {}, ownSystem}).value());
+    EXPECT_EQ(BatchResult::fromFileData(file.readAll()),
+              standardAnswer({BatchProvider::soniox, {}, {}, ownSystem}).value());
     EXPECT_TRUE(database->usageRecords().isEmpty()) << "the single-file path records no usage";
 
     const auto row = diagnostics(id);
@@ -112,7 +116,8 @@ TEST_F(SpeakerSeparationTest, TheTrackOffsetComesFromTheRecordingAsForEveryPart)
         SCOPED_TRACE(parts ? "two parts" : "one recording");
         const QUuid id = meeting(start, {{{}, "system", {}, 60'000, std::nullopt}});
         recording(id, start, {{TrackKind::system, ownSystem, 250}});
-        if (parts) recording(QUuid::createUuid(), start.addSecs(90), {{TrackKind::system, laterSystem, 0}}, id);
+        if (parts)
+            recording(QUuid::createUuid(), start.addSecs(90), {{TrackKind::system, laterSystem, 0}}, id);
         separation().run(id, BatchProvider::soniox, std::nullopt, false);
         ASSERT_TRUE(settle(id));
         EXPECT_EQ(transcript(id).first().section(' ', 2, 2), "1250-2250");
@@ -149,7 +154,8 @@ TEST_F(SpeakerSeparationTest, ARequestWhileTheMeetingRunsIsIgnoredAndARunAfterIt
 TEST_F(SpeakerSeparationTest, AProviderWithoutTranscriberFailsAtOnceWithoutDiagnosticsOrHook) {
     storeKey("deepgram", "dg-key");
     const QUuid id = recordedMeeting(std::nullopt);
-    for (const BatchProvider provider : {BatchProvider::deepgram, BatchProvider::soniox, BatchProvider::local}) {
+    for (const BatchProvider provider :
+         {BatchProvider::deepgram, BatchProvider::soniox, BatchProvider::local}) {
         SCOPED_TRACE(batchtranscription::toString(provider).toStdString());
         separation().run(id, provider, SpeakerHint::exactly(2), false);
         EXPECT_EQ(separation().state(id),
@@ -186,7 +192,8 @@ TEST_F(SpeakerSeparationTest, AKeyWithoutTranscriberStillLeadsOnToTheNextStepAft
 TEST_F(SpeakerSeparationTest, TheAutomaticStartDetectsTheKindAndHintsTheSpeakersFromTheInvitees) {
     storeKey("soniox", "sk-own");
     settings().setBatchProvider(BatchProvider::soniox);
-    settings().setVocabulary([](const QList<QUuid>&, const QStringList& names) { return names + QStringList{"Begriff"}; });
+    settings().setVocabulary(
+        [](const QList<QUuid>&, const QStringList& names) { return names + QStringList{"Begriff"}; });
     for (const auto& [invitees, hint] : QList<std::pair<int, std::optional<QString>>>{
              {2, std::nullopt}, {3, "mindestens 1"}, {6, "mindestens 2"}, {7, "mindestens 3"}}) {
         SCOPED_TRACE(invitees);
@@ -243,7 +250,8 @@ TEST_F(SpeakerSeparationTest, TheRoomIsSeparatedAfterTheMeetingAudioUnlessTheMee
         separation().run(id, BatchProvider::local, std::nullopt, false);
         ASSERT_TRUE(settle(id));
         EXPECT_EQ(tags(*clients->local), room ? QList<int>({ownSystem, ownMic}) : QList<int>{ownSystem});
-        EXPECT_EQ(transcript(id).last(), room ? "mic 1 5000-6000 Ich fange an" : "mic - 5000-6000 ich fange an live");
+        EXPECT_EQ(transcript(id).last(),
+                  room ? "mic 1 5000-6000 Ich fange an" : "mic - 5000-6000 ich fange an live");
         EXPECT_EQ(history[id].contains(State::running("Stimmen im Raum werden getrennt …")), room);
         EXPECT_EQ(separation().state(id), State::done());
         EXPECT_TRUE(QFileInfo::exists(QDir(store.folder(id)).filePath("batch-local.json")));
@@ -280,7 +288,8 @@ TEST_F(SpeakerSeparationTest, ACloudRunNeverUploadsTheRoomsMicrophone) {
         ASSERT_TRUE(settle(id));
         EXPECT_EQ(tags(*clients->soniox), QList<int>{ownSystem});
         EXPECT_EQ(tags(*clients->local), onDevice ? QList<int>{ownMic} : QList<int>{});
-        EXPECT_EQ(transcript(id).last(), onDevice ? "mic 1 5000-6000 Ich fange an" : "mic - 5000-6000 ich fange an live");
+        EXPECT_EQ(transcript(id).last(),
+                  onDevice ? "mic 1 5000-6000 Ich fange an" : "mic - 5000-6000 ich fange an live");
         EXPECT_EQ(separation().state(id), State::done());
 
         // Asked for the room alone, a cloud provider hands it to this machine too, or says why not.
@@ -291,9 +300,10 @@ TEST_F(SpeakerSeparationTest, ACloudRunNeverUploadsTheRoomsMicrophone) {
         if (onDevice)
             EXPECT_EQ(separation().state(id), State::done());
         else
-            EXPECT_EQ(separation().state(id),
-                      State::failed("Die Stimmen im Raum trennt veskara_ nur auf diesem Gerät. Lade dafür das "
-                                    "lokale Modell (Einstellungen › Transkription)."));
+            EXPECT_EQ(
+                separation().state(id),
+                State::failed("Die Stimmen im Raum trennt veskara_ nur auf diesem Gerät. Lade dafür das "
+                              "lokale Modell (Einstellungen › Transkription)."));
     }
 }
 
@@ -302,7 +312,8 @@ TEST_F(SpeakerSeparationTest, AnUnavailableRelayFallsBackToTheDeviceAndRecordsTh
     localInstalled = true;
     ASSERT_TRUE(settings().usesZenthSoniox());
     clients->relay->answer = [](const BatchCall&) -> BatchOutcome {
-        return batchtranscription::BatchFailure(BatchError::http(BatchProvider::soniox, 503, QStringLiteral("busy")));
+        return batchtranscription::BatchFailure(
+            BatchError::http(BatchProvider::soniox, 503, QStringLiteral("busy")));
     };
     const QUuid id = recordedMeeting(storage::MeetingKind::online);
 
@@ -321,7 +332,8 @@ TEST_F(SpeakerSeparationTest, AnUnavailableRelayFallsBackToTheDeviceAndRecordsTh
     localInstalled = false;
     separation().run(id, BatchProvider::soniox, std::nullopt, false);
     ASSERT_TRUE(settle(id));
-    EXPECT_EQ(separation().state(id), State::failed(BatchError::http(BatchProvider::soniox, 503, "busy").description()));
+    EXPECT_EQ(separation().state(id),
+              State::failed(BatchError::http(BatchProvider::soniox, 503, "busy").description()));
     EXPECT_EQ(finished, QList<QUuid>({id, id}));
     EXPECT_EQ(diagnostics(id)->separationProvider, std::optional<QString>("soniox"));
     EXPECT_TRUE(diagnostics(id)->separationFailed);
@@ -331,14 +343,16 @@ TEST_F(SpeakerSeparationTest, AResultTheDatabaseRefusesLeavesTheMeetingAsItWas) 
     storeKey("soniox", "sk-own");
     // The second segment of any batch write fails.
     database->writer().write([](sql::Connection& db) {
-        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON segment WHEN NEW.source = 'batch' AND "
-                                  "NEW.text LIKE '%Hamburg%' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db.execute(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON segment WHEN NEW.source = 'batch' AND "
+                           "NEW.text LIKE '%Hamburg%' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     });
     for (const bool parts : {false, true}) {
         SCOPED_TRACE(parts ? "two parts" : "one recording");
         finished.clear();
         const QUuid id = recordedMeeting(storage::MeetingKind::online);
-        if (parts) recording(QUuid::createUuid(), start.addSecs(90), {{TrackKind::system, laterSystem, 0}}, id);
+        if (parts)
+            recording(QUuid::createUuid(), start.addSecs(90), {{TrackKind::system, laterSystem, 0}}, id);
         const QStringList before = transcript(id);
 
         separation().run(id, BatchProvider::soniox, std::nullopt, false);
@@ -354,18 +368,18 @@ TEST_F(SpeakerSeparationTest, PartsAreTranscribedInTurnOntoTheMeetingsTimeline) 
     storeKey("soniox", "sk-own");
     const QUuid id = recordedMeeting(storage::MeetingKind::online);
     const QUuid later = QUuid::createUuid();
-    recording(later, start.addSecs(90), {{TrackKind::system, laterSystem, 250}, {TrackKind::mic, laterMic, 0}}, id);
+    recording(later, start.addSecs(90),
+              {{TrackKind::system, laterSystem, 250}, {TrackKind::mic, laterMic, 0}}, id);
     clients->soniox->lines = {"läuft"};
 
     separation().run(id, BatchProvider::soniox, std::nullopt, false);
     ASSERT_TRUE(settle(id));
     EXPECT_EQ(tags(*clients->soniox), QList<int>({ownSystem, laterSystem}));
     // Labels count across parts; each part is shifted by its start and its track's offset.
-    EXPECT_EQ(transcript(id), QStringList({"system 1 1250-2250 Guten Morgen zusammen",
-                                           "system 2 3250-4250 Hallo aus Hamburg",
-                                           "mic - 5000-6000 ich fange an live",
-                                           "system 3 90750-91750 Weiter geht es",
-                                           "system 4 92250-92750 Noch eine Frage"}));
+    EXPECT_EQ(transcript(id),
+              QStringList({"system 1 1250-2250 Guten Morgen zusammen", "system 2 3250-4250 Hallo aus Hamburg",
+                           "mic - 5000-6000 ich fange an live", "system 3 90750-91750 Weiter geht es",
+                           "system 4 92250-92750 Noch eine Frage"}));
     EXPECT_TRUE(history[id].contains(State::running("Teil 1 von 2: läuft")));
     EXPECT_TRUE(history[id].contains(State::running("Teil 2 von 2: läuft")));
     EXPECT_TRUE(QFileInfo::exists(QDir(store.folder(id)).filePath("batch-soniox.json")));
@@ -384,13 +398,15 @@ TEST_F(SpeakerSeparationTest, AContinuedRecordingAloneReplacesOnlyTheTailAndLeav
     liveSegment(id, "system", 95'000, 96'000, "nachher live");
     liveSegment(id, "mic", 95'000, 96'000, "raum live");
     const QUuid later = QUuid::createUuid();
-    recording(later, start.addSecs(90), {{TrackKind::system, laterSystem, 0}, {TrackKind::mic, laterMic, 0}}, id);
+    recording(later, start.addSecs(90), {{TrackKind::system, laterSystem, 0}, {TrackKind::mic, laterMic, 0}},
+              id);
 
     separation().run(id, BatchProvider::local, std::nullopt, false);
     ASSERT_TRUE(settle(id));
     EXPECT_EQ(tags(*clients->local), QList<int>{laterSystem}) << "no room pass for a continued recording";
-    EXPECT_EQ(transcript(id), QStringList({"system - 1000-2000 vorher live", "system 1 90500-91500 Weiter geht es",
-                                           "system 2 92000-92500 Noch eine Frage", "mic - 95000-96000 raum live"}));
+    EXPECT_EQ(transcript(id),
+              QStringList({"system - 1000-2000 vorher live", "system 1 90500-91500 Weiter geht es",
+                           "system 2 92000-92500 Noch eine Frage", "mic - 95000-96000 raum live"}));
     EXPECT_EQ(separation().state(id), State::done());
 }
 
@@ -445,7 +461,8 @@ TEST_F(SpeakerSeparationTest, ARoomPassTheUserStartsEndsWithItsOwnHookOrItsFailu
     EXPECT_EQ(diagnostics(id), std::nullopt) << "a room pass writes no diagnostics";
 
     clients->local->answer = [](const BatchCall& call) -> BatchOutcome {
-        return batchtranscription::BatchFailure(BatchError::providerFailed(call.provider, QStringLiteral("Modell fehlt")));
+        return batchtranscription::BatchFailure(
+            BatchError::providerFailed(call.provider, QStringLiteral("Modell fehlt")));
     };
     separation().runRoom(id, BatchProvider::local);
     ASSERT_TRUE(settle(id));
