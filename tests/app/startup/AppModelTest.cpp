@@ -1,5 +1,7 @@
 #include "App/Sources/Startup/AppModel.h"
 
+#include "App/Sources/RecorderController.h"
+#include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "KeltoUI/Shell/AppShell.h"
@@ -117,6 +119,41 @@ TEST_F(FallbackTest, TheStartUpSetsNoOneTimeFlagOnTheFallback) {
     ASSERT_EQ(QSettings().fileName(), defaults.fileName());
     EXPECT_FALSE(defaults.contains("usageBackfilled"));
     EXPECT_EQ(snapshot(data), before);
+}
+
+TEST_F(FallbackTest, TheRecorderReachesSeparationWhoseEndLeadsOnToTheSummary) {
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
+    qputenv("VESKARA_TEST_RUN", "1");
+    QString error;
+    ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
+    storage::AppSettings::setUp();
+    struct Steps : app::Summaries {
+        void runAfterMeeting(const QUuid& id) override { ran.append(id); }
+        QList<QUuid> ran;
+    };
+    for (const bool fallback : {false, true}) {
+        SCOPED_TRACE(fallback ? "fallback" : "library");
+        if (fallback) blockLibrary();
+        app::VeskaraApp veskara(
+            app::VeskaraApp::Options{fallback ? library : data + "/open.sqlite", nullptr});
+        ASSERT_EQ(veskara.model().usesFallback(), fallback);
+        // Nothing to separate in a library that lives in memory only.
+        EXPECT_EQ(veskara.recorder().separation,
+                  fallback ? nullptr : static_cast<app::AfterMeetingSeparation*>(&veskara.separation()));
+        Steps steps;
+        veskara.recorder().summaries = &steps;
+        const QUuid id = QUuid::createUuid();
+        ASSERT_TRUE(veskara.separation().onFinished);
+        veskara.separation().onFinished(id);
+        EXPECT_EQ(steps.ran, QList<QUuid>{id});
+        veskara.recorder().summaries = nullptr;
+        const QFuture<void> keys = veskara.settings().keysLoading();
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+    }
+    keltoui::AppShell::resetForTest();
 }
 
 } // namespace
