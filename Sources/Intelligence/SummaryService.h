@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Intelligence/AIFailure.h"
+#include "Intelligence/OpenRouterClient.h"
+#include "Intelligence/SummaryDetail.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Meetings/SummaryItems.h"
+
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+namespace intelligence {
+
+// Turns one stored meeting into a stored summary: gathers the meeting, its template, the
+// dictionary and the user's last corrected summary, asks the AI model once (usage feature
+// "summary") and post-processes the answer (title split, dictionary corrections, task grounding,
+// dismissed tasks, clean-up, tasks and decisions).
+//
+// Both calls return at once and reply once from the application thread's event loop; call them
+// there. The database reads and writes are short transactions on the calling thread; the only
+// wait is the AI call. A database error is replied as AIFailure holding the thrown error.
+class SummaryService {
+public:
+    struct Draft {
+        std::optional<QString> title; // dictionary-corrected, at most 80 characters
+        QString markdown;             // after all post-processing
+        storage::SummaryItems items;  // extracted from `markdown`
+        QUuid templateId;             // the template the prompt was built from
+        OpenRouterClient::Answer answer;
+        bool operator==(const Draft&) const = default;
+    };
+
+    SummaryService(std::shared_ptr<storage::AppDatabase> database, OpenRouterClient client);
+
+    // Writes nothing but the default template when the library has no template. A meeting that
+    // does not exist, or has neither transcript lines nor notes, fails with noTranscript.
+    void draft(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
+               const QString& model, AIReply<Draft> reply) const;
+
+    // The draft, stored: summary with template and items, the detail level and, when the answer
+    // had a title and the meeting's title is generated or blank, the new title, all in one write,
+    // so a failure leaves the stored meeting as it was. Replies with the model's answer.
+    void summarize(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
+                   const QString& model, AIReply<OpenRouterClient::Answer> reply) const;
+
+    std::shared_ptr<storage::AppDatabase> database;
+    OpenRouterClient client;
+};
+
+} // namespace intelligence
