@@ -22,3 +22,20 @@ QStringList participantNames(const storage::MeetingDocument& document) {
 }
 
 } // namespace intelligence::SummaryPrompt
+
+namespace intelligence::SummaryPrompt {
+
+QString system(const storage::Template&, SummaryDetail) {
+    return {};
+}
+
+QString user(const storage::MeetingDocument&, const QStringList&, const QList<Correction>&,
+             const std::optional<QString>&, const QTimeZone&) {
+    return {};
+}
+
+TitleSplit splitTitle(const QString& answer) {
+    return {std::nullopt, answer};
+}
+
+} // namespace intelligence::SummaryPrompt
