@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QString>
-
 #include <array>
 #include <optional>
 #include <type_traits>
@@ -13,14 +12,17 @@ namespace intelligence {
 enum class SummaryDetail { management, compact, detailed };
 
 // The three levels in the order the pickers show them.
-inline constexpr std::array<SummaryDetail, 3> allSummaryDetails{SummaryDetail::management, SummaryDetail::compact,
-                                                                SummaryDetail::detailed};
+inline constexpr std::array<SummaryDetail, 3> allSummaryDetails{
+    SummaryDetail::management, SummaryDetail::compact, SummaryDetail::detailed};
 
 inline QString toString(SummaryDetail detail) {
     switch (detail) {
-    case SummaryDetail::management: return QStringLiteral("management");
-    case SummaryDetail::compact: return QStringLiteral("compact");
-    case SummaryDetail::detailed: break;
+    case SummaryDetail::management:
+        return QStringLiteral("management");
+    case SummaryDetail::compact:
+        return QStringLiteral("compact");
+    case SummaryDetail::detailed:
+        break;
     }
     return QStringLiteral("detailed");
 }
@@ -37,8 +39,10 @@ inline QString title(SummaryDetail detail) {
     switch (detail) {
     case SummaryDetail::management:
         return QCoreApplication::translate("intelligence::SummaryDetail", "Management Summary");
-    case SummaryDetail::compact: return QCoreApplication::translate("intelligence::SummaryDetail", "Kompakt");
-    case SummaryDetail::detailed: break;
+    case SummaryDetail::compact:
+        return QCoreApplication::translate("intelligence::SummaryDetail", "Kompakt");
+    case SummaryDetail::detailed:
+        break;
     }
     return QCoreApplication::translate("intelligence::SummaryDetail", "Ausführlich");
 }
