@@ -1,18 +1,139 @@
 #include "Intelligence/SummaryService.h"
 
+#include "Intelligence/DefaultTemplate.h"
+#include "Intelligence/SummaryCleanup.h"
+#include "Intelligence/SummaryExtractor.h"
+#include "Intelligence/SummaryPrompt.h"
+#include "Intelligence/TaskGrounding.h"
+#include "Storage/Library/DictionaryCorrection.h"
+#include "Storage/People/PersonTerms.h"
+
+#include <QTimeZone>
+
 namespace intelligence {
+namespace {
 
-SummaryService::SummaryService(std::shared_ptr<storage::AppDatabase> database, OpenRouterClient client)
-    : database(std::move(database)), client(std::move(client)) {}
+// The dictionary as the summary sees it, each one read over the library's own builders.
+struct Dictionary {
+    // The written forms visible for the meeting, without names of people unrelated to it.
+    static QStringList terms(storage::AppDatabase& database, const QUuid& meetingId) {
+        return database.writer().read([&](sql::Connection& db) {
+            const QList<QUuid> chain = storage::AppDatabase::chain(meetingId, db);
+            QStringList result;
+            for (const storage::DictionaryTerm& term : storage::PersonTerms::filter(
+                     storage::AppDatabase::dictionary(meetingId, db), chain, meetingId, db))
+                result.append(term.term);
+            return result;
+        });
+    }
+    // One pair per alias of every visible term, in term order.
+    static QList<SummaryPrompt::Correction> corrections(storage::AppDatabase& database, const QUuid& meetingId) {
+        QList<SummaryPrompt::Correction> result;
+        for (const storage::DictionaryTerm& term : visible(database, meetingId))
+            for (const QString& alias : term.aliases)
+                result.append({alias, term.term});
+        return result;
+    }
+    static QList<storage::DictionaryTerm> visible(storage::AppDatabase& database, const QUuid& meetingId) {
+        return database.writer().read(
+            [&](sql::Connection& db) { return storage::AppDatabase::dictionary(meetingId, db); });
+    }
+};
 
-void SummaryService::draft(const QUuid&, const std::optional<QUuid>&, SummaryDetail, const QString&,
-                           AIReply<Draft> reply) const {
-    zenthaccess::post([reply] { reply(AIFailure(SummaryError::noTranscript())); });
+// The template asked for, else the default one, else the first by name.
+storage::Template pickTemplate(const QList<storage::Template>& templates, const std::optional<QUuid>& wanted) {
+    for (const QUuid& id : {wanted.value_or(QUuid()), DefaultTemplate::id()})
+        if (!id.isNull())
+            for (const storage::Template& candidate : templates)
+                if (candidate.id == id) return candidate;
+    return templates.value(0, DefaultTemplate::summaryTemplate());
 }
 
-void SummaryService::summarize(const QUuid&, const std::optional<QUuid>&, SummaryDetail, const QString&,
-                               AIReply<OpenRouterClient::Answer> reply) const {
-    zenthaccess::post([reply] { reply(AIFailure(SummaryError::noTranscript())); });
+// The summary the user corrected last: the current one while it carries a hand edit, else the
+// newest version that had been edited.
+std::optional<QString> lastCorrection(storage::AppDatabase& database, const storage::Meeting& meeting) {
+    if (meeting.summaryEditedAt) return meeting.summaryMarkdown.value_or(QString());
+    for (const storage::SummaryVersion& version : database.summaryVersions(meeting.id))
+        if (version.wasEdited) return version.markdown;
+    return std::nullopt;
+}
+
+} // namespace
+
+SummaryService::SummaryService(std::shared_ptr<storage::AppDatabase> database, OpenRouterClient client,
+                               const support::Clock& clock)
+    : database(std::move(database)), client(std::move(client)), clock(&clock) {}
+
+void SummaryService::draft(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
+                           const QString& model, AIReply<Draft> reply) const {
+    std::optional<storage::MeetingDocument> document;
+    storage::Template chosen;
+    QString system, user;
+    try {
+        document = database->meetingDocument(meetingId);
+        // Notes alone are material enough; they count as stored, blanks included.
+        if (!document || (document->lines.isEmpty() && document->meeting.notes.isEmpty())) {
+            zenthaccess::post([reply] { reply(AIFailure(SummaryError::noTranscript())); });
+            return;
+        }
+        database->ensureTemplate(DefaultTemplate::summaryTemplate());
+        const QList<storage::Template> templates = database->templates();
+        chosen = pickTemplate(templates, templateId ? templateId : database->templateId(meetingId));
+        system = SummaryPrompt::system(chosen, detail);
+        const QStringList terms = Dictionary::terms(*database, meetingId);
+        const QList<SummaryPrompt::Correction> corrections = Dictionary::corrections(*database, meetingId);
+        user = SummaryPrompt::user(*document, terms, corrections, lastCorrection(*database, document->meeting),
+                                   QTimeZone::systemTimeZone());
+    } catch (...) {
+        zenthaccess::post([reply, error = std::current_exception()] { reply(AIFailure(error)); });
+        return;
+    }
+    client.complete(
+        model, system, user, zenthaccess::ProxyUsage::Feature::summary,
+        [database = database, document = *document, templateId = chosen.id, meetingId, detail,
+         reply](AIOutcome<OpenRouterClient::Answer> outcome) {
+            if (!outcome.ok()) return reply(outcome.problem());
+            const OpenRouterClient::Answer& answer = outcome.value();
+            try {
+                // Corrections see the raw answer, grounding the corrected names, and dismissed tasks go
+                // before the clean-up; the items come from the very text that is stored.
+                const QList<storage::DictionaryTerm> dictionary = Dictionary::visible(*database, meetingId);
+                const SummaryPrompt::TitleSplit split = SummaryPrompt::splitTitle(answer.text);
+                std::optional<QString> title;
+                if (split.title) title = storage::DictionaryCorrection::apply(dictionary, *split.title, false);
+                QString markdown = storage::DictionaryCorrection::apply(dictionary, split.markdown, false);
+                markdown = TaskGrounding::apply(markdown, document, database->allContacts()).markdown;
+                markdown = database->withoutDismissedTasks(markdown, meetingId);
+                markdown = SummaryCleanup::apply(markdown, detail == SummaryDetail::detailed);
+                storage::SummaryItems items =
+                    SummaryExtractor::extract(markdown, document.meeting.startedAt, QTimeZone::systemTimeZone());
+                reply(Draft{title, markdown, std::move(items), templateId, answer});
+            } catch (...) {
+                reply(AIFailure(std::current_exception()));
+            }
+        });
+}
+
+void SummaryService::summarize(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
+                               const QString& model, AIReply<OpenRouterClient::Answer> reply) const {
+    draft(meetingId, templateId, detail, model,
+          [database = database, clock = clock, meetingId, detail, reply](AIOutcome<Draft> outcome) {
+              if (!outcome.ok()) return reply(outcome.problem());
+              const Draft& draft = outcome.value();
+              try {
+                  database->saveSummary(draft.markdown, draft.templateId, meetingId, draft.items, *clock);
+                  database->setSummaryDetail(toString(detail), meetingId);
+                  if (draft.title) {
+                      const std::optional<storage::Meeting> meeting = database->meeting(meetingId);
+                      // A title the user typed is never replaced.
+                      if (meeting && (meeting->titleGenerated || meeting->title.trimmed().isEmpty()))
+                          database->updateTitle(*draft.title, meetingId, true);
+                  }
+              } catch (...) {
+                  return reply(AIFailure(std::current_exception()));
+              }
+              reply(draft.answer);
+          });
 }
 
 } // namespace intelligence

@@ -5,6 +5,7 @@
 #include "Intelligence/SummaryDetail.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Meetings/SummaryItems.h"
+#include "Support/Clock.h"
 
 #include <QString>
 #include <QUuid>
@@ -32,7 +33,9 @@ public:
         bool operator==(const Draft&) const = default;
     };
 
-    SummaryService(std::shared_ptr<storage::AppDatabase> database, OpenRouterClient client);
+    // `clock` dates the version an earlier summary becomes.
+    SummaryService(std::shared_ptr<storage::AppDatabase> database, OpenRouterClient client,
+                   const support::Clock& clock = support::Clock::system());
 
     // Writes nothing but the default template when the library has no template. A meeting that
     // does not exist, or has neither transcript lines nor notes, fails with noTranscript.
@@ -40,13 +43,14 @@ public:
                const QString& model, AIReply<Draft> reply) const;
 
     // The draft, stored: summary with template and items, the detail level and, when the answer
-    // had a title and the meeting's title is generated or blank, the new title, all in one write,
-    // so a failure leaves the stored meeting as it was. Replies with the model's answer.
+    // had a title and the meeting's title is generated or blank, the new title. Replies with the
+    // model's answer.
     void summarize(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
                    const QString& model, AIReply<OpenRouterClient::Answer> reply) const;
 
     std::shared_ptr<storage::AppDatabase> database;
     OpenRouterClient client;
+    const support::Clock* clock;
 };
 
 } // namespace intelligence
