@@ -121,14 +121,10 @@ void SummaryService::summarize(const QUuid& meetingId, const std::optional<QUuid
               if (!outcome.ok()) return reply(outcome.problem());
               const Draft& draft = outcome.value();
               try {
-                  database->saveSummary(draft.markdown, draft.templateId, meetingId, draft.items, *clock);
-                  database->setSummaryDetail(toString(detail), meetingId);
-                  if (draft.title) {
-                      const std::optional<storage::Meeting> meeting = database->meeting(meetingId);
-                      // A title the user typed is never replaced.
-                      if (meeting && (meeting->titleGenerated || meeting->title.trimmed().isEmpty()))
-                          database->updateTitle(*draft.title, meetingId, true);
-                  }
+                  // One write: the runner reports a first summary only after a success, so a failure
+                  // must not leave a stored summary behind that nobody delivers.
+                  database->saveGeneratedSummary(draft.markdown, draft.templateId, meetingId, draft.items,
+                                                 toString(detail), draft.title, *clock);
               } catch (...) {
                   return reply(AIFailure(std::current_exception()));
               }

@@ -42,9 +42,10 @@ public:
     void draft(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
                const QString& model, AIReply<Draft> reply) const;
 
-    // The draft, stored: summary with template and items, the detail level and, when the answer
-    // had a title and the meeting's title is generated or blank, the new title. Replies with the
-    // model's answer.
+    // The draft, stored in one write: summary with template and items (the replaced summary becomes
+    // a version), the detail level and, when the answer had a title and the meeting's title is
+    // generated or blank, the new title. A failure stores none of it. Replies with the model's
+    // answer.
     void summarize(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
                    const QString& model, AIReply<OpenRouterClient::Answer> reply) const;
 

@@ -592,6 +592,15 @@ public:
     void saveSummary(const QString& markdown, const std::optional<QUuid>& templateId, const QUuid& meetingId,
                      const std::optional<SummaryItems>& items,
                      const support::Clock& clock = support::Clock::system());
+    // A summary the AI wrote, stored whole in one write: what saveSummary stores (with the items),
+    // the detail level and, when `title` is given and the stored title was generated or is blank
+    // (trimmed of white space and line breaks), that title marked generated; a title the user
+    // typed stays. Any failure stores none of it. Throws StorageError::meetingNotFound, writing
+    // nothing, when no meeting has the id.
+    void saveGeneratedSummary(const QString& markdown, const std::optional<QUuid>& templateId,
+                              const QUuid& meetingId, const SummaryItems& items, const QString& detail,
+                              const std::optional<QString>& title,
+                              const support::Clock& clock = support::Clock::system());
     // Files the meeting under the project and its area as it is now; absent unfiles it. A project
     // id without its row fails on the foreign key. A missing meeting changes nothing.
     void assignToProject(const QUuid& meetingId, const std::optional<QUuid>& toProject);
