@@ -6,42 +6,15 @@
 #include "Intelligence/SummaryPrompt.h"
 #include "Intelligence/TaskGrounding.h"
 #include "Storage/Library/DictionaryCorrection.h"
-#include "Storage/People/PersonTerms.h"
 
 #include <QTimeZone>
 
 namespace intelligence {
 namespace {
 
-// The dictionary as the summary sees it, each one read over the library's own builders.
-struct Dictionary {
-    // The written forms visible for the meeting, without names of people unrelated to it.
-    static QStringList terms(storage::AppDatabase& database, const QUuid& meetingId) {
-        return database.writer().read([&](sql::Connection& db) {
-            const QList<QUuid> chain = storage::AppDatabase::chain(meetingId, db);
-            QStringList result;
-            for (const storage::DictionaryTerm& term : storage::PersonTerms::filter(
-                     storage::AppDatabase::dictionary(meetingId, db), chain, meetingId, db))
-                result.append(term.term);
-            return result;
-        });
-    }
-    // One pair per alias of every visible term, in term order.
-    static QList<SummaryPrompt::Correction> corrections(storage::AppDatabase& database, const QUuid& meetingId) {
-        QList<SummaryPrompt::Correction> result;
-        for (const storage::DictionaryTerm& term : visible(database, meetingId))
-            for (const QString& alias : term.aliases)
-                result.append({alias, term.term});
-        return result;
-    }
-    static QList<storage::DictionaryTerm> visible(storage::AppDatabase& database, const QUuid& meetingId) {
-        return database.writer().read(
-            [&](sql::Connection& db) { return storage::AppDatabase::dictionary(meetingId, db); });
-    }
-};
-
 // The template asked for, else the default one, else the first by name.
-storage::Template pickTemplate(const QList<storage::Template>& templates, const std::optional<QUuid>& wanted) {
+storage::Template pickTemplate(const QList<storage::Template>& templates,
+                               const std::optional<QUuid>& wanted) {
     for (const QUuid& id : {wanted.value_or(QUuid()), DefaultTemplate::id()})
         if (!id.isNull())
             for (const storage::Template& candidate : templates)
@@ -64,8 +37,8 @@ SummaryService::SummaryService(std::shared_ptr<storage::AppDatabase> database, O
                                const support::Clock& clock)
     : database(std::move(database)), client(std::move(client)), clock(&clock) {}
 
-void SummaryService::draft(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
-                           const QString& model, AIReply<Draft> reply) const {
+void SummaryService::draft(const QUuid& meetingId, const std::optional<QUuid>& templateId,
+                           SummaryDetail detail, const QString& model, AIReply<Draft> reply) const {
     std::optional<storage::MeetingDocument> document;
     storage::Template chosen;
     QString system, user;
@@ -80,10 +53,12 @@ void SummaryService::draft(const QUuid& meetingId, const std::optional<QUuid>& t
         const QList<storage::Template> templates = database->templates();
         chosen = pickTemplate(templates, templateId ? templateId : database->templateId(meetingId));
         system = SummaryPrompt::system(chosen, detail);
-        const QStringList terms = Dictionary::terms(*database, meetingId);
-        const QList<SummaryPrompt::Correction> corrections = Dictionary::corrections(*database, meetingId);
-        user = SummaryPrompt::user(*document, terms, corrections, lastCorrection(*database, document->meeting),
-                                   QTimeZone::systemTimeZone());
+        const QStringList terms = database->dictionaryTerms(meetingId);
+        QList<SummaryPrompt::Correction> corrections;
+        for (const auto& [wrong, right] : database->dictionaryCorrections(meetingId))
+            corrections.append({wrong, right});
+        user = SummaryPrompt::user(*document, terms, corrections,
+                                   lastCorrection(*database, document->meeting), QTimeZone::systemTimeZone());
     } catch (...) {
         zenthaccess::post([reply, error = std::current_exception()] { reply(AIFailure(error)); });
         return;
@@ -97,16 +72,17 @@ void SummaryService::draft(const QUuid& meetingId, const std::optional<QUuid>& t
             try {
                 // Corrections see the raw answer, grounding the corrected names, and dismissed tasks go
                 // before the clean-up; the items come from the very text that is stored.
-                const QList<storage::DictionaryTerm> dictionary = Dictionary::visible(*database, meetingId);
+                const QList<storage::DictionaryTerm> dictionary = database->dictionary(meetingId);
                 const SummaryPrompt::TitleSplit split = SummaryPrompt::splitTitle(answer.text);
                 std::optional<QString> title;
-                if (split.title) title = storage::DictionaryCorrection::apply(dictionary, *split.title, false);
+                if (split.title)
+                    title = storage::DictionaryCorrection::apply(dictionary, *split.title, false);
                 QString markdown = storage::DictionaryCorrection::apply(dictionary, split.markdown, false);
                 markdown = TaskGrounding::apply(markdown, document, database->allContacts()).markdown;
                 markdown = database->withoutDismissedTasks(markdown, meetingId);
                 markdown = SummaryCleanup::apply(markdown, detail == SummaryDetail::detailed);
-                storage::SummaryItems items =
-                    SummaryExtractor::extract(markdown, document.meeting.startedAt, QTimeZone::systemTimeZone());
+                storage::SummaryItems items = SummaryExtractor::extract(markdown, document.meeting.startedAt,
+                                                                        QTimeZone::systemTimeZone());
                 reply(Draft{title, markdown, std::move(items), templateId, answer});
             } catch (...) {
                 reply(AIFailure(std::current_exception()));
@@ -114,8 +90,9 @@ void SummaryService::draft(const QUuid& meetingId, const std::optional<QUuid>& t
         });
 }
 
-void SummaryService::summarize(const QUuid& meetingId, const std::optional<QUuid>& templateId, SummaryDetail detail,
-                               const QString& model, AIReply<OpenRouterClient::Answer> reply) const {
+void SummaryService::summarize(const QUuid& meetingId, const std::optional<QUuid>& templateId,
+                               SummaryDetail detail, const QString& model,
+                               AIReply<OpenRouterClient::Answer> reply) const {
     draft(meetingId, templateId, detail, model,
           [database = database, clock = clock, meetingId, detail, reply](AIOutcome<Draft> outcome) {
               if (!outcome.ok()) return reply(outcome.problem());

@@ -471,6 +471,20 @@ public:
     QList<QUuid> dictionaryChain(const std::optional<QUuid>& projectId, const std::optional<QUuid>& areaId);
     // The same for a stored meeting's project and area; empty for a missing meeting. One read.
     QList<QUuid> dictionaryChain(const QUuid& meetingId);
+    // dictionary(forMeeting, db) in one read.
+    QList<DictionaryTerm> dictionary(const std::optional<QUuid>& forMeeting);
+    // The `term` of each term that applies to the meeting, in order, without the unscoped names
+    // of people unrelated to it (PersonTerms::filter over the meeting's chain). One read.
+    QStringList dictionaryTerms(const std::optional<QUuid>& meetingId);
+    // A known misrecognition: `wrong` is an alias of the term written `right`.
+    struct DictionaryPair {
+        QString wrong;
+        QString right;
+        bool operator==(const DictionaryPair&) const = default;
+    };
+    // For each term that applies to the meeting, in order, one pair per alias in stored order;
+    // nothing trimmed or left out. One read.
+    QList<DictionaryPair> dictionaryCorrections(const std::optional<QUuid>& meetingId);
     // ---- end mentions, notes tasks and dictionary scope ----
 
     // ---- Summary items and name resolution (SummaryItems.cpp) ----
