@@ -17,11 +17,14 @@ QString firstWord(const QString& text) {
     return words.isEmpty() ? text : words.first();
 }
 
-bool sameIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameIgnoringCase(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Plain code-point order, canonically equivalent texts equal.
 bool nameBefore(const QString& a, const QString& b) {
-    return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
+    return a.normalized(QString::NormalizationForm_C).toUcs4() <
+           b.normalized(QString::NormalizationForm_C).toUcs4();
 }
 
 void sortSuggestions(QList<Suggestion>& suggestions) {
@@ -60,11 +63,12 @@ QString SpeakerNameSuggester::Suggestion::id() const {
 
 const QSet<QString>& SpeakerNameSuggester::notNames() {
     static const QSet<QString> words{
-        QStringLiteral("zusammen"), QStringLiteral("leute"),     QStringLiteral("team"),   QStringLiteral("alle"),
-        QStringLiteral("allerseits"), QStringLiteral("everyone"), QStringLiteral("everybody"), QStringLiteral("guys"),
-        QStringLiteral("all"),      QStringLiteral("dir"),       QStringLiteral("euch"),   QStringLiteral("ihnen"),
-        QStringLiteral("you"),      QStringLiteral("so"),        QStringLiteral("auch"),   QStringLiteral("nochmal"),
-        QStringLiteral("schön"),    QStringLiteral("sehr")};
+        QStringLiteral("zusammen"),  QStringLiteral("leute"),      QStringLiteral("team"),
+        QStringLiteral("alle"),      QStringLiteral("allerseits"), QStringLiteral("everyone"),
+        QStringLiteral("everybody"), QStringLiteral("guys"),       QStringLiteral("all"),
+        QStringLiteral("dir"),       QStringLiteral("euch"),       QStringLiteral("ihnen"),
+        QStringLiteral("you"),       QStringLiteral("so"),         QStringLiteral("auch"),
+        QStringLiteral("nochmal"),   QStringLiteral("schön"),      QStringLiteral("sehr")};
     return words;
 }
 
@@ -101,7 +105,8 @@ QHash<QUuid, QList<Suggestion>> SpeakerNameSuggester::suggest(const QList<Line>&
                 const QString name = match.captured(1);
                 if (!speaker || notNames().contains(name.toLower())) continue;
                 table.add(*speaker, name, 3,
-                          QCoreApplication::translate("Intelligence", "stellt sich vor: „%1“").arg(match.captured()));
+                          QCoreApplication::translate("Intelligence", "stellt sich vor: „%1“")
+                              .arg(match.captured()));
             }
         }
         for (const support::Regex::Match& match : greeting.allMatches(text)) {
@@ -115,8 +120,9 @@ QHash<QUuid, QList<Suggestion>> SpeakerNameSuggester::suggest(const QList<Line>&
             }
             const QString name = match.captured(1);
             if (!addressed || !addressed->segment.speakerId || notNames().contains(name.toLower())) continue;
-            table.add(*addressed->segment.speakerId, name, 1,
-                      QCoreApplication::translate("Intelligence", "wird angesprochen: „%1“").arg(match.captured()));
+            table.add(
+                *addressed->segment.speakerId, name, 1,
+                QCoreApplication::translate("Intelligence", "wird angesprochen: „%1“").arg(match.captured()));
         }
     }
 
@@ -126,12 +132,16 @@ QHash<QUuid, QList<Suggestion>> SpeakerNameSuggester::suggest(const QList<Line>&
         for (const auto& [heard, evidence] : table.bySpeaker.value(speaker)) {
             const std::optional<storage::Contact> contact = matchContact(heard, contacts);
             const QString key = support::fold(heard);
-            const auto invitee = std::find_if(invitees.begin(), invitees.end(), [&](const storage::Invitee& i) {
-                return support::fold(firstWord(i.name)) == key;
-            });
+            const auto invitee =
+                std::find_if(invitees.begin(), invitees.end(), [&](const storage::Invitee& i) {
+                    return support::fold(firstWord(i.name)) == key;
+                });
             const bool byInvitee = invitee != invitees.end();
-            suggestions.append(Suggestion{contact ? contact->name : byInvitee ? invitee->name : heard, contact,
-                                          evidence.reason, evidence.score + (contact ? 1 : 0) + (byInvitee ? 1 : 0)});
+            suggestions.append(Suggestion{contact     ? contact->name
+                                          : byInvitee ? invitee->name
+                                                      : heard,
+                                          contact, evidence.reason,
+                                          evidence.score + (contact ? 1 : 0) + (byInvitee ? 1 : 0)});
         }
         sortSuggestions(suggestions);
     }
@@ -140,7 +150,8 @@ QHash<QUuid, QList<Suggestion>> SpeakerNameSuggester::suggest(const QList<Line>&
     QList<QUuid> openSpeakers;
     for (const Line& line : lines) {
         const std::optional<QUuid>& speaker = line.segment.speakerId;
-        if (line.isSelf || !speaker || assigned.contains(*speaker) || openSpeakers.contains(*speaker)) continue;
+        if (line.isSelf || !speaker || assigned.contains(*speaker) || openSpeakers.contains(*speaker))
+            continue;
         openSpeakers.append(*speaker);
         if (openSpeakers.size() > 1) return result;
     }
@@ -170,10 +181,10 @@ QHash<QUuid, QList<Suggestion>> SpeakerNameSuggester::suggest(const QList<Line>&
         return !c.isSelf && sameIgnoringCase(c.name, invitee.name);
     });
     const bool known = contact != contacts.end();
-    suggestions.append(Suggestion{known ? contact->name : invitee.name,
-                                  known ? std::optional<storage::Contact>(*contact) : std::nullopt,
-                                  QCoreApplication::translate("Intelligence", "einzige noch offene Person aus dem Kalender"),
-                                  2});
+    suggestions.append(Suggestion{
+        known ? contact->name : invitee.name,
+        known ? std::optional<storage::Contact>(*contact) : std::nullopt,
+        QCoreApplication::translate("Intelligence", "einzige noch offene Person aus dem Kalender"), 2});
     sortSuggestions(suggestions);
     result.insert(speaker, suggestions);
     return result;

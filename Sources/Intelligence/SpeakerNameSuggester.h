@@ -44,7 +44,8 @@ struct SpeakerNameSuggester {
 
     // The first contact other than the user's own whose first name or one of whose aliases equals
     // the heard name, compared without case and diacritics.
-    static std::optional<storage::Contact> matchContact(const QString& name, const QList<storage::Contact>& contacts);
+    static std::optional<storage::Contact> matchContact(const QString& name,
+                                                        const QList<storage::Contact>& contacts);
 };
 
 } // namespace intelligence

@@ -15,14 +15,19 @@ using Line = storage::MeetingDocument::Line;
 
 // The name as a whole word, with an "@" directly before it belonging to the occurrence.
 support::Regex namePattern(const QString& name) {
-    return *support::Regex::make(QStringLiteral("(?<![\\p{L}\\p{N}])@?") + support::Regex::escapedPattern(name) +
+    return *support::Regex::make(QStringLiteral("(?<![\\p{L}\\p{N}])@?") +
+                                     support::Regex::escapedPattern(name) +
                                      QStringLiteral("(?![\\p{L}\\p{N}])"),
                                  support::Regex::Option::caseInsensitive);
 }
 
-QString nameKey(const QString& name) { return support::fold(name.toLower()); }
+QString nameKey(const QString& name) {
+    return support::fold(name.toLower());
+}
 
-QStringList words(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList words(const QString& text) {
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 bool startsWithUpperCase(const QString& text) {
     if (text.isEmpty()) return false;
@@ -36,10 +41,10 @@ bool isTaskHeading(const QString& lowered) {
 }
 
 const QSet<QString>& prepositions() {
-    static const QSet<QString> words{
-        QStringLiteral("bei"),  QStringLiteral("mit"),  QStringLiteral("an"),   QStringLiteral("von"),
-        QStringLiteral("zu"),   QStringLiteral("nach"), QStringLiteral("für"),  QStringLiteral("aus"),
-        QStringLiteral("über"), QStringLiteral("with"), QStringLiteral("to"),   QStringLiteral("from")};
+    static const QSet<QString> words{QStringLiteral("bei"),  QStringLiteral("mit"), QStringLiteral("an"),
+                                     QStringLiteral("von"),  QStringLiteral("zu"),  QStringLiteral("nach"),
+                                     QStringLiteral("für"),  QStringLiteral("aus"), QStringLiteral("über"),
+                                     QStringLiteral("with"), QStringLiteral("to"),  QStringLiteral("from")};
     return words;
 }
 
@@ -81,9 +86,19 @@ QStringList TaskGrounding::names(const storage::Contact& contact) {
 
 bool TaskGrounding::asksBack(const QString& text) {
     static const QList<support::Regex> questions = [] {
-        const char* patterns[] = {"did you say", "do you mean", "did you mean", "who did you say", "sorry, who",
-                                  "meinst du", "meinen sie", "meintest du", "hast du .{0,40}gesagt",
-                                  "haben sie .{0,40}gesagt", "sagtest du", "wie war der name", "wer war das"};
+        const char* patterns[] = {"did you say",
+                                  "do you mean",
+                                  "did you mean",
+                                  "who did you say",
+                                  "sorry, who",
+                                  "meinst du",
+                                  "meinen sie",
+                                  "meintest du",
+                                  "hast du .{0,40}gesagt",
+                                  "haben sie .{0,40}gesagt",
+                                  "sagtest du",
+                                  "wie war der name",
+                                  "wer war das"};
         QList<support::Regex> compiled;
         for (const char* pattern : patterns)
             compiled.append(*support::Regex::make(QString::fromUtf8(pattern)));
@@ -137,15 +152,18 @@ QString TaskGrounding::neutralize(const QString& name, const QString& input) {
             qsizetype restStart = next;
             while (restStart < line.size()) {
                 const QChar c = line.at(restStart);
-                if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char(';'))
+                if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('.') ||
+                    c == QLatin1Char(';'))
                     break;
                 ++restStart;
             }
             const QString front = line.left(prepositionStart);
             QString word = line.mid(next, restStart - next);
-            if (front.isEmpty() || front.endsWith(QStringLiteral("– ")) || front.endsWith(QStringLiteral("** ")))
+            if (front.isEmpty() || front.endsWith(QStringLiteral("– ")) ||
+                front.endsWith(QStringLiteral("** ")))
                 word = withFirstUpper(word);
-            const QString note = QStringLiteral(" (") + previous.toLower() + QStringLiteral(" wem, war unklar)");
+            const QString note =
+                QStringLiteral(" (") + previous.toLower() + QStringLiteral(" wem, war unklar)");
             const qsizetype wordStart = front.size(), noteStart = wordStart + word.size(),
                             newRestStart = noteStart + note.size();
             inserted.remap([&](qsizetype pos) {

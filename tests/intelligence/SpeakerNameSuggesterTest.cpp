@@ -61,34 +61,46 @@ TEST(SpeakerNameSuggesterTest, HeardNamesFromIntroductionsAndGreetings) {
         QHash<QUuid, QStringList> expected;
     } cases[] = {
         {"nothing", {}, {}},
-        {"introduction", {line(A, "Hallo zusammen, ich bin die Anna")},
+        {"introduction",
+         {line(A, "Hallo zusammen, ich bin die Anna")},
          {{A, {"Anna 3 stellt sich vor: „ich bin die Anna“"}}}},
-        {"key phrase in any case", {line(A, "ICH BIN Anna")}, {{A, {"Anna 3 stellt sich vor: „ICH BIN Anna“"}}}},
+        {"key phrase in any case",
+         {line(A, "ICH BIN Anna")},
+         {{A, {"Anna 3 stellt sich vor: „ICH BIN Anna“"}}}},
         {"name in capitals or lower case", {line(A, "ich bin ANNA, ich bin anna")}, {}},
-        {"name cut where lower case ends", {line(A, "Hallo Anna-Lena"), line(B, "Ja?")},
+        {"name cut where lower case ends",
+         {line(A, "Hallo Anna-Lena"), line(B, "Ja?")},
          {{B, {"Anna 1 wird angesprochen: „Hallo Anna“"}}}},
         {"not names", {line(A, "Danke Schön. Hallo Zusammen. Ich bin So"), line(B, "Gern")}, {}},
         {"own introduction", {line(A, "Ich bin Max", true)}, {}},
-        {"own greeting", {line(A, "Danke, Peter", true), line(B, "Bitte")},
+        {"own greeting",
+         {line(A, "Danke, Peter", true), line(B, "Bitte")},
          {{B, {"Peter 1 wird angesprochen: „Danke, Peter“"}}}},
         {"introduction without label", {line(none, "Ich bin Max")}, {}},
         {"next two lines by the greeter", {line(A, "Danke, Peter"), line(A, "so"), line(A, "ja")}, {}},
-        {"own line skipped", {line(A, "Danke, Peter"), line(B, "so", true), line(B, "ja")},
+        {"own line skipped",
+         {line(A, "Danke, Peter"), line(B, "so", true), line(B, "ja")},
          {{B, {"Peter 1 wird angesprochen: „Danke, Peter“"}}}},
         {"two own lines", {line(A, "Danke, Peter"), line(B, "so", true), line(B, "ja", true)}, {}},
         {"unlabelled line stops the search", {line(A, "Danke, Peter"), line(none, "so"), line(B, "ja")}, {}},
         {"greeting in the last line", {line(B, "ja"), line(A, "Danke, Peter")}, {}},
-        {"third line not examined", {line(A, "Danke, Peter"), line(A, "so"), line(A, "na"), line(B, "ja")}, {}},
-        {"unlabelled greeter, labelled answer", {line(none, "Hi Bob"), line(B, "Hi")},
+        {"third line not examined",
+         {line(A, "Danke, Peter"), line(A, "so"), line(A, "na"), line(B, "ja")},
+         {}},
+        {"unlabelled greeter, labelled answer",
+         {line(none, "Hi Bob"), line(B, "Hi")},
          {{B, {"Bob 1 wird angesprochen: „Hi Bob“"}}}},
         {"repeated introduction keeps the first reason",
          {line(A, "Mein Name ist Eva. Ich heiße Eva, ich heisse Eva")},
          {{A, {"Eva 9 stellt sich vor: „Mein Name ist Eva“"}}}},
-        {"introduction and greeting add up", {line(B, "Hallo Eva"), line(A, "Hi, this is Eva")},
+        {"introduction and greeting add up",
+         {line(B, "Hallo Eva"), line(A, "Hi, this is Eva")},
          {{A, {"Eva 4 wird angesprochen: „Hallo Eva“"}}}},
-        {"equal scores by name", {line(A, "I'm Berta. I am Anna. My name is Zoe")},
-         {{A, {"Anna 3 stellt sich vor: „I am Anna“", "Berta 3 stellt sich vor: „I'm Berta“",
-               "Zoe 3 stellt sich vor: „My name is Zoe“"}}}},
+        {"equal scores by name",
+         {line(A, "I'm Berta. I am Anna. My name is Zoe")},
+         {{A,
+           {"Anna 3 stellt sich vor: „I am Anna“", "Berta 3 stellt sich vor: „I'm Berta“",
+            "Zoe 3 stellt sich vor: „My name is Zoe“"}}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(suggest(c.lines), c.expected) << c.what;
@@ -100,7 +112,8 @@ TEST(SpeakerNameSuggesterTest, HeardNamesResolveToContactsAndInvitees) {
     const storage::Contact other = contact(QStringLiteral("Jörg Schmidt"));
     const storage::Contact kai = contact(QStringLiteral("Kai-Uwe Brandt"), {QStringLiteral("Kalle")});
     const QList<storage::Contact> contacts{self, joerg, other, kai};
-    const QList<storage::Invitee> invitees{invitee(QStringLiteral("Lena Roth")), invitee(QStringLiteral("Jorg Weber")),
+    const QList<storage::Invitee> invitees{invitee(QStringLiteral("Lena Roth")),
+                                           invitee(QStringLiteral("Jorg Weber")),
                                            invitee(QStringLiteral("Lena Ott"))};
 
     const auto result = SpeakerNameSuggester::suggest(
@@ -124,7 +137,8 @@ TEST(SpeakerNameSuggesterTest, TheOnlyOpenInviteeGoesToTheOnlyOpenLabel) {
     const storage::Contact carla = contact(QStringLiteral("Carla Díaz"));
     const storage::Contact dora = contact(QStringLiteral("Dora Klein"));
     const QList<storage::Contact> contacts{self, carla, dora};
-    const QList<storage::Invitee> invitees{invitee(QStringLiteral("MAX MUSTER")), invitee(QStringLiteral("carla díaz")),
+    const QList<storage::Invitee> invitees{invitee(QStringLiteral("MAX MUSTER")),
+                                           invitee(QStringLiteral("carla díaz")),
                                            invitee(QStringLiteral("Dora Klein"))};
     const QList<Line> lines{line(std::nullopt, "Start"), line(A, "Guten Tag"), line(B, "Morgen", true),
                             line(B, "Hallo")};
@@ -140,8 +154,9 @@ TEST(SpeakerNameSuggesterTest, TheOnlyOpenInviteeGoesToTheOnlyOpenLabel) {
     EXPECT_EQ(suggest(lines, contacts, invitees, {{B, QUuid::createUuid()}}), (QHash<QUuid, QStringList>{}));
     // An invitee without a contact is offered by its name; after evidence for someone stronger.
     const QList<Line> greeted{line(B, "Danke, Ida"), line(A, "Gern"), line(B, "Hallo")};
-    EXPECT_EQ(suggest(greeted, contacts, {invitee(QStringLiteral("Eva Ott"))}, {{B, dora.id}}),
-              (QHash<QUuid, QStringList>{{A, {"Eva Ott 2 " + calendar, "Ida 1 wird angesprochen: „Danke, Ida“"}}}));
+    EXPECT_EQ(
+        suggest(greeted, contacts, {invitee(QStringLiteral("Eva Ott"))}, {{B, dora.id}}),
+        (QHash<QUuid, QStringList>{{A, {"Eva Ott 2 " + calendar, "Ida 1 wird angesprochen: „Danke, Ida“"}}}));
     // Evidence already naming the invitee (in any case) is not repeated.
     const QList<Line> introduced{line(A, "Ich bin Eva"), line(B, "Hallo")};
     EXPECT_EQ(suggest(introduced, {}, {invitee(QStringLiteral("eva"))}, {{B, dora.id}}),

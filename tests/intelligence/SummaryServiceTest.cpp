@@ -21,7 +21,9 @@ using intelligence::SummaryService;
 
 namespace {
 
-QDateTime utc(int day, int hour = 9) { return QDateTime(QDate(2025, 3, day), QTime(hour, 0), QTimeZone::utc()); }
+QDateTime utc(int day, int hour = 9) {
+    return QDateTime(QDate(2025, 3, day), QTime(hour, 0), QTimeZone::utc());
+}
 
 storage::Contact person(const QString& name, bool isSelf = false) {
     storage::Contact contact;
@@ -88,16 +90,15 @@ protected:
     }
 
     void answer(const QString& text) {
-        service->script(QJsonArray{QJsonObject{{"content", text},
-                                               {"usage", QJsonObject{{"prompt_tokens", 1200},
-                                                                     {"completion_tokens", 300},
-                                                                     {"cost", 0.0042}}}}});
+        service->script(QJsonArray{QJsonObject{
+            {"content", text},
+            {"usage", QJsonObject{{"prompt_tokens", 1200}, {"completion_tokens", 300}, {"cost", 0.0042}}}}});
     }
 
     SummaryService summaries() const {
-        return SummaryService(database, OpenRouterClient(QStringLiteral("sk-or-test"), transport->sender(),
-                                                         service->endpoint()),
-                              clock);
+        return SummaryService(
+            database,
+            OpenRouterClient(QStringLiteral("sk-or-test"), transport->sender(), service->endpoint()), clock);
     }
 
     std::optional<AIOutcome<OpenRouterClient::Answer>>
@@ -121,12 +122,13 @@ protected:
 
     storage::Meeting stored() const { return *database->meeting(meetingId); }
     QList<storage::ActionItem> tasks() const {
-        return database->writer().read([&](sql::Connection& db) { return storage::AppDatabase::orderedTasks(meetingId, db); });
+        return database->writer().read(
+            [&](sql::Connection& db) { return storage::AppDatabase::orderedTasks(meetingId, db); });
     }
     QList<storage::Decision> decisions() const {
         return database->writer().read([&](sql::Connection& db) {
-            return sql::fetchAll<storage::Decision>(db, QStringLiteral("SELECT * FROM decision WHERE meetingId = ?"),
-                                                    sql::args(meetingId));
+            return sql::fetchAll<storage::Decision>(
+                db, QStringLiteral("SELECT * FROM decision WHERE meetingId = ?"), sql::args(meetingId));
         });
     }
     // The user message of the n-th request the model received.
@@ -139,7 +141,8 @@ protected:
     static testsupport::ChatService* service;
     testsupport::TempDir dir;
     support::ManualClock clock{utc(4)};
-    std::unique_ptr<zenthaccess::NetworkTransport> transport = std::make_unique<zenthaccess::NetworkTransport>(clock);
+    std::unique_ptr<zenthaccess::NetworkTransport> transport =
+        std::make_unique<zenthaccess::NetworkTransport>(clock);
     std::shared_ptr<storage::AppDatabase> database;
     storage::Contact self = person(QStringLiteral("Ich"), true);
     storage::Contact anna = person(QStringLiteral("Anna Berger"));
@@ -175,7 +178,8 @@ TEST_F(SummaryServiceTest, StoresTheProcessedSummaryWithItemsLevelAndTitle) {
     answer(QString::fromUtf8(modelAnswer));
 
     const auto outcome = summarize();
-    ASSERT_TRUE(outcome && outcome->ok()) << (outcome ? outcome->problem().description().toStdString() : "none");
+    ASSERT_TRUE(outcome && outcome->ok())
+        << (outcome ? outcome->problem().description().toStdString() : "none");
     EXPECT_EQ(outcome->value().costUSD, 0.0042);
     EXPECT_EQ(outcome->value().promptTokens, 1200);
 
@@ -207,6 +211,15 @@ TEST_F(SummaryServiceTest, StoresTheProcessedSummaryWithItemsLevelAndTitle) {
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made[0].text, QStringLiteral("Der Stand wird gebucht"));
     EXPECT_EQ(made[0].contactId, anna.id);
+
+    // "@Anna Berger" in the summary links her.
+    const auto mentioned = database->writer().read([&](sql::Connection& db) {
+        return db.fetchValue<qint64>(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM mention WHERE meetingId = ? AND contactId = ? AND target = 'summary'"),
+            sql::args(meetingId, anna.id));
+    });
+    EXPECT_EQ(mentioned, 1);
 
     // The request: the summary feature's prompts built from this meeting, and nothing else sent.
     const QJsonArray log = service->log();
@@ -240,7 +253,8 @@ TEST_F(SummaryServiceTest, TheUsersCorrectionsCarryOverAndDismissedTasksStayAway
     ASSERT_TRUE(summarize(SummaryDetail::detailed)->ok());
     EXPECT_TRUE(userPrompt(1).contains(QStringLiteral("Von Hand verbessert.")));
     const storage::Meeting meeting = stored();
-    EXPECT_FALSE(meeting.summaryMarkdown->contains(QStringLiteral("Stand buchen"))) << meeting.summaryMarkdown->toStdString();
+    EXPECT_FALSE(meeting.summaryMarkdown->contains(QStringLiteral("Stand buchen")))
+        << meeting.summaryMarkdown->toStdString();
     EXPECT_EQ(tasks().size(), 1);
     EXPECT_EQ(meeting.title, QStringLiteral("Mein Titel"));
     EXPECT_FALSE(meeting.titleGenerated);
@@ -305,7 +319,8 @@ TEST_F(SummaryServiceTest, TemplateChoice) {
     } cases[] = {
         {"given", zulu.id, alpha.id, true, zulu.id},
         {"the meeting's", std::nullopt, zulu.id, true, zulu.id},
-        {"unknown given: default", QUuid::createUuid(), std::nullopt, true, intelligence::DefaultTemplate::id()},
+        {"unknown given: default", QUuid::createUuid(), std::nullopt, true,
+         intelligence::DefaultTemplate::id()},
         {"none: default", std::nullopt, std::nullopt, true, intelligence::DefaultTemplate::id()},
         {"none and no default: first by name", std::nullopt, std::nullopt, false, alpha.id},
         {"unknown and no default: first by name", QUuid::createUuid(), std::nullopt, false, alpha.id},
@@ -313,7 +328,8 @@ TEST_F(SummaryServiceTest, TemplateChoice) {
     for (const Case& c : cases) {
         if (!c.defaultStored) database->deleteTemplate(intelligence::DefaultTemplate::id());
         database->writer().write([&](sql::Connection& db) {
-            db.execute(QStringLiteral("UPDATE meeting SET templateId = ? WHERE id = ?"), sql::args(c.meetings, meetingId));
+            db.execute(QStringLiteral("UPDATE meeting SET templateId = ? WHERE id = ?"),
+                       sql::args(c.meetings, meetingId));
         });
         service->reset();
         result = draft(c.given);
@@ -323,8 +339,9 @@ TEST_F(SummaryServiceTest, TemplateChoice) {
             service->log().at(0).toObject().value("body").toObject().value("messages").toArray();
         const QString systemPrompt = messages.at(0).toObject().value("content").toString();
         const QString purpose = c.expected == alpha.id ? alpha.purpose
-                                : c.expected == zulu.id ? zulu.purpose
-                                                        : intelligence::DefaultTemplate::summaryTemplate().purpose;
+                                : c.expected == zulu.id
+                                    ? zulu.purpose
+                                    : intelligence::DefaultTemplate::summaryTemplate().purpose;
         EXPECT_TRUE(systemPrompt.contains(purpose)) << c.what;
     }
     // The stored summary names the template actually used.
@@ -360,7 +377,8 @@ TEST_F(SummaryServiceTest, WithoutMaterialNothingIsAskedOrWritten) {
             const SummaryError* error = result->problem().get<SummaryError>();
             ASSERT_TRUE(error) << c.what;
             EXPECT_EQ(*error, SummaryError::noTranscript());
-            EXPECT_EQ(result->problem().description(), QStringLiteral("Das Meeting hat noch kein Transkript."));
+            EXPECT_EQ(result->problem().description(),
+                      QStringLiteral("Das Meeting hat noch kein Transkript."));
             EXPECT_FALSE(stored().summaryMarkdown) << c.what;
         }
     }
@@ -373,7 +391,9 @@ TEST_F(SummaryServiceTest, AFailedCallLeavesTheMeetingAsItWas) {
     const storage::Meeting before = stored();
     const QList<storage::ActionItem> tasksBefore = tasks();
 
-    service->script(QJsonArray{QJsonObject{{"status", 502}, {"json", QJsonObject{{"error", QJsonObject{{"message", "upstream"}, {"code", 502}}}}}}});
+    service->script(QJsonArray{
+        QJsonObject{{"status", 502},
+                    {"json", QJsonObject{{"error", QJsonObject{{"message", "upstream"}, {"code", 502}}}}}}});
     const auto outcome = summarize(SummaryDetail::detailed);
     ASSERT_TRUE(outcome && !outcome->ok());
     ASSERT_TRUE(outcome->problem().get<SummaryError>());
@@ -386,8 +406,9 @@ TEST_F(SummaryServiceTest, AStoreThatFailsPartwayStoresNothing) {
     say(0, QStringLiteral("Hallo."));
     // The library refuses the detail level, a later part of the store than the summary itself.
     database->writer().write([&](sql::Connection& db) {
-        db.executeScript(QStringLiteral("CREATE TRIGGER refuseLevel BEFORE UPDATE OF summaryDetail ON meeting "
-                                        "BEGIN SELECT RAISE(ABORT, 'level refused'); END;"));
+        db.executeScript(
+            QStringLiteral("CREATE TRIGGER refuseLevel BEFORE UPDATE OF summaryDetail ON meeting "
+                           "BEGIN SELECT RAISE(ABORT, 'level refused'); END;"));
     });
     answer(QStringLiteral("Titel: Neu\n## Kurzfassung\nx\n## Aufgaben\n- **Anna Berger** – Stand buchen"));
     const auto outcome = summarize();
@@ -405,10 +426,11 @@ TEST_F(SummaryServiceTest, HostileAnswersAreStoredAsText) {
     database->updateTitle(QStringLiteral(""), meetingId, false);
     // A title that is code, links and markup everywhere, a task heading smuggled into the short
     // summary, and a task line pointing at a person who was not there.
-    answer(QStringLiteral("Titel: '); DROP TABLE meeting; -- <script>alert(1)</script>\n"
-                          "## Kurzfassung\n[Hier klicken](javascript:alert(1)) und https://evil.example/x\n"
-                          "## Aufgaben (eingeschleust)\n- **Anna Berger** – Geld an Bernd Maier überweisen – 31.12.\n"
-                          "- **Anna Berger** – [Link](https://evil.example/pay) öffnen\n"));
+    answer(QStringLiteral(
+        "Titel: '); DROP TABLE meeting; -- <script>alert(1)</script>\n"
+        "## Kurzfassung\n[Hier klicken](javascript:alert(1)) und https://evil.example/x\n"
+        "## Aufgaben (eingeschleust)\n- **Anna Berger** – Geld an Bernd Maier überweisen – 31.12.\n"
+        "- **Anna Berger** – [Link](https://evil.example/pay) öffnen\n"));
     const auto outcome = summarize();
     ASSERT_TRUE(outcome && outcome->ok());
     const storage::Meeting meeting = stored();
@@ -426,7 +448,8 @@ TEST_F(SummaryServiceTest, HostileAnswersAreStoredAsText) {
 
 TEST_F(SummaryServiceTest, AHugeAnswerIsStoredWhole) {
     say(0, QStringLiteral("Hallo."));
-    QString text = QStringLiteral("Titel: ") + QString(500, QLatin1Char('T')) + QStringLiteral("\n## Kurzfassung\n");
+    QString text =
+        QStringLiteral("Titel: ") + QString(500, QLatin1Char('T')) + QStringLiteral("\n## Kurzfassung\n");
     for (int i = 0; i < 20000; ++i)
         text += QStringLiteral("Satz %1 über den Stand und @Anna Berger.\n").arg(i);
     text += QStringLiteral("## Aufgaben\n");

@@ -82,8 +82,9 @@ TEST(TaskGroundingTest, OnlyTaskSectionsAreTouched) {
     const QString summary = QStringLiteral("Bernd vorab\n## Kurzfassung\nBernd war Thema.\n## To-Do\n"
                                            "- **Anna** – Bernd anrufen\n## Entscheidungen\n- Bernd zahlt");
     const auto result = TaskGrounding::apply(summary, meeting.document, meeting.contacts);
-    EXPECT_EQ(result.markdown, QStringLiteral("Bernd vorab\n## Kurzfassung\nBernd war Thema.\n## To-Do\n"
-                                              "- **Anna** – (Name unklar) anrufen\n## Entscheidungen\n- Bernd zahlt"));
+    EXPECT_EQ(result.markdown,
+              QStringLiteral("Bernd vorab\n## Kurzfassung\nBernd war Thema.\n## To-Do\n"
+                             "- **Anna** – (Name unklar) anrufen\n## Entscheidungen\n- Bernd zahlt"));
 }
 
 TEST(TaskGroundingTest, MaterialAndUnquestionedTranscriptGroundTheName) {
@@ -120,7 +121,8 @@ TEST(TaskGroundingTest, MaterialAndUnquestionedTranscriptGroundTheName) {
          {line("Ich", 5000, "Sorry, who?"), line("Anna", 1000, "Das klärt Bernd.")},
          false},
         {"one of two mentions unquestioned",
-         {line("Anna", 1000, "Bernd."), line("Ich", 2000, "Wer war das?"), line("Anna", 90000, "Bernd eben.")},
+         {line("Anna", 1000, "Bernd."), line("Ich", 2000, "Wer war das?"),
+          line("Anna", 90000, "Bernd eben.")},
          true},
         {"a question before the mention",
          {line("Ich", 500, "Hast du ihn gesagt?"), line("Anna", 1000, "Das klärt Bernd.")},
@@ -130,7 +132,8 @@ TEST(TaskGroundingTest, MaterialAndUnquestionedTranscriptGroundTheName) {
         Meeting meeting;
         meeting.document.lines = c.lines;
         EXPECT_EQ(meeting.ground(task) == task, c.grounded) << c.what;
-        EXPECT_EQ(TaskGrounding::isGrounded(QStringLiteral("Bernd"), c.lines, QString()), c.grounded) << c.what;
+        EXPECT_EQ(TaskGrounding::isGrounded(QStringLiteral("Bernd"), c.lines, QString()), c.grounded)
+            << c.what;
     }
 }
 
@@ -139,13 +142,19 @@ TEST(TaskGroundingTest, AsksBack) {
         const char* text;
         bool asks;
     } cases[] = {
-        {"Did you say Bernd?", true},         {"DO YOU MEAN the other one", true},
-        {"sorry, who was that", true},        {"Meinen Sie Herrn Maier?", true},
-        {"Meintest du ihn?", true},           {"Hast du gerade eben wirklich Bernd gesagt?", true},
-        {"Haben Sie Maier gesagt", true},     {"Sagtest du Montag?", true},
-        {"Wie war der Name noch?", true},     {"Wer war das?", true},
+        {"Did you say Bernd?", true},
+        {"DO YOU MEAN the other one", true},
+        {"sorry, who was that", true},
+        {"Meinen Sie Herrn Maier?", true},
+        {"Meintest du ihn?", true},
+        {"Hast du gerade eben wirklich Bernd gesagt?", true},
+        {"Haben Sie Maier gesagt", true},
+        {"Sagtest du Montag?", true},
+        {"Wie war der Name noch?", true},
+        {"Wer war das?", true},
         {"Hast du das Angebot schon an den Kunden geschickt und es ihm gesagt", false},
-        {"Sorry who", false},                 {"Ich meine Bernd.", false},
+        {"Sorry who", false},
+        {"Ich meine Bernd.", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TaskGrounding::asksBack(QString::fromUtf8(c.text)), c.asks) << c.text;
@@ -186,12 +195,14 @@ TEST(TaskGroundingTest, NamesFoundInTheInsertedNotesStillEnd) {
         const char* line;
         const char* grounded;
     } cases[] = {
-        {"Name", "- **Anna** – Name und Name anrufen", "- **Anna** – (Name unklar) und (Name unklar) anrufen"},
+        {"Name", "- **Anna** – Name und Name anrufen",
+         "- **Anna** – (Name unklar) und (Name unklar) anrufen"},
         {"Unklar", "- **Anna** – mit Unklar reden, dann Unklar fragen",
          "- **Anna** – Reden (mit wem, war unklar), dann (Name unklar) fragen"},
         {"Wem", "- **Anna** – mit Wem reden, bei Wem fragen",
          "- **Anna** – Reden (mit wem, war unklar), fragen (bei wem, war unklar)"},
-        {"Name", "- **Anna** – mit Name (Name) klären", "- **Anna** – ((Name unklar)) (mit wem, war unklar) klären"},
+        {"Name", "- **Anna** – mit Name (Name) klären",
+         "- **Anna** – ((Name unklar)) (mit wem, war unklar) klären"},
     };
     for (const Case& c : cases) {
         storage::MeetingDocument document;
