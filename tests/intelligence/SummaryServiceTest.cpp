@@ -1,10 +1,12 @@
 #include "Intelligence/SummaryService.h"
 
 #include "ChatService.h"
+#include "FakeService.h"
 #include "Intelligence/DefaultTemplate.h"
 #include "LibraryFixtures.h"
 #include "Sql/Record.h"
 #include "TestSupport.h"
+#include "ZenthAccess/HalvorexAPI.h"
 #include "ZenthAccess/HttpTransport.h"
 
 #include <QJsonArray>
@@ -473,4 +475,49 @@ TEST_F(SummaryServiceTest, AHugeAnswerIsStoredWhole) {
         QStringLiteral("- **Anna Berger** – Aufgabe 2999 senden (an wem, war unklar) – 05.03.")));
     // The store keeps one of tasks that say the same for the same person.
     EXPECT_FALSE(tasks().isEmpty());
+}
+
+namespace {
+
+// Through the maker's relay, whose stand-in checks every device signature.
+class RelaySummaryTest : public testsupport::FakeServiceTest {};
+
+} // namespace
+
+TEST_F(RelaySummaryTest, TheRequestIsTaggedAsASummary) {
+    service->script("POST", "device/activate", {QJsonObject{{"register", true}}});
+    const QJsonObject completion{
+        {"model", "relay-model"},
+        {"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "## Kurzfassung\nKurz."}}}}}},
+        {"usage", QJsonObject{{"prompt_tokens", 10}, {"completion_tokens", 2}}}};
+    service->script("POST", "v1/llm/chat", {testsupport::answer(200, completion)});
+    const auto database = storage::AppDatabase::inMemory();
+    storage::Meeting meeting;
+    meeting.id = QUuid::createUuid();
+    meeting.startedAt = utc(3);
+    meeting.status = storage::Meeting::Status::finished;
+    meeting.notes = QStringLiteral("Stand buchen");
+    database->startMeeting(meeting, {}, false);
+    database->updateNotes(meeting.notes, meeting.id);
+
+    const SummaryService summaries(
+        database,
+        OpenRouterClient::zenth(zenthaccess::HalvorexAPI::url(service->root(), "v1/llm/chat"),
+                                testsupport::token("acc-1"), device, transport->sender()),
+        clock);
+    std::optional<AIOutcome<OpenRouterClient::Answer>> result;
+    summaries.summarize(meeting.id, std::nullopt, SummaryDetail::management, QStringLiteral("relay-model"),
+                        [&](auto outcome) { result.emplace(std::move(outcome)); });
+    testsupport::processEventsUntil([&] { return result.has_value(); }, 20000);
+    ASSERT_TRUE(result && result->ok()) << (result ? result->problem().description().toStdString() : "none");
+    EXPECT_EQ(result->value().model, QStringLiteral("relay-model"));
+    EXPECT_EQ(database->meeting(meeting.id)->summaryMarkdown, QStringLiteral("## Kurzfassung\nKurz."));
+    EXPECT_EQ(database->meeting(meeting.id)->summaryDetail, QStringLiteral("management"));
+
+    QJsonArray chats;
+    for (const QJsonValue& entry : service->log())
+        if (entry.toObject().value("route").toString() == "v1/llm/chat") chats.append(entry);
+    ASSERT_EQ(chats.size(), 1);
+    EXPECT_EQ(chats.at(0).toObject().value("sig").toString(), "valid");
+    EXPECT_EQ(chats.at(0).toObject().value("headers").toObject().value("x-feature").toString(), "summary");
 }
