@@ -23,6 +23,7 @@ class LibraryModel;
 class MirrorWriter;
 class RecorderController;
 class SpeakerSeparation;
+class Summaries;
 class TranscriptionSettings;
 
 // The one place where the application's long-lived objects are built: each once, in a fixed order
@@ -53,6 +54,7 @@ public:
     FileImport& fileImport() const { return *fileImport_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
+    Summaries& summaries() const { return *summaries_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
 
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<audiocapture::RecordingStore> store_;
     std::unique_ptr<SpeakerSeparation> separation_;
+    std::unique_ptr<Summaries> summaries_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;
