@@ -8,6 +8,7 @@
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/UsageBackfill.h"
 #include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
@@ -92,9 +93,18 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     //
     // Steps of subsystems still to come, each added here in its place when it exists:
     step(18);
-    // 18.-20. speaker separation, voice recognition, summaries; 21.-22. delivery centre and its
-    // first-summary hook; 23. remote MCP access; 24. the vocabulary hook; 25. the default summary
-    // template; 27. the shared dictionary; 29. the separation hooks; 30. the calendar lookup.
+    // 18. speaker separation: still to come.
+    step(19);
+    // 19. Voice recognition: its two settings and the profile summary; the on-device engine and the
+    // sound server are first reached when a meeting's voices are needed.
+    VoiceRecognition::Services voiceServices;
+    voiceServices.clock = &clock_;
+    voiceServices.defaults = defaults_;
+    voices_ = std::make_unique<VoiceRecognition>(database_, *store_, voiceServices);
+    step(20);
+    // 20. summaries; 21.-22. delivery centre and its first-summary hook; 23. remote MCP access;
+    // 24. the vocabulary hook; 25. the default summary template; 27. the shared dictionary; 29. the
+    // separation hooks; 30. the calendar lookup: still to come.
     //
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
