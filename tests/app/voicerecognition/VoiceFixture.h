@@ -66,13 +66,17 @@ protected:
         VoiceRecognition::Services services;
         services.printer = [this](const QString& file, std::vector<LocalSpeechEngine::Turn> turns,
                                   double minimum) {
+            if (beforeEngine) beforeEngine(started++);
             struct stat st {};
             const bool existed = ::stat(QFile::encodeName(file).constData(), &st) == 0;
             {
                 std::lock_guard lock(callsMutex);
                 calls.push_back({file, existed, static_cast<mode_t>(st.st_mode & 07777), turns, minimum});
             }
-            return engine->voicePrints(file, std::move(turns), minimum);
+            auto prints = engine->voicePrints(file, std::move(turns), minimum);
+            prints.waitForFinished();
+            ++returned;
+            return prints;
         };
         services.samplePlayer = samplePlayer;
         services.clock = &clock;
@@ -134,6 +138,10 @@ protected:
     std::mutex callsMutex;
     std::vector<PrintCall> calls;
     std::shared_ptr<QSettings> defaults;
+    // Runs on the preparation's thread before the engine is asked.
+    std::function<void(std::size_t call)> beforeEngine;
+    std::atomic<std::size_t> started{0};
+    std::atomic<int> returned{0};
     support::ManualClock clock;
     app::VoiceSamplePlayerFactory samplePlayer;
     std::unique_ptr<VoiceRecognition> voices;

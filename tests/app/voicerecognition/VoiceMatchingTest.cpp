@@ -1,5 +1,8 @@
 #include "VoiceFixture.h"
 
+#include <QScopeGuard>
+#include <QTest>
+
 namespace voicetest {
 namespace {
 
@@ -292,6 +295,41 @@ TEST_F(VoiceMatchingTest, PrintsOfReplacedSpeakersAreNotReused) {
     ASSERT_EQ(matches.size(), 1);
     EXPECT_TRUE(now.contains(matches.keys().first()));
     EXPECT_FALSE(voices.canLearn(id(100), id(500)));
+}
+
+TEST_F(VoiceMatchingTest, APreparationOvertakenBySeparationKeepsNothingOfTheOldSpeakers) {
+    profile(2, 0.9);
+    scripted::Gate gate;
+    beforeEngine = [&](std::size_t call) {
+        if (call == 0) gate.pass();
+    };
+    const auto release = qScopeGuard([&] { gate.open(); });
+    VoiceRecognition& voices = make();
+    voices.prepare(id(100));
+    gate.waitReached(); // the old speakers' turns are with the engine
+
+    using Turn = storage::AppDatabase::SpeakerTurn;
+    database->replaceMeetingTrack(
+        id(100), QStringLiteral("soniox"),
+        {Turn{.speaker = "1", .startMs = 0, .endMs = 10000, .text = "eins", .language = "de"},
+         Turn{.speaker = "2", .startMs = 10000, .endMs = 20000, .text = "zwei", .language = "de"}},
+        QStringLiteral("system"), std::nullopt);
+    bool done = false;
+    voices.afterSeparation(id(100), [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done && voices.state(id(100)) == VoiceRecognition::State::done(); }));
+    // Only now does the overtaken run come back.
+    gate.open();
+    ASSERT_TRUE(waitFor([&] { return returned == 2; }));
+    QTest::qWait(50);
+
+    QSet<QUuid> now;
+    for (const auto& span : database->speakerTurns(id(100), QStringLiteral("system")))
+        now.insert(span.speakerId);
+    const auto prints = voices.prints().value(id(100));
+    EXPECT_EQ(QSet<QUuid>(prints.keyBegin(), prints.keyEnd()), now);
+    const auto matches = voices.matches().value(id(100));
+    ASSERT_EQ(matches.size(), 1);
+    EXPECT_TRUE(now.contains(matches.keys().first()));
 }
 
 TEST(VoiceRecognitionLabel, WordsAndSymbols) {
