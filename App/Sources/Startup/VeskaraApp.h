@@ -22,6 +22,7 @@ class FileImport;
 class LibraryModel;
 class MirrorWriter;
 class RecorderController;
+class SpeakerSeparation;
 class TranscriptionSettings;
 class VoiceRecognition;
 
@@ -52,6 +53,7 @@ public:
     RecorderController& recorder() const { return *recorder_; }
     FileImport& fileImport() const { return *fileImport_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
+    SpeakerSeparation& separation() const { return *separation_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
     VoiceRecognition& voices() const { return *voices_; }
 
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<TranscriptionSettings> settings_;
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<audiocapture::RecordingStore> store_;
+    std::unique_ptr<SpeakerSeparation> separation_;
     std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
