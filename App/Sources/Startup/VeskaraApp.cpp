@@ -112,11 +112,15 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
     // then items of older summaries: startHousekeeping(), once the main window is on screen.
     step(29);
-    // 29. The separation hooks: the end of every full run, failed or not, leads on to the
-    // automatic summary (voice recognition's step comes in between once it exists).
+    // 29. The separation hooks: the end of every full run, failed or not, goes through voice
+    // recognition's own-voice step, which always ends, on to the automatic summary. A room pass the
+    // user started goes through the same step.
     separation_->onFinished = [this](const QUuid& meetingId) {
-        if (recorder_ && recorder_->summaries) recorder_->summaries->runAfterMeeting(meetingId);
+        voices_->afterSeparation(meetingId, [this, meetingId] {
+            if (recorder_ && recorder_->summaries) recorder_->summaries->runAfterMeeting(meetingId);
+        });
     };
+    separation_->onRoomFinished = [this](const QUuid& meetingId) { voices_->afterSeparation(meetingId, [] {}); };
     step(31);
     // 31. The recording controller: on the fallback it finds no interrupted sessions to register
     // against a library that cannot hold them.
