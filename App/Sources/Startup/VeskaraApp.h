@@ -25,6 +25,7 @@ class RecorderController;
 class SpeakerSeparation;
 class Summaries;
 class TranscriptionSettings;
+class VoiceRecognition;
 
 // The one place where the application's long-lived objects are built: each once, in a fixed order
 // (the numbered steps of the constructor), handed what it needs as constructor arguments and
@@ -56,6 +57,7 @@ public:
     SpeakerSeparation& separation() const { return *separation_; }
     Summaries& summaries() const { return *summaries_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
+    VoiceRecognition& voices() const { return *voices_; }
 
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
     // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<audiocapture::RecordingStore> store_;
     std::unique_ptr<SpeakerSeparation> separation_;
     std::unique_ptr<Summaries> summaries_;
+    std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;

@@ -544,3 +544,35 @@ TEST_F(SpeakerSeparationTest, TemporaryAudioLivesInThePrivateFolderUnderNamesOfI
 
 } // namespace
 } // namespace septest
+
+namespace septest {
+namespace {
+
+TEST_F(SeparationTest, ViewsReadTheStatesAndAnEqualMapNotifiesNobody) {
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+    int notified = 0;
+    QObject::connect(&separation(), &SpeakerSeparation::statesChanged, [&] { ++notified; });
+    const QHash<QUuid, State> states{{a, State::running("Soniox wird vorbereitet …")},
+                                     {b, State::failed("Kein API-Key für Soniox.")}};
+    separation().setStates(states);
+    EXPECT_EQ(notified, 1);
+    separation().setStates(QHash<QUuid, State>(states));
+    EXPECT_EQ(notified, 1);
+
+    const QString ta = a.toString(QUuid::WithoutBraces), tb = b.toString(QUuid::WithoutBraces);
+    EXPECT_EQ(separation().stateKind(ta), "running");
+    EXPECT_EQ(separation().stateText(ta), "Soniox wird vorbereitet …");
+    EXPECT_TRUE(separation().running(ta));
+    EXPECT_EQ(separation().stateKind(tb), "failed");
+    EXPECT_FALSE(separation().running(tb));
+    EXPECT_EQ(separation().stateKind(QUuid::createUuid().toString()), "");
+    // Running is the case, whatever the text.
+    separation().setStates({{a, State::running("")}});
+    EXPECT_TRUE(separation().isRunning(a));
+    EXPECT_FALSE(separation().isRunning(b));
+    EXPECT_EQ(notified, 2);
+}
+
+} // namespace
+} // namespace septest
