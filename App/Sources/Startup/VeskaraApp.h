@@ -23,7 +23,9 @@ class LibraryModel;
 class MirrorWriter;
 class RecorderController;
 class SpeakerSeparation;
+class Summaries;
 class TranscriptionSettings;
+class VoiceRecognition;
 
 // The one place where the application's long-lived objects are built: each once, in a fixed order
 // (the numbered steps of the constructor), handed what it needs as constructor arguments and
@@ -53,7 +55,9 @@ public:
     FileImport& fileImport() const { return *fileImport_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
+    Summaries& summaries() const { return *summaries_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
+    VoiceRecognition& voices() const { return *voices_; }
 
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
     // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
@@ -76,6 +80,8 @@ private:
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<audiocapture::RecordingStore> store_;
     std::unique_ptr<SpeakerSeparation> separation_;
+    std::unique_ptr<Summaries> summaries_;
+    std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;
