@@ -125,10 +125,11 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
             if (recorder_ && recorder_->summaries) recorder_->summaries->runAfterMeeting(meetingId);
         });
     };
-    // A room pass goes through the same step; its new voices change the speakers a stored summary
-    // names.
+    // A new pass over the room's voices changes the speakers a stored summary names.
     separation_->onRoomFinished = [this](const QUuid& meetingId) {
-        voices_->afterSeparation(meetingId, [this, meetingId] { summaries_->speakersChanged(meetingId); });
+        voices_->afterSeparation(meetingId, [summaries = summaries_.get(), meetingId] {
+            summaries->speakersChanged(meetingId);
+        });
     };
     step(31);
     // 31. The recording controller: on the fallback it finds no interrupted sessions to register

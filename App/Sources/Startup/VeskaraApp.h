@@ -80,8 +80,8 @@ private:
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<audiocapture::RecordingStore> store_;
     std::unique_ptr<SpeakerSeparation> separation_;
-    std::unique_ptr<Summaries> summaries_;
     std::unique_ptr<VoiceRecognition> voices_;
+    std::unique_ptr<Summaries> summaries_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;

@@ -1,5 +1,6 @@
 #include "App/Sources/Startup/AppModel.h"
 
+#include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/RecorderController.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/VeskaraApp.h"
@@ -131,6 +132,8 @@ TEST_F(FallbackTest, TheRecorderReachesSeparationWhoseEndLeadsOnToTheSummary) {
     ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
     storage::AppSettings::setUp();
     struct Steps : app::Summaries {
+        explicit Steps(const app::VeskaraApp& veskara)
+            : Summaries(veskara.database(), veskara.mirror(), veskara.settings(), nullptr) {}
         void runAfterMeeting(const QUuid& id) override { ran.append(id); }
         QList<QUuid> ran;
     };
@@ -143,11 +146,13 @@ TEST_F(FallbackTest, TheRecorderReachesSeparationWhoseEndLeadsOnToTheSummary) {
         // Nothing to separate in a library that lives in memory only.
         EXPECT_EQ(veskara.recorder().separation,
                   fallback ? nullptr : static_cast<app::AfterMeetingSeparation*>(&veskara.separation()));
-        Steps steps;
+        Steps steps(veskara);
         veskara.recorder().summaries = &steps;
         const QUuid id = QUuid::createUuid();
         ASSERT_TRUE(veskara.separation().onFinished);
         veskara.separation().onFinished(id);
+        // Voice recognition's own-voice step comes in between.
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return !steps.ran.isEmpty(); }));
         EXPECT_EQ(steps.ran, QList<QUuid>{id});
         veskara.recorder().summaries = nullptr;
         const QFuture<void> keys = veskara.settings().keysLoading();
