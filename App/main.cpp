@@ -2,6 +2,7 @@
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/MeetingSections/MeetingSectionsServices.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LinkChannel.h"
@@ -48,6 +49,7 @@ Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 
 namespace {
 
@@ -172,6 +174,9 @@ int main(int argc, char** argv) {
                     QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TrashPage.qml")));
     // The page of a stored meeting.
     app::MeetingPageServices::install({veskara.database(), &veskara.mirror(), &support::Clock::system()});
+    // Its tasks, participants and quality sections.
+    app::MeetingSectionsServices::install(
+        {veskara.database(), &veskara.library(), &undoStack, &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
     keltoui::SettingsPanes::shared().addSection(
         keltoui::SettingsArea::library,

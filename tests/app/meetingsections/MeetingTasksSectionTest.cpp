@@ -1,5 +1,5 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "App/Sources/MeetingSections/MeetingTasksSection.h"
+#include "App/Sources/MeetingSections/MeetingTasksState.h"
 #include "Sql/Record.h"
 #include "ViewsLibrary.h"
 
@@ -20,10 +20,10 @@ struct Fixture {
     ViewsLibrary library{false};
     QString meeting = library.addMeeting("Planung", 0);
     app::LibraryModel model{library.database, library.clock};
-    std::unique_ptr<app::MeetingTasksSection> section;
+    std::unique_ptr<app::MeetingTasksState> section;
 
     void open() {
-        section = std::make_unique<app::MeetingTasksSection>(library.database, &model, &library.undo, library.clock);
+        section = std::make_unique<app::MeetingTasksState>(library.database, &model, &library.undo, library.clock);
         section->setMeetingIdText(meeting);
         deliver();
     }
@@ -40,7 +40,7 @@ struct Fixture {
 
 } // namespace
 
-TEST(MeetingTasksSection, CountsOpenTasksAndFollowsEveryChange) {
+TEST(MeetingTasksState, CountsOpenTasksAndFollowsEveryChange) {
     Fixture f;
     f.open();
     EXPECT_FALSE(f.section->hasTasks());
@@ -60,7 +60,7 @@ TEST(MeetingTasksSection, CountsOpenTasksAndFollowsEveryChange) {
     EXPECT_TRUE(f.stored(a).done);
 }
 
-TEST(MeetingTasksSection, AddStoresTheTypedTextWithPersonAndDate) {
+TEST(MeetingTasksState, AddStoresTheTypedTextWithPersonAndDate) {
     Fixture f;
     const QString anna = f.library.addContact("Anna");
     f.library.addContact("Ben");
@@ -86,7 +86,7 @@ TEST(MeetingTasksSection, AddStoresTheTypedTextWithPersonAndDate) {
     EXPECT_EQ(f.role(0, app::TaskLineModel::DueChipRole).toString(), "");
 }
 
-TEST(MeetingTasksSection, EditingASummaryTaskMakesItManual) {
+TEST(MeetingTasksState, EditingASummaryTaskMakesItManual) {
     Fixture f;
     const QString id = f.library.addTask(f.meeting, "Angebot schicken", {}, -5000, false, "summary");
     f.open();
@@ -99,7 +99,7 @@ TEST(MeetingTasksSection, EditingASummaryTaskMakesItManual) {
     EXPECT_EQ(f.role(0, app::TaskLineModel::SourceRole).toString(), "von Hand");
 }
 
-TEST(MeetingTasksSection, ChoosingADateWritesItIntoTheText) {
+TEST(MeetingTasksState, ChoosingADateWritesItIntoTheText) {
     Fixture f;
     const QString id = f.library.addTask(f.meeting, "Bericht schreiben", {}, -5000, false, "summary");
     f.open();
@@ -115,7 +115,7 @@ TEST(MeetingTasksSection, ChoosingADateWritesItIntoTheText) {
 
 // The store derives notes tasks from the notes; a due date goes into the task's own note line,
 // never into an earlier line that merely contains the same words.
-TEST(MeetingTasksSection, DueDateOfANotesTaskRewritesExactlyItsLine) {
+TEST(MeetingTasksState, DueDateOfANotesTaskRewritesExactlyItsLine) {
     Fixture f;
     f.library.database->updateNotes("Bericht an Ben ist fast fertig\n- [ ] Bericht\nTODO: Folien", QUuid(f.meeting));
     f.open();
@@ -132,7 +132,7 @@ TEST(MeetingTasksSection, DueDateOfANotesTaskRewritesExactlyItsLine) {
     EXPECT_TRUE(texts.contains("Bericht bis Di, 17.03.")) << qPrintable(texts.join(" | "));
 }
 
-TEST(MeetingTasksSection, DeletingCanBeUndone) {
+TEST(MeetingTasksState, DeletingCanBeUndone) {
     Fixture f;
     const QString id = f.library.addTask(f.meeting, "Angebot schicken", {}, -5000, false, "manual");
     f.open();
@@ -146,7 +146,7 @@ TEST(MeetingTasksSection, DeletingCanBeUndone) {
     EXPECT_EQ(f.section->tasks()[0].text, "Angebot schicken");
 }
 
-TEST(MeetingTasksSection, LinksAndChipsGoThroughTheApplication) {
+TEST(MeetingTasksState, LinksAndChipsGoThroughTheApplication) {
     Fixture f;
     const QString anna = f.library.addContact("Anna");
     const QString id = f.library.addTask(f.meeting, "Bericht", anna, -1, false, "manual");

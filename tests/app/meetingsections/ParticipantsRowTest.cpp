@@ -1,5 +1,5 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "App/Sources/MeetingSections/ParticipantsRow.h"
+#include "App/Sources/MeetingSections/ParticipantsRowState.h"
 #include "ViewsLibrary.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,7 @@ struct Fixture {
     ViewsLibrary library{false};
     QString meeting = library.addMeeting("Planung", 0);
     app::LibraryModel model{library.database, library.clock};
-    app::ParticipantsRow row{library.database, &model, library.clock};
+    app::ParticipantsRowState row{library.database, &model, library.clock};
 
     QString person(const QString& name) {
         const QString id = library.addContact(name);
@@ -42,7 +42,7 @@ struct Fixture {
 
 } // namespace
 
-TEST(ParticipantsRow, NamesTheParticipantsSeparatedByCommas) {
+TEST(ParticipantsRowState, NamesTheParticipantsSeparatedByCommas) {
     Fixture f;
     f.reload();
     EXPECT_EQ(f.row.lead(), "Teilnehmende");
@@ -58,7 +58,7 @@ TEST(ParticipantsRow, NamesTheParticipantsSeparatedByCommas) {
     EXPECT_EQ(f.row.participants().last().toMap().value("tip").toString(), "Verlauf von Carla öffnen");
 }
 
-TEST(ParticipantsRow, PopoverListsNonParticipantsSelfFirstUpToEight) {
+TEST(ParticipantsRowState, PopoverListsNonParticipantsSelfFirstUpToEight) {
     Fixture f;
     f.library.addContact("Zoe", true);
     for (const char* name : {"Hugo", "Ida", "Anna", "Ben", "Carla", "Dora", "Emil", "Fritz", "Gina"})
@@ -84,7 +84,7 @@ TEST(ParticipantsRow, PopoverListsNonParticipantsSelfFirstUpToEight) {
     EXPECT_TRUE(f.participantNames().contains("Ida"));
 }
 
-TEST(ParticipantsRow, TypedNamesAddKnownPeopleAndCreateOnlyNewOnes) {
+TEST(ParticipantsRowState, TypedNamesAddKnownPeopleAndCreateOnlyNewOnes) {
     struct Case {
         QString typed;
         bool canCreate;
@@ -113,7 +113,7 @@ TEST(ParticipantsRow, TypedNamesAddKnownPeopleAndCreateOnlyNewOnes) {
 
 // The person is a participant already, so the search leaves them out; typing their name (in any
 // letter case) must not make a second contact of that name.
-TEST(ParticipantsRow, ANameOfAParticipantNeverBecomesASecondContact) {
+TEST(ParticipantsRowState, ANameOfAParticipantNeverBecomesASecondContact) {
     Fixture f;
     f.participate(f.person("Anna Schmidt"));
     f.reload();
@@ -132,7 +132,7 @@ TEST(ParticipantsRow, ANameOfAParticipantNeverBecomesASecondContact) {
     }
 }
 
-TEST(ParticipantsRow, RemovesOnlyPeopleAddedByHandAndOpensThePeoplePage) {
+TEST(ParticipantsRowState, RemovesOnlyPeopleAddedByHandAndOpensThePeoplePage) {
     Fixture f;
     const QString anna = f.person("Anna");
     const QString ben = f.person("Ben");

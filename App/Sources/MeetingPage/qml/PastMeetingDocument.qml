@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import KeltoUI
 import Veskara.MeetingPage
+import Veskara.MeetingSections
 
 // The document column of a stored meeting: where it is filed, the editable title with its meta
 // line, participants, the interrupted notice, the tabs "Zusammenfassung", "Notizen", "Fragen" and
@@ -47,14 +48,8 @@ Item {
             color: Tokens.graphite
             topPadding: 4
         }
-        Text {
-            visible: doc.page.participants.length > 0
-            text: doc.page.participants.join(", ")
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: Tokens.ink
-            topPadding: 8
-        }
+        Item { width: 1; height: 6 }
+        ParticipantsRow { objectName: "participantsRow"; page: doc.page }
         Row {
             visible: doc.page.interrupted
             spacing: 8
@@ -142,16 +137,22 @@ Item {
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: errorLine.top; leftMargin: 44; rightMargin: 30 }
         visible: doc.tab === "summary"
         contentWidth: availableWidth
-        MarkdownView {
-            id: summaryView
-            objectName: "summaryView"
+        Column {
             width: parent.width
-            markdown: doc.page.visibleSummary
-            compact: true
-            editable: true
-            dateLinks: true
-            onLineEdited: (oldLine, newLine) => doc.page.replaceSummaryLine(oldLine, newLine)
-            function commitOpenLine() { if (editingIndex >= 0) commit(editingIndex) }
+            spacing: 14
+            MarkdownView {
+                id: summaryView
+                objectName: "summaryView"
+                width: parent.width
+                markdown: doc.page.visibleSummary
+                compact: true
+                editable: true
+                dateLinks: true
+                onLineEdited: (oldLine, newLine) => doc.page.replaceSummaryLine(oldLine, newLine)
+                function commitOpenLine() { if (editingIndex >= 0) commit(editingIndex) }
+            }
+            Rectangle { width: parent.width; height: 0.5; color: Tokens.line }
+            MeetingTasksSection { objectName: "summaryTasks"; width: parent.width; meetingId: doc.page.meetingId }
         }
     }
     Column {
@@ -171,6 +172,7 @@ Item {
             onTextChanged: if (doc.editor && text !== doc.editor.notes) doc.editor.notes = text
         }
         Rectangle { width: parent.width; height: 0.5; color: Tokens.line }
+        MeetingTasksSection { objectName: "notesTasks"; width: parent.width; meetingId: doc.page.meetingId }
     }
     Text {
         anchors { top: head.bottom; left: parent.left; leftMargin: 44 }

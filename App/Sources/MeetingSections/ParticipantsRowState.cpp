@@ -1,4 +1,4 @@
-#include "App/Sources/MeetingSections/ParticipantsRow.h"
+#include "App/Sources/MeetingSections/ParticipantsRowState.h"
 
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MeetingPage/MarkdownView.h"
@@ -18,15 +18,15 @@ QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
 bool sameName(const QString& a, const QString& b) { return storage::LibraryCollation::compare(a, b) == 0; }
 } // namespace
 
-ParticipantsRow::ParticipantsRow(QObject* parent)
-    : ParticipantsRow(MeetingSectionsServices::installed().database, MeetingSectionsServices::installed().library,
+ParticipantsRowState::ParticipantsRowState(QObject* parent)
+    : ParticipantsRowState(MeetingSectionsServices::installed().database, MeetingSectionsServices::installed().library,
                       *MeetingSectionsServices::installed().clock, parent) {}
 
-ParticipantsRow::ParticipantsRow(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library,
+ParticipantsRowState::ParticipantsRowState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library,
                                  support::Clock& clock, QObject* parent)
     : QObject(parent), database_(std::move(database)), library_(library), clock_(&clock) {}
 
-void ParticipantsRow::setPage(MeetingPage* page) {
+void ParticipantsRowState::setPage(MeetingPage* page) {
     if (page == page_) return;
     if (page_) disconnect(page_, nullptr, this, nullptr);
     page_ = page;
@@ -38,19 +38,19 @@ void ParticipantsRow::setPage(MeetingPage* page) {
     emit pageChanged();
 }
 
-void ParticipantsRow::setDocument(const std::optional<storage::MeetingDocument>& document) {
+void ParticipantsRowState::setDocument(const std::optional<storage::MeetingDocument>& document) {
     document_ = document;
     emit documentChanged();
     refreshMatches();
 }
 
-QUuid ParticipantsRow::meetingId() const { return document_ ? document_->meeting.id : QUuid(); }
+QUuid ParticipantsRowState::meetingId() const { return document_ ? document_->meeting.id : QUuid(); }
 
-QString ParticipantsRow::lead() const {
+QString ParticipantsRowState::lead() const {
     return document_ && !document_->participants.isEmpty() ? ui("mit") : ui("Teilnehmende");
 }
 
-QVariantList ParticipantsRow::participants() const {
+QVariantList ParticipantsRowState::participants() const {
     QVariantList rows;
     if (!document_) return rows;
     const auto& people = document_->participants;
@@ -63,21 +63,21 @@ QVariantList ParticipantsRow::participants() const {
     return rows;
 }
 
-void ParticipantsRow::setAdding(bool adding) {
+void ParticipantsRowState::setAdding(bool adding) {
     if (adding == adding_) return;
     adding_ = adding;
     emit addingChanged();
     if (adding_) refreshMatches();
 }
 
-void ParticipantsRow::setQuery(const QString& query) {
+void ParticipantsRowState::setQuery(const QString& query) {
     if (query == query_) return;
     query_ = query;
     emit queryChanged();
     refreshMatches();
 }
 
-void ParticipantsRow::refreshMatches() {
+void ParticipantsRowState::refreshMatches() {
     found_.clear();
     if (database_) {
         try {
@@ -96,14 +96,14 @@ void ParticipantsRow::refreshMatches() {
     emit matchesChanged();
 }
 
-QVariantList ParticipantsRow::shownMatches() const {
+QVariantList ParticipantsRowState::shownMatches() const {
     QVariantList rows;
     for (qsizetype i = 0; i < matches_.size() && i < shownLimit; ++i)
         rows << QVariantMap{{"id", idText(matches_[i].id)}, {"name", matches_[i].name}};
     return rows;
 }
 
-bool ParticipantsRow::canCreate() const {
+bool ParticipantsRowState::canCreate() const {
     if (support::trimmedSpacesAndTabs(query_).isEmpty()) return false;
     // A participant of that name counts too: creating would only make a second contact.
     for (const storage::Contact& contact : found_)
@@ -111,16 +111,16 @@ bool ParticipantsRow::canCreate() const {
     return true;
 }
 
-QString ParticipantsRow::createTitle() const {
+QString ParticipantsRowState::createTitle() const {
     return QStringLiteral("„") + query_ + QStringLiteral("“ ") + ui("neu anlegen");
 }
 
-void ParticipantsRow::openPerson(const QString& contactId) {
+void ParticipantsRowState::openPerson(const QString& contactId) {
     const QUuid id(contactId);
     if (library_ && !id.isNull()) library_->open(QUrl(MarkdownView::personLink(id)));
 }
 
-void ParticipantsRow::remove(const QString& contactId) {
+void ParticipantsRowState::remove(const QString& contactId) {
     if (!database_ || meetingId().isNull()) return;
     try {
         database_->removeParticipant(QUuid(contactId), meetingId());
@@ -128,7 +128,7 @@ void ParticipantsRow::remove(const QString& contactId) {
     }
 }
 
-void ParticipantsRow::added(const QUuid& contactId) {
+void ParticipantsRowState::added(const QUuid& contactId) {
     if (database_ && !meetingId().isNull()) {
         try {
             database_->addParticipant(contactId, meetingId());
@@ -140,9 +140,9 @@ void ParticipantsRow::added(const QUuid& contactId) {
     setQuery(QString());
 }
 
-void ParticipantsRow::addContact(const QString& contactId) { added(QUuid(contactId)); }
+void ParticipantsRowState::addContact(const QString& contactId) { added(QUuid(contactId)); }
 
-void ParticipantsRow::addFromQuery() {
+void ParticipantsRowState::addFromQuery() {
     const QString name = support::trimmedSpacesAndTabs(query_);
     if (name.isEmpty() || !database_) return;
     // Every contact, participants included: a person already known under this name is added (or

@@ -1,4 +1,4 @@
-#include "App/Sources/MeetingSections/MeetingTasksSection.h"
+#include "App/Sources/MeetingSections/MeetingTasksState.h"
 
 #include "App/Sources/LibraryViews/MeetingFormat.h"
 #include "App/Sources/LibraryViews/TaskDeletion.h"
@@ -79,25 +79,25 @@ void TaskLineModel::set(const QList<storage::ActionItem>& tasks, const QList<sto
 
 // ---- the section ----
 
-MeetingTasksSection::MeetingTasksSection(QObject* parent)
-    : MeetingTasksSection(MeetingSectionsServices::installed().database, MeetingSectionsServices::installed().library,
+MeetingTasksState::MeetingTasksState(QObject* parent)
+    : MeetingTasksState(MeetingSectionsServices::installed().database, MeetingSectionsServices::installed().library,
                           MeetingSectionsServices::installed().undo, *MeetingSectionsServices::installed().clock,
                           parent) {}
 
-MeetingTasksSection::MeetingTasksSection(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library,
+MeetingTasksState::MeetingTasksState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library,
                                          QUndoStack* undo, support::Clock& clock, QObject* parent)
     : QObject(parent), database_(std::move(database)), library_(library), undo_(undo), clock_(&clock), lines_(this) {
     // Names and chips follow the people list.
-    if (library_) connect(library_, &LibraryModel::peopleChanged, this, &MeetingTasksSection::refresh);
+    if (library_) connect(library_, &LibraryModel::peopleChanged, this, &MeetingTasksState::refresh);
 }
 
-MeetingTasksSection::~MeetingTasksSection() = default;
+MeetingTasksState::~MeetingTasksState() = default;
 
-QString MeetingTasksSection::meetingIdText() const { return meetingId_.isNull() ? QString() : idText(meetingId_); }
+QString MeetingTasksState::meetingIdText() const { return meetingId_.isNull() ? QString() : idText(meetingId_); }
 
-void MeetingTasksSection::setMeetingIdText(const QString& id) { setMeetingId(QUuid(id)); }
+void MeetingTasksState::setMeetingIdText(const QString& id) { setMeetingId(QUuid(id)); }
 
-void MeetingTasksSection::setMeetingId(const QUuid& id) {
+void MeetingTasksState::setMeetingId(const QUuid& id) {
     if (id == meetingId_ && (observation_ || id.isNull())) return;
     meetingId_ = id;
     observation_.reset();
@@ -111,39 +111,39 @@ void MeetingTasksSection::setMeetingId(const QUuid& id) {
     emit meetingIdChanged();
 }
 
-QString MeetingTasksSection::openCount() const {
+QString MeetingTasksState::openCount() const {
     qsizetype open = 0;
     for (const storage::ActionItem& task : tasks())
         open += task.done ? 0 : 1;
     return QString::number(open) + QCoreApplication::translate("MeetingSections", " offen");
 }
 
-void MeetingTasksSection::setNewText(const QString& text) {
+void MeetingTasksState::setNewText(const QString& text) {
     if (text == newText_) return;
     newText_ = text;
     emit newTextChanged();
 }
 
-QList<storage::Contact> MeetingTasksSection::contacts() const {
+QList<storage::Contact> MeetingTasksState::contacts() const {
     if (library_) return library_->contacts();
     return {};
 }
 
-void MeetingTasksSection::deliver(const QList<storage::ActionItem>& tasks) {
+void MeetingTasksState::deliver(const QList<storage::ActionItem>& tasks) {
     lines_.set(tasks, contacts(), clock_->now());
     emit tasksChanged();
 }
 
-void MeetingTasksSection::refresh() { deliver(tasks()); }
+void MeetingTasksState::refresh() { deliver(tasks()); }
 
-std::optional<storage::ActionItem> MeetingTasksSection::task(const QString& taskId) const {
+std::optional<storage::ActionItem> MeetingTasksState::task(const QString& taskId) const {
     const QUuid id(taskId);
     for (const storage::ActionItem& task : tasks())
         if (task.id == id) return task;
     return std::nullopt;
 }
 
-void MeetingTasksSection::add() {
+void MeetingTasksState::add() {
     const std::optional<TaskLineRules::NewTask> typed = TaskLineRules::newTask(newText_, contacts(), clock_->now());
     if (!typed) return;
     if (database_ && !meetingId_.isNull()) {
@@ -156,7 +156,7 @@ void MeetingTasksSection::add() {
     setNewText(QString());
 }
 
-void MeetingTasksSection::toggle(const QString& taskId) {
+void MeetingTasksState::toggle(const QString& taskId) {
     const auto current = task(taskId);
     if (!current || !database_) return;
     try {
@@ -165,7 +165,7 @@ void MeetingTasksSection::toggle(const QString& taskId) {
     }
 }
 
-void MeetingTasksSection::commit(const QString& taskId, const QString& draft) {
+void MeetingTasksState::commit(const QString& taskId, const QString& draft) {
     const auto current = task(taskId);
     if (!current || !database_) return;
     const std::optional<QString> text = TaskLineRules::editedText(draft, current->text);
@@ -179,7 +179,7 @@ void MeetingTasksSection::commit(const QString& taskId, const QString& draft) {
     }
 }
 
-void MeetingTasksSection::setDue(const QString& taskId, const QDateTime& date) {
+void MeetingTasksState::setDue(const QString& taskId, const QDateTime& date) {
     const auto current = task(taskId);
     if (!current || !database_ || !date.isValid()) return;
     try {
@@ -202,27 +202,29 @@ void MeetingTasksSection::setDue(const QString& taskId, const QDateTime& date) {
     }
 }
 
-void MeetingTasksSection::remove(const QString& taskId) {
+void MeetingTasksState::remove(const QString& taskId) {
     const auto current = task(taskId);
     if (!current || !database_) return;
     TaskDeletion::remove({*current}, database_, undo_);
 }
 
-void MeetingTasksSection::showAssignee(const QString& taskId) {
+void MeetingTasksState::showAssignee(const QString& taskId) {
     const auto current = task(taskId);
     if (!current || !current->assigneeContactId || !library_) return;
     library_->open(QUrl(MarkdownView::personLink(*current->assigneeContactId)));
 }
 
-QString MeetingTasksSection::followLink(const QString& link) {
+QString MeetingTasksState::followLink(const QString& link) {
     if (MarkdownBlocks::dateNumber(link) >= 0) return QStringLiteral("date");
     if (library_ && library_->open(QUrl(link))) return QStringLiteral("handled");
     return QStringLiteral("discarded");
 }
 
-QDateTime MeetingTasksSection::pickerDate(const QString& taskId) const {
+QDateTime MeetingTasksState::pickerDate(const QString& taskId) const {
     const auto current = task(taskId);
     return current && current->dueDate ? *current->dueDate : clock_->now();
 }
+
+QString MeetingTasksState::day(const QDateTime& date) { return MeetingFormat::day(date); }
 
 } // namespace app

@@ -60,7 +60,7 @@ private:
 // database; the list follows through the observation. Database errors are dropped: the list then
 // shows the stored state. Reads the installed MeetingSectionsServices when made from QML. Main
 // thread only.
-class MeetingTasksSection : public QObject {
+class MeetingTasksState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString meetingId READ meetingIdText WRITE setMeetingIdText NOTIFY meetingIdChanged)
@@ -70,10 +70,10 @@ class MeetingTasksSection : public QObject {
     Q_PROPERTY(QString newText READ newText WRITE setNewText NOTIFY newTextChanged)
 
 public:
-    explicit MeetingTasksSection(QObject* parent = nullptr);
-    MeetingTasksSection(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library, QUndoStack* undo,
+    explicit MeetingTasksState(QObject* parent = nullptr);
+    MeetingTasksState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library, QUndoStack* undo,
                         support::Clock& clock, QObject* parent = nullptr);
-    ~MeetingTasksSection() override;
+    ~MeetingTasksState() override;
 
     QString meetingIdText() const;
     void setMeetingIdText(const QString& id);
@@ -106,6 +106,8 @@ public:
     Q_INVOKABLE QString followLink(const QString& link);
     // The picker's first day: the due date, else now.
     Q_INVOKABLE QDateTime pickerDate(const QString& taskId) const;
+    // The application's short day ("Di., 17.03.") for the picker's heading.
+    Q_INVOKABLE static QString day(const QDateTime& date);
 
 signals:
     void meetingIdChanged();

@@ -18,7 +18,7 @@ class LibraryModel;
 // page on a click, removal of a person added by hand, and the add popover's search, list and
 // "neu anlegen". The row keeps no list of its own: every change goes to the library and comes
 // back with the page's next document. Failures produce no message. Main thread only.
-class ParticipantsRow : public QObject {
+class ParticipantsRowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // The page whose document the row shows (followed on every new document).
@@ -36,8 +36,8 @@ class ParticipantsRow : public QObject {
 public:
     static constexpr int shownLimit = 8;
 
-    explicit ParticipantsRow(QObject* parent = nullptr);
-    ParticipantsRow(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library, support::Clock& clock,
+    explicit ParticipantsRowState(QObject* parent = nullptr);
+    ParticipantsRowState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library, support::Clock& clock,
                     QObject* parent = nullptr);
 
     MeetingPage* page() const { return page_; }
