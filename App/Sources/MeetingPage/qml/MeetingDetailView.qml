@@ -30,7 +30,7 @@ Rectangle {
     Component.onDestruction: meetingPage.leave()
     // The page's measured quality; its sheet is shown while a value is set.
     MeetingQualitySheet { id: qualitySheet; objectName: "qualitySheet" }
-    MeetingQualityView { quality: qualitySheet }
+    MeetingQualityView { quality: qualitySheet; anchors.centerIn: Overlay.overlay }
 
     Shortcut { sequence: "Alt+Ctrl+T"; onActivated: meetingPage.toggleTranscript() }
 

@@ -11,14 +11,13 @@ Popup {
     id: sheet
     required property MeetingQualitySheet quality
 
-    objectName: "qualitySheet"
+    objectName: "qualityView"
     visible: quality.presented
     modal: true
     focus: true
     width: 520
     height: 640
     padding: 24
-    anchors.centerIn: Overlay.overlay
     onClosed: quality.dismiss()
     background: Rectangle { color: Tokens.paper; radius: 10; border.width: 0.5; border.color: Tokens.line }
 
