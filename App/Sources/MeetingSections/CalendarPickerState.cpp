@@ -10,7 +10,8 @@ namespace app {
 CalendarPickerState::CalendarPickerState(QObject* parent)
     : CalendarPickerState(*MeetingSectionsServices::installed().clock, parent) {}
 
-CalendarPickerState::CalendarPickerState(support::Clock& clock, QObject* parent) : QObject(parent), clock_(&clock) {
+CalendarPickerState::CalendarPickerState(support::Clock& clock, QObject* parent)
+    : QObject(parent), clock_(&clock) {
     setDate(clock_->now());
 }
 
@@ -26,7 +27,9 @@ void CalendarPickerState::setDate(const QDateTime& date) {
     emit dateChanged();
 }
 
-QString CalendarPickerState::dayText() const { return MeetingFormat::day(date_); }
+QString CalendarPickerState::dayText() const {
+    return MeetingFormat::day(date_);
+}
 
 QString CalendarPickerState::monthTitle() const {
     return QLocale().standaloneMonthName(shown_.month()) + u' ' + QString::number(shown_.year());
@@ -46,6 +49,8 @@ void CalendarPickerState::showMonth(int step) {
     emit shownChanged();
 }
 
-void CalendarPickerState::today() { setDate(clock_->now()); }
+void CalendarPickerState::today() {
+    setDate(clock_->now());
+}
 
 } // namespace app

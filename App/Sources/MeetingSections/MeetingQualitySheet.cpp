@@ -34,7 +34,9 @@ QVariantList MeetingQualitySheet::sections() const {
     return result;
 }
 
-QString MeetingQualitySheet::report() const { return quality_ ? QualityTexts::report(*quality_) : QString(); }
+QString MeetingQualitySheet::report() const {
+    return quality_ ? QualityTexts::report(*quality_) : QString();
+}
 
 bool MeetingQualitySheet::measure(const QString& meetingId) {
     const QUuid id(meetingId);

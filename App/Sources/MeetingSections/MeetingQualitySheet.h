@@ -30,7 +30,8 @@ public:
     bool presented() const { return quality_.has_value(); }
     const std::optional<storage::MeetingQuality>& quality() const { return quality_; }
     // The value and the meeting's start (nothing while the page has no document).
-    void set(const std::optional<storage::MeetingQuality>& quality, const std::optional<QDateTime>& startedAt);
+    void set(const std::optional<storage::MeetingQuality>& quality,
+             const std::optional<QDateTime>& startedAt);
     QVariantList sections() const;
     QString report() const;
 

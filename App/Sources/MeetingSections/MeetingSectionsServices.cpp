@@ -9,8 +9,12 @@ MeetingSectionsServices& current() {
 }
 } // namespace
 
-void MeetingSectionsServices::install(const MeetingSectionsServices& services) { current() = services; }
+void MeetingSectionsServices::install(const MeetingSectionsServices& services) {
+    current() = services;
+}
 
-const MeetingSectionsServices& MeetingSectionsServices::installed() { return current(); }
+const MeetingSectionsServices& MeetingSectionsServices::installed() {
+    return current();
+}
 
 } // namespace app

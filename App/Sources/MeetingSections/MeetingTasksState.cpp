@@ -15,12 +15,16 @@
 namespace app {
 
 namespace {
-QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+QString idText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces);
+}
 } // namespace
 
 // ---- lines ----
 
-int TaskLineModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(tasks_.size()); }
+int TaskLineModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(tasks_.size());
+}
 
 QVariant TaskLineModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= tasks_.size()) return {};
@@ -41,7 +45,8 @@ QVariant TaskLineModel::data(const QModelIndex& index, int role) const {
     case AssigneeRole:
         return TaskLineRules::assigneeChip(task, contacts_);
     case DueChipRole:
-        return task.dueDate && !TaskLineRules::dateInText(task.text) ? MeetingFormat::day(*task.dueDate) : QString();
+        return task.dueDate && !TaskLineRules::dateInText(task.text) ? MeetingFormat::day(*task.dueDate)
+                                                                     : QString();
     case HasDueDateRole:
         return task.dueDate.has_value();
     case OverdueRole:
@@ -52,9 +57,9 @@ QVariant TaskLineModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> TaskLineModel::roleNames() const {
-    return {{IdRole, "taskId"},           {TextRole, "text"},         {RunsRole, "runs"},
-            {DoneRole, "done"},           {FromNotesRole, "fromNotes"}, {SourceRole, "source"},
-            {AssigneeRole, "assignee"},   {DueChipRole, "dueChip"},   {HasDueDateRole, "hasDueDate"},
+    return {{IdRole, "taskId"},         {TextRole, "text"},           {RunsRole, "runs"},
+            {DoneRole, "done"},         {FromNotesRole, "fromNotes"}, {SourceRole, "source"},
+            {AssigneeRole, "assignee"}, {DueChipRole, "dueChip"},     {HasDueDateRole, "hasDueDate"},
             {OverdueRole, "overdue"}};
 }
 
@@ -80,22 +85,27 @@ void TaskLineModel::set(const QList<storage::ActionItem>& tasks, const QList<sto
 // ---- the section ----
 
 MeetingTasksState::MeetingTasksState(QObject* parent)
-    : MeetingTasksState(MeetingSectionsServices::installed().database, MeetingSectionsServices::installed().library,
-                          MeetingSectionsServices::installed().undo, *MeetingSectionsServices::installed().clock,
-                          parent) {}
+    : MeetingTasksState(
+          MeetingSectionsServices::installed().database, MeetingSectionsServices::installed().library,
+          MeetingSectionsServices::installed().undo, *MeetingSectionsServices::installed().clock, parent) {}
 
 MeetingTasksState::MeetingTasksState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library,
-                                         QUndoStack* undo, support::Clock& clock, QObject* parent)
-    : QObject(parent), database_(std::move(database)), library_(library), undo_(undo), clock_(&clock), lines_(this) {
+                                     QUndoStack* undo, support::Clock& clock, QObject* parent)
+    : QObject(parent), database_(std::move(database)), library_(library), undo_(undo), clock_(&clock),
+      lines_(this) {
     // Names and chips follow the people list.
     if (library_) connect(library_, &LibraryModel::peopleChanged, this, &MeetingTasksState::refresh);
 }
 
 MeetingTasksState::~MeetingTasksState() = default;
 
-QString MeetingTasksState::meetingIdText() const { return meetingId_.isNull() ? QString() : idText(meetingId_); }
+QString MeetingTasksState::meetingIdText() const {
+    return meetingId_.isNull() ? QString() : idText(meetingId_);
+}
 
-void MeetingTasksState::setMeetingIdText(const QString& id) { setMeetingId(QUuid(id)); }
+void MeetingTasksState::setMeetingIdText(const QString& id) {
+    setMeetingId(QUuid(id));
+}
 
 void MeetingTasksState::setMeetingId(const QUuid& id) {
     if (id == meetingId_ && (observation_ || id.isNull())) return;
@@ -105,8 +115,8 @@ void MeetingTasksState::setMeetingId(const QUuid& id) {
     if (database_ && !meetingId_.isNull()) {
         // An error ends the observation quietly; the list keeps its last contents.
         observation_ = database_->observeTasks(
-            meetingId_, [this](const QList<storage::ActionItem>& tasks) { deliver(tasks); }, sql::Scheduler::on(this),
-            [](std::exception_ptr) {});
+            meetingId_, [this](const QList<storage::ActionItem>& tasks) { deliver(tasks); },
+            sql::Scheduler::on(this), [](std::exception_ptr) {});
     }
     emit meetingIdChanged();
 }
@@ -134,7 +144,9 @@ void MeetingTasksState::deliver(const QList<storage::ActionItem>& tasks) {
     emit tasksChanged();
 }
 
-void MeetingTasksState::refresh() { deliver(tasks()); }
+void MeetingTasksState::refresh() {
+    deliver(tasks());
+}
 
 std::optional<storage::ActionItem> MeetingTasksState::task(const QString& taskId) const {
     const QUuid id(taskId);
@@ -144,7 +156,8 @@ std::optional<storage::ActionItem> MeetingTasksState::task(const QString& taskId
 }
 
 void MeetingTasksState::add() {
-    const std::optional<TaskLineRules::NewTask> typed = TaskLineRules::newTask(newText_, contacts(), clock_->now());
+    const std::optional<TaskLineRules::NewTask> typed =
+        TaskLineRules::newTask(newText_, contacts(), clock_->now());
     if (!typed) return;
     if (database_ && !meetingId_.isNull()) {
         try {
@@ -172,7 +185,8 @@ void MeetingTasksState::commit(const QString& taskId, const QString& draft) {
     if (!text) return;
     storage::ActionItem edited = *current;
     edited.text = *text;
-    if (edited.source == storage::ActionItem::Source::summary) edited.source = storage::ActionItem::Source::manual;
+    if (edited.source == storage::ActionItem::Source::summary)
+        edited.source = storage::ActionItem::Source::manual;
     try {
         database_->updateTask(edited);
     } catch (const std::exception&) {
@@ -225,6 +239,8 @@ QDateTime MeetingTasksState::pickerDate(const QString& taskId) const {
     return current && current->dueDate ? *current->dueDate : clock_->now();
 }
 
-QString MeetingTasksState::day(const QDateTime& date) { return MeetingFormat::day(date); }
+QString MeetingTasksState::day(const QDateTime& date) {
+    return MeetingFormat::day(date);
+}
 
 } // namespace app

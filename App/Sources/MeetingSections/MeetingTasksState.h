@@ -29,8 +29,8 @@ class TaskLineModel : public QAbstractListModel {
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
-        TextRole,     // the displayed text of the marked task text
-        RunsRole,     // its styled runs and links
+        TextRole, // the displayed text of the marked task text
+        RunsRole, // its styled runs and links
         DoneRole,
         FromNotesRole,
         SourceRole,   // "aus der Zusammenfassung", "aus den Notizen", "von Hand"
@@ -46,7 +46,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Same ids in the same order keep the delegates (and their editing state); else a reset.
-    void set(const QList<storage::ActionItem>& tasks, const QList<storage::Contact>& contacts, const QDateTime& now);
+    void set(const QList<storage::ActionItem>& tasks, const QList<storage::Contact>& contacts,
+             const QDateTime& now);
     const QList<storage::ActionItem>& tasks() const { return tasks_; }
 
 private:
@@ -72,7 +73,7 @@ class MeetingTasksState : public QObject {
 public:
     explicit MeetingTasksState(QObject* parent = nullptr);
     MeetingTasksState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library, QUndoStack* undo,
-                        support::Clock& clock, QObject* parent = nullptr);
+                      support::Clock& clock, QObject* parent = nullptr);
     ~MeetingTasksState() override;
 
     QString meetingIdText() const;

@@ -13,17 +13,24 @@
 namespace app {
 
 namespace {
-QString ui(const char* text) { return QCoreApplication::translate("MeetingSections", text); }
-QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
-bool sameName(const QString& a, const QString& b) { return storage::LibraryCollation::compare(a, b) == 0; }
+QString ui(const char* text) {
+    return QCoreApplication::translate("MeetingSections", text);
+}
+QString idText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces);
+}
+bool sameName(const QString& a, const QString& b) {
+    return storage::LibraryCollation::compare(a, b) == 0;
+}
 } // namespace
 
 ParticipantsRowState::ParticipantsRowState(QObject* parent)
-    : ParticipantsRowState(MeetingSectionsServices::installed().database, MeetingSectionsServices::installed().library,
-                      *MeetingSectionsServices::installed().clock, parent) {}
+    : ParticipantsRowState(MeetingSectionsServices::installed().database,
+                           MeetingSectionsServices::installed().library,
+                           *MeetingSectionsServices::installed().clock, parent) {}
 
-ParticipantsRowState::ParticipantsRowState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library,
-                                 support::Clock& clock, QObject* parent)
+ParticipantsRowState::ParticipantsRowState(std::shared_ptr<storage::AppDatabase> database,
+                                           LibraryModel* library, support::Clock& clock, QObject* parent)
     : QObject(parent), database_(std::move(database)), library_(library), clock_(&clock) {}
 
 void ParticipantsRowState::setPage(MeetingPage* page) {
@@ -44,7 +51,9 @@ void ParticipantsRowState::setDocument(const std::optional<storage::MeetingDocum
     refreshMatches();
 }
 
-QUuid ParticipantsRowState::meetingId() const { return document_ ? document_->meeting.id : QUuid(); }
+QUuid ParticipantsRowState::meetingId() const {
+    return document_ ? document_->meeting.id : QUuid();
+}
 
 QString ParticipantsRowState::lead() const {
     return document_ && !document_->participants.isEmpty() ? ui("mit") : ui("Teilnehmende");
@@ -140,7 +149,9 @@ void ParticipantsRowState::added(const QUuid& contactId) {
     setQuery(QString());
 }
 
-void ParticipantsRowState::addContact(const QString& contactId) { added(QUuid(contactId)); }
+void ParticipantsRowState::addContact(const QString& contactId) {
+    added(QUuid(contactId));
+}
 
 void ParticipantsRowState::addFromQuery() {
     const QString name = support::trimmedSpacesAndTabs(query_);

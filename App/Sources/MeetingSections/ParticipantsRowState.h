@@ -37,8 +37,8 @@ public:
     static constexpr int shownLimit = 8;
 
     explicit ParticipantsRowState(QObject* parent = nullptr);
-    ParticipantsRowState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library, support::Clock& clock,
-                    QObject* parent = nullptr);
+    ParticipantsRowState(std::shared_ptr<storage::AppDatabase> database, LibraryModel* library,
+                         support::Clock& clock, QObject* parent = nullptr);
 
     MeetingPage* page() const { return page_; }
     void setPage(MeetingPage* page);

@@ -28,7 +28,8 @@ struct Section {
 QString startText(const storage::MeetingQuality& quality);
 QString endText(const storage::MeetingQuality& quality);
 // Seconds from the detection to the start (never below 0); nothing without both times.
-std::optional<qint64> detectToStart(const storage::MeetingQuality& quality, const std::optional<QDateTime>& startedAt);
+std::optional<qint64> detectToStart(const storage::MeetingQuality& quality,
+                                    const std::optional<QDateTime>& startedAt);
 QString liveGaps(const storage::MeetingQuality& quality);
 // Provider, hint, run length and failure joined by " · "; nothing without a provider.
 std::optional<QString> separation(const storage::MeetingQuality& quality);

@@ -10,16 +10,19 @@
 namespace app::TaskLineRules {
 
 namespace {
-QString ui(const char* text) { return QCoreApplication::translate("MeetingSections", text); }
+QString ui(const char* text) {
+    return QCoreApplication::translate("MeetingSections", text);
+}
 } // namespace
 
-std::optional<NewTask> newTask(const QString& typed, const QList<storage::Contact>& contacts, const QDateTime& now,
-                               const QTimeZone& zone) {
+std::optional<NewTask> newTask(const QString& typed, const QList<storage::Contact>& contacts,
+                               const QDateTime& now, const QTimeZone& zone) {
     NewTask task;
     task.text = support::trimmedSpacesAndTabs(typed);
     if (task.text.isEmpty()) return std::nullopt;
     // Later mentions and dates are part of the text only.
-    const QList<storage::MentionScanner::Match> mentions = storage::MentionScanner::matches(task.text, contacts);
+    const QList<storage::MentionScanner::Match> mentions =
+        storage::MentionScanner::matches(task.text, contacts);
     if (!mentions.isEmpty()) task.assignee = mentions.first().contactId;
     const QList<support::TextRange> dates = storage::dateRanges(task.text);
     if (!dates.isEmpty()) {
@@ -29,7 +32,8 @@ std::optional<NewTask> newTask(const QString& typed, const QList<storage::Contac
     return task;
 }
 
-std::optional<storage::Contact> assignee(const storage::ActionItem& task, const QList<storage::Contact>& contacts) {
+std::optional<storage::Contact> assignee(const storage::ActionItem& task,
+                                         const QList<storage::Contact>& contacts) {
     if (!task.assigneeContactId) return std::nullopt;
     for (const storage::Contact& contact : contacts)
         if (contact.id == *task.assigneeContactId) return contact;
@@ -44,7 +48,9 @@ QString assigneeChip(const storage::ActionItem& task, const QList<storage::Conta
     return u'@' + contact->name;
 }
 
-bool dateInText(const QString& text) { return !storage::dateRanges(text).isEmpty(); }
+bool dateInText(const QString& text) {
+    return !storage::dateRanges(text).isEmpty();
+}
 
 bool overdue(const storage::ActionItem& task, const QDateTime& now, const QTimeZone& zone) {
     if (task.done || !task.dueDate) return false;
@@ -79,14 +85,15 @@ QString withDueDate(const QString& text, const QDateTime& due, const QTimeZone& 
     return result.replace(dates.first().start, dates.first().length, written);
 }
 
-std::optional<QString> notesWithDueDate(const QString& notes, const storage::ActionItem& task, const QDateTime& due,
-                                        const QList<storage::Contact>& contacts, const QDateTime& reference,
-                                        const QTimeZone& zone) {
+std::optional<QString> notesWithDueDate(const QString& notes, const storage::ActionItem& task,
+                                        const QDateTime& due, const QList<storage::Contact>& contacts,
+                                        const QDateTime& reference, const QTimeZone& zone) {
     QStringList lines = notes.split(u'\n');
     // A line of another task, or plain prose, may well contain this task's text; only the line
     // the store derives this very task from is rewritten.
     auto yields = [&](const QString& line, bool sameDue) {
-        for (const storage::ActionItem& scanned : storage::NotesTaskScanner::tasks(line, contacts, reference, zone))
+        for (const storage::ActionItem& scanned :
+             storage::NotesTaskScanner::tasks(line, contacts, reference, zone))
             if (scanned.text == task.text && scanned.assigneeContactId == task.assigneeContactId &&
                 (!sameDue || scanned.dueDate == task.dueDate))
                 return true;

@@ -29,7 +29,8 @@ std::optional<NewTask> newTask(const QString& typed, const QList<storage::Contac
                                const QDateTime& now, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 // The task's assignee among `contacts`; nothing without an assignee or when no contact has the id.
-std::optional<storage::Contact> assignee(const storage::ActionItem& task, const QList<storage::Contact>& contacts);
+std::optional<storage::Contact> assignee(const storage::ActionItem& task,
+                                         const QList<storage::Contact>& contacts);
 // The assignee chip's title ("@" and the name): empty without a contact, and when the text
 // mentions the contact already.
 QString assigneeChip(const storage::ActionItem& task, const QList<storage::Contact>& contacts);
@@ -48,14 +49,16 @@ std::optional<QString> editedText(const QString& draft, const QString& current);
 // `text` with the chosen day written in: the first date expression replaced by the short German
 // form of `due` ("Di, 17.03."), or " bis " and that form appended when there is none. The written
 // form is itself one expression, so choosing again replaces it.
-QString withDueDate(const QString& text, const QDateTime& due, const QTimeZone& zone = QTimeZone::systemTimeZone());
+QString withDueDate(const QString& text, const QDateTime& due,
+                    const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 // The notes with the due date written into the one line that the task (source notes) was taken
 // from: the line whose own scan (contacts and `reference`, the meeting's start, as the store
 // derives notes tasks) yields a task of that text and assignee, the one with the same due date
 // first; only the task text at the end of that line changes. Nothing when no line yields the task.
-std::optional<QString> notesWithDueDate(const QString& notes, const storage::ActionItem& task, const QDateTime& due,
-                                        const QList<storage::Contact>& contacts, const QDateTime& reference,
+std::optional<QString> notesWithDueDate(const QString& notes, const storage::ActionItem& task,
+                                        const QDateTime& due, const QList<storage::Contact>& contacts,
+                                        const QDateTime& reference,
                                         const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 } // namespace TaskLineRules

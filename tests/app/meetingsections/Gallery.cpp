@@ -39,9 +39,12 @@ int main(int argc, char** argv) {
     library.addContact(QStringLiteral("Jana Albers"));
     library.participate(anna, meeting);
     library.participate(ben, meeting);
-    library.addTask(meeting, QStringLiteral("**Angebot** an den Kunden schicken"), anna, -2, false, QStringLiteral("summary"));
-    library.addTask(meeting, QStringLiteral("@Ben Okafor klärt das Budget bis 12.3."), ben, 2, false, QStringLiteral("manual"));
-    library.addTask(meeting, QStringLiteral("Folien für den Workshop bauen"), {}, 6, false, QStringLiteral("manual"));
+    library.addTask(meeting, QStringLiteral("**Angebot** an den Kunden schicken"), anna, -2, false,
+                    QStringLiteral("summary"));
+    library.addTask(meeting, QStringLiteral("@Ben Okafor klärt das Budget bis 12.3."), ben, 2, false,
+                    QStringLiteral("manual"));
+    library.addTask(meeting, QStringLiteral("Folien für den Workshop bauen"), {}, 6, false,
+                    QStringLiteral("manual"));
     library.addTask(meeting, QStringLiteral("Raum buchen"), {}, -5000, true, QStringLiteral("manual"));
     library.setNotes(meeting, QStringLiteral("Notizen\n- [ ] Protokoll verschicken"));
     library.addDiagnostics(meeting);
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
     view.rootContext()->setContextProperty(QStringLiteral("galleryMeeting"), meeting);
     view.setSource(QUrl(QStringLiteral("qrc:/meetingsections-gallery/Gallery.qml")));
     if (view.status() != QQuickView::Ready) {
-        for (const auto& error : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        for (const auto& error : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
         return 1;
     }
     view.show();

@@ -23,19 +23,19 @@ struct Fixture {
     std::unique_ptr<app::MeetingTasksState> section;
 
     void open() {
-        section = std::make_unique<app::MeetingTasksState>(library.database, &model, &library.undo, library.clock);
+        section =
+            std::make_unique<app::MeetingTasksState>(library.database, &model, &library.undo, library.clock);
         section->setMeetingIdText(meeting);
         deliver();
     }
     storage::ActionItem stored(const QString& id) {
         return library.database->writer().read([&](sql::Connection& db) {
-            return *sql::fetchOne<storage::ActionItem>(db, "SELECT * FROM actionItem WHERE id = ?", sql::args(QUuid(id)));
+            return *sql::fetchOne<storage::ActionItem>(db, "SELECT * FROM actionItem WHERE id = ?",
+                                                       sql::args(QUuid(id)));
         });
     }
     QString notes() { return library.database->meeting(QUuid(meeting))->notes; }
-    QVariant role(int row, int role) {
-        return section->lines()->data(section->lines()->index(row), role);
-    }
+    QVariant role(int row, int role) { return section->lines()->data(section->lines()->index(row), role); }
 };
 
 } // namespace
@@ -51,7 +51,8 @@ TEST(MeetingTasksState, CountsOpenTasksAndFollowsEveryChange) {
     ASSERT_EQ(f.section->tasks().size(), 3);
     EXPECT_EQ(f.section->openCount(), "1 offen");
     // Open before done, done ones by due date, undated last.
-    EXPECT_EQ(f.role(0, app::TaskLineModel::IdRole).toString(), f.section->tasks()[0].id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(f.role(0, app::TaskLineModel::IdRole).toString(),
+              f.section->tasks()[0].id.toString(QUuid::WithoutBraces));
     EXPECT_EQ(f.section->tasks()[0].text, "zwei");
     EXPECT_EQ(f.section->tasks()[2].text, "drei");
     f.section->toggle(f.section->tasks()[0].id.toString(QUuid::WithoutBraces));
@@ -117,18 +118,20 @@ TEST(MeetingTasksState, ChoosingADateWritesItIntoTheText) {
 // never into an earlier line that merely contains the same words.
 TEST(MeetingTasksState, DueDateOfANotesTaskRewritesExactlyItsLine) {
     Fixture f;
-    f.library.database->updateNotes("Bericht an Ben ist fast fertig\n- [ ] Bericht\nTODO: Folien", QUuid(f.meeting));
+    f.library.database->updateNotes("Bericht an Ben ist fast fertig\n- [ ] Bericht\nTODO: Folien",
+                                    QUuid(f.meeting));
     f.open();
     ASSERT_EQ(f.section->tasks().size(), 2);
-    const storage::ActionItem report = f.section->tasks()[0].text == "Bericht" ? f.section->tasks()[0]
-                                                                                : f.section->tasks()[1];
+    const storage::ActionItem report =
+        f.section->tasks()[0].text == "Bericht" ? f.section->tasks()[0] : f.section->tasks()[1];
     ASSERT_EQ(report.text, "Bericht");
     f.section->setDue(report.id.toString(QUuid::WithoutBraces),
                       QDateTime(QDate(2026, 3, 17), QTime(12, 0), QTimeZone("Europe/Berlin")));
     deliver();
     EXPECT_EQ(f.notes(), "Bericht an Ben ist fast fertig\n- [ ] Bericht bis Di, 17.03.\nTODO: Folien");
     QStringList texts;
-    for (const auto& t : f.section->tasks()) texts << t.text;
+    for (const auto& t : f.section->tasks())
+        texts << t.text;
     EXPECT_TRUE(texts.contains("Bericht bis Di, 17.03.")) << qPrintable(texts.join(" | "));
 }
 

@@ -19,23 +19,28 @@ struct Fixture {
         const QString id = library.addContact(name);
         return id;
     }
-    void participate(const QString& contactId) { library.database->addParticipant(QUuid(contactId), QUuid(meeting)); }
+    void participate(const QString& contactId) {
+        library.database->addParticipant(QUuid(contactId), QUuid(meeting));
+    }
     // What the page hands the row after every change.
     void reload() { row.setDocument(library.database->meetingDocument(QUuid(meeting))); }
     QStringList titles() {
         QStringList out;
-        for (const QVariant& p : row.participants()) out << p.toMap().value("title").toString();
+        for (const QVariant& p : row.participants())
+            out << p.toMap().value("title").toString();
         return out;
     }
     QStringList shown() {
         QStringList out;
-        for (const QVariant& m : row.shownMatches()) out << m.toMap().value("name").toString();
+        for (const QVariant& m : row.shownMatches())
+            out << m.toMap().value("name").toString();
         return out;
     }
     QStringList participantNames() {
         QStringList out;
         const auto document = library.database->meetingDocument(QUuid(meeting));
-        for (const auto& c : document->participants) out << c.name;
+        for (const auto& c : document->participants)
+            out << c.name;
         return out;
     }
 };
@@ -138,7 +143,8 @@ TEST(ParticipantsRowState, RemovesOnlyPeopleAddedByHandAndOpensThePeoplePage) {
     const QString ben = f.person("Ben");
     f.participate(anna);
     f.library.database->writer().write([&](sql::Connection& db) {
-        storage::AppDatabase::upsert(db, storage::Participant{QUuid(f.meeting), QUuid(ben), storage::Participant::Source::speaker});
+        storage::AppDatabase::upsert(
+            db, storage::Participant{QUuid(f.meeting), QUuid(ben), storage::Participant::Source::speaker});
     });
     f.reload();
     f.row.remove(anna);

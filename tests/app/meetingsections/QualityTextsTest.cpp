@@ -1,5 +1,6 @@
-#include "App/Sources/MeetingSections/MeetingQualitySheet.h"
 #include "App/Sources/MeetingSections/QualityTexts.h"
+
+#include "App/Sources/MeetingSections/MeetingQualitySheet.h"
 #include "Sql/Record.h"
 #include "ViewsLibrary.h"
 
@@ -53,11 +54,13 @@ TEST(QualityTexts, WithoutDiagnosticsNothingIsRecorded) {
     EXPECT_EQ(row(q, "Start"), "nicht erfasst");
     EXPECT_EQ(row(q, "Ende"), "nicht erfasst");
     EXPECT_EQ(row(q, "Live-Lücken"), "nicht erfasst");
-    for (const char* label : {"Erkannt bis Aufnahme", "Letzte Live-Ergebnisse", "Trennung", "Sprecher bestätigt nach"})
+    for (const char* label :
+         {"Erkannt bis Aufnahme", "Letzte Live-Ergebnisse", "Trennung", "Sprecher bestätigt nach"})
         EXPECT_EQ(row(q, label), "absent") << label;
     const QStringList lines = texts::report(q).split('\n');
     ASSERT_EQ(lines.size(), 7);
-    EXPECT_EQ(lines.mid(0, 3), (QStringList{"Start: nicht erfasst", "Ende: nicht erfasst", "Live-Lücken: nicht erfasst"}));
+    EXPECT_EQ(lines.mid(0, 3),
+              (QStringList{"Start: nicht erfasst", "Ende: nicht erfasst", "Live-Lücken: nicht erfasst"}));
 }
 
 TEST(QualityTexts, RowsFollowTheFigures) {
@@ -73,8 +76,10 @@ TEST(QualityTexts, RowsFollowTheFigures) {
         {d([](MeetingDiagnostics& m) { m.detectedAt = t0.addSecs(5); }), "Erkannt bis Aufnahme", "0 s"},
         {d([](MeetingDiagnostics& m) { m.detectedAt = t0; }), "Erkannt bis Aufnahme", "absent", std::nullopt},
         {d([](MeetingDiagnostics& m) { m.liveGapMs = 5000; }), "Live-Lücken", "keine"},
-        {d([](MeetingDiagnostics& m) { m.liveGapCount = 2, m.liveGapMs = 2999; }), "Live-Lücken", "2, zusammen 2 s"},
-        {d([](MeetingDiagnostics& m) { m.liveDropped = true; }), "Letzte Live-Ergebnisse", "zu spät, verworfen"},
+        {d([](MeetingDiagnostics& m) { m.liveGapCount = 2, m.liveGapMs = 2999; }), "Live-Lücken",
+         "2, zusammen 2 s"},
+        {d([](MeetingDiagnostics& m) { m.liveDropped = true; }), "Letzte Live-Ergebnisse",
+         "zu spät, verworfen"},
         {d([](MeetingDiagnostics& m) { m.startSource = MeetingDiagnostics::StartSource::switched; }), "Start",
          "per „Wechseln“"},
         {d([](MeetingDiagnostics& m) { m.startSource = MeetingDiagnostics::StartSource::hint; }), "Start",
@@ -114,7 +119,8 @@ TEST(QualityTexts, RowsFollowTheFigures) {
     EXPECT_EQ(texts::percent(0), 0);
     const auto sections = texts::sections(q, t0);
     QStringList titles;
-    for (const auto& s : sections) titles << s.title;
+    for (const auto& s : sections)
+        titles << s.title;
     EXPECT_EQ(titles, (QStringList{"Ablauf", "Mikrofon", "Meeting-Ton", "Sprecher", "Ergebnis"}));
     EXPECT_EQ(sections[2].rows.first().value, "00:59");
     q.tracks.clear();
@@ -130,17 +136,18 @@ TEST(QualityTexts, ReportHasExactlyTheAgreedLines) {
         m.liveDropped = true;
         m.separationProvider = "local";
     });
-    EXPECT_EQ(texts::report(q),
-              "Start: von Hand\n"
-              "Ende: von Hand\n"
-              "Live-Lücken: keine\n"
-              "mic: Audio 3725 s, gesprochen 900 s, 40 Abschnitte, längste Pause 75 s, über 30 s 3, längster 48 s, "
-              "Echo 0\n"
-              "system: Audio 59 s, gesprochen 50 s, 12 Abschnitte, längste Pause 10 s, über 30 s 0, längster 9 s, "
-              "Echo 1\n"
-              "Stimmen 3, Personen 2, Einladung 4, Wechsel 13 %, Überlappung 7 s, offen 1\n"
-              "Trennung: local\n"
-              "Zusammenfassung: nein, Aufgaben 5 (2 mit Person), Entscheidungen 3");
+    EXPECT_EQ(
+        texts::report(q),
+        "Start: von Hand\n"
+        "Ende: von Hand\n"
+        "Live-Lücken: keine\n"
+        "mic: Audio 3725 s, gesprochen 900 s, 40 Abschnitte, längste Pause 75 s, über 30 s 3, längster 48 s, "
+        "Echo 0\n"
+        "system: Audio 59 s, gesprochen 50 s, 12 Abschnitte, längste Pause 10 s, über 30 s 0, längster 9 s, "
+        "Echo 1\n"
+        "Stimmen 3, Personen 2, Einladung 4, Wechsel 13 %, Überlappung 7 s, offen 1\n"
+        "Trennung: local\n"
+        "Zusammenfassung: nein, Aufgaben 5 (2 mit Person), Entscheidungen 3");
 }
 
 // Nothing else in the application measures a meeting: the sheet does it for the open meeting,
@@ -156,7 +163,8 @@ TEST(MeetingQualitySheet, MeasuresTheMeetingAndCopiesTheReport) {
     ASSERT_TRUE(sheet.measure(meeting));
     EXPECT_TRUE(sheet.presented());
     EXPECT_EQ(*sheet.quality(), *MeetingQuality::measure(*library.database, QUuid(meeting)));
-    EXPECT_TRUE(sheet.report().endsWith("Zusammenfassung: nein, Aufgaben 1 (0 mit Person), Entscheidungen 0"));
+    EXPECT_TRUE(
+        sheet.report().endsWith("Zusammenfassung: nein, Aufgaben 1 (0 mit Person), Entscheidungen 0"));
     sheet.dismiss();
     EXPECT_FALSE(sheet.presented());
     EXPECT_TRUE(sheet.sections().isEmpty());

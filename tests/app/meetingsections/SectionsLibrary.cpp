@@ -35,18 +35,22 @@ QStringList SectionsLibrary::taskTexts(const QString& meetingId) const {
     QStringList texts;
     const auto tasks = views.database->writer().read(
         [&](sql::Connection& db) { return storage::AppDatabase::orderedTasks(QUuid(meetingId), db); });
-    for (const auto& task : tasks) texts << task.text;
+    for (const auto& task : tasks)
+        texts << task.text;
     return texts;
 }
 
 QStringList SectionsLibrary::participantNames(const QString& meetingId) const {
     QStringList names;
     const auto document = views.database->meetingDocument(QUuid(meetingId));
-    for (const auto& contact : document->participants) names << contact.name;
+    for (const auto& contact : document->participants)
+        names << contact.name;
     return names;
 }
 
-int SectionsLibrary::contactCount() const { return int(views.database->allContacts().size()); }
+int SectionsLibrary::contactCount() const {
+    return int(views.database->allContacts().size());
+}
 
 QString SectionsLibrary::selectedPerson() const {
     return model.selectedPerson() ? model.selectedPerson()->toString(QUuid::WithoutBraces) : QString();

@@ -19,9 +19,11 @@ public:
     app::LibraryModel model{views.database, views.clock};
 
     Q_INVOKABLE QString addMeeting(const QString& title) { return views.addMeeting(title, 0); }
-    Q_INVOKABLE QString addContact(const QString& name, bool isSelf = false) { return views.addContact(name, isSelf); }
-    Q_INVOKABLE QString addTask(const QString& meetingId, const QString& text, const QString& assignee, int dueInDays,
-                                bool done, const QString& source) {
+    Q_INVOKABLE QString addContact(const QString& name, bool isSelf = false) {
+        return views.addContact(name, isSelf);
+    }
+    Q_INVOKABLE QString addTask(const QString& meetingId, const QString& text, const QString& assignee,
+                                int dueInDays, bool done, const QString& source) {
         return views.addTask(meetingId, text, assignee, dueInDays, done, source);
     }
     Q_INVOKABLE void participate(const QString& contactId, const QString& meetingId);

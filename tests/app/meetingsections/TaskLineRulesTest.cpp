@@ -1,4 +1,5 @@
 #include "App/Sources/MeetingSections/TaskLineRules.h"
+
 #include "Storage/People/NotesTasks.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@ const QList<storage::Contact> people{contact("Anna Schmidt", 1), contact("Ben", 
 // Tuesday 10 March 2026, 09:00 in Berlin.
 const QDateTime now(QDate(2026, 3, 10), QTime(9, 0), berlin);
 
-QDateTime noon(int month, int day) { return QDateTime(QDate(2026, month, day), QTime(12, 0), berlin).toUTC(); }
+QDateTime noon(int month, int day) {
+    return QDateTime(QDate(2026, month, day), QTime(12, 0), berlin).toUTC();
+}
 
 storage::ActionItem task(const QString& text, std::optional<QUuid> assignee = {}) {
     storage::ActionItem t;
@@ -47,7 +50,8 @@ TEST(TaskLineRules, NewTaskKeepsTheTextAndReadsFirstMentionAndFirstDate) {
          people[0].id, noon(3, 12)},
         {"@Ben und @Anna Schmidt klären das morgen", "@Ben und @Anna Schmidt klären das morgen", people[1].id,
          noon(3, 11)},
-        {"@Carla prüft am 31.2. und am 4.4.", "@Carla prüft am 31.2. und am 4.4.", std::nullopt, std::nullopt},
+        {"@Carla prüft am 31.2. und am 4.4.", "@Carla prüft am 31.2. und am 4.4.", std::nullopt,
+         std::nullopt},
         {"Folien", "Folien", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -67,8 +71,9 @@ TEST(TaskLineRules, OverdueOnlyBeforeTodayAndOnlyWhileOpen) {
         bool overdue;
     };
     const QDateTime startOfToday(QDate(2026, 3, 10), QTime(0, 0), berlin);
-    for (const Case& c : {Case{startOfToday.addSecs(-1), false, true}, Case{startOfToday, false, false},
-                          Case{now.addSecs(3600), false, false}, Case{startOfToday.addDays(-3), true, false}}) {
+    for (const Case& c :
+         {Case{startOfToday.addSecs(-1), false, true}, Case{startOfToday, false, false},
+          Case{now.addSecs(3600), false, false}, Case{startOfToday.addDays(-3), true, false}}) {
         storage::ActionItem t = task("x");
         t.dueDate = c.due;
         t.done = c.done;
@@ -96,7 +101,8 @@ TEST(TaskLineRules, ChosenDateIsAppendedOnceAndThenReplaced) {
     const QString once = rules::withDueDate("Bericht schreiben", noon(3, 17), berlin);
     EXPECT_EQ(once, "Bericht schreiben bis Di, 17.03.");
     EXPECT_EQ(rules::withDueDate(once, noon(3, 20), berlin), "Bericht schreiben bis Fr, 20.03.");
-    EXPECT_EQ(rules::withDueDate("Bericht morgen an @Ben", noon(3, 17), berlin), "Bericht Di, 17.03. an @Ben");
+    EXPECT_EQ(rules::withDueDate("Bericht morgen an @Ben", noon(3, 17), berlin),
+              "Bericht Di, 17.03. an @Ben");
 }
 
 // Prose and another task's line contain the text too; only the task's own line changes.
@@ -124,5 +130,6 @@ TEST(TaskLineRules, DueDateRewritesOnlyTheTasksOwnNoteLine) {
     EXPECT_EQ(again[1].dueDate, noon(3, 17));
     EXPECT_EQ(again[0].text, "Bericht an Ben");
 
-    EXPECT_FALSE(rules::notesWithDueDate("nur Prosa mit Bericht", scanned[1], noon(3, 17), people, reference, berlin));
+    EXPECT_FALSE(
+        rules::notesWithDueDate("nur Prosa mit Bericht", scanned[1], noon(3, 17), people, reference, berlin));
 }
