@@ -50,6 +50,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 
 namespace {
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import KeltoUI
 import Veskara.MeetingPage
+import Veskara.AfterMeeting
 import Veskara.MeetingSections
 
 // The document column of a stored meeting: where it is filed, the editable title with its meta
@@ -11,10 +12,13 @@ Item {
     id: doc
     required property MeetingPage page
     property string tab: "summary"
+    // The summary editor of the stage is open.
+    property bool editingSummary: false
     readonly property MeetingEditor editor: page.editor
 
     function select(next) {
-        summaryView.commitOpenLine()
+        stage.commitOpenLine()
+        editingSummary = false
         tab = next
     }
 
@@ -98,7 +102,14 @@ Item {
             Row {
                 anchors.right: parent.right
                 spacing: 6
-                visible: doc.tab === "summary" && doc.page.hasSummary
+                visible: doc.tab === "summary" && doc.page.hasSummary && !doc.editingSummary
+            IconButton {
+                objectName: "editSummaryButton"
+                symbol: "pencil"
+                text: qsTr("Bearbeiten")
+                size: 24
+                onClicked: doc.editingSummary = true
+            }
             Text {
                 visible: doc.page.summaryEdited
                 text: qsTr("von dir bearbeitet")
@@ -140,19 +151,27 @@ Item {
         Column {
             width: parent.width
             spacing: 14
-            MarkdownView {
-                id: summaryView
-                objectName: "summaryView"
+            SummaryStage {
+                id: stage
+                objectName: "summaryStage"
                 width: parent.width
-                markdown: doc.page.visibleSummary
-                compact: true
-                editable: true
-                dateLinks: true
-                onLineEdited: (oldLine, newLine) => doc.page.replaceSummaryLine(oldLine, newLine)
-                function commitOpenLine() { if (editingIndex >= 0) commit(editingIndex) }
+                meetingId: doc.page.meetingId
+                editing: doc.editingSummary
+                onEditingChanged: doc.editingSummary = editing
+                onFocusRequested: segmentId => doc.page.focusTranscriptLine(segmentId)
+                Connections {
+                    target: doc.page
+                    function onDocumentChanged() { stage.model.refresh() }
+                }
             }
-            Rectangle { width: parent.width; height: 0.5; color: Tokens.line }
-            MeetingTasksSection { objectName: "summaryTasks"; width: parent.width; meetingId: doc.page.meetingId }
+            // Below the stage while its summary is not being edited: a hairline and the tasks.
+            Rectangle { visible: !doc.editingSummary; width: parent.width; height: 0.5; color: Tokens.line }
+            MeetingTasksSection {
+                objectName: "summaryTasks"
+                visible: !doc.editingSummary
+                width: parent.width
+                meetingId: doc.page.meetingId
+            }
         }
     }
     Column {
