@@ -3,6 +3,7 @@
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/MeetingSections/MeetingSectionsServices.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LinkChannel.h"
@@ -50,6 +51,7 @@ Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 
 namespace {
@@ -196,6 +198,9 @@ int main(int argc, char** argv) {
                          &app::AfterMeetingServices::changed);
         flow.contacts = [library = &veskara.library()] { return library->contacts(); };
     }
+    // Its tasks, participants and quality sections.
+    app::MeetingSectionsServices::install(
+        {veskara.database(), &veskara.library(), &undoStack, &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
     keltoui::SettingsPanes::shared().addSection(
         keltoui::SettingsArea::library,

@@ -41,13 +41,20 @@ void MarkedText::geometryChange(const QRectF& newGeometry, const QRectF& oldGeom
     if (newGeometry.width() != oldGeometry.width()) relayout();
 }
 
+void MarkedText::setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    relayout();
+    emit colorChanged();
+}
+
 void MarkedText::relayout() {
     const auto& tokens = keltoui::Tokens::shared();
     QList<QTextLayout::FormatRange> formats;
     for (const QVariant& value : runs_) {
         const QVariantMap run = value.toMap();
         QTextCharFormat f;
-        f.setForeground(tokens.ink());
+        f.setForeground(color_.isValid() ? color_ : tokens.ink());
         if (run.value("strong").toBool()) f.setFontWeight(QFont::Bold);
         if (run.value("emphasis").toBool()) f.setFontItalic(true);
         if (run.value("code").toBool()) f.setFontFamilies({keltoui::Fonts::typewriterFamily()});
@@ -110,7 +117,7 @@ QString MarkedText::linkAt(qreal x, qreal y) const {
 }
 
 void MarkedText::paint(QPainter* painter) {
-    painter->setPen(keltoui::Tokens::shared().ink());
+    painter->setPen(color_.isValid() ? color_ : keltoui::Tokens::shared().ink());
     layout_.draw(painter, QPointF(0, 0));
 }
 

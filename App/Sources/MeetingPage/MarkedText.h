@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QQuickPaintedItem>
 #include <QTextLayout>
@@ -17,6 +18,8 @@ class MarkedText : public QQuickPaintedItem {
     Q_PROPERTY(QVariantList runs READ runs WRITE setRuns NOTIFY runsChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(qreal lineSpacing MEMBER lineSpacing_ NOTIFY fontChanged)
+    // The plain text's colour; unset: ink.
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 
 public:
     explicit MarkedText(QQuickItem* parent = nullptr);
@@ -27,6 +30,8 @@ public:
     void setRuns(const QVariantList& runs);
     const QFont& font() const { return font_; }
     void setFont(const QFont& font);
+    QColor color() const { return color_; }
+    void setColor(const QColor& color);
 
     Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
     void paint(QPainter* painter) override;
@@ -35,6 +40,7 @@ signals:
     void textChanged();
     void runsChanged();
     void fontChanged();
+    void colorChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -46,6 +52,7 @@ private:
     QVariantList runs_;
     QFont font_;
     qreal lineSpacing_ = 0;
+    QColor color_;
     QTextLayout layout_;
 };
 

@@ -3,6 +3,7 @@
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/MeetingSections/MeetingSectionsServices.h"
 #include "Storage/Reports/MeetingExport.h"
 #include "storage/LibraryFixtures.h"
 
@@ -40,6 +41,7 @@ INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VAL
 )"));
         });
         app::MeetingPageServices::install({database_, mirror_.get(), &support::Clock::system()});
+        app::MeetingSectionsServices::install({database_, nullptr, nullptr, &support::Clock::system()});
         // The application's one trash, as the page finds it at start-up.
         trash_ = std::make_unique<app::Trash>(database_, audiocapture::RecordingStore(folder + QStringLiteral("/rec")),
                                               mirror_.get(), [](const QUuid&) {});

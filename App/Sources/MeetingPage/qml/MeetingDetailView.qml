@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import KeltoUI
 import Veskara.MeetingPage
+import Veskara.MeetingSections
 
 // The page of one stored meeting: a toolbar ("Teilen", "Mehr", "Transkript" with ⌥⌘T), then the
 // progress indicator, "Meeting nicht gefunden", or the document column beside the transcript
@@ -26,6 +27,9 @@ Rectangle {
         onContinueRequested: id => view.continueRequested(id)
     }
     Component.onDestruction: meetingPage.leave()
+    // The page's measured quality; its sheet is shown while a value is set.
+    MeetingQualitySheet { id: qualitySheet; objectName: "qualitySheet" }
+    MeetingQualityView { quality: qualitySheet; anchors.centerIn: Overlay.overlay }
 
     Shortcut { sequence: "Alt+Ctrl+T"; onActivated: meetingPage.toggleTranscript() }
 
@@ -60,6 +64,7 @@ Rectangle {
                 id: moreMenu
                 MenuItem { text: qsTr("Fortsetzen"); onTriggered: meetingPage.continueRecording() }
                 MenuItem { text: qsTr("In den Papierkorb"); onTriggered: meetingPage.moveToTrash() }
+                MenuItem { objectName: "qualityItem"; text: qsTr("Qualität …"); onTriggered: qualitySheet.measure(meetingPage.meetingId) }
             }
         }
         ToolButton {

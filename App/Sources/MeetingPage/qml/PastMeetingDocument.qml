@@ -3,6 +3,7 @@ import QtQuick.Controls
 import KeltoUI
 import Veskara.MeetingPage
 import Veskara.AfterMeeting
+import Veskara.MeetingSections
 
 // The document column of a stored meeting: where it is filed, the editable title with its meta
 // line, participants, the interrupted notice, the tabs "Zusammenfassung", "Notizen", "Fragen" and
@@ -51,14 +52,8 @@ Item {
             color: Tokens.graphite
             topPadding: 4
         }
-        Text {
-            visible: doc.page.participants.length > 0
-            text: doc.page.participants.join(", ")
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: Tokens.ink
-            topPadding: 8
-        }
+        Item { width: 1; height: 6 }
+        ParticipantsRow { objectName: "participantsRow"; page: doc.page }
         Row {
             visible: doc.page.interrupted
             spacing: 8
@@ -153,17 +148,29 @@ Item {
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: errorLine.top; leftMargin: 44; rightMargin: 30 }
         visible: doc.tab === "summary"
         contentWidth: availableWidth
-        SummaryStage {
-            id: stage
-            objectName: "summaryStage"
+        Column {
             width: parent.width
-            meetingId: doc.page.meetingId
-            editing: doc.editingSummary
-            onEditingChanged: doc.editingSummary = editing
-            onFocusRequested: segmentId => doc.page.focusTranscriptLine(segmentId)
-            Connections {
-                target: doc.page
-                function onDocumentChanged() { stage.model.refresh() }
+            spacing: 14
+            SummaryStage {
+                id: stage
+                objectName: "summaryStage"
+                width: parent.width
+                meetingId: doc.page.meetingId
+                editing: doc.editingSummary
+                onEditingChanged: doc.editingSummary = editing
+                onFocusRequested: segmentId => doc.page.focusTranscriptLine(segmentId)
+                Connections {
+                    target: doc.page
+                    function onDocumentChanged() { stage.model.refresh() }
+                }
+            }
+            // Below the stage while its summary is not being edited: a hairline and the tasks.
+            Rectangle { visible: !doc.editingSummary; width: parent.width; height: 0.5; color: Tokens.line }
+            MeetingTasksSection {
+                objectName: "summaryTasks"
+                visible: !doc.editingSummary
+                width: parent.width
+                meetingId: doc.page.meetingId
             }
         }
     }
@@ -184,6 +191,7 @@ Item {
             onTextChanged: if (doc.editor && text !== doc.editor.notes) doc.editor.notes = text
         }
         Rectangle { width: parent.width; height: 0.5; color: Tokens.line }
+        MeetingTasksSection { objectName: "notesTasks"; width: parent.width; meetingId: doc.page.meetingId }
     }
     Text {
         anchors { top: head.bottom; left: parent.left; leftMargin: 44 }

@@ -1,0 +1,226 @@
+import QtQuick
+import QtQuick.Controls
+import KeltoUI
+import Veskara.MeetingPage
+import Veskara.MeetingSections
+
+// One task of the meeting's tasks section: the done mark, the text (edited in place with a click,
+// except for tasks from the notes), the line of facts, the due-date button and the delete button
+// that shows under the pointer. The section does every write.
+Item {
+    id: line
+    required property MeetingTasksState section
+    required property string taskId
+    required property string text
+    required property var runs
+    required property bool done
+    required property bool fromNotes
+    required property string source
+    required property string assignee
+    required property string dueChip
+    required property bool hasDueDate
+    required property bool overdue
+
+    property bool hovering: hover.hovered
+    property bool pickingDate: false
+    property bool editing: false
+    property string draft
+    // The last pointer position over the line; the date popover opens there.
+    property point pointer: Qt.point(-1, -1)
+
+    width: parent ? parent.width : 400
+    implicitHeight: Math.max(body.implicitHeight, doneButton.implicitHeight)
+
+    function startEditing() {
+        if (fromNotes) return
+        draft = text
+        editing = true
+    }
+    function commit() {
+        if (!editing) return
+        editing = false
+        section.commit(taskId, draft)
+    }
+    function openPicker() {
+        picker.date = section.pickerDate(taskId)
+        pickingDate = true
+    }
+
+    HoverHandler {
+        id: hover
+        onPointChanged: if (!line.pickingDate) line.pointer = point.position
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: contextMenu.popup()
+    }
+
+    Text {
+        id: doneButton
+        objectName: "doneButton"
+        width: 18
+        text: " "
+        font.pixelSize: 14
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: line.done ? "checkmark.circle.fill" : "circle"
+            size: 15
+            color: line.done ? Tokens.graphite : Tokens.ink
+        }
+        MouseArea { anchors.fill: parent; anchors.margins: -3; onClicked: line.section.toggle(line.taskId) }
+        HoverTip { text: line.done ? qsTr("Als offen markieren") : qsTr("Als erledigt markieren") }
+    }
+
+    Column {
+        id: body
+        x: doneButton.width + 10
+        width: line.width - x - 8 - buttons.width
+        spacing: 3
+
+        TextArea {
+            id: editor
+            objectName: line.editing ? "taskEditor" : ""
+            visible: line.editing
+            width: parent.width
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            font.pixelSize: 14
+            color: Tokens.ink
+            padding: 0
+            background: null
+            text: line.editing ? line.draft : ""
+            onTextChanged: if (line.editing) line.draft = text
+            onVisibleChanged: if (visible) { TextInputGuard.allowFocus(); forceActiveFocus(); cursorPosition = length }
+            onActiveFocusChanged: if (!activeFocus && line.editing) line.commit()
+            Keys.onReturnPressed: line.commit()
+            Keys.onEnterPressed: line.commit()
+            Keys.onEscapePressed: line.editing = false
+        }
+        MarkedText {
+            id: marked
+            objectName: "taskText"
+            visible: !line.editing
+            width: parent.width
+            height: implicitHeight
+            text: line.text
+            runs: line.runs
+            color: line.done ? Tokens.graphite : Tokens.ink
+            font: Qt.font({ pixelSize: 14, strikeout: line.done })
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: marked.linkAt(mouseX, mouseY) !== "" || !line.fromNotes ? Qt.PointingHandCursor : Qt.ArrowCursor
+                hoverEnabled: true
+                onClicked: mouse => {
+                    const link = marked.linkAt(mouse.x, mouse.y)
+                    if (link === "") { line.startEditing(); return }
+                    if (line.section.followLink(link) === "date") line.openPicker()
+                }
+            }
+        }
+        Row {
+            objectName: "facts"
+            spacing: 6
+            Text {
+                objectName: "assigneeChip"
+                visible: line.assignee.length > 0
+                text: line.assignee
+                textFormat: Text.PlainText
+                font.family: Fonts.typewriterFamily
+                font.pixelSize: 11
+                color: Tokens.ink
+                leftPadding: 4; rightPadding: 4
+                Rectangle { anchors.fill: parent; z: -1; radius: 3; color: Tokens.withAlpha(Tokens.ribbon, 0.18) }
+                MouseArea { anchors.fill: parent; onClicked: line.section.showAssignee(line.taskId) }
+            }
+            Text {
+                objectName: "dueChip"
+                visible: line.dueChip.length > 0
+                text: line.dueChip
+                textFormat: Text.PlainText
+                font.family: Fonts.typewriterFamily
+                font.pixelSize: 11
+                color: Tokens.ink
+                leftPadding: 4; rightPadding: 4
+                Rectangle { anchors.fill: parent; z: -1; radius: 3; color: Tokens.withAlpha(Tokens.graphite, 0.18) }
+                MouseArea { anchors.fill: parent; onClicked: line.openPicker() }
+                HoverTip { text: qsTr("Frist ändern") }
+            }
+            Text {
+                objectName: "overdue"
+                visible: line.overdue
+                text: qsTr("überfällig")
+                textFormat: Text.PlainText
+                font.family: Fonts.typewriterFamily
+                font.pixelSize: 11
+                color: Tokens.ribbon
+            }
+            Text {
+                objectName: "source"
+                text: line.source
+                textFormat: Text.PlainText
+                font.family: Fonts.typewriterFamily
+                font.pixelSize: 11
+                color: Tokens.graphite
+            }
+        }
+    }
+
+    Row {
+        id: buttons
+        anchors.right: parent.right
+        spacing: 4
+        IconButton {
+            objectName: "dateButton"
+            visible: !line.hasDueDate
+            symbol: "calendar"
+            size: 22
+            text: qsTr("Frist setzen")
+            onClicked: line.openPicker()
+            CalendarGlyph { anchors.centerIn: parent; visible: parent.visible }
+        }
+        IconButton {
+            objectName: "deleteButton"
+            visible: !line.fromNotes
+            symbol: "xmark"
+            size: 22
+            destructive: true
+            opacity: line.hovering ? 1 : 0
+            text: qsTr("Aufgabe löschen")
+            onClicked: line.section.remove(line.taskId)
+        }
+    }
+
+    Menu {
+        id: contextMenu
+        objectName: "taskMenu"
+        MenuItem {
+            text: line.fromNotes ? qsTr("Aus den Notizen: dort löschen") : qsTr("Löschen")
+            enabled: !line.fromNotes
+            icon.source: line.fromNotes ? "" : Icons.source("trash", Tokens.systemRed)
+            onTriggered: line.section.remove(line.taskId)
+        }
+    }
+
+    Popup {
+        id: popover
+        objectName: "datePopover"
+        visible: line.pickingDate
+        x: (line.pointer.x >= 0 ? line.pointer.x : line.width / 2) - width / 2
+        y: (line.pointer.y >= 0 ? line.pointer.y : line.height) + 6
+        padding: 0
+        onClosed: line.pickingDate = false
+        background: Rectangle {
+            color: Tokens.paper
+            radius: 8
+            border.width: 0.5
+            border.color: Tokens.line
+        }
+        CalendarPicker {
+            id: picker
+            onPick: chosen => {
+                line.section.setDue(line.taskId, chosen)
+                line.pickingDate = false
+            }
+        }
+    }
+}

@@ -1,0 +1,174 @@
+import QtQuick
+import QtTest
+import Veskara.MeetingSections
+
+// The tasks section over a real library: the open count, the new-task field, editing in place,
+// the lines of notes tasks, the delete button under the pointer with its undo, and a due date
+// chosen in the popover that the date link opens.
+Item {
+    id: root
+    width: 700
+    height: 600
+
+    Component { id: sectionComponent; MeetingTasksSection { width: 640 } }
+
+    TestCase {
+        name: "TaskLines"
+        when: windowShown
+
+        function lines(section) {
+            const out = []
+            for (let i = 0; i < section.children.length; ++i)
+                if (section.children[i].taskId !== undefined) out.push(section.children[i])
+            return out
+        }
+        function lineWith(section, text) {
+            return lines(section).find(l => l.text === text)
+        }
+        function find(item, name) { return findChild(item, name) }
+        function type(text) { for (const ch of text) keyClick(ch) }
+
+        function test_countAndAdd() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            const ben = lib.addContact("Ben")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            const count = find(section, "openCount")
+            verify(!count.visible)
+            const field = find(section, "newTaskField")
+            mouseClick(field)
+            keyClick(Qt.Key_Space); keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Return)
+            compare(field.text, "  ")
+            compare(lib.taskTexts(meeting), [])
+
+            section.tasks.newText = ""
+            compare(field.text, "")
+            type("@Ben fragt morgen")
+            keyClick(Qt.Key_Return)
+            tryCompare(section.tasks, "hasTasks", true)
+            compare(field.text, "")
+            compare(lib.taskTexts(meeting), ["@Ben fragt morgen"])
+            lib.addTask(meeting, "erledigt", "", -5000, true, "manual")
+            lib.addTask(meeting, "auch erledigt", "", -5000, true, "manual")
+            tryCompare(count, "text", "1 offen")
+            verify(count.visible)
+            // The text names Ben and the date already: no chips.
+            const line = lineWith(section, "@Ben fragt morgen")
+            verify(!find(line, "assigneeChip").visible)
+            verify(!find(line, "dueChip").visible)
+            compare(find(line, "source").text, "von Hand")
+        }
+
+        function test_editInPlace() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            lib.addTask(meeting, "Angebot schicken", "", -5000, false, "summary")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lineWith(section, "Angebot schicken") !== undefined)
+            let line = lineWith(section, "Angebot schicken")
+            // Escape drops the edit.
+            mouseClick(find(line, "taskText"), 5, 5)
+            verify(line.editing)
+            type("X")
+            keyClick(Qt.Key_Escape)
+            verify(!line.editing)
+            compare(lib.taskTexts(meeting), ["Angebot schicken"])
+            // Return saves, trimmed; the origin turns to "von Hand".
+            mouseClick(find(line, "taskText"), 5, 5)
+            line.draft = "  Angebot bis Freitag\nschicken "
+            keyClick(Qt.Key_Return)
+            tryVerify(() => lib.taskTexts(meeting)[0] === "Angebot bis Freitag schicken")
+        }
+
+        function test_focusLossSaves() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            lib.addTask(meeting, "Folien", "", -5000, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lineWith(section, "Folien") !== undefined)
+            const line = lineWith(section, "Folien")
+            mouseClick(find(line, "taskText"), 5, 5)
+            keyClick(Qt.Key_End)
+            type(" bauen")
+            mouseClick(find(section, "newTaskField"))
+            tryVerify(() => lib.taskTexts(meeting)[0] === "Folien bauen")
+        }
+
+        function test_notesTasksAreChangedInTheNotes() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            lib.setNotes(meeting, "Bericht kommt\n- [ ] Bericht")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lineWith(section, "Bericht") !== undefined)
+            const line = lineWith(section, "Bericht")
+            mouseClick(find(line, "taskText"), 5, 5)
+            verify(!line.editing)
+            verify(!find(line, "deleteButton").visible)
+            compare(find(line, "taskMenu").itemAt(0).text, "Aus den Notizen: dort löschen")
+            compare(find(line, "source").text, "aus den Notizen")
+            // A due date goes into the task's own note line.
+            line.openPicker()
+            const picker = find(line, "datePopover")
+            tryCompare(picker, "opened", true)
+            mouseClick(find(line, "applyButton"))
+            tryVerify(() => lib.notes(meeting) === "Bericht kommt\n- [ ] Bericht bis Di, 10.03.")
+            tryCompare(picker, "visible", false)
+        }
+
+        function test_deleteUnderThePointerWithUndo() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            lib.addTask(meeting, "Angebot schicken", "", -5000, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lineWith(section, "Angebot schicken") !== undefined)
+            const line = lineWith(section, "Angebot schicken")
+            const button = find(line, "deleteButton")
+            mouseMove(root, root.width - 2, root.height - 2)
+            verify(button.visible)
+            compare(button.opacity, 0)
+            mouseMove(line, 20, 5)
+            tryCompare(button, "opacity", 1)
+            mouseClick(button)
+            tryCompare(section.tasks, "hasTasks", false)
+            compare(lib.undoText(), "Aufgabe löschen")
+            lib.undo()
+            tryCompare(section.tasks, "hasTasks", true)
+            compare(lib.taskTexts(meeting), ["Angebot schicken"])
+        }
+
+        function test_dateLinkOpensThePickerAtTheClick() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            const anna = lib.addContact("Anna")
+            lib.addTask(meeting, "Bericht bis 12.3. schreiben", anna, 2, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lineWith(section, "Bericht bis 12.3. schreiben") !== undefined)
+            const line = lineWith(section, "Bericht bis 12.3. schreiben")
+            // The assignee is not named in the text: the chip shows and opens the person.
+            const chip = find(line, "assigneeChip")
+            tryCompare(chip, "visible", true)
+            compare(chip.text, "@Anna")
+            verify(!find(line, "dueChip").visible)
+            verify(!find(line, "dateButton").visible)
+            const text = find(line, "taskText")
+            let at = -1
+            for (let x = 0; x < text.width && at < 0; x += 2)
+                if (text.linkAt(x, 5).startsWith("veskara-date")) at = x
+            verify(at >= 0)
+            mouseMove(text, at, 5)
+            mouseClick(text, at, 5)
+            verify(line.pickingDate)
+            const popover = find(line, "datePopover")
+            tryCompare(popover, "opened", true)
+            compare(find(line, "pickerDay").text, "Do., 12.03.")
+            // It opens where the pointer was, and stays there.
+            compare(line.pointer.x, find(line, "facts").parent.x + at)
+            mouseClick(find(line, "applyButton"))
+            tryVerify(() => lib.taskTexts(meeting)[0] === "Bericht bis Do, 12.03. schreiben")
+            mouseClick(chip)
+            compare(lib.pageName(), "people")
+            compare(lib.selectedPerson(), anna)
+        }
+    }
+}
