@@ -2,6 +2,7 @@
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/SpeakerAssignment/SpeakerServices.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LinkChannel.h"
@@ -37,6 +38,7 @@
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QQmlExtensionPlugin>
 #include <QSystemTrayIcon>
 #include <QTextStream>
@@ -48,6 +50,7 @@ Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 
 namespace {
 
@@ -173,6 +176,19 @@ int main(int argc, char** argv) {
     // The page of a stored meeting.
     app::MeetingPageServices::install({veskara.database(), &veskara.mirror(), &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
+    // The speaker views of a stored meeting. Voice recognition, separation and the summary runner
+    // are handed over as they come; until then there are no voice rows and no new separations.
+    {
+        speakerassignment::SpeakerServices speakers;
+        speakers.database = veskara.database();
+        speakers.scheduleMirror = [&mirror = veskara.mirror()](const QUuid& id, std::chrono::milliseconds after) {
+            mirror.schedule(id, after);
+        };
+        speakers.systemTrackExists = [store = veskara.store()](const QUuid& id) {
+            return QFileInfo::exists(store.fileURL(id, audiocapture::TrackKind::system));
+        };
+        speakerassignment::SpeakerServices::install(speakers);
+    }
     keltoui::SettingsPanes::shared().addSection(
         keltoui::SettingsArea::library,
         QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TagSettingsPane.qml")));
