@@ -25,10 +25,11 @@ namespace app {
 
 class TranscriptionSettings;
 
-// The after-meeting speaker separation.
-class SpeakerSeparation {
+// What the recorder and the file import need of the after-meeting speaker separation
+// (SpeakerSeparation is the real one).
+class AfterMeetingSeparation {
 public:
-    virtual ~SpeakerSeparation() = default;
+    virtual ~AfterMeetingSeparation() = default;
     // Starts the separation run of the meeting when separation after each meeting is on and the
     // batch provider is usable; returns at once; failures stay in the separation's own state.
     virtual void runAfterMeeting(const QUuid& meetingId) = 0;

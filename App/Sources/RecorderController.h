@@ -169,7 +169,7 @@ public:
     CaptureSession* session() const { return session_.get(); }
 
     // Set by the application after construction.
-    SpeakerSeparation* separation = nullptr;
+    AfterMeetingSeparation* separation = nullptr;
     Summaries* summaries = nullptr;
     CalendarLookup* calendar = nullptr;
     ConsentAnnouncement* consentAnnouncement = nullptr;

@@ -23,8 +23,8 @@ QString quoted(const QString& name) {
 } // namespace
 
 FileImport::FileImport(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store,
-                       MirrorWriter& mirror, TranscriptionSettings& settings, SpeakerSeparation* separation,
-                       support::Clock& clock, QObject* parent)
+                       MirrorWriter& mirror, TranscriptionSettings& settings,
+                       AfterMeetingSeparation* separation, support::Clock& clock, QObject* parent)
     : QObject(parent), database_(std::move(database)), store_(std::move(store)), mirror_(mirror),
       settings_(settings), separation_(separation), clock_(clock) {}
 

@@ -31,7 +31,7 @@ class FileImport : public QObject {
 
 public:
     FileImport(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store,
-               MirrorWriter& mirror, TranscriptionSettings& settings, SpeakerSeparation* separation,
+               MirrorWriter& mirror, TranscriptionSettings& settings, AfterMeetingSeparation* separation,
                support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
 
     // Set by the start-up.
@@ -76,7 +76,7 @@ private:
     audiocapture::RecordingStore store_;
     MirrorWriter& mirror_;
     TranscriptionSettings& settings_;
-    SpeakerSeparation* separation_;
+    AfterMeetingSeparation* separation_;
     support::Clock& clock_;
     std::optional<QString> message_;
     bool failed_ = false;

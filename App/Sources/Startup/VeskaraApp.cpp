@@ -4,6 +4,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/RecorderController.h"
+#include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/AppFolders.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/UsageBackfill.h"
@@ -92,13 +93,21 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     //
     // Steps of subsystems still to come, each added here in its place when it exists:
     step(18);
-    // 18.-20. speaker separation, voice recognition, summaries; 21.-22. delivery centre and its
-    // first-summary hook; 23. remote MCP access; 24. the vocabulary hook; 25. the default summary
-    // template; 27. the shared dictionary; 29. the separation hooks; 30. the calendar lookup.
+    // 18. Speaker separation, over the real recordings folder and the library.
+    separation_ = std::make_unique<SpeakerSeparation>(database_, *store_, *mirror_, *settings_, clock_);
+    // 19.-20. voice recognition, summaries; 21.-22. delivery centre and its first-summary hook;
+    // 23. remote MCP access; 24. the vocabulary hook; 25. the default summary template; 27. the
+    // shared dictionary; 30. the calendar lookup.
     //
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
     // then items of older summaries: startHousekeeping(), once the main window is on screen.
+    step(29);
+    // 29. The separation hooks: the end of every full run, failed or not, leads on to the
+    // automatic summary (voice recognition's step comes in between once it exists).
+    separation_->onFinished = [this](const QUuid& meetingId) {
+        if (recorder_ && recorder_->summaries) recorder_->summaries->runAfterMeeting(meetingId);
+    };
     step(31);
     // 31. The recording controller: on the fallback it finds no interrupted sessions to register
     // against a library that cannot hold them.
@@ -112,6 +121,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
             QDir(AppFolders::temporaryDirectory()).filePath(QStringLiteral("veskara-fallback-recordings")));
     recorder_ =
         std::make_unique<RecorderController>(recorderStore, database_, *mirror_, *settings_, environment);
+    // On the fallback the recordings are temporary and the library in memory: nothing to separate.
+    if (!model_->usesFallback()) recorder_->separation = separation_.get();
     step(32);
     // 32. Quitting stops and stores a running recording first, then closes its resume window.
     keltoui::AppShell::hooks().beforeQuit = [recorder = recorder_.get()](keltoui::AppShell::Action done) {
@@ -134,8 +145,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // 36. Transcript comparison: built by main() with the library views, which own its type.
     step(37);
     // 37. The file import.
-    fileImport_ =
-        std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_, nullptr, clock_);
+    fileImport_ = std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_,
+                                               model_->usesFallback() ? nullptr : separation_.get(), clock_);
     fileImport_->library = library_.get();
     step(38);
     // 38.-40. Attachments, chats, meeting watcher: still to come.

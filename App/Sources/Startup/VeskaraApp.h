@@ -22,6 +22,7 @@ class FileImport;
 class LibraryModel;
 class MirrorWriter;
 class RecorderController;
+class SpeakerSeparation;
 class TranscriptionSettings;
 
 // The one place where the application's long-lived objects are built: each once, in a fixed order
@@ -51,6 +52,7 @@ public:
     RecorderController& recorder() const { return *recorder_; }
     FileImport& fileImport() const { return *fileImport_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
+    SpeakerSeparation& separation() const { return *separation_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
 
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<TranscriptionSettings> settings_;
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<audiocapture::RecordingStore> store_;
+    std::unique_ptr<SpeakerSeparation> separation_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;

@@ -17,7 +17,7 @@ public:
     QList<QUuid> ran;
 };
 
-class Separation : public SpeakerSeparation {
+class Separation : public AfterMeetingSeparation {
 public:
     explicit Separation(TranscriptionSettings& settings) : settings_(settings) {}
     void runAfterMeeting(const QUuid& id) override { ran.append(id); }
