@@ -2,6 +2,7 @@
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
 #include "App/Sources/SpeakerAssignment/SpeakerServices.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
@@ -176,11 +177,13 @@ int main(int argc, char** argv) {
     // The page of a stored meeting.
     app::MeetingPageServices::install({veskara.database(), &veskara.mirror(), &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
-    // The speaker views of a stored meeting. Voice recognition, separation and the summary runner
-    // are handed over as they come; until then there are no voice rows and no new separations.
+    // The speaker views of a stored meeting. Voice recognition and the summary runner are handed
+    // over as they come; until then there are no voice rows.
+    speakerassignment::SeparationAdapter separationForViews(veskara.separation(), veskara.settings());
     {
         speakerassignment::SpeakerServices speakers;
         speakers.database = veskara.database();
+        speakers.separation = &separationForViews;
         speakers.scheduleMirror = [&mirror = veskara.mirror()](const QUuid& id, std::chrono::milliseconds after) {
             mirror.schedule(id, after);
         };
