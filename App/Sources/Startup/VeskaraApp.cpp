@@ -9,6 +9,7 @@
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/UsageBackfill.h"
 #include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
@@ -95,19 +96,31 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     step(18);
     // 18. Speaker separation, over the real recordings folder and the library.
     separation_ = std::make_unique<SpeakerSeparation>(database_, *store_, *mirror_, *settings_, clock_);
-    // 19.-20. voice recognition, summaries; 21.-22. delivery centre and its first-summary hook;
-    // 23. remote MCP access; 24. the vocabulary hook; 25. the default summary template; 27. the
-    // shared dictionary; 30. the calendar lookup.
+    step(19);
+    // 19. Voice recognition: its two settings and the profile summary; the on-device engine and the
+    // sound server are first reached when a meeting's voices are needed.
+    VoiceRecognition::Services voiceServices;
+    voiceServices.clock = &clock_;
+    voiceServices.defaults = defaults_;
+    voices_ = std::make_unique<VoiceRecognition>(database_, *store_, voiceServices);
+    step(20);
+    // 20. summaries; 21.-22. delivery centre and its first-summary hook; 23. remote MCP access;
+    // 24. the vocabulary hook; 25. the default summary template; 27. the shared dictionary; 30. the
+    // calendar lookup: still to come.
     //
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
     // then items of older summaries: startHousekeeping(), once the main window is on screen.
     step(29);
-    // 29. The separation hooks: the end of every full run, failed or not, leads on to the
-    // automatic summary (voice recognition's step comes in between once it exists).
+    // 29. The separation hooks: the end of every full run, failed or not, goes through voice
+    // recognition's own-voice step, which always ends, on to the automatic summary. A room pass the
+    // user started goes through the same step.
     separation_->onFinished = [this](const QUuid& meetingId) {
-        if (recorder_ && recorder_->summaries) recorder_->summaries->runAfterMeeting(meetingId);
+        voices_->afterSeparation(meetingId, [this, meetingId] {
+            if (recorder_ && recorder_->summaries) recorder_->summaries->runAfterMeeting(meetingId);
+        });
     };
+    separation_->onRoomFinished = [this](const QUuid& meetingId) { voices_->afterSeparation(meetingId, [] {}); };
     step(31);
     // 31. The recording controller: on the fallback it finds no interrupted sessions to register
     // against a library that cannot hold them.

@@ -24,6 +24,7 @@ class MirrorWriter;
 class RecorderController;
 class SpeakerSeparation;
 class TranscriptionSettings;
+class VoiceRecognition;
 
 // The one place where the application's long-lived objects are built: each once, in a fixed order
 // (the numbered steps of the constructor), handed what it needs as constructor arguments and
@@ -54,6 +55,7 @@ public:
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
+    VoiceRecognition& voices() const { return *voices_; }
 
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
     // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<audiocapture::RecordingStore> store_;
     std::unique_ptr<SpeakerSeparation> separation_;
+    std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;
