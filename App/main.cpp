@@ -52,6 +52,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 
 namespace {
 

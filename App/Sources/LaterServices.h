@@ -16,7 +16,7 @@
 #include <optional>
 
 // What the recorder and the transcription settings need of subsystems that are not part of this
-// program yet: speaker separation, the summary runner, the calendar, the consent announcement and
+// program yet: speaker separation, the calendar, the consent announcement and
 // the on-device speech toolkit, each shaped as the recorder uses it. The application hands an
 // implementation over once the subsystem exists; until then the reference stays empty and the
 // recorder takes the path it takes when such a service has nothing to offer (no after-meeting
@@ -37,13 +37,8 @@ public:
     virtual TranscriptionSettings& settings() = 0;
 };
 
-// The summary runner.
-class Summaries {
-public:
-    virtual ~Summaries() = default;
-    // Starts the automatic summary when its conditions hold; returns at once.
-    virtual void runAfterMeeting(const QUuid& meetingId) = 0;
-};
+// The summary runner (AfterMeeting/Summaries.h).
+class Summaries;
 
 // What the window titles of a running meeting application tell.
 struct CallHint {

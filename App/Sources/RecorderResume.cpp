@@ -1,3 +1,4 @@
+#include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/RecorderController.h"
 

@@ -471,6 +471,20 @@ public:
     QList<QUuid> dictionaryChain(const std::optional<QUuid>& projectId, const std::optional<QUuid>& areaId);
     // The same for a stored meeting's project and area; empty for a missing meeting. One read.
     QList<QUuid> dictionaryChain(const QUuid& meetingId);
+    // dictionary(forMeeting, db) in one read.
+    QList<DictionaryTerm> dictionary(const std::optional<QUuid>& forMeeting);
+    // The `term` of each term that applies to the meeting, in order, without the unscoped names
+    // of people unrelated to it (PersonTerms::filter over the meeting's chain). One read.
+    QStringList dictionaryTerms(const std::optional<QUuid>& meetingId);
+    // A known misrecognition: `wrong` is an alias of the term written `right`.
+    struct DictionaryPair {
+        QString wrong;
+        QString right;
+        bool operator==(const DictionaryPair&) const = default;
+    };
+    // For each term that applies to the meeting, in order, one pair per alias in stored order;
+    // nothing trimmed or left out. One read.
+    QList<DictionaryPair> dictionaryCorrections(const std::optional<QUuid>& meetingId);
     // ---- end mentions, notes tasks and dictionary scope ----
 
     // ---- Summary items and name resolution (SummaryItems.cpp) ----
@@ -592,6 +606,15 @@ public:
     void saveSummary(const QString& markdown, const std::optional<QUuid>& templateId, const QUuid& meetingId,
                      const std::optional<SummaryItems>& items,
                      const support::Clock& clock = support::Clock::system());
+    // A summary the AI wrote, stored whole in one write: what saveSummary stores (with the items),
+    // the detail level and, when `title` is given and the stored title was generated or is blank
+    // (trimmed of white space and line breaks), that title marked generated; a title the user
+    // typed stays. Any failure stores none of it. Throws StorageError::meetingNotFound, writing
+    // nothing, when no meeting has the id.
+    void saveGeneratedSummary(const QString& markdown, const std::optional<QUuid>& templateId,
+                              const QUuid& meetingId, const SummaryItems& items, const QString& detail,
+                              const std::optional<QString>& title,
+                              const support::Clock& clock = support::Clock::system());
     // Files the meeting under the project and its area as it is now; absent unfiles it. A project
     // id without its row fails on the foreign key. A missing meeting changes nothing.
     void assignToProject(const QUuid& meetingId, const std::optional<QUuid>& toProject);

@@ -19,6 +19,29 @@ void AppDatabase::saveSummary(const QString& markdown, const std::optional<QUuid
     });
 }
 
+void AppDatabase::saveGeneratedSummary(const QString& markdown, const std::optional<QUuid>& templateId,
+                                       const QUuid& meetingId, const SummaryItems& items,
+                                       const QString& detail, const std::optional<QString>& title,
+                                       const support::Clock& clock) {
+    writer().write([&](sql::Connection& db) {
+        // One transaction, so that a stored summary always comes with its level and title and a
+        // caller that learns of a failure finds the meeting as it was.
+        keepReplacedSummary(markdown, meetingId, clock.now(), db);
+        db.execute(
+            QStringLiteral("UPDATE meeting SET summaryMarkdown = ?, templateId = ?, summaryEditedAt = NULL, "
+                           "summaryDetail = ? WHERE id = ?"),
+            sql::args(markdown, templateId, detail, meetingId));
+        replaceMentions(meetingId, Mention::Target::summary, markdown, db);
+        replaceSummaryItems(items, meetingId, db);
+        if (!title) return;
+        const std::optional<Meeting> meeting = sql::fetchOne<Meeting>(
+            db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(meetingId));
+        if (meeting && (meeting->titleGenerated || meeting->title.trimmed().isEmpty()))
+            db.execute(QStringLiteral("UPDATE meeting SET title = ?, titleGenerated = 1 WHERE id = ?"),
+                       sql::args(*title, meetingId));
+    });
+}
+
 void AppDatabase::assignToProject(const QUuid& meetingId, const std::optional<QUuid>& toProject) {
     writer().write([&](sql::Connection& db) {
         // The area is copied now; moving the project later carries its meetings along.

@@ -1,3 +1,4 @@
+#include "App/Sources/AfterMeeting/Summaries.h"
 #include "RecorderFixture.h"
 #include "Storage/Reports/MeetingDiagnostics.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 class CountingSteps : public Summaries {
 public:
+    CountingSteps(std::shared_ptr<storage::AppDatabase> database, MirrorWriter& mirror,
+                  TranscriptionSettings& settings)
+        : Summaries(std::move(database), mirror, settings, nullptr) {}
     void runAfterMeeting(const QUuid& id) override { ran.append(id); }
     QList<QUuid> ran;
 };
@@ -137,7 +141,7 @@ TEST_F(RecorderTest, TitleAndNotesTypedWhileRecordingAreSavedAndNotOverwritten) 
 }
 
 TEST_F(RecorderTest, ResumeWindowContinuesWithinTenSecondsElseRunsTheAfterMeetingSteps) {
-    CountingSteps steps;
+    CountingSteps steps(database, *mirror, settings());
     recorder().summaries = &steps;
     for (const auto& [wait, continues] :
          std::vector<std::pair<std::chrono::milliseconds, bool>>{{9900ms, true}, {10000ms, false}}) {
@@ -168,7 +172,7 @@ TEST_F(RecorderTest, ResumeWindowContinuesWithinTenSecondsElseRunsTheAfterMeetin
 
 TEST_F(RecorderTest, AfterMeetingStepsStartSeparationWhenItRunsAfterEachMeeting) {
     storeKey("soniox", "key-1");
-    CountingSteps steps;
+    CountingSteps steps(database, *mirror, settings());
     Separation separation(settings());
     recorder().summaries = &steps;
     recorder().separation = &separation;

@@ -28,8 +28,8 @@ TestCase {
         return view
     }
 
-    function blockIndex(view, text) {
-        const blocks = findChild(view, "summaryView").model
+    function blockIndex(view, text, name) {
+        const blocks = findChild(view, name || "summaryView").model
         for (let i = 0; i < blocks.count; ++i)
             if (blocks.editableText(i) === text) return i
         return -1
@@ -91,8 +91,10 @@ TestCase {
 
     function test_leavingTheTabKeepsALineBeingEdited() {
         const view = openPage()
-        const summary = findChild(view, "summaryView")
-        const i = blockIndex(view, "Wir planen das zweite Quartal.")
+        // The short summary is set apart at the top of the stage.
+        const summary = findChild(view, "leadView")
+        const i = blockIndex(view, "Wir planen das zweite Quartal.", "leadView")
+        verify(i >= 0)
         summary.startEditing(i)
         summary.lineDraft = "Wir planen das dritte Quartal."
         mouseClick(findChild(view, "tab-notes"))

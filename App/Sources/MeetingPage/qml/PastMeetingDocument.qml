@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import KeltoUI
 import Veskara.MeetingPage
+import Veskara.AfterMeeting
 
 // The document column of a stored meeting: where it is filed, the editable title with its meta
 // line, participants, the interrupted notice, the tabs "Zusammenfassung", "Notizen", "Fragen" and
@@ -10,10 +11,13 @@ Item {
     id: doc
     required property MeetingPage page
     property string tab: "summary"
+    // The summary editor of the stage is open.
+    property bool editingSummary: false
     readonly property MeetingEditor editor: page.editor
 
     function select(next) {
-        summaryView.commitOpenLine()
+        stage.commitOpenLine()
+        editingSummary = false
         tab = next
     }
 
@@ -103,7 +107,14 @@ Item {
             Row {
                 anchors.right: parent.right
                 spacing: 6
-                visible: doc.tab === "summary" && doc.page.hasSummary
+                visible: doc.tab === "summary" && doc.page.hasSummary && !doc.editingSummary
+            IconButton {
+                objectName: "editSummaryButton"
+                symbol: "pencil"
+                text: qsTr("Bearbeiten")
+                size: 24
+                onClicked: doc.editingSummary = true
+            }
             Text {
                 visible: doc.page.summaryEdited
                 text: qsTr("von dir bearbeitet")
@@ -142,16 +153,18 @@ Item {
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: errorLine.top; leftMargin: 44; rightMargin: 30 }
         visible: doc.tab === "summary"
         contentWidth: availableWidth
-        MarkdownView {
-            id: summaryView
-            objectName: "summaryView"
+        SummaryStage {
+            id: stage
+            objectName: "summaryStage"
             width: parent.width
-            markdown: doc.page.visibleSummary
-            compact: true
-            editable: true
-            dateLinks: true
-            onLineEdited: (oldLine, newLine) => doc.page.replaceSummaryLine(oldLine, newLine)
-            function commitOpenLine() { if (editingIndex >= 0) commit(editingIndex) }
+            meetingId: doc.page.meetingId
+            editing: doc.editingSummary
+            onEditingChanged: doc.editingSummary = editing
+            onFocusRequested: segmentId => doc.page.focusTranscriptLine(segmentId)
+            Connections {
+                target: doc.page
+                function onDocumentChanged() { stage.model.refresh() }
+            }
         }
     }
     Column {

@@ -1,0 +1,44 @@
+#include "App/Sources/AfterMeeting/AfterMeetingServices.h"
+
+#include "App/Sources/AfterMeeting/Summaries.h"
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+
+namespace app {
+
+AfterMeetingServices& AfterMeetingServices::shared() {
+    static AfterMeetingServices services;
+    return services;
+}
+
+void AfterMeetingServices::setSummaries(Summaries* runner) {
+    if (summaries) disconnect(summaries, nullptr, this, nullptr);
+    summaries = runner;
+    if (runner) connect(runner, &Summaries::stateChanged, this, &AfterMeetingServices::changed);
+}
+
+std::shared_ptr<storage::AppDatabase> AfterMeetingServices::library() const {
+    return database ? database : MeetingPageServices::installed().database;
+}
+
+MirrorWriter* AfterMeetingServices::mirrorWriter() const {
+    return mirror ? mirror : MeetingPageServices::installed().mirror;
+}
+
+support::Clock& AfterMeetingServices::now() const {
+    if (clock) return *clock;
+    auto* pageClock = MeetingPageServices::installed().clock;
+    return pageClock ? *pageClock : support::Clock::system();
+}
+
+QList<storage::Contact> AfterMeetingServices::allContacts() const {
+    if (contacts) return contacts();
+    const auto db = library();
+    if (!db) return {};
+    try {
+        return db->allContacts();
+    } catch (const support::Error&) {
+        return {};
+    }
+}
+
+} // namespace app

@@ -1,0 +1,260 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import KeltoUI
+import Veskara.MeetingPage
+import Veskara.AfterMeeting
+
+// The after-meeting section at the top of a stored meeting's page: the step bar and the current
+// step while there is no summary, else the summary (lead set apart) or its editor; then the
+// runner's status and the last save failure. The page owns `editing` and passes every new
+// document on through refresh().
+Column {
+    id: stage
+    property alias meetingId: flow.meetingId
+    property alias editing: flow.editing
+    readonly property alias model: flow
+    // A transcript line to show (the speaker step's samples).
+    signal focusRequested(string segmentId)
+
+    spacing: 18
+
+    // Commits a summary line that is being edited (before the page leaves the tab).
+    function commitOpenLine() {
+        for (const view of [leadView, restView])
+            if (view.editingIndex >= 0) view.commit(view.editingIndex)
+    }
+
+    SummaryStageModel { id: flow }
+    Connections {
+        target: flow.speakerStep
+        function onFocusRequested(segmentId) { stage.focusRequested(segmentId) }
+    }
+
+    // ---- the summary ----
+    Rectangle {
+        objectName: "lead"
+        visible: flow.content === "summary" && flow.lead.length > 0
+        width: stage.width
+        height: leadView.implicitHeight + 28
+        radius: 6
+        color: Qt.rgba(Tokens.ink.r, Tokens.ink.g, Tokens.ink.b, 0.045)
+        MarkdownView {
+            id: leadView
+            objectName: "leadView"
+            x: 16; y: 14
+            width: parent.width - 32
+            markdown: flow.lead
+            compact: true
+            editable: true
+            dateLinks: true
+            onLineEdited: (oldLine, newLine) => flow.replaceLine(oldLine, newLine)
+        }
+    }
+    MarkdownView {
+        id: restView
+        objectName: "summaryView"
+        visible: flow.content === "summary"
+        width: stage.width
+        markdown: flow.rest
+        compact: true
+        editable: true
+        dateLinks: true
+        onLineEdited: (oldLine, newLine) => flow.replaceLine(oldLine, newLine)
+    }
+
+    // ---- the editor ----
+    Row {
+        visible: flow.content === "editor"
+        width: stage.width
+        spacing: 10
+        Button {
+            objectName: "saveButton"
+            text: qsTr("Sichern")
+            highlighted: true
+            onClicked: flow.saveEdit()
+        }
+        Button {
+            text: qsTr("Abbrechen")
+            onClicked: flow.cancelEdit()
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Markdown: ## Überschrift, - Punkt, **fett**")
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            color: Tokens.graphite
+        }
+    }
+    Rectangle {
+        visible: flow.content === "editor"
+        width: stage.width
+        height: Math.max(360, editor.implicitHeight) + 16
+        radius: 8
+        color: "transparent"
+        border.width: 1
+        border.color: Tokens.line
+        TextArea {
+            id: editor
+            objectName: "editor"
+            anchors { fill: parent; margins: 8 }
+            text: flow.draft
+            onTextChanged: if (text !== flow.draft) flow.draft = text
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            font.family: "monospace"
+            font.pixelSize: 13
+            color: Tokens.ink
+            background: null
+        }
+    }
+
+    // ---- the steps ----
+    FlowSteps {
+        objectName: "flowSteps"
+        visible: flow.content === "steps"
+        width: stage.width
+        steps: flow.steps
+    }
+    Text {
+        objectName: "separationProgress"
+        visible: flow.content === "steps" && flow.currentStep === "separating"
+        text: flow.separationText
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: Tokens.graphite
+    }
+    Column {
+        objectName: "separationFailure"
+        visible: flow.content === "steps" && flow.currentStep === "separationFailed"
+        spacing: 8
+        Row {
+            spacing: 6
+            Icon { name: "exclamationmark.triangle.fill"; size: 13; color: Tokens.systemOrange }
+            Text { text: flow.separationText; textFormat: Text.PlainText; font.pixelSize: 13; color: Tokens.ink }
+        }
+        Row {
+            spacing: 10
+            Button { objectName: "retryButton"; text: qsTr("Erneut versuchen"); onClicked: flow.retrySeparation() }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("oder die Sprecher aus dem Live-Transkript unten zuordnen")
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: Tokens.graphite
+            }
+        }
+    }
+    Row {
+        objectName: "summarizing"
+        visible: flow.content === "steps" && flow.currentStep === "summarizing"
+        spacing: 6
+        BusyIndicator { running: parent.visible; width: 16; height: 16 }
+        Text { text: qsTr("Die Zusammenfassung wird erstellt …"); textFormat: Text.PlainText; font.pixelSize: 13; color: Tokens.graphite }
+    }
+    SpeakerStep {
+        objectName: "speakerStep"
+        visible: flow.content === "steps" && flow.hasSpeakers
+                 && (flow.currentStep === "assign" || flow.currentStep === "separationFailed")
+        width: stage.width
+        step: flow.speakerStep
+    }
+    Row {
+        objectName: "createRow"
+        visible: flow.content === "steps" && (flow.currentStep === "assign" || flow.currentStep === "separationFailed")
+        spacing: 12
+        ComboBox {
+            objectName: "detailPicker"
+            visible: flow.canWrite
+            model: flow.details
+            textRole: "title"
+            valueRole: "value"
+            currentIndex: flow.details.findIndex(d => d.value === flow.detail)
+            onActivated: flow.chooseDetail(currentValue)
+            HoverTip { text: qsTr("Wie ausführlich die Zusammenfassung wird; später jederzeit änderbar") }
+        }
+        Text {
+            objectName: "keyHint"
+            visible: !flow.canWrite
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Für die Zusammenfassung einen OpenRouter-Schlüssel unter Einstellungen › KI hinterlegen.")
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: Tokens.graphite
+        }
+        Button {
+            objectName: "createButton"
+            visible: flow.canWrite && flow.templates.length < 2
+            text: qsTr("Zusammenfassung erstellen")
+            highlighted: true
+            onClicked: {
+                const templates = flow.templates
+                flow.confirm(templates.length > 0 ? templates[0].id : "")
+            }
+        }
+        Button {
+            objectName: "createMenuButton"
+            visible: flow.canWrite && flow.templates.length >= 2
+            text: qsTr("Zusammenfassung erstellen")
+            highlighted: true
+            onClicked: templateMenu.open()
+            Menu {
+                id: templateMenu
+                Repeater {
+                    model: flow.templates
+                    delegate: MenuItem {
+                        required property var modelData
+                        text: qsTr("Mit „") + modelData.name + "“"
+                        onTriggered: flow.confirm(modelData.id)
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "unnamedNote"
+            visible: flow.unnamedNote.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: flow.unnamedNote
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: Tokens.graphite
+        }
+    }
+
+    Text {
+        objectName: "noContent"
+        visible: flow.content === "empty"
+        text: qsTr("Für dieses Meeting gibt es noch kein Transkript und keine Notizen.")
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: Tokens.graphite
+    }
+
+    // ---- status and save failure ----
+    Row {
+        objectName: "status"
+        visible: flow.status.length > 0
+        spacing: 6
+        Text {
+            text: flow.status === "outdated" ? "⟳" : "⚠"
+            font.pixelSize: 13
+            color: flow.status === "outdated" ? Tokens.ribbon : Tokens.systemOrange
+        }
+        Text {
+            objectName: "statusText"
+            width: stage.width - 24
+            wrapMode: Text.Wrap
+            text: flow.statusText
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: flow.status === "outdated" ? Tokens.ribbon : Tokens.ink
+        }
+    }
+    Row {
+        objectName: "saveError"
+        visible: flow.error.length > 0
+        spacing: 6
+        Icon { name: "exclamationmark.triangle.fill"; size: 13; color: Tokens.systemRed }
+        Text { text: flow.error; textFormat: Text.PlainText; font.pixelSize: 13; color: Tokens.systemRed; width: stage.width - 24; wrapMode: Text.Wrap }
+    }
+}
