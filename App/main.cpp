@@ -4,6 +4,7 @@
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
 #include "App/Sources/SpeakerAssignment/SpeakerServices.h"
+#include "App/Sources/SpeakerAssignment/VoiceAdapter.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LinkChannel.h"
@@ -178,13 +179,16 @@ int main(int argc, char** argv) {
     // The page of a stored meeting.
     app::MeetingPageServices::install({veskara.database(), &veskara.mirror(), &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
-    // The speaker views of a stored meeting. Voice recognition and the summary runner are handed
-    // over as they come; until then there are no voice rows.
+    // The speaker views of a stored meeting. The summary runner is handed over once it is built
+    // at start-up; until then an assignment does not mark a summary outdated.
     speakerassignment::SeparationAdapter separationForViews(veskara.separation(), veskara.settings());
+    speakerassignment::VoiceAdapter voicesForViews(veskara.voices());
     {
         speakerassignment::SpeakerServices speakers;
         speakers.database = veskara.database();
         speakers.separation = &separationForViews;
+        speakers.voices = &voicesForViews;
+        speakers.suggestNames = speakerassignment::suggesterOfIntelligence();
         speakers.scheduleMirror = [&mirror = veskara.mirror()](const QUuid& id, std::chrono::milliseconds after) {
             mirror.schedule(id, after);
         };

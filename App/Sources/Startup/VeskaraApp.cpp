@@ -1,5 +1,6 @@
 #include "App/Sources/Startup/VeskaraApp.h"
 
+#include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MirrorWriter.h"
