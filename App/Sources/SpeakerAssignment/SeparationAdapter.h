@@ -18,8 +18,8 @@ public:
                       QObject* parent = nullptr);
 
     bool isRunning(const QUuid& meetingId) const override;
-    void run(const QUuid& meetingId, BatchProvider provider, const std::optional<BatchOptions::SpeakerHint>& speakers,
-             bool euOnly) override;
+    void run(const QUuid& meetingId, BatchProvider provider,
+             const std::optional<BatchOptions::SpeakerHint>& speakers, bool euOnly) override;
     void runRoom(const QUuid& meetingId, BatchProvider provider) override;
     bool hasKey(BatchProvider provider) const override;
     BatchProvider batchProvider() const override;

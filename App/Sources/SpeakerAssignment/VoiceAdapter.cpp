@@ -42,7 +42,8 @@ VoicePort::Prints VoiceAdapter::prints(const QUuid& meetingId) const {
 VoicePort::Matches VoiceAdapter::matches(const QUuid& meetingId) const {
     Matches list;
     const auto table = voices_.matches().value(meetingId);
-    for (auto it = table.cbegin(); it != table.cend(); ++it) list.append({it.key(), it.value()});
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        list.append({it.key(), it.value()});
     return list;
 }
 
@@ -58,7 +59,8 @@ void VoiceAdapter::prepare(const QUuid& meetingId) {
     voices_.prepare(meetingId);
 }
 
-void VoiceAdapter::assigned(const QUuid& meetingId, const QUuid& speakerId, const std::optional<QUuid>& contactId) {
+void VoiceAdapter::assigned(const QUuid& meetingId, const QUuid& speakerId,
+                            const std::optional<QUuid>& contactId) {
     voices_.assigned(meetingId, speakerId, contactId);
 }
 
@@ -85,7 +87,8 @@ SuggestNames suggesterOfIntelligence() {
         const auto found = intelligence::SpeakerNameSuggester::suggest(lines, contacts, invitees, assigned);
         for (auto it = found.cbegin(); it != found.cend(); ++it) {
             QList<NameSuggestion>& list = result[it.key()];
-            for (const auto& s : it.value()) list.append({s.name, s.contact, s.reason, s.score});
+            for (const auto& s : it.value())
+                list.append({s.name, s.contact, s.reason, s.score});
         }
         return result;
     };

@@ -22,7 +22,8 @@ public:
     QSet<QUuid> profiled() const override;
     std::optional<QUuid> playing() const override;
     void prepare(const QUuid& meetingId) override;
-    void assigned(const QUuid& meetingId, const QUuid& speakerId, const std::optional<QUuid>& contactId) override;
+    void assigned(const QUuid& meetingId, const QUuid& speakerId,
+                  const std::optional<QUuid>& contactId) override;
     void learn(const QUuid& meetingId, const QUuid& speakerId, const QUuid& contactId) override;
     void play(const QUuid& meetingId, const QUuid& speakerId) override;
     void stop() override;
