@@ -1,3 +1,4 @@
+#include "App/Sources/AfterMeeting/AfterMeetingServices.h"
 #include "App/Sources/DesktopEntry.h"
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
@@ -16,6 +17,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/RecorderController.h"
+#include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/TranscriptionSettings.h"
@@ -178,6 +180,27 @@ int main(int argc, char** argv) {
                     QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TrashPage.qml")));
     // The page of a stored meeting.
     app::MeetingPageServices::install({veskara.database(), &veskara.mirror(), &support::Clock::system()});
+    // Its after-meeting flow: the summary runner, the separation's states and its retry.
+    {
+        app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();
+        flow.setSummaries(&veskara.summaries());
+        app::SpeakerSeparation* separation = &veskara.separation();
+        flow.separationState = [separation](const QUuid& id) -> std::optional<app::SeparationState> {
+            const auto state = separation->state(id);
+            if (!state) return std::nullopt;
+            using Kind = app::SpeakerSeparation::State::Kind;
+            const auto kind = state->kind == Kind::running  ? app::SeparationState::Kind::running
+                              : state->kind == Kind::failed ? app::SeparationState::Kind::failed
+                                                            : app::SeparationState::Kind::done;
+            return app::SeparationState{kind, state->text};
+        };
+        flow.runSeparation = [separation](const QUuid& id, batchtranscription::BatchProvider provider) {
+            separation->run(id, provider, std::nullopt, false);
+        };
+        QObject::connect(separation, &app::SpeakerSeparation::stateChanged, &flow,
+                         &app::AfterMeetingServices::changed);
+        flow.contacts = [library = &veskara.library()] { return library->contacts(); };
+    }
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
     // The speaker views of a stored meeting. The summary runner is handed over once it is built
     // at start-up; until then an assignment does not mark a summary outdated.

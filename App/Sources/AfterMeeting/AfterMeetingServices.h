@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QTimeZone>
 #include <QUuid>
 #include <functional>
@@ -33,8 +34,8 @@ struct NameSuggestion {
 };
 
 // What the after-meeting views share, installed once at start-up before the first meeting page:
-// the summary runner, and the speaker separation's
-// state, its retry and the name suggestions as the application hands them over. A missing
+// the summary runner and the speaker separation's state and retry as the application hands them
+// over; the library, mirror writer and clock default to the stored meeting page's. A missing
 // piece leaves its part of the views quiet: no runner, no summary can start; no separation state,
 // none is shown. `changed(meetingId)` tells the views that a state outside the library changed.
 // Main thread only.
@@ -45,17 +46,17 @@ public:
     std::shared_ptr<storage::AppDatabase> database;
     MirrorWriter* mirror = nullptr;
     support::Clock* clock = nullptr;
-    Summaries* summaries = nullptr;
+    QPointer<Summaries> summaries;
     // The separation's state of a meeting; none when it holds none.
     std::function<std::optional<SeparationState>(const QUuid& meetingId)> separationState;
     // Separates the meeting's speakers again with the provider, no speaker hint, not EU-only.
     std::function<void(const QUuid& meetingId, batchtranscription::BatchProvider provider)> runSeparation;
-    // The first suggestion per speaker id for the open speakers of a document.
+    // The first suggestion per speaker id; unset: the meeting intelligence's suggester.
     std::function<QHash<QUuid, NameSuggestion>(const storage::MeetingDocument& document,
                                                const QList<storage::Contact>& contacts,
                                                const QHash<QUuid, QUuid>& assigned)>
         nameSuggestions;
-    // The tasks and decisions of an edited summary; none keeps the stored ones.
+    // The tasks and decisions of an edited summary; unset: the summary extractor.
     std::function<std::optional<storage::SummaryItems>(const QString& markdown, const QDateTime& meetingStart,
                                                        const QTimeZone& zone)>
         extractItems;

@@ -2,6 +2,7 @@
 
 #include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/MirrorWriter.h"
+#include "Intelligence/SpeakerNameSuggester.h"
 #include "Support/Graphemes.h"
 
 #include <QCoreApplication>
@@ -82,11 +83,18 @@ bool SpeakerStep::isOpen(const storage::AppDatabase::SpeakerSummary& speaker) co
 void SpeakerStep::rebuild() {
     rows_.clear();
     QHash<QUuid, NameSuggestion> suggestions;
-    if (document_ && services_.nameSuggestions) {
+    if (document_) {
         QHash<QUuid, QUuid> assigned;
         for (const auto& s : ordered_)
             if (s.contact) assigned.insert(s.speaker.id, s.contact->id);
-        suggestions = services_.nameSuggestions(*document_, services_.allContacts(), assigned);
+        if (services_.nameSuggestions) {
+            suggestions = services_.nameSuggestions(*document_, services_.allContacts(), assigned);
+        } else {
+            const auto all = intelligence::SpeakerNameSuggester::suggest(
+                document_->lines, services_.allContacts(), document_->invitees, assigned);
+            for (auto it = all.constBegin(); it != all.constEnd(); ++it)
+                if (!it->isEmpty()) suggestions.insert(it.key(), {it->first().contact, it->first().reason});
+        }
     }
     const qsizetype shown = showAll_ ? ordered_.size() : leading_;
     for (qsizetype i = 0; i < shown; ++i) {

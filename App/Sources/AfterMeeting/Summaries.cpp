@@ -3,6 +3,7 @@
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "Intelligence/SummaryError.h"
+#include "Intelligence/SummaryService.h"
 #include "Storage/Database/Usage.h"
 #include "Support/EnumText.h"
 
@@ -17,6 +18,17 @@ Summaries::Summaries(std::shared_ptr<storage::AppDatabase> database, MirrorWrite
 
 Summaries::~Summaries() {
     *alive_ = false;
+}
+
+Summaries::Service Summaries::summaryService(std::shared_ptr<storage::AppDatabase> database,
+                                             const support::Clock& clock) {
+    return [database = std::move(database), &clock](const intelligence::OpenRouterClient& client,
+                                                    const Request& request,
+                                                    intelligence::AIReply<Answer> reply) {
+        intelligence::SummaryService(database, client, clock)
+            .summarize(request.meetingId, request.templateId, request.detail, request.model,
+                       std::move(reply));
+    };
 }
 
 std::optional<Summaries::State> Summaries::state(const QUuid& meetingId) const {

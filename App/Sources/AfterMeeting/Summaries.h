@@ -60,6 +60,10 @@ public:
     using Service = std::function<void(const intelligence::OpenRouterClient& client, const Request& request,
                                        intelligence::AIReply<Answer> reply)>;
 
+    // The summary service of the meeting intelligence over the library.
+    static Service summaryService(std::shared_ptr<storage::AppDatabase> database,
+                                  const support::Clock& clock = support::Clock::system());
+
     // `service` runs each summary; `clock` gives the date of the usage records.
     Summaries(std::shared_ptr<storage::AppDatabase> database, MirrorWriter& mirror,
               TranscriptionSettings& settings, Service service,

@@ -4,6 +4,7 @@
 #include "App/Sources/MeetingPage/SummaryLayout.h"
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/TranscriptionSettings.h"
+#include "Intelligence/SummaryExtractor.h"
 #include "Storage/People/DueDateParser.h"
 #include "Support/EnumText.h"
 
@@ -105,15 +106,7 @@ std::optional<QString> SummaryStage::replacedLine(const QString& summary, const 
 }
 
 QString SummaryStage::detailTitle(SummaryDetail detail) {
-    switch (detail) {
-    case SummaryDetail::management:
-        return german("Management Summary");
-    case SummaryDetail::compact:
-        return german("Kompakt");
-    case SummaryDetail::detailed:
-        break;
-    }
-    return german("Ausführlich");
+    return intelligence::title(detail);
 }
 
 // ---- state ----
@@ -315,9 +308,11 @@ QString SummaryStage::reference() const {
 std::optional<QString> SummaryStage::storeEdit(const QString& summary) {
     const auto* doc = document();
     if (!doc || !services_.library()) return std::nullopt;
-    std::optional<storage::SummaryItems> items;
-    if (services_.extractItems)
-        items = services_.extractItems(summary, doc->meeting.startedAt, QTimeZone::systemTimeZone());
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const std::optional<storage::SummaryItems> items =
+        services_.extractItems
+            ? services_.extractItems(summary, doc->meeting.startedAt, zone)
+            : intelligence::SummaryExtractor::extract(summary, doc->meeting.startedAt, zone);
     try {
         services_.library()->editSummary(summary, id_, items, services_.now());
     } catch (const support::Error& error) {

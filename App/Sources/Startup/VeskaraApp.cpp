@@ -105,9 +105,13 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     voiceServices.defaults = defaults_;
     voices_ = std::make_unique<VoiceRecognition>(database_, *store_, voiceServices);
     step(20);
-    // 20. summaries; 21.-22. delivery centre and its first-summary hook; 23. remote MCP access;
-    // 24. the vocabulary hook; 25. the default summary template; 27. the shared dictionary; 30. the
-    // calendar lookup: still to come.
+    // 20. The summary runner, over the summary service of the meeting intelligence. 21.-22. the
+    // delivery centre and its first-summary hook (onFirstSummary) are still to come; until then
+    // a first summary is reported to nobody.
+    summaries_ = std::make_unique<Summaries>(database_, *mirror_, *settings_,
+                                             Summaries::summaryService(database_, clock_), clock_);
+    // 23. remote MCP access; 24. the vocabulary hook; 25. the default summary template; 27. the
+    // shared dictionary; 30. the calendar lookup: still to come.
     //
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
@@ -121,7 +125,11 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
             if (recorder_ && recorder_->summaries) recorder_->summaries->runAfterMeeting(meetingId);
         });
     };
-    separation_->onRoomFinished = [this](const QUuid& meetingId) { voices_->afterSeparation(meetingId, [] {}); };
+    // A room pass goes through the same step; its new voices change the speakers a stored summary
+    // names.
+    separation_->onRoomFinished = [this](const QUuid& meetingId) {
+        voices_->afterSeparation(meetingId, [this, meetingId] { summaries_->speakersChanged(meetingId); });
+    };
     step(31);
     // 31. The recording controller: on the fallback it finds no interrupted sessions to register
     // against a library that cannot hold them.
@@ -137,6 +145,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         std::make_unique<RecorderController>(recorderStore, database_, *mirror_, *settings_, environment);
     // On the fallback the recordings are temporary and the library in memory: nothing to separate.
     if (!model_->usesFallback()) recorder_->separation = separation_.get();
+    // Without separation the end of a recording leads straight to the automatic summary.
+    recorder_->summaries = summaries_.get();
     step(32);
     // 32. Quitting stops and stores a running recording first, then closes its resume window.
     keltoui::AppShell::hooks().beforeQuit = [recorder = recorder_.get()](keltoui::AppShell::Action done) {

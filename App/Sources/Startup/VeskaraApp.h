@@ -23,6 +23,7 @@ class LibraryModel;
 class MirrorWriter;
 class RecorderController;
 class SpeakerSeparation;
+class Summaries;
 class TranscriptionSettings;
 class VoiceRecognition;
 
@@ -54,6 +55,7 @@ public:
     FileImport& fileImport() const { return *fileImport_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
+    Summaries& summaries() const { return *summaries_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
     VoiceRecognition& voices() const { return *voices_; }
 
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<audiocapture::RecordingStore> store_;
     std::unique_ptr<SpeakerSeparation> separation_;
+    std::unique_ptr<Summaries> summaries_;
     std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;

@@ -32,8 +32,12 @@ public:
     }
     std::unique_ptr<batchtranscription::BatchTranscriber> localBatch() override { return nullptr; }
     std::optional<intelligence::OpenRouterClient> openRouter(const QString& apiKey) override {
+        if (endpoint.isValid()) return intelligence::OpenRouterClient(apiKey, http, endpoint);
         return intelligence::OpenRouterClient(apiKey, nullptr);
     }
+    // Set: gateway clients go to this endpoint through `http`.
+    zenthaccess::SendFunction http;
+    QUrl endpoint;
     std::optional<intelligence::OpenRouterClient> openRouterZenth(const QUrl& endpoint,
                                                                   const QString& license) override {
         return intelligence::OpenRouterClient::zenth(endpoint, license, nullptr, nullptr);
@@ -111,7 +115,7 @@ protected:
                                          [](const QUrl&) { return true; }};
         zenth = std::make_unique<keltoui::ZenthState>(std::move(parts));
         app::TranscriptionSettings::Engines engines;
-        engines.clients = std::make_shared<QuietClients>();
+        engines.clients = clients;
         settings_ = std::make_unique<app::TranscriptionSettings>(
             storage::APIKeys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService),
                              keychain),
@@ -124,8 +128,9 @@ protected:
     }
     app::Summaries& summaries() {
         if (!summaries_)
-            summaries_ =
-                std::make_unique<app::Summaries>(database, *mirror, settings(), service.service(), clock);
+            summaries_ = std::make_unique<app::Summaries>(
+                database, *mirror, settings(),
+                realService ? app::Summaries::summaryService(database, clock) : service.service(), clock);
         return *summaries_;
     }
     // The services every after-meeting view finds, over this fixture's parts.
@@ -178,6 +183,9 @@ protected:
     std::unique_ptr<keltoui::ZenthState> zenth;
     std::unique_ptr<app::TranscriptionSettings> settings_;
     ScriptedService service;
+    std::shared_ptr<QuietClients> clients = std::make_shared<QuietClients>();
+    // The meeting intelligence's summary service instead of the script.
+    bool realService = false;
     std::map<QUuid, app::SeparationState> separations;
     std::vector<std::pair<QUuid, batchtranscription::BatchProvider>> separationRuns;
     std::unique_ptr<app::Summaries> summaries_;

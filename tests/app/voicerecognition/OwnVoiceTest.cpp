@@ -211,3 +211,34 @@ TEST_F(OwnVoiceTest, OnSiteNothingIsComputedWhenTheUserIsAlreadyInTheRoom) {
 
 } // namespace
 } // namespace voicetest
+
+namespace voicetest {
+namespace {
+
+TEST_F(VoiceTest, SettingsAreReadOnceAndWrittenOnEveryAssignmentWhileTheyPersist) {
+    testsupport::writeFile(defaults->fileName(), "[General]\nvoiceProfilesEnabled=true\n");
+    defaults = std::make_shared<QSettings>(defaults->fileName(), QSettings::IniFormat);
+    VoiceRecognition::Services services;
+    services.clock = &clock;
+    services.defaults = defaults;
+    VoiceRecognition voices(database, store, services);
+    EXPECT_TRUE(voices.enabled());
+    EXPECT_FALSE(voices.ownVoiceEnabled());
+    auto stored = [&](const char* key) {
+        defaults->sync();
+        return QSettings(defaults->fileName(), QSettings::IniFormat).value(QLatin1String(key));
+    };
+
+    QSignalSpy ownVoiceChanged(&voices, &VoiceRecognition::ownVoiceEnabledChanged);
+    voices.setOwnVoiceEnabled(false); // unchanged, still written
+    EXPECT_EQ(stored("ownVoiceEnabled").toString(), QStringLiteral("false"));
+    EXPECT_EQ(ownVoiceChanged.count(), 0);
+
+    voices.setPersists(false);
+    voices.setEnabled(false);
+    EXPECT_FALSE(voices.enabled());
+    EXPECT_EQ(stored("voiceProfilesEnabled").toString(), QStringLiteral("true"));
+}
+
+} // namespace
+} // namespace voicetest

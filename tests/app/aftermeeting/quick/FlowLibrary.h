@@ -1,0 +1,184 @@
+#pragma once
+
+#include "App/Sources/AfterMeeting/AfterMeetingServices.h"
+#include "App/Sources/AfterMeeting/Summaries.h"
+#include "App/Sources/LibraryViews/LibraryServices.h"
+#include "App/Sources/LibraryViews/Trash.h"
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "KeltoUI/Account/ZenthState.h"
+#include "ScriptedSecretBackend.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "Storage/Keychain/APIKeys.h"
+#include "Storage/Keychain/KeychainStore.h"
+#include "storage/LibraryFixtures.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QSettings>
+#include <QTimer>
+
+// A real library file for the after-meeting views: #1 has no summary yet (a transcript, four
+// speakers: Anna assigned, one marked unknown, two open), #2 has a summary with a short summary
+// section. The summary runner has an own AI key and a summary service that never answers, so a
+// started summary stays running; the separation state of each meeting can be set.
+class FlowLibrary : public QObject {
+    Q_OBJECT
+public:
+    explicit FlowLibrary(const QString& folder) {
+        database_ = storage::AppDatabase::open(folder + QStringLiteral("/library.sqlite"));
+        mirror_ = std::make_unique<app::MirrorWriter>(
+            database_, storage::MarkdownMirror(folder + QStringLiteral("/md")));
+        database_->writer().write([](sql::Connection& c) {
+            fixtures::script(c, QStringLiteral(R"(
+INSERT INTO contact (id, name, createdAt) VALUES (#20, 'Anna Berg', '2025-01-01 00:00:00.000'),
+    (#21, 'Bernd Krause', '2025-01-01 00:00:00.000');
+INSERT INTO template (id, name, purpose, sections) VALUES
+    (#50, 'Kundentermin', '', '[]'), (#51, 'Interview', '', '[]');
+INSERT INTO meeting (id, title, notes, startedAt, endedAt, status) VALUES
+    (#1, 'Projektrunde', 'Budget klären', '2025-03-04 09:00:00.000', '2025-03-04 09:42:10.000', 'finished');
+INSERT INTO meeting (id, title, startedAt, endedAt, status, summaryMarkdown) VALUES
+    (#2, 'Planung Q2', '2025-03-05 09:00:00.000', '2025-03-05 09:30:00.000', 'finished', '## Kurzfassung
+Wir planen das zweite Quartal mit @Anna Berg.
+
+## Entscheidungen
+- Start am 12.03.2025 (Anna Berg)
+
+## Offene Fragen / Blocker
+- Budget für das Messe-Team');
+INSERT INTO speaker (id, meetingId, trackKind, label, contactId, isUnknown) VALUES
+    (#40, #1, 'system', '1', #20, 0),
+    (#41, #1, 'system', '2', NULL, 1),
+    (#42, #1, 'system', '3', NULL, 0),
+    (#43, #1, 'system', '4', NULL, 0);
+INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source) VALUES
+    (#60, #1, 'system', #42, 0, 4000, 'Hallo zusammen, ich bin Bernd aus dem Vertrieb und übernehme heute das Protokoll für unsere Runde zum zweiten Quartal.', 'batch'),
+    (#61, #1, 'system', #42, 5000, 6000, 'Gut, dann fangen wir an.', 'batch'),
+    (#62, #1, 'system', #40, 7000, 9000, 'Danke Bernd. Das Budget steht noch nicht.', 'batch'),
+    (#63, #1, 'system', #41, 9000, 9500, 'Ja.', 'batch'),
+    (#64, #1, 'system', #43, 10000, 12000, 'Ich kümmere mich um die Messe.', 'batch'),
+    (#65, #1, 'system', #42, 12000, 13000, 'Prima.', 'batch');
+)"));
+        });
+        app::MeetingPageServices::install({database_, mirror_.get(), &support::Clock::system()});
+        trash_ = std::make_unique<app::Trash>(database_,
+                                              audiocapture::RecordingStore(folder + QStringLiteral("/rec")),
+                                              mirror_.get(), [](const QUuid&) {});
+        app::LibraryServices::shared().setTrash(trash_.get());
+
+        defaults_ =
+            std::make_shared<QSettings>(folder + QStringLiteral("/veskara.conf"), QSettings::IniFormat);
+        shared_ = std::make_shared<QSettings>(folder + QStringLiteral("/shared.conf"), QSettings::IniFormat);
+        const storage::APIKeys keys(QString(storage::KeltoIDs::veskara),
+                                    QString(storage::APIKeys::sharedService), keychain_);
+        keys.set(QStringLiteral("sk-test"), QStringLiteral("openrouter"), false);
+        keltoui::ZenthState::Parts parts{
+            storage::KeychainStore(QString(storage::KeltoIDs::shared), keychain_),
+            nullptr,
+            shared_,
+            nullptr,
+            QUrl(QStringLiteral("http://127.0.0.1:9")),
+            nullptr,
+            [](const QUrl&) { return true; }};
+        zenth_ = std::make_unique<keltoui::ZenthState>(std::move(parts));
+        app::TranscriptionSettings::Engines engines;
+        engines.clients = std::make_shared<Clients>();
+        settings_ = std::make_unique<app::TranscriptionSettings>(keys, defaults_, shared_, *zenth_, engines);
+        while (!settings_->keysLoading().isFinished())
+            settle(10);
+        summaries_ = std::make_unique<app::Summaries>(database_, *mirror_, *settings_,
+                                                      [](const intelligence::OpenRouterClient&,
+                                                         const app::Summaries::Request&,
+                                                         intelligence::AIReply<app::Summaries::Answer>) {});
+
+        auto& flow = app::AfterMeetingServices::shared();
+        flow.setSummaries(summaries_.get());
+        flow.separationState = [this](const QUuid& id) -> std::optional<app::SeparationState> {
+            const auto it = separations_.constFind(id);
+            if (it == separations_.constEnd()) return std::nullopt;
+            return *it;
+        };
+        flow.runSeparation = [this](const QUuid& id, batchtranscription::BatchProvider) {
+            ++separationRuns_;
+            (void)id;
+        };
+    }
+    ~FlowLibrary() override {
+        auto& flow = app::AfterMeetingServices::shared();
+        flow.setSummaries(nullptr);
+        flow.separationState = nullptr;
+        flow.runSeparation = nullptr;
+        app::LibraryServices::shared().setTrash(nullptr);
+    }
+
+    static void settle(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    Q_INVOKABLE QString meetingId(int n) const { return fixtures::id(n).toString(QUuid::WithoutBraces); }
+    // kind: "running", "failed", "done" or "" for none.
+    Q_INVOKABLE void setSeparation(int n, const QString& kind, const QString& text) {
+        if (kind.isEmpty())
+            separations_.remove(fixtures::id(n));
+        else
+            separations_.insert(fixtures::id(n),
+                                {kind == QLatin1String("running")  ? app::SeparationState::Kind::running
+                                 : kind == QLatin1String("failed") ? app::SeparationState::Kind::failed
+                                                                   : app::SeparationState::Kind::done,
+                                 text});
+        emit app::AfterMeetingServices::shared().changed(fixtures::id(n));
+    }
+    Q_INVOKABLE int separationRuns() const { return separationRuns_; }
+    Q_INVOKABLE bool summaryRunning(int n) const { return summaries_->isRunning(fixtures::id(n)); }
+    Q_INVOKABLE void speakersChanged(int n) { summaries_->speakersChanged(fixtures::id(n)); }
+    Q_INVOKABLE bool confirmed(int n) const {
+        return database_->meeting(fixtures::id(n))->speakersConfirmedAt.has_value();
+    }
+    Q_INVOKABLE int unknownSpeakers(int n) const {
+        int count = 0;
+        for (const auto& s : database_->speakers(fixtures::id(n)))
+            count += s.speaker.isUnknown ? 1 : 0;
+        return count;
+    }
+
+private:
+    class Clients : public app::PostMeetingClients {
+    public:
+        std::unique_ptr<batchtranscription::BatchTranscriber>
+        sonioxBatch(const QString&, const batchtranscription::Poller&) override {
+            return nullptr;
+        }
+        std::unique_ptr<batchtranscription::BatchTranscriber>
+        sonioxBatchZenth(const QUrl&, const QString&, const batchtranscription::Poller&) override {
+            return nullptr;
+        }
+        std::unique_ptr<batchtranscription::BatchTranscriber> localBatch() override { return nullptr; }
+        std::optional<intelligence::OpenRouterClient> openRouter(const QString& key) override {
+            return intelligence::OpenRouterClient(key, nullptr);
+        }
+        std::optional<intelligence::OpenRouterClient> openRouterZenth(const QUrl&, const QString&) override {
+            return std::nullopt;
+        }
+        void fetchZenthModels(const QUrl&, const QString&,
+                              std::function<void(std::optional<QByteArray>)> done) override {
+            done(std::nullopt);
+        }
+    };
+
+    std::shared_ptr<storage::AppDatabase> database_;
+    std::unique_ptr<app::MirrorWriter> mirror_;
+    std::unique_ptr<app::Trash> trash_;
+    std::shared_ptr<QSettings> defaults_;
+    std::shared_ptr<QSettings> shared_;
+    std::shared_ptr<testsupport::ScriptedSecretBackend> secrets_ =
+        std::make_shared<testsupport::ScriptedSecretBackend>();
+    std::shared_ptr<storage::Keychain> keychain_ = std::make_shared<storage::Keychain>(secrets_);
+    std::unique_ptr<keltoui::ZenthState> zenth_;
+    std::unique_ptr<app::TranscriptionSettings> settings_;
+    std::unique_ptr<app::Summaries> summaries_;
+    QHash<QUuid, app::SeparationState> separations_;
+    int separationRuns_ = 0;
+};

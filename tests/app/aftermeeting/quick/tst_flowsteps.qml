@@ -1,0 +1,105 @@
+import QtQuick
+import QtTest
+import KeltoUI
+import Veskara.AfterMeeting
+
+// The step bar on its own, and the summary stage over a real library (see QuickTestMain.cpp).
+Item {
+    id: root
+    width: 900
+    height: 700
+
+TestCase {
+    id: test
+    name: "FlowSteps"
+    when: windowShown
+
+    Component {
+        id: barComponent
+        FlowSteps {
+            width: 800
+            steps: [{ title: "Transkript", detail: "12 Beiträge", state: "done" },
+                    { title: "Sprecher trennen", detail: "läuft …", state: "running" },
+                    { title: "Sprecher zuordnen", detail: "", state: "active" },
+                    { title: "Zusammenfassung", detail: "", state: "waiting" }]
+        }
+    }
+    Component {
+        id: stageComponent
+        SummaryStage { width: 800 }
+    }
+
+    function visibleChildren(item, name) {
+        let found = []
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.objectName === name && child.visible) found.push(child)
+            found = found.concat(visibleChildren(child, name))
+        }
+        return found
+    }
+
+    function test_barDrawsThreeConnectorsTheFirstDarkerAndEqualColumns() {
+        const bar = createTemporaryObject(barComponent, root)
+        waitForRendering(bar)
+        const connectors = visibleChildren(bar, "connector")
+        compare(connectors.length, 3)
+        verify(!Qt.colorEqual(connectors[0].color, connectors[1].color)) // after the done step
+        verify(Qt.colorEqual(connectors[1].color, connectors[2].color))
+        const columns = [0, 1, 2, 3].map(i => findChild(bar, "step" + i))
+        for (const column of columns) compare(column.height, columns[0].height)
+        // The mark carries the step's number while it is the user's turn or waiting.
+        compare(findChild(columns[2], "number").text, "3")
+        verify(findChild(columns[2], "number").visible)
+        verify(findChild(columns[3], "number").visible)
+        verify(!findChild(columns[0], "number").visible)
+        compare(findChild(columns[3], "title").color, Tokens.graphite)
+        compare(findChild(columns[2], "title").font.weight, Font.DemiBold)
+    }
+
+    function test_stageLeadsThroughSeparationAssignmentAndTheStart() {
+        const stage = createTemporaryObject(stageComponent, root, { meetingId: library.meetingId(1) })
+        const flow = stage.model
+        verify(findChild(stage, "flowSteps").visible)
+        compare(flow.steps.map(s => s.state), ["done", "done", "active", "waiting"])
+        compare(flow.steps[2].detail, "2 von 4")
+        compare(findChild(stage, "unnamedNote").text, "2 Sprecher ohne Namen gelten als unbekannt")
+        verify(findChild(stage, "speakerStep").visible)
+        verify(findChild(stage, "createMenuButton").visible) // two templates: a menu
+        verify(!findChild(stage, "createButton").visible)
+
+        library.setSeparation(1, "running", "Sprecher werden getrennt …")
+        compare(flow.steps.map(s => s.state), ["done", "running", "waiting", "waiting"])
+        verify(findChild(stage, "separationProgress").visible)
+        verify(!findChild(stage, "speakerStep").visible)
+        verify(!findChild(stage, "createRow").visible)
+
+        library.setSeparation(1, "failed", "Soniox (HTTP 500)")
+        verify(findChild(stage, "separationFailure").visible)
+        verify(findChild(stage, "speakerStep").visible) // the speakers can be assigned anyway
+        mouseClick(findChild(stage, "retryButton"))
+        compare(library.separationRuns(), 1)
+
+        library.setSeparation(1, "", "")
+        flow.confirm(flow.templates[0].id)
+        verify(library.confirmed(1))
+        compare(library.unknownSpeakers(1), 3)
+        verify(library.summaryRunning(1))
+        compare(flow.steps.map(s => s.state), ["done", "done", "done", "running"])
+        verify(findChild(stage, "summarizing").visible)
+        verify(!findChild(stage, "speakerStep").visible)
+    }
+
+    function test_storedSummaryShowsLeadAndRestAndTheOutdatedNotice() {
+        const stage = createTemporaryObject(stageComponent, root, { meetingId: library.meetingId(2) })
+        verify(!findChild(stage, "flowSteps").visible)
+        verify(findChild(stage, "lead").visible)
+        verify(!findChild(stage, "status").visible)
+        library.speakersChanged(2)
+        tryCompare(findChild(stage, "status"), "visible", true)
+        compare(findChild(stage, "statusText").text,
+                "Sprecher wurden geändert. Erzeuge die Zusammenfassung neu, damit die Namen stimmen.")
+        compare(findChild(stage, "statusText").color, Tokens.ribbon)
+    }
+}
+}
