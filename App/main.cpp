@@ -1,4 +1,5 @@
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
+#include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/DesktopEntry.h"
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
@@ -202,8 +203,7 @@ int main(int argc, char** argv) {
         flow.contacts = [library = &veskara.library()] { return library->contacts(); };
     }
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
-    // The speaker views of a stored meeting. The summary runner is handed over once it is built
-    // at start-up; until then an assignment does not mark a summary outdated.
+    // The speaker views of a stored meeting.
     speakerassignment::SeparationAdapter separationForViews(veskara.separation(), veskara.settings());
     speakerassignment::VoiceAdapter voicesForViews(veskara.voices());
     {
@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
         speakers.separation = &separationForViews;
         speakers.voices = &voicesForViews;
         speakers.suggestNames = speakerassignment::suggesterOfIntelligence();
+        speakers.speakersChanged = [&summaries = veskara.summaries()](const QUuid& id) { summaries.speakersChanged(id); };
         speakers.scheduleMirror = [&mirror = veskara.mirror()](const QUuid& id, std::chrono::milliseconds after) {
             mirror.schedule(id, after);
         };
