@@ -1,9 +1,13 @@
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
+#include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/DesktopEntry.h"
 #include "App/Sources/KeltoAppDelegate.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
+#include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
+#include "App/Sources/SpeakerAssignment/SpeakerServices.h"
+#include "App/Sources/SpeakerAssignment/VoiceAdapter.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/LinkChannel.h"
@@ -40,6 +44,7 @@
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QQmlExtensionPlugin>
 #include <QSystemTrayIcon>
 #include <QTextStream>
@@ -52,6 +57,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 
 namespace {
@@ -202,6 +208,24 @@ int main(int argc, char** argv) {
     app::MeetingSectionsServices::install(
         {veskara.database(), &veskara.library(), &undoStack, &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
+    // The speaker views of a stored meeting.
+    speakerassignment::SeparationAdapter separationForViews(veskara.separation(), veskara.settings());
+    speakerassignment::VoiceAdapter voicesForViews(veskara.voices());
+    {
+        speakerassignment::SpeakerServices speakers;
+        speakers.database = veskara.database();
+        speakers.separation = &separationForViews;
+        speakers.voices = &voicesForViews;
+        speakers.suggestNames = speakerassignment::suggesterOfIntelligence();
+        speakers.speakersChanged = [&summaries = veskara.summaries()](const QUuid& id) { summaries.speakersChanged(id); };
+        speakers.scheduleMirror = [&mirror = veskara.mirror()](const QUuid& id, std::chrono::milliseconds after) {
+            mirror.schedule(id, after);
+        };
+        speakers.systemTrackExists = [store = veskara.store()](const QUuid& id) {
+            return QFileInfo::exists(store.fileURL(id, audiocapture::TrackKind::system));
+        };
+        speakerassignment::SpeakerServices::install(speakers);
+    }
     keltoui::SettingsPanes::shared().addSection(
         keltoui::SettingsArea::library,
         QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TagSettingsPane.qml")));

@@ -54,6 +54,13 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("checkmark.circle"), QStringLiteral("check-circle")},
         {QStringLiteral("person"), QStringLiteral("person-circle")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
+        // The speaker views: sample playback, the meeting kinds and the voice confidences (the
+        // sure one differs from the likely one by its colour).
+        {QStringLiteral("play.fill"), QStringLiteral("play")},
+        {QStringLiteral("video"), QStringLiteral("video")},
+        {QStringLiteral("person.3"), QStringLiteral("people")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("question")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("check-circle")},
     };
     return map;
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import KeltoUI
 import Veskara.LibraryViews
 import Veskara.MeetingPage
+import Veskara.SpeakerAssignment
 
 // The transcript column of a stored meeting: header, hidden-sentence note with "Wieder
 // einblenden", and the stored lines. A click on a line's text edits it; the line menu hides it.
@@ -37,6 +38,7 @@ Item {
             font.pixelSize: 12
             color: Tokens.graphite
         }
+        SpeakerBar { width: parent.width; meetingId: column.page.meetingId }
         Row {
             visible: column.transcript.hiddenCount > 0
             spacing: 6
