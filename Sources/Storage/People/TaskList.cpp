@@ -2,6 +2,7 @@
 
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/ListCaches.h"
 #include "Storage/Database/RecordReader.h"
 
 #include <QHash>
@@ -32,28 +33,35 @@ struct SortKey {
 
 } // namespace
 
-QList<TaskListItem> AppDatabase::tasks(sql::Connection& db) {
-    // Upper bounds of the counts, from the indexes, so that nothing grows piecemeal.
-    qsizetype meetingCount = 0, taskCount = 0;
-    db.query(QStringLiteral("SELECT (SELECT count(*) FROM meeting), (SELECT count(*) FROM actionItem)"), {},
-             [&](const sql::Row& row) {
-                 meetingCount = qsizetype(row.get<qint64>(0));
-                 taskCount = qsizetype(row.get<qint64>(1));
-             });
-
+QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) {
     // Each meeting's record once, shared by its tasks' items, with its start for the order.
     struct Listed {
         SharedRecord<Meeting> meeting;
         qint64 started;
     };
+    // Without a cache the passes decode every row and keep nothing.
+    ListCaches uncached;
+    ListCaches& cache = caches ? *caches : uncached;
+    sql::RecordCache<Meeting>::Pass meetingRows(cache.listedMeetings);
+    sql::RecordCache<ActionItem>::Pass taskRows(cache.tasks);
+
+    // The counts of the last read, or upper bounds from the indexes, so that nothing grows
+    // piecemeal.
+    qsizetype meetingCount = meetingRows.previousCount(), taskCount = taskRows.previousCount();
+    if (meetingCount == 0 || taskCount == 0)
+        db.query(QStringLiteral("SELECT (SELECT count(*) FROM meeting), (SELECT count(*) FROM actionItem)"),
+                 {}, [&](const sql::Row& row) {
+                     meetingCount = qsizetype(row.get<qint64>(0));
+                     taskCount = qsizetype(row.get<qint64>(1));
+                 });
+
     QHash<QUuid, Listed> meetings;
     meetings.reserve(meetingCount);
-    RecordReader<Meeting> meetingReader;
     db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
-        Meeting meeting = meetingReader.read(row);
-        const QUuid id = meeting.id;
+        std::shared_ptr<const Meeting> meeting = meetingRows.read(row);
+        const QUuid id = meeting->id;
         // Stored dates are valid, so comparing instants compares the dates.
-        const qint64 started = meeting.startedAt.toMSecsSinceEpoch();
+        const qint64 started = meeting->startedAt.toMSecsSinceEpoch();
         meetings.insert(id, {SharedRecord<Meeting>(std::move(meeting)), started});
     });
     QHash<QUuid, Contact> contacts;
@@ -65,11 +73,18 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db) {
     items.reserve(taskCount);
     std::vector<SortKey> keys;
     keys.reserve(std::size_t(taskCount));
-    RecordReader<ActionItem> taskReader;
+    const Listed* meeting = nullptr;
+    QUuid meetingId;
     db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
-        ActionItem task = taskReader.read(row);
-        const auto meeting = meetings.constFind(task.meetingId);
-        if (meeting == meetings.constEnd()) return; // in the trash
+        const std::shared_ptr<const ActionItem> stored = taskRows.read(row);
+        // A meeting's tasks mostly follow one another.
+        if (!meeting || stored->meetingId != meetingId) {
+            const auto found = meetings.constFind(stored->meetingId);
+            meeting = found == meetings.constEnd() ? nullptr : &*found;
+            meetingId = stored->meetingId;
+        }
+        if (!meeting) return; // in the trash
+        ActionItem task = *stored;
         std::optional<Contact> assignee;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
@@ -100,15 +115,15 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db) {
 }
 
 QList<TaskListItem> AppDatabase::allTasks() {
-    return writer().read([](sql::Connection& db) { return tasks(db); });
+    return writer().read([this](sql::Connection& db) { return tasks(db, listCaches_.get()); });
 }
 
 std::unique_ptr<sql::Observation>
 AppDatabase::observeTasks(std::function<void(const QList<TaskListItem>&)> onValue, sql::Scheduler scheduler,
                           std::function<void(std::exception_ptr)> onError) {
     return sql::observeDistinct<QList<TaskListItem>>(
-        sharedWriter(), [](sql::Connection& db) { return tasks(db); }, std::move(scheduler),
-        std::move(onValue), std::move(onError));
+        sharedWriter(), [caches = listCaches_](sql::Connection& db) { return tasks(db, caches.get()); },
+        std::move(scheduler), std::move(onValue), std::move(onError));
 }
 
 void AppDatabase::setTaskDone(const QUuid& id, bool done) {
