@@ -35,6 +35,18 @@ template <class R> class RecordCache {
         std::string_view storedOf(const Entry& entry) const {
             return std::string_view(stored).substr(entry.offset, entry.size);
         }
+        // The entry with the id, for rows that do not come in line; the index is made once.
+        const Entry* find(const QUuid& id) const {
+            std::call_once(indexed, [this] {
+                index.reserve(qsizetype(entries.size()));
+                for (std::size_t i = 0; i < entries.size(); ++i)
+                    index.insert(entries[i].id, i);
+            });
+            const auto found = index.constFind(id);
+            return found == index.cend() ? nullptr : &entries[*found];
+        }
+        mutable std::once_flag indexed;
+        mutable QHash<QUuid, std::size_t> index;
     };
 
 public:
@@ -48,13 +60,31 @@ public:
             previous_ = cache.generation_;
         }
         ~Pass() {
-            // The same rows in the same order, none changed: the cache stays as it is.
-            if (!seen_ && inOrder_ == previous_->entries.size()) return;
+            // The same rows, none changed (in line or not): the cache stays as it is.
+            const std::size_t read = inOrder_ + seen_.size();
+            if (!changed_ && read == previous_->entries.size()) return;
             try {
-                if (!seen_) diverge();
-                std::shared_ptr<const Generation> generation = std::move(seen_);
+                const Generation& previous = *previous_;
+                auto generation = std::make_shared<Generation>();
+                generation->entries.reserve(read);
+                generation->stored.reserve(previous.stored.size());
+                const auto add = [&generation](const Entry& entry, std::string_view stored) {
+                    generation->entries.push_back(
+                        {entry.id, generation->stored.size(), stored.size(), entry.record});
+                    generation->stored.append(stored);
+                };
+                for (std::size_t i = 0; i < inOrder_; ++i)
+                    add(previous.entries[i], previous.storedOf(previous.entries[i]));
+                for (const Seen& row : seen_) {
+                    if (row.kept)
+                        add(*row.kept, previous.storedOf(*row.kept));
+                    else
+                        add(row.fresh,
+                            std::string_view(freshStored_).substr(row.fresh.offset, row.fresh.size));
+                }
+                std::shared_ptr<const Generation> done = std::move(generation);
                 std::lock_guard lock(cache_.mutex_);
-                cache_.generation_ = std::move(generation);
+                cache_.generation_ = std::move(done);
             } catch (...) {
                 // Only a cache: the next pass decodes what it cannot find.
             }
@@ -66,8 +96,8 @@ public:
         qsizetype previousCount() const { return qsizetype(previous_->entries.size()); }
 
         // The row's record: the cached one when the row is stored as it was, else decoded as
-        // RecordReader does (with its errors).
-        std::shared_ptr<const R> read(const Row& row) {
+        // RecordReader does (with its errors). The reference holds until the next read.
+        const std::shared_ptr<const R>& read(const Row& row) {
             if (positions_.empty()) {
                 R probe{};
                 R::columns(probe, [&]<class T>(const char* name, T&) {
@@ -75,26 +105,27 @@ public:
                 });
             }
             const std::optional<QUuid> id = idOf(row);
-            if (!id) return std::make_shared<const R>(reader_.read(row));
+            if (!id) return loose_ = std::make_shared<const R>(reader_.read(row));
             const Generation& previous = *previous_;
             // Mostly the rows come as last time: the next one in line, unchanged.
-            if (!seen_ && inOrder_ < previous.entries.size()) {
+            if (!diverged_ && inOrder_ < previous.entries.size()) {
                 const Entry& next = previous.entries[inOrder_];
                 if (next.id == *id && matches(row, previous.storedOf(next))) {
                     ++inOrder_;
                     return next.record;
                 }
             }
-            if (!seen_) diverge();
-            if (const Entry* known = find(*id); known && matches(row, previous.storedOf(*known))) {
-                keep(*known, previous.storedOf(*known));
+            diverged_ = true;
+            if (const Entry* known = previous.find(*id); known && matches(row, previous.storedOf(*known))) {
+                seen_.push_back({known, {}});
                 return known->record;
             }
-            const std::size_t offset = seen_->stored.size();
-            append(row, seen_->stored);
+            changed_ = true;
+            const std::size_t offset = freshStored_.size();
+            append(row, freshStored_);
             auto record = std::make_shared<const R>(reader_.read(row));
-            seen_->entries.push_back({*id, offset, seen_->stored.size() - offset, record});
-            return record;
+            seen_.push_back({nullptr, {*id, offset, freshStored_.size() - offset, std::move(record)}});
+            return seen_.back().fresh.record;
         }
 
     private:
@@ -177,41 +208,21 @@ public:
             return at == end;
         }
 
-        // From here on every row goes into a generation of its own, starting with those that
-        // came in line so far.
-        void diverge() {
-            const Generation& previous = *previous_;
-            seen_ = std::make_shared<Generation>();
-            seen_->entries.reserve(previous.entries.size());
-            seen_->stored.reserve(previous.stored.size());
-            for (std::size_t i = 0; i < inOrder_; ++i)
-                keep(previous.entries[i], previous.storedOf(previous.entries[i]));
-        }
-
-        void keep(const Entry& entry, std::string_view stored) {
-            const std::size_t offset = seen_->stored.size();
-            seen_->stored.append(stored);
-            seen_->entries.push_back({entry.id, offset, stored.size(), entry.record});
-        }
-
-        // The previous pass's entry with the id, looked up once the rows no longer come in line.
-        const Entry* find(const QUuid& id) {
-            const std::vector<Entry>& previous = previous_->entries;
-            if (!index_) {
-                index_.emplace();
-                index_->reserve(qsizetype(previous.size()));
-                for (std::size_t i = 0; i < previous.size(); ++i)
-                    index_->insert(previous[i].id, i);
-            }
-            const auto found = index_->constFind(id);
-            return found == index_->cend() ? nullptr : &previous[*found];
-        }
+        // A row read after the rows stopped coming in line: an unchanged entry of the last
+        // pass, or one decoded now (its stored form in freshStored_).
+        struct Seen {
+            const Entry* kept;
+            Entry fresh;
+        };
 
         RecordCache& cache_;
         std::shared_ptr<const Generation> previous_;
-        std::size_t inOrder_ = 0;          // rows that came as the previous pass's first ones, unchanged
-        std::shared_ptr<Generation> seen_; // once a row came otherwise: every row read
-        std::optional<QHash<QUuid, std::size_t>> index_;
+        std::size_t inOrder_ = 0; // rows that came as the previous pass's first ones, unchanged
+        bool diverged_ = false;   // a row came otherwise; from then on seen_ holds every row
+        bool changed_ = false;    // a row was decoded now
+        std::vector<Seen> seen_;
+        std::string freshStored_;
+        std::shared_ptr<const R> loose_; // the last row without an id
         std::vector<int> positions_;
         RecordReader<R> reader_;
     };

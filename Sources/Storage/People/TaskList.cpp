@@ -36,6 +36,7 @@ struct SortKey {
 QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) {
     // Each meeting's record once, shared by its tasks' items, with its start for the order.
     struct Listed {
+        QUuid id;
         SharedRecord<Meeting> meeting;
         qint64 started;
     };
@@ -55,15 +56,35 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
                      taskCount = qsizetype(row.get<qint64>(1));
                  });
 
-    QHash<QUuid, Listed> meetings;
-    meetings.reserve(meetingCount);
+    std::vector<Listed> meetings;
+    meetings.reserve(std::size_t(meetingCount));
     db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
-        std::shared_ptr<const Meeting> meeting = meetingRows.read(row);
-        const QUuid id = meeting->id;
+        const std::shared_ptr<const Meeting>& meeting = meetingRows.read(row);
         // Stored dates are valid, so comparing instants compares the dates.
-        const qint64 started = meeting->startedAt.toMSecsSinceEpoch();
-        meetings.insert(id, {SharedRecord<Meeting>(std::move(meeting)), started});
+        meetings.push_back(
+            {meeting->id, SharedRecord<Meeting>(meeting), meeting->startedAt.toMSecsSinceEpoch()});
     });
+    // Tasks mostly come in the order of their meetings, a meeting's tasks together: the meeting
+    // of the task before and the one after it are asked first, the index made only when needed.
+    std::size_t cursor = 0;
+    std::optional<QHash<QUuid, std::size_t>> index;
+    const auto meetingOf = [&](const QUuid& id) -> const Listed* {
+        for (std::size_t at = cursor; at < std::min(cursor + 2, meetings.size()); ++at)
+            if (meetings[at].id == id) {
+                cursor = at;
+                return &meetings[at];
+            }
+        if (!index) {
+            index.emplace();
+            index->reserve(qsizetype(meetings.size()));
+            for (std::size_t i = 0; i < meetings.size(); ++i)
+                index->insert(meetings[i].id, i);
+        }
+        const auto found = index->constFind(id);
+        if (found == index->cend()) return nullptr;
+        cursor = *found;
+        return &meetings[*found];
+    };
     QHash<QUuid, Contact> contacts;
     for (Contact& contact : sql::fetchAllOf<Contact>(db))
         contacts.insert(contact.id, std::move(contact));
@@ -73,18 +94,11 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
     items.reserve(taskCount);
     std::vector<SortKey> keys;
     keys.reserve(std::size_t(taskCount));
-    const Listed* meeting = nullptr;
-    QUuid meetingId;
     db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
-        const std::shared_ptr<const ActionItem> stored = taskRows.read(row);
-        // A meeting's tasks mostly follow one another.
-        if (!meeting || stored->meetingId != meetingId) {
-            const auto found = meetings.constFind(stored->meetingId);
-            meeting = found == meetings.constEnd() ? nullptr : &*found;
-            meetingId = stored->meetingId;
-        }
+        const ActionItem& stored = *taskRows.read(row);
+        const Listed* meeting = meetingOf(stored.meetingId);
         if (!meeting) return; // in the trash
-        ActionItem task = *stored;
+        ActionItem task = stored;
         std::optional<Contact> assignee;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
