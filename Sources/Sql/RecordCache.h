@@ -96,7 +96,8 @@ public:
         qsizetype previousCount() const { return qsizetype(previous_->entries.size()); }
 
         // The row's record: the cached one when the row is stored as it was, else decoded as
-        // RecordReader does (with its errors). The reference holds until the next read.
+        // RecordReader does (with its errors). The reference holds until the next read, the
+        // record itself as long as the pass.
         const std::shared_ptr<const R>& read(const Row& row) {
             if (positions_.empty()) {
                 R probe{};
@@ -105,7 +106,7 @@ public:
                 });
             }
             const std::optional<QUuid> id = idOf(row);
-            if (!id) return loose_ = std::make_shared<const R>(reader_.read(row));
+            if (!id) return loose_.emplace_back(std::make_shared<const R>(reader_.read(row)));
             const Generation& previous = *previous_;
             // Mostly the rows come as last time: the next one in line, unchanged.
             if (!diverged_ && inOrder_ < previous.entries.size()) {
@@ -222,7 +223,7 @@ public:
         bool changed_ = false;    // a row was decoded now
         std::vector<Seen> seen_;
         std::string freshStored_;
-        std::shared_ptr<const R> loose_; // the last row without an id
+        std::vector<std::shared_ptr<const R>> loose_; // rows without an id
         std::vector<int> positions_;
         RecordReader<R> reader_;
     };

@@ -89,42 +89,38 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
     for (Contact& contact : sql::fetchAllOf<Contact>(db))
         contacts.insert(contact.id, std::move(contact));
 
-    // The items in the order read, with what the list order needs; then put in that order.
-    QList<TaskListItem> items;
-    items.reserve(taskCount);
-    std::vector<SortKey> keys;
-    keys.reserve(std::size_t(taskCount));
+    // What each item is made of, with its place in the list; the items are then made once, in
+    // that order, rather than made in the order read and moved into place.
+    struct Pending {
+        SortKey key;
+        const ActionItem* task; // held by the pass
+        const Listed* meeting;
+        const Contact* assignee;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(std::size_t(taskCount));
     db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
-        const ActionItem& stored = *taskRows.read(row);
-        const Listed* meeting = meetingOf(stored.meetingId);
+        const ActionItem& task = *taskRows.read(row);
+        const Listed* meeting = meetingOf(task.meetingId);
         if (!meeting) return; // in the trash
-        ActionItem task = stored;
-        std::optional<Contact> assignee;
+        const Contact* assignee = nullptr;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
-            if (contact != contacts.constEnd()) assignee = *contact;
+            if (contact != contacts.constEnd()) assignee = &*contact;
         }
-        keys.push_back(SortKey::of(
-            task.done, task.dueDate ? std::optional(task.dueDate->toMSecsSinceEpoch()) : std::nullopt,
-            meeting->started, items.size()));
-        items.append({std::move(task), meeting->meeting, std::move(assignee)});
+        pending.push_back(
+            {SortKey::of(task.done,
+                         task.dueDate ? std::optional(task.dueDate->toMSecsSinceEpoch()) : std::nullopt,
+                         meeting->started, qsizetype(pending.size())),
+             &task, meeting, assignee});
     });
-    std::sort(keys.begin(), keys.end());
-    // Each cycle of the order moved round once, in place.
-    std::vector<bool> placed(keys.size(), false);
-    for (std::size_t start = 0; start < keys.size(); ++start) {
-        if (placed[start]) continue;
-        TaskListItem first = std::move(items[qsizetype(start)]);
-        std::size_t at = start;
-        for (;;) {
-            placed[at] = true;
-            const std::size_t from = std::size_t(keys[at].read);
-            if (from == start) break;
-            items[qsizetype(at)] = std::move(items[qsizetype(from)]);
-            at = from;
-        }
-        items[qsizetype(at)] = std::move(first);
-    }
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    QList<TaskListItem> items;
+    items.reserve(qsizetype(pending.size()));
+    for (const Pending& item : pending)
+        items.append({*item.task, item.meeting->meeting,
+                      item.assignee ? std::optional(*item.assignee) : std::nullopt});
     return items;
 }
 
