@@ -611,9 +611,19 @@ void printGrowth(const std::vector<int>& sizes, const std::vector<QString>& name
     }
 }
 
+// The long reads keep what they decoded for their next read: read once before the dump, so that
+// the dump shows reads through what was kept (on the varied copy, kept before the edge cases
+// changed the rows).
+void readOnce(AppDatabase& db, const QUuid& longMeeting) {
+    db.meetingList();
+    db.allTasks();
+    db.meetingDocument(longMeeting);
+}
+
 int dumpReadModels(int meetings, const QString& out, const QString& variedCopy) {
     Library& lib = library(meetings);
     if (variedCopy.isEmpty()) {
+        readOnce(*lib.db, lib.longMeeting);
         readmodeldump::dump(*lib.db, out, lib.longMeeting, lib.areaId);
         return 0;
     }
@@ -625,6 +635,7 @@ int dumpReadModels(int meetings, const QString& out, const QString& variedCopy) 
         if (!QFile::copy(lib.path, variedCopy)) throw std::runtime_error("cannot copy the library");
     }
     const std::shared_ptr<AppDatabase> copy = AppDatabase::open(variedCopy);
+    readOnce(*copy, lib.longMeeting);
     if (fresh) readmodeldump::vary(*copy, lib.longMeeting);
     readmodeldump::dump(*copy, out, lib.longMeeting, lib.areaId);
     return 0;

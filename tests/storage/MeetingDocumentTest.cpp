@@ -314,3 +314,51 @@ TEST_F(MeetingDocumentTest, observedListFollowsChangesAndDropsEqualValues) {
 }
 
 } // namespace
+
+// The document, the meeting list and the task list keep the rows they decoded for the next read.
+// After any change of their rows, a read gives what the builders give without anything kept.
+TEST_F(MeetingDocumentTest, rereadsGiveWhatAFreshReadGives) {
+    script("INSERT INTO actionItem (id, meetingId, text, done, source) VALUES"
+           " (#500, #100, 'Angebot schicken', 0, 'summary'), (#501, #101, 'Folien', 0, 'notes');");
+    const char* const changes[] = {
+        "UPDATE meeting SET title = 'Planunh' WHERE id = #100",       // same length
+        "UPDATE segment SET text = 'Hallo zusammeN' WHERE id = #300", // same length
+        "UPDATE segment SET text = CAST(text AS BLOB) WHERE id = #302",
+        "UPDATE segment SET startMs = 5000 WHERE id = #300", // another order
+        "DELETE FROM segment WHERE id = #303",
+        "UPDATE actionItem SET done = 1 WHERE id = #500",
+        "UPDATE actionItem SET text = 'Angebot schickeN' WHERE id = #500",
+        "UPDATE meeting SET notes = 'Neu' WHERE id = #101",
+        "UPDATE meeting SET deletedAt = '2025-04-01 00:00:00.000' WHERE id = #101",
+        "UPDATE meeting SET deletedAt = NULL WHERE id = #101",
+        "INSERT INTO meeting (id, title, startedAt, status) VALUES (#102, 'Neu', '2025-03-06 09:00:00.000', "
+        "'finished')",
+    };
+    const auto expectFresh = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const std::optional<MeetingDocument> fresh =
+            read([](sql::Connection& db) { return AppDatabase::document(id(100), db); });
+        const std::optional<MeetingDocument> kept = database->meetingDocument(id(100));
+        EXPECT_EQ(kept, fresh);
+        EXPECT_EQ(database->meetingList(),
+                  read([](sql::Connection& db) { return AppDatabase::meetingList(db); }));
+        EXPECT_EQ(database->allTasks(), read([](sql::Connection& db) { return AppDatabase::tasks(db); }));
+    };
+    expectFresh("the first read");
+    for (const char* change : changes) {
+        script(change);
+        expectFresh(change);
+    }
+    // What did not change is shared: after a change of another meeting's task, the task of #100
+    // carries the very record read before.
+    const auto meetingOf = [](const QList<TaskListItem>& items, int task) -> const Meeting* {
+        for (const TaskListItem& item : items)
+            if (item.id() == id(task)) return &item.meeting.get();
+        return nullptr;
+    };
+    const QList<TaskListItem> before = database->allTasks();
+    script("UPDATE actionItem SET text = 'Folien!' WHERE id = #501");
+    const QList<TaskListItem> after = database->allTasks();
+    ASSERT_TRUE(meetingOf(before, 500));
+    EXPECT_EQ(meetingOf(before, 500), meetingOf(after, 500));
+}

@@ -3,6 +3,7 @@
 #include "Sql/DatabasePool.h"
 #include "Sql/DatabaseQueue.h"
 #include "Storage/Database/LibraryCollation.h"
+#include "Storage/Database/ListCaches.h"
 #include "Storage/Library/SearchMap.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,8 @@ QString FileError::description() const {
 }
 
 AppDatabase::AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer)
-    : writer_(std::move(writer)), searchMap_(SearchMap::attach(*writer_)) {}
+    : writer_(std::move(writer)), searchMap_(SearchMap::attach(*writer_)),
+      listCaches_(std::make_shared<ListCaches>()) {}
 
 AppDatabase::SearchMapCounts AppDatabase::searchMapCounts() const {
     const SearchMap::Counts counts = searchMap_->counts();

@@ -30,6 +30,7 @@
 namespace storage {
 
 class SearchMap;
+struct ListCaches;
 
 // The single entry to the library database. Every operation is a synchronous, throwing call
 // that runs exactly one read or one write transaction (a failed write leaves nothing behind);
@@ -304,7 +305,8 @@ public:
                        std::function<void(std::exception_ptr)> onError = {});
     // The builders, inside the caller's transaction (a fixed number of queries whatever the size).
     static std::optional<MeetingDocument> document(const QUuid& id, sql::Connection& db);
-    static QList<MeetingListItem> meetingList(sql::Connection& db);
+    // With `caches`, rows stored as at the last read reuse the records decoded then.
+    static QList<MeetingListItem> meetingList(sql::Connection& db, ListCaches* caches = nullptr);
     // One item per given meeting, in the given order: project name, area name (the meeting's area,
     // else its project's), tags by name, and the contacts of its participant rows and speakers.
     // Reads project, area, meetingTag, tag, participant and speaker. Throws the database error.
@@ -539,8 +541,9 @@ public:
     QList<ActionItem> tasks(const QUuid& meetingId);
     QList<Decision> decisions(const QUuid& meetingId);
     // The builder of allTasks() and observeTasks() in three reads, inside the caller's
-    // transaction; the only place the list and its order are made.
-    static QList<TaskListItem> tasks(sql::Connection& db);
+    // transaction; the only place the list and its order are made. With `caches`, rows stored
+    // as at the last read reuse the records decoded then.
+    static QList<TaskListItem> tasks(sql::Connection& db, ListCaches* caches = nullptr);
     // ---- end task list ----
 
     // ---- Contact scopes and people list (ContactScopes.cpp, PeopleList.cpp) ----
@@ -883,6 +886,7 @@ public:
 private:
     std::shared_ptr<sql::DatabaseWriter> writer_;
     std::shared_ptr<SearchMap> searchMap_; // told of the writer's writes
+    std::shared_ptr<ListCaches> listCaches_;
 };
 
 // A file-system failure while preparing the data folder.

@@ -12,6 +12,8 @@ template <class R> class SharedRecord {
 public:
     SharedRecord() : record_(std::make_shared<const R>()) {}
     SharedRecord(R record) : record_(std::make_shared<const R>(std::move(record))) {}
+    // Shares a record already held elsewhere (a cache of decoded rows). Must not be null.
+    explicit SharedRecord(std::shared_ptr<const R> record) : record_(std::move(record)) {}
 
     const R& get() const { return *record_; }
     const R& operator*() const { return *record_; }

@@ -2,6 +2,7 @@
 
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/ListCaches.h"
 #include "Storage/Database/RecordReader.h"
 #include "Support/Graphemes.h"
 
@@ -26,9 +27,9 @@ template <class R> QHash<QUuid, R> byId(const QList<R>& records) {
     return index;
 }
 
-} // namespace
-
-std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Connection& db) {
+// The document; with `caches`, segments stored as at the last read of the same meeting reuse the
+// records decoded then.
+std::optional<MeetingDocument> buildDocument(const QUuid& id, sql::Connection& db, ListCaches* caches) {
     const auto byMeeting = [&db, &id]<class R>(std::type_identity<R>, const QString& sql) {
         return sql::fetchAll<R>(db, sql, sql::args(id));
     };
@@ -79,9 +80,11 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
     // its line, so a long meeting's texts are neither kept twice nor copied.
     const bool micIsUsers = micBelongsToUser(db, id);
     QHash<QUuid, qint64> talk;
-    RecordReader<Segment> segmentReader;
+    ListCaches uncached;
+    sql::RecordCache<Segment>::Pass segmentRows(caches ? caches->documentSegments
+                                                       : uncached.documentSegments);
     const auto addLine = [&](const sql::Row& row) {
-        Segment segment = segmentReader.read(row);
+        Segment segment = *segmentRows.read(row);
         const Contact* contact = contactOf(segment);
         if (contact) talk[contact->id] += support::graphemeCount(segment.text);
         if (segment.provider == Segment::gapProvider) {
@@ -99,11 +102,11 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
             if (found != speakers.cend()) speaker = &*found;
         }
         const QString label = speaker ? speaker->label : QString();
-        QString displayName = fallbackName(segment.trackKind, label, true);
+        QString displayName = AppDatabase::fallbackName(segment.trackKind, label, true);
         if (speaker && speaker->isUnknown)
             displayName = QCoreApplication::translate("storage", "%1 (unbekannt)").arg(displayName);
         const bool isSelf = segment.trackKind == QLatin1String("mic") && micIsUsers;
-        QString speakerName = fallbackName(segment.trackKind, label, false);
+        QString speakerName = AppDatabase::fallbackName(segment.trackKind, label, false);
         document.lines.append(MeetingDocument::Line(std::move(segment), std::move(speakerName), isSelf,
                                                     std::move(displayName)));
     };
@@ -135,6 +138,12 @@ std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Conne
         byMeeting(std::type_identity<Invitee>{},
                   QStringLiteral("SELECT * FROM invitee WHERE meetingId = ? ORDER BY name, rowid"));
     return document;
+}
+
+} // namespace
+
+std::optional<MeetingDocument> AppDatabase::document(const QUuid& id, sql::Connection& db) {
+    return buildDocument(id, db, nullptr);
 }
 
 namespace {
@@ -182,12 +191,17 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
         if (!firstPlace.contains(meeting.id)) firstPlace.insert(meeting.id, i);
         if (meeting.projectId) projectIds.insert(*meeting.projectId);
     }
-    const auto placeOf = [&firstPlace](const sql::Row& row) -> std::optional<qsizetype> {
+    // The rows of one meeting mostly follow one another: the last answer is asked first.
+    std::optional<QUuid> lastId;
+    std::optional<qsizetype> lastPlace;
+    const auto placeOf = [&](const sql::Row& row) -> std::optional<qsizetype> {
         const std::optional<QUuid> id = idBytes(row, 0);
         if (!id) return std::nullopt;
+        if (id == lastId) return lastPlace;
         const auto found = firstPlace.constFind(*id);
-        if (found == firstPlace.cend()) return std::nullopt;
-        return *found;
+        lastId = id;
+        lastPlace = found == firstPlace.cend() ? std::nullopt : std::optional(*found);
+        return lastPlace;
     };
     const bool all = linkRows == LinkRows::all;
     const sql::Arguments forMeetings = all ? sql::Arguments{} : sql::Arguments{sql::uuidList(meetingIds)};
@@ -299,22 +313,31 @@ QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sq
     return items;
 }
 
-QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db) {
+QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db, ListCaches* caches) {
     // Equal starts keep the database's order; rowid makes that order the insertion order.
     QList<MeetingListItem> items;
-    RecordReader<Meeting> reader;
-    db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"),
-             {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = reader.read(row)}); });
+    if (caches) {
+        sql::RecordCache<Meeting>::Pass rows(caches->listedMeetings);
+        items.reserve(rows.previousCount());
+        db.query(
+            QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"),
+            {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = *rows.read(row)}); });
+    } else {
+        RecordReader<Meeting> reader;
+        db.query(
+            QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"),
+            {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = reader.read(row)}); });
+    }
     completeItems(items, db, LinkRows::all);
     return items;
 }
 
 std::optional<MeetingDocument> AppDatabase::meetingDocument(const QUuid& id) {
-    return writer().read([&](sql::Connection& db) { return document(id, db); });
+    return writer().read([&](sql::Connection& db) { return buildDocument(id, db, listCaches_.get()); });
 }
 
 QList<MeetingListItem> AppDatabase::meetingList() {
-    return writer().read([](sql::Connection& db) { return meetingList(db); });
+    return writer().read([this](sql::Connection& db) { return meetingList(db, listCaches_.get()); });
 }
 
 std::unique_ptr<sql::Observation>
@@ -322,16 +345,17 @@ AppDatabase::observeMeetingDocument(const QUuid& id, QObject* context,
                                     std::function<void(const std::optional<MeetingDocument>&)> onValue,
                                     std::function<void(std::exception_ptr)> onError) {
     return sql::observeDistinct<std::optional<MeetingDocument>>(
-        sharedWriter(), [id](sql::Connection& db) { return document(id, db); }, sql::Scheduler::on(context),
-        std::move(onValue), std::move(onError));
+        sharedWriter(),
+        [id, caches = listCaches_](sql::Connection& db) { return buildDocument(id, db, caches.get()); },
+        sql::Scheduler::on(context), std::move(onValue), std::move(onError));
 }
 
 std::unique_ptr<sql::Observation>
 AppDatabase::observeMeetingList(QObject* context, std::function<void(const QList<MeetingListItem>&)> onValue,
                                 std::function<void(std::exception_ptr)> onError) {
     return sql::observeDistinct<QList<MeetingListItem>>(
-        sharedWriter(), [](sql::Connection& db) { return meetingList(db); }, sql::Scheduler::on(context),
-        std::move(onValue), std::move(onError));
+        sharedWriter(), [caches = listCaches_](sql::Connection& db) { return meetingList(db, caches.get()); },
+        sql::Scheduler::on(context), std::move(onValue), std::move(onError));
 }
 
 } // namespace storage

@@ -2,6 +2,7 @@
 
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/ListCaches.h"
 #include "Storage/Database/RecordReader.h"
 
 #include <QHash>
@@ -32,83 +33,107 @@ struct SortKey {
 
 } // namespace
 
-QList<TaskListItem> AppDatabase::tasks(sql::Connection& db) {
-    // Upper bounds of the counts, from the indexes, so that nothing grows piecemeal.
-    qsizetype meetingCount = 0, taskCount = 0;
-    db.query(QStringLiteral("SELECT (SELECT count(*) FROM meeting), (SELECT count(*) FROM actionItem)"), {},
-             [&](const sql::Row& row) {
-                 meetingCount = qsizetype(row.get<qint64>(0));
-                 taskCount = qsizetype(row.get<qint64>(1));
-             });
-
+QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) {
     // Each meeting's record once, shared by its tasks' items, with its start for the order.
     struct Listed {
+        QUuid id;
         SharedRecord<Meeting> meeting;
         qint64 started;
     };
-    QHash<QUuid, Listed> meetings;
-    meetings.reserve(meetingCount);
-    RecordReader<Meeting> meetingReader;
+    // Without a cache the passes decode every row and keep nothing.
+    ListCaches uncached;
+    ListCaches& cache = caches ? *caches : uncached;
+    sql::RecordCache<Meeting>::Pass meetingRows(cache.listedMeetings);
+    sql::RecordCache<ActionItem>::Pass taskRows(cache.tasks);
+
+    // The counts of the last read, or upper bounds from the indexes, so that nothing grows
+    // piecemeal.
+    qsizetype meetingCount = meetingRows.previousCount(), taskCount = taskRows.previousCount();
+    if (meetingCount == 0 || taskCount == 0)
+        db.query(QStringLiteral("SELECT (SELECT count(*) FROM meeting), (SELECT count(*) FROM actionItem)"),
+                 {}, [&](const sql::Row& row) {
+                     meetingCount = qsizetype(row.get<qint64>(0));
+                     taskCount = qsizetype(row.get<qint64>(1));
+                 });
+
+    std::vector<Listed> meetings;
+    meetings.reserve(std::size_t(meetingCount));
     db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
-        Meeting meeting = meetingReader.read(row);
-        const QUuid id = meeting.id;
+        const std::shared_ptr<const Meeting>& meeting = meetingRows.read(row);
         // Stored dates are valid, so comparing instants compares the dates.
-        const qint64 started = meeting.startedAt.toMSecsSinceEpoch();
-        meetings.insert(id, {SharedRecord<Meeting>(std::move(meeting)), started});
+        meetings.push_back(
+            {meeting->id, SharedRecord<Meeting>(meeting), meeting->startedAt.toMSecsSinceEpoch()});
     });
+    // Tasks mostly come in the order of their meetings, a meeting's tasks together: the meeting
+    // of the task before and the one after it are asked first, the index made only when needed.
+    std::size_t cursor = 0;
+    std::optional<QHash<QUuid, std::size_t>> index;
+    const auto meetingOf = [&](const QUuid& id) -> const Listed* {
+        for (std::size_t at = cursor; at < std::min(cursor + 2, meetings.size()); ++at)
+            if (meetings[at].id == id) {
+                cursor = at;
+                return &meetings[at];
+            }
+        if (!index) {
+            index.emplace();
+            index->reserve(qsizetype(meetings.size()));
+            for (std::size_t i = 0; i < meetings.size(); ++i)
+                index->insert(meetings[i].id, i);
+        }
+        const auto found = index->constFind(id);
+        if (found == index->cend()) return nullptr;
+        cursor = *found;
+        return &meetings[*found];
+    };
     QHash<QUuid, Contact> contacts;
     for (Contact& contact : sql::fetchAllOf<Contact>(db))
         contacts.insert(contact.id, std::move(contact));
 
-    // The items in the order read, with what the list order needs; then put in that order.
-    QList<TaskListItem> items;
-    items.reserve(taskCount);
-    std::vector<SortKey> keys;
-    keys.reserve(std::size_t(taskCount));
-    RecordReader<ActionItem> taskReader;
+    // What each item is made of, with its place in the list; the items are then made once, in
+    // that order, rather than made in the order read and moved into place.
+    struct Pending {
+        SortKey key;
+        const ActionItem* task; // held by the pass
+        const Listed* meeting;
+        const Contact* assignee;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(std::size_t(taskCount));
     db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
-        ActionItem task = taskReader.read(row);
-        const auto meeting = meetings.constFind(task.meetingId);
-        if (meeting == meetings.constEnd()) return; // in the trash
-        std::optional<Contact> assignee;
+        const ActionItem& task = *taskRows.read(row);
+        const Listed* meeting = meetingOf(task.meetingId);
+        if (!meeting) return; // in the trash
+        const Contact* assignee = nullptr;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
-            if (contact != contacts.constEnd()) assignee = *contact;
+            if (contact != contacts.constEnd()) assignee = &*contact;
         }
-        keys.push_back(SortKey::of(
-            task.done, task.dueDate ? std::optional(task.dueDate->toMSecsSinceEpoch()) : std::nullopt,
-            meeting->started, items.size()));
-        items.append({std::move(task), meeting->meeting, std::move(assignee)});
+        pending.push_back(
+            {SortKey::of(task.done,
+                         task.dueDate ? std::optional(task.dueDate->toMSecsSinceEpoch()) : std::nullopt,
+                         meeting->started, qsizetype(pending.size())),
+             &task, meeting, assignee});
     });
-    std::sort(keys.begin(), keys.end());
-    // Each cycle of the order moved round once, in place.
-    std::vector<bool> placed(keys.size(), false);
-    for (std::size_t start = 0; start < keys.size(); ++start) {
-        if (placed[start]) continue;
-        TaskListItem first = std::move(items[qsizetype(start)]);
-        std::size_t at = start;
-        for (;;) {
-            placed[at] = true;
-            const std::size_t from = std::size_t(keys[at].read);
-            if (from == start) break;
-            items[qsizetype(at)] = std::move(items[qsizetype(from)]);
-            at = from;
-        }
-        items[qsizetype(at)] = std::move(first);
-    }
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    QList<TaskListItem> items;
+    items.reserve(qsizetype(pending.size()));
+    for (const Pending& item : pending)
+        items.append({*item.task, item.meeting->meeting,
+                      item.assignee ? std::optional(*item.assignee) : std::nullopt});
     return items;
 }
 
 QList<TaskListItem> AppDatabase::allTasks() {
-    return writer().read([](sql::Connection& db) { return tasks(db); });
+    return writer().read([this](sql::Connection& db) { return tasks(db, listCaches_.get()); });
 }
 
 std::unique_ptr<sql::Observation>
 AppDatabase::observeTasks(std::function<void(const QList<TaskListItem>&)> onValue, sql::Scheduler scheduler,
                           std::function<void(std::exception_ptr)> onError) {
     return sql::observeDistinct<QList<TaskListItem>>(
-        sharedWriter(), [](sql::Connection& db) { return tasks(db); }, std::move(scheduler),
-        std::move(onValue), std::move(onError));
+        sharedWriter(), [caches = listCaches_](sql::Connection& db) { return tasks(db, caches.get()); },
+        std::move(scheduler), std::move(onValue), std::move(onError));
 }
 
 void AppDatabase::setTaskDone(const QUuid& id, bool done) {

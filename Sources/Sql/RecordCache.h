@@ -1,0 +1,236 @@
+#pragma once
+
+#include "Sql/Record.h"
+
+#include <QHash>
+#include <QUuid>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sql {
+
+// Records kept from one read of a table to the next, so that a long list read again after a
+// change (the task list after a task was ticked off) decodes only the rows that changed and
+// shares the records of the others with the list before it. A row is taken from the cache only
+// when every column the record maps is stored exactly as when it was decoded: the same storage
+// class and the same bytes. Rows are known by their first mapped column when it holds a 16-byte
+// id; other rows are always decoded. Passes may run on several threads at once.
+template <class R> class RecordCache {
+    struct Entry {
+        QUuid id;
+        std::size_t offset = 0; // of the row's columns as stored, in Generation::stored
+        std::size_t size = 0;
+        std::shared_ptr<const R> record;
+    };
+    // What one pass read, in its order; the stored columns of all rows in one block, so that
+    // comparing a list's rows walks memory in line.
+    struct Generation {
+        std::vector<Entry> entries;
+        std::string stored;
+        std::string_view storedOf(const Entry& entry) const {
+            return std::string_view(stored).substr(entry.offset, entry.size);
+        }
+        // The entry with the id, for rows that do not come in line; the index is made once.
+        const Entry* find(const QUuid& id) const {
+            std::call_once(indexed, [this] {
+                index.reserve(qsizetype(entries.size()));
+                for (std::size_t i = 0; i < entries.size(); ++i)
+                    index.insert(entries[i].id, i);
+            });
+            const auto found = index.constFind(id);
+            return found == index.cend() ? nullptr : &entries[*found];
+        }
+        mutable std::once_flag indexed;
+        mutable QHash<QUuid, std::size_t> index;
+    };
+
+public:
+    // The records of one statement's rows. When it ends, what it read replaces the cache's
+    // content, so rows the statement no longer returns leave the cache: use one pass per
+    // statement that reads the whole set the cache keeps.
+    class Pass {
+    public:
+        explicit Pass(RecordCache& cache) : cache_(cache) {
+            std::lock_guard lock(cache.mutex_);
+            previous_ = cache.generation_;
+        }
+        ~Pass() {
+            // The same rows, none changed (in line or not): the cache stays as it is.
+            const std::size_t read = inOrder_ + seen_.size();
+            if (!changed_ && read == previous_->entries.size()) return;
+            try {
+                const Generation& previous = *previous_;
+                auto generation = std::make_shared<Generation>();
+                generation->entries.reserve(read);
+                generation->stored.reserve(previous.stored.size());
+                const auto add = [&generation](const Entry& entry, std::string_view stored) {
+                    generation->entries.push_back(
+                        {entry.id, generation->stored.size(), stored.size(), entry.record});
+                    generation->stored.append(stored);
+                };
+                for (std::size_t i = 0; i < inOrder_; ++i)
+                    add(previous.entries[i], previous.storedOf(previous.entries[i]));
+                for (const Seen& row : seen_) {
+                    if (row.kept)
+                        add(*row.kept, previous.storedOf(*row.kept));
+                    else
+                        add(row.fresh,
+                            std::string_view(freshStored_).substr(row.fresh.offset, row.fresh.size));
+                }
+                std::shared_ptr<const Generation> done = std::move(generation);
+                std::lock_guard lock(cache_.mutex_);
+                cache_.generation_ = std::move(done);
+            } catch (...) {
+                // Only a cache: the next pass decodes what it cannot find.
+            }
+        }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+        // How many rows the last pass read: a size to reserve for.
+        qsizetype previousCount() const { return qsizetype(previous_->entries.size()); }
+
+        // The row's record: the cached one when the row is stored as it was, else decoded as
+        // RecordReader does (with its errors). The reference holds until the next read, the
+        // record itself as long as the pass.
+        const std::shared_ptr<const R>& read(const Row& row) {
+            if (positions_.empty()) {
+                R probe{};
+                R::columns(probe, [&]<class T>(const char* name, T&) {
+                    positions_.push_back(row.index(QString::fromLatin1(name)).value_or(-1));
+                });
+            }
+            const std::optional<QUuid> id = idOf(row);
+            if (!id) return loose_.emplace_back(std::make_shared<const R>(reader_.read(row)));
+            const Generation& previous = *previous_;
+            // Mostly the rows come as last time: the next one in line, unchanged.
+            if (!diverged_ && inOrder_ < previous.entries.size()) {
+                const Entry& next = previous.entries[inOrder_];
+                if (next.id == *id && matches(row, previous.storedOf(next))) {
+                    ++inOrder_;
+                    return next.record;
+                }
+            }
+            diverged_ = true;
+            if (const Entry* known = previous.find(*id); known && matches(row, previous.storedOf(*known))) {
+                seen_.push_back({known, {}});
+                return known->record;
+            }
+            changed_ = true;
+            const std::size_t offset = freshStored_.size();
+            append(row, freshStored_);
+            auto record = std::make_shared<const R>(reader_.read(row));
+            seen_.push_back({nullptr, {*id, offset, freshStored_.size() - offset, std::move(record)}});
+            return seen_.back().fresh.record;
+        }
+
+    private:
+        std::optional<QUuid> idOf(const Row& row) const {
+            if (positions_.front() < 0) return std::nullopt;
+            const Row::Cell cell = row.cell(positions_.front());
+            if (cell.storageClass != StorageClass::blob) return std::nullopt;
+            const QByteArrayView bytes = cell.bytes();
+            if (bytes.size() != 16) return std::nullopt;
+            return QUuid::fromRfc4122(bytes);
+        }
+
+        // The row's mapped columns as stored, each as its storage class followed by its value (8
+        // bytes for numbers, length and bytes for texts and blobs): two rows with the same form
+        // decode to the same record.
+        void append(const Row& row, std::string& out) const {
+            for (const int position : positions_) {
+                const Row::Cell cell = position < 0 ? Row::Cell{} : row.cell(position);
+                out.push_back(char(cell.storageClass));
+                switch (cell.storageClass) {
+                case StorageClass::integer: {
+                    const qint64 n = row.get<qint64>(cell, position);
+                    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+                    break;
+                }
+                case StorageClass::real: {
+                    const double d = row.get<double>(cell, position);
+                    out.append(reinterpret_cast<const char*>(&d), sizeof d);
+                    break;
+                }
+                case StorageClass::text:
+                case StorageClass::blob: {
+                    const QByteArrayView bytes = cell.bytes();
+                    const qint64 size = bytes.size();
+                    out.append(reinterpret_cast<const char*>(&size), sizeof size);
+                    out.append(bytes.data(), std::size_t(size));
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+        }
+
+        // Whether the row's form is `stored`, compared in place.
+        bool matches(const Row& row, std::string_view stored) const {
+            const char* at = stored.data();
+            const char* const end = at + stored.size();
+            const auto same = [&](const void* bytes, std::size_t size) {
+                if (std::size_t(end - at) < size || std::memcmp(at, bytes, size) != 0) return false;
+                at += size;
+                return true;
+            };
+            for (const int position : positions_) {
+                const Row::Cell cell = position < 0 ? Row::Cell{} : row.cell(position);
+                const char storageClass = char(cell.storageClass);
+                if (!same(&storageClass, 1)) return false;
+                switch (cell.storageClass) {
+                case StorageClass::integer: {
+                    const qint64 n = row.get<qint64>(cell, position);
+                    if (!same(&n, sizeof n)) return false;
+                    break;
+                }
+                case StorageClass::real: {
+                    const double d = row.get<double>(cell, position);
+                    if (!same(&d, sizeof d)) return false;
+                    break;
+                }
+                case StorageClass::text:
+                case StorageClass::blob: {
+                    const QByteArrayView bytes = cell.bytes();
+                    const qint64 size = bytes.size();
+                    if (!same(&size, sizeof size) || !same(bytes.data(), std::size_t(size))) return false;
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            return at == end;
+        }
+
+        // A row read after the rows stopped coming in line: an unchanged entry of the last
+        // pass, or one decoded now (its stored form in freshStored_).
+        struct Seen {
+            const Entry* kept;
+            Entry fresh;
+        };
+
+        RecordCache& cache_;
+        std::shared_ptr<const Generation> previous_;
+        std::size_t inOrder_ = 0; // rows that came as the previous pass's first ones, unchanged
+        bool diverged_ = false;   // a row came otherwise; from then on seen_ holds every row
+        bool changed_ = false;    // a row was decoded now
+        std::vector<Seen> seen_;
+        std::string freshStored_;
+        std::vector<std::shared_ptr<const R>> loose_; // rows without an id
+        std::vector<int> positions_;
+        RecordReader<R> reader_;
+    };
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const Generation> generation_ = std::make_shared<const Generation>();
+};
+
+} // namespace sql
