@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
     app::Pages::add(QStringLiteral("trash"),
                     QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TrashPage.qml")));
     // The page of a stored meeting.
-    app::MeetingPageServices::install({veskara.database(), &veskara.mirror(), &support::Clock::system()});
+    app::MeetingPageServices::install(
+        {veskara.database(), &veskara.mirror(), &support::Clock::system(), &veskara.summaries()});
     // Its after-meeting flow: the summary runner, the separation's states and its retry.
     {
         app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();

@@ -4,10 +4,16 @@
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingPage/SummaryLayout.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "Intelligence/DefaultTemplate.h"
+#include "Intelligence/SummaryDetail.h"
+#include "Intelligence/SummaryExtractor.h"
+#include "Support/EnumText.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSettings>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +26,10 @@ QString german(const char* text) { return QCoreApplication::translate("app", tex
 
 MeetingPage::MeetingPage(QObject* parent) : QObject(parent) {
     transcriptVisible_ = QSettings().value(transcriptVisibleKey, false).toBool();
+    if (Summaries* summaries = MeetingPageServices::installed().summaries)
+        connect(summaries, &Summaries::stateChanged, this, [this](const QUuid& meetingId) {
+            if (meetingId == id_) emit regenerateChanged();
+        });
 }
 
 MeetingPage::~MeetingPage() { leave(); }
@@ -59,6 +69,7 @@ void MeetingPage::onDocument() {
     transcript_.setLines(document() ? document()->lines : QList<storage::MeetingDocument::Line>{});
     refreshHidden();
     emit documentChanged();
+    emit regenerateChanged();
     emit stateChanged();
 }
 
@@ -161,13 +172,102 @@ QVariantList MeetingPage::versions() const {
 
 bool MeetingPage::restoreVersion(int index) {
     const QVariantList all = versions();
-    if (index < 0 || index >= all.size()) return false;
+    if (index < 0 || index >= all.size() || !document()) return false;
     const QString markdown = all[index].toMap().value("markdown").toString();
     const auto& services = MeetingPageServices::installed();
-    const bool saved = attempt([&] { editor_->database()->editSummary(markdown, id_, std::nullopt, *services.clock); },
+    // The restored text's tasks and decisions replace those of the summary it replaces.
+    const storage::SummaryItems items = intelligence::SummaryExtractor::extract(
+        markdown, document()->meeting.startedAt, QTimeZone::systemTimeZone());
+    const bool saved = attempt([&] { editor_->database()->editSummary(markdown, id_, items, *services.clock); },
                                german("Zusammenfassung konnte nicht gespeichert werden: "));
     if (saved) editor_->mirror().schedule(id_, MeetingEditor::mirrorDelay);
     return saved;
+}
+
+bool MeetingPage::canRegenerate() const { return MeetingPageServices::installed().summaries != nullptr; }
+
+namespace {
+// The level a new summary of the meeting gets without a choice: its own, else the setting's.
+intelligence::SummaryDetail currentDetail(const storage::MeetingDocument* document) {
+    using intelligence::SummaryDetail;
+    if (document && document->meeting.summaryDetail)
+        if (const auto level = support::parseEnum<SummaryDetail>(*document->meeting.summaryDetail)) return *level;
+    if (Summaries* summaries = MeetingPageServices::installed().summaries)
+        if (const auto level = support::parseEnum<SummaryDetail>(summaries->settings().summaryDetail()))
+            return *level;
+    return SummaryDetail::compact;
+}
+} // namespace
+
+QString MeetingPage::detailTitle() const { return intelligence::title(currentDetail(document())); }
+
+bool MeetingPage::summaryRunning() const {
+    Summaries* summaries = MeetingPageServices::installed().summaries;
+    return summaries && !id_.isNull() && summaries->isRunning(id_);
+}
+
+QVariantList MeetingPage::detailLevels() const {
+    QVariantList list;
+    const auto current = currentDetail(document());
+    for (const auto level : intelligence::allSummaryDetails)
+        list << QVariantMap{{"title", intelligence::title(level)},
+                            {"detail", intelligence::toString(level)},
+                            {"current", level == current}};
+    return list;
+}
+
+QVariantList MeetingPage::templateChoices() const {
+    QVariantList list;
+    if (!document()) return list;
+    try {
+        const auto templates = editor_->database()->templates();
+        if (templates.size() < 2) return list;
+        for (const auto& entry : templates)
+            list << QVariantMap{{"title", german("Mit „%1“").arg(entry.name)},
+                                {"id", entry.id.toString(QUuid::WithoutBraces)}};
+    } catch (const support::Error&) {
+        // A failed read offers no templates.
+    }
+    return list;
+}
+
+void MeetingPage::regenerate(const QString& templateText, const QString& detailText) {
+    Summaries* summaries = MeetingPageServices::installed().summaries;
+    const auto* d = document();
+    if (!summaries || !d) return;
+    const auto detail = detailText.isEmpty() ? std::nullopt : support::parseEnum<intelligence::SummaryDetail>(detailText);
+    if (detail) {
+        try {
+            editor_->database()->setSummaryDetail(intelligence::toString(*detail), id_);
+        } catch (const support::Error&) {
+            // The run below still uses the chosen level.
+        }
+    }
+    std::optional<QUuid> templateId;
+    if (const QUuid chosen(templateText); !chosen.isNull()) templateId = chosen;
+    if (!templateId) templateId = d->meeting.templateId;
+    if (!d->meeting.summaryEditedAt) {
+        summaries->run(id_, templateId, detail);
+        return;
+    }
+    // The user's corrections go into the new version; ask first. The confirmed run reads the
+    // stored level.
+    confirmRegenerate_ = templateId.value_or(intelligence::DefaultTemplate::id());
+    emit confirmingRegenerationChanged();
+}
+
+void MeetingPage::confirmRegeneration() {
+    if (!confirmRegenerate_) return;
+    const QUuid templateId = *std::exchange(confirmRegenerate_, std::nullopt);
+    emit confirmingRegenerationChanged();
+    if (Summaries* summaries = MeetingPageServices::installed().summaries)
+        summaries->run(id_, templateId, std::nullopt);
+}
+
+void MeetingPage::cancelRegeneration() {
+    if (!confirmRegenerate_) return;
+    confirmRegenerate_.reset();
+    emit confirmingRegenerationChanged();
 }
 
 void MeetingPage::focusTranscriptLine(const QString& segmentId) {

@@ -40,6 +40,15 @@ class MeetingPage : public QObject {
     // The earlier summaries, newest first, as {title, markdown}: the time it was replaced, with
     // " · bearbeitet" when the user had edited it. Read again with every document.
     Q_PROPERTY(QVariantList versions READ versions NOTIFY documentChanged)
+    // The regenerate menu: the current detail level's title, whether a summary runs, the levels
+    // ({title, detail, current}) and, with two or more templates, the templates ({title, id}).
+    Q_PROPERTY(bool canRegenerate READ canRegenerate NOTIFY meetingIdChanged)
+    Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY regenerateChanged)
+    Q_PROPERTY(bool summaryRunning READ summaryRunning NOTIFY regenerateChanged)
+    Q_PROPERTY(QVariantList detailLevels READ detailLevels NOTIFY regenerateChanged)
+    Q_PROPERTY(QVariantList templateChoices READ templateChoices NOTIFY regenerateChanged)
+    // An edited summary asks before it is written anew.
+    Q_PROPERTY(bool confirmingRegeneration READ confirmingRegeneration NOTIFY confirmingRegenerationChanged)
 
 public:
     static inline const QString transcriptVisibleKey = QStringLiteral("transcriptPanelOpen");
@@ -68,6 +77,19 @@ public:
     QString filedUnder() const;
     QStringList participants() const;
     QVariantList versions() const;
+    bool canRegenerate() const;
+    QString detailTitle() const;
+    bool summaryRunning() const;
+    QVariantList detailLevels() const;
+    QVariantList templateChoices() const;
+    bool confirmingRegeneration() const { return confirmRegenerate_.has_value(); }
+
+    // A new summary with the template (empty: the meeting's) and the detail level (empty: keep):
+    // the level is stored first; an edited summary asks first, any other runs at once.
+    Q_INVOKABLE void regenerate(const QString& templateId, const QString& detail);
+    // "Neu erzeugen" and "Abbrechen" of that question.
+    Q_INVOKABLE void confirmRegeneration();
+    Q_INVOKABLE void cancelRegeneration();
     StoredTranscript* transcript() { return &transcript_; }
     ShareMenu* share() { return &share_; }
     const QString& actionError() const { return actionError_; }
@@ -98,6 +120,8 @@ signals:
     void storedColumnWidthChanged();
     void documentChanged();
     void actionErrorChanged();
+    void regenerateChanged();
+    void confirmingRegenerationChanged();
     // For the main window: show the live page (and, for a continuation, resume this meeting).
     void showLivePage();
     void continueRequested(const QString& meetingId);
@@ -116,6 +140,7 @@ private:
     StoredTranscript transcript_;
     ShareMenu share_;
     QString actionError_;
+    std::optional<QUuid> confirmRegenerate_;
 };
 
 } // namespace app

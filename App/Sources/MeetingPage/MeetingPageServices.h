@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/MirrorWriter.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
@@ -8,12 +9,15 @@
 
 namespace app {
 
-// What every stored meeting page shares: the library, the mirror writer and the clock. The
+// What every stored meeting page shares: the library, the mirror writer, the clock and the summary
+// runner. The
 // application installs them once at start-up, before the first page is shown.
 struct MeetingPageServices {
     std::shared_ptr<storage::AppDatabase> database;
     MirrorWriter* mirror = nullptr;
     support::Clock* clock = &support::Clock::system();
+    // The summary runner, for the summary's regenerate menu; none: the menu is not offered.
+    Summaries* summaries = nullptr;
 
     static void install(const MeetingPageServices& services);
     static const MeetingPageServices& installed();

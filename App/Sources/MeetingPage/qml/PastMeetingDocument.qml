@@ -103,14 +103,8 @@ Item {
                 anchors.right: parent.right
                 spacing: 6
                 visible: doc.tab === "summary" && doc.page.hasSummary && !doc.editingSummary
-            IconButton {
-                objectName: "editSummaryButton"
-                symbol: "pencil"
-                text: qsTr("Bearbeiten")
-                size: 24
-                onClicked: doc.editingSummary = true
-            }
             Text {
+                anchors.verticalCenter: parent.verticalCenter
                 visible: doc.page.summaryEdited
                 text: qsTr("von dir bearbeitet")
                 textFormat: Text.PlainText
@@ -118,26 +112,110 @@ Item {
                 font.pixelSize: 11
                 color: Tokens.graphite
             }
-            Text {
-                objectName: "versionsButton"
-                visible: doc.page.versions.length > 0
-                text: qsTr("Frühere Fassung wiederherstellen")
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                color: Tokens.ink
-                MouseArea { anchors.fill: parent; onClicked: versionMenu.open() }
+            // Regenerate: the detail levels, the templates (two or more), earlier versions.
+            Rectangle {
+                id: regenerateButton
+                objectName: "regenerateButton"
+                visible: doc.page.canRegenerate
+                enabled: !doc.page.summaryRunning
+                width: regenerateLabel.implicitWidth + 16
+                height: 24
+                radius: 6
+                color: Qt.rgba(Tokens.ink.r, Tokens.ink.g, Tokens.ink.b, 0.05)
+                Row {
+                    id: regenerateLabel
+                    anchors.centerIn: parent
+                    spacing: 6
+                    BusyIndicator {
+                        visible: doc.page.summaryRunning
+                        running: visible
+                        width: 12; height: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        visible: !doc.page.summaryRunning
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "↻"
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: Tokens.ink
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: doc.page.detailTitle
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: Tokens.ink
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "⌄"
+                        font.pixelSize: 8
+                        font.weight: Font.DemiBold
+                        color: Tokens.ink
+                    }
+                }
+                MouseArea {
+                    id: regenerateArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: regenerateMenu.popup(regenerateButton, 0, regenerateButton.height)
+                }
+                ToolTip.visible: regenerateArea.containsMouse
+                ToolTip.delay: 600
+                ToolTip.text: doc.page.summaryRunning ? qsTr("Neue Fassung wird erstellt")
+                                                      : qsTr("Neu erzeugen oder Detailgrad ändern")
                 Menu {
-                    id: versionMenu
+                    id: regenerateMenu
+                    objectName: "regenerateMenu"
+                    MenuItem { text: qsTr("Neu erzeugen"); enabled: false }
                     Repeater {
-                        model: doc.page.versions
+                        model: doc.page.detailLevels
                         delegate: MenuItem {
                             required property var modelData
-                            required property int index
+                            text: (modelData.current ? "✓ " : "") + modelData.title
+                            onTriggered: doc.page.regenerate("", modelData.detail)
+                        }
+                    }
+                    MenuSeparator { visible: doc.page.templateChoices.length > 0; height: visible ? implicitHeight : 0 }
+                    MenuItem {
+                        text: qsTr("Template")
+                        enabled: false
+                        visible: doc.page.templateChoices.length > 0
+                        height: visible ? implicitHeight : 0
+                    }
+                    Repeater {
+                        model: doc.page.templateChoices
+                        delegate: MenuItem {
+                            required property var modelData
                             text: modelData.title
-                            onTriggered: doc.page.restoreVersion(index)
+                            onTriggered: doc.page.regenerate(modelData.id, "")
+                        }
+                    }
+                    MenuSeparator { visible: doc.page.versions.length > 0; height: visible ? implicitHeight : 0 }
+                    Menu {
+                        id: versionMenu
+                        title: qsTr("Frühere Fassung wiederherstellen")
+                        enabled: doc.page.versions.length > 0
+                        Repeater {
+                            model: doc.page.versions
+                            delegate: MenuItem {
+                                required property var modelData
+                                required property int index
+                                text: modelData.title
+                                onTriggered: doc.page.restoreVersion(index)
+                            }
                         }
                     }
                 }
+            }
+            IconButton {
+                objectName: "editSummaryButton"
+                symbol: "pencil"
+                text: qsTr("Bearbeiten")
+                size: 24
+                onClicked: doc.editingSummary = true
             }
             }
         }
@@ -214,5 +292,35 @@ Item {
         spacing: 6
         Icon { name: "exclamationmark.triangle"; size: 13; color: Tokens.systemRed }
         Text { text: errorLine.message; textFormat: Text.PlainText; font.pixelSize: 12; color: Tokens.systemRed }
+    }
+
+    Dialog {
+        id: confirmRegenerate
+        objectName: "confirmRegenerate"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 440
+        visible: doc.page.confirmingRegeneration
+        title: qsTr("Zusammenfassung neu erzeugen?")
+        onClosed: doc.page.cancelRegeneration()
+        contentItem: Text {
+            text: qsTr("Du hast die Zusammenfassung bearbeitet. Deine Korrekturen gehen als Vorgabe in die neue Fassung ein, und die jetzige bleibt unter „Frühere Fassungen“.")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Tokens.ink
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("Abbrechen")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "confirmRegenerateButton"
+                text: qsTr("Neu erzeugen")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: doc.page.confirmRegeneration()
+            }
+        }
     }
 }

@@ -91,6 +91,7 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
                                                       [](const intelligence::OpenRouterClient&,
                                                          const app::Summaries::Request&,
                                                          intelligence::AIReply<app::Summaries::Answer>) {});
+        app::MeetingPageServices::install({database_, mirror_.get(), &support::Clock::system(), summaries_.get()});
 
         auto& flow = app::AfterMeetingServices::shared();
         flow.setSummaries(summaries_.get());

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import KeltoUI
 import Veskara.AfterMeeting
+import Veskara.MeetingPage
 
 // The step bar on its own, and the summary stage over a real library (see QuickTestMain.cpp).
 Item {
@@ -27,6 +28,10 @@ TestCase {
     Component {
         id: stageComponent
         SummaryStage { width: 800 }
+    }
+    Component {
+        id: pageComponent
+        MeetingDetailView { width: 900; height: 700 }
     }
 
     function visibleChildren(item, name) {
@@ -100,6 +105,25 @@ TestCase {
         compare(findChild(stage, "statusText").text,
                 "Sprecher wurden geändert. Erzeuge die Zusammenfassung neu, damit die Namen stimmen.")
         compare(findChild(stage, "statusText").color, Tokens.ribbon)
+    }
+
+    function test_theRegenerateMenuStartsANewVersionAtTheChosenLevel() {
+        const view = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(2) })
+        tryCompare(view.page, "state", "showing")
+        const button = findChild(view, "regenerateButton")
+        tryCompare(button, "visible", true)
+        verify(!library.summaryRunning(2))
+        mouseClick(button)
+        const menu = findChild(view, "regenerateMenu")
+        tryCompare(menu, "opened", true)
+        // The menu's first entries: the heading, then the three levels in order.
+        compare(menu.itemAt(1).text.replace("✓ ", ""), "Management Summary")
+        compare(menu.itemAt(3).text.replace("✓ ", ""), "Ausführlich")
+        menu.itemAt(3).triggered()
+        tryCompare(view.page, "summaryRunning", true)
+        verify(library.summaryRunning(2))
+        verify(!button.enabled)
+        tryCompare(view.page, "detailTitle", "Ausführlich")
     }
 }
 }
