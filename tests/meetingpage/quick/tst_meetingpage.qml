@@ -166,12 +166,35 @@ TestCase {
             compare(column.width, expected, "drag by " + dx)
             compare(view.page.storedColumnWidth, expected)
         }
+        // A drag starts from the stored width even where the page shows less of it.
+        view.page.storedColumnWidth = 600
+        compare(column.width, 420)
+        const grip = divider.mapToItem(root, divider.width - 1, divider.height / 2)
+        mousePress(root, grip.x, grip.y)
+        mouseMove(root, grip.x + 50, grip.y, -1, Qt.LeftButton)
+        mouseMove(root, grip.x + 100, grip.y, -1, Qt.LeftButton)
+        mouseRelease(root, grip.x + 100, grip.y)
+        compare(view.page.storedColumnWidth, 420)
+        compare(column.width, 420)
+        view.page.storedColumnWidth = 420
         // Another page opens at the stored width.
         const again = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(1) })
         tryCompare(again.page, "state", "showing")
         tryCompare(findChild(again, "transcriptColumn"), "width", 420)
         view.page.storedColumnWidth = 300
         view.page.transcriptVisible = false
+    }
+
+    function test_anEmptyTitleShowsMeetingAsPlaceholder() {
+        const view = openPage()
+        const field = findChild(view, "titleField")
+        const placeholder = findChild(view, "titlePlaceholder")
+        verify(!placeholder.visible)
+        field.text = ""
+        verify(placeholder.visible)
+        compare(placeholder.text, "Meeting")
+        field.text = "  "
+        verify(!placeholder.visible)
     }
 }
 }

@@ -117,7 +117,7 @@ Rectangle {
                         property real startWidth
                         property real startX
                         onPressed: mouse => {
-                            startWidth = split.columnWidth
+                            startWidth = meetingPage.storedColumnWidth
                             startX = mapToItem(split, mouse.x, 0).x
                         }
                         onPositionChanged: mouse => {

@@ -44,6 +44,14 @@ Item {
             color: Tokens.ink
             wrapMode: TextInput.Wrap
             onTextEdited: doc.editor.title = text
+            Text {
+                objectName: "titlePlaceholder"
+                visible: parent.text.length === 0
+                text: qsTr("Meeting")
+                textFormat: Text.PlainText
+                font: parent.font
+                color: Tokens.graphite
+            }
         }
         Text {
             text: doc.page.meta
