@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
                     QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TrashPage.qml")));
     // The page of a stored meeting.
     app::MeetingPageServices::install(
-        {veskara.database(), &veskara.mirror(), &support::Clock::system(), &veskara.summaries()});
+        {veskara.database(), &veskara.mirror(), &support::Clock::system(), &veskara.summaries(),
+         &veskara.separation()});
     // Its after-meeting flow: the summary runner, the separation's states and its retry.
     {
         app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();

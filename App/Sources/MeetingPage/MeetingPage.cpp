@@ -4,6 +4,7 @@
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingPage/SummaryLayout.h"
+#include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "Intelligence/DefaultTemplate.h"
 #include "Intelligence/SummaryDetail.h"
@@ -26,6 +27,14 @@ QString german(const char* text) { return QCoreApplication::translate("app", tex
 
 MeetingPage::MeetingPage(QObject* parent) : QObject(parent) {
     transcriptVisible_ = QSettings().value(transcriptVisibleKey, false).toBool();
+    if (SpeakerSeparation* separation = MeetingPageServices::installed().separation)
+        // Told of every change of the map: this page speaks up only when its meeting's changed.
+        connect(separation, &SpeakerSeparation::statesChanged, this, [this] {
+            const QString seen = separationKind() + u'\n' + separationText();
+            if (seen == separationSeen_) return;
+            separationSeen_ = seen;
+            emit separationChanged();
+        });
     if (Summaries* summaries = MeetingPageServices::installed().summaries)
         connect(summaries, &Summaries::stateChanged, this, [this](const QUuid& meetingId) {
             if (meetingId == id_) emit regenerateChanged();
@@ -50,7 +59,9 @@ void MeetingPage::setMeetingId(const QString& text) {
         editor_->observe();
     }
     share_.setEditor(editor_.get());
+    separationSeen_ = separationKind() + u'\n' + separationText();
     emit meetingIdChanged();
+    emit separationChanged();
     emit stateChanged();
     onDocument();
 }
@@ -182,6 +193,22 @@ bool MeetingPage::restoreVersion(int index) {
                                german("Zusammenfassung konnte nicht gespeichert werden: "));
     if (saved) editor_->mirror().schedule(id_, MeetingEditor::mirrorDelay);
     return saved;
+}
+
+QString MeetingPage::separationKind() const {
+    SpeakerSeparation* separation = MeetingPageServices::installed().separation;
+    return separation ? separation->stateKind(meetingIdText()) : QString();
+}
+
+QString MeetingPage::separationText() const {
+    SpeakerSeparation* separation = MeetingPageServices::installed().separation;
+    return separation ? separation->stateText(meetingIdText()) : QString();
+}
+
+void MeetingPage::retrySeparation() {
+    SpeakerSeparation* separation = MeetingPageServices::installed().separation;
+    if (!separation || id_.isNull()) return;
+    separation->run(id_, separation->settings().batchProvider(), std::nullopt, false);
 }
 
 bool MeetingPage::canRegenerate() const { return MeetingPageServices::installed().summaries != nullptr; }
@@ -322,6 +349,9 @@ bool MeetingPage::hideTranscriptLine(const QString& segmentId) {
     if (!document()) return false;
     const bool saved = attempt([&] { editor_->database()->excludeSegments({QUuid(segmentId)}, id_); },
                                german("Die Zeile konnte nicht ausgeblendet werden: "));
+    // A hidden line changes what each speaker said: a stored summary is outdated.
+    if (saved)
+        if (Summaries* summaries = MeetingPageServices::installed().summaries) summaries->speakersChanged(id_);
     editor_->mirror().writeNow(id_);
     refreshHidden();
     return saved;
@@ -339,6 +369,8 @@ bool MeetingPage::showHiddenLines() {
     if (!document()) return false;
     const bool saved = attempt([&] { editor_->database()->includeExcludedSegments(id_); },
                                german("Die Sätze konnten nicht wieder eingeblendet werden: "));
+    if (saved)
+        if (Summaries* summaries = MeetingPageServices::installed().summaries) summaries->speakersChanged(id_);
     editor_->mirror().writeNow(id_);
     refreshHidden();
     return saved;

@@ -42,6 +42,10 @@ class MeetingPage : public QObject {
     Q_PROPERTY(QVariantList versions READ versions NOTIFY documentChanged)
     // The regenerate menu: the current detail level's title, whether a summary runs, the levels
     // ({title, detail, current}) and, with two or more templates, the templates ({title, id}).
+    // The after-meeting speaker separation of this meeting: "running", "failed", "done" or empty,
+    // and its text.
+    Q_PROPERTY(QString separationKind READ separationKind NOTIFY separationChanged)
+    Q_PROPERTY(QString separationText READ separationText NOTIFY separationChanged)
     Q_PROPERTY(bool canRegenerate READ canRegenerate NOTIFY meetingIdChanged)
     Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY regenerateChanged)
     Q_PROPERTY(bool summaryRunning READ summaryRunning NOTIFY regenerateChanged)
@@ -77,6 +81,10 @@ public:
     QString filedUnder() const;
     QStringList participants() const;
     QVariantList versions() const;
+    QString separationKind() const;
+    QString separationText() const;
+    // "Erneut versuchen": the separation again with the configured provider.
+    Q_INVOKABLE void retrySeparation();
     bool canRegenerate() const;
     QString detailTitle() const;
     bool summaryRunning() const;
@@ -121,6 +129,7 @@ signals:
     void documentChanged();
     void actionErrorChanged();
     void regenerateChanged();
+    void separationChanged();
     void confirmingRegenerationChanged();
     // For the main window: show the live page (and, for a continuation, resume this meeting).
     void showLivePage();
@@ -141,6 +150,7 @@ private:
     ShareMenu share_;
     QString actionError_;
     std::optional<QUuid> confirmRegenerate_;
+    QString separationSeen_ = QStringLiteral("\n");
 };
 
 } // namespace app

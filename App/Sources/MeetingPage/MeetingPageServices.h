@@ -9,6 +9,8 @@
 
 namespace app {
 
+class SpeakerSeparation;
+
 // What every stored meeting page shares: the library, the mirror writer, the clock and the summary
 // runner. The
 // application installs them once at start-up, before the first page is shown.
@@ -18,6 +20,8 @@ struct MeetingPageServices {
     support::Clock* clock = &support::Clock::system();
     // The summary runner, for the summary's regenerate menu; none: the menu is not offered.
     Summaries* summaries = nullptr;
+    // The speaker separation, for the transcript column's status and its retry.
+    SpeakerSeparation* separation = nullptr;
 
     static void install(const MeetingPageServices& services);
     static const MeetingPageServices& installed();

@@ -64,6 +64,8 @@ QVariant StoredTranscript::data(const QModelIndex& index, int role) const {
     case TextRole: return line.segment.text;
     case HasSpeakerRole: return line.segment.speakerId.has_value();
     case StartMsRole: return double(line.segment.startMs);
+    case SpeakerIdRole:
+        return line.segment.speakerId ? line.segment.speakerId->toString(QUuid::WithoutBraces) : QString();
     case LanguageRole: return line.segment.language.value_or(QString());
     case OtherSpeakersRole: {
         QVariantList others;
@@ -79,7 +81,8 @@ QVariant StoredTranscript::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> StoredTranscript::roleNames() const {
     return {{SegmentIdRole, "segmentId"}, {SpeakerRole, "speaker"}, {IsSelfRole, "isSelf"},
             {TimeRole, "time"},           {TextRole, "text"},       {HasSpeakerRole, "hasSpeaker"},
-            {StartMsRole, "startMs"},     {LanguageRole, "language"}, {OtherSpeakersRole, "otherSpeakers"}};
+            {StartMsRole, "startMs"},     {LanguageRole, "language"}, {OtherSpeakersRole, "otherSpeakers"},
+            {SpeakerIdRole, "speakerId"}};
 }
 
 } // namespace app

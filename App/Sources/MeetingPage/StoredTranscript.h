@@ -30,7 +30,8 @@ public:
         HasSpeakerRole,
         StartMsRole,
         LanguageRole,
-        OtherSpeakersRole
+        OtherSpeakersRole,
+        SpeakerIdRole
     };
 
     explicit StoredTranscript(QObject* parent = nullptr);

@@ -1,7 +1,10 @@
 #include "AfterMeetingFixture.h"
 #include "App/Sources/MeetingPage/MeetingPage.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "Intelligence/DefaultTemplate.h"
+
+#include <QSignalSpy>
 
 using namespace aftermeeting;
 using intelligence::SummaryDetail;
@@ -22,6 +25,8 @@ INSERT INTO meeting (id, title, startedAt, endedAt, status, summaryMarkdown, sum
 Von Hand', '2025-03-04 12:00:00.000'),
     (#3, 'Drei', '2025-03-04 13:00:00.000', '2025-03-04 13:30:00.000', 'finished', '## Kurzfassung
 Neu', '2025-03-04 14:00:00.000');
+INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VALUES
+    (#80, #1, 'system', 0, 2000, 'Hallo.', 'batch');
 INSERT INTO summaryVersion (id, meetingId, markdown, createdAt, wasEdited) VALUES
     (#70, #3, '## Kurzfassung
 Früher
@@ -109,4 +114,34 @@ TEST_F(RegenerateTest, RestoringAVersionBringsBackItsTasksAndDecisions) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM actionItem WHERE meetingId = #3 AND text LIKE '%Angebot schicken%'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM decision WHERE meetingId = #3 AND text = 'Start im April'")), 1);
     EXPECT_TRUE(service.calls.empty());
+}
+
+TEST_F(RegenerateTest, HidingATranscriptLineMarksTheSummaryOutdated) {
+    auto page = open(1);
+    ASSERT_TRUE(page->hideTranscriptLine(fixtures::id(80).toString()));
+    ASSERT_TRUE(summaries().state(fixtures::id(1)).has_value());
+    EXPECT_EQ(summaries().state(fixtures::id(1))->kind, app::Summaries::State::Kind::outdated);
+}
+
+TEST_F(RegenerateTest, TheTranscriptColumnShowsTheSeparationAndRetriesIt) {
+    app::SpeakerSeparation separation(database, audiocapture::RecordingStore(dir.file("rec")), *mirror, settings(),
+                                      clock);
+    app::MeetingPageServices::install({database, mirror.get(), &clock, &summaries(), &separation});
+    auto page = open(1);
+    QSignalSpy changed(page.get(), &app::MeetingPage::separationChanged);
+    EXPECT_EQ(page->separationKind(), QString());
+    separation.setStates({{fixtures::id(1), app::SpeakerSeparation::State::failed(QStringLiteral("Zeitüberschreitung"))}});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(page->separationKind(), u"failed");
+    EXPECT_EQ(page->separationText(), u"Zeitüberschreitung");
+    // Another meeting's state is not this page's.
+    separation.setStates({{fixtures::id(1), app::SpeakerSeparation::State::failed(QStringLiteral("Zeitüberschreitung"))},
+                          {fixtures::id(2), app::SpeakerSeparation::State::running(QStringLiteral("läuft"))}});
+    EXPECT_EQ(changed.count(), 1);
+    // Again with the configured provider: without its key the run says so at once.
+    page->retrySeparation();
+    EXPECT_NE(page->separationText(), u"Zeitüberschreitung");
+    EXPECT_GE(changed.count(), 2);
+    page.reset();
+    app::MeetingPageServices::install({database, mirror.get(), &clock, &summaries()});
 }

@@ -38,7 +38,45 @@ Item {
             font.pixelSize: 12
             color: Tokens.graphite
         }
-        SpeakerBar { width: parent.width; meetingId: column.page.meetingId }
+        // The after-meeting speaker separation: running or failed with a retry.
+        Row {
+            objectName: "separationRunning"
+            visible: column.page.separationKind === "running" && column.page.separationText.length > 0
+            spacing: 8
+            BusyIndicator { running: parent.visible; width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: column.page.separationText
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: Tokens.graphite
+            }
+        }
+        Column {
+            objectName: "separationFailed"
+            visible: column.page.separationKind === "failed" && column.page.separationText.length > 0
+            width: parent.width
+            spacing: 6
+            Row {
+                width: parent.width
+                spacing: 6
+                Icon { name: "exclamationmark.triangle.fill"; size: 13; color: Tokens.systemOrange }
+                Text {
+                    width: parent.width - 19
+                    text: column.page.separationText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: Tokens.ink
+                }
+            }
+            Button {
+                objectName: "retrySeparation"
+                text: qsTr("Erneut versuchen")
+                onClicked: column.page.retrySeparation()
+            }
+        }
+        SpeakerBar { id: speakerBar; objectName: "speakerBar"; width: parent.width; meetingId: column.page.meetingId }
         Row {
             visible: column.transcript.hiddenCount > 0
             spacing: 6
@@ -88,6 +126,7 @@ Item {
             required property real startMs
             required property string language
             required property var otherSpeakers
+            required property string speakerId
             width: lines.width - 40 + 12
             x: 20 - 6
             implicitHeight: line.implicitHeight + 8
@@ -112,6 +151,8 @@ Item {
                 editAction: newText => column.page.editTranscriptLine(row.segmentId, newText)
                 moveAction: speakerId => column.page.moveTranscriptLine(row.segmentId, speakerId)
                 excludeAction: () => column.page.hideTranscriptLine(row.segmentId)
+                // The speaker's name opens its person picker in the strip above.
+                speakerTapAction: row.hasSpeaker ? (() => { speakerBar.picking = row.speakerId }) : null
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MirrorWriter.h"
+#include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "ScriptedSecretBackend.h"
@@ -91,7 +92,10 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
                                                       [](const intelligence::OpenRouterClient&,
                                                          const app::Summaries::Request&,
                                                          intelligence::AIReply<app::Summaries::Answer>) {});
-        app::MeetingPageServices::install({database_, mirror_.get(), &support::Clock::system(), summaries_.get()});
+        separation_ = std::make_unique<app::SpeakerSeparation>(
+            database_, audiocapture::RecordingStore(folder + QStringLiteral("/rec")), *mirror_, *settings_);
+        app::MeetingPageServices::install(
+            {database_, mirror_.get(), &support::Clock::system(), summaries_.get(), separation_.get()});
 
         auto& flow = app::AfterMeetingServices::shared();
         flow.setSummaries(summaries_.get());
@@ -131,6 +135,15 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
                                                                    : app::SeparationState::Kind::done,
                                  text});
         emit app::AfterMeetingServices::shared().changed(fixtures::id(n));
+        // The transcript column reads the separation itself.
+        QHash<QUuid, app::SpeakerSeparation::State> states = separation_->states();
+        if (kind == QLatin1String("running"))
+            states.insert(fixtures::id(n), app::SpeakerSeparation::State::running(text));
+        else if (kind == QLatin1String("failed"))
+            states.insert(fixtures::id(n), app::SpeakerSeparation::State::failed(text));
+        else
+            states.remove(fixtures::id(n));
+        separation_->setStates(states);
     }
     Q_INVOKABLE int separationRuns() const { return separationRuns_; }
     Q_INVOKABLE bool summaryRunning(int n) const { return summaries_->isRunning(fixtures::id(n)); }
@@ -180,6 +193,7 @@ private:
     std::unique_ptr<keltoui::ZenthState> zenth_;
     std::unique_ptr<app::TranscriptionSettings> settings_;
     std::unique_ptr<app::Summaries> summaries_;
+    std::unique_ptr<app::SpeakerSeparation> separation_;
     QHash<QUuid, app::SeparationState> separations_;
     int separationRuns_ = 0;
 };

@@ -125,5 +125,18 @@ TestCase {
         verify(!button.enabled)
         tryCompare(view.page, "detailTitle", "Ausführlich")
     }
+
+    function test_aSpeakersNameOnATranscriptLineOpensItsPickerInTheStrip() {
+        const view = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(1) })
+        tryCompare(view.page, "state", "showing")
+        view.page.transcriptVisible = true
+        const lines = findChild(view, "transcriptLines")
+        tryVerify(() => lines.count > 0 && lines.itemAtIndex(0) !== null)
+        const name = findChild(lines.itemAtIndex(0), "speaker")
+        mouseClick(name)
+        // The first line is Bernd's, speaker #42.
+        compare(findChild(view, "speakerBar").picking, library.meetingId(42))
+        view.page.transcriptVisible = false
+    }
 }
 }
