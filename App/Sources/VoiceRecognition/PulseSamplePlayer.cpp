@@ -45,7 +45,7 @@ void PulseSamplePlayer::play(double seconds) {
     shared_->stopping = false;
     const qint64 frame = seconds > 0 ? static_cast<qint64>(std::llround(seconds * rate)) : 0;
     thread_ = std::thread([shared = shared_, offset = headerBytes + frame * 2]() mutable {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 1};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
         // A short target buffer, so that a stop cuts the sound off soon.
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
@@ -55,7 +55,7 @@ void PulseSamplePlayer::play(double seconds) {
         attr.fragsize = static_cast<uint32_t>(-1);
         int error = 0;
         pa_simple* stream = pa_simple_new(nullptr, "veskara", PA_STREAM_PLAYBACK, nullptr, "Stimmprobe",
-                                          &spec, nullptr, &attr, &error);
+                                          &format, nullptr, &attr, &error);
         if (!stream) return;
         std::vector<char> piece(pieceBytes);
         bool failed = false;
