@@ -177,6 +177,9 @@ Column {
             objectName: "keyHint"
             visible: !flow.canWrite
             anchors.verticalCenter: parent.verticalCenter
+            // Alone in the row: wraps within the stage instead of running past its edge.
+            width: Math.min(implicitWidth, stage.width)
+            wrapMode: Text.Wrap
             text: qsTr("Für die Zusammenfassung einen OpenRouter-Schlüssel unter Einstellungen › KI hinterlegen.")
             textFormat: Text.PlainText
             font.pixelSize: 13

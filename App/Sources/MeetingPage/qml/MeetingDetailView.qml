@@ -41,6 +41,7 @@ Rectangle {
             id: shareButton
             objectName: "shareButton"
             text: qsTr("Teilen")
+            palette.buttonText: Tokens.ink
             enabled: meetingPage.share.enabled
             ToolTip.text: qsTr("Zusammenfassung an die Teilnehmenden senden, für Notion oder Slack kopieren oder als Markdown speichern")
             onClicked: shareMenu.open()
@@ -58,6 +59,7 @@ Rectangle {
         }
         ToolButton {
             text: qsTr("Mehr")
+            palette.buttonText: Tokens.ink
             ToolTip.text: qsTr("Fortsetzen, in den Papierkorb")
             onClicked: moreMenu.open()
             Menu {
@@ -70,6 +72,7 @@ Rectangle {
         ToolButton {
             objectName: "transcriptButton"
             text: qsTr("Transkript")
+            palette.buttonText: Tokens.ink
             ToolTip.text: meetingPage.transcriptVisible ? qsTr("Transkript ausblenden (⌥⌘T)") : qsTr("Transkript einblenden (⌥⌘T)")
             onClicked: meetingPage.toggleTranscript()
         }
