@@ -5,6 +5,7 @@
 #include "App/Sources/LaterServices.h"
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/TranscriptionSettings.h"
+#include "app/OfflineSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "LibraryFixtures.h"
 #include "ScriptedSecretBackend.h"
@@ -106,24 +107,9 @@ protected:
     }
     app::TranscriptionSettings& settings() {
         if (settings_) return *settings_;
-        keltoui::ZenthState::Parts parts{storage::KeychainStore(QString(storage::KeltoIDs::shared), keychain),
-                                         nullptr,
-                                         sharedDefaults,
-                                         nullptr,
-                                         QUrl("http://127.0.0.1:9"),
-                                         &clock,
-                                         [](const QUrl&) { return true; }};
-        zenth = std::make_unique<keltoui::ZenthState>(std::move(parts));
         app::TranscriptionSettings::Engines engines;
         engines.clients = clients;
-        settings_ = std::make_unique<app::TranscriptionSettings>(
-            storage::APIKeys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService),
-                             keychain),
-            defaults, sharedDefaults, *zenth, engines);
-        EXPECT_TRUE(testsupport::processEventsUntil([&] { return settings_->keysLoading().isFinished(); }));
-        bool ready = false;
-        zenth->ready([&] { ready = true; });
-        EXPECT_TRUE(testsupport::processEventsUntil([&] { return ready; }));
+        settings_ = testsupport::offlineSettings(keychain, defaults, sharedDefaults, clock, engines, zenth);
         return *settings_;
     }
     app::Summaries& summaries() {

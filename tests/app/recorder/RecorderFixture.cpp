@@ -1,4 +1,5 @@
 #include "RecorderFixture.h"
+#include "app/OfflineSettings.h"
 
 #include "AudioCapture/AudioCaptureError.h"
 #include "LocalTranscription/LocalBatchTranscriber.h"
@@ -126,14 +127,6 @@ void RecorderTest::signIn(const QString& credential) {
 
 TranscriptionSettings& RecorderTest::settings() {
     if (settings_) return *settings_;
-    keltoui::ZenthState::Parts parts{storage::KeychainStore(QString(storage::KeltoIDs::shared), keychain),
-                                     nullptr,
-                                     sharedDefaults,
-                                     nullptr,
-                                     QUrl("http://127.0.0.1:9"),
-                                     &clock,
-                                     [](const QUrl&) { return true; }};
-    zenth = std::make_unique<keltoui::ZenthState>(std::move(parts));
     TranscriptionSettings::Engines engines;
     if (realEngines) {
         engines = *realEngines;
@@ -162,14 +155,7 @@ TranscriptionSettings& RecorderTest::settings() {
         engines.local = toolkit;
         engines.clients = clients;
     }
-    settings_ = std::make_unique<TranscriptionSettings>(
-        storage::APIKeys(QString(storage::KeltoIDs::veskara), QString(storage::APIKeys::sharedService),
-                         keychain),
-        defaults, sharedDefaults, *zenth, engines);
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return settings_->keysLoading().isFinished(); }));
-    bool ready = false;
-    zenth->ready([&] { ready = true; });
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return ready; }));
+    settings_ = testsupport::offlineSettings(keychain, defaults, sharedDefaults, clock, engines, zenth);
     return *settings_;
 }
 
