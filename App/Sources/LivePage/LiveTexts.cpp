@@ -1,5 +1,7 @@
 #include "LiveTexts.h"
 
+#include "App/Sources/MeetingSplit.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
@@ -96,8 +98,7 @@ QString meta(bool recording, const QDateTime& startedAt, const QLocale& locale) 
 }
 
 double transcriptColumnWidth(double stored, double pageWidth) {
-    const double upper = std::max(220.0, pageWidth - 360.0);
-    return std::min(upper, std::max(stored, 220.0));
+    return app::MeetingSplit::columnWidth(stored, pageWidth);
 }
 
 QString speakerName(TrackKind track, const std::optional<QString>& label, const QString& selfName) {

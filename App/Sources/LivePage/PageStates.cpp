@@ -1,5 +1,7 @@
 #include "PageStates.h"
 
+#include "App/Sources/MeetingSplit.h"
+
 #include "App/Sources/RecorderController.h"
 #include "LiveContext.h"
 #include "LiveTexts.h"
@@ -142,12 +144,12 @@ QString LivePageState::currentMeetingId() const {
 
 double LivePageState::storedColumnWidth() const {
     bool ok = false;
-    const double width = LiveContext::shared().openSettings()->value(columnWidthKey, 300.0).toDouble(&ok);
+    const double width = LiveContext::shared().openSettings()->value(app::MeetingSplit::widthKey, 300.0).toDouble(&ok);
     return ok ? width : 300.0;
 }
 
 void LivePageState::setStoredColumnWidth(double width) {
-    LiveContext::shared().openSettings()->setValue(columnWidthKey, width);
+    LiveContext::shared().openSettings()->setValue(app::MeetingSplit::widthKey, width);
     emit columnWidthChanged();
 }
 

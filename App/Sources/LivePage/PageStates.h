@@ -65,8 +65,6 @@ class LivePageState : public RecorderFollower {
     Q_PROPERTY(QString transcriptHint READ transcriptHint NOTIFY changed)
     Q_PROPERTY(QObject* transcript READ transcript CONSTANT)
 public:
-    static constexpr const char* columnWidthKey = "transcriptColumnWidth";
-
     using RecorderFollower::RecorderFollower;
     QString meta() const;
     QString title() const;

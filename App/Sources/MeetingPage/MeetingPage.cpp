@@ -4,6 +4,7 @@
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingPage/SummaryLayout.h"
+#include "App/Sources/MeetingSplit.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "Intelligence/DefaultTemplate.h"
@@ -105,18 +106,18 @@ void MeetingPage::setTranscriptVisible(bool visible) {
 
 double MeetingPage::storedColumnWidth() const {
     bool ok = false;
-    const double width = QSettings().value(columnWidthKey, 300.0).toDouble(&ok);
+    const double width = QSettings().value(MeetingSplit::widthKey, 300.0).toDouble(&ok);
     return ok && std::isfinite(width) ? width : 300.0;
 }
 
 void MeetingPage::setStoredColumnWidth(double width) {
     if (!std::isfinite(width) || width == storedColumnWidth()) return;
-    QSettings().setValue(columnWidthKey, width);
+    QSettings().setValue(MeetingSplit::widthKey, width);
     emit storedColumnWidthChanged();
 }
 
 double MeetingPage::columnWidth(double stored, double pageWidth) {
-    return std::max(220.0, std::min(std::max(stored, 220.0), pageWidth - 360));
+    return MeetingSplit::columnWidth(stored, pageWidth);
 }
 
 QString MeetingPage::meta() const {

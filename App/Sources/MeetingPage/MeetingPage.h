@@ -56,7 +56,6 @@ class MeetingPage : public QObject {
 
 public:
     static inline const QString transcriptVisibleKey = QStringLiteral("transcriptPanelOpen");
-    static inline const QString columnWidthKey = QStringLiteral("transcriptColumnWidth");
 
     explicit MeetingPage(QObject* parent = nullptr);
     ~MeetingPage() override;
