@@ -3,8 +3,14 @@
 #include "KeltoUI/MenuBarPanel.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "KeltoUI/TitleBarControls.h"
+#include "KeltoUI/UiClock.h"
 #include "KeltoUI/Updater/AppUpdater.h"
 #include "Support/Clock.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <QObject>
 #include <QQmlEngine>
@@ -28,7 +34,10 @@ class PanelTestKit : public QObject {
 
 public:
     PanelTestKit() { reset(); }
-    ~PanelTestKit() override { keltoui::AppShell::resetForTest(); }
+    ~PanelTestKit() override {
+        keltoui::AppShell::resetForTest();
+        keltoui::setUiClock(nullptr);
+    }
 
     keltoui::AppUpdater* updater() const { return updater_.get(); }
     int quits() const { return quits_; }
@@ -86,19 +95,46 @@ public:
         panel_->toggle(QPoint(x, y));
         return panelState();
     }
+    // What reaches the open panel's window: a key, a press of the left button at (x, y) of the
+    // window (outside it when out of its size, as under the pointer grab).
+    Q_INVOKABLE void keyInPanel(int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel_->window(), &press);
+    }
+    Q_INVOKABLE void pressInPanel(int x, int y) {
+        const QPointF at(x, y);
+        QMouseEvent press(QEvent::MouseButtonPress, at, panel_->window()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel_->window(), &press);
+    }
+    Q_INVOKABLE bool panelActive() const { return panel_ && panel_->window()->isActive(); }
+    // The object names of the windows a screen reader finds among the application's.
+    Q_INVOKABLE QStringList accessibleWindows() const {
+        QStringList names;
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        for (int i = 0; application && i < application->childCount(); ++i)
+            if (QAccessibleInterface* child = application->child(i); child && child->object())
+                names << child->object()->objectName();
+        return names;
+    }
+    // The views' clock: the test's from now on, or the system's again.
+    Q_INVOKABLE void useTestUiClock(bool on) { keltoui::setUiClock(on ? &uiClock_ : nullptr); }
+    Q_INVOKABLE void advanceUiClock(int ms) { uiClock_.advance(std::chrono::milliseconds(ms)); }
+
     // Whether a double click at (x, y) of `item` would reach a control of its window.
     Q_INVOKABLE bool titleBarControlAt(QQuickItem* item, qreal x, qreal y) const {
         return keltoui::TitleBarControls::isControlAt(item->window(), item->mapToScene(QPointF(x, y)));
     }
-    QVariantMap panelState() const {
+    Q_INVOKABLE QVariantMap panelState() const {
         const QQuickWindow* window = panel_->window();
         return {{"shown", window->isVisible()},
                 {"x", window->x()},
                 {"y", window->y()},
                 {"width", window->width()},
                 {"height", window->height()},
-                {"popup",
-                 window->flags().testFlag(Qt::Popup) && window->flags().testFlag(Qt::FramelessWindowHint)},
+                {"popup", window->type() == Qt::Popup},
+                {"frameless", window->flags().testFlag(Qt::FramelessWindowHint)},
+                {"onTop", window->flags().testFlag(Qt::WindowStaysOnTopHint)},
                 {"contentHeight", panel_->content() ? panel_->content()->height() : -1.0}};
     }
 
@@ -109,6 +145,7 @@ signals:
 private:
     QTemporaryDir dir_;
     support::ManualClock clock_;
+    support::ManualClock uiClock_;
     std::shared_ptr<QSettings> settings_;
     std::unique_ptr<keltoui::AppUpdater> updater_;
     std::unique_ptr<keltoui::MenuBarPanel> panel_;

@@ -41,6 +41,7 @@ Rectangle {
                     text: page.title
                     placeholderText: qsTr("Titel")
                     placeholderTextColor: Tokens.graphite
+                    Accessible.name: placeholderText
                     font: Fonts.typewriter(26)
                     color: Tokens.ink
                     background: null
@@ -101,6 +102,7 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     placeholderText: qsTr("Notizen")
                     placeholderTextColor: Tokens.graphite
+                    Accessible.name: placeholderText
                     font.pixelSize: 15
                     color: Tokens.ink
                     background: null
