@@ -148,10 +148,15 @@ void AppLockShield::closePopups() {
             watched_.insert(popup);
             connections_ << connect(popup, SIGNAL(aboutToShow()), this, SLOT(closeShownPopup()),
                                     Qt::QueuedConnection)
+                         << connect(popup, SIGNAL(closed()), this, SLOT(popupClosed()), Qt::QueuedConnection)
                          << connect(popup, &QObject::destroyed, this, [this, popup] { watched_.remove(popup); });
         }
         QMetaObject::invokeMethod(popup, "close");
     }
+}
+
+void AppLockShield::popupClosed() {
+    if (engaged_) emit popupsClosed();
 }
 
 void AppLockShield::closeShownPopup() {

@@ -40,9 +40,13 @@ public:
 signals:
     void overlayChanged();
     void activeChanged();
+    // A pop-up closed by the shield has finished closing; it may have handed the keyboard focus
+    // back into the window, so the lock screen takes it again.
+    void popupsClosed();
 
 private slots:
     void closeShownPopup();
+    void popupClosed();
 
 private:
     void engage();

@@ -46,6 +46,7 @@ Item {
     AppLockShield {
         overlay: cover.Overlay.overlay
         active: cover.locked
+        onPopupsClosed: if (screenLoader.item) screenLoader.item.takeFocus()
     }
 
     Connections {

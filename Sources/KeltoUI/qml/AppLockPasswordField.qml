@@ -14,6 +14,11 @@ Row {
         field.clear();
         prompt.lock.submitPassword(typed);
     }
+    // The prompt asks for the keyboard itself: the text input guard lets it.
+    function focusField() {
+        TextInputGuard.allowFocus();
+        field.forceActiveFocus();
+    }
     function cancel() {
         field.clear();
         prompt.lock.cancelPassword();
@@ -33,9 +38,9 @@ Row {
         focus: prompt.visible
         onVisibleChanged: {
             field.clear();
-            if (visible) field.forceActiveFocus();
+            if (visible) prompt.focusField();
         }
-        Component.onCompleted: if (visible) field.forceActiveFocus()
+        Component.onCompleted: if (visible) prompt.focusField()
         onAccepted: prompt.submit()
         Keys.onEscapePressed: event => {
             prompt.cancel();

@@ -185,6 +185,23 @@ Item {
             verify(findChild(cover, "lockScreen").activeFocus);
         }
 
+        function test_thePasswordPromptKeepsTheFocusFromAClosingPicker() {
+            picker.open();
+            tryVerify(() => search.activeFocus);
+            root.lock.lock();
+            // The lock screen asks for the password by itself; the picker closes after it came up.
+            tryVerify(() => root.lock.awaitingPassword && !picker.visible);
+            wait(100);
+            const field = findChild(findChild(cover, "lockScreen"), "password");
+            verify(field.activeFocus);
+            for (const ch of "pw") keyClick(ch);
+            keyClick(Qt.Key_Return);
+            compare(search.text, "");
+            compare(ShellTestKit.lastPassword, "pw");
+            ShellTestKit.answer("confirmed");
+            tryVerify(() => !root.lock.isLocked);
+        }
+
         function test_modalDialogsCloseAndStayClosed() {
             dialog.show();
             tryVerify(() => dialog.visible);
