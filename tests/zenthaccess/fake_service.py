@@ -6,7 +6,9 @@ Ed25519 signature headers with the `cryptography` package, independently of the 
 sign-in and registration requests sign their body, every other signed request an empty body.
 A response {"register": true} registers any credential as device "dev-" + its "lid".
 A response {"parts": [...]} sends its raw body in these parts, holding before each part after the
-first; a request with "x-fake-hold-body" has its body read only after a hold. A hold lasts until the
+first; a request with "x-fake-hold-body" has its body read only after a hold. A response
+{"endless": true} sends chunks of "a" until the client goes away, {"bytes": n} a body of n bytes
+"a", and {"gzip": n} n zero bytes packed with gzip (Content-Encoding: gzip). A hold lasts until the
 test releases it (or 10 seconds).
 With /_fake/accounts the routes that no script answers behave like a small account service of
 their own (see Accounts): mailed codes and links, sessions, the device list, deletion and the web
@@ -20,6 +22,7 @@ import secrets
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from cryptography.exceptions import InvalidSignature
@@ -291,6 +294,33 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def answer_endless(self, status):
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            chunk = b"a" * 65536
+            while True:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def answer_gzip(self, status, size):
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(1 << 20)
+        body = b"".join(packer.compress(block) for _ in range(size >> 20))
+        body += packer.compress(bytes(size & ((1 << 20) - 1))) + packer.flush()
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def control(self, path, body):
         global release
         with lock:
@@ -367,6 +397,12 @@ class Handler(BaseHTTPRequestHandler):
             response = {"status": 200, "json": {"key": key, "deviceId": "dev-" + lid}}
         if response.get("hold"):
             self.hold(event)
+        if response.get("endless"):
+            return self.answer_endless(response.get("status", 200))
+        if "gzip" in response:
+            return self.answer_gzip(response.get("status", 200), response["gzip"])
+        if "bytes" in response:
+            response = dict(response, raw="a" * response["bytes"])
         if "parts" in response:
             return self.answer_in_parts(response.get("status", 200), [p.encode() for p in response["parts"]])
         if "raw" in response:
