@@ -88,6 +88,9 @@ private:
     }
 
     void start(const AVFrame* frame) {
+        // No sound is recorded at a few samples a second: such a header lies, and resampling it
+        // would only make a long, empty track slowly.
+        if (frame->sample_rate < AudioImport::minSampleRate) throw AudioImport::Failure::implausible();
         format_ = frame->format;
         rate_ = frame->sample_rate;
         av_channel_layout_uninit(&layout_);

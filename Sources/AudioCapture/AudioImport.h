@@ -32,8 +32,9 @@ struct AudioImportLimits {
 // blocking (a pipe or device never holds the import), must be a regular file (a link to one is
 // followed) and must be audio or video by its name and content. FFmpeg then reads only that open
 // file, never the path again and never another file or address a playlist names. The decoded track
-// is limited to maxDuration and to maxExpansion times the file's size (at least minTrackBytes), so
-// a header that lies about the rate or length cannot fill the disk.
+// is limited to maxDuration and to maxExpansion times the file's size (at least minTrackBytes), and
+// a rate below minSampleRate is refused, so a header that lies about the rate or length cannot fill
+// the disk.
 class AudioImport {
 public:
     // unreadable: "Die Datei lässt sich nicht lesen: " and the reason; noAudio: "Die Datei enthält
@@ -59,6 +60,8 @@ public:
     static constexpr std::chrono::seconds maxDuration = Limits{}.duration;
     static constexpr std::int64_t maxExpansion = Limits{}.expansion;
     static constexpr std::int64_t minTrackBytes = Limits{}.minBytes;
+    // Lower rates are refused as implausible before anything is resampled.
+    static constexpr int minSampleRate = 1000;
 
     // The one check of every imported path: nothing when it may be imported, else the refusal
     // (notRegularFile, notMedia, or unreadable when it cannot be opened). Never blocks.
