@@ -68,6 +68,7 @@ INSERT INTO actionItem (id, meetingId, text, source) VALUES (#21, #2, 'Von Hand'
         ASSERT_FALSE(veskara.model().usesFallback());
         veskara.startHousekeeping();
         veskara.waitForHousekeeping();
+        settle(veskara);
         const auto db = veskara.database();
         EXPECT_EQ(tasksOf(db, 1), QStringList({"Anna: Bericht schicken bis 12.03.", "Angebot prüfen"}));
         const auto decisions = db->decisions(id(1));
@@ -75,18 +76,17 @@ INSERT INTO actionItem (id, meetingId, text, source) VALUES (#21, #2, 'Von Hand'
         EXPECT_EQ(decisions[0].text, QStringLiteral("Start im April"));
         EXPECT_EQ(tasksOf(db, 2), QStringList({"Von Hand"}));
         EXPECT_TRUE(tasksOf(db, 3).isEmpty());
-        settle(veskara);
     }
 }
 
 // Live and after-meeting transcription are primed with the names of the people expected to speak.
 TEST_F(StartupTest, TheVocabularyOfTranscriptionHoldsTheNamesGiven) {
     app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+    settle(veskara);
     const auto& vocabulary = veskara.settings().vocabulary();
     ASSERT_TRUE(vocabulary);
     EXPECT_EQ(vocabulary({QUuid::createUuid()}, {" Anna Berg ", "anna berg", "\t", "Ben"}),
               QStringList({"Anna Berg", "Ben"}));
-    settle(veskara);
 }
 
 TEST(Vocabulary, TermsFirstThenNewNamesUpToTheLimit) {
