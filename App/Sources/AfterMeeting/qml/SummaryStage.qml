@@ -97,6 +97,8 @@ Column {
         CalendarPicker {
             id: datePicker
             objectName: "datePicker"
+            Accessible.role: Accessible.Dialog
+            Accessible.name: qsTr("Datum ändern")
             onPick: chosen => {
                 flow.changeDate(datePopover.blockText, datePopover.number, chosen)
                 datePopover.close()
