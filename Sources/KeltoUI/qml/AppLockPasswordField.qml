@@ -7,6 +7,8 @@ import KeltoUI
 Row {
     id: prompt
     property AppLock lock
+    // The width the row may take: the field gives way, so that the small panel's screen holds it.
+    property real availableWidth: Infinity
     spacing: 8
 
     function submit() {
@@ -27,7 +29,7 @@ Row {
     TextField {
         id: field
         objectName: "password"
-        width: 200
+        width: Math.max(80, Math.min(200, prompt.availableWidth - cancelButton.width - prompt.spacing))
         anchors.verticalCenter: parent.verticalCenter
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -48,6 +50,7 @@ Row {
         }
     }
     OutlineButton {
+        id: cancelButton
         objectName: "cancelPassword"
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Abbrechen")

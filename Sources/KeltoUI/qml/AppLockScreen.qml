@@ -74,6 +74,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.lock.awaitingPassword
             lock: screen.lock
+            availableWidth: column.width
         }
         Text {
             objectName: "failure"
