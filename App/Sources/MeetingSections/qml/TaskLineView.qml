@@ -204,6 +204,8 @@ Item {
             size: 22
             destructive: true
             opacity: line.hovering ? 1 : 0
+            // Shown only under the pointer, so out of the tree; the line's menu deletes as well.
+            Accessible.ignored: true
             text: qsTr("Aufgabe löschen")
             onClicked: line.section.remove(line.taskId)
         }
