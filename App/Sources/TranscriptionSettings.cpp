@@ -324,7 +324,7 @@ QString TranscriptionSettings::dataFlow(TranscriptionProvider provider) const {
         return german("Nicht verfügbar.");
     case TranscriptionProvider::apple:
     case TranscriptionProvider::local:
-        return german("Bleibt auf diesem Mac. Nichts wird übertragen.");
+        return german("Bleibt auf diesem Computer. Nichts wird übertragen.");
     }
     return {};
 }

@@ -14,7 +14,7 @@ TEST(LanguageTest, EnglishIsATranslationOfTheGermanTexts) {
     EXPECT_EQ(runningLanguage(), "en");
     EXPECT_EQ(AppLockPolicy::unlockTitle(), "Unlock");
     EXPECT_EQ(AppLockPolicy::lockedTitle("veskara_"), "veskara_ is locked");
-    EXPECT_EQ(title(AppPresence::menuBar), "Menu bar only");
+    EXPECT_EQ(title(AppPresence::menuBar), "Status area only");
     EXPECT_EQ(title(AppLanguage::system), "Same as system");
     EXPECT_EQ(title(AppLanguage::german), "Deutsch"); // never translated
     EXPECT_EQ(title(Appearance::light), "Light");
