@@ -2,9 +2,11 @@
 
 #include "CAFWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+Q_LOGGING_CATEGORY(lcImport, "veskara.import")
+
 namespace audiocapture {
 
 namespace {
@@ -27,10 +31,35 @@ void quietLibraries() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-QString avText(int code) {
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
+QString text(const char* german) {
+    return QCoreApplication::translate("audiocapture", german);
+}
+
+// Why FFmpeg could not read the file, in our words; the library's own (English) detail goes to the
+// log only.
+QString reason(int code) {
+    char detail[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, detail, sizeof detail);
+    qCWarning(lcImport, "import: the file cannot be read (%s)", detail);
+    switch (code) {
+    case AVERROR(ENOENT):
+        return text("Die Datei wurde nicht gefunden.");
+    case AVERROR(EACCES):
+    case AVERROR(EPERM):
+        return text("Die Berechtigung zum Lesen fehlt.");
+    case AVERROR(ENOMEM):
+        return text("Der Arbeitsspeicher reicht nicht aus.");
+    case AVERROR_INVALIDDATA:
+    case AVERROR_DEMUXER_NOT_FOUND:
+    case AVERROR(EINVAL):
+        return text("Das Format wird nicht erkannt, oder die Datei ist beschädigt.");
+    case AVERROR_DECODER_NOT_FOUND:
+        return text("Die Tonspur hat ein Format, das nicht unterstützt wird.");
+    case AVERROR_EOF:
+        return text("Die Datei endet vorzeitig.");
+    default:
+        return text("Die Tonspur lässt sich nicht entpacken.");
+    }
 }
 
 struct FormatCloser {
@@ -54,7 +83,7 @@ Format open(const QString& path) {
     quietLibraries();
     AVFormatContext* raw = nullptr;
     const int result = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
-    if (result < 0) throw AudioImport::Failure::unreadable(avText(result));
+    if (result < 0) throw AudioImport::Failure::unreadable(reason(result));
     return Format(raw);
 }
 
@@ -113,7 +142,7 @@ private:
         av_channel_layout_uninit(&input);
         resampler_.reset(raw);
         if (result < 0 || !raw || swr_init(raw) < 0)
-            throw AudioImport::Failure::unreadable(avText(result < 0 ? result : AVERROR(EINVAL)));
+            throw AudioImport::Failure::unreadable(reason(result < 0 ? result : AVERROR(EINVAL)));
     }
 
     void convert(const std::uint8_t** input, int count) {
@@ -122,7 +151,7 @@ private:
             buffer_.resize(static_cast<std::size_t>(room));
             auto* output = reinterpret_cast<std::uint8_t*>(buffer_.data());
             const int made = swr_convert(resampler_.get(), &output, room, input, count);
-            if (made < 0) throw AudioImport::Failure::unreadable(avText(made));
+            if (made < 0) throw AudioImport::Failure::unreadable(reason(made));
             writer_.append(std::span(buffer_.data(), static_cast<std::size_t>(made)));
             // Flushing drains in rounds; with input, one call takes all of it.
             if (input || made == 0) return;
@@ -176,19 +205,19 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
                                           const std::function<void(double)>& progress) {
     const Format format = open(path);
     int result = avformat_find_stream_info(format.get(), nullptr);
-    if (result < 0) throw Failure::unreadable(avText(result));
+    if (result < 0) throw Failure::unreadable(reason(result));
     AVStream* stream = nullptr;
     for (unsigned i = 0; i < format->nb_streams && !stream; ++i)
         if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) stream = format->streams[i];
     if (!stream) throw Failure::noAudio();
 
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) throw Failure::unreadable(avText(AVERROR_DECODER_NOT_FOUND));
+    if (!codec) throw Failure::unreadable(reason(AVERROR_DECODER_NOT_FOUND));
     std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
-    if (!decoder) throw Failure::unreadable(avText(AVERROR(ENOMEM)));
+    if (!decoder) throw Failure::unreadable(reason(AVERROR(ENOMEM)));
     if ((result = avcodec_parameters_to_context(decoder.get(), stream->codecpar)) < 0 ||
         (result = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
-        throw Failure::unreadable(avText(result));
+        throw Failure::unreadable(reason(result));
 
     double duration = 0.0; // seconds, for progress only
     if (stream->duration != AV_NOPTS_VALUE)
@@ -205,7 +234,7 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
         Converter converter(writer);
         std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
-        if (!packet || !frame) throw Failure::unreadable(avText(AVERROR(ENOMEM)));
+        if (!packet || !frame) throw Failure::unreadable(reason(AVERROR(ENOMEM)));
 
         double reported = 0.0;
         if (progress) progress(0.0);
@@ -214,19 +243,19 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
                 converter.add(frame.get());
                 av_frame_unref(frame.get());
             }
-            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) throw Failure::unreadable(avText(result));
+            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) throw Failure::unreadable(reason(result));
         };
         for (;;) {
             result = av_read_frame(format.get(), packet.get());
             if (result == AVERROR_EOF) break;
-            if (result < 0) throw Failure::unreadable(avText(result));
+            if (result < 0) throw Failure::unreadable(reason(result));
             if (packet->stream_index == stream->index) {
                 const double at = packet->pts == AV_NOPTS_VALUE
                                       ? 0.0
                                       : static_cast<double>(packet->pts) * av_q2d(stream->time_base);
                 result = avcodec_send_packet(decoder.get(), packet.get());
                 // A damaged packet is skipped; the rest of the file still counts.
-                if (result < 0 && result != AVERROR_INVALIDDATA) throw Failure::unreadable(avText(result));
+                if (result < 0 && result != AVERROR_INVALIDDATA) throw Failure::unreadable(reason(result));
                 if (result >= 0) drain();
                 if (progress && duration > 0.0) {
                     const double fraction = std::clamp(at / duration, 0.0, 1.0);
