@@ -140,6 +140,11 @@ TranscriptionSettings::TranscriptionSettings(storage::APIKeys keys, std::shared_
 
 TranscriptionSettings::~TranscriptionSettings() = default;
 
+void TranscriptionSettings::keysEdited() {
+    ++keyRevision_;
+    emit keyRevisionChanged();
+}
+
 void TranscriptionSettings::store(const char* key, const QVariant& value) {
     defaults_->setValue(QLatin1String(key), value);
     defaults_->sync();
