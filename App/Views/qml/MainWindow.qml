@@ -3,7 +3,8 @@ import QtQuick.Window
 import KeltoUI
 import Veskara
 
-// The main window: the library, the first-run steps or the failure page, under the app lock.
+// The main window: the menus over the library, the first-run steps or the failure page, all under
+// the app lock.
 Window {
     id: window
     objectName: "main"
@@ -14,22 +15,19 @@ Window {
     minimumHeight: 540
     color: Tokens.paper
 
-    // The menu commands of the application: transcribe a file, open the settings.
-    Shortcut {
-        sequence: "Ctrl+O"
-        enabled: !Services.fileImport.isRunning
-        onActivated: Services.fileImport.choose()
-    }
-    Shortcut {
-        sequence: "Ctrl+,"
-        onActivated: Services.windows.openSettings()
-    }
-
     AppLockCover {
         anchors.fill: parent
         lock: Services.lock
+        // The menus with the application's commands and their shortcuts, above the content.
+        MainMenuBar {
+            id: menuBar
+            objectName: "menuBar"
+            width: parent.width
+        }
         MainView {
-            anchors.fill: parent
+            y: menuBar.height
+            width: parent.width
+            height: parent.height - menuBar.height
         }
     }
 }
