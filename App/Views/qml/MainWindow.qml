@@ -12,7 +12,8 @@ Window {
     width: 1200
     height: 740
     minimumWidth: 960
-    minimumHeight: 540
+    // The content keeps its 540 below the menus.
+    minimumHeight: 540 + menuBar.height
     color: Tokens.paper
 
     AppLockCover {
