@@ -26,6 +26,7 @@
 #include "App/Views/AppWindows.h"
 #include "App/Views/Services.h"
 #include "App/Views/SidebarModel.h"
+#include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/MenuBarPanel.h"
@@ -164,6 +165,25 @@ int main(int argc, char** argv) {
     services.lock = &keltoui::AppLock::shared();
     services.windows = &windows;
     services.updater = &veskara.updater();
+    services.zenth = &veskara.zenth();
+
+    // The settings panes of what exists so far, where each belongs; the search lists only their rows.
+    {
+        using keltoui::SettingsArea;
+        const auto view = [](const char* file) {
+            return QUrl(QStringLiteral("qrc:/qt/qml/Veskara/") + QLatin1String(file));
+        };
+        keltoui::SettingsPanes& panes = keltoui::SettingsPanes::shared();
+        panes.addSection(SettingsArea::account, view("AccountPane.qml"), 0, {}, {QStringLiteral("account.profile")});
+        panes.addSection(SettingsArea::general, view("GeneralNameSection.qml"), 0, {}, {QStringLiteral("general.name")});
+        panes.addSection(SettingsArea::general, view("GeneralBasicsSection.qml"), 1, {},
+                         {QStringLiteral("general.login"), QStringLiteral("general.presence"),
+                          QStringLiteral("general.language")});
+        panes.addSection(SettingsArea::general, view("GeneralLockSection.qml"), 2, {},
+                         {QStringLiteral("general.appLock")});
+        panes.addSection(SettingsArea::transcription, view("TranscriptionKeySection.qml"));
+        panes.addSection(SettingsArea::ai, view("AIKeySection.qml"));
+    }
 
     // The library views.
     app::LibraryServices& libraryServices = app::LibraryServices::shared();

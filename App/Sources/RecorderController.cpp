@@ -240,11 +240,13 @@ void RecorderController::startTranscribers(const QList<QUuid>& chain) {
     liveUsesApple_ = provider == TranscriptionProvider::apple;
     liveUsesZenth_ = provider == TranscriptionProvider::soniox && settings_.usesZenthSoniox();
     liveChain_ = chain;
+    liveSetupFailures_.clear();
     for (TrackKind track : audiocapture::allTrackKinds) {
         auto made = settings_.makeLiveTranscriber(provider, track, chain);
         if (auto* transcriber = std::get_if<MadeTranscriber>(&made)) {
             run(std::move(*transcriber), track);
         } else {
+            liveSetupFailures_.insert(track);
             auto status = liveStatus_;
             status[track] = LiveConnectionStatus::failed(std::get<TranscriberSetupError>(made).description());
             setLiveStatus(std::move(status));

@@ -130,6 +130,9 @@ public:
     const std::map<TrackKind, livetranscription::LiveConnectionStatus>& liveStatus() const {
         return liveStatus_;
     }
+    // The tracks of the running recording whose live transcriber could not be set up (no key, no
+    // local model): their failed status is fixed in the settings' transcription area.
+    const std::set<TrackKind>& liveSetupFailures() const { return liveSetupFailures_; }
     const livetranscription::LiveTranscript& transcript() const { return transcript_; }
     const std::optional<TranscriptionProvider>& liveProvider() const { return liveProvider_; }
     const QStringList& messages() const { return messages_; }
@@ -339,6 +342,7 @@ private:
     std::map<TrackKind, int> driftingTracks_;
     std::map<TrackKind, QString> trackFailures_;
     std::map<TrackKind, livetranscription::LiveConnectionStatus> liveStatus_;
+    std::set<TrackKind> liveSetupFailures_;
     livetranscription::LiveTranscript transcript_;
     LiveTranscriptModel transcriptModel_;
     std::optional<TranscriptionProvider> liveProvider_;

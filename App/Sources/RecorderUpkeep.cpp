@@ -77,7 +77,8 @@ void RecorderController::purgeExpiredAudio(const QDateTime& now) {
                     .arg(purgedContent.size()));
     }
     if (!meetings.isEmpty()) {
-        const QString date = storage::LocaleDates::numericDateTime(now.toTimeZone(timeZone_));
+        // The day with the month's name and the time, as the user's locale writes them.
+        const QString date = storage::LocaleDates::withSkeleton(now.toTimeZone(timeZone_), QStringLiteral("yMMMdjmm"));
         setRetentionMessage(
             meetings.size() == 1
                 ? german("Audio von einem Meeting wurde am %1 gelöscht.").arg(date)

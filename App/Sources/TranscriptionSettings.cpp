@@ -140,6 +140,11 @@ TranscriptionSettings::TranscriptionSettings(storage::APIKeys keys, std::shared_
 
 TranscriptionSettings::~TranscriptionSettings() = default;
 
+void TranscriptionSettings::keysEdited() {
+    ++keyRevision_;
+    emit keyRevisionChanged();
+}
+
 void TranscriptionSettings::store(const char* key, const QVariant& value) {
     defaults_->setValue(QLatin1String(key), value);
     defaults_->sync();
@@ -324,7 +329,7 @@ QString TranscriptionSettings::dataFlow(TranscriptionProvider provider) const {
         return german("Nicht verfügbar.");
     case TranscriptionProvider::apple:
     case TranscriptionProvider::local:
-        return german("Bleibt auf diesem Mac. Nichts wird übertragen.");
+        return german("Bleibt auf diesem Computer. Nichts wird übertragen.");
     }
     return {};
 }

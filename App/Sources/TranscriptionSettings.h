@@ -145,6 +145,8 @@ public:
     int contentRetentionDays() const { return contentRetentionDays_; }
     void setContentRetentionDays(int days);
     int keyRevision() const { return keyRevision_; }
+    // A key field saved, replaced or removed a key: what reads the keys reads them again.
+    Q_INVOKABLE void keysEdited();
     QString summaryModel() const { return summaryModel_; }
     void setSummaryModel(const QString& model);
     bool summaryAfterMeeting() const { return summaryAfterMeeting_; }

@@ -6,10 +6,12 @@
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Shell/AppShell.h"
+#include "WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QScreen>
 #include <cstdio>
 #include <utility>
 
@@ -76,7 +78,17 @@ void AppWindows::showMain() {
 
 void AppWindows::openSettings() {
     if (!settings_) settings_ = load(QStringLiteral("SettingsWindow.qml"));
-    if (settings_) keltoui::AppShell::front(settings_);
+    if (!settings_) return;
+    // A settings window that opens comes up over the middle of the main window.
+    if (!settings_->isVisible()) {
+        QScreen* screen = main_ && main_->isVisible() ? main_->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect over = main_ && main_->isVisible() ? main_->geometry() : QRect();
+            settings_->setScreen(screen);
+            settings_->setPosition(WindowPlacement::centred(over, settings_->size(), screen->availableGeometry()));
+        }
+    }
+    keltoui::AppShell::front(settings_);
 }
 
 void AppWindows::hookUpHotKey() {

@@ -26,6 +26,8 @@ public:
     QQmlApplicationEngine& engine() { return engine_; }
     // Makes the main window when it does not exist, shows and fronts it.
     Q_INVOKABLE void showMain();
+    // Makes the settings window when it does not exist; one that is not shown yet comes up centred
+    // over the main window (over the screen without one). Shows and fronts it.
     Q_INVOKABLE void openSettings();
     QQuickWindow* mainWindow() const { return main_; }
     QQuickWindow* settingsWindow() const { return settings_; }

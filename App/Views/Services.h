@@ -23,6 +23,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* lock MEMBER lock CONSTANT)
     Q_PROPERTY(QObject* windows MEMBER windows CONSTANT)
     Q_PROPERTY(QObject* updater MEMBER updater CONSTANT)
+    Q_PROPERTY(QObject* zenth MEMBER zenth CONSTANT)
 
 public:
     static Services& shared();
@@ -39,6 +40,7 @@ public:
     QObject* lock = nullptr;
     QObject* windows = nullptr;
     QObject* updater = nullptr;
+    QObject* zenth = nullptr; // the account state
 
 private:
     Services() = default;

@@ -2,6 +2,7 @@
 
 #include "CAFWriter.h"
 #include "ImportInput.h"
+#include "ImportReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +28,6 @@ namespace {
 void quietLibraries() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-QString avText(int code) {
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
 }
 
 struct CodecCloser {
@@ -108,7 +103,7 @@ private:
         av_channel_layout_uninit(&input);
         resampler_.reset(raw);
         if (result < 0 || !raw || swr_init(raw) < 0)
-            throw AudioImport::Failure::unreadable(avText(result < 0 ? result : AVERROR(EINVAL)));
+            throw AudioImport::Failure::unreadable(importReason(result < 0 ? result : AVERROR(EINVAL)));
     }
 
     void convert(const std::uint8_t** input, int count) {
@@ -117,7 +112,7 @@ private:
             buffer_.resize(static_cast<std::size_t>(room));
             auto* output = reinterpret_cast<std::uint8_t*>(buffer_.data());
             const int made = swr_convert(resampler_.get(), &output, room, input, count);
-            if (made < 0) throw AudioImport::Failure::unreadable(avText(made));
+            if (made < 0) throw AudioImport::Failure::unreadable(importReason(made));
             writer_.append(std::span(buffer_.data(), static_cast<std::size_t>(made)));
             if (writer_.frames() > maxFrames_) throw AudioImport::Failure::tooLong(duration_);
             if (writer_.frames() * 2 > maxBytes_) throw AudioImport::Failure::implausible();
@@ -191,7 +186,7 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
     ImportInput input(path);
     AVFormatContext* format = input.demuxer(stop);
     const auto failed = [&](int code) {
-        return input.stopped() ? Failure::cancelled() : Failure::unreadable(avText(code));
+        return input.stopped() ? Failure::cancelled() : Failure::unreadable(importReason(code));
     };
     int result = avformat_find_stream_info(format, nullptr);
     if (result < 0) throw failed(result);
@@ -201,12 +196,12 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
     if (!stream) throw Failure::noAudio();
 
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) throw Failure::unreadable(avText(AVERROR_DECODER_NOT_FOUND));
+    if (!codec) throw Failure::unreadable(importReason(AVERROR_DECODER_NOT_FOUND));
     std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
-    if (!decoder) throw Failure::unreadable(avText(AVERROR(ENOMEM)));
+    if (!decoder) throw Failure::unreadable(importReason(AVERROR(ENOMEM)));
     if ((result = avcodec_parameters_to_context(decoder.get(), stream->codecpar)) < 0 ||
         (result = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
-        throw Failure::unreadable(avText(result));
+        throw Failure::unreadable(importReason(result));
 
     double duration = 0.0; // seconds, for progress only
     if (stream->duration != AV_NOPTS_VALUE)
@@ -230,7 +225,7 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
         Converter converter(writer, maxFrames, maxBytes, limits.duration);
         std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
-        if (!packet || !frame) throw Failure::unreadable(avText(AVERROR(ENOMEM)));
+        if (!packet || !frame) throw Failure::unreadable(importReason(AVERROR(ENOMEM)));
 
         double reported = 0.0;
         if (progress) progress(0.0);
@@ -239,7 +234,7 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
                 converter.add(frame.get());
                 av_frame_unref(frame.get());
             }
-            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) throw Failure::unreadable(avText(result));
+            if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) throw Failure::unreadable(importReason(result));
         };
         for (;;) {
             if (input.stopped()) throw Failure::cancelled();
@@ -252,7 +247,7 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
                                       : static_cast<double>(packet->pts) * av_q2d(stream->time_base);
                 result = avcodec_send_packet(decoder.get(), packet.get());
                 // A damaged packet is skipped; the rest of the file still counts.
-                if (result < 0 && result != AVERROR_INVALIDDATA) throw Failure::unreadable(avText(result));
+                if (result < 0 && result != AVERROR_INVALIDDATA) throw Failure::unreadable(importReason(result));
                 if (result >= 0) drain();
                 if (progress && duration > 0.0) {
                     const double fraction = std::clamp(at / duration, 0.0, 1.0);

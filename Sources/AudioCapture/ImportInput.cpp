@@ -1,4 +1,5 @@
 #include "ImportInput.h"
+#include "ImportReason.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,12 +18,6 @@ extern "C" {
 namespace audiocapture {
 
 namespace {
-
-QString avText(int code) {
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
 
 // The descriptor, closed when the check refuses it.
 struct Descriptor {
@@ -43,9 +38,9 @@ int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**
 ImportInput::ImportInput(const QString& path) : path_(path) {
     // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
     Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) throw AudioImport::Failure::unreadable(avText(AVERROR(errno)));
+    if (file.fd < 0) throw AudioImport::Failure::unreadable(importReason(AVERROR(errno)));
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0) throw AudioImport::Failure::unreadable(avText(AVERROR(errno)));
+    if (::fstat(file.fd, &info) != 0) throw AudioImport::Failure::unreadable(importReason(AVERROR(errno)));
     if (!S_ISREG(info.st_mode)) throw AudioImport::Failure::notRegularFile();
     // A regular file's reads never wait; the flag was only for the open.
     ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
@@ -53,11 +48,11 @@ ImportInput::ImportInput(const QString& path) : path_(path) {
     // The type by name and content, from this descriptor, as a drop's files are judged.
     QFile device;
     if (!device.open(file.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw AudioImport::Failure::unreadable(device.errorString());
+        throw AudioImport::Failure::unreadable(importReason(AVERROR(EIO)));
     const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(QFileInfo(path).fileName(), &device);
     device.close();
     if (!AudioImport::conforms(type)) throw AudioImport::Failure::notMedia();
-    if (::lseek(file.fd, 0, SEEK_SET) != 0) throw AudioImport::Failure::unreadable(avText(AVERROR(errno)));
+    if (::lseek(file.fd, 0, SEEK_SET) != 0) throw AudioImport::Failure::unreadable(importReason(AVERROR(errno)));
     size_ = info.st_size;
     fd_ = file.release();
 }
@@ -101,10 +96,10 @@ AVFormatContext* ImportInput::demuxer(std::stop_token stop) {
     if (buffer) io_ = avio_alloc_context(buffer, bufferSize, 0, this, &ImportInput::read, nullptr, &ImportInput::seek);
     if (!io_) {
         av_free(buffer);
-        throw AudioImport::Failure::unreadable(avText(AVERROR(ENOMEM)));
+        throw AudioImport::Failure::unreadable(importReason(AVERROR(ENOMEM)));
     }
     AVFormatContext* format = avformat_alloc_context();
-    if (!format) throw AudioImport::Failure::unreadable(avText(AVERROR(ENOMEM)));
+    if (!format) throw AudioImport::Failure::unreadable(importReason(AVERROR(ENOMEM)));
     format->pb = io_;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     format->interrupt_callback = {&ImportInput::interrupted, this};
@@ -113,7 +108,7 @@ AVFormatContext* ImportInput::demuxer(std::stop_token stop) {
     const int result = avformat_open_input(&format, QFile::encodeName(path_).constData(), nullptr, nullptr);
     if (result < 0) {
         if (stopped()) throw AudioImport::Failure::cancelled();
-        throw AudioImport::Failure::unreadable(avText(result));
+        throw AudioImport::Failure::unreadable(importReason(result));
     }
     format_ = format;
     return format_;

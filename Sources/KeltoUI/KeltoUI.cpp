@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlEngine>
 #include <QTranslator>
@@ -27,21 +28,38 @@ void setUpEngine(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("keltoicon"), new IconProvider);
 }
 
+namespace {
+
+// Replaces the translator in `slot` with one loaded from `file` in `folder`; none when it cannot be
+// loaded.
+void replaceTranslator(QTranslator*& slot, const QString& file, const QString& folder) {
+    if (slot) {
+        QCoreApplication::removeTranslator(slot);
+        delete std::exchange(slot, nullptr);
+    }
+    if (file.isEmpty()) return;
+    slot = new QTranslator;
+    if (slot->load(file, folder))
+        QCoreApplication::installTranslator(slot);
+    else
+        delete std::exchange(slot, nullptr);
+}
+
+} // namespace
+
 void installLanguage(const QString& wanted) {
     const QString code =
         wanted.isEmpty() ? resolveLanguage(currentLanguage(), QLocale::system().uiLanguages()) : wanted;
     setRunningLanguage(code);
+    // Our texts are German; English is their translation.
     static QTranslator* english = nullptr;
-    if (english) {
-        QCoreApplication::removeTranslator(english);
-        delete std::exchange(english, nullptr);
-    }
-    if (code != QStringLiteral("en")) return;
-    english = new QTranslator;
-    if (english->load(QStringLiteral(":/i18n/keltoui_en.qm")))
-        QCoreApplication::installTranslator(english);
-    else
-        delete std::exchange(english, nullptr);
+    replaceTranslator(english, code == QStringLiteral("en") ? QStringLiteral(":/i18n/keltoui_en.qm") : QString(),
+                      {});
+    // Qt's own texts (file dialogs, standard buttons) are English; German comes from Qt's catalogue
+    // (Debian: qt6-translations-l10n).
+    static QTranslator* qtGerman = nullptr;
+    replaceTranslator(qtGerman, code == QStringLiteral("en") ? QString() : QStringLiteral("qt_de"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 void startUp(const Brand& brand) {

@@ -1,8 +1,10 @@
 #include "ShellCommands.h"
 
+#include "KeltoUI/Settings/SettingsArea.h"
 #include "KeltoUI/Shell/AppShell.h"
 
 #include <QDesktopServices>
+#include <QSettings>
 #include <QUrl>
 
 namespace keltoui {
@@ -13,6 +15,12 @@ void ShellCommands::quit() {
 
 void ShellCommands::openSettings() {
     AppShell::openSettings(false);
+}
+
+void ShellCommands::openSettingsArea(const QString& area) {
+    const bool known = fromString(area, std::type_identity<SettingsArea>{}).has_value();
+    QSettings().setValue(QLatin1String(settingsPaneStorageKey), known ? area : toString(SettingsArea::general));
+    AppShell::openSettings(true);
 }
 
 bool ShellCommands::openExternal(const QUrl& url) {

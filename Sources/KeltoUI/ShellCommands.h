@@ -16,6 +16,9 @@ public:
     Q_INVOKABLE static void quit();
     // Shows the settings window on its general area (AppShell::openSettings).
     Q_INVOKABLE static void openSettings();
+    // Shows the settings window on `area` (a settings area's raw value, stored under
+    // "settingsPane"); an unknown value opens the general area.
+    Q_INVOKABLE static void openSettingsArea(const QString& area);
     // Opens an outside address in the desktop's browser.
     Q_INVOKABLE static bool openExternal(const QUrl& url);
 };

@@ -137,15 +137,15 @@ TEST_F(AudioImportTest, FilesWithoutUsableAudioFailWithGermanTextsAndLeaveNoFold
         const char* name;
         QString path;
         AudioCaptureError::Kind kind;
-        QString prefix;
+        QString text;
     };
     const std::vector<Case> cases{
         {"video without audio", silentFilm, AudioCaptureError::Kind::noAudio,
          "Die Datei enthält keine Tonspur."},
         {"not a media file", garbage, AudioCaptureError::Kind::unreadable,
-         "Die Datei lässt sich nicht lesen: "},
+         "Die Datei lässt sich nicht lesen: Das Format wird nicht erkannt, oder die Datei ist beschädigt."},
         {"missing file", dir.file("fehlt.wav"), AudioCaptureError::Kind::unreadable,
-         "Die Datei lässt sich nicht lesen: "},
+         "Die Datei lässt sich nicht lesen: Die Datei wurde nicht gefunden."},
     };
     for (const Case& c : cases) {
         const QUuid id = QUuid::createUuid();
@@ -154,9 +154,9 @@ TEST_F(AudioImportTest, FilesWithoutUsableAudioFailWithGermanTextsAndLeaveNoFold
             ADD_FAILURE() << c.name << ": no error";
         } catch (const AudioImport::Failure& failure) {
             EXPECT_EQ(failure.kind, c.kind) << c.name;
-            EXPECT_TRUE(failure.description().startsWith(c.prefix))
-                << c.name << failure.description().toStdString();
-            EXPECT_GT(failure.description().size(), c.prefix.size() - 1) << c.name;
+            // Our German text only: FFmpeg's English detail ("Invalid data found when processing
+            // input") goes to the log.
+            EXPECT_EQ(failure.description(), c.text) << c.name;
         }
         EXPECT_FALSE(QFileInfo::exists(store.folder(id))) << c.name;
     }

@@ -94,6 +94,13 @@ TEST(LegalLinksTest, LanguageFromTheFirstPreferredLanguageElseTheLocale) {
     EXPECT_EQ(links[2].title, "Datenschutz");
     EXPECT_EQ(links[1].url.toString(), LegalLinks::websiteOrigin() + "/en/imprint/");
     EXPECT_EQ(LegalLinks::contact().toString(), LegalLinks::websiteOrigin() + "/en/contact/");
+    // The help is the running application's own page, in the pages' language.
+    const Brand former = Brand::current();
+    Brand::setCurrent(Brand::veskara());
+    EXPECT_EQ(LegalLinks::help().toString(), LegalLinks::websiteOrigin() + "/en/veskara/");
+    Brand::setCurrent(Brand::tarnello());
+    EXPECT_EQ(LegalLinks::help().toString(), LegalLinks::websiteOrigin() + "/en/tarnello/");
+    Brand::setCurrent(former);
 }
 
 TEST(AboutInfoTest, VersionAndBuildEachADashWhenMissingOrNoText) {

@@ -2,9 +2,12 @@
 #include "KeltoUI/Settings/SettingsHighlight.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Settings/SettingsSidebarModel.h"
+#include "KeltoUI/ShellCommands.h"
+#include "KeltoUI/Shell/AppShell.h"
 #include "Support/Clock.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -17,6 +20,13 @@ class SettingsSidebarTest : public ::testing::Test {
 protected:
     SettingsSidebarTest() {
         highlight.setClock(clock);
+        // Every area has a pane holding the rows the kit's built-in entries name.
+        for (const SettingsArea area : allSettingsAreas) {
+            QStringList anchors;
+            for (const SettingsSearchEntry& entry : SettingsSearchEntry::shared())
+                if (entry.area == area && entry.anchor) anchors << *entry.anchor;
+            panes.addSection(area, QUrl("qrc:/stand-in/" + toString(area) + ".qml"), 0, {}, anchors);
+        }
         model.setPanes(&panes);
         model.setHighlight(&highlight);
     }
@@ -134,6 +144,41 @@ TEST_F(SettingsSidebarTest, RegisteredEntriesFollowTheBuiltInOnes) {
     EXPECT_EQ(column(SettingsSidebarModel::AnchorRole), (QStringList{"transcription.live"}));
 }
 
+// An entry is listed only once a pane holds its row: no result opens an empty pane.
+TEST(SettingsSidebarReachTest, EntriesLeadOnlyToRowsOfRegisteredSections) {
+    SettingsPanes panes(nullptr);
+    SettingsSidebarModel model;
+    model.setPanes(&panes);
+    const auto titles = [&](const QString& query) {
+        model.setQuery(query);
+        QStringList values;
+        for (int row = 0; row < model.rowCount(); ++row)
+            values << model.data(model.index(row), SettingsSidebarModel::TitleRole).toString();
+        return values;
+    };
+    // The kit's own panes: appearance and About.
+    EXPECT_EQ(titles("erschein"), (QStringList{"Erscheinungsbild"}));
+    EXPECT_EQ(titles("lizenzen"), (QStringList{"Lizenzen"}));
+    // Empty panes: neither the area nor its entries.
+    EXPECT_EQ(titles("konto"), QStringList());
+    EXPECT_EQ(titles("kosten"), QStringList());
+    EXPECT_TRUE(model.noResults());
+
+    // A profile section in the account pane: its row, not the devices or sync rows it lacks.
+    panes.addSection(SettingsArea::account, QUrl("qrc:/app/Account.qml"), 0, {},
+                     {QStringLiteral("account.profile")});
+    EXPECT_EQ(titles("konto"), (QStringList{"Konto", "Angemeldet als"}));
+    EXPECT_EQ(titles("geräte"), QStringList());
+    // A section's own entries name its rows; an entry added on its own names a row of the pane.
+    panes.addSection(SettingsArea::transcription, QUrl("qrc:/app/Keys.qml"), 0,
+                     {{SettingsArea::transcription, "Soniox-Schlüssel", "API-Key", "transcription.soniox"}});
+    panes.addEntries({{SettingsArea::transcription, "Sprache", "Deutsch", "transcription.language"},
+                      {SettingsArea::costs, "Budget", "Monat", "costs.budget"}});
+    EXPECT_EQ(titles("soniox"), (QStringList{"Soniox-Schlüssel"}));
+    EXPECT_EQ(titles("deutsch"), (QStringList{"Sprache"}));
+    EXPECT_EQ(titles("budget"), QStringList());
+}
+
 TEST(SettingsHighlightTest, PublishesAfterAMomentAndClearsTwoSecondsLater) {
     support::ManualClock clock;
     SettingsHighlight highlight(nullptr);
@@ -237,4 +282,32 @@ TEST(SettingsFrameStateTest, TheSelectionIsTheStoredRawValueElseGeneral) {
     settings->setValue("settingsPane", "account");
     state.reload();
     EXPECT_EQ(state.selection(), SettingsArea::account);
+}
+
+// A notice that names a settings area opens the window on it: the area is stored where the
+// window's frame reads it, and the shell opens (or fronts) the window with that area kept.
+TEST(SettingsFrameStateTest, OpeningAnAreaStoresItForTheFrame) {
+    testsupport::TempDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QCoreApplication::setOrganizationName("kelto-test");
+    QCoreApplication::setApplicationName("settings-area");
+    AppShell::resetForTest();
+    int opened = 0;
+    AppShell::hooks().settingsCommand = [&] { ++opened; };
+    AppShell::hooks().showGeneralSettings = [] { ADD_FAILURE() << "the area was not kept"; };
+    auto settings = std::make_shared<QSettings>();
+    SettingsPanes panes(nullptr);
+    SettingsFrameState state(settings, &panes);
+    ASSERT_EQ(state.selection(), SettingsArea::general);
+
+    ShellCommands::openSettingsArea("transcription");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(QSettings().value("settingsPane").toString(), "transcription");
+    state.reload(); // the window does so when it is shown or comes to the front
+    EXPECT_EQ(state.selection(), SettingsArea::transcription);
+
+    ShellCommands::openSettingsArea("nowhere");
+    state.reload();
+    EXPECT_EQ(state.selection(), SettingsArea::general);
+    AppShell::resetForTest();
 }

@@ -27,7 +27,7 @@ TEST(AppPresenceTest, StoredPresenceAndWhatEachShows) {
     QStringList titles;
     for (const AppPresence p : allPresences)
         titles << QStringLiteral("%1 %2 %3").arg(title(p)).arg(showsDock(p)).arg(showsMenuBar(p));
-    EXPECT_EQ(titles, QStringList({"Dock und Menüleiste 1 1", "Nur Menüleiste 0 1", "Nur Dock 1 0"}));
+    EXPECT_EQ(titles, QStringList({"Taskleiste und Statusbereich 1 1", "Nur Statusbereich 0 1", "Nur Taskleiste 1 0"}));
 }
 
 TEST(AppPresenceTest, ApplyingSetsThePolicyAndTheStatusItemAndActivates) {

@@ -45,7 +45,7 @@ QString languageBadgeLabel(const QString& code) {
 }
 
 QString languageBadgeHelp() {
-    return ui("Apple erkennt eine Sprache: hier zwischen Deutsch und Englisch umschalten");
+    return ui("PocketSphinx erkennt eine Sprache: hier zwischen Deutsch und Englisch umschalten");
 }
 
 QString switchQuestion(const QString& app) {

@@ -43,7 +43,9 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
         if (const auto s = in.liveStatus.find(track); s != in.liveStatus.end()) {
             const auto& status = s->second;
             if (status.kind == Kind::failed)
-                list.push_back({"live-" + kind, status.text, "text.badge.xmark", Notice::Tint::red, {}});
+                list.push_back({"live-" + kind, status.text, "text.badge.xmark", Notice::Tint::red, {},
+                                in.liveSetupFailures.contains(track) ? QStringLiteral("transcription")
+                                                                     : QString()});
             else if (status.kind == Kind::reconnecting)
                 list.push_back(
                     {"live-" + kind,
@@ -130,6 +132,7 @@ NoticeInput NoticeListModel::input(const app::RecorderController& r) {
     in.driftingTracks = r.driftingTracks();
     in.silentTracks = r.silentTracks();
     in.liveStatus = r.liveStatus();
+    in.liveSetupFailures = r.liveSetupFailures();
     in.microphoneNote = r.microphoneNote();
     in.messages = r.messages();
     in.recoveredCount = r.recoveredCount();
@@ -173,6 +176,8 @@ QVariant NoticeListModel::data(const QModelIndex& index, int role) const {
         return tintName(n.tint);
     case TipRole:
         return n.detail.value_or(n.text);
+    case SettingsAreaRole:
+        return n.settingsArea;
     default:
         return {};
     }
@@ -183,7 +188,8 @@ QHash<int, QByteArray> NoticeListModel::roleNames() const {
             {TextRole, "text"},
             {SymbolRole, "symbol"},
             {TintRole, "tint"},
-            {TipRole, "tip"}};
+            {TipRole, "tip"},
+            {SettingsAreaRole, "settingsArea"}};
 }
 
 QString NoticeListModel::icon(const QString& symbol) {

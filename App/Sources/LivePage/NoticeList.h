@@ -24,6 +24,8 @@ struct Notice {
     QString symbol;
     Tint tint = Tint::graphite;
     std::optional<QString> detail;
+    // The settings area that fixes what the notice reports ("transcription"), empty for none.
+    QString settingsArea = {};
     bool operator==(const Notice&) const = default;
 };
 
@@ -34,6 +36,8 @@ struct NoticeInput {
     std::map<audiocapture::TrackKind, int> driftingTracks;
     std::set<audiocapture::TrackKind> silentTracks;
     std::map<audiocapture::TrackKind, livetranscription::LiveConnectionStatus> liveStatus;
+    // Tracks whose live transcriber could not be set up: their failure opens the settings.
+    std::set<audiocapture::TrackKind> liveSetupFailures;
     std::optional<app::MicrophoneNote> microphoneNote;
     QStringList messages;
     int recoveredCount = 0;
@@ -42,7 +46,8 @@ struct NoticeInput {
 
 // The notices in display order: start; per track (mic, then system) failure, drift or silence and
 // the live transcription's state; the microphone; duplicates dropped; the two newest messages;
-// the recovered recordings between recordings.
+// the recovered recordings between recordings. A live transcriber that could not be set up ("Kein
+// API-Key für …") names the transcription settings as the place to fix it.
 std::vector<Notice> buildNotices(const NoticeInput& input);
 
 // The notices of the live page as a list, rebuilt from the recorder on every change it reports.
@@ -52,7 +57,7 @@ class NoticeListModel : public QAbstractListModel {
     QML_NAMED_ELEMENT(NoticeList)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TextRole, SymbolRole, TintRole, TipRole };
+    enum Role { IdRole = Qt::UserRole + 1, TextRole, SymbolRole, TintRole, TipRole, SettingsAreaRole };
 
     // Follows the live context's recorder unless `setRecorder` gives another.
     explicit NoticeListModel(QObject* parent = nullptr);

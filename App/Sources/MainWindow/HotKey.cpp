@@ -52,12 +52,13 @@ std::optional<quint8> keycodeFor(xcb_connection_t* connection, quint32 keysym) {
 // ---- Shortcut ----
 
 QString Shortcut::display() const {
-    QString text;
-    if (modifiers & control) text += QStringLiteral("⌃");
-    if (modifiers & option) text += QStringLiteral("⌥");
-    if (modifiers & shift) text += QStringLiteral("⇧");
-    if (modifiers & command) text += QStringLiteral("⌘");
-    return text + key;
+    QStringList parts;
+    if (modifiers & command) parts << QStringLiteral("Strg");
+    if (modifiers & option) parts << QStringLiteral("Alt");
+    if (modifiers & shift) parts << QStringLiteral("Umschalt");
+    if (modifiers & control) parts << QStringLiteral("Super");
+    parts << key;
+    return parts.join(u'+');
 }
 
 QByteArray Shortcut::toJson() const {
@@ -109,9 +110,9 @@ std::optional<quint32> Shortcut::keysymFor(quint32 keyCode) {
 
 quint16 Shortcut::x11Mask(quint32 modifiers) {
     quint16 mask = 0;
-    if (modifiers & command) mask |= XCB_MOD_MASK_4;
+    if (modifiers & command) mask |= XCB_MOD_MASK_CONTROL;
     if (modifiers & option) mask |= XCB_MOD_MASK_1;
-    if (modifiers & control) mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & control) mask |= XCB_MOD_MASK_4;
     if (modifiers & shift) mask |= XCB_MOD_MASK_SHIFT;
     return mask;
 }
@@ -119,9 +120,9 @@ quint16 Shortcut::x11Mask(quint32 modifiers) {
 std::optional<Shortcut> Shortcut::fromKeyPress(quint32 keysym, Qt::KeyboardModifiers modifiers,
                                                const QString& text) {
     quint32 bits = 0;
-    if (modifiers & Qt::MetaModifier) bits |= command;
+    if (modifiers & Qt::ControlModifier) bits |= command;
     if (modifiers & Qt::AltModifier) bits |= option;
-    if (modifiers & Qt::ControlModifier) bits |= control;
+    if (modifiers & Qt::MetaModifier) bits |= control;
     if (bits == 0) return std::nullopt;
     const QString key = text.toUpper();
     if (key.isEmpty()) return std::nullopt;

@@ -24,13 +24,15 @@ struct Shortcut {
 
     bool operator==(const Shortcut&) const = default;
 
-    // Control ⌃, option ⌥, shift ⇧, command ⌘, in that order, then the key.
+    // In the desktop's words, as the keys are pressed here: command Strg, option Alt, shift
+    // Umschalt, control Super, joined with "+" in that order, then the key ("Strg+Alt+N").
     QString display() const;
     QByteArray toJson() const;
     // None when a member is missing or of the wrong type.
     static std::optional<Shortcut> fromJson(const QByteArray& json);
-    // From a key press: command is the Super key, option Alt, control Ctrl. None without one of
-    // those three (shift alone is refused), for a key the table does not know, or without text.
+    // From a key press: command is Ctrl (as Qt maps it between the platforms), option Alt, control
+    // the Super key. None without one of those three (shift alone is refused), for a key the table
+    // does not know, or without text.
     static std::optional<Shortcut> fromKeyPress(quint32 keysym, Qt::KeyboardModifiers modifiers,
                                                 const QString& text);
 
@@ -40,7 +42,7 @@ struct Shortcut {
     };
     static const QList<Key>& keyTable();
     static std::optional<quint32> keysymFor(quint32 keyCode);
-    // The X modifier mask: command Mod4, option Mod1, control Control, shift Shift.
+    // The X modifier mask: command Control, option Mod1 (Alt), control Mod4 (Super), shift Shift.
     static quint16 x11Mask(quint32 modifiers);
 };
 

@@ -21,7 +21,7 @@ class VoiceRowsState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("belongs to a speaker strip")
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    // "Stimmen werden auf diesem Mac verglichen …" is shown.
+    // "Stimmen werden auf diesem Computer verglichen …" is shown.
     Q_PROPERTY(bool comparing READ comparing NOTIFY changed)
     // speakerId, text ("<speaker> ist <person>"), confidence, symbol, tone ("sure", "likely",
     // "unsure"), adoptable (a button of its own: not sure).

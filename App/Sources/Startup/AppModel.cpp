@@ -1,5 +1,7 @@
 #include "App/Sources/Startup/AppModel.h"
 
+#include "Support/TextTrimming.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -84,6 +86,20 @@ void AppModel::saveSelfName(const QString& name) {
         database_->saveSelfContact(name, clock_);
     } catch (const support::Error& error) {
         return fail(error.description());
+    }
+    derive();
+}
+
+void AppModel::renameSelf(const QString& name) {
+    const QString trimmed = support::trimmedBlanks(name);
+    if (trimmed.isEmpty() || usesFallback_) return;
+    try {
+        std::optional<storage::Contact> self = database_->selfContact();
+        if (!self || self->name == trimmed) return;
+        self->name = trimmed;
+        database_->save(*self);
+    } catch (const support::Error&) {
+        return;
     }
     derive();
 }

@@ -4,12 +4,18 @@ import KeltoUI
 import Veskara
 
 // The recording notice until its own sheet exists: everyone in the meeting should know it is
-// recorded; confirming starts the recording, cancelling starts nothing.
+// recorded; confirming starts the recording, cancelling (or Escape) starts nothing.
 Item {
     id: root
     readonly property var recorder: Services.recorder
     visible: root.recorder.consentNoticeShown
     function open() {}
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.visible
+        onActivated: root.recorder.cancelConsent()
+    }
 
     Rectangle {
         anchors.fill: parent

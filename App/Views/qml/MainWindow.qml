@@ -3,7 +3,8 @@ import QtQuick.Window
 import KeltoUI
 import Veskara
 
-// The main window: the library, the first-run steps or the failure page, under the app lock.
+// The main window: the menus over the library, the first-run steps or the failure page, all under
+// the app lock.
 Window {
     id: window
     objectName: "main"
@@ -11,25 +12,23 @@ Window {
     width: 1200
     height: 740
     minimumWidth: 960
-    minimumHeight: 540
+    // The content keeps its 540 below the menus.
+    minimumHeight: 540 + menuBar.height
     color: Tokens.paper
-
-    // The menu commands of the application: transcribe a file, open the settings.
-    Shortcut {
-        sequence: "Ctrl+O"
-        enabled: !Services.fileImport.isRunning
-        onActivated: Services.fileImport.choose()
-    }
-    Shortcut {
-        sequence: "Ctrl+,"
-        onActivated: Services.windows.openSettings()
-    }
 
     AppLockCover {
         anchors.fill: parent
         lock: Services.lock
+        // The menus with the application's commands and their shortcuts, above the content.
+        MainMenuBar {
+            id: menuBar
+            objectName: "menuBar"
+            width: parent.width
+        }
         MainView {
-            anchors.fill: parent
+            y: menuBar.height
+            width: parent.width
+            height: parent.height - menuBar.height
         }
     }
 }

@@ -143,7 +143,7 @@ Item {
                     visible: !root.fileImport.isRunning
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "xmark"
-                    Accessible.name: qsTr("Schließen")
+                    text: qsTr("Schließen")
                     onClicked: root.fileImport.dismiss()
                 }
             }

@@ -4,18 +4,35 @@ import KeltoUI
 import Veskara
 
 // The settings window: the shared frame with its sidebar, search and panes, under the app lock.
+// Escape closes it unless a control inside took the key (a field cancelling its edit, the search
+// emptying its query). Each time it is shown or comes to the front it shows the area that the
+// caller stored under "settingsPane".
 Window {
+    id: window
     objectName: "settings"
     title: qsTr("Einstellungen")
     width: 880
     height: 640
+    minimumWidth: 820
+    minimumHeight: 560
     color: Tokens.paper
 
-    AppLockCover {
+    onVisibleChanged: if (visible) frame.frameState.reload()
+    onActiveChanged: if (active) frame.frameState.reload()
+
+    FocusScope {
+        id: content
         anchors.fill: parent
-        lock: Services.lock
-        SettingsFrame {
+        focus: true
+        Keys.onEscapePressed: window.close()
+
+        AppLockCover {
             anchors.fill: parent
+            lock: Services.lock
+            SettingsFrame {
+                id: frame
+                anchors.fill: parent
+            }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "LegalLinks.h"
 
+#include "KeltoUI/Brand.h"
+
 #include <QCoreApplication>
 #include <QVariantMap>
 
@@ -49,6 +51,11 @@ QUrl LegalLinks::privacy() {
 
 QUrl LegalLinks::contact() {
     return page("/de/kontakt/", "/en/contact/");
+}
+
+QUrl LegalLinks::help() {
+    return QUrl(websiteOrigin() + (isGerman() ? QStringLiteral("/de/") : QStringLiteral("/en/")) +
+                Brand::current().name + u'/');
 }
 
 QList<LegalLinks::Link> LegalLinks::all() {

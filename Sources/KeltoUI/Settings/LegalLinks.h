@@ -32,6 +32,10 @@ public:
     static QUrl imprint();
     static QUrl privacy();
     static QUrl contact();
+    // The running application's own page on the maker's website (its help), in the same language:
+    // "/de/veskara/" or "/en/veskara/" for this application. The Help menu's first item and F1.
+    static QUrl help();
+    Q_INVOKABLE static QUrl helpPage() { return help(); }
 
     struct Link {
         QString title;

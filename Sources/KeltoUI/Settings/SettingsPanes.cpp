@@ -13,9 +13,9 @@ QUrl kitSection(const char* file) {
 
 SettingsPanes::SettingsPanes(QObject* parent) : QObject(parent) {
     sections_ = {
-        {SettingsArea::design, kitSection("AppearanceSection.qml"), 0},
-        {SettingsArea::about, kitSection("AboutVersionSection.qml"), 0},
-        {SettingsArea::about, kitSection("AboutLicencesSection.qml"), 1000},
+        {SettingsArea::design, kitSection("AppearanceSection.qml"), 0, {QStringLiteral("design.appearance")}},
+        {SettingsArea::about, kitSection("AboutVersionSection.qml"), 0, {}},
+        {SettingsArea::about, kitSection("AboutLicencesSection.qml"), 1000, {}},
     };
 }
 
@@ -31,16 +31,20 @@ SettingsPanes* SettingsPanes::create(QQmlEngine*, QJSEngine*) {
 }
 
 void SettingsPanes::addSection(SettingsArea area, const QUrl& source, int order,
-                               const QList<SettingsSearchEntry>& entries) {
-    sections_.append({area, source, order});
+                               const QList<SettingsSearchEntry>& entries, const QStringList& builtInAnchors) {
+    QStringList anchors = builtInAnchors;
+    for (const SettingsSearchEntry& entry : entries)
+        if (entry.anchor) anchors << *entry.anchor;
+    sections_.append({area, source, order, anchors});
     entries_.append(entries);
     emit changed();
 }
 
-bool SettingsPanes::addSection(const QString& area, const QUrl& source, int order) {
+bool SettingsPanes::addSection(const QString& area, const QUrl& source, int order,
+                               const QStringList& builtInAnchors) {
     const auto known = fromString(area, std::type_identity<SettingsArea>{});
     if (!known) return false;
-    addSection(*known, source, order);
+    addSection(*known, source, order, {}, builtInAnchors);
     return true;
 }
 
@@ -73,6 +77,20 @@ QList<QUrl> SettingsPanes::sections(SettingsArea area) const {
     for (const Section& section : chosen)
         sources << section.source;
     return sources;
+}
+
+bool SettingsPanes::reaches(const SettingsSearchEntry& entry) const {
+    bool paneHasSections = false;
+    for (const Section& section : sections_) {
+        if (section.area != entry.area) continue;
+        if (!entry.anchor || section.anchors.contains(*entry.anchor)) return true;
+        paneHasSections = true;
+    }
+    if (!paneHasSections || !entry.anchor) return false;
+    // Entries registered on their own name rows of sections that carry them.
+    for (const SettingsSearchEntry& registered : entries_)
+        if (registered.area == entry.area && registered.anchor == entry.anchor) return true;
+    return false;
 }
 
 QVariantList SettingsPanes::sectionSources(const QString& area) const {

@@ -4,6 +4,7 @@
 #include "SettingsSearchEntry.h"
 
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QUrl>
 #include <QVariantList>
@@ -22,6 +23,11 @@ namespace keltoui {
 // The kit registers its own at construction: the appearance section in `design` (order 0), and
 // the About pane's version section (order 0) and licences (order 1000) in `about`, between which
 // the application registers its About section (`aboutApplicationOrder`).
+//
+// A search entry leads somewhere only when its area's pane has a section and its anchor, if it has
+// one, is a row of a registered section: the anchors of the entries registered with it, and those
+// of the kit's built-in entries that the section names. The search lists no other entry, so no
+// result opens an empty pane or points at a row that is not there.
 // One instance per process (QML singleton `SettingsPanes`). Main thread only.
 class SettingsPanes : public QObject {
     Q_OBJECT
@@ -32,6 +38,8 @@ public:
         SettingsArea area;
         QUrl source;
         int order = 0;
+        // The anchors of its rows that search entries name.
+        QStringList anchors;
     };
 
     static constexpr int aboutApplicationOrder = 500;
@@ -44,11 +52,14 @@ public:
 
     // Adds a section (a QML file whose root is a settings section) to an area's pane, and the
     // search entries that name its rows; the entries follow the kit's built-in ones in the order
-    // of registration.
+    // of registration. `builtInAnchors`: the anchors of the kit's built-in entries whose rows the
+    // section carries ("general.login" for the basics section).
     void addSection(SettingsArea area, const QUrl& source, int order = 0,
-                    const QList<SettingsSearchEntry>& entries = {});
+                    const QList<SettingsSearchEntry>& entries = {}, const QStringList& builtInAnchors = {});
     // The same from QML; false for an unknown area.
-    Q_INVOKABLE bool addSection(const QString& area, const QUrl& source, int order = 0);
+    Q_INVOKABLE bool addSection(const QString& area, const QUrl& source, int order = 0,
+                                const QStringList& builtInAnchors = {});
+    // Entries of rows in sections registered before or after; their anchors count as rows.
     void addEntries(const QList<SettingsSearchEntry>& entries);
     // One entry from QML; an empty anchor stands for the whole pane. False for an unknown area.
     Q_INVOKABLE bool addEntry(const QString& area, const QString& title, const QString& detail,
@@ -57,6 +68,8 @@ public:
 
     // The sources of an area's sections, in the order they are shown.
     QList<QUrl> sections(SettingsArea area) const;
+    // Whether the entry leads to a registered row (or, without an anchor, to a pane with sections).
+    bool reaches(const SettingsSearchEntry& entry) const;
     Q_INVOKABLE QVariantList sectionSources(const QString& area) const;
     // The application's own entries, in registration order (the kit's built-in ones not included).
     const QList<SettingsSearchEntry>& entries() const { return entries_; }

@@ -44,7 +44,7 @@ QList<SettingsSearchEntry> SettingsSearchEntry::shared() {
               QStringLiteral("account.sync")),
         entry(A::general, "Bei der Anmeldung starten", "Autostart Login öffnen",
               QStringLiteral("general.login")),
-        entry(A::general, "Anzeigen in", "Menüleiste Dock Symbol", QStringLiteral("general.presence")),
+        entry(A::general, "Anzeigen in", "Statusbereich Taskleiste Symbol", QStringLiteral("general.presence")),
         entry(A::general, "Sprache der App", "Deutsch Englisch Sprache", QStringLiteral("general.language")),
         entry(A::general, "Dein Name", "Name", QStringLiteral("general.name")),
         entry(A::general, "App sperren", "App-Sperre Touch ID Face ID Passwort Sperren nach Datenschutz",

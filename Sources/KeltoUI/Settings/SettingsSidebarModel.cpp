@@ -69,7 +69,10 @@ QList<SettingsSearchEntry> SettingsSidebarModel::results() const {
     QList<SettingsSearchEntry> entries = SettingsSearchEntry::shared();
     if (panes_) entries << panes_->entries();
     // The untrimmed query: only its words count.
-    return SettingsSearchEntry::results(query_, entries, names());
+    QList<SettingsSearchEntry> found = SettingsSearchEntry::results(query_, entries, names());
+    // Until a pane holds the row an entry names, the entry leads nowhere.
+    if (panes_) found.removeIf([this](const SettingsSearchEntry& entry) { return !panes_->reaches(entry); });
+    return found;
 }
 
 void SettingsSidebarModel::rebuild() {

@@ -58,7 +58,8 @@ public:
 
     // The visible groups: the groups without `account` when there is a footer, empty ones dropped.
     QList<QList<SettingsArea>> visibleGroups() const;
-    // The results for the current query: the kit's entries, then the registered ones.
+    // The results for the current query: the kit's entries, then the registered ones; only those
+    // that lead to a registered row (SettingsPanes::reaches).
     QList<SettingsSearchEntry> results() const;
 
     // Moves the selection by `step` over all areas in sidebar order (shown or not), clamped at

@@ -26,11 +26,11 @@ std::optional<AppPresence> fromString(const QString& text, std::type_identity<Ap
 QString title(AppPresence value) {
     switch (value) {
     case AppPresence::both:
-        return QCoreApplication::translate("KeltoUI", "Dock und Menüleiste");
+        return QCoreApplication::translate("KeltoUI", "Taskleiste und Statusbereich");
     case AppPresence::menuBar:
-        return QCoreApplication::translate("KeltoUI", "Nur Menüleiste");
+        return QCoreApplication::translate("KeltoUI", "Nur Statusbereich");
     case AppPresence::dock:
-        return QCoreApplication::translate("KeltoUI", "Nur Dock");
+        return QCoreApplication::translate("KeltoUI", "Nur Taskleiste");
     }
     return {};
 }

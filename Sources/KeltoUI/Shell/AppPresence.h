@@ -23,7 +23,7 @@ QString toString(AppPresence value);
 // Exactly "both", "menuBar" or "dock"; nothing for any other text.
 std::optional<AppPresence> fromString(const QString& text, std::type_identity<AppPresence>);
 
-// "Dock und Menüleiste", "Nur Menüleiste", "Nur Dock".
+// "Taskleiste und Statusbereich", "Nur Statusbereich", "Nur Taskleiste".
 QString title(AppPresence value);
 bool showsDock(AppPresence value);
 bool showsMenuBar(AppPresence value);

@@ -80,16 +80,16 @@
         <translation>Asks for your password before content appears. Also locks when the screen is locked. Recording and dictation keep running.</translation>
     </message>
     <message>
-        <source>Dock und Menüleiste</source>
-        <translation>Dock and menu bar</translation>
+        <source>Taskleiste und Statusbereich</source>
+        <translation>Task bar and status area</translation>
     </message>
     <message>
-        <source>Nur Menüleiste</source>
-        <translation>Menu bar only</translation>
+        <source>Nur Statusbereich</source>
+        <translation>Status area only</translation>
     </message>
     <message>
-        <source>Nur Dock</source>
-        <translation>Dock only</translation>
+        <source>Nur Taskleiste</source>
+        <translation>Task bar only</translation>
     </message>
     <message>
         <source>Wie das System</source>
@@ -218,12 +218,12 @@
         <translation>Start at login</translation>
     </message>
     <message>
-        <source>macOS muss den Start noch erlauben.</source>
-        <translation>macOS still has to allow the start.</translation>
+        <source>Die Arbeitsumgebung muss den Start noch erlauben.</source>
+        <translation>The desktop still has to allow the start.</translation>
     </message>
     <message>
-        <source>Anmeldeobjekte öffnen</source>
-        <translation>Open Login Items</translation>
+        <source>Autostart-Einstellungen öffnen</source>
+        <translation>Open autostart settings</translation>
     </message>
 </context>
 <context>
@@ -316,6 +316,41 @@
     <message>
         <source>Bildschirm</source>
         <translation>Screen</translation>
+    </message>
+</context>
+<context>
+    <name>AccountSection</name>
+    <message>
+        <source>Profil</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Angemeldet als</source>
+        <translation>Signed in as</translation>
+    </message>
+    <message>
+        <source>Angemeldet als %1</source>
+        <translation>Signed in as %1</translation>
+    </message>
+    <message>
+        <source>Konto löschen …</source>
+        <translation>Delete account …</translation>
+    </message>
+    <message>
+        <source>Auf diesem Computer abmelden</source>
+        <translation>Sign out on this computer</translation>
+    </message>
+    <message>
+        <source>Nicht angemeldet</source>
+        <translation>Not signed in</translation>
+    </message>
+    <message>
+        <source>Anmelden</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>Zum Anmelden brauchst du nur deine E-Mail-Adresse und einen Code, den wir dir schicken. Ein Passwort gibt es nicht.</source>
+        <translation>To sign in you only need your e-mail address and a code we send you. There is no password.</translation>
     </message>
 </context>
 </TS>

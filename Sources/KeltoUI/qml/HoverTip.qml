@@ -2,11 +2,12 @@ import QtQuick
 import KeltoUI
 
 // A tip over its parent, shown 0.35 s after the pointer entered and hidden at once when it
-// leaves. Place it inside the control it explains; the text is shown as given.
+// leaves. Place it inside the control it explains; the text is shown as given. Without a text
+// nothing is shown.
 Item {
     id: tip
     property string text
-    readonly property bool shown: delay.shown
+    readonly property bool shown: delay.shown && tip.text.length > 0
 
     anchors.fill: parent
 
@@ -18,7 +19,7 @@ Item {
     Binding {
         target: tip.parent
         property: "z"
-        value: delay.shown ? 10 : 0
+        value: tip.shown ? 10 : 0
     }
     function describeParent() {
         if (tip.parent) tip.parent.Accessible.description = tip.text;
@@ -35,7 +36,7 @@ Item {
         height: label.implicitHeight + 8
         radius: 6
         color: Qt.rgba(0, 0, 0, 0.88)
-        opacity: delay.shown ? 1 : 0
+        opacity: tip.shown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
         Text {

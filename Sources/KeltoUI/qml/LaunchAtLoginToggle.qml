@@ -34,7 +34,7 @@ Column {
             anchors.right: approvalButton.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("macOS muss den Start noch erlauben.")
+            text: qsTr("Die Arbeitsumgebung muss den Start noch erlauben.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
@@ -44,7 +44,7 @@ Column {
             id: approvalButton
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("Anmeldeobjekte öffnen")
+            text: qsTr("Autostart-Einstellungen öffnen")
             onClicked: login.openLoginItems()
         }
     }

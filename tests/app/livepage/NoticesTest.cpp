@@ -99,6 +99,21 @@ TEST(Notices, FailureWinsOverSilenceAndBothShowBesideTheLiveState) {
     EXPECT_EQ(ids(buildNotices(in)), (QStringList{"drift-mic", "live-mic"}));
 }
 
+// A live transcriber that could not be set up ("Kein API-Key …") leads to the transcription
+// settings; a failure the service reported later does not.
+TEST(Notices, ASetupFailureNamesTheTranscriptionSettings) {
+    const QString missing = "Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.";
+    NoticeInput in;
+    in.liveStatus = {{TrackKind::mic, LiveConnectionStatus::failed(missing)},
+                     {TrackKind::system, LiveConnectionStatus::failed("Schlüssel ungültig")}};
+    in.liveSetupFailures = {TrackKind::mic};
+    const auto notices = buildNotices(in);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].text, missing);
+    EXPECT_EQ(notices[0].settingsArea, "transcription");
+    EXPECT_EQ(notices[1].settingsArea, "");
+}
+
 class NoticeModel : public livetest::LiveTest {};
 
 // The list follows the running recorder: a live transcriber that reconnects, then recovers.

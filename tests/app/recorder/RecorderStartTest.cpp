@@ -87,6 +87,8 @@ TEST_F(RecorderTest, WithoutKeyOrAccountBothTracksRecordWithoutLiveTranscript) {
         LiveConnectionStatus::failed("Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.");
     EXPECT_EQ(recorder().liveStatus().at(TrackKind::mic), expected);
     EXPECT_EQ(recorder().liveStatus().at(TrackKind::system), expected);
+    // Both could not be set up: their notices lead to the settings.
+    EXPECT_EQ(recorder().liveSetupFailures(), (std::set<TrackKind>{TrackKind::mic, TrackKind::system}));
     EXPECT_TRUE(made.empty());
     const auto block = silence(160);
     capture().callbacks.samples(TrackKind::mic, block); // dropped, no engine

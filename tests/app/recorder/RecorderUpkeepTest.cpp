@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 
 using namespace recordertest;
 using namespace std::chrono_literals;
@@ -78,10 +79,15 @@ TEST_F(RecorderTest, RetentionDeletesOldAudioOncePerMeetingAndNeverTheRunningSes
     recorder().setRetentionMessage(QString("früher"));
     startRecording();
     const QUuid running = capture().manifest.id;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
     clock.advance(std::chrono::hours(1));
+    QLocale::setDefault(QLocale::c());
     ASSERT_TRUE(recorder().retentionMessage());
-    EXPECT_TRUE(recorder().retentionMessage()->startsWith("Audio von einem Meeting wurde am "))
-        << recorder().retentionMessage()->toStdString();
+    // The month by its name ("14. Nov. 2023, 23:13"); Qt's own locale data as the second opinion.
+    EXPECT_EQ(recorder().retentionMessage(),
+              "Audio von einem Meeting wurde am " +
+                  german.toString(clock.now().toLocalTime(), QStringLiteral("d. MMM yyyy, HH:mm")) + " gelöscht.");
     EXPECT_TRUE(db().meeting(meeting)->audioDeletedAt);
     EXPECT_TRUE(store.load(part.id).audioDeletedAt);
     EXPECT_FALSE(store.load(running).audioDeletedAt);

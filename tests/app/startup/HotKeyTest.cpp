@@ -11,7 +11,7 @@ using app::Shortcut;
 
 TEST(ShortcutTest, TheDefaultAndItsJson) {
     const Shortcut shortcut;
-    EXPECT_EQ(shortcut.display(), "⌥⌘N");
+    EXPECT_EQ(shortcut.display(), "Strg+Alt+N");
     const QJsonObject json = QJsonDocument::fromJson(shortcut.toJson()).object();
     EXPECT_EQ(json.value("keyCode").toInt(), 45);
     EXPECT_EQ(json.value("modifiers").toInt(), 2304);
@@ -23,25 +23,25 @@ TEST(ShortcutTest, TheDefaultAndItsJson) {
 
 TEST(ShortcutTest, Display) {
     const Shortcut all{40, Shortcut::control | Shortcut::option | Shortcut::shift | Shortcut::command, "K"};
-    EXPECT_EQ(all.display(), "⌃⌥⇧⌘K");
+    EXPECT_EQ(all.display(), "Strg+Alt+Umschalt+Super+K");
 }
 
 TEST(ShortcutTest, FromAKeyPress) {
     EXPECT_FALSE(Shortcut::fromKeyPress('k', Qt::ShiftModifier, "k"));
     EXPECT_FALSE(Shortcut::fromKeyPress('k', Qt::NoModifier, "k"));
-    const auto shortcut = Shortcut::fromKeyPress('K', Qt::MetaModifier | Qt::ShiftModifier, "k");
+    const auto shortcut = Shortcut::fromKeyPress('K', Qt::ControlModifier | Qt::ShiftModifier, "k");
     ASSERT_TRUE(shortcut);
-    EXPECT_EQ(shortcut->modifiers, 0x300u);
+    EXPECT_EQ(shortcut->modifiers, Shortcut::command | Shortcut::shift);
+    EXPECT_EQ(Shortcut::fromKeyPress('K', Qt::MetaModifier, "k")->modifiers, Shortcut::control);
     EXPECT_EQ(shortcut->key, "K");
     EXPECT_EQ(shortcut->keyCode, 40u);
 }
 
 TEST(ShortcutTest, MappedToX11) {
-    // The default is Alt+Super+n on X11.
+    // The default is Ctrl+Alt+n on X11, as its display says.
     EXPECT_EQ(Shortcut::keysymFor(45), quint32('n'));
-    EXPECT_EQ(Shortcut::x11Mask(Shortcut().modifiers), XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
-    EXPECT_EQ(Shortcut::x11Mask(Shortcut::control | Shortcut::shift),
-              XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
+    EXPECT_EQ(Shortcut::x11Mask(Shortcut().modifiers), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    EXPECT_EQ(Shortcut::x11Mask(Shortcut::control | Shortcut::shift), XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
     // Every key code appears once, every symbol once.
     QSet<quint32> codes, symbols;
     for (const auto& key : Shortcut::keyTable()) {

@@ -1,5 +1,7 @@
 // The library of the application's end-to-end test, read and written with the library's own code:
 //   startup_library make <file> <own name>   a library past the first-run steps
+//   startup_library consent <file>           a library at the first run's name step
+//   startup_library self <file>              the own name, or nothing
 //   startup_library show <file>              one line per meeting: status, then its track kinds
 #include "Storage/Database/AppDatabase.h"
 
@@ -15,6 +17,15 @@ int main(int argc, char** argv) {
             auto database = storage::AppDatabase::open(arguments[2]);
             database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
             database->saveSelfContact(arguments[3]);
+            return 0;
+        }
+        if (arguments.size() == 3 && arguments[1] == QLatin1String("consent")) {
+            storage::AppDatabase::open(arguments[2])->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+            return 0;
+        }
+        if (arguments.size() == 3 && arguments[1] == QLatin1String("self")) {
+            if (const auto self = storage::AppDatabase::openReadOnly(arguments[2])->selfContact())
+                out << self->name << Qt::endl;
             return 0;
         }
         if (arguments.size() == 3 && arguments[1] == QLatin1String("show")) {
@@ -37,6 +48,6 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << error.description() << Qt::endl;
         return 1;
     }
-    QTextStream(stderr) << "usage: startup_library make <file> <name> | show <file>" << Qt::endl;
+    QTextStream(stderr) << "usage: startup_library make <file> <name> | consent <file> | self <file> | show <file>" << Qt::endl;
     return 2;
 }

@@ -154,12 +154,12 @@ sleep 6
 xdotool mousemove --window "$window" 570 698 click 1
 finished_with_both 1 20 || fail "the window's button did not stop the recording: $("$library_tool" show "$library")"
 
-xdotool key super+alt+n
+xdotool key ctrl+alt+n
 wait_for '^recording' 20 || fail "the hot key did not start a recording"
 sleep 12
 # The hot key stops a recording while the main window is in front; otherwise it brings the window.
 for _ in 1 2 3; do
-    xdotool key super+alt+n
+    xdotool key ctrl+alt+n
     finished_with_both 2 15 && break
 done
 [ "$(count '^finished mic,system')" = 2 ] || fail "the hot key did not stop the recording: $("$library_tool" show "$library")"
@@ -184,7 +184,7 @@ import -window "$settings" "$shots/veskara-settings-light.png" || fail "no setti
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 # SIGTERM while recording: the meeting is stored before the process ends.
-xdotool key super+alt+n
+xdotool key ctrl+alt+n
 wait_for '^recording' 20 || fail "the third recording did not start"
 sleep 12
 kill -TERM "$app_pid"

@@ -20,6 +20,14 @@ Item {
         height: 20
         HoverTip { id: tip; text: "Erklärt <b>nichts</b>" }
     }
+    Rectangle {
+        id: untipped
+        x: 220
+        y: 100
+        width: 40
+        height: 20
+        HoverTip { id: emptyTip }
+    }
 
     TestCase {
         name: "ProviderMarks"
@@ -50,6 +58,19 @@ Item {
             verify(bubble.width > tipped.width); // never wrapped to the control's width
             fuzzyCompare(bubble.x + bubble.width / 2, tipped.width / 2, 0.5); // anchors snap to pixels
             compare(bubble.y, -30);
+        }
+
+        function test_aTipWithoutTextShowsNoBubble() {
+            mouseMove(tipped, 20, 10);
+            tryVerify(() => tip.shown, 2000);
+            verify(findChild(tip, "bubble").visible);
+            mouseMove(untipped, 20, 10);
+            tryVerify(() => !findChild(tip, "bubble").visible, 2000);
+            wait(600); // past the delay
+            verify(!emptyTip.shown);
+            verify(!findChild(emptyTip, "bubble").visible);
+            compare(untipped.z, 0);
+            mouseMove(tipped.parent, 5, 5);
         }
 
         function test_hoverTipIsPlainAndDescribes() {

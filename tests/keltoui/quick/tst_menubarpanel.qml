@@ -13,7 +13,7 @@ Item {
         spacing: 20
         MenuBarPanelFrame {
             id: empty
-            key: "⌥⌘N"
+            key: "Strg+Alt+N"
             keyHelp: "Globales Tastenkürzel"
         }
         MenuBarPanelFrame {

@@ -89,7 +89,7 @@ Item {
             verify(!row("appearance").visible);
             verify(!row("restartRow").visible);
             compare(findChild(row("login"), "loginSwitch").text, "Bei der Anmeldung starten");
-            compare(row("presence").choices.map(c => c.title), ["Dock und Menüleiste", "Nur Menüleiste", "Nur Dock"]);
+            compare(row("presence").choices.map(c => c.title), ["Taskleiste und Statusbereich", "Nur Statusbereich", "Nur Taskleiste"]);
             compare(row("language").choices.map(c => c.title), ["Wie das System", "Deutsch", "English"]);
             compare(row("presence").value, "both");
             // The settings search finds the anchored rows.
@@ -101,7 +101,7 @@ Item {
         }
 
         function test_pickingTrayOnlyStoresAndApplies() {
-            pick(row("presence"), "Nur Menüleiste");
+            pick(row("presence"), "Nur Statusbereich");
             compare(ShellTestKit.setting("appPresence"), "menuBar");
             compare(ShellTestKit.platformCalls, ["accessory", "status item", "activate"]);
             compare(row("presence").value, "menuBar");

@@ -46,6 +46,10 @@ Item {
         function initTestCase() {
             verify(SettingsPanes.addSection("general", Qt.resolvedUrl("TallPane.qml"), 0));
             verify(SettingsPanes.addEntry("general", "Weit unten", "Tiefsee", "general.farDown"));
+            // The search lists only what a pane holds: the account and usage panes stand in here.
+            verify(SettingsPanes.addSection("account", Qt.resolvedUrl("StandInSection.qml"), 0,
+                                            ["account.profile", "account.devices", "account.sync"]));
+            verify(SettingsPanes.addSection("costs", Qt.resolvedUrl("StandInSection.qml"), 0));
         }
 
         function init() {

@@ -2,7 +2,8 @@ import QtQuick
 import KeltoUI
 import Veskara.LivePage
 
-// The recorder's notices, one capsule each; no room when there are none.
+// The recorder's notices, one capsule each; no room when there are none. A notice that names a
+// settings area ("Kein API-Key für …") carries the way there.
 Column {
     id: root
     property alias model: notices
@@ -19,6 +20,7 @@ Column {
             required property string symbol
             required property string tint
             required property string tip
+            required property string settingsArea
             objectName: "notice-" + noticeId
             anchors.horizontalCenter: parent.horizontalCenter
             implicitWidth: label.implicitWidth + 28
@@ -43,6 +45,14 @@ Column {
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: Tokens.ink
+                }
+                PlainButton {
+                    objectName: "openSettings"
+                    visible: settingsArea !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Einstellungen öffnen")
+                    weight: Font.DemiBold
+                    onClicked: ShellCommands.openSettingsArea(settingsArea)
                 }
             }
             HoverTip { text: tip }

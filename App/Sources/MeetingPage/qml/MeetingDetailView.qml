@@ -4,7 +4,7 @@ import KeltoUI
 import Veskara.MeetingPage
 import Veskara.MeetingSections
 
-// The page of one stored meeting: a toolbar ("Teilen", "Mehr", "Transkript" with ⌥⌘T), then the
+// The page of one stored meeting: a toolbar ("Teilen", "Mehr", "Transkript" with Ctrl+Alt+T), then the
 // progress indicator, "Meeting nicht gefunden", or the document column beside the transcript
 // column. The main window makes one page per meeting id and listens to showLivePage and
 // continueRequested.
@@ -73,7 +73,7 @@ Rectangle {
             objectName: "transcriptButton"
             text: qsTr("Transkript")
             palette.buttonText: Tokens.ink
-            ToolTip.text: meetingPage.transcriptVisible ? qsTr("Transkript ausblenden (⌥⌘T)") : qsTr("Transkript einblenden (⌥⌘T)")
+            ToolTip.text: meetingPage.transcriptVisible ? qsTr("Transkript ausblenden (Strg+Alt+T)") : qsTr("Transkript einblenden (Strg+Alt+T)")
             onClicked: meetingPage.toggleTranscript()
         }
     }

@@ -40,7 +40,7 @@ Row {
     Menu {
         id: menu
         objectName: "resplitChoices"
-        MenuItem { text: qsTr("Auf diesem Mac"); enabled: false; font.pixelSize: 11 }
+        MenuItem { text: qsTr("Auf diesem Computer"); enabled: false; font.pixelSize: 11 }
         MenuItem {
             objectName: "resplitAutomatic"
             text: qsTr("Automatisch")

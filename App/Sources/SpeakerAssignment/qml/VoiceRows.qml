@@ -16,7 +16,7 @@ Column {
         visible: rows.state.comparing
         spacing: 4
         Icon { anchors.verticalCenter: parent.verticalCenter; name: "waveform"; size: 11; color: Tokens.graphite }
-        Text { text: qsTr("Stimmen werden auf diesem Mac verglichen …"); textFormat: Text.PlainText; font.pixelSize: 11; color: Tokens.graphite }
+        Text { text: qsTr("Stimmen werden auf diesem Computer verglichen …"); textFormat: Text.PlainText; font.pixelSize: 11; color: Tokens.graphite }
     }
 
     Repeater {
@@ -99,7 +99,7 @@ Column {
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: Tokens.ink
-            text: qsTr("Ein Stimmprofil ist ein biometrisches Merkmal. Lege es nur an, wenn die Person zugestimmt hat. Es bleibt auf diesem Mac und lässt sich auf der Seite der Person löschen.")
+            text: qsTr("Ein Stimmprofil ist ein biometrisches Merkmal. Lege es nur an, wenn die Person zugestimmt hat. Es bleibt auf diesem Computer und lässt sich auf der Seite der Person löschen.")
         }
         footer: DialogButtonBox {
             Button {

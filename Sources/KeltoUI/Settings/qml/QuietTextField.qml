@@ -4,7 +4,7 @@ import KeltoUI
 // A one-line field without frame or background that never takes the keyboard focus by itself:
 // a click, a change of `focusRequest`, or a second after its window first became active allows
 // it (QuietFieldFocus). It shows `text` and reports every keystroke with `edited` (Escape reports
-// the empty text); the owner stores it, so `text` stays bound. Return runs `submitted`. No
+// the empty text, and passes on when there is none); the owner stores it, so `text` stays bound. Return runs `submitted`. No
 // prediction or completion.
 Item {
     id: root
@@ -46,9 +46,10 @@ Item {
             root.submitted();
             event.accepted = true;
         }
+        // Escape empties the field; in an empty field it is left to the window (which may close).
         Keys.onEscapePressed: event => {
-            root.edited("");
-            event.accepted = true;
+            event.accepted = input.text.length > 0;
+            if (event.accepted) root.edited("");
         }
     }
     Text {

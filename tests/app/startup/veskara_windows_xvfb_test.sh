@@ -1,0 +1,177 @@
+#!/bin/sh
+# The built application's windows as a person meets them, on a private X server and D-Bus session
+# with gnome-keyring, with a fresh home at the first run's name step:
+#   veskara_windows_xvfb_test.sh <veskara> <startup_library> <folder for screenshots>
+# The name field has the keyboard: typing a name and Return leaves the first run. F1 opens the
+# application's help page (a stand-in browser records it); the Help menu lists the help and the
+# legal links. The recording notice goes away with Escape and starts nothing. Ctrl+, opens the
+# settings centred over the main window, with its panes of the general, account, transcription and
+# AI areas; Escape closes it. Screenshots light and dark: veskara-onboarding-*.png,
+# veskara-helpmenu-*.png, veskara-consent-*.png, veskara-settings-<area>-*.png.
+# Skipped (77) when a tool is missing.
+set -eu
+if [ "${1:-}" != "--inside" ]; then
+    for tool in xvfb-run dbus-run-session gnome-keyring-daemon xdotool xwininfo import convert compare; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+    done
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
+        dbus-run-session -- "$0" --inside "$@"
+fi
+shift
+veskara=$1
+library_tool=$2
+shots=$3
+
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -40
+    exit 1
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara" "$work/bin"
+chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+# No sound server: nothing here records.
+export PULSE_SERVER="unix:$work/no-pulse"
+
+# The desktop's browser: a stand-in that notes each address it is handed.
+cat >"$work/bin/xdg-open" <<SCRIPT
+#!/bin/sh
+echo "\$*" >>"$work/opened"
+SCRIPT
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+library="$XDG_DATA_HOME/veskara/veskara.sqlite"
+"$library_tool" consent "$library" || fail "the library could not be made"
+
+start_app() { # <appearance>
+    printf '[General]\nappearance=%s\n' "$1" >"$XDG_CONFIG_HOME/kelto/veskara.conf"
+    chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
+    "$veskara" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    window=
+    for _ in $(seq 100); do
+        if ! kill -0 "$app_pid" 2>/dev/null && grep -q 'could not connect to display' "$work/app.log"; then
+            : >"$work/app.log"
+            "$veskara" >>"$work/app.log" 2>&1 &
+            app_pid=$!
+        fi
+        window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        window=
+        sleep 0.2
+    done
+    [ -n "$window" ] || fail "no main window"
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 1.5
+}
+stop_app() {
+    kill -TERM "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+find_window() { # <title>: the visible window with that title, waited for
+    for _ in $(seq 50); do
+        found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+corner() { xwininfo -id "$1" | sed -n "s/.*Absolute upper-left $2: *//p"; }
+size() { xwininfo -id "$1" | sed -n "s/.*$2: *//p" | head -1; }
+# The number of pixels that differ between two screenshots within a region.
+differing() { # <a.png> <b.png> <geometry>
+    compare -metric AE "$1[$3]" "$2[$3]" null: 2>&1 || true
+}
+
+settings_tour() { # <appearance>: the settings window from the menu's shortcut, pane by pane
+    xdotool key ctrl+comma
+    settings=$(find_window Einstellungen) || fail "no settings window ($1)"
+    sleep 1
+    # Centred over the main window.
+    main_x=$(corner "$window" X) main_y=$(corner "$window" Y)
+    set_x=$(corner "$settings" X) set_y=$(corner "$settings" Y)
+    dx=$(( (set_x + $(size "$settings" Width) / 2) - (main_x + $(size "$window" Width) / 2) ))
+    dy=$(( (set_y + $(size "$settings" Height) / 2) - (main_y + $(size "$window" Height) / 2) ))
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
+        fail "the settings window is not centred over the main window: off by $dx, $dy ($1)"
+    import -window "$settings" "$shots/veskara-settings-general-$1.png" || fail "no settings screenshot"
+    # The sidebar's rows: Konto, then (after the general group) Transkription and KI.
+    for area in account:95 transcription:231 ai:259; do
+        xdotool mousemove --window "$settings" 80 "${area#*:}" click 1
+        sleep 0.8
+        import -window "$settings" "$shots/veskara-settings-${area%%:*}-$1.png" || fail "no settings screenshot"
+    done
+    # Escape closes the window.
+    xdotool key Escape
+    for _ in $(seq 25); do viewable "$settings" || break; sleep 0.2; done
+    viewable "$settings" && fail "Escape did not close the settings window ($1)"
+    return 0
+}
+
+# First run, name step: the field has the keyboard.
+start_app light
+import -window "$window" "$shots/veskara-onboarding-light.png" || fail "no screenshot"
+xdotool type --delay 60 "Ada"
+xdotool key Return
+for _ in $(seq 25); do [ "$("$library_tool" self "$library")" = "Ada" ] && break; sleep 0.2; done
+[ "$("$library_tool" self "$library")" = "Ada" ] || fail "typing into the first run's name field reached nothing"
+sleep 1.5
+
+# F1 opens the application's help page in the browser.
+xdotool key F1
+for _ in $(seq 25); do [ -s "$work/opened" ] && break; sleep 0.2; done
+grep -q '^https://kelto.app/[a-z][a-z]/veskara/$' "$work/opened" 2>/dev/null ||
+    fail "F1 did not open the help page: $(cat "$work/opened" 2>/dev/null)"
+
+# The Help menu: the help item, then the legal links.
+xdotool mousemove --window "$window" 62 14 click 1
+sleep 0.8
+import -window "$window" "$shots/veskara-helpmenu-light.png" || fail "no screenshot"
+xdotool key Escape
+sleep 0.5
+
+# The recording notice: the window's record button asks first; Escape cancels and starts nothing.
+import -window "$window" "$work/idle.png"
+xdotool mousemove --window "$window" 570 698 click 1
+sleep 1
+import -window "$window" "$shots/veskara-consent-light.png"
+[ "$(differing "$work/idle.png" "$shots/veskara-consent-light.png" 420x200+500+280)" -gt 100 ] ||
+    fail "the recording notice did not appear"
+xdotool key Escape
+sleep 1
+import -window "$window" "$work/after.png"
+[ "$(differing "$work/idle.png" "$work/after.png" 420x200+500+280)" -lt 50 ] ||
+    fail "Escape did not close the recording notice"
+[ -z "$("$library_tool" show "$library")" ] || fail "cancelling the notice started a recording"
+
+settings_tour light
+stop_app
+
+# Dark.
+start_app dark
+xdotool mousemove --window "$window" 62 14 click 1
+sleep 0.8
+import -window "$window" "$shots/veskara-helpmenu-dark.png" || fail "no screenshot"
+xdotool key Escape
+xdotool mousemove --window "$window" 570 698 click 1
+sleep 1
+import -window "$window" "$shots/veskara-consent-dark.png"
+xdotool key Escape
+settings_tour dark
+stop_app
+
+echo "ok: name field focused, F1 and the Help menu, Escape on the notice and the settings window, settings centred; screenshots in $shots"

@@ -1,0 +1,102 @@
+#include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Startup/SelfName.h"
+#include "App/Views/OnboardingNameStep.h"
+#include "App/Views/SelfNameState.h"
+#include "Storage/Database/AppDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::SelfName::join;
+using app::SelfName::split;
+
+TEST(SelfNameTest, SplitAtBlanksAndJoinTrimmed) {
+    struct Case {
+        QString name;
+        QString first;
+        QString last;
+    };
+    const Case cases[] = {
+        {"Ada Augusta Lovelace", "Ada", "Augusta Lovelace"},
+        {" Ada ", "Ada", ""},
+        {"Ada  Lovelace", "Ada", "Lovelace"},
+        {"", "", ""},
+        {"   ", "", ""},
+        // Only U+0020 splits: a no-break space or a tab stays inside the piece.
+        {"Ada\u00a0Lovelace", "Ada\u00a0Lovelace", ""},
+        {"Ada\tLovelace x", "Ada\tLovelace", "x"},
+    };
+    for (const Case& c : cases) {
+        const auto [first, last] = split(c.name);
+        EXPECT_EQ(first, c.first) << c.name.toStdString();
+        EXPECT_EQ(last, c.last) << c.name.toStdString();
+    }
+    EXPECT_EQ(join("Ada", "Lovelace"), "Ada Lovelace");
+    EXPECT_EQ(join(" Ada\t", ""), "Ada");
+    EXPECT_EQ(join("", "\u2003Lovelace "), "Lovelace");
+    EXPECT_EQ(join(" ", " "), "");
+    // Line breaks are no horizontal white space.
+    EXPECT_EQ(join("Ada\n", ""), "Ada\n");
+}
+
+class SelfNameStateTest : public ::testing::Test {
+protected:
+    std::shared_ptr<storage::AppDatabase> database = storage::AppDatabase::inMemory();
+    app::AppModel model{database, "mem"};
+    app::SelfNameState state;
+
+    void SetUp() override {
+        model.acknowledgeConsent();
+        state.setModel(&model);
+    }
+    QString stored() { return database->selfContact() ? database->selfContact()->name : QString("(none)"); }
+};
+
+TEST_F(SelfNameStateTest, FillsFromTheSelfContactAndSavesEveryChange) {
+    database->saveSelfContact("Ada  Lovelace");
+    state.setFirst("Grace"); // before the fields are filled: not saved
+    EXPECT_EQ(stored(), "Ada  Lovelace");
+    state.load();
+    EXPECT_EQ(state.first(), "Ada");
+    EXPECT_EQ(state.last(), "Lovelace");
+    EXPECT_EQ(stored(), "Ada Lovelace") << "filling rewrites the stray blanks";
+
+    state.setLast("Byron King");
+    EXPECT_EQ(stored(), "Ada Byron King");
+    state.setFirst("  ");
+    EXPECT_EQ(stored(), "Byron King");
+    // Emptying both fields never empties the stored name.
+    state.setLast(" ");
+    EXPECT_EQ(stored(), "Byron King");
+    EXPECT_EQ(model.selfName(), "Byron King");
+}
+
+TEST_F(SelfNameStateTest, WithoutSelfContactNothingIsSaved) {
+    state.load();
+    EXPECT_EQ(state.first(), "");
+    state.setFirst("Ada");
+    EXPECT_EQ(stored(), "(none)");
+}
+
+TEST(OnboardingNameStepTest, AnEmptyNameSaysWhatIsMissingAndStaysOnTheStep) {
+    auto database = storage::AppDatabase::inMemory();
+    app::AppModel model(database, "mem");
+    model.acknowledgeConsent();
+    app::OnboardingNameStep step;
+    step.setModel(&model);
+    for (const QString empty : {"", "   ", "\n\t"}) {
+        step.submit(empty);
+        EXPECT_EQ(step.problem(), "Gib deinen Namen ein, um weiterzumachen.");
+        EXPECT_EQ(model.stateName(), "onboarding");
+        EXPECT_EQ(model.onboardingStepName(), "name");
+    }
+    step.edited();
+    EXPECT_EQ(step.problem(), "");
+    step.submit("  Ada Lovelace \n");
+    EXPECT_EQ(step.problem(), "");
+    EXPECT_EQ(model.stateName(), "ready");
+    EXPECT_EQ(model.selfName(), "Ada Lovelace");
+}
+
+} // namespace
