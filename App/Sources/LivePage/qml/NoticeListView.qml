@@ -2,10 +2,12 @@ import QtQuick
 import KeltoUI
 import Veskara.LivePage
 
-// The recorder's notices, one capsule each; no room when there are none.
+// The recorder's notices, one capsule each; no room when there are none. A notice wider than
+// `availableWidth` wraps inside its capsule instead of running into the columns beside it.
 Column {
     id: root
     property alias model: notices
+    property real availableWidth: parent ? parent.width : 600
     spacing: 6
     visible: notices.count > 0
 
@@ -14,6 +16,7 @@ Column {
     Repeater {
         model: notices
         delegate: Rectangle {
+            id: capsule
             required property string noticeId
             required property string text
             required property string symbol
@@ -21,31 +24,33 @@ Column {
             required property string tip
             objectName: "notice-" + noticeId
             anchors.horizontalCenter: parent.horizontalCenter
-            implicitWidth: label.implicitWidth + 28
-            implicitHeight: label.implicitHeight + 16
-            radius: height / 2
+            implicitWidth: Math.min(message.implicitWidth + icon.width + 6 + 28, root.availableWidth)
+            implicitHeight: Math.max(icon.height, message.height) + 16
+            radius: message.lineCount > 1 ? 14 : height / 2
             color: Tokens.paper
             border.color: Tokens.line
             border.width: 0.5
-            Row {
-                id: label
-                anchors.centerIn: parent
-                spacing: 6
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: symbol
-                    size: 13
-                    color: tint === "red" ? Tokens.systemRed : tint === "orange" ? Tokens.systemOrange : Tokens.graphite
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: parent.parent.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: Tokens.ink
-                }
+            Icon {
+                id: icon
+                x: 14
+                y: message.lineCount > 1 ? 8 + (message.font.pixelSize * 1.2 - height) / 2 : (parent.height - height) / 2
+                name: capsule.symbol
+                size: 13
+                color: capsule.tint === "red" ? Tokens.systemRed : capsule.tint === "orange" ? Tokens.systemOrange : Tokens.graphite
             }
-            HoverTip { text: tip }
+            Text {
+                id: message
+                objectName: "noticeText"
+                x: icon.x + icon.width + 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - 14
+                text: capsule.text
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+                color: Tokens.ink
+            }
+            HoverTip { text: capsule.tip }
         }
     }
 }
