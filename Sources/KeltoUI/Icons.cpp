@@ -61,6 +61,10 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("person.3"), QStringLiteral("people")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("question")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("check-circle")},
+        // The controls' style: a combo box's chevron, a submenu's arrow.
+        {QStringLiteral("chevron.down"), QStringLiteral("pan-down")},
+        {QStringLiteral("chevron.right"), QStringLiteral("pan-end")},
+        {QStringLiteral("chevron.left"), QStringLiteral("pan-start")},
     };
     return map;
 }

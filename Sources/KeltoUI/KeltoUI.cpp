@@ -17,8 +17,13 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
 #include <QTranslator>
 #include <utility>
+
+// Every view's controls are drawn by our style; programs need not import it themselves.
+Q_IMPORT_QML_PLUGIN(KeltoUI_StylePlugin)
 
 namespace keltoui {
 
@@ -66,6 +71,8 @@ void startUp(const Brand& brand) {
     Brand::setCurrent(brand);
     installLanguage();
     Fonts::registerFonts();
+    // Before the first view is made: the style of Qt's controls is fixed once they are loaded.
+    QQuickStyle::setStyle(QStringLiteral("KeltoUI.Style"));
     Tokens& tokens = Tokens::shared();
     tokens.applyStored();
     tokens.follow(new SystemAppearance(QDBusConnection::sessionBus(), QCoreApplication::instance()));

@@ -35,9 +35,12 @@ class Tokens : public QObject {
     Q_PROPERTY(QColor toggleOn READ toggleOn NOTIFY changed)
     Q_PROPERTY(QColor toggleKnob READ toggleKnob NOTIFY changed)
     Q_PROPERTY(QColor line READ line NOTIFY changed)
-    // The desktop's red and orange (GNOME palette) where a view asks for the system's colour.
-    Q_PROPERTY(QColor systemRed READ systemRed CONSTANT)
-    Q_PROPERTY(QColor systemOrange READ systemOrange CONSTANT)
+    // The desktop's red and orange (GNOME palette) where a view asks for the system's colour: as
+    // text and symbols, a shade per appearance that keeps 4.5:1 on paper (light: red 5 and orange 5,
+    // dark: the light red and orange 1); as a fill under white text, red 4 in both.
+    Q_PROPERTY(QColor systemRed READ systemRed NOTIFY changed)
+    Q_PROPERTY(QColor systemOrange READ systemOrange NOTIFY changed)
+    Q_PROPERTY(QColor systemRedFill READ systemRedFill CONSTANT)
 public:
     // No default argument: Qt 6.4 would build a QML instance of its own instead of create().
     explicit Tokens(QObject* parent);
@@ -60,8 +63,9 @@ public:
     QColor toggleOn() const { return Palette::color(Token::toggleOn, dark()); }
     QColor toggleKnob() const { return Palette::color(Token::toggleKnob, dark()); }
     QColor line() const { return Palette::line(dark()); }
-    static QColor systemRed() { return Palette::fromRgb(0xE01B24); }
-    static QColor systemOrange() { return Palette::fromRgb(0xE66100); }
+    QColor systemRed() const { return Palette::fromRgb(dark() ? 0xFF7B63 : 0xA51D2D); }
+    QColor systemOrange() const { return Palette::fromRgb(dark() ? 0xFFA348 : 0x9C4000); }
+    static QColor systemRedFill() { return Palette::fromRgb(0xC01C28); }
 
     // `color` at `opacity` (0..1), for fills and borders drawn with a token at low opacity.
     Q_INVOKABLE static QColor withAlpha(const QColor& color, qreal opacity);

@@ -94,7 +94,7 @@ ZenthSheetFrame {
                 enabled: flow.canDelete
                 opacity: enabled ? 1 : 0.4
                 textColor: "#ffffff"
-                fillColor: Tokens.systemRed
+                fillColor: Tokens.systemRedFill
                 text: qsTr("Konto löschen")
                 onClicked: flow.deleteAccount()
             }

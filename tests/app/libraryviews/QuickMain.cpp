@@ -1,6 +1,7 @@
 // Qt Quick tests of the library pages against a real library on a temporary file. Each test makes
 // its own library through `libraries.create(withTrash)` before it creates a page; the pages take
 // it from LibraryServices. Time is the library's manual clock.
+#include "ContrastProbe.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "ViewsLibrary.h"
@@ -37,9 +38,11 @@ public slots:
         // The pages' dates as a German user sees them.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         keltoui::startUp(keltoui::Brand::veskara());
+        testsupport::ContrastProbe::applyStartAppearance();
     }
     void qmlEngineAvailable(QQmlEngine* engine) {
         keltoui::setUpEngine(*engine);
+        testsupport::ContrastProbe::registerForQml();
         engine->rootContext()->setContextProperty(QStringLiteral("libraries"), &libraries_);
     }
     void cleanupTestCase() { libraries_.clear(); }

@@ -1,6 +1,7 @@
 // Qt Quick tests of the stored meeting page's sections against a real library on a temporary
 // file. Each test makes its own library through `libraries.create()` before it creates a view;
 // the views take it from the installed services. Time is the library's manual clock.
+#include "ContrastProbe.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "SectionsLibrary.h"
@@ -42,9 +43,11 @@ public slots:
         // Dates as a German user sees them.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         keltoui::startUp(keltoui::Brand::veskara());
+        testsupport::ContrastProbe::applyStartAppearance();
     }
     void qmlEngineAvailable(QQmlEngine* engine) {
         keltoui::setUpEngine(*engine);
+        testsupport::ContrastProbe::registerForQml();
         engine->rootContext()->setContextProperty(QStringLiteral("libraries"), &libraries_);
     }
     void cleanupTestCase() { libraries_.clear(); }

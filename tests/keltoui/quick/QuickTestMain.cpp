@@ -1,3 +1,4 @@
+#include "ContrastProbe.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "PanelTestKit.h"
@@ -18,9 +19,11 @@ public slots:
     void applicationAvailable() {
         qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
         keltoui::startUp(keltoui::Brand::veskara());
+        testsupport::ContrastProbe::applyStartAppearance();
     }
     void qmlEngineAvailable(QQmlEngine* engine) {
         keltoui::setUpEngine(*engine);
+        testsupport::ContrastProbe::registerForQml();
         if (!kit_) kit_ = new ShellTestKit;
         qmlRegisterSingletonInstance("ShellTestKit", 1, 0, "ShellTestKit", kit_);
         if (!panels_) panels_ = new PanelTestKit;

@@ -174,14 +174,25 @@ Column {
         spacing: 8
         Row {
             spacing: 6
-            Icon { name: "exclamationmark.triangle.fill"; size: 13; color: Tokens.systemOrange }
-            Text { text: flow.separationText; textFormat: Text.PlainText; font.pixelSize: 13; color: Tokens.ink }
+            Icon { id: failureIcon; name: "exclamationmark.triangle.fill"; size: 13; color: Tokens.systemOrange }
+            Text {
+                objectName: "separationText"
+                width: Math.min(implicitWidth, stage.width - failureIcon.width - parent.spacing)
+                wrapMode: Text.WordWrap
+                text: flow.separationText
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: Tokens.ink
+            }
         }
         Row {
             spacing: 10
-            Button { objectName: "retryButton"; text: qsTr("Erneut versuchen"); onClicked: flow.retrySeparation() }
+            Button { id: retryButton; objectName: "retryButton"; text: qsTr("Erneut versuchen"); onClicked: flow.retrySeparation() }
             Text {
+                objectName: "separationHint"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, stage.width - retryButton.width - parent.spacing)
+                wrapMode: Text.WordWrap
                 text: qsTr("oder die Sprecher aus dem Live-Transkript unten zuordnen")
                 textFormat: Text.PlainText
                 font.pixelSize: 11

@@ -2,11 +2,13 @@ import QtQuick
 import KeltoUI
 import Veskara.LivePage
 
-// The recorder's notices, one capsule each; no room when there are none. A notice that names a
-// settings area ("Kein API-Key für …") carries the way there.
+// The recorder's notices, one capsule each; no room when there are none. A notice wider than
+// `availableWidth` wraps inside its capsule instead of running into the columns beside it. A
+// notice that names a settings area ("Kein API-Key für …") carries the way there.
 Column {
     id: root
     property alias model: notices
+    property real availableWidth: parent ? parent.width : 600
     spacing: 6
     visible: notices.count > 0
 
@@ -15,47 +17,53 @@ Column {
     Repeater {
         model: notices
         delegate: Rectangle {
+            id: capsule
             required property string noticeId
             required property string text
             required property string symbol
             required property string tint
             required property string tip
             required property string settingsArea
+            readonly property real buttonWidth: openSettings.visible ? openSettings.implicitWidth + 6 : 0
             objectName: "notice-" + noticeId
             anchors.horizontalCenter: parent.horizontalCenter
-            implicitWidth: label.implicitWidth + 28
-            implicitHeight: label.implicitHeight + 16
-            radius: height / 2
+            implicitWidth: Math.min(message.implicitWidth + icon.width + 6 + buttonWidth + 28, root.availableWidth)
+            implicitHeight: Math.max(icon.height, message.height, openSettings.visible ? openSettings.implicitHeight : 0) + 16
+            radius: message.lineCount > 1 ? 14 : height / 2
             color: Tokens.paper
             border.color: Tokens.line
             border.width: 0.5
-            Row {
-                id: label
-                anchors.centerIn: parent
-                spacing: 6
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: symbol
-                    size: 13
-                    color: tint === "red" ? Tokens.systemRed : tint === "orange" ? Tokens.systemOrange : Tokens.graphite
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: parent.parent.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: Tokens.ink
-                }
-                PlainButton {
-                    objectName: "openSettings"
-                    visible: settingsArea !== ""
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Einstellungen öffnen")
-                    weight: Font.DemiBold
-                    onClicked: ShellCommands.openSettingsArea(settingsArea)
-                }
+            Icon {
+                id: icon
+                x: 14
+                y: message.lineCount > 1 ? 8 + (message.font.pixelSize * 1.2 - height) / 2 : (parent.height - height) / 2
+                name: capsule.symbol
+                size: 13
+                color: capsule.tint === "red" ? Tokens.systemRed : capsule.tint === "orange" ? Tokens.systemOrange : Tokens.graphite
             }
-            HoverTip { text: tip }
+            Text {
+                id: message
+                objectName: "noticeText"
+                x: icon.x + icon.width + 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - 14 - capsule.buttonWidth
+                text: capsule.text
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+                color: Tokens.ink
+            }
+            PlainButton {
+                id: openSettings
+                objectName: "openSettings"
+                visible: capsule.settingsArea !== ""
+                x: message.x + message.width + 6
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Einstellungen öffnen")
+                weight: Font.DemiBold
+                onClicked: ShellCommands.openSettingsArea(capsule.settingsArea)
+            }
+            HoverTip { text: capsule.tip }
         }
     }
 }

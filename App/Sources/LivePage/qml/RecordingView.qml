@@ -122,10 +122,10 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: parent.width - 48
             spacing: 10
-            PermissionBanner { anchors.horizontalCenter: parent.horizontalCenter }
+            PermissionBanner { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
             DetectedMeetingBanner { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
             SwitchMeetingBanner { anchors.horizontalCenter: parent.horizontalCenter }
-            NoticeListView { anchors.horizontalCenter: parent.horizontalCenter }
+            NoticeListView { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
             ConsentCardRow { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(560, overlayStack.width) }
             BriefingRow { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(560, overlayStack.width) }
             RecordingCapsuleRow { anchors.horizontalCenter: parent.horizontalCenter }

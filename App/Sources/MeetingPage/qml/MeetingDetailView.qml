@@ -47,6 +47,7 @@ Rectangle {
             onClicked: shareMenu.open()
             Menu {
                 id: shareMenu
+                y: parent.height
                 MenuItem { text: qsTr("Follow-up-Mail …"); onTriggered: meetingPage.share.openFollowUpMail() }
                 Menu {
                     title: qsTr("Kopieren")
@@ -64,6 +65,7 @@ Rectangle {
             onClicked: moreMenu.open()
             Menu {
                 id: moreMenu
+                y: parent.height
                 MenuItem { text: qsTr("Fortsetzen"); onTriggered: meetingPage.continueRecording() }
                 MenuItem { text: qsTr("In den Papierkorb"); onTriggered: meetingPage.moveToTrash() }
                 MenuItem { objectName: "qualityItem"; text: qsTr("Qualität …"); onTriggered: qualitySheet.measure(meetingPage.meetingId) }

@@ -83,9 +83,12 @@ Item {
         }
         Item { width: 1; height: 18 }
         Item {
+            // A narrow column puts the summary's actions on a line of their own below the tabs.
+            readonly property bool actionsBelow: summaryActions.visible
+                                                 && tabs.width + 16 + summaryActions.width > width
             width: parent.width
-            height: tabs.height
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: Tokens.line }
+            height: tabs.height + (actionsBelow ? summaryActions.height + 8 : 0)
+            Rectangle { y: tabs.height - height; width: parent.width; height: 0.5; color: Tokens.line }
             Row {
                 id: tabs
                 spacing: 20
@@ -118,7 +121,9 @@ Item {
                 }
             }
             Row {
+                id: summaryActions
                 anchors.right: parent.right
+                y: parent.actionsBelow ? tabs.height + 8 : 0
                 spacing: 6
                 visible: doc.tab === "summary" && doc.page.hasSummary && !doc.editingSummary
             Text {

@@ -2,7 +2,8 @@ import QtQuick
 import Veskara.MeetingPage
 
 // Stored meetings' pages: one after the recording (steps, speakers, start row), one with its
-// summary, and the first again with its transcript column and a failed separation.
+// summary, the first again with its transcript column and a failed separation, and that at the
+// smallest window (960 wide, the sidebar taking 240).
 Column {
     MeetingDetailView {
         width: 1000
@@ -22,5 +23,11 @@ Column {
             library.setSeparation(1, "failed", "Soniox antwortet nicht. Versuch es später noch einmal.")
             page.transcriptVisible = true
         }
+    }
+    MeetingDetailView {
+        width: 720
+        height: 420
+        meetingId: library.meetingId(1)
+        Component.onCompleted: page.transcriptVisible = true
     }
 }

@@ -62,6 +62,56 @@ TestCase {
         compare(findChild(columns[2], "title").font.weight, Font.DemiBold)
     }
 
+    // Widths of the stage's column: the stored page at 1200, at 960, and at 960 with the transcript
+    // beside it. Every title and detail stays whole and inside the bar; when a column cannot hold
+    // a title's longest word the steps stand one under the other.
+    function test_barKeepsEveryWordWholeAtEachWidth_data() {
+        return [{ tag: "wide", width: 800, stacked: false },
+                { tag: "960", width: 600, stacked: false },
+                { tag: "960 with transcript", width: 340, stacked: true }]
+    }
+    function test_barKeepsEveryWordWholeAtEachWidth(data) {
+        const bar = createTemporaryObject(barComponent, root, { width: data.width })
+        waitForRendering(bar)
+        for (let i = 0; i < 4; ++i) {
+            const column = findChild(bar, "step" + i)
+            for (const name of ["title", "detail"]) {
+                const text = findChild(column, name)
+                verify(!text.truncated, text.text)
+                verify(text.contentWidth <= text.width + 0.5, text.text)
+                const at = text.mapToItem(bar, 0, 0)
+                verify(at.x >= 0 && at.x + text.width <= bar.width, text.text)
+                verify(at.y >= 0 && at.y + text.height <= bar.height, text.text)
+            }
+            // No title breaks inside a word: each line ends where a word does.
+            const title = findChild(column, "title")
+            verify(title.lineCount <= title.text.split(" ").length, title.text)
+        }
+        const first = findChild(bar, "step0").mapToItem(bar, 0, 0)
+        const second = findChild(bar, "step1").mapToItem(bar, 0, 0)
+        compare(first.x === second.x, data.stacked)
+    }
+
+    // The stage beside the transcript at the smallest window: a failed separation's sentences
+    // wrap between words instead of running out of the column.
+    function test_aFailedSeparationWrapsInANarrowStage() {
+        const stage = createTemporaryObject(stageComponent, root, { width: 330, meetingId: library.meetingId(1) })
+        library.setSeparation(1, "failed", "Soniox antwortet nicht. Versuch es später noch einmal.")
+        try {
+            tryVerify(() => findChild(stage, "separationFailure").visible)
+            waitForRendering(stage)
+            for (const name of ["separationText", "separationHint"]) {
+                const text = findChild(stage, name)
+                const at = text.mapToItem(stage, 0, 0)
+                verify(at.x >= 0 && at.x + text.width <= stage.width, name + " ends at " + (at.x + text.width))
+                verify(text.contentWidth <= text.width + 0.5, name)
+                verify(text.lineCount > 1, name)
+            }
+        } finally {
+            library.setSeparation(1, "", "")
+        }
+    }
+
     function test_stageLeadsThroughSeparationAssignmentAndTheStart() {
         const stage = createTemporaryObject(stageComponent, root, { meetingId: library.meetingId(1) })
         const flow = stage.model

@@ -80,6 +80,10 @@ public:
         fixture_->engine(audiocapture::TrackKind::system)
             .status(livetranscription::LiveConnectionStatus::reconnecting(1, "Zeitüberschreitung"));
     }
+    Q_INVOKABLE void failLive(const QString& text) {
+        fixture_->engine(audiocapture::TrackKind::system)
+            .status(livetranscription::LiveConnectionStatus::failed(text));
+    }
     Q_INVOKABLE void connected() {
         fixture_->engine(audiocapture::TrackKind::system)
             .status(livetranscription::LiveConnectionStatus::connected());

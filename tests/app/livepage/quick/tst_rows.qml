@@ -123,6 +123,30 @@ Item {
             compare(LiveKit.notes, "agenda");
         }
 
+        // At the smallest window (960 × 540, the sidebar 240 of it) the notes column is about 420
+        // wide: the permission banner and a notice wrap inside it, every word whole.
+        function test_atTheSmallestWindowBannersAndNoticesStayInTheNotesColumn() {
+            page.width = 720;
+            page.height = 540;
+            LiveKit.startRecording();
+            LiveKit.failLive("Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.");
+            LiveKit.denyMicrophone(true);
+            tryVerify(() => child("notice-live-system") && shown(child("notice-live-system")));
+            settle();
+            const stack = child("overlayStack");
+            for (const item of [child("notice-live-system"), child("permissionBanner")]) {
+                verify(shown(item), item.objectName);
+                const at = item.mapToItem(stack, 0, 0);
+                verify(at.x >= 0 && at.x + item.width <= stack.width + 0.5,
+                       item.objectName + " spans " + at.x + "…" + (at.x + item.width) + " of " + stack.width);
+            }
+            for (const text of [child("noticeText"), child("permissionText")]) {
+                verify(text.lineCount > 1, text.text);
+                verify(text.contentWidth <= text.width + 0.5, text.text);
+                verify(!text.truncated, text.text);
+            }
+        }
+
         function test_consentCardStates() {
             const informed = child("consentInformed");
             verify(!shown(informed));

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Templates as T
+import KeltoUI
+
+// Work in progress: a graphite arc turning once a second (still while motion is reduced).
+T.BusyIndicator {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: 6
+
+    contentItem: Item {
+        implicitWidth: 28
+        implicitHeight: 28
+        opacity: control.running ? 1 : 0
+        Behavior on opacity { OpacityAnimator { duration: 250 } }
+
+        Canvas {
+            id: arc
+            anchors.fill: parent
+            readonly property color tint: Tokens.graphite
+            onTintChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.lineWidth = 2.5;
+                ctx.lineCap = "round";
+                ctx.strokeStyle = tint;
+                const r = Math.min(width, height) / 2 - 2;
+                if (r <= 0) return;
+                ctx.beginPath();
+                ctx.arc(width / 2, height / 2, r, 0, Math.PI * 1.5);
+                ctx.stroke();
+            }
+            RotationAnimator on rotation {
+                running: control.running && control.visible && !Tokens.reduceMotion
+                from: 0
+                to: 360
+                duration: 1000
+                loops: Animation.Infinite
+            }
+        }
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls.impl
+import QtQuick.Templates as T
+import KeltoUI
+
+// A push button: ink on a faint ink fill with a hairline border; highlighted, the dark primary
+// action (paper on ink); flat, no fill until the pointer rests on it. The text takes
+// `palette.buttonText`, so a view can mark a destructive action with the desktop's red.
+T.Button {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: 5
+    horizontalPadding: 12
+    spacing: 6
+    hoverEnabled: true
+    palette.buttonText: Tokens.ink
+    icon.width: 16
+    icon.height: 16
+    icon.color: textColor
+
+    readonly property color textColor: highlighted ? Tokens.paper : enabled ? palette.buttonText : Tokens.graphite
+
+    contentItem: IconLabel {
+        spacing: control.spacing
+        mirrored: control.mirrored
+        display: control.display
+        icon: control.icon
+        text: control.text
+        font: control.font
+        color: control.textColor
+    }
+
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 26
+        radius: ControlLook.radius
+        visible: !control.flat || control.down || control.checked || control.highlighted || control.hovered
+        color: control.highlighted
+               ? Tokens.withAlpha(Tokens.ink, control.down ? 0.8 : control.hovered ? 0.9 : 1)
+               : control.down ? ControlLook.downFill
+               : control.checked ? ControlLook.checkedFill
+               : control.hovered ? ControlLook.hoverFill
+               : ControlLook.fill
+        border.width: control.visualFocus ? 2 : control.flat || control.highlighted ? 0 : 1
+        border.color: control.visualFocus ? ControlLook.focus
+                      : control.checked ? ControlLook.strongBorder : ControlLook.border
+    }
+}

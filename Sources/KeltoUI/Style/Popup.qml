@@ -1,0 +1,19 @@
+import QtQuick
+import QtQuick.Templates as T
+import KeltoUI
+
+// A pop-up on the pop-up surface; modal ones dim what is behind them.
+T.Popup {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+    padding: 12
+
+    background: PopupSurface {}
+
+    T.Overlay.modal: Rectangle { color: ControlLook.dim }
+    T.Overlay.modeless: Rectangle { color: "transparent" }
+}
