@@ -116,6 +116,10 @@ public:
     // A request to show a transcript line: opens the transcript column, which centres and
     // highlights the line (focusRequested).
     Q_INVOKABLE void focusTranscriptLine(const QString& segmentId);
+    // The line an app link asked to be shown (the library's transcript focus), handed over once:
+    // the request is cleared as it is taken. Empty when none is pending, and while the meeting has
+    // no lines to show (the request then waits for them).
+    Q_INVOKABLE QString takeTranscriptFocus();
     Q_INVOKABLE void toggleTranscript() { setTranscriptVisible(!transcriptVisible_); }
     // Saves pending edits, asks the main window for the live page (this page then goes away),
     // and has the recorder continue this meeting from the event loop, apart from the page.
@@ -138,6 +142,8 @@ signals:
     void showLivePage();
     void canContinueChanged();
     void focusRequested(const QString& segmentId);
+    // A new transcript focus is pending (the column was opened for it); see takeTranscriptFocus.
+    void transcriptFocusRequested();
 
 private:
     const storage::MeetingDocument* document() const;
