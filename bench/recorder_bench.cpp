@@ -4,8 +4,10 @@
 // same time, all in one run on a private PulseAudio server: the meeting side is a null output
 // playing a tone (its monitor), the microphone a real-time tone source.
 //
-// Usage: recorder_bench [seconds]   (default 60). Needs pulseaudio and parecord.
-// Prints both CPU times and their ratio; the aim is at most 1.5.
+// Usage: recorder_bench [seconds] [--no-live]   (default 60). Needs pulseaudio and parecord.
+// Prints both CPU times and their ratio (the aim is at most 1.5), then where the controller's time
+// goes: CPU and wake-ups (context switches) per second of each of its threads, beside those of
+// the two parecord.
 
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/RecorderController.h"
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -134,6 +137,32 @@ double childSeconds(qint64 pid) {
            double(sysconf(_SC_CLK_TCK));
 }
 
+// CPU seconds and context switches (voluntary and forced) of each thread of a process so far, by
+// thread name ("recorder_bench" is the main thread).
+struct ThreadUse {
+    double seconds = 0;
+    qint64 switches = 0;
+};
+std::map<QString, ThreadUse> threadUse(const QString& pid) {
+    std::map<QString, ThreadUse> use;
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        const QString task = tasks.next();
+        QFile stat(task + "/stat");
+        QFile status(task + "/status");
+        if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const QString name = QString::fromUtf8(text.mid(text.indexOf('(') + 1, text.lastIndexOf(')') - text.indexOf('(') - 1));
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        ThreadUse& entry = use[name];
+        entry.seconds += double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                entry.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return use;
+}
+
 // Runs the event loop (sleeping while nothing is due) until `done` or the time is up.
 void runFor(
     int milliseconds, const std::function<bool()>& done = [] { return false; }) {
@@ -224,6 +253,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double ownBefore = processSeconds();
+    const auto threadsBefore = threadUse(QStringLiteral("self"));
     recorder.toggle();
     runFor(30000, [&] { return recorder.phaseKind() == app::RecorderController::PhaseKind::recording; });
     runFor(seconds * 1000);
@@ -231,7 +261,12 @@ int main(int argc, char** argv) {
     recorder.stop([&] { stopped = true; });
     runFor(30000, [&] { return stopped; });
     const double own = processSeconds() - ownBefore;
+    const auto threadsAfter = threadUse(QStringLiteral("self"));
     const double parecord = childSeconds(mic.processId()) + childSeconds(meeting.processId());
+    qint64 parecordSwitches = 0;
+    for (const QProcess* p : {&mic, &meeting})
+        for (const auto& [name, use] : threadUse(QString::number(p->processId())))
+            parecordSwitches += use.switches;
     mic.terminate();
     meeting.terminate();
     mic.waitForFinished();
@@ -245,6 +280,15 @@ int main(int argc, char** argv) {
                 document && document->tracks.size() > 1 ? document->tracks[1].durationMs.value_or(0) : 0);
     std::printf("controller CPU %.3f s, two parecord CPU %.3f s, ratio %.2f (aim: at most 1.5)\n", own,
                 parecord, parecord > 0 ? own / parecord : 0.0);
+    for (const auto& [name, after] : threadsAfter) {
+        const auto before = threadsBefore.find(name);
+        const double cpu = after.seconds - (before == threadsBefore.end() ? 0 : before->second.seconds);
+        const qint64 switches = after.switches - (before == threadsBefore.end() ? 0 : before->second.switches);
+        if (cpu <= 0 && switches < seconds) continue;
+        std::printf("  thread %-16s CPU %.3f s, %.1f wake-ups/s\n", name.toUtf8().constData(), cpu,
+                    double(switches) / seconds);
+    }
+    std::printf("  two parecord: %.1f wake-ups/s\n", double(parecordSwitches) / seconds);
     server.kill();
     server.waitForFinished();
     return 0;

@@ -36,6 +36,10 @@ void MirrorWriter::flush() {
         writeNow(meetingId);
 }
 
+void MirrorWriter::cancel(const QUuid& meetingId) {
+    if (dropPending(meetingId)) emit pendingChanged();
+}
+
 bool MirrorWriter::dropPending(const QUuid& meetingId) {
     const auto it = pending_.find(meetingId);
     if (it == pending_.end()) return false;

@@ -36,6 +36,8 @@ public:
     void writeNow(const QUuid& meetingId);
     // Writes every meeting that is waiting; nothing is waiting afterwards.
     void flush();
+    // Drops the meeting's waiting write, if any (a meeting going to the trash keeps no file).
+    void cancel(const QUuid& meetingId);
 
     // The mirror it writes with; its root bounds every removal of a mirror file.
     const storage::MarkdownMirror& mirror() const { return mirror_; }

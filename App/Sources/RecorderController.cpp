@@ -46,6 +46,7 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
 RecorderController::~RecorderController() {
     // Capture threads must be quiet before anything they reach goes.
     session_.reset();
+    flushTranscript();
 }
 
 // ---- start ----
@@ -98,6 +99,8 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
     setMicrophoneNote(std::nullopt);
     resetTranscript();
     offsets_ = std::make_shared<TrackOffsets>();
+    levelMailbox_ = std::make_shared<LevelMailbox>();
+    levelTimer_.reset();
 
     QList<QUuid> chain;
     try {
@@ -258,9 +261,12 @@ void RecorderController::startTranscribers(const QList<QUuid>& chain) {
 audiocapture::RecordingSession::Callbacks RecorderController::captureCallbacks() {
     audiocapture::RecordingSession::Callbacks callbacks;
     // Reports other than samples hop to the main thread; the queued calls die with the controller.
-    callbacks.level = [this](TrackKind track, const audiocapture::AudioLevel& level) {
-        QMetaObject::invokeMethod(
-            this, [this, track, level] { receive(level, track); }, Qt::QueuedConnection);
+    // Levels wait in the mailbox, which asks for a hand-over only when the main thread is not
+    // collecting anyway.
+    callbacks.level = [this, mailbox = levelMailbox_](TrackKind track, const audiocapture::AudioLevel& level) {
+        if (mailbox->put(track, level))
+            QMetaObject::invokeMethod(
+                this, [this] { levelsHandedOver(); }, Qt::QueuedConnection);
     };
     callbacks.samples = [offsets = offsets_, router = &router_,
                          clock = &clock_](TrackKind track, std::span<const std::int16_t> samples) {

@@ -101,6 +101,10 @@ public:
 
     static constexpr std::chrono::milliseconds finishLimit{8000};
     static constexpr std::chrono::milliseconds tickerPeriod{500};
+    // How often the main thread collects the capture threads' levels while they keep coming.
+    static constexpr std::chrono::milliseconds levelInterval{100};
+    // How long final segments gather before they are stored together in one write.
+    static constexpr std::chrono::milliseconds persistDelay{1000};
     static constexpr std::chrono::milliseconds retentionPeriod{3'600'000};
     static constexpr std::chrono::milliseconds saveDelay{1000};
     static constexpr std::chrono::milliseconds mirrorDelay{2000};
@@ -284,7 +288,10 @@ private:
     void setTranscribers(std::map<TrackKind, std::shared_ptr<EventTask>> transcribers);
     void receive(const livetranscription::LiveTranscriptionEvent& event, TrackKind track, EventTask& task);
     bool advisesOnDevice(const livetranscription::LiveConnectionStatus& status, const EventTask& task) const;
+    // Queues the segment's row for the next write of the transcript.
     void persist(const livetranscription::TranscriptSegment& segment, qint64 offsetMs);
+    // Stores the queued rows and the echo marks not yet stored, in one write.
+    void flushTranscript();
     void markGap(TrackKind track, double at, double length);
     void fallBackToLocal(TrackKind track);
     void recordLiveCost(const RecordingManifest& manifest,
@@ -298,6 +305,9 @@ private:
     void storeEnd(const RecordingManifest& manifest, const QUuid& id, storage::Meeting::Status status);
     void completeStop(const RecordingManifest& manifest, std::vector<std::shared_ptr<EventTask>> billed,
                       std::function<void()> done);
+    // The short-recording rule: a recording that holds a typed title or notes goes to the trash,
+    // any other is deleted with its files. Returns the notice that says which.
+    QString dropShortRecording(const QUuid& id);
     bool removeMirrorFile(const std::optional<QString>& path);
 
     // resume window (RecorderResume.cpp)
@@ -313,7 +323,11 @@ private:
     void runAfterMeeting(const QUuid& meetingId);
 
     // health (RecorderHealth.cpp)
-    void receive(const audiocapture::AudioLevel& level, TrackKind track);
+    // A hand-over the capture threads asked for; nothing while the main thread collects anyway.
+    void levelsHandedOver();
+    // Takes what the mailbox holds and comes back after levelInterval while there was any.
+    void collectLevels();
+    void receive(const LevelMailbox::Waiting& level, TrackKind track);
     void receive(const audiocapture::MicrophoneStatus& status);
     void startTicker();
     void tick();
@@ -376,6 +390,11 @@ private:
     bool liveUsesZenth_ = false;
     QList<QUuid> liveChain_;
     std::shared_ptr<TrackOffsets> offsets_ = std::make_shared<TrackOffsets>();
+    std::shared_ptr<LevelMailbox> levelMailbox_ = std::make_shared<LevelMailbox>();
+    std::unique_ptr<support::TimerHandle> levelTimer_;
+    // Live segment rows waiting for the next write, and its timer.
+    QList<storage::Segment> pendingSegments_;
+    std::unique_ptr<support::TimerHandle> persistTask_;
     std::map<TrackKind, audiocapture::SilenceMonitor> silence_;
     std::unique_ptr<support::TimerHandle> ticker_;
     storage::MeetingDiagnostics::StartSource nextStartSource_ =

@@ -4,17 +4,31 @@
 
 namespace app {
 
-void RecorderController::receive(const audiocapture::AudioLevel& level, TrackKind track) {
+void RecorderController::levelsHandedOver() {
+    if (!levelTimer_) collectLevels();
+}
+
+void RecorderController::collectLevels() {
+    levelTimer_.reset();
+    const auto waiting = levelMailbox_->collect();
+    if (waiting.empty()) return; // the next report asks for a hand-over again
+    for (const auto& [track, level] : waiting)
+        receive(level, track);
+    levelTimer_ = clock_.schedule(levelInterval, this, [this] { collectLevels(); });
+}
+
+void RecorderController::receive(const LevelMailbox::Waiting& level, TrackKind track) {
     if (phase_.kind != PhaseKind::recording) return;
-    levels_[track] = level;
+    levels_[track] = level.latest;
     emit levelsChanged();
-    if (track == TrackKind::system && level.rms > -70.0f &&
+    // Sound anywhere since the last collection counts, not only in the latest buffer.
+    if (track == TrackKind::system && level.loudestRms > -70.0f &&
         !defaults_->value(QStringLiteral("systemAudioConfirmed")).toBool()) {
         defaults_->setValue(QStringLiteral("systemAudioConfirmed"), true);
         defaults_->sync();
     }
     const auto monitor = silence_.find(track);
-    if (monitor != silence_.end() && level.rms > monitor->second.thresholdDB)
+    if (monitor != silence_.end() && level.loudestRms > monitor->second.thresholdDB)
         monitor->second.lastSoundAt = std::max(monitor->second.lastSoundAt, clock_.now());
 }
 

@@ -132,16 +132,28 @@ void RecorderController::persist(const TranscriptSegment& segment, qint64 offset
         if (liveProvider_) row.provider = livetranscription::toString(*liveProvider_);
         row.language = segment.language;
         row.isEcho = transcript_.echoIDs().contains(segment.id);
-        database_->insert(row);
-        QList<QUuid> fresh;
-        for (const QUuid& id : transcript_.echoIDs())
-            if (!storedEchoIDs_.contains(id)) fresh.append(id);
-        if (!fresh.isEmpty()) {
-            database_->markEcho(fresh);
-            for (const QUuid& id : fresh)
-                storedEchoIDs_.insert(id);
-        }
+        pendingSegments_.append(row);
     } catch (const support::Error& error) {
+        addMessage(german("Transkript konnte nicht gespeichert werden: ") + error.description());
+        return;
+    }
+    // The finals of a moment share one write: each commit waits for the disk.
+    if (!persistTask_) persistTask_ = clock_.schedule(persistDelay, this, [this] { flushTranscript(); });
+}
+
+void RecorderController::flushTranscript() {
+    persistTask_.reset();
+    const QList<storage::Segment> rows = std::exchange(pendingSegments_, {});
+    QList<QUuid> fresh;
+    for (const QUuid& id : transcript_.echoIDs())
+        if (!storedEchoIDs_.contains(id)) fresh.append(id);
+    if (rows.isEmpty() && fresh.isEmpty()) return;
+    try {
+        database_->insert(rows, fresh);
+        for (const QUuid& id : fresh)
+            storedEchoIDs_.insert(id);
+    } catch (const support::Error& error) {
+        // The rows are not tried again; echo marks are, with the next write.
         addMessage(german("Transkript konnte nicht gespeichert werden: ") + error.description());
     }
 }

@@ -1,6 +1,7 @@
 #include "App/Sources/RecorderParts.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace app {
 
@@ -27,6 +28,22 @@ qint64 TrackOffsets::offset(TrackKind track) const {
     std::lock_guard lock(mutex_);
     const auto it = offsets_.find(track);
     return it == offsets_.end() ? 0 : it->second;
+}
+
+bool LevelMailbox::put(TrackKind track, const audiocapture::AudioLevel& level) {
+    std::lock_guard lock(mutex_);
+    auto [entry, fresh] = waiting_.try_emplace(track, Waiting{level, level.rms});
+    if (!fresh) {
+        entry->second.latest = level;
+        entry->second.loudestRms = std::max(entry->second.loudestRms, level.rms);
+    }
+    return !std::exchange(asked_, true);
+}
+
+std::map<TrackKind, LevelMailbox::Waiting> LevelMailbox::collect() {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) asked_ = false;
+    return std::exchange(waiting_, {});
 }
 
 void TranscriberRouter::replace(Map map) {

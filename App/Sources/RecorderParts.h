@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioCapture/AudioLevel.h"
 #include "AudioCapture/TrackKind.h"
 #include "LiveTranscription/LiveTranscriber.h"
 
@@ -45,6 +46,30 @@ private:
     mutable std::mutex mutex_;
     std::optional<QDateTime> start_;
     std::map<TrackKind, qint64> offsets_;
+};
+
+// The capture threads' level reports on their way to the main thread. Each track's latest level
+// and the loudest rms since the main thread last collected wait here. Only the first report after
+// a quiet spell asks for a hand-over; while the main thread comes back on its own, the others just
+// wait, so the capture threads wake it at most once per collection instead of once per buffer.
+// Any thread puts; the main thread collects. One mutex guards all.
+class LevelMailbox {
+public:
+    struct Waiting {
+        audiocapture::AudioLevel latest;
+        float loudestRms = audiocapture::AudioLevel::floorDB;
+    };
+
+    // Keeps the report; true when the caller is to ask the main thread for a hand-over.
+    bool put(TrackKind track, const audiocapture::AudioLevel& level);
+    // Everything waiting, emptied. When nothing waits, the next report asks again: the main
+    // thread stops coming back by itself.
+    std::map<TrackKind, Waiting> collect();
+
+private:
+    std::mutex mutex_;
+    std::map<TrackKind, Waiting> waiting_;
+    bool asked_ = false;
 };
 
 // One live transcriber as the capture threads reach it, with the samples handed to it.

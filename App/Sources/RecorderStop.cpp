@@ -21,9 +21,11 @@ void RecorderController::stop(std::function<void()> done) {
     if (!done) done = [] {};
     if (!session_) return done();
     ticker_.reset();
+    levelTimer_.reset();
     const RecordingManifest manifest = session_->stop();
     session_.reset();
     saveNow();
+    flushTranscript();
     if (currentMeetingID_) storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::finished);
     const MeetingDiagnostics::EndSource endSource = nextEndSource_;
     if (currentMeetingID_) {
@@ -66,6 +68,8 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
                                       std::function<void()> done) {
     recordLiveCost(manifest, billed);
     billed.clear();
+    // What the engines delivered while finishing.
+    flushTranscript();
     if (!currentMeetingID_) {
         // No meeting row holds this recording: its manifest stays "recording", so the next start
         // of the application registers it as an interrupted meeting instead of leaving it behind.
@@ -82,20 +86,17 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
         }
     }
     const QDateTime end = manifest.endedAt.value_or(clock_.now());
+    std::optional<QString> shortNotice;
     if (!manifest.partOf && currentMeetingID_ &&
         manifest.startedAt.msecsTo(end) < static_cast<qint64>(shortestKeptSeconds * 1000)) {
-        try {
-            if (const auto deleted = database_->deletePermanently(*currentMeetingID_))
-                removeMirrorFile(deleted->mirrorPath);
-        } catch (const std::exception&) {
-        }
-        QDir(store_.folder(*currentMeetingID_)).removeRecursively();
+        shortNotice = dropShortRecording(*currentMeetingID_);
         setCurrentMeetingID(std::nullopt);
     }
     QStringList kept;
     for (const QString& message : messages_)
         if (!gapMessages_.contains(message)) kept.append(message);
     gapMessages_.clear();
+    if (shortNotice) kept.append(*shortNotice);
     setMessages(kept);
     if (currentMeetingID_) {
         const QUuid id = *currentMeetingID_;
@@ -119,6 +120,34 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
     resetTranscript();
     setPhase({PhaseKind::idle, {}});
     done();
+}
+
+QString RecorderController::dropShortRecording(const QUuid& id) {
+    // What the user typed during it is never thrown away: such a recording goes to the trash,
+    // audio and all, where it can be restored until the trash is emptied.
+    if (!meetingTitle_.trimmed().isEmpty() || !meetingNotes_.trimmed().isEmpty()) {
+        try {
+            const std::optional<storage::Meeting> meeting = database_->meeting(id);
+            database_->moveToTrash(id, clock_.now());
+            mirror_.cancel(id);
+            // Like the trash of the library: no mirror file of a meeting in the trash.
+            if (meeting) removeMirrorFile(meeting->mirrorPath);
+            database_->setMirrorPath(std::nullopt, id);
+            return german("Die Aufnahme war kürzer als 10 Sekunden. Weil sie Titel oder Notizen enthält, "
+                          "liegt sie im Papierkorb.");
+        } catch (const support::Error& error) {
+            // Not in the trash: then it stays in the library as it is.
+            return german("Die Aufnahme war kürzer als 10 Sekunden und konnte nicht in den Papierkorb "
+                          "gelegt werden: ") +
+                   error.description();
+        }
+    }
+    try {
+        if (const auto deleted = database_->deletePermanently(id)) removeMirrorFile(deleted->mirrorPath);
+    } catch (const std::exception&) {
+    }
+    QDir(store_.folder(id)).removeRecursively();
+    return german("Die Aufnahme war kürzer als 10 Sekunden und wurde verworfen.");
 }
 
 bool RecorderController::removeMirrorFile(const std::optional<QString>& path) {

@@ -124,6 +124,7 @@ void RecorderController::saveNow() {
 void RecorderController::closeForTermination() {
     saveNow();
     mirror_.flush();
+    flushTranscript();
     if (!session_ || !currentMeetingID_) return;
     const RecordingManifest manifest = session_->stop();
     session_.reset();

@@ -1,8 +1,11 @@
 #include "SonioxAnswers.h"
 
+#include "BatchTranscription/WAVExport.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace batchtranscription::SonioxAnswers {
@@ -44,16 +47,25 @@ qint64 integer(const QJsonValue& value, const char* key, const QString& path) {
     return value.toInteger(static_cast<qint64>(number));
 }
 
+// A time in the uploaded file: between its start and the longest file that can be sent. Anything
+// else is not a time of that file, and arithmetic on it could overflow.
+qint64 time(const QJsonValue& value, const char* key, const QString& path) {
+    const qint64 ms = integer(value, key, path);
+    if (ms < 0 || ms > WAVExport::maxDurationMs)
+        throw Mismatch{QStringLiteral("valueOutOfRange: \"%1\" in %2 is %3").arg(key, path).arg(ms)};
+    return ms;
+}
+
 std::optional<QString> optionalString(const QJsonObject& object, const char* key, const QString& path) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull()) return std::nullopt;
     return string(value, key, path);
 }
 
-std::optional<qint64> optionalInteger(const QJsonObject& object, const char* key, const QString& path) {
+std::optional<qint64> optionalTime(const QJsonObject& object, const char* key, const QString& path) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull()) return std::nullopt;
-    return integer(value, key, path);
+    return time(value, key, path);
 }
 
 template <typename T, typename Decode>
@@ -81,7 +93,7 @@ zenthaccess::Outcome<Transcription, BatchError> decodeTranscription(const QByteA
         Transcription transcription;
         transcription.id = string(required(top, "id", path), "id", path);
         transcription.status = string(required(top, "status", path), "status", path);
-        transcription.audioDurationMs = optionalInteger(top, "audio_duration_ms", path);
+        transcription.audioDurationMs = optionalTime(top, "audio_duration_ms", path);
         transcription.errorType = optionalString(top, "error_type", path);
         transcription.errorMessage = optionalString(top, "error_message", path);
         return transcription;
@@ -102,8 +114,9 @@ zenthaccess::Outcome<Transcript, BatchError> decodeTranscript(const QByteArray& 
             const QJsonObject entry = array.at(i).toObject();
             SonioxBatch::Token token;
             token.text = string(required(entry, "text", path), "text", path);
-            token.startMs = integer(required(entry, "start_ms", path), "start_ms", path);
-            token.endMs = integer(required(entry, "end_ms", path), "end_ms", path);
+            token.startMs = time(required(entry, "start_ms", path), "start_ms", path);
+            // A token that ends before it starts is cut to its start.
+            token.endMs = std::max(token.startMs, time(required(entry, "end_ms", path), "end_ms", path));
             token.speaker = optionalString(entry, "speaker", path);
             token.language = optionalString(entry, "language", path);
             transcript.tokens.append(std::move(token));

@@ -11,7 +11,9 @@
 
 // The answers of the file-transcription service, decoded strictly: the listed keys with their
 // JSON types (optional ones may be missing or null), other keys ignored. An answer that does not
-// fit is unreadableResponse with the first 200 characters of what is wrong.
+// fit is unreadableResponse with the first 200 characters of what is wrong. Times (token times,
+// the audio duration) must lie between 0 and WAVExport::maxDurationMs, else the answer does not
+// fit; a token that ends before it starts is taken to end where it starts.
 namespace batchtranscription::SonioxAnswers {
 
 // The upload's answer.

@@ -32,6 +32,9 @@ namespace WAVExport {
 
 // The RIFF size field's limit.
 inline constexpr qint64 maxAudioBytes = 4'294'967'295LL - 36;
+// The longest audio such a file holds, in ms (32 bytes a millisecond): no time in a transcript of
+// it can lie beyond.
+inline constexpr qint64 maxDurationMs = maxAudioBytes / 32;
 
 // The 44 header bytes for `audioBytes` bytes of samples (0 to maxAudioBytes).
 QByteArray header(qint64 audioBytes);

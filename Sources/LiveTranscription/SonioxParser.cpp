@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace livetranscription {
@@ -86,38 +87,32 @@ const QString endMarker = QStringLiteral("<end>");
 
 } // namespace
 
-std::optional<WireSegment> SonioxParser::segment(const std::vector<Token>& tokens) {
-    QString joined;
-    for (const Token& token : tokens)
-        joined += token.text;
-    WireSegment segment;
-    segment.text = support::trimmedBlanks(joined);
-    if (segment.text.isEmpty()) return std::nullopt;
-    for (const Token& token : tokens) {
-        if (token.startMs) {
-            segment.startMs = *token.startMs;
-            break;
-        }
-    }
-    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
-        if (it->endMs) {
-            segment.endMs = *it->endMs;
-            break;
-        }
-    }
-    segment.speaker = tokens.front().speaker;
-    std::vector<std::pair<QString, int>> counts; // in order of first appearance
-    for (const Token& token : tokens) {
-        if (!token.language) continue;
-        auto found = std::find_if(counts.begin(), counts.end(),
+void SonioxParser::Summary::add(const Token& token) {
+    if (count_++ == 0) speaker_ = token.speaker;
+    text_ += token.text;
+    if (!startMs_) startMs_ = token.startMs;
+    if (token.endMs) endMs_ = token.endMs;
+    if (token.language) {
+        auto found = std::find_if(languages_.begin(), languages_.end(),
                                   [&](const auto& c) { return c.first == *token.language; });
-        if (found == counts.end())
-            counts.emplace_back(*token.language, 1);
+        if (found == languages_.end())
+            languages_.emplace_back(*token.language, 1);
         else
             ++found->second;
     }
+    last_ = token;
+}
+
+std::optional<WireSegment> SonioxParser::Summary::make() const {
+    WireSegment segment;
+    segment.text = support::trimmedBlanks(text_);
+    if (segment.text.isEmpty()) return std::nullopt;
+    segment.startMs = startMs_.value_or(0);
+    segment.endMs = endMs_.value_or(0);
+    segment.speaker = speaker_;
+    // The earliest of equally frequent languages wins.
     int best = 0;
-    for (const auto& [language, count] : counts) {
+    for (const auto& [language, count] : languages_) {
         if (count > best) {
             best = count;
             segment.language = language;
@@ -126,11 +121,24 @@ std::optional<WireSegment> SonioxParser::segment(const std::vector<Token>& token
     return segment;
 }
 
+std::optional<WireSegment> SonioxParser::segment(const std::vector<Token>& tokens) {
+    Summary summary;
+    for (const Token& token : tokens)
+        summary.add(token);
+    return summary.make();
+}
+
 std::vector<WireEvent> SonioxParser::closeSegment() {
-    const std::optional<WireSegment> closed = current_.empty() ? std::nullopt : segment(current_);
-    current_.clear();
+    const std::optional<WireSegment> closed = current_.make();
+    current_ = Summary();
     if (!closed) return {};
     return {WireFinal{*closed}, WireProgress{closed->endMs}};
+}
+
+bool SonioxParser::closesByLength(const Token& next) const {
+    if (current_.length() >= 2 * longestSegment) return true;
+    const bool beginsWord = !next.text.isEmpty() && (next.text.front() == u' ' || next.text.front() == u'\t');
+    return current_.length() >= longestSegment && beginsWord;
 }
 
 std::vector<WireEvent> SonioxParser::parse(const QString& text) {
@@ -160,18 +168,18 @@ std::vector<WireEvent> SonioxParser::parse(const QString& text) {
                 events.push_back(std::move(event));
             continue;
         }
-        if (!current_.empty()) {
-            const Token& last = current_.back();
+        if (!current_.isEmpty()) {
+            const Token& last = current_.last();
             const bool otherSpeaker = last.speaker != token.speaker;
             const bool pause = token.startMs && last.endMs && *token.startMs - *last.endMs > pauseMs;
-            if (otherSpeaker || pause) {
+            if (otherSpeaker || pause || closesByLength(token)) {
                 for (auto& event : closeSegment())
                     events.push_back(std::move(event));
             }
         }
-        current_.push_back(token);
+        current_.add(token);
     }
-    if (message->finalAudioProcMs && current_.empty())
+    if (message->finalAudioProcMs && current_.isEmpty())
         events.push_back(WireProgress{*message->finalAudioProcMs});
     if (message->finished.value_or(false)) {
         for (auto& event : closeSegment())
@@ -179,9 +187,10 @@ std::vector<WireEvent> SonioxParser::parse(const QString& text) {
         events.push_back(WireVolatile{std::nullopt});
         events.push_back(WireFinished{});
     } else {
-        std::vector<Token> shown = current_;
-        shown.insert(shown.end(), preview.begin(), preview.end());
-        events.push_back(WireVolatile{shown.empty() ? std::nullopt : segment(shown)});
+        Summary shown = current_;
+        for (const Token& token : preview)
+            shown.add(token);
+        events.push_back(WireVolatile{shown.isEmpty() ? std::nullopt : shown.make()});
     }
     return events;
 }

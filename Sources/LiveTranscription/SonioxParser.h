@@ -11,6 +11,12 @@ namespace livetranscription {
 // speaker, a pause of more than 1500 ms or the service's "<end>" marker), the tokens not yet final
 // make the preview, and the service's and the relay's errors become error events. One per
 // connection; its only state is the open segment.
+//
+// The open segment is kept as its running sums (text, times, first speaker, language counts), so
+// an answer costs the same however many tokens are open; and it is closed at the next word once
+// its text reaches `longestSegment` characters (or at the next token at twice that, for writing
+// without blanks), so that neither the preview nor a stored line grows without limit when the
+// service never marks an end.
 class SonioxParser : public WireParser {
 public:
     struct Token {
@@ -23,6 +29,7 @@ public:
     };
 
     static constexpr qint64 pauseMs = 1500;
+    static constexpr qsizetype longestSegment = 2000;
 
     std::vector<WireEvent> parse(const QString& text) override;
     std::vector<WireEvent> drain() override { return closeSegment(); }
@@ -33,9 +40,29 @@ public:
     static std::optional<WireSegment> segment(const std::vector<Token>& tokens);
 
 private:
-    std::vector<WireEvent> closeSegment();
+    // Tokens folded as they come: what segment() makes of them without keeping them.
+    class Summary {
+    public:
+        void add(const Token& token);
+        bool isEmpty() const { return count_ == 0; }
+        qsizetype length() const { return text_.size(); }
+        const Token& last() const { return last_; }
+        std::optional<WireSegment> make() const;
 
-    std::vector<Token> current_;
+    private:
+        qsizetype count_ = 0;
+        QString text_;
+        std::optional<qint64> startMs_;
+        std::optional<qint64> endMs_;
+        std::optional<QString> speaker_;
+        std::vector<std::pair<QString, int>> languages_; // in order of first appearance
+        Token last_;
+    };
+
+    std::vector<WireEvent> closeSegment();
+    bool closesByLength(const Token& next) const;
+
+    Summary current_;
 };
 
 } // namespace livetranscription

@@ -1,5 +1,7 @@
 #include "BatchTranscription/HTTPClient.h"
+#include "BatchTranscription/SonioxAnswers.h"
 #include "BatchTranscription/SonioxBatch.h"
+#include "BatchTranscription/WAVExport.h"
 #include "ScriptedHTTP.h"
 #include "TestSupport.h"
 
@@ -100,6 +102,51 @@ TEST(SonioxParseTest, UndecodableTranscriptsSayWhatIsWrong) {
         EXPECT_TRUE(parsed.problem().message().contains(QLatin1String(row.mentions)))
             << parsed.problem().message().toStdString();
         EXPECT_LE(parsed.problem().message().size(), 200);
+    }
+}
+
+TEST(SonioxParseTest, TimesOutsideTheFileAreRefusedAndReversedTokensEndWhereTheyStart) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto body = [](const QString& start, const QString& end) {
+        return QStringLiteral(R"({"tokens": [{"text": "a", "start_ms": 0, "end_ms": 10},
+                                             {"text": " b", "start_ms": %1, "end_ms": %2}]})")
+            .arg(start, end)
+            .toUtf8();
+    };
+    const QString longest = QString::number(WAVExport::maxDurationMs);
+    const QString beyond = QString::number(WAVExport::maxDurationMs + 1);
+    const struct {
+        QString start, end;
+    } refused[] = {{"-1", "10"},
+                   {"20", "-1"},
+                   {"9200000000000000000", "9200000000000000000"},
+                   {"-9200000000000000000", "9200000000000000000"},
+                   {"20", beyond},
+                   {beyond, beyond}};
+    for (const auto& row : refused) {
+        const auto parsed = SonioxBatch::parse(body(row.start, row.end), std::nullopt, now);
+        ASSERT_FALSE(parsed.ok()) << row.start.toStdString() << " " << row.end.toStdString();
+        EXPECT_EQ(parsed.problem().kind(), BatchError::Kind::unreadableResponse);
+        EXPECT_TRUE(parsed.problem().message().contains(QLatin1String("tokens[1]")))
+            << parsed.problem().message().toStdString();
+    }
+    // The whole file is fine, to its last millisecond.
+    auto parsed = SonioxBatch::parse(body(longest, longest), std::nullopt, now);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value().audioDurationMs, WAVExport::maxDurationMs);
+    // A token that ends before it starts ends where it starts, and so does its turn.
+    parsed = SonioxBatch::parse(body("5000", "100"), std::nullopt, now);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value().utterances,
+              (QList<BatchUtterance>{{"1", 0, 10, "a", std::nullopt}, {"1", 5000, 5000, "b", std::nullopt}}));
+    // The status answer's audio duration is a time of the file too.
+    for (const char* duration : {"-5", "9200000000000000000"}) {
+        const auto status = SonioxAnswers::decodeTranscription(
+            QStringLiteral(R"({"id": "t", "status": "completed", "audio_duration_ms": %1})")
+                .arg(QLatin1String(duration))
+                .toUtf8(),
+            BatchProvider::soniox);
+        EXPECT_FALSE(status.ok()) << duration;
     }
 }
 

@@ -235,6 +235,48 @@ TEST(SonioxParserTest, UnreadableMessagesAreIgnoredWhole) {
     EXPECT_EQ(parser.drain().size(), 2u) << "the open segment survives";
 }
 
+TEST(SonioxParserTest, AnEndlessSegmentIsClosedAtAWordOnceLongAndNothingIsLost) {
+    // 20 000 answers of one speaker without a pause or an end marker, each one final word and a
+    // word still in the works: no preview and no final may grow with the number of answers.
+    SonioxParser parser;
+    QString finals;
+    qsizetype longestPreview = 0;
+    int closed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QString word = QStringLiteral(" w%1").arg(i % 10);
+        for (const auto& event :
+             parser.parse(tokens({token(word, true, i * 100, i * 100 + 90, "1"),
+                                  token(QStringLiteral(" vorschau"), false, i * 100 + 90, i * 100 + 99, "1")}))) {
+            if (const auto* preview = std::get_if<WireVolatile>(&event); preview && preview->segment)
+                longestPreview = std::max(longestPreview, preview->segment->text.size());
+            if (const auto* final = std::get_if<WireFinal>(&event)) {
+                ++closed;
+                EXPECT_LE(final->segment.text.size(), SonioxParser::longestSegment + 3);
+                // Closed between words: every final is whole words.
+                EXPECT_TRUE(final->segment.text.startsWith(QLatin1Char('w'))) << final->segment.text.left(20).toStdString();
+                finals += QLatin1Char(' ') + final->segment.text;
+            }
+        }
+    }
+    EXPECT_LE(longestPreview, SonioxParser::longestSegment + 3 + 9);
+    EXPECT_GE(closed, 20000 * 3 / SonioxParser::longestSegment - 1);
+    for (const auto& event : parser.drain())
+        if (const auto* final = std::get_if<WireFinal>(&event)) finals += QLatin1Char(' ') + final->segment.text;
+    QString all;
+    for (int i = 0; i < 20000; ++i)
+        all += QStringLiteral(" w%1").arg(i % 10);
+    EXPECT_EQ(finals, all) << "every word reaches a final, once, in order";
+
+    // Writing without blanks is closed too, at twice the length.
+    SonioxParser unspaced;
+    qsizetype longestFinal = 0;
+    for (int i = 0; i < 3 * SonioxParser::longestSegment; ++i)
+        for (const auto& event : unspaced.parse(tokens({token(QStringLiteral("字"), true, i * 10, i * 10 + 9, "1")})))
+            if (const auto* final = std::get_if<WireFinal>(&event))
+                longestFinal = std::max(longestFinal, final->segment.text.size());
+    EXPECT_EQ(longestFinal, 2 * SonioxParser::longestSegment);
+}
+
 TEST(WireEventTest, Equality) {
     EXPECT_EQ(WireEvent(WireVolatile{std::nullopt}), WireEvent(WireVolatile{std::nullopt}));
     EXPECT_NE(WireEvent(WireVolatile{std::nullopt}), WireEvent(WireVolatile{ws(0, 0, "")}));

@@ -165,6 +165,34 @@ TEST_F(MeetingLifecycleTest, MarkEchoSetsTheFlagOnTheGivenSegmentsOnly) {
     EXPECT_ANY_THROW(readOnly->markEcho({id(402)}));
 }
 
+TEST_F(MeetingLifecycleTest, AMomentsSegmentsAndEchoMarksGoInOneWriteOrNotAtAll) {
+    script(R"(
+        INSERT INTO dictionaryTerm (id, term, aliases, scopeId) VALUES (#200, 'Kubernetes', '["kubernetis"]', NULL);
+        INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VALUES
+            (#400, #100, 'mic', 0, 1, 'a', 'live');
+    )");
+    const auto segment = [](int n, const char* track, const char* text) {
+        return Segment{.id = id(n), .meetingId = id(100), .trackKind = track, .startMs = n, .endMs = n + 1,
+                       .text = text, .source = Segment::Source::live, .provider = "soniox"};
+    };
+    // A failing row (an id already stored) takes the whole moment back, echo marks included.
+    EXPECT_ANY_THROW(database->insert({segment(401, "system", "b"), segment(400, "mic", "c")}, {id(400)}));
+    EXPECT_EQ(rows("SELECT count(*) FROM segment"), 1);
+    EXPECT_EQ(value("SELECT quote(isEcho) FROM segment WHERE id = #400"), "0");
+
+    database->insert({segment(401, "system", "Äh, kubernetis"), segment(402, "mic", "kubernetis")},
+                     {id(400), id(402)});
+    EXPECT_EQ(value("SELECT group_concat(text || ':' || isEcho, ' | ') FROM (SELECT text, isEcho FROM segment "
+                    "ORDER BY startMs)"),
+              "a:1 | Kubernetes:0 | Kubernetes:1");
+    checkFullText();
+
+    // Nothing to write opens no transaction: even a database that cannot write accepts it.
+    const auto readOnly = AppDatabase::openReadOnly(dir.file(QStringLiteral("veskara.sqlite")));
+    readOnly->insert({}, {});
+    EXPECT_ANY_THROW(readOnly->insert({}, {id(400)}));
+}
+
 TEST_F(MeetingLifecycleTest, NotesBringTheirMentionsAndTasksAlongAndKeepTickedTasksTicked) {
     script(R"(
         INSERT INTO mention (id, meetingId, contactId, target, rangeStart, rangeLength) VALUES

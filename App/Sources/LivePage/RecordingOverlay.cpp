@@ -120,8 +120,7 @@ void RecordingOverlay::followRecorder() {
     const bool resumeMode = w && !r;
     if (resumeMode != showsResume_) {
         showsResume_ = resumeMode;
-        if (panel_) panel_->hide();
-        panel_.reset(); // the next showing builds a fresh panel
+        releasePanel(); // the next showing builds a fresh panel
         update(r || w);
         return;
     }
@@ -138,9 +137,19 @@ void RecordingOverlay::update(bool recording) {
         hide();
 }
 
+void RecordingOverlay::releasePanel() {
+    if (!panel_) return;
+    panel_->hide();
+    // The panel may be running one of its own handlers right now: "Stopp", "Fortsetzen" and the
+    // switch question change the recorder, which hides the panel. It goes once that has returned.
+    QQuickView* panel = panel_.release();
+    panel->disconnect(this);
+    if (QQuickItem* root = panel->rootObject()) root->disconnect(this);
+    panel->deleteLater();
+}
+
 void RecordingOverlay::hide() {
-    if (panel_) panel_->hide();
-    panel_.reset();
+    releasePanel();
     animation_.reset();
     if (published_) {
         published_.reset();

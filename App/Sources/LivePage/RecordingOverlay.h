@@ -79,6 +79,7 @@ private:
     bool liveViewInFront() const;
     void show();
     void hide();
+    void releasePanel();
     void place(bool animated);
     void resize();
     void moved();

@@ -49,6 +49,21 @@ MeetingPage::MeetingPage(QObject* parent) : QObject(parent) {
             setTranscriptVisible(true);
             emit transcriptFocusRequested();
         });
+    connect(&LibraryServices::shared(), &LibraryServices::changed, this, &MeetingPage::followRecorder);
+    followRecorder();
+}
+
+void MeetingPage::followRecorder() {
+    disconnect(recorderPhase_);
+    if (RecorderController* recorder = LibraryServices::shared().recorder())
+        recorderPhase_ =
+            connect(recorder, &RecorderController::phaseChanged, this, &MeetingPage::canContinueChanged);
+    emit canContinueChanged();
+}
+
+bool MeetingPage::canContinue() const {
+    const RecorderController* recorder = LibraryServices::shared().recorder();
+    return recorder && recorder->phaseKind() == RecorderController::PhaseKind::idle;
 }
 
 MeetingPage::~MeetingPage() { leave(); }
@@ -396,8 +411,14 @@ bool MeetingPage::showHiddenLines() {
 
 void MeetingPage::continueRecording() {
     if (editor_) editor_->saveNow();
+    // Taken before the hand-over, which removes this page.
+    const QPointer<RecorderController> recorder = LibraryServices::shared().recorder();
+    const QUuid id = id_;
     emit showLivePage();
-    emit continueRequested(meetingIdText());
+    // The recorder itself does nothing unless idle.
+    if (recorder)
+        QMetaObject::invokeMethod(
+            recorder.data(), [recorder, id] { recorder->resume(id); }, Qt::QueuedConnection);
 }
 
 void MeetingPage::moveToTrash() {

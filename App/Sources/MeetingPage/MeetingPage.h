@@ -32,6 +32,8 @@ class MeetingPage : public QObject {
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY documentChanged)
     Q_PROPERTY(bool summaryEdited READ summaryEdited NOTIFY documentChanged)
     Q_PROPERTY(bool interrupted READ interrupted NOTIFY documentChanged)
+    // "Fortsetzen" is offered only while the recorder is idle.
+    Q_PROPERTY(bool canContinue READ canContinue NOTIFY canContinueChanged)
     Q_PROPERTY(QString filedUnder READ filedUnder NOTIFY documentChanged)
     Q_PROPERTY(QStringList participants READ participants NOTIFY documentChanged)
     Q_PROPERTY(app::StoredTranscript* transcript READ transcript CONSTANT)
@@ -77,6 +79,7 @@ public:
     bool hasSummary() const;
     bool summaryEdited() const;
     bool interrupted() const;
+    bool canContinue() const;
     QString filedUnder() const;
     QStringList participants() const;
     QVariantList versions() const;
@@ -118,7 +121,8 @@ public:
     // no lines to show (the request then waits for them).
     Q_INVOKABLE QString takeTranscriptFocus();
     Q_INVOKABLE void toggleTranscript() { setTranscriptVisible(!transcriptVisible_); }
-    // Saves pending edits, then asks the main window to continue the recording into this meeting.
+    // Saves pending edits, asks the main window for the live page (this page then goes away),
+    // and has the recorder continue this meeting from the event loop, apart from the page.
     Q_INVOKABLE void continueRecording();
     // Asks the main window to show the live page, then moves the meeting to the trash.
     Q_INVOKABLE void moveToTrash();
@@ -134,9 +138,9 @@ signals:
     void regenerateChanged();
     void separationChanged();
     void confirmingRegenerationChanged();
-    // For the main window: show the live page (and, for a continuation, resume this meeting).
+    // For the main window: show the live page.
     void showLivePage();
-    void continueRequested(const QString& meetingId);
+    void canContinueChanged();
     void focusRequested(const QString& segmentId);
     // A new transcript focus is pending (the column was opened for it); see takeTranscriptFocus.
     void transcriptFocusRequested();
@@ -147,6 +151,7 @@ private:
     void refreshHidden();
     bool attempt(const std::function<void()>& write, const QString& failure);
     void setActionError(const QString& error);
+    void followRecorder();
 
     QUuid id_;
     std::unique_ptr<MeetingEditor> editor_;
@@ -156,6 +161,7 @@ private:
     QString actionError_;
     std::optional<QUuid> confirmRegenerate_;
     QString separationSeen_ = QStringLiteral("\n");
+    QMetaObject::Connection recorderPhase_;
 };
 
 } // namespace app

@@ -15,7 +15,6 @@ Item {
             height: host.height
             meetingId: modelData
             onShowLivePage: Services.library.select("current")
-            onContinueRequested: id => Services.recorder.resumeMeeting(id)
         }
     }
 }

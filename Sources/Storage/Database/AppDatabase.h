@@ -394,6 +394,10 @@ public:
     void insert(const Segment& segment);
     // Marks the segments as echoes; unknown ids are ignored. Empty: no transaction. One write.
     void markEcho(const QList<QUuid>& segmentIds);
+    // What a recording heard in one moment: inserts the segments as insert(segment) does (each
+    // meeting's terms read once) and then marks the echoes as markEcho does. All or nothing; one
+    // write, none when both lists are empty.
+    void insert(const QList<Segment>& segments, const QList<QUuid>& echoIds);
     // Stores the notes and rewrites their mentions and the tasks taken from them; an id without
     // a row changes nothing. One write.
     void updateNotes(const QString& notes, const QUuid& meetingId);

@@ -5,6 +5,7 @@
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 // The writes that carry a meeting through its life: start, live segments and speakers, end,
 // continuation, notes and titles, and the merge of one meeting into another.
@@ -76,6 +77,25 @@ void AppDatabase::insert(const Segment& segment) {
         Segment corrected = segment;
         corrected.text = DictionaryCorrection::apply(dictionary(segment.meetingId, db), segment.text, true);
         sql::insert(db, corrected);
+    });
+}
+
+void AppDatabase::insert(const QList<Segment>& segments, const QList<QUuid>& echoIds) {
+    if (segments.isEmpty() && echoIds.isEmpty()) return;
+    writer().write([&](sql::Connection& db) {
+        QHash<QUuid, QList<DictionaryTerm>> terms;
+        for (const Segment& segment : segments) {
+            auto found = terms.constFind(segment.meetingId);
+            if (found == terms.cend()) found = terms.insert(segment.meetingId, dictionary(segment.meetingId, db));
+            Segment corrected = segment;
+            corrected.text = DictionaryCorrection::apply(*found, segment.text, true);
+            sql::insert(db, corrected);
+        }
+        if (!echoIds.isEmpty())
+            db.execute(
+                QStringLiteral(
+                    "UPDATE segment SET isEcho = 1 WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                {sql::uuidList(echoIds)});
     });
 }
 

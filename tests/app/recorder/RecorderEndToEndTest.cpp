@@ -115,7 +115,10 @@ TEST_F(EndToEndTest, SonioxMeetingIsStoredAsItArrives) {
 
     server.send(systemConnection, livetest::finalTokens(400, 1300, "guten morgen zusammen"));
     server.send(micConnection, livetest::finalTokens(1500, 2100, "hallo"));
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return rows(id, "soniox").size() == 2; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return recorder().transcript().finals().size() == 2; }));
+    // Stored together once the moment is over.
+    clock.advance(RecorderController::persistDelay);
+    ASSERT_EQ(rows(id, "soniox").size(), 2);
 
     // The sound server goes away for two seconds of the recorder's clock.
     const int baseline = clock.pendingCount();

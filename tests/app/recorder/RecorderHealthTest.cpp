@@ -15,7 +15,49 @@ TEST_F(RecorderTest, MeetingAudioAboveMinus70DecibelsConfirmsTheCapture) {
         settle();
         EXPECT_EQ(recorder().levels().at(track).rms, rms);
         EXPECT_EQ(defaults->value("systemAudioConfirmed").toBool(), confirms) << rms;
+        clock.advance(RecorderController::levelInterval);
     }
+}
+
+// The capture threads wake the main thread once, then the main thread collects every 100 ms
+// while levels keep coming: each track's latest level, and the loudest since the last collection
+// for the silence watch and the meeting-audio confirmation.
+TEST_F(RecorderTest, LevelsAreCollectedEveryHundredMillisecondsWithTheLoudestInBetween) {
+    LevelMailbox mailbox;
+    EXPECT_TRUE(mailbox.put(TrackKind::mic, AudioLevel{-20.0f, -10.0f})) << "the first report wakes";
+    EXPECT_FALSE(mailbox.put(TrackKind::mic, AudioLevel{-50.0f, -40.0f}));
+    EXPECT_FALSE(mailbox.put(TrackKind::system, AudioLevel{-80.0f, -70.0f}));
+    auto waiting = mailbox.collect();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting.at(TrackKind::mic).latest, (AudioLevel{-50.0f, -40.0f}));
+    EXPECT_EQ(waiting.at(TrackKind::mic).loudestRms, -20.0f);
+    EXPECT_FALSE(mailbox.put(TrackKind::mic, AudioLevel{-30.0f, -20.0f})) << "the main thread comes back";
+    EXPECT_EQ(mailbox.collect().size(), 1u);
+    EXPECT_TRUE(mailbox.collect().empty());
+    EXPECT_TRUE(mailbox.put(TrackKind::mic, AudioLevel{-30.0f, -20.0f})) << "after a quiet spell it wakes again";
+
+    startRecording();
+    int changes = 0;
+    QObject::connect(&recorder(), &RecorderController::levelsChanged, [&] { ++changes; });
+    capture().callbacks.level(TrackKind::mic, AudioLevel{-20.0f, -10.0f});
+    settle();
+    EXPECT_EQ(recorder().levels().at(TrackKind::mic).rms, -20.0f);
+    // Loud meeting audio, then quiet, within one collection.
+    capture().callbacks.level(TrackKind::system, AudioLevel{-40.0f, -30.0f});
+    capture().callbacks.level(TrackKind::system, AudioLevel{-120.0f, -110.0f});
+    capture().callbacks.level(TrackKind::mic, AudioLevel{-25.0f, -15.0f});
+    settle();
+    EXPECT_FALSE(recorder().levels().contains(TrackKind::system)) << "waits for the collection";
+    clock.advance(RecorderController::levelInterval);
+    EXPECT_EQ(recorder().levels().at(TrackKind::system).rms, -120.0f);
+    EXPECT_EQ(recorder().levels().at(TrackKind::mic).rms, -25.0f);
+    EXPECT_TRUE(defaults->value("systemAudioConfirmed").toBool()) << "the loud buffer counts";
+    EXPECT_EQ(changes, 3);
+    // The loud buffer was sound: 20 s after the start the meeting side is not silent.
+    clock.advance(20s);
+    EXPECT_TRUE(recorder().silentTracks().empty());
+    clock.advance(1s);
+    EXPECT_EQ(recorder().silentTracks(), (std::set<TrackKind>{TrackKind::mic, TrackKind::system}));
 }
 
 TEST_F(RecorderTest, TrackWithoutSoundForTwentySecondsIsSilentUntilSoundReturns) {

@@ -1,5 +1,8 @@
 #include "RecorderFixture.h"
+#include "Sql/ValueObservation.h"
 #include "Storage/Reports/MeetingDiagnostics.h"
+
+#include <QFile>
 
 using namespace recordertest;
 using namespace std::chrono_literals;
@@ -28,6 +31,7 @@ TEST_F(RecorderTest, FinalsAreStoredAtMeetingTimeWithOneSpeakerRowPerTrackAndLab
     const auto d = system.final(1000, 1500, "wer spricht", QString("2"));
     const auto e = system.final(2000, 2500, "noch einmal", QString("1"));
     system.final(3000, 3100, "   "); // nothing to keep
+    clock.advance(RecorderController::persistDelay);
 
     const QList<storage::Segment> rows = segments(id);
     ASSERT_EQ(rows.size(), 5);
@@ -52,14 +56,58 @@ TEST_F(RecorderTest, MicrophoneEchoStoredFirstIsMarkedWhenTheMeetingAudioArrives
     startRecording();
     const QUuid id = *recorder().currentMeetingID();
     const auto mic = engine(TrackKind::mic).final(1000, 2000, "wir fangen jetzt mit dem projekt an");
+    clock.advance(RecorderController::persistDelay);
     ASSERT_EQ(segments(id).size(), 1);
     EXPECT_FALSE(segments(id)[0].isEcho);
     engine(TrackKind::system).final(1100, 2100, "wir fangen jetzt mit dem projekt an");
-    for (const auto& row : segments(id)) {
-        if (row.id == mic.id) {
-            EXPECT_TRUE(row.isEcho);
-        }
-    }
+    clock.advance(RecorderController::persistDelay);
+    // The transcript leaves echoes out; the row itself carries the mark.
+    const auto echo = db().writer().read([&](sql::Connection& c) {
+        return c.fetchValue<qint64>("SELECT isEcho FROM segment WHERE id = ?", sql::args(mic.id));
+    });
+    EXPECT_EQ(echo, 1);
+}
+
+// Every commit waits for the disk: the finals of a moment and their echo marks share one write,
+// and the stop stores what is still waiting before the meeting's file is written.
+TEST_F(RecorderTest, FinalsOfAMomentAreStoredInOneWrite) {
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    // One delivery per commit that touches the segments (the first is the state at the start).
+    std::vector<qint64> commits;
+    const auto observation = sql::observe<qint64>(
+        database->sharedWriter(),
+        [](sql::Connection& c) {
+            return c.fetchValue<qint64>("SELECT count(*) + coalesce(sum(isEcho), 0) FROM segment").value_or(-1);
+        },
+        sql::Scheduler::immediate(), [&](const qint64& value) { commits.push_back(value); },
+        [](std::exception_ptr) { ADD_FAILURE() << "the observation failed"; });
+    ASSERT_EQ(commits, std::vector<qint64>{0});
+
+    ScriptedTranscriber& mic = engine(TrackKind::mic);
+    ScriptedTranscriber& system = engine(TrackKind::system);
+    mic.final(1000, 2000, "wir fangen jetzt mit dem projekt an");
+    system.final(1100, 2100, "wir fangen jetzt mit dem projekt an"); // marks the microphone's as echo
+    system.final(2200, 2600, "gut");
+    clock.advance(RecorderController::persistDelay - 1ms);
+    EXPECT_EQ(commits.size(), 1u) << "nothing before the moment is over";
+    clock.advance(1ms);
+    // Three rows and one echo mark, in one write.
+    EXPECT_EQ(commits, (std::vector<qint64>{0, 4}));
+
+    system.final(3000, 3500, "noch etwas");
+    mic.final(3100, 3600, "ja");
+    clock.advance(20s);
+    EXPECT_EQ(commits, (std::vector<qint64>{0, 4, 6}));
+    system.final(25000, 25500, "zum schluss");
+    stopRecording();
+    EXPECT_EQ(commits, (std::vector<qint64>{0, 4, 6, 7})) << "stored at the stop";
+    const auto mirrorPath = db().meeting(id)->mirrorPath;
+    ASSERT_TRUE(mirrorPath);
+    QFile mirrored(*mirrorPath);
+    ASSERT_TRUE(mirrored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mirrored.readAll().contains("zum schluss")) << "the file has the last final";
 }
 
 TEST_F(RecorderTest, LiveGapsOfThreeSecondsAreAnnouncedAndLeaveTheListAtTheStop) {
@@ -149,6 +197,7 @@ TEST_F(RecorderTest, FallbackTakesTheOnDeviceModelWhenInstalled) {
     ASSERT_EQ(engine(TrackKind::system).kind, "local");
     EXPECT_FALSE(recorder().liveUsesApple());
     engine(TrackKind::system).final(0, 500, "weiter auf dem gerät");
+    clock.advance(RecorderController::persistDelay);
     EXPECT_EQ(segments(id)[0].provider, "soniox") << "the recording keeps its provider";
 }
 

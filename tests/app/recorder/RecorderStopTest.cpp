@@ -61,6 +61,40 @@ TEST_F(RecorderTest, FirstPartsShorterThanTenSecondsAreThrownAway) {
     }
 }
 
+// Under ten seconds, what the user wrote during the recording is not thrown away: such a recording
+// goes to the trash with it. Only one without a typed title or notes is deleted. Either way a
+// notice says what happened.
+TEST_F(RecorderTest, AShortRecordingWithATypedTitleOrNotesGoesToTheTrash) {
+    const QString dropped = "Die Aufnahme war kürzer als 10 Sekunden und wurde verworfen.";
+    const QString trashed =
+        "Die Aufnahme war kürzer als 10 Sekunden. Weil sie Titel oder Notizen enthält, liegt sie im Papierkorb.";
+    const struct {
+        QString title, notes;
+        bool kept;
+    } cases[] = {{"", "", false}, {"  ", "\n", false}, {"Kundentermin Meyer", "", true}, {"", "Budget klären", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.title + "|" + c.notes).toStdString());
+        startRecording();
+        const QUuid id = *recorder().currentMeetingID();
+        recorder().setMeetingTitle(c.title);
+        recorder().setMeetingNotes(c.notes);
+        clock.advance(4s);
+        stopRecording();
+        EXPECT_EQ(recorder().messages().count(c.kept ? trashed : dropped), 1) << recorder().messages().join(" / ").toStdString();
+        EXPECT_FALSE(recorder().resumeWindow());
+        const auto meeting = db().meeting(id);
+        ASSERT_EQ(meeting.has_value(), c.kept);
+        EXPECT_EQ(QDir(store.folder(id)).exists(), c.kept) << "the audio goes with the meeting";
+        clock.advance(5s); // past the mirror's wait
+        EXPECT_TRUE(QDir(mirrorRoot).entryList(QDir::Files).isEmpty()) << "no file of a meeting in the trash";
+        if (!c.kept) continue;
+        EXPECT_TRUE(meeting->deletedAt);
+        EXPECT_EQ(meeting->title, c.title);
+        EXPECT_EQ(meeting->notes, c.notes);
+        EXPECT_FALSE(meeting->mirrorPath);
+    }
+}
+
 // A mirror path read from the library is deleted only inside the mirror's folder.
 TEST_F(RecorderTest, ShortRecordingDeletesNoFileOutsideTheMirror) {
     startRecording();

@@ -15,7 +15,6 @@ TestCase {
     when: windowShown
 
     SignalSpy { id: livePage; signalName: "showLivePage" }
-    SignalSpy { id: continued; signalName: "continueRequested" }
 
     Component {
         id: pageComponent
@@ -79,13 +78,14 @@ TestCase {
         tryCompare(view.page, "state", "showing")
         verify(view.page.interrupted)
         livePage.target = view
-        continued.target = view
         livePage.clear()
+        // Without a recorder there is nothing to continue with.
+        verify(!view.page.canContinue)
+        verify(!findChild(view, "continueButton").enabled)
         view.page.editor.title = "Kurz, aber wichtig"
         view.page.continueRecording()
         compare(library.title(2), "Kurz, aber wichtig") // saved before the recorder takes over
         compare(livePage.count, 1)
-        compare(continued.signalArguments[0][0], library.meetingId(2))
         view.page.moveToTrash()
         compare(livePage.count, 2)
         verify(library.inTrash(2))

@@ -6,8 +6,7 @@ import Veskara.MeetingSections
 
 // The page of one stored meeting: a toolbar ("Teilen", "Mehr", "Transkript" with Ctrl+Alt+T), then the
 // progress indicator, "Meeting nicht gefunden", or the document column beside the transcript
-// column. The main window makes one page per meeting id and listens to showLivePage and
-// continueRequested.
+// column. The main window makes one page per meeting id and listens to showLivePage.
 Rectangle {
     id: view
     property alias meetingId: meetingPage.meetingId
@@ -16,15 +15,12 @@ Rectangle {
     property string initialTab: "summary"
     color: Tokens.paper
 
-    // For the main window: show the live page (after "Fortsetzen" and "In den Papierkorb"), and
-    // resume the recording of this meeting (after "Fortsetzen").
+    // For the main window: show the live page (after "Fortsetzen" and "In den Papierkorb").
     signal showLivePage()
-    signal continueRequested(string meetingId)
 
     MeetingPage {
         id: meetingPage
         onShowLivePage: view.showLivePage()
-        onContinueRequested: id => view.continueRequested(id)
     }
     Component.onDestruction: meetingPage.leave()
     // The page's measured quality; its sheet is shown while a value is set.
@@ -66,7 +62,15 @@ Rectangle {
             Menu {
                 id: moreMenu
                 y: parent.height
-                MenuItem { text: qsTr("Fortsetzen"); onTriggered: meetingPage.continueRecording() }
+                MenuItem {
+                    objectName: "continueItem"
+                    text: qsTr("Fortsetzen")
+                    enabled: meetingPage.canContinue
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: qsTr("Weiter in dieses Meeting aufnehmen, z. B. nach versehentlichem Beenden; das Transkript läuft mit „Fortgesetzt um …“ weiter")
+                    onTriggered: meetingPage.continueRecording()
+                }
                 MenuItem { text: qsTr("In den Papierkorb"); onTriggered: meetingPage.moveToTrash() }
                 MenuItem { objectName: "qualityItem"; text: qsTr("Qualität …"); onTriggered: qualitySheet.measure(meetingPage.meetingId) }
             }

@@ -71,14 +71,22 @@ Item {
             Icon { name: "exclamationmark.triangle"; size: 13 }
             Text { text: qsTr("Die Aufnahme wurde unterbrochen."); textFormat: Text.PlainText; font.pixelSize: 12; color: Tokens.ink }
             Text {
+                objectName: "continueButton"
                 text: qsTr("Fortsetzen")
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Tokens.ribbon
+                // Offered only while nothing is being recorded.
+                enabled: doc.page.canContinue
+                opacity: enabled ? 1 : 0.4
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: doc.page.continueRecording()
-                MouseArea { anchors.fill: parent; onClicked: doc.page.continueRecording() }
+                Accessible.onPressAction: if (enabled) doc.page.continueRecording()
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: doc.page.continueRecording()
+                }
             }
         }
         Item { width: 1; height: 18 }

@@ -1,0 +1,138 @@
+#!/bin/sh
+# The recorder's hand-overs in the built application, on a private X server, D-Bus session and
+# PulseAudio server with a fresh home:
+#   veskara_recorder_xvfb_test.sh <veskara> <startup_library> <folder for screenshots>
+# A recording runs while the main window shows another page, so the floating capsule appears;
+# a click on its "Stopp" ends the recording: the process lives on, and the meeting and its Markdown
+# file exist (veskara-capsule.png). "Fortsetzen" in the meeting page's "Mehr" menu then continues
+# that same meeting: the library still holds one meeting, recording again, and after the stop
+# one finished meeting (veskara-continued.png). Skipped (77) when a tool is missing.
+set -eu
+if [ "${1:-}" != "--inside" ]; then
+    for tool in xvfb-run dbus-run-session gnome-keyring-daemon pulseaudio pactl xdotool xwininfo import; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+    done
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
+        dbus-run-session -- "$0" --inside "$@"
+fi
+shift
+veskara=$1
+library_tool=$2
+shots=$3
+
+work=$(mktemp -d)
+app_pid=
+pulse_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -20
+    exit 1
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+
+# The sound server: a null output is the meeting side, a tone source the microphone.
+export PULSE_SERVER="unix:$work/pulse/native" PULSE_RUNTIME_PATH="$work/pulse"
+mkdir -p "$work/pulse"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes --realtime=no \
+    --high-priority=no --log-target=stderr \
+    "--load=module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+    "--load=module-null-sink sink_name=speakers" \
+    "--load=module-null-sink sink_name=micfeed rate=48000" \
+    "--load=module-sine sink=micfeed frequency=440" \
+    "--load=module-remap-source source_name=mic master=micfeed.monitor source_properties=device.description=mic" \
+    2>"$work/pulse.log" &
+pulse_pid=$!
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.2; done
+pactl set-default-sink speakers
+pactl set-default-source mic
+
+library="$XDG_DATA_HOME/veskara/veskara.sqlite"
+"$library_tool" make "$library" "Ada" || fail "the library could not be made"
+printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/veskara.conf"
+chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
+
+listing() { "$library_tool" show "$library" 2>/dev/null || true; }
+wait_for_listing() { # <exact listing> <seconds>
+    i=0
+    while [ "$i" -lt $(($2 * 5)) ]; do
+        [ "$(listing)" = "$1" ] && return 0
+        sleep 0.2
+        i=$((i + 1))
+    done
+    return 1
+}
+# Running, not ended (an ended child stays visible to kill -0 until it is waited for).
+alive() {
+    case "$(ps -o stat= -p "$app_pid" 2>/dev/null)" in
+    "" | Z*) status=0; wait "$app_pid" || status=$?; app_pid=; fail "veskara ended with status $status" ;;
+    esac
+}
+
+"$veskara" >>"$work/app.log" 2>&1 &
+app_pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+    window=
+    sleep 0.2
+done
+[ -n "$window" ] || fail "no main window"
+sleep 1
+
+# Record from the live page's capsule, then leave the live page: the floating capsule shows.
+xdotool mousemove --window "$window" 570 698 click 1
+wait_for_listing "recording mic,system" 20 || fail "no recording started: $(listing)"
+sleep 11
+xdotool mousemove --window "$window" 60 169 click 1
+capsule=
+for _ in $(seq 50); do
+    capsule=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | grep -vx "$window" | head -1 || true)
+    [ -n "$capsule" ] && break
+    sleep 0.2
+done
+[ -n "$capsule" ] || fail "no floating capsule while another page is in front"
+sleep 1
+geometry=$(xwininfo -id "$capsule")
+x=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left X: *//p')
+y=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left Y: *//p')
+width=$(echo "$geometry" | sed -n 's/^ *Width: *//p')
+height=$(echo "$geometry" | sed -n 's/^ *Height: *//p')
+# The panel is see-through around the capsule: taken from the screen, as it is seen.
+import -window root -crop "${width}x${height}+${x}+${y}" +repage "$shots/veskara-capsule.png" ||
+    fail "no screenshot of the capsule"
+# "Stopp" is the capsule's last control, centred 10 from its right end.
+xdotool mousemove --window "$capsule" $((width - 10)) $((height / 2)) click 1
+wait_for_listing "finished mic,system" 20 || { alive; fail "the capsule's Stopp did not stop: $(listing)"; }
+sleep 2
+alive
+ls "$HOME/Documents/veskara/"*.md >/dev/null 2>&1 || fail "no Markdown file of the meeting"
+
+# "Fortsetzen" from the meeting's page continues that meeting, no other.
+xdotool mousemove --window "$window" 60 345 click 1
+sleep 2
+xdotool mousemove --window "$window" 1091 21 click 1
+sleep 1
+xdotool mousemove --window "$window" 1040 21 click 1
+wait_for_listing "recording mic,system" 20 || { alive; fail "Fortsetzen did not continue the meeting: $(listing)"; }
+sleep 3
+import -window "$window" "$shots/veskara-continued.png" || fail "no screenshot of the continued meeting"
+xdotool mousemove --window "$window" 570 698 click 1
+wait_for_listing "finished mic,system" 20 || fail "the continued meeting did not stop: $(listing)"
+alive
+kill -TERM "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+echo "ok: the capsule's Stopp kept the process and wrote the meeting's file; Fortsetzen continued the same meeting"
