@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QUuid>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -67,20 +68,35 @@ public:
                 const Generation& previous = *previous_;
                 auto generation = std::make_shared<Generation>();
                 generation->entries.reserve(read);
-                generation->stored.reserve(previous.stored.size());
-                const auto add = [&generation](const Entry& entry, std::string_view stored) {
-                    generation->entries.push_back(
-                        {entry.id, generation->stored.size(), stored.size(), entry.record});
-                    generation->stored.append(stored);
-                };
-                for (std::size_t i = 0; i < inOrder_; ++i)
-                    add(previous.entries[i], previous.storedOf(previous.entries[i]));
-                for (const Seen& row : seen_) {
-                    if (row.kept)
-                        add(*row.kept, previous.storedOf(*row.kept));
-                    else
-                        add(row.fresh,
-                            std::string_view(freshStored_).substr(row.fresh.offset, row.fresh.size));
+                // Every row decoded now (the first read): what this pass collected is the
+                // content as it stands, taken over rather than copied.
+                if (inOrder_ == 0 && std::all_of(seen_.begin(), seen_.end(), [](const Seen& row) {
+                        return !row.kept;
+                    })) {
+                    for (Seen& row : seen_)
+                        generation->entries.push_back(std::move(row.fresh));
+                    generation->stored = std::move(freshStored_);
+                } else {
+                    std::size_t size = 0;
+                    for (std::size_t i = 0; i < inOrder_; ++i)
+                        size += previous.entries[i].size;
+                    for (const Seen& row : seen_)
+                        size += row.kept ? row.kept->size : row.fresh.size;
+                    generation->stored.reserve(size);
+                    const auto add = [&generation](const Entry& entry, std::string_view stored) {
+                        generation->entries.push_back(
+                            {entry.id, generation->stored.size(), stored.size(), entry.record});
+                        generation->stored.append(stored);
+                    };
+                    for (std::size_t i = 0; i < inOrder_; ++i)
+                        add(previous.entries[i], previous.storedOf(previous.entries[i]));
+                    for (const Seen& row : seen_) {
+                        if (row.kept)
+                            add(*row.kept, previous.storedOf(*row.kept));
+                        else
+                            add(row.fresh,
+                                std::string_view(freshStored_).substr(row.fresh.offset, row.fresh.size));
+                    }
                 }
                 std::shared_ptr<const Generation> done = std::move(generation);
                 std::lock_guard lock(cache_.mutex_);
