@@ -85,25 +85,29 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
         cursor = *found;
         return &meetings[*found];
     };
-    QHash<QUuid, Contact> contacts;
-    for (Contact& contact : sql::fetchAllOf<Contact>(db))
-        contacts.insert(contact.id, std::move(contact));
+    // Each contact once, shared by the items of the tasks assigned to it.
+    QHash<QUuid, OptionalSharedRecord<Contact>> contacts;
+    for (Contact& contact : sql::fetchAllOf<Contact>(db)) {
+        const QUuid id = contact.id;
+        contacts.insert(id, OptionalSharedRecord<Contact>(std::move(contact)));
+    }
 
     // What each item is made of, with its place in the list; the items are then made once, in
     // that order, rather than made in the order read and moved into place.
     struct Pending {
         SortKey key;
-        const ActionItem* task; // held by the pass
+        std::shared_ptr<const ActionItem> task;
         const Listed* meeting;
-        const Contact* assignee;
+        const OptionalSharedRecord<Contact>* assignee;
     };
     std::vector<Pending> pending;
     pending.reserve(std::size_t(taskCount));
     db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
-        const ActionItem& task = *taskRows.read(row);
+        const std::shared_ptr<const ActionItem>& read = taskRows.read(row);
+        const ActionItem& task = *read;
         const Listed* meeting = meetingOf(task.meetingId);
         if (!meeting) return; // in the trash
-        const Contact* assignee = nullptr;
+        const OptionalSharedRecord<Contact>* assignee = nullptr;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
             if (contact != contacts.constEnd()) assignee = &*contact;
@@ -112,15 +116,15 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
             {SortKey::of(task.done,
                          task.dueDate ? std::optional(task.dueDate->toMSecsSinceEpoch()) : std::nullopt,
                          meeting->started, qsizetype(pending.size())),
-             &task, meeting, assignee});
+             read, meeting, assignee});
     });
     std::sort(pending.begin(), pending.end(),
               [](const Pending& a, const Pending& b) { return a.key < b.key; });
     QList<TaskListItem> items;
     items.reserve(qsizetype(pending.size()));
-    for (const Pending& item : pending)
-        items.append({*item.task, item.meeting->meeting,
-                      item.assignee ? std::optional(*item.assignee) : std::nullopt});
+    for (Pending& item : pending)
+        items.append({SharedRecord<ActionItem>(std::move(item.task)), item.meeting->meeting,
+                      item.assignee ? *item.assignee : OptionalSharedRecord<Contact>()});
     return items;
 }
 
