@@ -34,10 +34,11 @@ struct SortKey {
 } // namespace
 
 QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) {
-    // Each meeting's record once, shared by its tasks' items, with its start for the order.
+    // Each meeting's record once, shared by its tasks' items, with its start for the order. The
+    // records stay with the passes until the items take them.
     struct Listed {
         QUuid id;
-        SharedRecord<Meeting> meeting;
+        const Meeting* meeting;
         qint64 started;
     };
     // Without a cache the passes decode every row and keep nothing.
@@ -59,10 +60,9 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
     std::vector<Listed> meetings;
     meetings.reserve(std::size_t(meetingCount));
     db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
-        const std::shared_ptr<const Meeting>& meeting = meetingRows.read(row);
+        const Meeting* meeting = meetingRows.read(row).get();
         // Stored dates are valid, so comparing instants compares the dates.
-        meetings.push_back(
-            {meeting->id, SharedRecord<Meeting>(meeting), meeting->startedAt.toMSecsSinceEpoch()});
+        meetings.push_back({meeting->id, meeting, meeting->startedAt.toMSecsSinceEpoch()});
     });
     // Tasks mostly come in the order of their meetings, a meeting's tasks together: the meeting
     // of the task before and the one after it are asked first, the index made only when needed.
@@ -96,15 +96,14 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
     // that order, rather than made in the order read and moved into place.
     struct Pending {
         SortKey key;
-        std::shared_ptr<const ActionItem> task;
+        const ActionItem* task;
         const Listed* meeting;
         const OptionalSharedRecord<Contact>* assignee;
     };
     std::vector<Pending> pending;
     pending.reserve(std::size_t(taskCount));
     db.query(QStringLiteral("SELECT * FROM actionItem"), {}, [&](const sql::Row& row) {
-        const std::shared_ptr<const ActionItem>& read = taskRows.read(row);
-        const ActionItem& task = *read;
+        const ActionItem& task = *taskRows.read(row);
         const Listed* meeting = meetingOf(task.meetingId);
         if (!meeting) return; // in the trash
         const OptionalSharedRecord<Contact>* assignee = nullptr;
@@ -116,15 +115,19 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
             {SortKey::of(task.done,
                          task.dueDate ? std::optional(task.dueDate->toMSecsSinceEpoch()) : std::nullopt,
                          meeting->started, qsizetype(pending.size())),
-             read, meeting, assignee});
+             &task, meeting, assignee});
     });
     std::sort(pending.begin(), pending.end(),
               [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    // Every item shares the two passes' owners rather than counting on each of its records.
+    const std::shared_ptr<const void> meetingOwner = meetingRows.owner(), taskOwner = taskRows.owner();
     QList<TaskListItem> items;
     items.reserve(qsizetype(pending.size()));
-    for (Pending& item : pending)
-        items.append({SharedRecord<ActionItem>(std::move(item.task)), item.meeting->meeting,
-                      item.assignee ? *item.assignee : OptionalSharedRecord<Contact>()});
+    for (const Pending& item : pending)
+        items.append(
+            {SharedRecord<ActionItem>(std::shared_ptr<const ActionItem>(taskOwner, item.task)),
+             SharedRecord<Meeting>(std::shared_ptr<const Meeting>(meetingOwner, item.meeting->meeting)),
+             item.assignee ? *item.assignee : OptionalSharedRecord<Contact>()});
     return items;
 }
 
