@@ -193,7 +193,9 @@ TEST(RecordCache, OwnerHoldsEveryRecordHandedOutAndNothingLonger) {
         {"a row gone, one added",
          "DELETE FROM item WHERE position = 1; "
          "INSERT INTO item VALUES (X'00000000000000000000000000000005', 'neu', 5, 5)"},
-        {"a row without an id", "UPDATE item SET id = 'x' WHERE position = 2"},
+        // An id stored as text decodes but is not the 16 bytes the cache knows rows by.
+        {"a row without an id",
+         "UPDATE item SET id = '00000000-0000-0000-0000-000000000002' WHERE position = 2"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.change);
