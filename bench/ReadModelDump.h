@@ -160,7 +160,7 @@ inline void dump(storage::AppDatabase& db, const QString& path, const QUuid& lon
 
     out << "allTasks\n";
     for (const storage::TaskListItem& item : db.allTasks())
-        out << "  " << describe(item.task) << "\n    " << describe(*item.meeting) << "\n    "
+        out << "  " << describe(*item.task) << "\n    " << describe(*item.meeting) << "\n    "
             << (item.assignee ? describe(*item.assignee) : QStringLiteral("none")) << '\n';
 
     const QStringList searches = {QStringLiteral("Kaltenbrunner"), QStringLiteral("Lieferung Rabat"),

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <sqlite3.h>
@@ -26,7 +27,7 @@
 // decoding it. Product and raw run interleaved in this one process; the table shows medians and
 // their ratio, and with several sizes how each grows.
 //
-//   library_bench [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT]
+//   library_bench [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT] [--cpu]
 //   library_bench --generate [--meetings=N]      generate the library only
 //   library_bench --profile=TEXT [--repetitions=N] [--meetings=N]
 //                                                 only the product side of the matching operations,
@@ -36,6 +37,8 @@
 // Each library is generated once into the build folder (library_bench-<meetings>.sqlite) and
 // reused; delete the file to generate it anew. --dump writes every read model as text instead
 // of timing; --vary first copies the library to COPY (once) and adds edge cases to the copy.
+// --cpu times the processor time this process spent instead of the time that passed: on a
+// machine that others keep busy, waiting for a turn on a core then does not count.
 
 namespace {
 
@@ -537,10 +540,21 @@ std::vector<Operation> operations(Library& lib) {
 
 // ---- timing ------------------------------------------------------------------------------------
 
+bool cpuTime = false;
+
+double now() {
+    if (!cpuTime)
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double milliseconds(const std::function<void()>& run) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = now();
     run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 double median(std::vector<double> values) {
@@ -586,8 +600,9 @@ std::vector<Figure> measure(Library& lib, const std::vector<Operation>& ops, int
 
 void printTable(const Library& lib, const std::vector<Operation>& ops, const std::vector<Figure>& figures,
                 int repetitions) {
-    std::printf("\n%d meetings, %d segments (%s), medians of %d interleaved repetitions\n", lib.meetings,
-                lib.meetings * segmentsPerMeeting, qPrintable(QFileInfo(lib.path).fileName()), repetitions);
+    std::printf("\n%d meetings, %d segments (%s), medians of %d interleaved repetitions%s\n", lib.meetings,
+                lib.meetings * segmentsPerMeeting, qPrintable(QFileInfo(lib.path).fileName()), repetitions,
+                cpuTime ? ", processor time" : "");
     std::printf("%-32s %11s %9s %7s %10s %8s %9s\n", "operation", "product ms", "raw ms", "ratio", "first ms",
                 "items", "raw rows");
     for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -662,6 +677,8 @@ int main(int argc, char** argv) {
             repetitions = std::max(1, argument.mid(14).toInt());
         else if (argument == QLatin1String("--generate"))
             generateOnly = true;
+        else if (argument == QLatin1String("--cpu"))
+            cpuTime = true;
         else if (argument.startsWith(QLatin1String("--meetings="))) {
             for (const QString& size : argument.mid(11).split(QLatin1Char(','))) {
                 const int n = size.toInt();

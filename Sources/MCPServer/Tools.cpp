@@ -463,7 +463,7 @@ QJsonArray Tools::listTasks(const QJsonObject& arguments) const {
     for (const storage::TaskListItem& item : database_.allTasks()) {
         if (list.size() >= maximumTasks) break;
         if (!visible(item.meeting)) continue;
-        if (openOnly && item.task.done) continue;
+        if (openOnly && item.task->done) continue;
         if (person) {
             if (!item.assignee) continue;
             const storage::Contact& contact = *item.assignee;
@@ -475,11 +475,11 @@ QJsonArray Tools::listTasks(const QJsonObject& arguments) const {
         }
         if (days && !within(item.meeting->startedAt, *days)) continue;
         list.append(QJsonObject{
-            {QStringLiteral("text"), item.task.text},
+            {QStringLiteral("text"), item.task->text},
             {QStringLiteral("person"),
              item.assignee ? QJsonValue(item.assignee->name) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("due"), optionalDay(item.task.dueDate)},
-            {QStringLiteral("done"), item.task.done},
+            {QStringLiteral("due"), optionalDay(item.task->dueDate)},
+            {QStringLiteral("done"), item.task->done},
             {QStringLiteral("meeting"), item.meeting->displayTitle()},
             {QStringLiteral("meeting_id"), uuidText(item.meeting->id)},
             {QStringLiteral("meeting_date"), day(item.meeting->startedAt)},

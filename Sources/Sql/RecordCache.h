@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QUuid>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,9 @@ namespace sql {
 // when every column the record maps is stored exactly as when it was decoded: the same storage
 // class and the same bytes. Rows are known by their first mapped column when it holds a 16-byte
 // id; other rows are always decoded. Passes may run on several threads at once.
+//
+// A list of many values that each carry some of the records (the task list) can have them share
+// one owner instead of each counting references on its own records: see Pass::owner.
 template <class R> class RecordCache {
     struct Entry {
         QUuid id;
@@ -28,9 +32,12 @@ template <class R> class RecordCache {
         std::shared_ptr<const R> record;
     };
     // What one pass read, in its order; the stored columns of all rows in one block, so that
-    // comparing a list's rows walks memory in line.
+    // comparing a list's rows walks memory in line. The entries have an allocation of their own:
+    // they hold the records, and whoever shares the records through them then keeps neither the
+    // stored columns nor the index alive.
     struct Generation {
-        std::vector<Entry> entries;
+        std::shared_ptr<const std::vector<Entry>> rows = std::make_shared<const std::vector<Entry>>();
+        const std::vector<Entry>& entries() const { return *rows; }
         std::string stored;
         std::string_view storedOf(const Entry& entry) const {
             return std::string_view(stored).substr(entry.offset, entry.size);
@@ -38,12 +45,12 @@ template <class R> class RecordCache {
         // The entry with the id, for rows that do not come in line; the index is made once.
         const Entry* find(const QUuid& id) const {
             std::call_once(indexed, [this] {
-                index.reserve(qsizetype(entries.size()));
-                for (std::size_t i = 0; i < entries.size(); ++i)
-                    index.insert(entries[i].id, i);
+                index.reserve(qsizetype(entries().size()));
+                for (std::size_t i = 0; i < entries().size(); ++i)
+                    index.insert(entries()[i].id, i);
             });
             const auto found = index.constFind(id);
-            return found == index.cend() ? nullptr : &entries[*found];
+            return found == index.cend() ? nullptr : &entries()[*found];
         }
         mutable std::once_flag indexed;
         mutable QHash<QUuid, std::size_t> index;
@@ -59,45 +66,36 @@ public:
             std::lock_guard lock(cache.mutex_);
             previous_ = cache.generation_;
         }
-        ~Pass() {
-            // The same rows, none changed (in line or not): the cache stays as it is.
-            const std::size_t read = inOrder_ + seen_.size();
-            if (!changed_ && read == previous_->entries.size()) return;
-            try {
-                const Generation& previous = *previous_;
-                auto generation = std::make_shared<Generation>();
-                generation->entries.reserve(read);
-                generation->stored.reserve(previous.stored.size());
-                const auto add = [&generation](const Entry& entry, std::string_view stored) {
-                    generation->entries.push_back(
-                        {entry.id, generation->stored.size(), stored.size(), entry.record});
-                    generation->stored.append(stored);
-                };
-                for (std::size_t i = 0; i < inOrder_; ++i)
-                    add(previous.entries[i], previous.storedOf(previous.entries[i]));
-                for (const Seen& row : seen_) {
-                    if (row.kept)
-                        add(*row.kept, previous.storedOf(*row.kept));
-                    else
-                        add(row.fresh,
-                            std::string_view(freshStored_).substr(row.fresh.offset, row.fresh.size));
-                }
-                std::shared_ptr<const Generation> done = std::move(generation);
-                std::lock_guard lock(cache_.mutex_);
-                cache_.generation_ = std::move(done);
-            } catch (...) {
-                // Only a cache: the next pass decodes what it cannot find.
-            }
-        }
+        ~Pass() { finish(); }
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
 
         // How many rows the last pass read: a size to reserve for.
-        qsizetype previousCount() const { return qsizetype(previous_->entries.size()); }
+        qsizetype previousCount() const { return qsizetype(previous_->entries().size()); }
+
+        // One object that keeps every record this pass handed out alive as long as it lives. Values
+        // that hold many of the records take it as the owner of each (std::shared_ptr's aliasing
+        // constructor), so that copying and dropping them counts on this one object rather than
+        // on every record, which with records spread over memory costs a cache miss each. Ends
+        // the pass: call it after the last read.
+        std::shared_ptr<const void> owner() {
+            if (owner_) return owner_;
+            finish();
+            if (published_ && loose_.empty()) return owner_ = published_->rows;
+            // The records the cache does not hold are held beside it.
+            struct Held {
+                std::shared_ptr<const std::vector<Entry>> rows;
+                std::vector<Seen> seen;
+                std::vector<std::shared_ptr<const R>> loose;
+            };
+            return owner_ = std::make_shared<const Held>(
+                       Held{published_ ? published_->rows : previous_->rows,
+                            published_ ? std::vector<Seen>() : std::move(seen_), std::move(loose_)});
+        }
 
         // The row's record: the cached one when the row is stored as it was, else decoded as
         // RecordReader does (with its errors). The reference holds until the next read, the
-        // record itself as long as the pass.
+        // record itself as long as the pass and then as long as its owner().
         const std::shared_ptr<const R>& read(const Row& row) {
             if (positions_.empty()) {
                 R probe{};
@@ -109,8 +107,8 @@ public:
             if (!id) return loose_.emplace_back(std::make_shared<const R>(reader_.read(row)));
             const Generation& previous = *previous_;
             // Mostly the rows come as last time: the next one in line, unchanged.
-            if (!diverged_ && inOrder_ < previous.entries.size()) {
-                const Entry& next = previous.entries[inOrder_];
+            if (!diverged_ && inOrder_ < previous.entries().size()) {
+                const Entry& next = previous.entries()[inOrder_];
                 if (next.id == *id && matches(row, previous.storedOf(next))) {
                     ++inOrder_;
                     return next.record;
@@ -130,6 +128,60 @@ public:
         }
 
     private:
+        // What the pass read becomes the cache's content; published_ is then what holds it.
+        void finish() {
+            if (finished_) return;
+            finished_ = true;
+            // The same rows, none changed (in line or not): the cache stays as it is.
+            const std::size_t read = inOrder_ + seen_.size();
+            if (!changed_ && read == previous_->entries().size()) {
+                published_ = previous_;
+                return;
+            }
+            try {
+                const std::vector<Entry>& previous = previous_->entries();
+                auto generation = std::make_shared<Generation>();
+                auto rows = std::make_shared<std::vector<Entry>>();
+                rows->reserve(read);
+                // Every row decoded now (the first read): what this pass collected is the
+                // content as it stands, taken over rather than copied (nothing throws once the
+                // entries are reserved, so the records are never lost half-way).
+                if (inOrder_ == 0 &&
+                    std::all_of(seen_.begin(), seen_.end(), [](const Seen& row) { return !row.kept; })) {
+                    for (Seen& row : seen_)
+                        rows->push_back(std::move(row.fresh));
+                    generation->stored = std::move(freshStored_);
+                } else {
+                    std::size_t size = 0;
+                    for (std::size_t i = 0; i < inOrder_; ++i)
+                        size += previous[i].size;
+                    for (const Seen& row : seen_)
+                        size += row.kept ? row.kept->size : row.fresh.size;
+                    std::string& stored = generation->stored;
+                    stored.reserve(size);
+                    const auto add = [&](const Entry& entry, std::string_view bytes) {
+                        rows->push_back({entry.id, stored.size(), bytes.size(), entry.record});
+                        stored.append(bytes);
+                    };
+                    for (std::size_t i = 0; i < inOrder_; ++i)
+                        add(previous[i], previous_->storedOf(previous[i]));
+                    for (const Seen& row : seen_) {
+                        if (row.kept)
+                            add(*row.kept, previous_->storedOf(*row.kept));
+                        else
+                            add(row.fresh,
+                                std::string_view(freshStored_).substr(row.fresh.offset, row.fresh.size));
+                    }
+                }
+                generation->rows = std::move(rows);
+                published_ = std::move(generation);
+                std::lock_guard lock(cache_.mutex_);
+                cache_.generation_ = published_;
+            } catch (...) {
+                // Only a cache: the next pass decodes what it cannot find.
+            }
+        }
+
         std::optional<QUuid> idOf(const Row& row) const {
             if (positions_.front() < 0) return std::nullopt;
             const Row::Cell cell = row.cell(positions_.front());
@@ -218,6 +270,9 @@ public:
 
         RecordCache& cache_;
         std::shared_ptr<const Generation> previous_;
+        std::shared_ptr<const Generation> published_; // once finished; none when that failed
+        bool finished_ = false;
+        std::shared_ptr<const void> owner_;
         std::size_t inOrder_ = 0; // rows that came as the previous pass's first ones, unchanged
         bool diverged_ = false;   // a row came otherwise; from then on seen_ holds every row
         bool changed_ = false;    // a row was decoded now

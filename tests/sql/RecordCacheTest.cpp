@@ -176,3 +176,53 @@ TEST(RecordCache, APassThatStopsEarlyLeavesNoStaleRecords) {
         EXPECT_TRUE(rows[3].outcome.contains(QStringLiteral("uvw")));
     });
 }
+
+// The owner of a pass keeps every record the pass handed out for as long as it lives, also once
+// the pass and the cache are gone, and lets them go with it: rows decoded on the first read, rows
+// from the cache in line or not, rows decoded again, rows without an id.
+TEST(RecordCache, OwnerHoldsEveryRecordHandedOutAndNothingLonger) {
+    struct Case {
+        const char* change;
+        const char* script; // none: the pass under test is the first
+    };
+    const Case cases[] = {
+        {"first read", nullptr},
+        {"nothing changed", ""},
+        {"one row changed", "UPDATE item SET note = 'neu' WHERE position = 3"},
+        {"rows in another order", "UPDATE item SET position = 5 - position"},
+        {"a row gone, one added",
+         "DELETE FROM item WHERE position = 1; "
+         "INSERT INTO item VALUES (X'00000000000000000000000000000005', 'neu', 5, 5)"},
+        // An id stored as text decodes but is not the 16 bytes the cache knows rows by.
+        {"a row without an id",
+         "UPDATE item SET id = '00000000-0000-0000-0000-000000000002' WHERE position = 2"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.change);
+        auto db = DatabaseQueue::inMemory();
+        db->write([](Connection& c) { c.executeScript(QString::fromUtf8(items)); });
+        auto cache = std::make_unique<RecordCache<Item>>();
+        if (test.script) {
+            std::vector<std::shared_ptr<const Item>> earlier;
+            db->read([&](Connection& c) { readThrough(c, *cache, earlier); });
+            if (*test.script)
+                db->write([&](Connection& c) { c.executeScript(QString::fromUtf8(test.script)); });
+        }
+        std::vector<std::weak_ptr<const Item>> handedOut;
+        std::shared_ptr<const void> owner;
+        db->read([&](Connection& c) {
+            RecordCache<Item>::Pass pass(*cache);
+            c.query(QStringLiteral("SELECT * FROM item ORDER BY position"), {},
+                    [&](const Row& row) { handedOut.emplace_back(pass.read(row)); });
+            owner = pass.owner();
+            EXPECT_EQ(pass.owner(), owner);
+        });
+        cache.reset();
+        ASSERT_EQ(handedOut.size(), 4u);
+        for (std::size_t i = 0; i < handedOut.size(); ++i)
+            EXPECT_FALSE(handedOut[i].expired()) << "row " << i;
+        owner.reset();
+        for (std::size_t i = 0; i < handedOut.size(); ++i)
+            EXPECT_TRUE(handedOut[i].expired()) << "row " << i;
+    }
+}

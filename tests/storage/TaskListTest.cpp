@@ -67,7 +67,7 @@ TEST_F(TaskListTest, ListsOpenByDueDateThenDoneByNewerMeeting) {
     // meeting first whatever their due date; the trashed meeting's task left out.
     EXPECT_EQ(render(items), "301@103 308@103:3 300@102:2 303@100 307@100 302@101 305@101 304@100");
     EXPECT_EQ(items[2].meeting, *database->meeting(id(102)));
-    EXPECT_EQ(items[2].task.source, storage::ActionItem::Source::summary);
+    EXPECT_EQ(items[2].task->source, storage::ActionItem::Source::summary);
 }
 
 TEST_F(TaskListTest, DeletedAssigneeLeavesTheTaskWithoutOne) {
@@ -75,7 +75,7 @@ TEST_F(TaskListTest, DeletedAssigneeLeavesTheTaskWithoutOne) {
     const QList<TaskListItem> items = database->allTasks();
     ASSERT_EQ(items.size(), 8);
     EXPECT_EQ(number(items[1].id()), 308);
-    EXPECT_FALSE(items[1].task.assigneeContactId);
+    EXPECT_FALSE(items[1].task->assigneeContactId);
     EXPECT_FALSE(items[1].assignee);
 }
 

@@ -11,7 +11,7 @@ QList<storage::TaskListItem> filtered(const QList<storage::TaskListItem>& tasks,
     if (!person) return tasks;
     QList<storage::TaskListItem> out;
     for (const storage::TaskListItem& item : tasks)
-        if (item.task.assigneeContactId == person) out.append(item);
+        if (item.task->assigneeContactId == person) out.append(item);
     return out;
 }
 
@@ -20,14 +20,14 @@ QList<storage::TaskListItem> rows(const QList<storage::TaskListItem>& tasks,
                                   const QList<TaskSort>& order) {
     QList<storage::TaskListItem> out;
     for (const storage::TaskListItem& item : filtered(tasks, person))
-        if (showDone || !item.task.done) out.append(item);
+        if (showDone || !item.task->done) out.append(item);
 
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     const qint64 farFuture = std::numeric_limits<qint64>::max();
     const auto due = [&](const storage::TaskListItem& item) {
-        return item.task.dueDate ? item.task.dueDate->toMSecsSinceEpoch() : farFuture;
+        return item.task->dueDate ? item.task->dueDate->toMSecsSinceEpoch() : farFuture;
     };
     const auto owner = [](const storage::TaskListItem& item) {
         return item.assignee ? item.assignee->name : QString();
@@ -36,7 +36,7 @@ QList<storage::TaskListItem> rows(const QList<storage::TaskListItem>& tasks,
                              TaskSort::Key key) {
         switch (key) {
         case TaskSort::Key::text:
-            return collator.compare(a.task.text, b.task.text);
+            return collator.compare(a.task->text, b.task->text);
         case TaskSort::Key::ownerName: {
             const QString x = owner(a), y = owner(b);
             // The empty name comes before every other, whatever the collator makes of it.

@@ -53,25 +53,25 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
     const storage::TaskListItem& item = rows_.at(index.row());
     switch (role) {
     case IdRole:
-        return idText(item.task.id);
+        return idText(item.task->id);
     case TextRole:
-        return item.task.text;
+        return item.task->text;
     case DoneRole:
-        return item.task.done;
+        return item.task->done;
     case FromNotesRole:
-        return item.task.source == storage::ActionItem::Source::notes;
+        return item.task->source == storage::ActionItem::Source::notes;
     case OwnerRole:
         return item.assignee && !item.assignee->name.isEmpty() ? item.assignee->name : ui("Offen");
     case HasAssigneeRole:
-        return item.task.assigneeContactId.has_value();
+        return item.task->assigneeContactId.has_value();
     case DueRole:
-        return item.task.dueDate ? MeetingFormat::day(*item.task.dueDate) : QStringLiteral("–");
+        return item.task->dueDate ? MeetingFormat::day(*item.task->dueDate) : QStringLiteral("–");
     case OverdueRole:
-        return overdue(item.task, today_);
+        return overdue(*item.task, today_);
     case MeetingRole:
         return meetingText(item.meeting);
     case SelectedRole:
-        return selection_.contains(item.task.id);
+        return selection_.contains(item.task->id);
     default:
         return {};
     }
@@ -91,7 +91,7 @@ void TaskTableModel::set(const QList<storage::TaskListItem>& rows, const QSet<QU
     if (rows.size() == rows_.size() && today == today_) {
         bool sameIds = true;
         for (qsizetype i = 0; i < rows.size() && sameIds; ++i)
-            sameIds = rows.at(i).task.id == rows_.at(i).task.id;
+            sameIds = rows.at(i).task->id == rows_.at(i).task->id;
         if (sameIds) {
             rows_ = rows;
             selection_ = selection;
@@ -172,7 +172,7 @@ std::optional<storage::Contact> TasksView::ownContact() const {
 
 std::optional<storage::TaskListItem> TasksView::loaded(const QUuid& id) const {
     for (const storage::TaskListItem& item : tasks_)
-        if (item.task.id == id) return item;
+        if (item.task->id == id) return item;
     return std::nullopt;
 }
 
@@ -182,7 +182,7 @@ QList<storage::ActionItem> TasksView::loadedTasks(const QStringList& ids) const 
         wanted.insert(QUuid(id));
     QList<storage::ActionItem> out;
     for (const storage::TaskListItem& item : tasks_)
-        if (wanted.contains(item.task.id)) out.append(item.task);
+        if (wanted.contains(item.task->id)) out.append(*item.task);
     return out;
 }
 
@@ -190,9 +190,9 @@ QString TasksView::summary() const {
     const QDate now = today();
     int open = 0, late = 0;
     for (const storage::TaskListItem& item : filtered()) {
-        if (item.task.done) continue;
+        if (item.task->done) continue;
         ++open;
-        if (overdue(item.task, now)) ++late;
+        if (overdue(*item.task, now)) ++late;
     }
     QStringList parts{open == 1 ? ui("1 offen") : ui("%1 offen").arg(open)};
     if (late > 0) parts << ui("%1 überfällig").arg(late);
@@ -314,7 +314,7 @@ void TasksView::toggle(const QString& id) {
     const std::optional<storage::TaskListItem> item = loaded(QUuid(id));
     if (!item || !database_) return;
     try {
-        database_->setTaskDone(item->task.id, !item->task.done);
+        database_->setTaskDone(item->task->id, !item->task->done);
     } catch (...) {
         setError(ui("Aufgabe konnte nicht gespeichert werden: ") + describe(std::current_exception()));
     }
@@ -323,12 +323,12 @@ void TasksView::toggle(const QString& id) {
 void TasksView::activate(const QString& id) {
     const std::optional<storage::TaskListItem> item = loaded(QUuid(id));
     if (!item) return;
-    if (item->task.source == storage::ActionItem::Source::notes) {
-        LibraryServices::shared().openMeeting(item->task.meetingId);
+    if (item->task->source == storage::ActionItem::Source::notes) {
+        LibraryServices::shared().openMeeting(item->task->meetingId);
         return;
     }
-    draft_ = item->task.text;
-    editing_ = item->task.id;
+    draft_ = item->task->text;
+    editing_ = item->task->id;
     keltoui::TextInputGuard::allowFocus();
     emit editingChanged();
 }
@@ -348,13 +348,13 @@ void TasksView::commit(const QString& id) {
     if (!item || !database_) return;
     QString text = draft_.trimmed();
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (text.isEmpty() || text == item->task.text) return;
-    storage::ActionItem edited = item->task;
+    if (text.isEmpty() || text == item->task->text) return;
+    storage::ActionItem edited = *item->task;
     edited.text = text;
     if (edited.source == storage::ActionItem::Source::summary)
         edited.source = storage::ActionItem::Source::manual;
     try {
-        database_->editTask(item->task, edited);
+        database_->editTask(*item->task, edited);
     } catch (const std::exception&) {
         // The row keeps showing what is stored.
     }
@@ -412,7 +412,7 @@ void TasksView::removeSelection() {
 
 void TasksView::openMeeting(const QString& id) {
     if (const std::optional<storage::TaskListItem> item = loaded(QUuid(id)))
-        LibraryServices::shared().openMeeting(item->task.meetingId);
+        LibraryServices::shared().openMeeting(item->task->meetingId);
 }
 
 QStringList TasksView::menuTasks(const QString& clicked) const {
@@ -429,7 +429,7 @@ QStringList TasksView::menuTasks(const QString& clicked) const {
 QStringList TasksView::selectedTasks() const {
     QStringList out;
     for (const storage::TaskListItem& item : tasks_)
-        if (selection_.contains(item.task.id)) out << idText(item.task.id);
+        if (selection_.contains(item.task->id)) out << idText(item.task->id);
     return out;
 }
 

@@ -169,7 +169,7 @@ void LibraryModel::runSearch(const QString& query) {
     try {
         const QString folded = support::fold(query);
         for (const storage::TaskListItem& item : database_->allTasks())
-            if (support::fold(item.task.text).contains(folded)) tasks << item;
+            if (support::fold(item.task->text).contains(folded)) tasks << item;
     } catch (const support::Error&) {
         tasks.clear();
     }

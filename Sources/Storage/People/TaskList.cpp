@@ -34,10 +34,11 @@ struct SortKey {
 } // namespace
 
 QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) {
-    // Each meeting's record once, shared by its tasks' items, with its start for the order.
+    // Each meeting's record once, shared by its tasks' items, with its start for the order. The
+    // records stay with the passes until the items take them.
     struct Listed {
         QUuid id;
-        SharedRecord<Meeting> meeting;
+        const Meeting* meeting;
         qint64 started;
     };
     // Without a cache the passes decode every row and keep nothing.
@@ -59,10 +60,9 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
     std::vector<Listed> meetings;
     meetings.reserve(std::size_t(meetingCount));
     db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
-        const std::shared_ptr<const Meeting>& meeting = meetingRows.read(row);
+        const Meeting* meeting = meetingRows.read(row).get();
         // Stored dates are valid, so comparing instants compares the dates.
-        meetings.push_back(
-            {meeting->id, SharedRecord<Meeting>(meeting), meeting->startedAt.toMSecsSinceEpoch()});
+        meetings.push_back({meeting->id, meeting, meeting->startedAt.toMSecsSinceEpoch()});
     });
     // Tasks mostly come in the order of their meetings, a meeting's tasks together: the meeting
     // of the task before and the one after it are asked first, the index made only when needed.
@@ -85,17 +85,20 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
         cursor = *found;
         return &meetings[*found];
     };
-    QHash<QUuid, Contact> contacts;
-    for (Contact& contact : sql::fetchAllOf<Contact>(db))
-        contacts.insert(contact.id, std::move(contact));
+    // Each contact once, shared by the items of the tasks assigned to it.
+    QHash<QUuid, OptionalSharedRecord<Contact>> contacts;
+    for (Contact& contact : sql::fetchAllOf<Contact>(db)) {
+        const QUuid id = contact.id;
+        contacts.insert(id, OptionalSharedRecord<Contact>(std::move(contact)));
+    }
 
     // What each item is made of, with its place in the list; the items are then made once, in
     // that order, rather than made in the order read and moved into place.
     struct Pending {
         SortKey key;
-        const ActionItem* task; // held by the pass
+        const ActionItem* task;
         const Listed* meeting;
-        const Contact* assignee;
+        const OptionalSharedRecord<Contact>* assignee;
     };
     std::vector<Pending> pending;
     pending.reserve(std::size_t(taskCount));
@@ -103,7 +106,7 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
         const ActionItem& task = *taskRows.read(row);
         const Listed* meeting = meetingOf(task.meetingId);
         if (!meeting) return; // in the trash
-        const Contact* assignee = nullptr;
+        const OptionalSharedRecord<Contact>* assignee = nullptr;
         if (task.assigneeContactId) {
             const auto contact = contacts.constFind(*task.assigneeContactId);
             if (contact != contacts.constEnd()) assignee = &*contact;
@@ -116,11 +119,15 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
     });
     std::sort(pending.begin(), pending.end(),
               [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    // Every item shares the two passes' owners rather than counting on each of its records.
+    const std::shared_ptr<const void> meetingOwner = meetingRows.owner(), taskOwner = taskRows.owner();
     QList<TaskListItem> items;
     items.reserve(qsizetype(pending.size()));
     for (const Pending& item : pending)
-        items.append({*item.task, item.meeting->meeting,
-                      item.assignee ? std::optional(*item.assignee) : std::nullopt});
+        items.append(
+            {SharedRecord<ActionItem>(std::shared_ptr<const ActionItem>(taskOwner, item.task)),
+             SharedRecord<Meeting>(std::shared_ptr<const Meeting>(meetingOwner, item.meeting->meeting)),
+             item.assignee ? *item.assignee : OptionalSharedRecord<Contact>()});
     return items;
 }
 

@@ -11,14 +11,17 @@
 namespace storage {
 
 // One row of the library-wide task list: the task with its meeting (never one in the trash) and
-// its assignee (absent without one, or when the contact is gone). The tasks of one meeting share
-// its record. Equal when all three records are equal over every column.
+// its assignee (absent without one, or when the contact is gone). All three are held by
+// reference: the tasks of one meeting share its record, the tasks of one person the contact,
+// and a task unchanged since the last read the record read then, so that a list of 100 000
+// tasks is small and quick to make and copy. Equal when all three records are equal over every
+// column.
 struct TaskListItem {
-    ActionItem task;
+    SharedRecord<ActionItem> task;
     SharedRecord<Meeting> meeting;
-    std::optional<Contact> assignee;
+    OptionalSharedRecord<Contact> assignee;
 
-    QUuid id() const { return task.id; }
+    QUuid id() const { return task->id; }
     bool operator==(const TaskListItem&) const = default;
 };
 

@@ -26,7 +26,7 @@ storage::ActionItem stored(ViewsLibrary& library, const QString& id) {
 QStringList texts(const QList<storage::TaskListItem>& items) {
     QStringList out;
     for (const storage::TaskListItem& item : items)
-        out << item.task.text;
+        out << item.task->text;
     return out;
 }
 
