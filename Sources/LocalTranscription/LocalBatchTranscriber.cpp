@@ -77,15 +77,15 @@ std::shared_ptr<BatchRun> LocalBatchTranscriber::transcribe(const QString& file,
                  progress = std::move(progress)]() mutable {
         const auto finally = qScopeGuard([&run] { LocalRun::release(std::move(run)); });
         try {
-            if (!LocalModelFiles::isInstalled(LocalSpeechModel::final))
+            if (!LocalModelFiles::verifyInstalled(LocalSpeechModel::final))
                 throw LocalSpeechError::notInstalled(LocalSpeechModel::final);
             const QDateTime started = clock.now();
-            if (progress) progress(QStringLiteral("Text wird auf diesem Mac erkannt \u2026"));
+            if (progress) progress(QStringLiteral("Text wird auf diesem Computer erkannt \u2026"));
             std::vector<LocalTurns::Word> words;
             for (const WordTiming& w : engine->transcribeWords(file).result())
                 words.push_back({w.text, w.start, w.end});
             if (run->isCancelled()) return;
-            if (progress) progress(QStringLiteral("Sprecher werden auf diesem Mac getrennt \u2026"));
+            if (progress) progress(QStringLiteral("Sprecher werden auf diesem Computer getrennt \u2026"));
             std::vector<LocalTurns::Turn> turns;
             for (const LocalSpeechEngine::Turn& t : engine->diarize(file, exact, minimum).result())
                 turns.push_back({t.speaker, t.start, t.end});

@@ -93,14 +93,16 @@ public:
 
     void load(const QString& folder) override {
         cleanup();
-        requireFiles(folder, {"encoder.onnx", "decoder.onnx", "joiner.onnx", "tokens.txt"});
-        const QByteArray encoder = path(folder, "encoder.onnx");
-        const QByteArray decoder = path(folder, "decoder.onnx");
-        const QByteArray joiner = path(folder, "joiner.onnx");
+        requireFiles(folder, {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"});
+        const QByteArray encoder = path(folder, "encoder.int8.onnx");
+        const QByteArray decoder = path(folder, "decoder.int8.onnx");
+        const QByteArray joiner = path(folder, "joiner.int8.onnx");
         const QByteArray tokens = path(folder, "tokens.txt");
+        // A cache-aware NeMo streaming transducer: the library recognises the kind, the chunk and
+        // the language prompts from the encoder's own metadata.
         SherpaOnnxOnlineRecognizerConfig config;
         std::memset(&config, 0, sizeof config);
-        config.feat_config = {sampleRate, 80};
+        config.feat_config = {sampleRate, LocalModelFiles::liveConfig().melFeatures};
         config.model_config.transducer = {encoder.constData(), decoder.constData(), joiner.constData()};
         config.model_config.tokens = tokens.constData();
         config.model_config.num_threads = threads();
@@ -118,6 +120,11 @@ public:
         stream_ = SherpaOnnxCreateOnlineStream(recognizer_);
         if (!stream_) throw SpeechToolkitError(QStringLiteral("Die Erkennung konnte nicht starten."));
         handed_ = 0;
+        applyLanguage();
+    }
+    void setLanguage(const QString& locale) override {
+        language_ = locale.toUtf8();
+        applyLanguage();
     }
     void cleanup() override {
         if (stream_) SherpaOnnxDestroyOnlineStream(stream_);
@@ -155,6 +162,10 @@ public:
     }
 
 private:
+    void applyLanguage() {
+        if (stream_) SherpaOnnxOnlineStreamSetOption(stream_, "language", language_.constData());
+    }
+
     Recognition current() {
         Recognition recognition;
         if (!stream_) return recognition;
@@ -170,6 +181,7 @@ private:
     const SherpaOnnxOnlineRecognizer* recognizer_ = nullptr;
     const SherpaOnnxOnlineStream* stream_ = nullptr;
     std::size_t handed_ = 0;
+    QByteArray language_;
 };
 
 std::vector<float> embeddingOf(const SherpaOnnxSpeakerEmbeddingExtractor* extractor,

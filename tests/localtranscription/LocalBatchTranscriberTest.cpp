@@ -34,8 +34,8 @@ protected:
     }
 };
 
-const QString recognising = QStringLiteral("Text wird auf diesem Mac erkannt \u2026");
-const QString separating = QStringLiteral("Sprecher werden auf diesem Mac getrennt \u2026");
+const QString recognising = QStringLiteral("Text wird auf diesem Computer erkannt \u2026");
+const QString separating = QStringLiteral("Sprecher werden auf diesem Computer getrennt \u2026");
 
 } // namespace
 
