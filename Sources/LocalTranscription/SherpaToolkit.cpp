@@ -36,6 +36,19 @@ template <typename F> auto guarded(F&& call) {
     }
 }
 
+// Creates a library object from model files: a corrupt file (ONNX Runtime's exception) or a
+// refusal (none) is `failure`, our German text; the library's own English text is not shown.
+template <typename F> auto loaded(const char* failure, F&& create) {
+    decltype(create()) made = nullptr;
+    try {
+        made = create();
+    } catch (const std::exception&) {
+        made = nullptr;
+    }
+    if (!made) throw SpeechToolkitError(QString::fromUtf8(failure));
+    return made;
+}
+
 int threads() {
     return std::max(1, std::min(4, QThread::idealThreadCount() / 2));
 }
@@ -109,9 +122,8 @@ public:
         config.model_config.provider = "cpu";
         config.decoding_method = "greedy_search";
         config.max_active_paths = 4;
-        recognizer_ = guarded([&] { return SherpaOnnxCreateOnlineRecognizer(&config); });
-        if (!recognizer_)
-            throw SpeechToolkitError(QStringLiteral("Das Live-Modell konnte nicht geladen werden."));
+        recognizer_ = loaded("Das Live-Modell konnte nicht geladen werden.",
+                             [&] { return SherpaOnnxCreateOnlineRecognizer(&config); });
         reset();
     }
     void reset() override {
@@ -231,8 +243,8 @@ std::vector<std::pair<double, double>> SherpaToolkit::speechRanges(const QString
     config.num_threads = 1;
     config.provider = "cpu";
     const SherpaOnnxVoiceActivityDetector* vad =
-        guarded([&] { return SherpaOnnxCreateVoiceActivityDetector(&config, 60.0f); });
-    if (!vad) throw SpeechToolkitError(QStringLiteral("Das Sprachpausenmodell konnte nicht geladen werden."));
+        loaded("Das Sprachpausenmodell konnte nicht geladen werden.",
+               [&] { return SherpaOnnxCreateVoiceActivityDetector(&config, 60.0f); });
     std::vector<std::pair<double, double>> ranges;
     const auto collect = [&] {
         while (!SherpaOnnxVoiceActivityDetectorEmpty(vad)) {
@@ -270,9 +282,8 @@ std::unique_ptr<BatchRecognizer> SherpaToolkit::loadBatch(const QString& folder)
     config.model_config.model_type = "nemo_transducer";
     config.decoding_method = "greedy_search";
     config.max_active_paths = 4;
-    const SherpaOnnxOfflineRecognizer* recognizer =
-        guarded([&] { return SherpaOnnxCreateOfflineRecognizer(&config); });
-    if (!recognizer) throw SpeechToolkitError(QStringLiteral("Das Modell konnte nicht geladen werden."));
+    const SherpaOnnxOfflineRecognizer* recognizer = loaded(
+        "Das Modell konnte nicht geladen werden.", [&] { return SherpaOnnxCreateOfflineRecognizer(&config); });
     return std::make_unique<SherpaBatchRecognizer>(recognizer);
 }
 
@@ -300,9 +311,8 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
     config.min_duration_on = static_cast<float>(settings.minSpeechSeconds);
     config.min_duration_off = static_cast<float>(settings.minSilenceSeconds);
     const SherpaOnnxOfflineSpeakerDiarization* diarizer =
-        guarded([&] { return SherpaOnnxCreateOfflineSpeakerDiarization(&config); });
-    if (!diarizer)
-        throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
+        loaded("Die Sprechermodelle konnten nicht geladen werden.",
+               [&] { return SherpaOnnxCreateOfflineSpeakerDiarization(&config); });
     Diarization out;
     const SherpaOnnxOfflineSpeakerDiarizationResult* result = nullptr;
     try {
@@ -328,9 +338,8 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
         const SherpaOnnxSpeakerEmbeddingExtractorConfig extractorConfig{embedding.constData(), threads(), 0,
                                                                         "cpu"};
         const SherpaOnnxSpeakerEmbeddingExtractor* extractor =
-            guarded([&] { return SherpaOnnxCreateSpeakerEmbeddingExtractor(&extractorConfig); });
-        if (!extractor)
-            throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
+            loaded("Die Sprechermodelle konnten nicht geladen werden.",
+                   [&] { return SherpaOnnxCreateSpeakerEmbeddingExtractor(&extractorConfig); });
         int chunk = 0;
         for (const SpeakerSegment& s : out.segments) {
             if (s.end - s.start < settings.minEmbeddingSeconds) continue;
