@@ -253,6 +253,12 @@ int main(int argc, char** argv) {
     keltoui::SettingsPanes::shared().addSection(
         keltoui::SettingsArea::library,
         QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TagSettingsPane.qml")));
+    // The on-device model rows, below what the transcription pane puts first.
+    keltoui::SettingsPanes::shared().addSection(
+        keltoui::SettingsArea::transcription, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LocalModelSection.qml")),
+        100,
+        {{keltoui::SettingsArea::transcription, QStringLiteral("Lokale Modelle"),
+          QStringLiteral("Offline auf dem Computer laden Download"), QStringLiteral("transcription.local")}});
 
     // The live side: the page of the current recording and what its rows read.
     auto showNote = [&] {

@@ -90,9 +90,10 @@ public:
     virtual ~LocalSpeechToolkit() = default;
     // Whether the model is completely present on disk; no side effects.
     virtual bool isInstalled(LocalSpeechModel model) const = 0;
-    // The on-device live engine of one track on the shared engine, cutting its text into segments.
+    // The on-device live engine of one track on the shared engine, cutting its text into segments
+    // and listening for `locale` ("de-DE", "en-US").
     virtual std::unique_ptr<livetranscription::LiveTranscriber>
-    makeLiveTranscriber(audiocapture::TrackKind track) = 0;
+    makeLiveTranscriber(audiocapture::TrackKind track, const QString& locale) = 0;
 };
 
 } // namespace app

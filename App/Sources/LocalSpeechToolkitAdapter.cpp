@@ -1,7 +1,6 @@
 #include "App/Sources/LocalSpeechToolkitAdapter.h"
 
 #include "LocalTranscription/LocalLiveTranscriber.h"
-#include "LocalTranscription/LocalModelFiles.h"
 
 namespace app {
 
@@ -13,13 +12,13 @@ localtranscription::LocalSpeechModel toLocal(LocalSpeechModel model) {
 } // namespace
 
 bool LocalSpeechToolkitAdapter::isInstalled(LocalSpeechModel model) const {
-    return localtranscription::LocalModelFiles::isInstalled(toLocal(model));
+    return localtranscription::LocalSpeechEngine::shared()->isInstalled(toLocal(model));
 }
 
 std::unique_ptr<livetranscription::LiveTranscriber>
-LocalSpeechToolkitAdapter::makeLiveTranscriber(audiocapture::TrackKind track) {
+LocalSpeechToolkitAdapter::makeLiveTranscriber(audiocapture::TrackKind track, const QString& locale) {
     return std::make_unique<localtranscription::LocalLiveTranscriber>(
-        track, localtranscription::LocalSpeechEngine::shared(), true);
+        track, localtranscription::LocalSpeechEngine::shared(), true, locale);
 }
 
 } // namespace app

@@ -361,22 +361,24 @@ TranscriptionSettings::makeLiveTranscriber(TranscriptionProvider provider, Track
         return TranscriberSetupError{Kind::missingKey, provider};
     case TranscriptionProvider::local:
         if (localInstalled(LocalSpeechModel::live))
-            return MadeTranscriber{shared(engines_.local->makeLiveTranscriber(track)), LiveEngine::local};
+            return MadeTranscriber{shared(engines_.local->makeLiveTranscriber(track, liveLocale())), LiveEngine::local};
         return TranscriberSetupError{Kind::localModelMissing, provider};
     }
     return TranscriberSetupError{Kind::missingKey, provider};
 }
 
+QString TranscriptionSettings::liveLocale() const {
+    return speechframework::AppleSpeechTranscriber::localeForLanguage(appleLanguage_);
+}
+
 MadeTranscriber TranscriptionSettings::appleTranscriber(TrackKind track, const QList<QUuid>& chain) const {
-    return {shared(engines_.apple(track,
-                                  speechframework::AppleSpeechTranscriber::localeForLanguage(appleLanguage_),
-                                  terms(chain))),
+    return {shared(engines_.apple(track, liveLocale(), terms(chain))),
             LiveEngine::apple};
 }
 
 MadeTranscriber TranscriptionSettings::localFallback(TrackKind track, const QList<QUuid>& chain) const {
     if (localInstalled(LocalSpeechModel::live))
-        return {shared(engines_.local->makeLiveTranscriber(track)), LiveEngine::local};
+        return {shared(engines_.local->makeLiveTranscriber(track, liveLocale())), LiveEngine::local};
     return appleTranscriber(track, chain);
 }
 

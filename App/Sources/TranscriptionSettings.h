@@ -181,6 +181,8 @@ public:
     makeLiveTranscriber(TranscriptionProvider provider, TrackKind track, const QList<QUuid>& chain) const;
     // The on-device model engine when its model is installed, else the speech-framework recogniser.
     MadeTranscriber localFallback(TrackKind track, const QList<QUuid>& chain) const;
+    // The locale of the on-device live engines ("de-DE", "en-US"), from `appleLanguage`.
+    QString liveLocale() const;
     // The speech-framework recogniser in the language of `appleLanguage`.
     MadeTranscriber appleTranscriber(TrackKind track, const QList<QUuid>& chain) const;
     // The post-meeting transcriber: Soniox with the own key, else through the relay; the on-device

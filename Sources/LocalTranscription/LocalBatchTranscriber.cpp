@@ -77,7 +77,7 @@ std::shared_ptr<BatchRun> LocalBatchTranscriber::transcribe(const QString& file,
                  progress = std::move(progress)]() mutable {
         const auto finally = qScopeGuard([&run] { LocalRun::release(std::move(run)); });
         try {
-            if (!LocalModelFiles::isInstalled(LocalSpeechModel::final))
+            if (!LocalModelFiles::verifyInstalled(LocalSpeechModel::final))
                 throw LocalSpeechError::notInstalled(LocalSpeechModel::final);
             const QDateTime started = clock.now();
             if (progress) progress(QStringLiteral("Text wird auf diesem Computer erkannt \u2026"));

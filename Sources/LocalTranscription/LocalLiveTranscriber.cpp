@@ -9,9 +9,9 @@ using namespace livetranscription;
 
 LocalLiveTranscriber::LocalLiveTranscriber(audiocapture::TrackKind track,
                                            std::shared_ptr<LocalSpeechEngine> engine, bool segmenting,
-                                           support::Clock& clock, QObject* parent)
+                                           QString locale, support::Clock& clock, QObject* parent)
     : LiveTranscriber(parent), track_(track), engine_(std::move(engine)), segmenting_(segmenting),
-      clock_(clock) {}
+      locale_(std::move(locale)), clock_(clock) {}
 
 LocalLiveTranscriber::~LocalLiveTranscriber() {
     {
@@ -67,6 +67,7 @@ void LocalLiveTranscriber::finish(std::chrono::milliseconds maxWait) {
 void LocalLiveTranscriber::run() {
     try {
         manager_ = engine_->checkoutLive().result();
+        manager_->setLanguage(locale_);
         post(StatusChange{LiveConnectionStatus::connected()});
     } catch (const support::Error& error) {
         fail(error.description());

@@ -18,14 +18,15 @@ namespace localtranscription {
 // volatile and final segments (cut by LocalSegmenter when segmenting, else one final at the end).
 // Never fails outwardly: a failure is the status "Nemotron: <description>", after which audio is
 // dropped; `finished` always ends the stream and the recogniser always goes back to the engine.
-// Statuses sent: connected, failed, finished. Times count from the first block.
+// Statuses sent: connected, failed, finished. Times count from the first block. The recogniser
+// listens for `locale` ("de-DE", "en-US"; empty: the model detects the language).
 class LocalLiveTranscriber : public livetranscription::LiveTranscriber {
     Q_OBJECT
 
 public:
     LocalLiveTranscriber(audiocapture::TrackKind track, std::shared_ptr<LocalSpeechEngine> engine,
-                         bool segmenting, support::Clock& clock = support::Clock::system(),
-                         QObject* parent = nullptr);
+                         bool segmenting, QString locale = QStringLiteral("de-DE"),
+                         support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
     ~LocalLiveTranscriber() override;
 
     void start() override;
@@ -50,6 +51,7 @@ private:
     const audiocapture::TrackKind track_;
     const std::shared_ptr<LocalSpeechEngine> engine_;
     const bool segmenting_;
+    const QString locale_;
     support::Clock& clock_;
 
     std::mutex audioMutex_;

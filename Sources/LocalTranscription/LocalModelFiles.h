@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 namespace localtranscription {
 
@@ -20,8 +21,8 @@ struct ModelFile {
     bool operator==(const ModelFile&) const = default;
 };
 
-// The files of each model; the batch model's list includes the diarization models, which its
-// transcriber needs as well.
+// The files of each model; the batch model's list includes the diarization models (pyannote
+// segmentation and WeSpeaker embeddings), which its transcriber and the voice prints need as well.
 struct ModelCatalogue {
     QList<ModelFile> live;
     QList<ModelFile> final;
@@ -56,7 +57,8 @@ QString finalFolderName();    // "parakeet-ultra"
 QString diarizerFolderName(); // "diarizer"
 QString folder(LocalSpeechModel model);
 
-// The live model's four required items inside its folder.
+// The live model's four required items inside its folder: the multilingual Nemotron 3.5
+// streaming transducer (encoder, decoder, joiner in 8-bit integers, and its tokens).
 QStringList liveFiles();
 const LiveStreamingConfig& liveConfig();
 // Always `ultra`.
@@ -64,16 +66,39 @@ inline LocalFinalVariant finalVariant() {
     return LocalFinalVariant::ultra;
 }
 
-// The download table in use (the pinned release files); tests put their own in place.
+// The download table in use (the pinned files); tests put their own in place.
 ModelCatalogue catalogue();
 void useCatalogue(const ModelCatalogue& catalogue);
 ModelCatalogue releaseCatalogue();
+// The sum of the pinned sizes of the model's files: what its download fetches.
+qint64 downloadSize(LocalSpeechModel model);
 
-// Every file of the model is present with its pinned size and SHA-256 (a checksum is computed
-// once per file state and remembered), and for `live` each of `liveFiles()` is complete.
+// A checksum belongs to one state of a file (device, inode, size and change time). Verified
+// states are remembered in memory and in the models folder (".checksums.json", 0600), so that a
+// later start knows them without reading the files again.
+//
+// Every file of the model is in a state whose checksum matched before, and for `live` each of
+// `liveFiles()` is complete. Never reads a model file's content: safe on the GUI thread. A file
+// that is there but not verified yet counts as missing until `verifyInstalled` has read it.
 bool isInstalled(LocalSpeechModel model);
-// The file has the pinned size and checksum.
+// The same test, computing and remembering the checksum of every file whose state is not
+// remembered. Reads up to the whole model: worker threads only.
+bool verifyInstalled(LocalSpeechModel model);
+// Every file is there at its pinned size, but not all of them are verified yet.
+bool awaitsVerification(LocalSpeechModel model);
+// The file is in a remembered state with its pinned checksum (no reading).
 bool isVerified(const ModelFile& file);
+// The file has its pinned size and checksum; computed when its state is not remembered (slow).
+bool verify(const ModelFile& file);
+// The SHA-256 (lower-case hex) of any file, computed now; none when it cannot be read.
+std::optional<QByteArray> checksum(const QString& path);
+// Remembers the file's current state as one with that checksum (the installer, after moving a
+// checked download into place).
+void remember(const QString& path, const QByteArray& sha256);
+// For tests: how many checksums were computed in this process, and forgetting what is
+// remembered in memory (the record in the models folder stays).
+int checksumsComputed();
+void forgetInMemory();
 // Something at `path`: a file, or a folder holding at least one item and none ending ".partial".
 bool isComplete(const QString& path);
 // Creates `directory()` with its parents (0700); throws SpeechToolkitError when that fails.

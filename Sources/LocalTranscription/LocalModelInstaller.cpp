@@ -26,11 +26,13 @@ bool admitted(const QUrl& url) {
 
 } // namespace
 
-// One install: the model's files one after another.
+// One install: the model's files one after another. Checksums are computed on threads of their
+// own, never on the installer's thread.
 class ModelDownload : public QObject {
 public:
-    ModelDownload(LocalModelInstaller& installer, QNetworkAccessManager& network, LocalSpeechModel model)
-        : QObject(&installer), installer_(installer), network_(network), model_(model),
+    ModelDownload(LocalModelInstaller& installer, QNetworkAccessManager& network, support::Clock& clock,
+                  LocalSpeechModel model)
+        : QObject(&installer), installer_(installer), network_(network), clock_(clock), model_(model),
           files_(LocalModelFiles::catalogue().files(model)) {
         for (const ModelFile& f : files_)
             total_ += std::max<qint64>(f.size, 0);
@@ -50,9 +52,10 @@ public:
 
     void cancel() {
         cancelled_ = true;
+        stall_.reset();
         if (reply_)
             reply_->abort();
-        else
+        else if (!checking_)
             end(InstallState::missing());
     }
 
@@ -61,21 +64,32 @@ private:
         return LocalModelFiles::directory() + QLatin1Char('/') + f.path;
     }
 
+    // The next file: kept when it is there already with its checksum, else fetched.
     void next() {
-        while (index_ < files_.size() && LocalModelFiles::isVerified(files_[index_])) {
-            done_ += files_[index_].size;
-            ++index_;
-        }
         report();
         if (index_ == files_.size()) {
             installer_.downloaded(model_);
             return;
         }
+        checking_ = true;
+        onOwnThread<bool>([f = files_[index_]] { return LocalModelFiles::verify(f); })
+            .then(this, [this](bool present) {
+                checking_ = false;
+                if (cancelled_) return end(InstallState::missing());
+                if (!present) return fetch();
+                done_ += files_[index_].size;
+                ++index_;
+                next();
+            });
+    }
+
+    void fetch() {
         const ModelFile& f = files_[index_];
         QDir().mkpath(QFileInfo(target(f)).path());
         partial_ = std::make_unique<QFile>(target(f) + QStringLiteral(".partial"));
         if (!partial_->open(QIODevice::ReadWrite))
             return fail(text("Die Modelldatei kann nicht geschrieben werden."));
+        partial_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         offset_ = partial_->size();
         if (offset_ >= f.size) {
             // Nothing left to fetch, or more than the file can have: start over.
@@ -92,6 +106,17 @@ private:
         started_ = false;
         connect(reply_, &QNetworkReply::readyRead, this, [this] { receive(); });
         connect(reply_, &QNetworkReply::finished, this, [this] { fileEnded(); });
+        watchForStall();
+    }
+
+    // No byte for a minute ends the attempt; what arrived stays in the ".partial" file.
+    void watchForStall() {
+        stall_ = clock_.schedule(LocalModelInstaller::stallTimeout, this, [this] {
+            if (!reply_) return;
+            failure_ = text("Der Download kam eine Minute lang nicht voran. Er wird beim nächsten Versuch "
+                            "fortgesetzt.");
+            reply_->abort();
+        });
     }
 
     bool begin() {
@@ -115,6 +140,8 @@ private:
     void receive() {
         if (!begin()) return;
         const QByteArray bytes = reply_->readAll();
+        if (bytes.isEmpty()) return;
+        watchForStall();
         if (partial_->write(bytes) != bytes.size()) {
             failure_ = text("Die Modelldatei kann nicht geschrieben werden.");
             reply_->abort();
@@ -130,6 +157,7 @@ private:
     }
 
     void fileEnded() {
+        stall_.reset();
         QNetworkReply* reply = reply_;
         reply_ = nullptr;
         reply->deleteLater();
@@ -147,19 +175,29 @@ private:
                     ? text("Der Download ist fehlgeschlagen (HTTP %1).").arg(status)
                     : text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt."));
         }
-        const ModelFile& f = files_[index_];
         const QString partialPath = partial_->fileName();
         partial_->close();
         partial_.reset();
-        // Checked under its final name's sibling, then moved into place in one step.
-        const ModelFile check{f.path + QStringLiteral(".partial"), f.url, f.size, f.sha256};
-        if (!LocalModelFiles::isVerified(check)) {
+        checking_ = true;
+        onOwnThread<std::optional<QByteArray>>([partialPath] { return LocalModelFiles::checksum(partialPath); })
+            .then(this, [this, partialPath](std::optional<QByteArray> digest) {
+                checking_ = false;
+                if (cancelled_) return end(InstallState::missing());
+                placeChecked(partialPath, digest);
+            });
+    }
+
+    // Checked under the ".partial" name, then moved into place in one step.
+    void placeChecked(const QString& partialPath, const std::optional<QByteArray>& digest) {
+        const ModelFile& f = files_[index_];
+        if (!digest || *digest != f.sha256 || QFileInfo(partialPath).size() != f.size) {
             QFile::remove(partialPath);
             return fail(text("Die heruntergeladene Modelldatei ist beschädigt (Prüfsumme falsch)."));
         }
         QFile::remove(target(f));
         if (!QFile::rename(partialPath, target(f)))
             return fail(text("Die Modelldatei kann nicht gespeichert werden."));
+        LocalModelFiles::remember(target(f), *digest);
         done_ += f.size;
         ++index_;
         next();
@@ -172,12 +210,14 @@ private:
     }
     void fail(const QString& message) { end(InstallState::failed(message)); }
     void end(const InstallState& state) {
+        stall_.reset();
         partial_.reset();
         installer_.finished(model_, state);
     }
 
     LocalModelInstaller& installer_;
     QNetworkAccessManager& network_;
+    support::Clock& clock_;
     const LocalSpeechModel model_;
     const QList<ModelFile> files_;
     qsizetype index_ = 0;
@@ -186,13 +226,16 @@ private:
     qint64 offset_ = 0;
     bool started_ = false;
     bool cancelled_ = false;
+    bool checking_ = false;
     QString failure_;
     std::unique_ptr<QFile> partial_;
     QNetworkReply* reply_ = nullptr;
+    std::unique_ptr<support::TimerHandle> stall_;
 };
 
-LocalModelInstaller::LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engine, QObject* parent)
-    : QObject(parent), engine_(std::move(engine)), network_(new QNetworkAccessManager(this)) {
+LocalModelInstaller::LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engine, support::Clock& clock,
+                                         QObject* parent)
+    : QObject(parent), engine_(std::move(engine)), clock_(clock), network_(new QNetworkAccessManager(this)) {
     network_->setCookieJar(nullptr);
     refresh();
 }
@@ -200,10 +243,20 @@ LocalModelInstaller::LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engi
 LocalModelInstaller::~LocalModelInstaller() = default;
 
 void LocalModelInstaller::refresh() {
-    for (LocalSpeechModel model : allLocalSpeechModels)
-        if (!tasks_.contains(model))
-            setState(model, LocalModelFiles::isInstalled(model) ? InstallState::installed()
-                                                                : InstallState::missing());
+    for (LocalSpeechModel model : allLocalSpeechModels) {
+        if (tasks_.contains(model)) continue;
+        setState(model, LocalModelFiles::isInstalled(model) ? InstallState::installed() : InstallState::missing());
+        // Files not verified in this or an earlier run are read on the engine's worker.
+        if (LocalModelFiles::awaitsVerification(model) && !verifying_.contains(model)) {
+            verifying_.insert(model);
+            QPointer<LocalModelInstaller> self(this);
+            engine_->verify(model).then(this, [self, model](bool installed) {
+                if (!self) return;
+                self->verifying_.remove(model);
+                if (installed && !self->tasks_.contains(model)) self->setState(model, InstallState::installed());
+            });
+        }
+    }
 }
 
 void LocalModelInstaller::setState(LocalSpeechModel model, const InstallState& state) {
@@ -215,7 +268,7 @@ void LocalModelInstaller::setState(LocalSpeechModel model, const InstallState& s
 void LocalModelInstaller::install(LocalSpeechModel model) {
     if (tasks_.contains(model)) return;
     setState(model, InstallState::downloading(0.0, false));
-    auto* download = new ModelDownload(*this, *network_, model);
+    auto* download = new ModelDownload(*this, *network_, clock_, model);
     tasks_.insert(model, download);
     download->start();
 }

@@ -2,10 +2,13 @@
 
 #include "LocalTranscription/LocalModelFiles.h"
 #include "LocalTranscription/LocalSpeechEngine.h"
+#include "Support/Clock.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <chrono>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -33,17 +36,23 @@ struct InstallState {
 
 // Downloads, verifies and removes the on-device models, one install state per model. Each file of
 // the model's table is fetched into "<name>.partial" beside its place (an interrupted download
-// resumes with a range request; a server that answers with the whole file restarts it), checked
-// against its pinned size and SHA-256, and only then renamed into place; a file that fails the
-// check is deleted. Afterwards the engine loads what is installed. Main thread only.
+// resumes with a range request; a server that answers with the whole file restarts it; no byte for
+// a minute ends the attempt), checked against its pinned size and SHA-256 off the main thread,
+// and only then renamed into place; a file that fails the check is deleted. Afterwards the
+// engine loads what is installed. Main thread only.
 class LocalModelInstaller : public QObject {
     Q_OBJECT
 
 public:
-    explicit LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engine, QObject* parent = nullptr);
+    // No byte for this long ends a download attempt.
+    static constexpr std::chrono::seconds stallTimeout{60};
+
+    explicit LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engine,
+                                 support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
     ~LocalModelInstaller() override;
 
-    // Re-reads the state of every model that is not being installed.
+    // Re-reads the state of every model that is not being installed, from the remembered file
+    // states; files not verified yet are checked on the engine's worker and then show.
     void refresh();
     InstallState state(LocalSpeechModel model) const { return states_.value(model, InstallState::missing()); }
     bool isInstalled(LocalSpeechModel model) const {
@@ -75,7 +84,9 @@ private:
     void finished(LocalSpeechModel model, const InstallState& state);
 
     std::shared_ptr<LocalSpeechEngine> engine_;
+    support::Clock& clock_;
     QNetworkAccessManager* network_;
+    QSet<LocalSpeechModel> verifying_;
     QHash<LocalSpeechModel, InstallState> states_;
     QHash<LocalSpeechModel, QPointer<ModelDownload>> tasks_;
 };

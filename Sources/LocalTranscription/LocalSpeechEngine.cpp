@@ -15,12 +15,27 @@ LocalSpeechEngine::~LocalSpeechEngine() {
 
 QFuture<void> LocalSpeechEngine::prepare() {
     return onWorker<void>([this] {
-        if (LocalModelFiles::isInstalled(LocalSpeechModel::live)) {
+        if (LocalModelFiles::verifyInstalled(LocalSpeechModel::live)) {
             Recognizer recognizer = checkoutOnWorker();
             if (idleLive_.empty()) idleLive_.push_back(std::move(recognizer));
         }
-        if (LocalModelFiles::isInstalled(LocalSpeechModel::final)) loadFinalOnWorker();
+        if (LocalModelFiles::verifyInstalled(LocalSpeechModel::final)) loadFinalOnWorker();
     });
+}
+
+bool LocalSpeechEngine::isInstalled(LocalSpeechModel model) {
+    if (LocalModelFiles::isInstalled(model)) return true;
+    std::atomic<bool>& verifying = verifying_[static_cast<std::size_t>(model)];
+    if (LocalModelFiles::awaitsVerification(model) && !verifying.exchange(true))
+        worker_->post([model, &verifying] {
+            LocalModelFiles::verifyInstalled(model);
+            verifying = false;
+        });
+    return false;
+}
+
+QFuture<bool> LocalSpeechEngine::verify(LocalSpeechModel model) {
+    return onWorker<bool>([model] { return LocalModelFiles::verifyInstalled(model); });
 }
 
 QFuture<void> LocalSpeechEngine::unload() {
@@ -53,7 +68,7 @@ LocalSpeechEngine::Recognizer LocalSpeechEngine::checkoutOnWorker() {
         recognizer->reset();
         return recognizer;
     }
-    if (!LocalModelFiles::isInstalled(LocalSpeechModel::live))
+    if (!LocalModelFiles::verifyInstalled(LocalSpeechModel::live))
         throw LocalSpeechError::notInstalled(LocalSpeechModel::live);
     Recognizer recognizer(toolkit_->makeStreaming());
     recognizer->load(LocalModelFiles::folder(LocalSpeechModel::live));
@@ -69,7 +84,7 @@ void LocalSpeechEngine::checkinLive(Recognizer recognizer) {
 
 std::shared_ptr<BatchRecognizer> LocalSpeechEngine::loadFinalOnWorker() {
     if (finalManager_) return finalManager_;
-    if (!LocalModelFiles::isInstalled(LocalSpeechModel::final))
+    if (!LocalModelFiles::verifyInstalled(LocalSpeechModel::final))
         throw LocalSpeechError::notInstalled(LocalSpeechModel::final);
     std::shared_ptr<BatchRecognizer> loaded =
         toolkit_->loadBatch(LocalModelFiles::folder(LocalSpeechModel::final));
@@ -89,7 +104,7 @@ QFuture<std::vector<WordTiming>> LocalSpeechEngine::transcribeWords(const QStrin
 QFuture<std::optional<QString>> LocalSpeechEngine::transcribeFinal(std::vector<std::int16_t> samples) {
     QFuture<std::shared_ptr<BatchRecognizer>> recognizer = onWorker<std::shared_ptr<BatchRecognizer>>(
         [this, empty = samples.empty()]() -> std::shared_ptr<BatchRecognizer> {
-            if (empty || !LocalModelFiles::isInstalled(LocalSpeechModel::final)) return nullptr;
+            if (empty || !LocalModelFiles::verifyInstalled(LocalSpeechModel::final)) return nullptr;
             return loadFinalOnWorker();
         });
     return onOwnThread<std::optional<QString>>(

@@ -6,6 +6,8 @@
 
 #include <QFuture>
 #include <QString>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +48,12 @@ public:
     // The process's engine on the sherpa-onnx toolkit, made on first use.
     static std::shared_ptr<LocalSpeechEngine> shared();
 
+    // Whether the model is installed, from the remembered file states only (any thread, the GUI
+    // thread too). Files that are there but not verified yet answer false and are verified on
+    // the worker; a later call then knows them.
+    bool isInstalled(LocalSpeechModel model);
+    // Reads the model's files whose states are not remembered and checks them (on the worker).
+    QFuture<bool> verify(LocalSpeechModel model);
     // Loads what is installed: one idle streaming recogniser, then the batch recogniser.
     QFuture<void> prepare();
     // Releases the idle recognisers (cleanup) and the batch recogniser; lent ones are not touched.
@@ -89,6 +97,7 @@ private:
     // Worker thread only.
     std::vector<Recognizer> idleLive_;
     std::shared_ptr<BatchRecognizer> finalManager_;
+    std::array<std::atomic<bool>, 2> verifying_{};
     std::unique_ptr<SerialWorker> worker_;
 };
 

@@ -151,6 +151,11 @@ SherpaOnnxGetOnlineStreamResult(const SherpaOnnxOnlineRecognizer* recognizer,
                                 const SherpaOnnxOnlineStream* stream);
 void SherpaOnnxDestroyOnlineRecognizerResult(const SherpaOnnxOnlineRecognizerResult* result);
 void SherpaOnnxOnlineStreamInputFinished(const SherpaOnnxOnlineStream* stream);
+// Options of one stream, by key; the multilingual Nemotron model reads "language" (a locale of
+// its prompt table such as "de-DE"; empty or unknown: it detects the language) on every decode.
+void SherpaOnnxOnlineStreamSetOption(const SherpaOnnxOnlineStream* stream, const char* key, const char* value);
+const char* SherpaOnnxOnlineStreamGetOption(const SherpaOnnxOnlineStream* stream, const char* key);
+int32_t SherpaOnnxOnlineStreamHasOption(const SherpaOnnxOnlineStream* stream, const char* key);
 
 // Batch recognition.
 struct SherpaOnnxOfflineTransducerModelConfig {

@@ -36,6 +36,19 @@ template <typename F> auto guarded(F&& call) {
     }
 }
 
+// Creates a library object from model files: a corrupt file (ONNX Runtime's exception) or a
+// refusal (none) is `failure`, our German text; the library's own English text is not shown.
+template <typename F> auto loaded(const char* failure, F&& create) {
+    decltype(create()) made = nullptr;
+    try {
+        made = create();
+    } catch (const std::exception&) {
+        made = nullptr;
+    }
+    if (!made) throw SpeechToolkitError(QString::fromUtf8(failure));
+    return made;
+}
+
 int threads() {
     return std::max(1, std::min(4, QThread::idealThreadCount() / 2));
 }
@@ -93,23 +106,24 @@ public:
 
     void load(const QString& folder) override {
         cleanup();
-        requireFiles(folder, {"encoder.onnx", "decoder.onnx", "joiner.onnx", "tokens.txt"});
-        const QByteArray encoder = path(folder, "encoder.onnx");
-        const QByteArray decoder = path(folder, "decoder.onnx");
-        const QByteArray joiner = path(folder, "joiner.onnx");
+        requireFiles(folder, {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"});
+        const QByteArray encoder = path(folder, "encoder.int8.onnx");
+        const QByteArray decoder = path(folder, "decoder.int8.onnx");
+        const QByteArray joiner = path(folder, "joiner.int8.onnx");
         const QByteArray tokens = path(folder, "tokens.txt");
+        // A cache-aware NeMo streaming transducer: the library recognises the kind, the chunk and
+        // the language prompts from the encoder's own metadata.
         SherpaOnnxOnlineRecognizerConfig config;
         std::memset(&config, 0, sizeof config);
-        config.feat_config = {sampleRate, 80};
+        config.feat_config = {sampleRate, LocalModelFiles::liveConfig().melFeatures};
         config.model_config.transducer = {encoder.constData(), decoder.constData(), joiner.constData()};
         config.model_config.tokens = tokens.constData();
         config.model_config.num_threads = threads();
         config.model_config.provider = "cpu";
         config.decoding_method = "greedy_search";
         config.max_active_paths = 4;
-        recognizer_ = guarded([&] { return SherpaOnnxCreateOnlineRecognizer(&config); });
-        if (!recognizer_)
-            throw SpeechToolkitError(QStringLiteral("Das Live-Modell konnte nicht geladen werden."));
+        recognizer_ = loaded("Das Live-Modell konnte nicht geladen werden.",
+                             [&] { return SherpaOnnxCreateOnlineRecognizer(&config); });
         reset();
     }
     void reset() override {
@@ -118,6 +132,11 @@ public:
         stream_ = SherpaOnnxCreateOnlineStream(recognizer_);
         if (!stream_) throw SpeechToolkitError(QStringLiteral("Die Erkennung konnte nicht starten."));
         handed_ = 0;
+        applyLanguage();
+    }
+    void setLanguage(const QString& locale) override {
+        language_ = locale.toUtf8();
+        applyLanguage();
     }
     void cleanup() override {
         if (stream_) SherpaOnnxDestroyOnlineStream(stream_);
@@ -155,6 +174,10 @@ public:
     }
 
 private:
+    void applyLanguage() {
+        if (stream_) SherpaOnnxOnlineStreamSetOption(stream_, "language", language_.constData());
+    }
+
     Recognition current() {
         Recognition recognition;
         if (!stream_) return recognition;
@@ -170,6 +193,7 @@ private:
     const SherpaOnnxOnlineRecognizer* recognizer_ = nullptr;
     const SherpaOnnxOnlineStream* stream_ = nullptr;
     std::size_t handed_ = 0;
+    QByteArray language_;
 };
 
 std::vector<float> embeddingOf(const SherpaOnnxSpeakerEmbeddingExtractor* extractor,
@@ -219,8 +243,8 @@ std::vector<std::pair<double, double>> SherpaToolkit::speechRanges(const QString
     config.num_threads = 1;
     config.provider = "cpu";
     const SherpaOnnxVoiceActivityDetector* vad =
-        guarded([&] { return SherpaOnnxCreateVoiceActivityDetector(&config, 60.0f); });
-    if (!vad) throw SpeechToolkitError(QStringLiteral("Das Sprachpausenmodell konnte nicht geladen werden."));
+        loaded("Das Sprachpausenmodell konnte nicht geladen werden.",
+               [&] { return SherpaOnnxCreateVoiceActivityDetector(&config, 60.0f); });
     std::vector<std::pair<double, double>> ranges;
     const auto collect = [&] {
         while (!SherpaOnnxVoiceActivityDetectorEmpty(vad)) {
@@ -258,9 +282,8 @@ std::unique_ptr<BatchRecognizer> SherpaToolkit::loadBatch(const QString& folder)
     config.model_config.model_type = "nemo_transducer";
     config.decoding_method = "greedy_search";
     config.max_active_paths = 4;
-    const SherpaOnnxOfflineRecognizer* recognizer =
-        guarded([&] { return SherpaOnnxCreateOfflineRecognizer(&config); });
-    if (!recognizer) throw SpeechToolkitError(QStringLiteral("Das Modell konnte nicht geladen werden."));
+    const SherpaOnnxOfflineRecognizer* recognizer = loaded(
+        "Das Modell konnte nicht geladen werden.", [&] { return SherpaOnnxCreateOfflineRecognizer(&config); });
     return std::make_unique<SherpaBatchRecognizer>(recognizer);
 }
 
@@ -288,9 +311,8 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
     config.min_duration_on = static_cast<float>(settings.minSpeechSeconds);
     config.min_duration_off = static_cast<float>(settings.minSilenceSeconds);
     const SherpaOnnxOfflineSpeakerDiarization* diarizer =
-        guarded([&] { return SherpaOnnxCreateOfflineSpeakerDiarization(&config); });
-    if (!diarizer)
-        throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
+        loaded("Die Sprechermodelle konnten nicht geladen werden.",
+               [&] { return SherpaOnnxCreateOfflineSpeakerDiarization(&config); });
     Diarization out;
     const SherpaOnnxOfflineSpeakerDiarizationResult* result = nullptr;
     try {
@@ -316,9 +338,8 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
         const SherpaOnnxSpeakerEmbeddingExtractorConfig extractorConfig{embedding.constData(), threads(), 0,
                                                                         "cpu"};
         const SherpaOnnxSpeakerEmbeddingExtractor* extractor =
-            guarded([&] { return SherpaOnnxCreateSpeakerEmbeddingExtractor(&extractorConfig); });
-        if (!extractor)
-            throw SpeechToolkitError(QStringLiteral("Die Sprechermodelle konnten nicht geladen werden."));
+            loaded("Die Sprechermodelle konnten nicht geladen werden.",
+                   [&] { return SherpaOnnxCreateSpeakerEmbeddingExtractor(&extractorConfig); });
         int chunk = 0;
         for (const SpeakerSegment& s : out.segments) {
             if (s.end - s.start < settings.minEmbeddingSeconds) continue;

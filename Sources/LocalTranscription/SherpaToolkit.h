@@ -8,8 +8,9 @@
 namespace localtranscription {
 
 // The speech toolkit on sherpa-onnx: the batch model as a NeMo transducer ("parakeet-ultra":
-// encoder.int8.onnx, decoder.int8.onnx, joiner.int8.onnx, tokens.txt), the live model as a
-// streaming transducer (LocalModelFiles::liveFiles()), diarization with the pyannote segmentation
+// encoder.int8.onnx, decoder.int8.onnx, joiner.int8.onnx, tokens.txt), the live model as the
+// multilingual Nemotron 3.5 streaming transducer (LocalModelFiles::liveFiles(); its language per
+// stream through the stream option "language"), diarization with the pyannote segmentation
 // and a speaker-embedding model ("diarizer": segmentation.onnx, embedding.onnx). A model the
 // library cannot load is a SpeechToolkitError, never a crash.
 class SherpaToolkit : public SpeechToolkit {

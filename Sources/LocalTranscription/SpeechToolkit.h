@@ -54,6 +54,9 @@ public:
     virtual void load(const QString& folder) = 0;
     // Ready for a new stream; throws.
     virtual void reset() = 0;
+    // The language of this stream and of every later one, as a locale of the live model
+    // ("de-DE", "en-US"); empty: the model detects it.
+    virtual void setLanguage(const QString& locale) = 0;
     // Releases the loaded model; never fails.
     virtual void cleanup() = 0;
     // 16 kHz samples in -1...1; throws.

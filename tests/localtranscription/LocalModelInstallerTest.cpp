@@ -3,10 +3,8 @@
 
 #include "LocalTranscription/LocalModelInstaller.h"
 
+#include "ModelServer.h"
 #include "Scripted.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace localtranscription;
 using namespace scripted;
@@ -14,89 +12,11 @@ using Kind = InstallState::Kind;
 
 namespace {
 
-// Serves fixed files; honours "Range: bytes=N-" unless told not to; can cut a response short once.
-class FileServer : public QObject {
-public:
-    FileServer() {
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
-    }
-    QUrl url(const QString& path) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(path));
-    }
-
-    QHash<QString, QByteArray> files;
-    QHash<QString, qint64> dropAfter; // once: close after this many body bytes
-    bool ranges = true;
-    QStringList requests;       // "path range"
-    bool holdResponses = false; // answer nothing (a stalled download)
-
-private:
-    void serve(QTcpSocket* socket) {
-        QByteArray& buffer = buffers_[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n")) return;
-        const QList<QByteArray> lines = buffer.split('\n');
-        const QString path = QString::fromLatin1(lines[0].split(' ').value(1)).mid(1);
-        QByteArray range;
-        for (const QByteArray& line : lines)
-            if (line.toLower().startsWith("range:")) range = line.mid(6).trimmed();
-        buffers_.remove(socket);
-        requests << (path + QLatin1Char(' ') + QString::fromLatin1(range)).trimmed();
-        if (holdResponses) return;
-        if (!files.contains(path)) {
-            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-            return;
-        }
-        const QByteArray& body = files[path];
-        qint64 from = 0;
-        QByteArray head;
-        if (ranges && range.startsWith("bytes=")) {
-            from = range.mid(6, range.indexOf('-') - 6).toLongLong();
-            head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + '-' +
-                   QByteArray::number(body.size() - 1) + '/' + QByteArray::number(body.size()) + "\r\n";
-        } else {
-            head = "HTTP/1.1 200 OK\r\n";
-        }
-        const QByteArray part = body.mid(from);
-        head += "Content-Length: " + QByteArray::number(part.size()) + "\r\nConnection: close\r\n\r\n";
-        socket->write(head);
-        if (dropAfter.contains(path)) {
-            socket->write(part.left(dropAfter.take(path)));
-            socket->flush();
-            socket->abort();
-            return;
-        }
-        socket->write(part);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server_;
-    QHash<QTcpSocket*, QByteArray> buffers_;
-};
-
 class InstallerTest : public ::testing::Test {
 protected:
     InstallerTest() {
         // Large enough files that a response arrives in several pieces.
-        ModelCatalogue catalogue = models.catalogue();
-        for (QList<ModelFile>* list : {&catalogue.live, &catalogue.final})
-            for (ModelFile& f : *list) {
-                QByteArray bytes;
-                for (int i = 0; bytes.size() < 200'000; ++i)
-                    bytes += f.path.toUtf8() + QByteArray::number(i);
-                server.files.insert(f.path, bytes);
-                f.url = server.url(f.path);
-                f.size = bytes.size();
-                f.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-            }
-        LocalModelFiles::useCatalogue(catalogue);
+        serveModels(server, models.catalogue(), 200'000);
         QObject::connect(&installer, &LocalModelInstaller::statesChanged,
                          [this] { seen.append(installer.state(LocalSpeechModel::final)); });
     }
@@ -114,7 +34,8 @@ protected:
     Script script;
     std::shared_ptr<LocalSpeechEngine> engine =
         std::make_shared<LocalSpeechEngine>(std::make_shared<Toolkit>(script));
-    LocalModelInstaller installer{engine};
+    support::ManualClock clock;
+    LocalModelInstaller installer{engine, clock};
     QList<InstallState> seen;
 };
 
@@ -234,4 +155,53 @@ TEST_F(InstallerTest, RemovalDeletesAndLoadsWhatIsLeft) {
     EXPECT_EQ(engine->loaded().result(), std::make_pair(1, false));
     EXPECT_EQ(script.counters.streamingMade, built + 1);
     EXPECT_EQ(installer.state(LocalSpeechModel::live), InstallState::installed());
+}
+
+// No byte for a minute ends the attempt; what arrived is kept and the next install resumes there.
+TEST_F(InstallerTest, AStalledDownloadEndsAfterAMinuteAndResumesLater) {
+    const ModelFile first = files(LocalSpeechModel::live).first();
+    server.stallAfter.insert(first.path, 60'000);
+    installer.install(LocalSpeechModel::live);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return QFileInfo(path(first) + QStringLiteral(".partial")).size() == 60'000; }));
+    clock.advance(std::chrono::seconds(59));
+    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(installer.state(LocalSpeechModel::live).kind, Kind::downloading);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(settles(LocalSpeechModel::live));
+    const InstallState stalled = installer.state(LocalSpeechModel::live);
+    EXPECT_EQ(stalled.kind, Kind::failed);
+    EXPECT_TRUE(stalled.message.contains(QStringLiteral("eine Minute"))) << stalled.message.toStdString();
+    EXPECT_EQ(QFileInfo(path(first) + QStringLiteral(".partial")).size(), 60'000);
+
+    server.requests.clear();
+    installer.install(LocalSpeechModel::live);
+    ASSERT_TRUE(settles(LocalSpeechModel::live));
+    EXPECT_EQ(installer.state(LocalSpeechModel::live), InstallState::installed());
+    EXPECT_EQ(server.requests.first(), first.path + QStringLiteral(" bytes=60000-"));
+}
+
+// Files found on disk without a remembered check are read on the engine's worker, not in
+// refresh(): the model shows as installed once that check has passed.
+TEST_F(InstallerTest, FilesFoundOnDiskAreVerifiedOffTheMainThread) {
+    const auto place = [&](LocalSpeechModel model) {
+        for (const ModelFile& f : files(model))
+            models.write(f.path, server.files.value(f.path));
+    };
+    place(LocalSpeechModel::final);
+    const int computed = LocalModelFiles::checksumsComputed();
+    installer.refresh();
+    EXPECT_EQ(LocalModelFiles::checksumsComputed(), computed); // nothing read here
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return installer.isInstalled(LocalSpeechModel::final); }));
+    EXPECT_EQ(LocalModelFiles::checksumsComputed(), computed + files(LocalSpeechModel::final).size());
+    EXPECT_EQ(installer.state(LocalSpeechModel::live), InstallState::missing());
+
+    // A file that fails its check stays missing.
+    const ModelFile tokens = files(LocalSpeechModel::live).at(3);
+    place(LocalSpeechModel::live);
+    models.write(tokens.path, QByteArray(tokens.size, 'x'));
+    installer.refresh();
+    EXPECT_FALSE(engine->verify(LocalSpeechModel::live).result());
+    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(installer.state(LocalSpeechModel::live), InstallState::missing());
 }

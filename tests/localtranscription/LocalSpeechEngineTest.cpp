@@ -224,7 +224,7 @@ TEST_F(EngineTest, RemovalWaitsForALoadUnderWay) {
     QFuture<void> removed = engine->removeModel(LocalSpeechModel::live);
     EXPECT_FALSE(removed.isFinished());
     EXPECT_TRUE(
-        QFileInfo::exists(models.path(LocalModelFiles::liveFolderName() + QStringLiteral("/encoder.onnx"))));
+        QFileInfo::exists(models.path(LocalModelFiles::liveFolderName() + QStringLiteral("/encoder.int8.onnx"))));
     gate.open();
     EXPECT_NE(lent.result(), nullptr);
     removed.waitForFinished();

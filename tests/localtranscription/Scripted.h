@@ -70,6 +70,7 @@ struct Script {
     bool failFinish = false;
     Gate* loadGate = nullptr;
     std::vector<std::vector<float>> appended;
+    QStringList languages; // every setLanguage, in order
     // Batch.
     Recognition batchResult;
     std::vector<float> batchSamples;
@@ -89,6 +90,10 @@ public:
     void reset() override {
         ++script_.counters.resets;
         if (script_.failReset) throw SpeechToolkitError(QStringLiteral("reset failed"));
+    }
+    void setLanguage(const QString& locale) override {
+        std::lock_guard lock(script_.mutex);
+        script_.languages.append(locale);
     }
     void cleanup() override { ++script_.counters.cleanups; }
     void append(std::span<const float> samples) override {

@@ -88,8 +88,8 @@ public:
         (void)test;
     }
     bool isInstalled(LocalSpeechModel) const override { return *installed_; }
-    std::unique_ptr<LiveTranscriber> makeLiveTranscriber(TrackKind track) override {
-        auto t = std::make_unique<ScriptedTranscriber>("local", track);
+    std::unique_ptr<LiveTranscriber> makeLiveTranscriber(TrackKind track, const QString& locale) override {
+        auto t = std::make_unique<ScriptedTranscriber>("local", track, locale);
         made_->push_back(t.get());
         return t;
     }

@@ -103,8 +103,15 @@ TEST_F(RecorderTest, EnginesThatCannotServeSayWhy) {
     EXPECT_FALSE(s.llmClient().has_value()) << "no AI client without the gateway";
     localInstalled = true;
     EXPECT_EQ(missing(TranscriptionProvider::local), QString());
+    auto germanLocal = s.makeLiveTranscriber(TranscriptionProvider::local, TrackKind::mic, {});
+    ASSERT_TRUE(made.back());
+    EXPECT_EQ(made.back()->locale, "de-DE") << "the on-device engine listens for German";
     s.setAppleLanguage("en");
     auto english = s.makeLiveTranscriber(TranscriptionProvider::apple, TrackKind::mic, {});
+    EXPECT_EQ(made.back()->locale, "en-US");
+    auto englishLocal = s.makeLiveTranscriber(TranscriptionProvider::local, TrackKind::system, {});
+    ASSERT_TRUE(made.back());
+    EXPECT_EQ(made.back()->kind, "local");
     EXPECT_EQ(made.back()->locale, "en-US");
     s.setAppleLanguage("xx");
     auto german = s.makeLiveTranscriber(TranscriptionProvider::apple, TrackKind::mic, {});

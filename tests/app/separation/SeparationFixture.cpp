@@ -72,7 +72,7 @@ class Toolkit : public LocalSpeechToolkit {
 public:
     explicit Toolkit(const bool* installed) : installed_(installed) {}
     bool isInstalled(LocalSpeechModel) const override { return *installed_; }
-    std::unique_ptr<livetranscription::LiveTranscriber> makeLiveTranscriber(TrackKind) override {
+    std::unique_ptr<livetranscription::LiveTranscriber> makeLiveTranscriber(TrackKind, const QString&) override {
         return nullptr;
     }
 
