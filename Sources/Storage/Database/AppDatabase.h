@@ -130,6 +130,14 @@ public:
     void save(const DictionaryTerm& term);
     // ---- end organisation records ----
 
+    // ---- Filler filter over the library (FillerStore.cpp) ----
+    // Runs every stored segment (trash and echo included) through FillerFilter::apply without a
+    // language and writes only the texts that change. One write.
+    void refilterTranscripts();
+    // The text of every segment, in the database's order. One read.
+    QStringList allSegmentTexts();
+    // ---- end filler filter ----
+
     // ---- Usage and cost ledger (Usage.cpp) ----
     using UsageFacts = storage::UsageFacts;
     // Inserts the record; an id that exists fails with the constraint error. One write.
