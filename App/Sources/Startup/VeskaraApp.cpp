@@ -116,8 +116,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // 23. remote MCP access: still to come.
     step(24);
     // 24. The recognition context of live and after-meeting transcription.
-    settings_->setVocabulary([](const QList<QUuid>& chain, const QStringList& names) {
-        return Vocabulary::terms(chain, names);
+    settings_->setVocabulary([database = database_](const QList<QUuid>& chain, const QStringList& names) {
+        return Vocabulary::terms(*database, chain, names);
     });
     // 25. the default summary template; 27. the shared dictionary; 30. the calendar lookup: still
     // to come.

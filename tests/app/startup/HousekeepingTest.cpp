@@ -89,6 +89,23 @@ TEST_F(StartupTest, TheVocabularyOfTranscriptionHoldsTheNamesGiven) {
               QStringList({"Anna Berg", "Ben"}));
 }
 
+// The dictionary's terms of the scope chain come first, scoped before unscoped; a library that
+// cannot be read gives no vocabulary at all.
+TEST_F(StartupTest, TheVocabularyPutsTheDictionarysTermsFirst) {
+    app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+    settle(veskara);
+    const QUuid project = QUuid::createUuid(), elsewhere = QUuid::createUuid();
+    veskara.database()->save(storage::DictionaryTerm{QUuid::createUuid(), "Kubernetes", {}, std::nullopt});
+    veskara.database()->save(storage::DictionaryTerm{QUuid::createUuid(), "Messestand", {}, project});
+    veskara.database()->save(storage::DictionaryTerm{QUuid::createUuid(), "Urlaub", {}, elsewhere});
+    const auto& vocabulary = veskara.settings().vocabulary();
+    EXPECT_EQ(vocabulary({project}, {"kubernetes", "Ben"}), QStringList({"Messestand", "Kubernetes", "Ben"}));
+
+    veskara.database()->writer().write(
+        [](sql::Connection& c) { c.execute(QStringLiteral("DROP TABLE dictionaryTerm")); });
+    EXPECT_TRUE(vocabulary({project}, {"Ben"}).isEmpty());
+}
+
 TEST(Vocabulary, TermsFirstThenNewNamesUpToTheLimit) {
     const struct {
         QStringList terms;
