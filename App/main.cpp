@@ -266,9 +266,12 @@ int main(int argc, char** argv) {
     QObject::connect(&delegate, &app::KeltoAppDelegate::reopenRequested, &windows,
                      &app::AppWindows::showMain);
     // The status item opens its panel; the panel's own button brings the main window.
-    keltoui::MenuBarPanel panel(windows.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MenuPanel.qml")));
-    QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &panel,
-                     [&panel] { panel.toggle(QCursor::pos()); });
+    keltoui::MenuBarPanel panel(windows.engine(),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LockableMenuBarPanel.qml")));
+    QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &panel, [&panel, &delegate] {
+        QSystemTrayIcon* item = delegate.statusItem();
+        panel.toggle(QCursor::pos(), item ? item->geometry() : QRect());
+    });
     delegate.applicationWillFinishLaunching();
     windows.showMain();
     delegate.applicationDidFinishLaunching();

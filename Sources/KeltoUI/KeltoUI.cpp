@@ -1,5 +1,6 @@
 #include "KeltoUI.h"
 
+#include "AccessibleTree.h"
 #include "Account/ZenthState.h"
 #include "Brand.h"
 #include "Fonts.h"
@@ -54,6 +55,8 @@ void startUp(const Brand& brand) {
     ZenthState::setDefaultOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     // Controls in a self-drawn title bar keep their double clicks.
     TitleBarDoubleClick::setControlTest(&TitleBarControls::isControlAt);
+    // Hidden items stay out of what screen readers read.
+    AccessibleTree::install();
 }
 
 } // namespace keltoui

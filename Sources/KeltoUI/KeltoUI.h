@@ -15,7 +15,8 @@ struct Brand;
 // Start-up of the views, once, on the main thread, after QGuiApplication exists and before the
 // first view: sets the brand, the interface language (installLanguage), registers the typewriter
 // faces, applies the stored appearance and follows the desktop's preferences on the session bus;
-// the account state's web sign-in opens the desktop's browser from then on.
+// the account state's web sign-in opens the desktop's browser from then on, and hidden items stay out
+// of the accessibility tree (AccessibleTree).
 void startUp(const Brand& brand);
 
 // Shows the interface in `code` from now on: "en" installs the English translation of the German

@@ -135,3 +135,28 @@ TEST(MenuBarPanelTest, OpensAtThePointerInsideTheFreeArea) {
         EXPECT_EQ(keltoui::MenuBarPanel::position(size, available, c.pointer), c.position)
             << c.pointer.x() << "," << c.pointer.y();
 }
+
+// The status item's place is the click's: a click a few pixels aside on the same item must not
+// move the panel, a click elsewhere places it anew.
+TEST(MenuBarPanelTest, TheSameStatusItemOpensThePanelWhereItStoodBefore) {
+    const QRect available(0, 32, 1920, 1048);
+    const QSize size(300, 400);
+    const QRect top(850, 32, 300, 400);     // opened for a click at (1000, 10)
+    const QRect bottom(850, 680, 300, 400); // opened for a click at (1000, 1075)
+    struct Case {
+        QPoint pointer;
+        std::optional<QRect> last;
+        QPoint position;
+    };
+    const Case cases[] = {
+        {{1012, 4}, top, {850, 32}},            // the same item, clicked aside
+        {{851, 20}, top, {850, 32}},            // at the panel's left end
+        {{1400, 10}, top, {1250, 32}},          // beyond the panel: another place
+        {{1012, 1070}, top, {862, 680}},        // the other edge
+        {{1012, 1070}, bottom, {850, 680}},     // the same item at the bottom
+        {{1012, 4}, QRect(850, 0, 300, 400), {862, 32}}, // a former place outside today's free area
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keltoui::MenuBarPanel::position(size, available, c.pointer, c.last), c.position)
+            << c.pointer.x() << "," << c.pointer.y();
+}

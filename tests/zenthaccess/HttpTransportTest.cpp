@@ -55,7 +55,8 @@ TEST_F(HttpTransportTest, TimeOutCountsFromTheLastDataThatMoved) {
 }
 
 TEST_F(HttpTransportTest, UploadRestartsTheTimeOutWhileItSends) {
-    // Larger than what the sockets buffer: most of it goes out only once the service reads.
+    // Larger than what the sockets buffer: most of it goes out only once the service reads, which
+    // on a busy machine takes a while.
     testsupport::TempDir dir;
     const QString path = dir.file("gross.bin");
     const qint64 size = 64 * 1024 * 1024;
@@ -76,7 +77,7 @@ TEST_F(HttpTransportTest, UploadRestartsTheTimeOutWhileItSends) {
     clock.advance(6s);
     service->release();
     // Qt always reports the last bytes sent; then the service holds its answer.
-    ASSERT_TRUE(processEventsUntil([&] { return sent == size && service->held() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return sent == size && service->held() == 1; }, 60000));
     clock.advance(9'999ms);
     QCoreApplication::processEvents();
     EXPECT_FALSE(result);

@@ -19,6 +19,7 @@ import base64
 import hashlib
 import json
 import secrets
+import struct
 import sys
 import threading
 import time
@@ -34,6 +35,23 @@ BODY_SIGNED = {"account/verify", "account/apple", "account/apple/exchange", "acc
 lock = threading.Lock()
 state = {"script": {}, "log": [], "key": None, "held": 0, "accounts": None}
 release = threading.Event()
+
+
+def packed_zeros(size):
+    """`size` zero bytes as gzip. Each MiB is packed once and repeated: a full flush leaves every
+    block byte-aligned and independent, so a GiB takes a fraction of a second, not seconds."""
+    mib = 1 << 20
+    zeros = bytes(mib)
+    block = zlib.compressobj(9, zlib.DEFLATED, -15)
+    whole = block.compress(zeros) + block.flush(zlib.Z_FULL_FLUSH)
+    rest = zlib.compressobj(9, zlib.DEFLATED, -15)
+    crc = 0
+    for _ in range(size // mib):
+        crc = zlib.crc32(zeros, crc)
+    crc = zlib.crc32(bytes(size % mib), crc)
+    return (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + whole * (size // mib)
+            + rest.compress(bytes(size % mib)) + rest.flush()
+            + struct.pack("<II", crc & 0xFFFFFFFF, size & 0xFFFFFFFF))
 
 
 def b64url_decode(text):
@@ -307,10 +325,7 @@ class Handler(BaseHTTPRequestHandler):
             pass
 
     def answer_gzip(self, status, size):
-        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-        block = bytes(1 << 20)
-        body = b"".join(packer.compress(block) for _ in range(size >> 20))
-        body += packer.compress(bytes(size & ((1 << 20) - 1))) + packer.flush()
+        body = packed_zeros(size)
         try:
             self.send_response(status)
             self.send_header("Content-Type", "text/plain")

@@ -93,6 +93,8 @@ Rectangle {
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     color: Tokens.graphite
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
             }
             Component {

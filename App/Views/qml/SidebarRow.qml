@@ -1,7 +1,8 @@
 import QtQuick
 import KeltoUI
 
-// One row of the sidebar: a title, an optional second line, the selection as a tint.
+// One row of the sidebar: a title, an optional second line, the selection as a tint. A list item
+// for screen readers, pressed by a click, Return or the space bar.
 Rectangle {
     id: row
     property string title
@@ -12,6 +13,17 @@ Rectangle {
     implicitHeight: column.implicitHeight + 10
     radius: 6
     color: row.selected ? Tokens.ribbonFill : (mouse.containsMouse ? Tokens.line : "transparent")
+    border.width: row.activeFocus ? 2 : 0
+    border.color: Tokens.ribbon
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.detail !== "" ? row.title + ", " + row.detail : row.title
+    Accessible.selectable: true
+    Accessible.selected: row.selected
+    Accessible.onPressAction: row.clicked()
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
+    Keys.onSpacePressed: row.clicked()
     Column {
         id: column
         anchors.left: parent.left

@@ -126,8 +126,12 @@ IdentityCheck::Outcome PamIdentityCheck::authenticate(const QString& service, co
     Conversation conversation{password.constData()};
     pam_conv conv{converse, &conversation};
     pam_handle_t* handle = nullptr;
-    int status = pam_start_confdir(serviceName.constData(), userName.constData(), &conv,
-                                   confDir.isEmpty() ? nullptr : folder.constData(), &handle);
+    // The system's services through the plain call, which PAM test tools such as pam_wrapper
+    // stand in for; a folder of a test's own through the call that takes one.
+    int status = confDir.isEmpty()
+                     ? pam_start(serviceName.constData(), userName.constData(), &conv, &handle)
+                     : pam_start_confdir(serviceName.constData(), userName.constData(), &conv,
+                                         folder.constData(), &handle);
     if (status != PAM_SUCCESS) {
         qCWarning(lcIdentity, "identity check cannot start (service %s): %s", serviceName.constData(),
                   pam_strerror(handle, status));

@@ -1,10 +1,12 @@
 import QtQuick
+import QtQuick.Controls
 import KeltoUI
 
 // Covers a window's content while the app lock is closed: the content is not drawn, takes no input
 // and is out of reach of assistive technologies, and the lock screen lies over it. With `prompts`
 // the password prompt opens by itself once per closing, when the application is active; `compact`
 // shows the small lock screen. Put the content inside: AppLockCover { lock: ...; MainContent {} }.
+// While locked the window's pop-ups close and stay closed and none of its shortcuts acts.
 Item {
     id: cover
     property AppLock lock
@@ -39,6 +41,12 @@ Item {
             Component.onCompleted: cover.promptOnce()
         }
         onLoaded: item.forceActiveFocus()
+    }
+
+    AppLockShield {
+        overlay: cover.Overlay.overlay
+        active: cover.locked
+        onPopupsClosed: if (screenLoader.item) screenLoader.item.takeFocus()
     }
 
     Connections {

@@ -7,12 +7,19 @@ import KeltoUI
 Row {
     id: prompt
     property AppLock lock
+    // The width the row may take: the field gives way, so that the small panel's screen holds it.
+    property real availableWidth: Infinity
     spacing: 8
 
     function submit() {
         const typed = field.text;
         field.clear();
         prompt.lock.submitPassword(typed);
+    }
+    // The prompt asks for the keyboard itself: the text input guard lets it.
+    function focusField() {
+        TextInputGuard.allowFocus();
+        field.forceActiveFocus();
     }
     function cancel() {
         field.clear();
@@ -22,7 +29,7 @@ Row {
     TextField {
         id: field
         objectName: "password"
-        width: 200
+        width: Math.max(80, Math.min(200, prompt.availableWidth - cancelButton.width - prompt.spacing))
         anchors.verticalCenter: parent.verticalCenter
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -33,9 +40,9 @@ Row {
         focus: prompt.visible
         onVisibleChanged: {
             field.clear();
-            if (visible) field.forceActiveFocus();
+            if (visible) prompt.focusField();
         }
-        Component.onCompleted: if (visible) field.forceActiveFocus()
+        Component.onCompleted: if (visible) prompt.focusField()
         onAccepted: prompt.submit()
         Keys.onEscapePressed: event => {
             prompt.cancel();
@@ -43,6 +50,7 @@ Row {
         }
     }
     OutlineButton {
+        id: cancelButton
         objectName: "cancelPassword"
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Abbrechen")

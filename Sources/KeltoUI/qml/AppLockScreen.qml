@@ -16,6 +16,14 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: title.text
 
+    // The keyboard to the password prompt while it is shown, else to the screen (Return unlocks).
+    function takeFocus() {
+        if (prompt.visible)
+            prompt.focusField();
+        else
+            screen.forceActiveFocus();
+    }
+
     Keys.onReturnPressed: if (unlock.visible && unlock.enabled) unlock.clicked()
     Keys.onEnterPressed: if (unlock.visible && unlock.enabled) unlock.clicked()
 
@@ -61,10 +69,12 @@ Rectangle {
             onClicked: screen.lock.unlock()
         }
         AppLockPasswordField {
+            id: prompt
             objectName: "prompt"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.lock.awaitingPassword
             lock: screen.lock
+            availableWidth: column.width
         }
         Text {
             objectName: "failure"

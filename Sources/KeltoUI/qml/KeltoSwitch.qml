@@ -47,7 +47,6 @@ Item {
         Accessible.checkable: true
         Accessible.checked: root.checked
         Accessible.onToggleAction: root.flip()
-        Accessible.onPressAction: root.flip()
 
         background: Item {
             Rectangle {

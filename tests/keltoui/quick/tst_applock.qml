@@ -154,6 +154,10 @@ Item {
             verify(!root.lock.awaitingPassword);
             mouseClick(findChild(compact, "unlock"));
             verify(root.lock.awaitingPassword);
+            // The prompt lies within the small screen, "Abbrechen" included.
+            const prompt = findChild(compact, "prompt");
+            const left = prompt.mapToItem(compact, 0, 0).x;
+            verify(left >= 0 && left + prompt.width <= compact.width, "prompt from " + left + ", " + prompt.width + " wide");
             root.lock.cancelPassword();
         }
     }

@@ -118,9 +118,13 @@ Item {
         }
 
         function test_panelWindowAtTheClickInsideTheScreen() {
-            const state = PanelTestKit.openPanel(Qt.resolvedUrl("PanelContent.qml"), 5, 3);
+            const state = openAt(5, 3);
             verify(state.shown);
-            verify(state.popup);
+            // A frameless window over the others, but no pop-up window: those are left out of
+            // what screen readers find.
+            verify(!state.popup);
+            verify(state.frameless && state.onTop);
+            verify(PanelTestKit.accessibleWindows().includes("menuBarPanel"));
             compare(state.width, 300);
             compare(state.height, Math.ceil(state.contentHeight));
             verify(state.height > 60);
@@ -128,6 +132,60 @@ Item {
             compare(state.x, 0);
             compare(state.y, 0);
             verify(!PanelTestKit.togglePanel(5, 3).shown);
+        }
+
+        function openAt(x, y) {
+            const state = PanelTestKit.openPanel(Qt.resolvedUrl("PanelContent.qml"), x, y);
+            if (!state.shown) return PanelTestKit.togglePanel(x, y);
+            return state;
+        }
+        function closePanel() {
+            if (PanelTestKit.panelState().shown) PanelTestKit.togglePanel(5, 3);
+        }
+
+        function test_escapeClosesThePanel() {
+            verify(openAt(5, 3).shown);
+            PanelTestKit.keyInPanel(Qt.Key_Escape);
+            verify(!PanelTestKit.panelState().shown);
+        }
+
+        function test_aClickOutsideClosesThePanelAndOneInsideDoesNot() {
+            const state = openAt(5, 3);
+            PanelTestKit.pressInPanel(20, 20);
+            verify(PanelTestKit.panelState().shown);
+            PanelTestKit.pressInPanel(state.width + 40, 20);
+            verify(!PanelTestKit.panelState().shown);
+        }
+
+        function test_anotherWindowTakingTheFocusClosesThePanel() {
+            openAt(5, 3);
+            tryVerify(() => PanelTestKit.panelActive());
+            root.Window.window.requestActivate();
+            tryVerify(() => !PanelTestKit.panelState().shown);
+        }
+
+        function test_theStatusItemClickThatClosedThePanelDoesNotReopenIt() {
+            PanelTestKit.useTestUiClock(true);
+            const state = openAt(5, 3);
+            // The click on the status item lands outside the panel first, then reaches the item.
+            PanelTestKit.pressInPanel(state.width + 40, 20);
+            verify(!PanelTestKit.panelState().shown);
+            verify(!PanelTestKit.togglePanel(5, 3).shown);
+            // A later click opens it.
+            PanelTestKit.advanceUiClock(1000);
+            verify(PanelTestKit.togglePanel(5, 3).shown);
+            closePanel();
+            PanelTestKit.useTestUiClock(false);
+        }
+
+        function test_theSameStatusItemOpensThePanelInTheSamePlace() {
+            const first = openAt(600, 3);
+            closePanel();
+            // A click a few pixels aside on the same item.
+            const second = openAt(611, 6);
+            compare(second.x, first.x);
+            compare(second.y, first.y);
+            closePanel();
         }
 
         function test_controlsKeepTheirDoubleClicksInATitleBar() {

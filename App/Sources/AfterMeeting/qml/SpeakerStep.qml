@@ -91,12 +91,16 @@ Column {
                         maximumLineCount: 1
                         font.pixelSize: 13
                         color: Tokens.graphite
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        Accessible.description: sampleTip.text
+                        Accessible.onPressAction: list.step.focusSample(speakerRow.index)
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
                             onClicked: list.step.focusSample(speakerRow.index)
                         }
-                        HoverTip { text: qsTr("Im Transkript zeigen") }
+                        HoverTip { id: sampleTip; text: qsTr("Im Transkript zeigen") }
                     }
                 }
             }
@@ -149,7 +153,11 @@ Column {
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: Tokens.graphite
+        Accessible.role: Accessible.Button
+        Accessible.name: list.step.toggleText
+        Accessible.description: toggleTip.text
+        Accessible.onPressAction: list.step.toggle()
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: list.step.toggle() }
-        HoverTip { text: qsTr("Ohne Namen gelten sie als unbekannt und werden in der Zusammenfassung nicht namentlich genannt") }
+        HoverTip { id: toggleTip; text: qsTr("Ohne Namen gelten sie als unbekannt und werden in der Zusammenfassung nicht namentlich genannt") }
     }
 }

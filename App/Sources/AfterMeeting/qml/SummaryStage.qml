@@ -141,6 +141,7 @@ Column {
             id: editor
             objectName: "editor"
             anchors { fill: parent; margins: 8 }
+            Accessible.name: qsTr("Zusammenfassung")
             text: flow.draft
             onTextChanged: if (text !== flow.draft) flow.draft = text
             textFormat: TextEdit.PlainText
@@ -214,7 +215,9 @@ Column {
             valueRole: "value"
             currentIndex: flow.details.findIndex(d => d.value === flow.detail)
             onActivated: flow.chooseDetail(currentValue)
-            HoverTip { text: qsTr("Wie ausführlich die Zusammenfassung wird; später jederzeit änderbar") }
+            Accessible.name: qsTr("Detailgrad") + ": " + displayText
+            Accessible.description: detailTip.text
+            HoverTip { id: detailTip; text: qsTr("Wie ausführlich die Zusammenfassung wird; später jederzeit änderbar") }
         }
         Text {
             objectName: "keyHint"

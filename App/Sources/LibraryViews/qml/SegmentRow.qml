@@ -29,6 +29,10 @@ Column {
                                     || excludeAction !== null
 
     spacing: 3
+    // Read as one item: who, when, what was said.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.speakerName + ", " + SegmentFormat.startTime(row.startMs) + ": "
+                     + SegmentFormat.shownText(row.text, row.language)
 
     // The submenu of other speakers is in the menu only when the line can be moved to one.
     readonly property bool offersMove: moveAction !== null && otherSpeakers.length > 0
@@ -81,6 +85,10 @@ Column {
                 color: row.speakerTapAction === null && row.isSelf ? Tokens.ribbon : Tokens.graphite
                 readonly property bool dotted: row.speakerTapAction !== null
                                                && SegmentFormat.isPlaceholder(row.speakerName)
+                Accessible.role: row.speakerTapAction !== null ? Accessible.Button : Accessible.StaticText
+                Accessible.name: row.speakerName
+                Accessible.description: row.speakerTapAction !== null ? qsTr("Person zuordnen") : ""
+                Accessible.onPressAction: if (row.speakerTapAction !== null) row.speakerTapAction()
                 Row {
                     objectName: "dottedUnderline"
                     visible: speaker.dotted
@@ -164,6 +172,7 @@ Column {
             id: editor
             objectName: "editor"
             width: parent.width
+            Accessible.name: qsTr("Text bearbeiten")
             text: row.draft
             onTextChanged: row.draft = text
             wrapMode: TextEdit.Wrap

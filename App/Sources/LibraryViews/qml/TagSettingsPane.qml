@@ -96,6 +96,7 @@ SettingsSection {
                 width: 200
                 placeholderText: qsTr("Name")
                 placeholderTextColor: Tokens.graphite
+                Accessible.name: qsTr("Neuer Tag")
                 text: tags.newName
                 onTextChanged: tags.newName = text
                 onAccepted: tags.add()

@@ -76,6 +76,7 @@ Rectangle {
                 readonly property var choices: tasks.personChoices.filter(c => !c.divider)
                 model: choices.map(c => c.title)
                 currentIndex: Math.max(0, choices.findIndex(c => c.value === tasks.person))
+                Accessible.name: qsTr("Person") + ": " + displayText
                 onActivated: index => tasks.person = choices[index].value
             }
             CheckBox {
@@ -169,6 +170,10 @@ Rectangle {
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
                             color: Tokens.graphite
+                            Accessible.role: Accessible.ColumnHeader
+                            Accessible.name: modelData.title + (tasks.sortKey !== modelData.key ? ""
+                                             : tasks.sortForward ? qsTr(", aufsteigend sortiert") : qsTr(", absteigend sortiert"))
+                            Accessible.onPressAction: tasks.sortBy(modelData.key)
                             MouseArea { anchors.fill: parent; onClicked: tasks.sortBy(modelData.key) }
                         }
                     }
@@ -192,6 +197,11 @@ Rectangle {
                 height: Math.max(28, cells.implicitHeight + 8)
                 radius: 4
                 color: selected ? Tokens.withAlpha(Tokens.ink, 0.08) : "transparent"
+                Accessible.role: Accessible.ListItem
+                Accessible.name: [text, owner, due, meeting].filter(part => part.length > 0 && part !== "–").join(", ")
+                Accessible.selectable: true
+                Accessible.selected: selected
+                Accessible.onPressAction: tasks.click(taskRow.taskId, 0)
 
                 MouseArea {
                     anchors.fill: parent
@@ -214,6 +224,12 @@ Rectangle {
                     Item {
                         width: 22
                         height: 22
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: qsTr("Erledigt")
+                        Accessible.checkable: true
+                        Accessible.checked: taskRow.done
+                        Accessible.onToggleAction: tasks.toggle(taskRow.taskId)
+                        Accessible.onPressAction: tasks.toggle(taskRow.taskId)
                         Icon {
                             objectName: "doneMark"
                             anchors.centerIn: parent
@@ -249,6 +265,7 @@ Rectangle {
                             id: editor
                             objectName: "taskEditor"
                             visible: taskRow.editing
+                            Accessible.name: qsTr("Aufgabe")
                             width: parent.width
                             wrapMode: TextEdit.Wrap
                             font.pixelSize: 13

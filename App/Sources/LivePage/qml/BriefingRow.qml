@@ -30,7 +30,7 @@ Rectangle {
                 font.weight: Font.DemiBold
                 color: Tokens.ink
             }
-            PlainButton { id: hide; text: "✕"; tip: qsTr("Ausblenden"); color: Tokens.graphite; onClicked: briefing.close() }
+            PlainButton { id: hide; text: "✕"; tip: qsTr("Ausblenden"); Accessible.name: tip; color: Tokens.graphite; onClicked: briefing.close() }
         }
         Text { text: briefing.people.join(", "); textFormat: Text.PlainText; font.pixelSize: 12; color: Tokens.graphite }
         Repeater {

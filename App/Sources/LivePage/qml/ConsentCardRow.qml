@@ -41,6 +41,9 @@ Rectangle {
                         required property string modelData
                         objectName: "language-" + modelData
                         text: modelData.toUpperCase()
+                        Accessible.name: ({ de: qsTr("Deutsch"), en: qsTr("Englisch") })[modelData] || text
+                        Accessible.checkable: true
+                        Accessible.checked: consent.language === modelData
                         weight: consent.language === modelData ? Font.Bold : Font.Normal
                         color: consent.language === modelData ? Tokens.ink : Tokens.graphite
                         onClicked: consent.language = modelData
@@ -52,6 +55,7 @@ Rectangle {
                 objectName: "consentClose"
                 text: "✕"
                 tip: qsTr("Ausblenden")
+                Accessible.name: tip
                 color: Tokens.graphite
                 onClicked: consent.close()
             }

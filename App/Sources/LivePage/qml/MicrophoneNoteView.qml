@@ -10,6 +10,10 @@ Item {
     visible: kind.length > 0
     implicitWidth: visible ? row.implicitWidth : 0
     implicitHeight: 22
+    Accessible.role: root.kind === "previousAvailable" ? Accessible.Button : Accessible.StaticText
+    Accessible.name: label.text
+    Accessible.description: root.capsule ? root.capsule.noteHelp : ""
+    Accessible.onPressAction: if (root.kind === "previousAvailable") root.capsule.switchBack()
 
     Row {
         id: row

@@ -42,6 +42,7 @@ Rectangle {
                     text: page.title
                     placeholderText: qsTr("Titel")
                     placeholderTextColor: Tokens.graphite
+                    Accessible.name: placeholderText
                     font: Fonts.typewriter(26)
                     color: Tokens.ink
                     background: null
@@ -102,6 +103,7 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     placeholderText: qsTr("Notizen")
                     placeholderTextColor: Tokens.graphite
+                    Accessible.name: placeholderText
                     font.pixelSize: 15
                     color: Tokens.ink
                     background: null

@@ -68,6 +68,13 @@ Column {
             readonly property bool editing: view.editingIndex === index
             width: view.width
             implicitHeight: editing ? field.implicitHeight : shown.implicitHeight + shown.y
+            // Read as what it is: a heading, a list entry or a paragraph; an editable one opens its
+            // editor with the press action.
+            Accessible.role: entry.kind === "heading" ? Accessible.Heading
+                           : entry.kind === "bullet" ? Accessible.ListItem
+                           : entry.kind === "rule" ? Accessible.Separator : Accessible.Paragraph
+            Accessible.name: entry.text
+            Accessible.onPressAction: if (entry.editable) view.startEditing(entry.index)
 
             Rectangle {
                 anchors.fill: shown
@@ -133,6 +140,7 @@ Column {
                 id: field
                 objectName: entry.editing ? "lineEditor" : ""
                 visible: entry.editing
+                Accessible.name: qsTr("Zeile bearbeiten")
                 x: entry.kind === "bullet" ? entry.depth * 18 + 14 : 0
                 width: parent.width - x
                 wrapMode: TextEdit.Wrap

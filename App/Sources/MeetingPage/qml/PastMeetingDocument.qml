@@ -43,6 +43,8 @@ Item {
             font.pixelSize: 24
             color: Tokens.ink
             wrapMode: TextInput.Wrap
+            Accessible.role: Accessible.EditableText
+            Accessible.name: qsTr("Titel")
             onTextEdited: doc.editor.title = text
             Text {
                 objectName: "titlePlaceholder"
@@ -73,6 +75,9 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Tokens.ribbon
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: doc.page.continueRecording()
                 MouseArea { anchors.fill: parent; onClicked: doc.page.continueRecording() }
             }
         }
@@ -94,6 +99,11 @@ Item {
                         objectName: "tab-" + modelData.page
                         width: label.implicitWidth
                         height: label.implicitHeight + 7
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: modelData.title
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        Accessible.onPressAction: doc.select(modelData.page)
                         Text {
                             id: label
                             text: modelData.title
@@ -130,6 +140,10 @@ Item {
                 height: 24
                 radius: 6
                 color: Qt.rgba(Tokens.ink.r, Tokens.ink.g, Tokens.ink.b, 0.05)
+                Accessible.role: Accessible.ButtonMenu
+                Accessible.name: doc.page.detailTitle
+                Accessible.description: ToolTip.text
+                Accessible.onPressAction: regenerateMenu.popup(regenerateButton, 0, regenerateButton.height)
                 Row {
                     id: regenerateLabel
                     anchors.centerIn: parent
@@ -274,6 +288,7 @@ Item {
             wrapMode: TextEdit.Wrap
             font.pixelSize: 14
             color: Tokens.ink
+            Accessible.name: qsTr("Notizen")
             onTextChanged: if (doc.editor && text !== doc.editor.notes) doc.editor.notes = text
         }
         Rectangle { width: parent.width; height: 0.5; color: Tokens.line }

@@ -38,10 +38,16 @@ Column {
             spacing: 12
             Text {
                 text: "‹"; font.pixelSize: 15; color: Tokens.graphite
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Vorheriger Monat")
+                Accessible.onPressAction: state.showMonth(-1)
                 MouseArea { anchors.fill: parent; anchors.margins: -4; onClicked: state.showMonth(-1) }
             }
             Text {
                 text: "›"; font.pixelSize: 15; color: Tokens.graphite
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Nächster Monat")
+                Accessible.onPressAction: state.showMonth(1)
                 MouseArea { anchors.fill: parent; anchors.margins: -4; onClicked: state.showMonth(1) }
             }
         }
@@ -74,6 +80,11 @@ Column {
             implicitHeight: 26
             radius: 13
             color: chosen ? Tokens.ribbon : "transparent"
+            Accessible.role: Accessible.Button
+            Accessible.name: day + ". " + (month === grid.month ? state.monthTitle : "")
+            Accessible.selectable: true
+            Accessible.selected: chosen
+            Accessible.onPressAction: state.selectDay(year, month, day)
             Text {
                 anchors.centerIn: parent
                 text: parent.day

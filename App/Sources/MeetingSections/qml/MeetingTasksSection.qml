@@ -64,6 +64,7 @@ Column {
             font.pixelSize: 14
             color: Tokens.ink
             placeholderText: qsTr("Aufgabe … mit @Name und Datum")
+            Accessible.name: placeholderText
             placeholderTextColor: Tokens.graphite
             text: tasks.newText
             onTextEdited: tasks.newText = text

@@ -32,6 +32,10 @@ Row {
             textFormat: Text.PlainText
             font.pixelSize: 13
             color: Tokens.ink
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData.title
+            Accessible.description: modelData.tip
+            Accessible.onPressAction: row.openPerson(modelData.id)
             HoverTip { text: modelData.tip }
             MouseArea {
                 anchors.fill: parent
@@ -80,6 +84,7 @@ Row {
                     objectName: "participantSearch"
                     width: parent.width
                     placeholderText: qsTr("Name suchen oder neu anlegen")
+                    Accessible.name: placeholderText
                     text: row.query
                     onTextEdited: row.query = text
                     onAccepted: row.addFromQuery()
@@ -95,6 +100,9 @@ Row {
                         elide: Text.ElideRight
                         font.pixelSize: 13
                         color: Tokens.ink
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.name
+                        Accessible.onPressAction: row.addContact(modelData.id)
                         MouseArea { anchors.fill: parent; onClicked: row.addContact(modelData.id) }
                     }
                 }
@@ -107,6 +115,9 @@ Row {
                     elide: Text.ElideRight
                     font.pixelSize: 13
                     color: Tokens.ribbon
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: row.addFromQuery()
                     MouseArea { anchors.fill: parent; onClicked: row.addFromQuery() }
                 }
             }

@@ -61,6 +61,12 @@ Item {
         width: 18
         text: " "
         font.pixelSize: 14
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: line.text
+        Accessible.checkable: true
+        Accessible.checked: line.done
+        Accessible.onToggleAction: line.section.toggle(line.taskId)
+        Accessible.onPressAction: line.section.toggle(line.taskId)
         Icon {
             anchors.verticalCenter: parent.verticalCenter
             name: line.done ? "checkmark.circle.fill" : "circle"
@@ -88,6 +94,7 @@ Item {
             color: Tokens.ink
             padding: 0
             background: null
+            Accessible.name: qsTr("Aufgabe")
             text: line.editing ? line.draft : ""
             onTextChanged: if (line.editing) line.draft = text
             onVisibleChanged: if (visible) { TextInputGuard.allowFocus(); forceActiveFocus(); cursorPosition = length }
@@ -106,6 +113,11 @@ Item {
             runs: line.runs
             color: line.done ? Tokens.graphite : Tokens.ink
             font: Qt.font({ pixelSize: 14, strikeout: line.done })
+            // A task from the notes is changed there; any other is edited in place.
+            Accessible.role: line.fromNotes ? Accessible.StaticText : Accessible.Button
+            Accessible.name: line.text
+            Accessible.description: line.fromNotes ? "" : qsTr("Bearbeiten")
+            Accessible.onPressAction: line.startEditing()
             MouseArea {
                 anchors.fill: parent
                 cursorShape: marked.linkAt(mouseX, mouseY) !== "" || !line.fromNotes ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -129,6 +141,9 @@ Item {
                 font.pixelSize: 11
                 color: Tokens.ink
                 leftPadding: 4; rightPadding: 4
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: line.section.showAssignee(line.taskId)
                 Rectangle { anchors.fill: parent; z: -1; radius: 3; color: Tokens.withAlpha(Tokens.ribbon, 0.18) }
                 MouseArea { anchors.fill: parent; onClicked: line.section.showAssignee(line.taskId) }
             }
@@ -141,6 +156,10 @@ Item {
                 font.pixelSize: 11
                 color: Tokens.ink
                 leftPadding: 4; rightPadding: 4
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.description: qsTr("Frist ändern")
+                Accessible.onPressAction: line.openPicker()
                 Rectangle { anchors.fill: parent; z: -1; radius: 3; color: Tokens.withAlpha(Tokens.graphite, 0.18) }
                 MouseArea { anchors.fill: parent; onClicked: line.openPicker() }
                 HoverTip { text: qsTr("Frist ändern") }
@@ -185,6 +204,8 @@ Item {
             size: 22
             destructive: true
             opacity: line.hovering ? 1 : 0
+            // Shown only under the pointer, so out of the tree; the line's menu deletes as well.
+            Accessible.ignored: true
             text: qsTr("Aufgabe löschen")
             onClicked: line.section.remove(line.taskId)
         }

@@ -11,6 +11,10 @@ Item {
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
     objectName: "meetingKindMenu"
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: menu.state.title
+    Accessible.description: tip.text
+    Accessible.onPressAction: choices.popup(menu, 0, menu.height)
 
     Component.onCompleted: state.load()
 
@@ -26,7 +30,7 @@ Item {
         }
     }
     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: choices.popup(menu, 0, menu.height) }
-    HoverTip { text: qsTr("Online: das Mikrofon bist du. Vor Ort: mehrere am selben Mikrofon. Gemischt: ein Raum und Leute am Telefon.") }
+    HoverTip { id: tip; text: qsTr("Online: das Mikrofon bist du. Vor Ort: mehrere am selben Mikrofon. Gemischt: ein Raum und Leute am Telefon.") }
 
     Menu {
         id: choices

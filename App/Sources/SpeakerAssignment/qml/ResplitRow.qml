@@ -29,8 +29,12 @@ Row {
         font.pixelSize: 11
         color: enabled ? Tokens.ink : Tokens.graphite
         opacity: enabled ? 1 : 0.6
+        Accessible.role: Accessible.ButtonMenu
+        Accessible.name: text
+        Accessible.description: resplitTip.text
+        Accessible.onPressAction: menu.popup(menuButton, 0, menuButton.height)
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: menu.popup(menuButton, 0, menuButton.height) }
-        HoverTip { text: qsTr("Die Sprecher dieses Meetings neu trennen. Die bisherige Zuordnung der Gegenseite wird dabei zurückgesetzt.") }
+        HoverTip { id: resplitTip; text: qsTr("Die Sprecher dieses Meetings neu trennen. Die bisherige Zuordnung der Gegenseite wird dabei zurückgesetzt.") }
     }
 
     Menu {
@@ -52,6 +56,7 @@ Row {
                 delegate: MenuItem {
                     required property int modelData
                     text: String(modelData)
+                    Accessible.name: qsTr("%1 Personen").arg(modelData)
                     enabled: row.state.localEnabled
                     onTriggered: row.state.separateFor(modelData)
                 }

@@ -52,6 +52,10 @@ Column {
                 objectName: "chip-" + name
                 implicitWidth: chipLabel.implicitWidth + 18
                 implicitHeight: chipLabel.implicitHeight + 8
+                Accessible.role: Accessible.ButtonDropDown
+                Accessible.name: chip.name + " (" + chip.count + ")"
+                Accessible.description: qsTr("Person zuordnen")
+                Accessible.onPressAction: bar.picking = chip.speakerId
 
                 Rectangle {
                     anchors.fill: parent

@@ -46,6 +46,10 @@ Column {
                 visible: pickerState.canListen
                 implicitWidth: listen.implicitWidth
                 implicitHeight: listen.implicitHeight
+                Accessible.role: Accessible.Button
+                Accessible.name: pickerState.playing ? qsTr("Stopp") : qsTr("Anhören")
+                Accessible.description: listenTip.text
+                Accessible.onPressAction: pickerState.toggleListen()
                 Row {
                     id: listen
                     spacing: 3
@@ -59,7 +63,7 @@ Column {
                     }
                 }
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pickerState.toggleListen() }
-                HoverTip { text: qsTr("Etwa sechs Sekunden dieser Stimme anhören") }
+                HoverTip { id: listenTip; text: qsTr("Etwa sechs Sekunden dieser Stimme anhören") }
             }
         }
     }
@@ -79,6 +83,10 @@ Column {
                 objectName: "suggestion-" + index
                 width: picker.width - 2 * picker.padding
                 implicitHeight: suggestionText.implicitHeight
+                Accessible.role: Accessible.Button
+                Accessible.name: suggestion.name
+                Accessible.description: suggestion.reason
+                Accessible.onPressAction: pickerState.chooseSuggestion(suggestion.index)
                 Column {
                     id: suggestionText
                     width: parent.width
@@ -96,6 +104,7 @@ Column {
         objectName: "searchField"
         width: picker.width - 2 * picker.padding
         placeholderText: qsTr("Name suchen oder neu anlegen")
+        Accessible.name: placeholderText
         text: pickerState.query
         font.pixelSize: 13
         onTextEdited: pickerState.query = text
@@ -121,6 +130,10 @@ Column {
                     objectName: "result-" + title
                     width: results.width
                     implicitHeight: resultText.implicitHeight
+                    Accessible.role: Accessible.Button
+                    Accessible.name: result.title
+                    Accessible.description: result.detail
+                    Accessible.onPressAction: pickerState.chooseContact(result.contactId)
                     Column {
                         id: resultText
                         width: parent.width
@@ -138,6 +151,9 @@ Column {
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: Tokens.ribbon
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: pickerState.createFromQuery()
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pickerState.createFromQuery() }
             }
         }
@@ -174,6 +190,9 @@ Column {
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: Tokens.systemRed
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.onPressAction: pickerState.removeAssignment()
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pickerState.removeAssignment() }
         }
     }

@@ -47,6 +47,10 @@ Column {
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 color: Tokens.ribbon
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.description: suggestion.text
+                Accessible.onPressAction: rows.state.adopt(suggestion.speakerId)
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: rows.state.adopt(suggestion.speakerId) }
             }
         }
@@ -73,6 +77,9 @@ Column {
             textFormat: Text.PlainText
             font.pixelSize: 11
             color: Tokens.graphite
+            Accessible.role: Accessible.Button
+            Accessible.name: title
+            Accessible.onPressAction: rows.state.askToRemember(speakerId)
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: rows.state.askToRemember(parent.speakerId) }
         }
     }

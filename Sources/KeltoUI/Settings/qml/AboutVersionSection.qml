@@ -15,6 +15,8 @@ SettingsSection {
         TextEdit {
             objectName: "version"
             readOnly: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: qsTr("Version") + " " + text
             selectByMouse: true
             text: AboutInfo.version
             textFormat: TextEdit.PlainText

@@ -140,7 +140,9 @@ Item {
             height: 28 + (row.gapBefore ? 12 : 0)
             Accessible.role: Accessible.ListItem
             Accessible.name: row.title
+            Accessible.selectable: true
             Accessible.selected: row.selected
+            Accessible.onPressAction: sidebarModel.activate(row.index)
 
             Rectangle {
                 y: row.gapBefore ? 12 : 0
@@ -193,7 +195,8 @@ Item {
             radius: 6
             color: row.selected ? Tokens.withAlpha(Tokens.ink, 0.06) : "transparent"
             Accessible.role: Accessible.ListItem
-            Accessible.name: row.title
+            Accessible.name: row.subtitle.length > 0 ? row.title + ", " + row.subtitle : row.title
+            Accessible.onPressAction: sidebarModel.activate(row.index)
 
             Row {
                 x: 8

@@ -1,0 +1,478 @@
+#!/usr/bin/python3
+"""The running veskara as a screen reader meets it, over the AT-SPI bus (pyatspi).
+
+    atspi_check.py tree <shots>        every view reached from the sidebar, the meeting page, the
+                                       settings window and the status item's panel
+    atspi_check.py lock <library> <password> <shots>
+                                       the app lock against menus, pop-ups and shortcuts; the
+                                       library must not change while locked
+    atspi_check.py locked-shots <shots> <appearance>
+                                       screenshots of the locked window and panel
+
+What Orca reads is what the accessibility tree holds: an item in the tree that is not shown is read
+out although nobody sees it, and a control without a name is read as its role alone. So in every
+view: each item in the tree is visible and showing, and each control has a German name. Problems
+are collected across views and printed together; the exit status is 1 when there are any.
+VESKARA_ATSPI_DUMP=1 prints every item read, with the views.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import Gio, GLib
+
+CONTROLS = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+    pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT,
+    pyatspi.ROLE_ENTRY, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM,
+    pyatspi.ROLE_RADIO_MENU_ITEM, pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LIST_ITEM,
+    pyatspi.ROLE_LINK, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON,
+}
+# Words a German interface never shows on its own; a name made of one of them is English.
+ENGLISH = {
+    "ok", "cancel", "open", "save", "close", "search", "button", "settings", "delete", "yes", "no",
+    "back", "next", "done", "edit", "copy", "paste", "menu", "more", "help", "share", "quit", "new",
+    "add", "remove", "show", "hide", "start", "stop", "record", "unlock", "select", "choose",
+}
+SIDEBAR_PAGES = ["Aufnahme", "Personen", "Aufgaben", "Fragen", "Historie", "Papierkorb"]
+
+problems = []
+
+
+def problem(text):
+    problems.append(text)
+    print("problem: " + text, flush=True)
+
+
+def wait_for(condition, seconds=10.0, step=0.2):
+    end = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "veskara":
+            return app
+    return None
+
+
+def frames():
+    app = application()
+    if app is None:
+        return []
+    return [app.getChildAtIndex(i) for i in range(app.childCount) if app.getChildAtIndex(i) is not None]
+
+
+def frame(name):
+    return next((f for f in frames() if f.name == name), None)
+
+
+def nodes(root):
+    """Every node of the tree under root, root first, depth first."""
+    out = []
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        out.append(node)
+        children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+        stack.extend(reversed([c for c in children if c is not None]))
+    return out
+
+
+def shown(node):
+    state = node.getState()
+    return state.contains(pyatspi.STATE_VISIBLE) and state.contains(pyatspi.STATE_SHOWING)
+
+
+def german(name):
+    text = name.strip()
+    if not re.search(r"[A-Za-zÄÖÜäöüß]", text):
+        return False  # empty, or symbols only ("✕", "…", "+")
+    if text.lower().rstrip(" ….") in ENGLISH:
+        return False
+    if re.fullmatch(r"[a-z]+([A-Z][a-z0-9]*)+|\w+_\w+", text):
+        return False  # an identifier: objectName or a key
+    return True
+
+
+def spoken_name(node):
+    """The name Orca reads. Qt's bridge hands out no name for a password field; its description,
+    which Orca reads with it, stands in."""
+    if node.getRole() == pyatspi.ROLE_PASSWORD_TEXT and not node.name.strip():
+        return node.description
+    return node.name
+
+
+def combo_display(node):
+    """The text a combo box shows its choice in: read with the box, under the box's name."""
+    parent = node.parent
+    return node.getRole() == pyatspi.ROLE_TEXT and parent is not None and parent.getRole() == pyatspi.ROLE_COMBO_BOX
+
+
+def describe(node):
+    return "[%s] %r" % (node.getRoleName(), node.name)
+
+
+def check(root, view):
+    """The tree under root as Orca would read it in `view`."""
+    count = 0
+    dump = os.environ.get("VESKARA_ATSPI_DUMP")
+    for node in nodes(root):
+        count += 1
+        if dump:
+            print("    " + describe(node) + ("" if shown(node) else " (hidden)"))
+        if node is not root and not shown(node):
+            problem("%s: hidden item in the tree: %s" % (view, describe(node)))
+        elif node.getRole() in CONTROLS and not german(spoken_name(node)) and not combo_display(node):
+            problem("%s: control without a German name: %s" % (view, describe(node)))
+    print("checked %s: %d items" % (view, count), flush=True)
+
+
+def find(root, name, roles=None, prefix=False):
+    for node in nodes(root):
+        if roles is not None and node.getRole() not in roles:
+            continue
+        if node.name == name or (prefix and node.name.startswith(name)):
+            if shown(node):
+                return node
+    return None
+
+
+def press(node):
+    """Presses node as a screen reader does: by its accessible action, not by the pointer."""
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return False
+    names = [action.getName(i) for i in range(action.nActions)]
+    for i, name in enumerate(names):
+        if name.lower() in ("press", "click", "activate", "toggle"):
+            action.doAction(i)
+            return True
+    return False
+
+
+def press_named(root, name, view, roles=None, prefix=False, settle=1.0):
+    node = wait_for(lambda: find(root, name, roles, prefix), 5)
+    if node is None:
+        problem("%s: no %r to press" % (view, name))
+        return False
+    if not press(node):
+        problem("%s: %s cannot be pressed" % (view, describe(node)))
+        return False
+    time.sleep(settle)
+    return True
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=False)
+
+
+def xdo(*arguments):
+    subprocess.run(["xdotool", *arguments], check=False, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def front(window_name):
+    """Brings the X window titled window_name to the front and gives it the keyboard."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % window_name],
+                         capture_output=True, text=True).stdout.split()
+    if ids:
+        xdo("windowactivate", "--sync", ids[0])
+        time.sleep(0.3)
+    return bool(ids)
+
+
+def status_item():
+    """The status item's bus name and path, as the tray host registered them."""
+    log = os.environ.get("VESKARA_TRAY_LOG", "")
+    with open(log) as f:
+        names = [line.split()[1] for line in f if line.startswith("registered ")]
+    if not names:
+        return None, None
+    # The application's last start.
+    service, _, path = names[-1].partition("/")
+    return service, "/" + (path or "StatusNotifierItem")
+
+
+def click_status_item(x=1240, y=8):
+    """What the tray host does when the status item is clicked at (x, y)."""
+    service, path = status_item()
+    if service is None:
+        problem("no status item registered")
+        return
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync(service, path, "org.kde.StatusNotifierItem", "Activate",
+                  GLib.Variant("(ii)", (x, y)), None, Gio.DBusCallFlags.NONE, 5000, None)
+    time.sleep(1.0)
+
+
+PANEL_TITLE = "veskara im Statusbereich"
+
+
+def panel():
+    """The status item's panel while it is open."""
+    return next((f for f in frames() if f.name == PANEL_TITLE and shown(f)), None)
+
+
+def tree(shots):
+    main = wait_for(lambda: frame("veskara"), 20)
+    if main is None:
+        problem("no main window in the accessibility tree")
+        return
+    check(main, "main window")
+    # The sidebar's navigation rows are there, as list items a screen reader can press.
+    for page in SIDEBAR_PAGES:
+        if find(main, page, {pyatspi.ROLE_LIST_ITEM}) is None:
+            problem("sidebar: no navigation row %r" % page)
+    for page in SIDEBAR_PAGES:
+        if press_named(main, page, "sidebar", {pyatspi.ROLE_LIST_ITEM}):
+            check(main, "page " + page)
+    # A stored meeting, each of its document tabs, its transcript and the menus it opens.
+    if press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
+        check(main, "meeting page")
+        screenshot(os.path.join(shots, "atspi-meeting.png"))
+        for tab in ["Notizen", "Fragen", "Zusammenfassung"]:
+            if press_named(main, tab, "meeting page", {pyatspi.ROLE_PAGE_TAB}):
+                check(main, "meeting page, tab " + tab)
+        if press_named(main, "Transkript", "meeting page"):
+            check(main, "meeting page with its transcript")
+            screenshot(os.path.join(shots, "atspi-transcript.png"))
+        for menu in ["Mehr", "Teilen"]:
+            if press_named(main, menu, "meeting page"):
+                check(main, "meeting page, menu " + menu)
+                xdo("key", "Escape")
+                time.sleep(0.5)
+    # The settings window, each of its areas.
+    front("veskara")
+    xdo("key", "ctrl+comma")
+    settings = wait_for(lambda: frame("Einstellungen"), 10)
+    if settings is None:
+        problem("no settings window in the accessibility tree")
+    else:
+        check(settings, "settings")
+        areas = [n.name for n in nodes(settings) if n.getRole() == pyatspi.ROLE_LIST_ITEM and shown(n)]
+        if len(areas) < 5:
+            problem("settings: the areas are not in the tree: %r" % areas)
+        for area in areas:
+            if press_named(settings, area, "settings", {pyatspi.ROLE_LIST_ITEM}):
+                check(settings, "settings, area " + area)
+        screenshot(os.path.join(shots, "atspi-settings.png"))
+        xdo("key", "ctrl+w")
+    # The status item's panel.
+    click_status_item()
+    opened = wait_for(panel, 5)
+    if opened is None:
+        problem("the status item's panel is not in the tree")
+    else:
+        check(opened, "status item's panel")
+        for name in ["Aufnahme starten", "Einstellungen …", "Beenden"]:
+            if find(opened, name) is None:
+                problem("status item's panel: no %r" % name)
+        screenshot(os.path.join(shots, "atspi-panel.png"))
+        xdo("key", "Escape")
+
+
+LOCK_TITLE = "veskara_ ist gesperrt"
+FILE_CHOOSER = "Audio- oder Videodatei eines Meetings wählen"
+
+
+class ScreenSaver:
+    """The desktop's screen saver on the session bus: it starts, and the app lock closes at once."""
+
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "RequestName", GLib.Variant("(su)", ("org.freedesktop.ScreenSaver", 4)),
+                           None, Gio.DBusCallFlags.NONE, 5000, None)
+
+    def start(self):
+        self.bus.emit_signal(None, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+                             "ActiveChanged", GLib.Variant("(b)", (True,)))
+        self.bus.flush_sync(None)
+
+
+def library_dump(library):
+    """The library's content as SQLite's own shell writes it."""
+    return subprocess.run(["sqlite3", library, ".dump"], capture_output=True, text=True, check=True).stdout
+
+
+def main_window():
+    return wait_for(lambda: frame("veskara"), 20)
+
+
+def locked(window):
+    """The window shows the lock screen alone: its title is there, nothing of the covered content."""
+    return (window is not None and find(window, LOCK_TITLE) is not None
+            and find(window, "Aufnahme", {pyatspi.ROLE_LIST_ITEM}) is None)
+
+
+def anything_of(names):
+    """The first of names that any window of the application shows."""
+    for f in frames():
+        for name in names:
+            if find(f, name) is not None:
+                return name
+    return None
+
+
+def unlock(password, view):
+    """Types the password into the lock screen's prompt, as the user does."""
+    main = main_window()
+    front("veskara")
+    field = lambda: next((n for n in nodes(main_window()) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
+    if field() is None:
+        press_named(main, "Entsperren", view)
+    if wait_for(field, 5) is None:
+        problem("%s: no password prompt" % view)
+        return False
+    front("veskara")
+    xdo("type", "--delay", "20", password)
+    xdo("key", "Return")
+    if not wait_for(lambda: find(main_window(), "Aufnahme", {pyatspi.ROLE_LIST_ITEM}), 15):
+        problem("%s: the password did not open the lock" % view)
+        return False
+    return True
+
+
+def engage(saver, view):
+    saver.start()
+    if not wait_for(lambda: locked(main_window()), 10):
+        problem("%s: the screen saver did not close the lock" % view)
+        return False
+    return True
+
+
+def lock(library, password, shots):
+    saver = ScreenSaver()
+    main = main_window()
+    if main is None:
+        problem("no main window in the accessibility tree")
+        return
+    # Launched with the lock on: nothing but the lock screen is read out.
+    if not wait_for(lambda: locked(main_window()), 10):
+        problem("launch: the main window is not locked")
+    check(main_window(), "locked main window")
+    screenshot(os.path.join(shots, "atspi-locked-light.png"))
+    if not unlock(password, "launch"):
+        return
+    before = library_dump(library)
+
+    # A pop-up open when the lock closes: the speaker picker, which searches contacts and marks a
+    # speaker unknown.
+    main = main_window()
+    press_named(main, "Planung", "lock", {pyatspi.ROLE_LIST_ITEM}, prefix=True)
+    press_named(main, "Transkript", "lock")
+    press_named(main, "Sprecher A", "lock", prefix=True)
+    if wait_for(lambda: find(main_window(), "Unbekannt lassen"), 5) is None:
+        problem("lock: the speaker picker did not open")
+    if engage(saver, "picker"):
+        check(main_window(), "locked with the picker open before")
+        shown = anything_of(["Unbekannt lassen", "Name suchen oder neu anlegen"])
+        if shown:
+            problem("locked: the speaker picker stays open (%r)" % shown)
+        # The main window's menu commands, and what a shortcut in the page would do.
+        front("veskara")
+        for keys in ["ctrl+o", "ctrl+comma", "Delete"]:
+            xdo("key", keys)
+            time.sleep(1.5)
+        if frame(FILE_CHOOSER) is not None or front(FILE_CHOOSER):
+            problem("locked: Ctrl+O opened the file chooser")
+            xdo("key", "Escape")
+        if front("Einstellungen"):
+            problem("locked: Ctrl+, opened the settings")
+        if library_dump(library) != before:
+            problem("locked: the library changed")
+        if not unlock(password, "picker"):
+            return
+        if anything_of(["Unbekannt lassen"]):
+            problem("unlocked: the speaker picker came back")
+
+    # A menu open when the lock closes: "Mehr" with "In den Papierkorb".
+    main = main_window()
+    press_named(main, "Mehr", "lock")
+    if wait_for(lambda: find(main_window(), "In den Papierkorb", {pyatspi.ROLE_MENU_ITEM}), 5) is None:
+        problem("lock: the menu did not open")
+    if engage(saver, "menu"):
+        shown = anything_of(["In den Papierkorb", "Fortsetzen"])
+        if shown:
+            problem("locked: the menu stays open (%r)" % shown)
+        # Return would choose the menu's first item, were the menu there.
+        front("veskara")
+        xdo("key", "Down")
+        xdo("key", "Return")
+        time.sleep(1)
+        if library_dump(library) != before:
+            problem("locked: the library changed")
+
+        # The status item's panel under the lock: the small lock screen alone.
+        xdo("mousemove", "1240", "8")
+        click_status_item()
+        opened = wait_for(panel, 5)
+        if opened is None:
+            problem("locked: the status item's panel did not open")
+        else:
+            check(opened, "locked status item's panel")
+            if find(opened, LOCK_TITLE) is None or find(opened, "Aufnahme starten") is not None:
+                problem("locked: the status item's panel is not covered")
+            screenshot(os.path.join(shots, "atspi-panel-locked-light.png"))
+            xdo("key", "Escape")
+            if wait_for(lambda: panel() is None, 5) is None:
+                problem("locked: Escape did not close the status item's panel")
+        if not unlock(password, "menu"):
+            return
+        if anything_of(["In den Papierkorb"]):
+            problem("unlocked: the menu came back")
+
+    # Once open, the same keys act: the check could see them at all.
+    front("veskara")
+    xdo("key", "ctrl+o")
+    if not wait_for(lambda: front(FILE_CHOOSER), 5):
+        problem("unlocked: Ctrl+O did not open the file chooser")
+    else:
+        xdo("key", "Escape")
+        time.sleep(0.5)
+    if library_dump(library) != before:
+        problem("the library changed")
+
+
+def locked_shots(shots, appearance):
+    """The locked main window and the status item's panel, for a person to look at."""
+    if not wait_for(lambda: locked(main_window()), 20):
+        problem("%s: the main window is not locked" % appearance)
+    time.sleep(1)
+    screenshot(os.path.join(shots, "atspi-locked-%s.png" % appearance))
+    xdo("mousemove", "1240", "8")
+    click_status_item()
+    if wait_for(panel, 5) is None:
+        problem("%s: the status item's panel did not open" % appearance)
+    time.sleep(0.5)
+    screenshot(os.path.join(shots, "atspi-panel-locked-%s.png" % appearance))
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "tree":
+        tree(sys.argv[2])
+    elif mode == "lock":
+        lock(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif mode == "locked-shots":
+        locked_shots(sys.argv[2], sys.argv[3])
+    else:
+        raise SystemExit("unknown mode " + mode)
+    if problems:
+        print("%d problems" % len(problems))
+        return 1
+    print("ok: " + mode)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,137 @@
+#!/bin/sh
+# The built application as a screen reader meets it, on a private X server (with openbox), D-Bus
+# session, accessibility bus and tray host, with a fresh home holding a real library:
+#   veskara_atspi_test.sh <veskara> <atspi_library> <tray_watcher> <folder for screenshots>
+# 1. atspi_check.py tree: every view of the main window, the meeting page, the settings window and
+#    the status item's panel hold no hidden item and no control without a German name; the
+#    sidebar's pages are list items (atspi-meeting.png, atspi-transcript.png, atspi-settings.png,
+#    atspi-panel.png).
+# 2. With the app lock on (the password checked by pam_wrapper's test module), atspi_check.py lock:
+#    the speaker picker and a menu close when the screen saver closes the lock, Ctrl+O and Ctrl+,
+#    do nothing while locked, the status item's panel is covered, and the library stays as it was
+#    (atspi-locked-light.png, atspi-panel-locked-light.png).
+# 3. The same locked, dark (atspi-locked-dark.png, atspi-panel-locked-dark.png).
+# Skipped (77) when a tool is missing.
+set -eu
+pam_wrapper_library=
+for candidate in /usr/lib/*/libpam_wrapper.so /usr/lib/libpam_wrapper.so; do
+    [ -f "$candidate" ] && pam_wrapper_library=$candidate && break
+done
+pam_matrix=
+for candidate in /usr/lib/*/pam_wrapper/pam_matrix.so /usr/lib/pam_wrapper/pam_matrix.so; do
+    [ -f "$candidate" ] && pam_matrix=$candidate && break
+done
+if [ "${1:-}" != "--inside" ]; then
+    for tool in xvfb-run dbus-run-session gnome-keyring-daemon openbox xdotool import sqlite3 gdbus; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+    done
+    [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
+    [ -n "$pam_wrapper_library" ] && [ -n "$pam_matrix" ] || { echo "libpam-wrapper is not installed"; exit 77; }
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
+        dbus-run-session -- "$0" --inside "$@"
+fi
+shift
+veskara=$1
+library_tool=$2
+tray_watcher=$3
+shots=$4
+check="/usr/bin/python3 $(dirname "$0")/atspi_check.py"
+
+work=$(mktemp -d)
+app_pid=
+tray_pid=
+bus_pid=
+wm_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -40
+    exit 1
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
+export VESKARA_TRAY_LOG="$work/tray.log"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+
+printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+# The accessibility bus, which screen readers and the application meet on.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+bus_pid=$!
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+"$tray_watcher" >"$work/tray.log" 2>&1 &
+tray_pid=$!
+for _ in $(seq 50); do grep -q ready "$work/tray.log" && break; sleep 0.1; done
+
+library="$XDG_DATA_HOME/veskara/veskara.sqlite"
+"$library_tool" make "$library" "Ada" || fail "the library could not be made"
+conf="$XDG_CONFIG_HOME/kelto/veskara.conf"
+settings() { # <lines of [General]>
+    printf '[General]\nrecordingConsentConfirmed=true\n%s\n' "$*" >"$conf"
+    chmod 600 "$conf"
+}
+
+# The app lock's password, for the user who runs the test, checked by pam_matrix under pam_wrapper.
+password=Geheim42
+user=$(id -un)
+mkdir -p "$work/pam"
+for service in veskara login; do
+    printf 'auth required %s passdb=%s\naccount required %s passdb=%s\n' \
+        "$pam_matrix" "$work/passdb" "$pam_matrix" "$work/passdb" >"$work/pam/$service"
+    printf '%s:%s:%s\n' "$user" "$password" "$service" >>"$work/passdb"
+done
+
+registered() { grep -c '^registered ' "$work/tray.log" || true; }
+start_app() {
+    : >"$work/app.log"
+    before=$(registered)
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LD_PRELOAD="$pam_wrapper_library" PAM_WRAPPER=1 \
+        PAM_WRAPPER_SERVICE_DIR="$work/pam" PAM_WRAPPER_DISABLE_DEEPBIND=1 \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+        "$veskara" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2>/dev/null || fail "veskara ended at start"
+        sleep 0.2
+    done
+    [ -n "$window" ] || fail "no main window"
+    for _ in $(seq 50); do [ "$(registered)" -gt "$before" ] && break; sleep 0.2; done
+    [ "$(registered)" -gt "$before" ] || fail "the status item did not register with the tray host"
+    sleep 1
+}
+stop_app() {
+    kill -TERM "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+
+settings ""
+start_app
+$check tree "$shots" || fail "the accessibility tree"
+stop_app
+
+settings "appLock.enabled=true"
+start_app
+$check lock "$library" "$password" "$shots" || fail "the app lock"
+stop_app
+
+settings "appLock.enabled=true
+appearance=dark"
+start_app
+$check locked-shots "$shots" dark || fail "the locked views, dark"
+stop_app
+
+echo "ok: no hidden item and no unnamed control; the lock closes menus and pop-ups, stops shortcuts and covers the panel; screenshots in $shots"
