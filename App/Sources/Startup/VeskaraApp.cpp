@@ -1,6 +1,7 @@
 #include "App/Sources/Startup/VeskaraApp.h"
 
 #include "App/Sources/AfterMeeting/Summaries.h"
+#include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MirrorWriter.h"
@@ -116,15 +117,18 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // 23. remote MCP access: still to come.
     step(24);
     // 24. The recognition context of live and after-meeting transcription.
-    settings_->setVocabulary([](const QList<QUuid>& chain, const QStringList& names) {
-        return Vocabulary::terms(chain, names);
+    settings_->setVocabulary([database = database_](const QList<QUuid>& chain, const QStringList& names) {
+        return Vocabulary::terms(*database, chain, names);
     });
-    // 25. the default summary template; 27. the shared dictionary; 30. the calendar lookup: still
-    // to come.
+    // 25. the default summary template; 30. the calendar lookup: still to come.
     //
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
     // then items of older summaries: startHousekeeping(), once the main window is on screen.
+    step(27);
+    // 27. The dictionary shared with the sibling dictation application; none when its file cannot
+    // be opened.
+    dictionaryShare_ = DictionaryShare::open(database_, defaults_, storage::SharedDictionary::defaultURL(), clock_);
     step(29);
     // 29. The separation hooks: the end of every full run, failed or not, goes through voice
     // recognition's own-voice step, which always ends, on to the automatic summary. A room pass the

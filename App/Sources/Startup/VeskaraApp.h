@@ -19,6 +19,7 @@ class ZenthState;
 namespace app {
 
 class AppModel;
+class DictionaryShare;
 class FileImport;
 class LibraryModel;
 class MirrorWriter;
@@ -59,6 +60,8 @@ public:
     Summaries& summaries() const { return *summaries_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
     VoiceRecognition& voices() const { return *voices_; }
+    // Nothing when the shared dictionary file cannot be opened.
+    DictionaryShare* dictionaryShare() const { return dictionaryShare_.get(); }
 
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
     // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<SpeakerSeparation> separation_;
     std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<Summaries> summaries_;
+    std::unique_ptr<DictionaryShare> dictionaryShare_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;

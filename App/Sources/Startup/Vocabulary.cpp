@@ -1,11 +1,16 @@
 #include "App/Sources/Startup/Vocabulary.h"
 
+#include "Storage/Database/AppDatabase.h"
+
+#include <QLoggingCategory>
 #include <QSet>
 #include <algorithm>
 
 namespace app::Vocabulary {
 
 namespace {
+Q_LOGGING_CATEGORY(lcVocabulary, "veskara.vocabulary")
+
 QString trimmedHorizontally(const QString& text) {
     qsizetype start = 0, end = text.size();
     auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
@@ -30,9 +35,13 @@ QStringList merged(const QStringList& terms, const QStringList& names, int max) 
     return result;
 }
 
-QStringList terms(const QList<QUuid>& chain, const QStringList& names) {
-    (void)chain; // the dictionary's terms of the chain go in front once it keeps them
-    return merged({}, names);
+QStringList terms(storage::AppDatabase& database, const QList<QUuid>& chain, const QStringList& names) {
+    try {
+        return database.dictionaryTerms(chain, names, limit);
+    } catch (const std::exception&) {
+        qCWarning(lcVocabulary, "dictionary cannot be read, transcribing without a vocabulary");
+        return {};
+    }
 }
 
 } // namespace app::Vocabulary

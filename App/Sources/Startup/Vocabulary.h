@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <QUuid>
 
+namespace storage {
+class AppDatabase;
+}
+
 namespace app {
 
 // What a transcription is primed with: the terms a recogniser should favour for a meeting.
@@ -17,8 +21,9 @@ constexpr int limit = 500;
 QStringList merged(const QStringList& terms, const QStringList& names, int max = limit);
 
 // The vocabulary of a scope chain (project, then area) and the names of the people expected to
-// speak. The custom dictionary has no terms to give yet, so the names alone make it.
-QStringList terms(const QList<QUuid>& chain, const QStringList& names);
+// speak: the dictionary's terms that apply there, scoped ones first, then the new names, at most
+// `limit`. Empty when the library cannot be read: a recogniser works without a vocabulary.
+QStringList terms(storage::AppDatabase& database, const QList<QUuid>& chain, const QStringList& names);
 
 } // namespace Vocabulary
 } // namespace app

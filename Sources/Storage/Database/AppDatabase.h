@@ -121,14 +121,45 @@ public:
     std::optional<Attachment> deleteAttachment(const QUuid& id);
     // ---- end meeting records ----
 
-    // ---- Organisation, task, summary and dictionary records (OrganisationStore.cpp) ----
+    // ---- Dictionary term records ----
     // Writes the term by its id in one write transaction: updates the stored row with the
     // record's columns, or inserts it when no row has that id; then, when the term has no scope,
     // clears the stored scope (the record's own columns leave an absent scope out), so that
-    // moving a term to all meetings takes effect. Throws sql::DatabaseError; nothing is written
-    // then.
-    void save(const DictionaryTerm& term);
+    // moving a term to all meetings takes effect. When the term has aliases, the meetings of its
+    // scope (every meeting without a scope, the trash included) are corrected in the same
+    // transaction: segments (fillers removed too), tasks, decisions, titles and summaries; a
+    // changed summary keeps its former text as a version and gets its mentions anew. After the
+    // commit DictionaryNotifications::termSaved. Returns the meetings whose title or summary
+    // changed, so that their mirrors can be rewritten. Throws sql::DatabaseError; nothing is
+    // written and nothing announced then. (DictionaryStore.cpp)
+    QSet<QUuid> save(const DictionaryTerm& term, const support::Clock& clock = support::Clock::system());
     // ---- end organisation records ----
+
+    // ---- Dictionary terms and their retroactive correction (DictionaryStore.cpp) ----
+    // Every term, by term under the tag collation. One read.
+    QList<DictionaryTerm> dictionary();
+    // Adds `wrong` to the term of that scope spelled `right` (case and diacritics ignored; new
+    // when there is none) and saves it as save() does, even when nothing changed. A blank
+    // `right` does nothing. Returns what save() returns.
+    QSet<QUuid> addCorrection(const QString& wrong, const QString& right, const std::optional<QUuid>& scopeId,
+                              const support::Clock& clock = support::Clock::system());
+    // Deletes the term (no row: no error). One write; afterwards DictionaryNotifications::termDeleted.
+    void deleteTerm(const QUuid& id);
+    // The vocabulary of a scope chain: the visible terms without unrelated people, scoped ones
+    // first, then the names not yet listed (trimmed, case ignored), at most `limit`. One read.
+    QStringList dictionaryTerms(const QList<QUuid>& chain, const QStringList& names, int limit);
+    // The meetings a scope covers (an area: its own and its projects'; trash included); nothing
+    // for no scope, meaning every meeting.
+    static std::optional<QSet<QUuid>> meetingIds(const std::optional<QUuid>& inScope, sql::Connection& db);
+    // ---- end dictionary terms ----
+
+    // ---- Filler filter over the library (FillerStore.cpp) ----
+    // Runs every stored segment (trash and echo included) through FillerFilter::apply without a
+    // language and writes only the texts that change. One write.
+    void refilterTranscripts();
+    // The text of every segment, in the database's order. One read.
+    QStringList allSegmentTexts();
+    // ---- end filler filter ----
 
     // ---- Usage and cost ledger (Usage.cpp) ----
     using UsageFacts = storage::UsageFacts;

@@ -4,6 +4,9 @@
 #include "Support/Regex.h"
 #include "Support/TextTrimming.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <unicode/uchar.h>
@@ -138,6 +141,48 @@ void FillerFilter::setCustomWords(const QStringList& words) {
     std::lock_guard guard(state.lock);
     state.customList = std::move(normalised);
     state.custom = std::move(pattern);
+}
+
+const QHash<QString, QStringList>& FillerFilter::sounds() {
+    static const QHash<QString, QStringList> table{
+        {QStringLiteral("de"), {"äh", "ähm", "öh", "öhm", "hm", "mhm"}},
+        {QStringLiteral("en"), {"uh", "um", "er", "erm", "hm", "mhm"}},
+    };
+    return table;
+}
+
+QList<FillerFilter::Candidate> FillerFilter::candidates(const QStringList& texts, int minimum, int limit) {
+    static const QSet<QString> meaningful{
+        "quasi", "halt", "also", "ja",    "nein",  "so",    "genau", "okay", "ok",       "gut",
+        "na",    "naja", "eben", "mal",   "doch",  "yeah",  "yes",   "yep",  "no",       "like",
+        "well",  "right", "sure", "fine", "and",   "but",   "now",   "oh",   "actually", "basically"};
+    static const Regex pattern =
+        *Regex::make(QStringLiteral(R"((?:(?<=^)|(?<=[,.?!…]\s))(\p{L}{2,9})(?=\s*,))"));
+
+    QHash<QString, int> counts;
+    QStringList order;
+    for (const QString& text : texts) {
+        for (const Regex::Match& match : pattern.allMatches(text)) {
+            const QString word = match.captured(1).toLower();
+            if (!counts.contains(word)) order.append(word);
+            ++counts[word];
+        }
+    }
+    QSet<QString> own;
+    for (const QString& word : customWords()) own.insert(word.toLower());
+
+    QList<Candidate> kept;
+    for (const QString& word : order) {
+        const int count = counts.value(word);
+        if (count < minimum || own.contains(word) || meaningful.contains(word)) continue;
+        const QString probe = word + u',';
+        if (apply(probe) != probe) continue;
+        kept.append({word, count});
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.count > b.count; });
+    if (kept.size() > std::max(limit, 0)) kept.resize(std::max(limit, 0));
+    return kept;
 }
 
 } // namespace storage

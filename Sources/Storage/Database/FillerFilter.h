@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <optional>
 
@@ -31,6 +32,20 @@ public:
     // a comma just before it and the spaces, tabs, commas and ellipses after it; apply() puts one
     // space in its place. The last of two concurrent calls wins.
     static void setCustomWords(const QStringList& words);
+
+    // The filler sounds per language code ("de", "en"), for showing; apply() uses its own patterns.
+    static const QHash<QString, QStringList>& sounds();
+
+    struct Candidate {
+        QString word; // lower case
+        int count = 0;
+        bool operator==(const Candidate&) const = default;
+    };
+    // Words the user may want as filler words: 2 to 9 letters followed by a comma, at the start of a
+    // text or after a sentence mark and one blank, counted in lower case over `texts`. Words counted
+    // fewer than `minimum` times, the user's words, common meaningful words and what apply() already
+    // removes are left out. Highest count first (ties by first appearance), at most `limit`.
+    static QList<Candidate> candidates(const QStringList& texts, int minimum, int limit);
 };
 
 } // namespace storage

@@ -1,3 +1,4 @@
+#include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Startup/Vocabulary.h"
@@ -8,6 +9,8 @@
 #include "TestSupport.h"
 #include "storage/LibraryFixtures.h"
 
+#include <QFileInfo>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 using fixtures::id;
@@ -89,6 +92,23 @@ TEST_F(StartupTest, TheVocabularyOfTranscriptionHoldsTheNamesGiven) {
               QStringList({"Anna Berg", "Ben"}));
 }
 
+// The dictionary's terms of the scope chain come first, scoped before unscoped; a library that
+// cannot be read gives no vocabulary at all.
+TEST_F(StartupTest, TheVocabularyPutsTheDictionarysTermsFirst) {
+    app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+    settle(veskara);
+    const QUuid project = QUuid::createUuid(), elsewhere = QUuid::createUuid();
+    veskara.database()->save(storage::DictionaryTerm{QUuid::createUuid(), "Kubernetes", {}, std::nullopt});
+    veskara.database()->save(storage::DictionaryTerm{QUuid::createUuid(), "Messestand", {}, project});
+    veskara.database()->save(storage::DictionaryTerm{QUuid::createUuid(), "Urlaub", {}, elsewhere});
+    const auto& vocabulary = veskara.settings().vocabulary();
+    EXPECT_EQ(vocabulary({project}, {"kubernetes", "Ben"}), QStringList({"Messestand", "Kubernetes", "Ben"}));
+
+    veskara.database()->writer().write(
+        [](sql::Connection& c) { c.execute(QStringLiteral("DROP TABLE dictionaryTerm")); });
+    EXPECT_TRUE(vocabulary({project}, {"Ben"}).isEmpty());
+}
+
 TEST(Vocabulary, TermsFirstThenNewNamesUpToTheLimit) {
     const struct {
         QStringList terms;
@@ -105,6 +125,55 @@ TEST(Vocabulary, TermsFirstThenNewNamesUpToTheLimit) {
         SCOPED_TRACE(c.expected.join(u',').toStdString());
         EXPECT_EQ(app::Vocabulary::merged(c.terms, c.names, c.limit), c.expected);
     }
+}
+
+// The dictionary is shared from the start: library terms reach the file, the file's terms the
+// library, the areas and projects and the latest meeting are published; an unopenable file
+// means no sharing.
+TEST_F(StartupTest, TheDictionaryIsSharedWithTheSibling) {
+    app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+    settle(veskara);
+    app::DictionaryShare* share = veskara.dictionaryShare();
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ((QFileInfo(home.file("data/kelto/dictionary.sqlite")).permissions() &
+               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther))
+                  .toInt(),
+              0);
+
+    const auto db = veskara.database();
+    const storage::Area area = db->createArea(QStringLiteral("Arbeit"));
+    const storage::Project project = db->createProject(QStringLiteral("Messe"), area.id);
+    db->save(storage::DictionaryTerm{id(50), "Kubernetes", {"Kuber Netis"}, project.id});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return share->shared().scopes().size() == 2; }));
+    ASSERT_EQ(share->shared().terms().size(), 1);
+    EXPECT_EQ(share->shared().terms()[0].scopeId, project.id);
+
+    share->shared().put(storage::DictionaryTerm{id(51), "Tarnello", {}, std::nullopt}, QDateTime::currentDateTimeUtc());
+    share->sync().pull();
+    EXPECT_EQ(db->dictionary().size(), 2);
+
+    db->writer().write([&](sql::Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO meeting (id, title, startedAt, status, projectId, areaId) VALUES "
+                                 "(?, 'Stand', '2026-05-04 10:00:00.000', 'recording', ?, ?)"),
+                  sql::args(id(60), project.id, area.id));
+    });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return share->shared().activeMeeting().has_value(); }));
+    EXPECT_EQ(share->shared().activeMeeting()->projectId, project.id);
+    EXPECT_EQ(share->shared().activeMeeting()->areaId, area.id);
+    EXPECT_FALSE(share->shared().activeMeeting()->endedAt.has_value());
+
+    app::FillerWords::apply({"sozusagen"}, *db, *std::make_shared<QSettings>(), true);
+    QStringList live;
+    for (const auto& row : share->shared().fillers())
+        if (!row.deleted) live << row.word;
+    EXPECT_EQ(live, QStringList{"sozusagen"});
+}
+
+TEST_F(StartupTest, AFolderInPlaceOfTheSharedFileMeansNoSharing) {
+    QDir().mkpath(home.file("data/kelto/dictionary.sqlite"));
+    app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+    settle(veskara);
+    EXPECT_EQ(veskara.dictionaryShare(), nullptr);
 }
 
 } // namespace

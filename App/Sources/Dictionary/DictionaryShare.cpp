@@ -1,0 +1,140 @@
+#include "App/Sources/Dictionary/DictionaryShare.h"
+
+#include "Sql/ValueObservation.h"
+#include "Storage/Database/FillerFilter.h"
+#include "Storage/Library/DictionaryNotifications.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+namespace app {
+
+namespace {
+Q_LOGGING_CATEGORY(lcShare, "veskara.dictionary")
+const QString fillerKey = QStringLiteral("fillerWords");
+} // namespace
+
+FillerWords& FillerWords::instance() {
+    static FillerWords* words = new FillerWords;
+    return *words;
+}
+
+QStringList FillerWords::stored(QSettings& defaults) { return defaults.value(fillerKey).toStringList(); }
+
+void FillerWords::apply(const QStringList& words, storage::AppDatabase& database, QSettings& defaults, bool own) {
+    defaults.setValue(fillerKey, words);
+    storage::FillerFilter::setCustomWords(words);
+    try {
+        database.refilterTranscripts();
+    } catch (const std::exception&) {
+        qCWarning(lcShare, "transcripts not re-filtered");
+    }
+    emit instance().changed(own);
+}
+
+std::unique_ptr<DictionaryShare> DictionaryShare::open(std::shared_ptr<storage::AppDatabase> database,
+                                                       std::shared_ptr<QSettings> defaults, const QString& path,
+                                                       const support::Clock& clock) {
+    std::unique_ptr<storage::SharedDictionary> shared;
+    try {
+        shared = storage::SharedDictionary::open(path);
+    } catch (const std::exception&) {
+        qCWarning(lcShare, "shared dictionary cannot be opened, working without sharing");
+        return nullptr;
+    }
+    return std::unique_ptr<DictionaryShare>(
+        new DictionaryShare(std::move(database), std::move(defaults), std::move(shared), clock));
+}
+
+DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database, std::shared_ptr<QSettings> defaults,
+                                 std::unique_ptr<storage::SharedDictionary> shared, const support::Clock& clock)
+    : database_(std::move(database)), defaults_(std::move(defaults)), shared_(std::move(shared)) {
+    storage::DictionarySync::Local local;
+    local.terms = [db = database_] { return db->dictionary(); };
+    local.save = [db = database_](const storage::DictionaryTerm& term) { db->save(term); };
+    local.remove = [db = database_](const QUuid& id) { db->deleteTerm(id); };
+    local.fillers = [defaults = defaults_] { return FillerWords::stored(*defaults); };
+    local.setFillers = [db = database_, defaults = defaults_](const QStringList& words) {
+        FillerWords::apply(words, *db, *defaults, false);
+    };
+    sync_ = std::make_unique<storage::DictionarySync>(*shared_, std::move(local), clock);
+
+    // Library writes are announced on the writing thread; the sync runs on this one.
+    auto& notifications = storage::DictionaryNotifications::instance();
+    connect(&notifications, &storage::DictionaryNotifications::termSaved, this,
+            [this](const storage::DictionaryTerm& term) { sync_->saved(term); });
+    connect(&notifications, &storage::DictionaryNotifications::termDeleted, this,
+            [this](const QUuid& id) { sync_->deleted(id); });
+    connect(&FillerWords::instance(), &FillerWords::changed, this, [this](bool own) {
+        if (own) sync_->fillersChanged(FillerWords::stored(*defaults_));
+    });
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) sync_->pull();
+        });
+    sync_->start();
+
+    structureObservation_ = database_->observeLibraryStructure(
+        [this](const storage::LibraryStructure& structure) {
+            try {
+                shared_->setScopes(scopes(structure));
+            } catch (const std::exception&) {
+                qCWarning(lcShare, "scopes not published");
+            }
+        },
+        sql::Scheduler::on(this));
+    meetingObservation_ = database_->observeMeetingList(
+        this, [this](const QList<storage::MeetingListItem>& items) { publish(items); });
+}
+
+DictionaryShare::~DictionaryShare() = default;
+
+QList<storage::SharedDictionary::Scope> DictionaryShare::scopes(const storage::LibraryStructure& structure) {
+    using Scope = storage::SharedDictionary::Scope;
+    QList<Scope> result;
+    for (const auto& node : structure.areas) {
+        result.append(Scope{node.area.id, Scope::Kind::area, node.area.name, std::nullopt});
+        for (const auto& project : node.projects)
+            result.append(Scope{project.project.id, Scope::Kind::project, project.project.name, node.area.id});
+    }
+    return result;
+}
+
+storage::SharedDictionary::ActiveMeeting DictionaryShare::activeMeeting(const storage::Meeting& meeting,
+                                                                       const QList<QUuid>& chain) {
+    storage::SharedDictionary::ActiveMeeting active;
+    if (chain.size() == 2) active.projectId = chain.first();
+    if (!chain.isEmpty()) active.areaId = chain.last();
+    active.startedAt = meeting.startedAt;
+    active.endedAt = meeting.endedAt;
+    // A meeting that stopped without an end counts as ended at its start.
+    if (!active.endedAt && meeting.status != storage::Meeting::Status::recording) active.endedAt = meeting.startedAt;
+    return active;
+}
+
+void DictionaryShare::publish(const QList<storage::MeetingListItem>& items) {
+    if (items.isEmpty()) return;
+    const storage::Meeting* latest = &items.first().meeting;
+    for (const auto& item : items)
+        if (item.meeting.startedAt > latest->startedAt) latest = &item.meeting;
+    QList<QUuid> chain;
+    try {
+        chain = database_->dictionaryChain(latest->id);
+    } catch (const std::exception&) {
+        return;
+    }
+    const auto active = activeMeeting(*latest, chain);
+    std::optional<storage::SharedDictionary::ActiveMeeting> stored;
+    try {
+        stored = shared_->activeMeeting();
+    } catch (const std::exception&) {
+    }
+    if (stored == active) return;
+    try {
+        shared_->setActiveMeeting(active);
+    } catch (const std::exception&) {
+        qCWarning(lcShare, "active meeting not published");
+    }
+}
+
+} // namespace app

@@ -1,0 +1,192 @@
+#include "Storage/Dictionary/DictionarySync.h"
+
+#include "Platform/CrossProcessObserver.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "Support/TextFolding.h"
+#include "Support/TextTrimming.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+
+namespace storage {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSync, "veskara.dictionary")
+
+QString folded(const QString& text) { return support::fold(support::trimmedSpacesAndTabs(text)); }
+
+DictionaryTerm libraryTerm(const SharedDictionary::Term& term) {
+    return DictionaryTerm{term.id, term.term, term.aliases, term.scopeId};
+}
+
+} // namespace
+
+DictionarySync::DictionarySync(SharedDictionary& shared, Local local, const support::Clock& clock, QObject* parent)
+    : QObject(parent), shared_(shared), local_(std::move(local)), clock_(clock) {}
+
+DictionarySync::~DictionarySync() = default;
+
+void DictionarySync::start() {
+    observer_ = new platform::CrossProcessObserver(KeltoIDs::notificationNames(QString::fromLatin1(SharedDictionary::changed)),
+                                                   this);
+    connect(observer_, &platform::CrossProcessObserver::notified, this, &DictionarySync::schedulePull);
+    pull();
+}
+
+void DictionarySync::schedulePull() {
+    if (pullQueued_) return;
+    pullQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            pullQueued_ = false;
+            pull();
+        },
+        Qt::QueuedConnection);
+}
+
+bool DictionarySync::hasPendingPushes() const {
+    return !failedSaves_.isEmpty() || !failedDeletions_.isEmpty() || failedFillers_.has_value();
+}
+
+void DictionarySync::saved(const DictionaryTerm& term) {
+    if (pulling_) return;
+    failedDeletions_.remove(term.id);
+    try {
+        shared_.put(term, clock_.now());
+        failedSaves_.remove(term.id);
+    } catch (const std::exception&) {
+        qCWarning(lcSync, "shared dictionary busy, the term is pushed again before the next pull");
+        failedSaves_.insert(term.id, term);
+    }
+}
+
+void DictionarySync::deleted(const QUuid& id) {
+    if (pulling_) return;
+    failedSaves_.remove(id);
+    try {
+        shared_.deleteTerm(id, clock_.now());
+        failedDeletions_.remove(id);
+    } catch (const std::exception&) {
+        qCWarning(lcSync, "shared dictionary busy, the deletion is pushed again before the next pull");
+        failedDeletions_.insert(id);
+    }
+}
+
+void DictionarySync::fillersChanged(const QStringList& words) {
+    if (pulling_) return;
+    try {
+        shared_.setFillers(words, clock_.now());
+        failedFillers_.reset();
+    } catch (const std::exception&) {
+        qCWarning(lcSync, "shared dictionary busy, the filler words are pushed again before the next pull");
+        failedFillers_ = words;
+    }
+}
+
+bool DictionarySync::retryPushes() {
+    const auto saves = failedSaves_;
+    for (const DictionaryTerm& term : saves) saved(term);
+    const auto deletions = failedDeletions_;
+    for (const QUuid& id : deletions) deleted(id);
+    if (failedFillers_) fillersChanged(*failedFillers_);
+    return !hasPendingPushes();
+}
+
+void DictionarySync::pull() {
+    if (pulling_ || !retryPushes()) return;
+    QList<SharedDictionary::Term> sharedTerms;
+    QList<DictionaryTerm> libraryTerms;
+    try {
+        sharedTerms = shared_.terms();
+        libraryTerms = local_.terms();
+    } catch (const std::exception&) {
+        qCWarning(lcSync, "dictionary pull ended: a side cannot be read");
+        return;
+    }
+    QSet<QUuid> known;
+    for (const auto& term : sharedTerms) known.insert(term.id);
+    for (const DictionaryTerm& term : libraryTerms) {
+        if (known.contains(term.id)) continue;
+        try {
+            shared_.put(term, clock_.now());
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        sharedTerms = shared_.terms();
+    } catch (const std::exception&) {
+        qCWarning(lcSync, "dictionary pull ended: the shared file cannot be read");
+        return;
+    }
+
+    pulling_ = true;
+    QHash<QUuid, DictionaryTerm> index;
+    try {
+        for (const DictionaryTerm& term : local_.terms()) index.insert(term.id, term);
+    } catch (const std::exception&) {
+    }
+    for (const SharedDictionary::Term& term : sharedTerms) {
+        if (term.deleted) {
+            if (index.contains(term.id)) {
+                try {
+                    local_.remove(term.id);
+                } catch (const std::exception&) {
+                }
+            }
+            continue;
+        }
+        const QString text = folded(term.term);
+        for (const DictionaryTerm& mine : std::as_const(index)) {
+            if (mine.id == term.id || mine.scopeId != term.scopeId || folded(mine.term) != text) continue;
+            try {
+                local_.remove(mine.id);
+            } catch (const std::exception&) {
+            }
+        }
+        const DictionaryTerm wanted = libraryTerm(term);
+        const auto found = index.constFind(term.id);
+        if (found != index.constEnd() && *found == wanted) continue;
+        try {
+            local_.save(wanted);
+        } catch (const std::exception&) {
+        }
+    }
+    pullFillers();
+    pulling_ = false;
+}
+
+void DictionarySync::pullFillers() {
+    try {
+        const QList<SharedDictionary::Filler> rows = shared_.fillers();
+        QSet<QString> seen;
+        QStringList live;
+        for (const auto& row : rows) {
+            seen.insert(row.word);
+            if (!row.deleted) live.append(row.word);
+        }
+        const QStringList mine = local_.fillers();
+        QStringList fresh;
+        for (const QString& word : mine)
+            if (!seen.contains(word.toLower())) fresh.append(word);
+        if (!fresh.isEmpty()) {
+            try {
+                shared_.setFillers(live + fresh, clock_.now());
+            } catch (const std::exception&) {
+            }
+        }
+        QStringList theirs;
+        for (const auto& row : shared_.fillers())
+            if (!row.deleted) theirs.append(row.word);
+        std::sort(theirs.begin(), theirs.end());
+        QStringList ours;
+        for (const QString& word : mine) ours.append(word.toLower());
+        std::sort(ours.begin(), ours.end());
+        if (theirs != ours) local_.setFillers(theirs);
+    } catch (const std::exception&) {
+        qCWarning(lcSync, "filler words not synchronised: the shared file cannot be read");
+    }
+}
+
+} // namespace storage
