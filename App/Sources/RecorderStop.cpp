@@ -11,12 +11,6 @@ namespace app {
 
 using storage::MeetingDiagnostics;
 
-namespace {
-QString german(const char* text) {
-    return QCoreApplication::translate("RecorderController", text);
-}
-} // namespace
-
 void RecorderController::stop(std::function<void()> done) {
     if (!done) done = [] {};
     if (!session_) return done();
@@ -73,10 +67,10 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
         unregistered.state = RecordingManifest::State::recording;
         try {
             store_.save(unregistered);
-            addMessage(german("Die Aufnahme ist gesichert, steht aber noch nicht in der Bibliothek. "
+            addMessage(recorderText("Die Aufnahme ist gesichert, steht aber noch nicht in der Bibliothek. "
                               "veskara trägt sie beim nächsten Start ein."));
         } catch (const support::Error& error) {
-            addMessage(german("Die Aufnahme liegt unter %1, steht aber nicht in der Bibliothek: ")
+            addMessage(recorderText("Die Aufnahme liegt unter %1, steht aber nicht in der Bibliothek: ")
                            .arg(QDir::toNativeSeparators(store_.folder(manifest.id))) +
                        error.description());
         }
@@ -188,7 +182,7 @@ void RecorderController::storeEnd(const RecordingManifest& manifest, const QUuid
     try {
         database_->endMeeting(id, endedAt, status, tracks);
     } catch (const support::Error& error) {
-        addMessage(german("Meeting-Ende konnte nicht gespeichert werden: ") + error.description());
+        addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: ") + error.description());
     }
 }
 
