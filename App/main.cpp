@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     // The page of a stored meeting.
     app::MeetingPageServices::install(
         {veskara.database(), &veskara.mirror(), &support::Clock::system(), &veskara.summaries(),
-         &veskara.separation()});
+         &veskara.separation(), &veskara.settings(), &veskara.library()});
     // Its after-meeting flow: the summary runner, the separation's states and its retry.
     {
         app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();
@@ -205,6 +205,8 @@ int main(int argc, char** argv) {
         QObject::connect(separation, &app::SpeakerSeparation::stateChanged, &flow,
                          &app::AfterMeetingServices::changed);
         flow.contacts = [library = &veskara.library()] { return library->contacts(); };
+        QObject::connect(&veskara.library(), &app::LibraryModel::peopleChanged, &flow,
+                         &app::AfterMeetingServices::contactsChanged);
     }
     // Its tasks, participants and quality sections.
     app::MeetingSectionsServices::install(

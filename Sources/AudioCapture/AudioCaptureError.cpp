@@ -1,6 +1,7 @@
 #include "AudioCaptureError.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace audiocapture {
 
@@ -37,6 +38,16 @@ QString AudioCaptureError::description() const {
         return text("Die Datei lässt sich nicht lesen: %1").arg(detail);
     case Kind::noAudio:
         return text("Die Datei enthält keine Tonspur.");
+    case Kind::notRegularFile:
+        return text("Das ist keine gewöhnliche Datei (sondern etwa eine Pipe oder ein Gerät).");
+    case Kind::notMedia:
+        return text("Die Datei ist keine Audio- oder Videodatei.");
+    case Kind::tooLong:
+        return text("Die Aufnahme ist länger als %1 Stunden.").arg(QLocale(QLocale::German).toString(detail.toDouble()));
+    case Kind::implausible:
+        return text("Die Datei gibt eine Tonspur vor, die für ihre Größe unmöglich lang ist.");
+    case Kind::cancelled:
+        return text("Der Import wurde abgebrochen.");
     }
     return {};
 }

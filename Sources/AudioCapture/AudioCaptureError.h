@@ -23,6 +23,11 @@ public:
         storeFailed, // a folder or manifest cannot be written
         unreadable,  // an imported file cannot be read (AudioImport::Failure)
         noAudio,     // an imported file has no audio track (AudioImport::Failure)
+        notRegularFile, // an imported path is a pipe, device, socket or folder (AudioImport::Failure)
+        notMedia,       // an imported file is no audio or video file by name and content
+        tooLong,        // an import would be longer than AudioImport::maxDuration
+        implausible,    // an import's track would be far larger than its file can hold
+        cancelled,      // an import was given up
     };
 
     explicit AudioCaptureError(Kind kind, QString detail = {}) : kind(kind), detail(std::move(detail)) {}

@@ -1,11 +1,13 @@
 #include "AudioImport.h"
 
 #include "CAFWriter.h"
+#include "ImportInput.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,15 +29,6 @@ void quietLibraries() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-QString avText(int code) {
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 struct CodecCloser {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };
@@ -48,15 +41,6 @@ struct PacketCloser {
 struct ResamplerCloser {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
-using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-Format open(const QString& path) {
-    quietLibraries();
-    AVFormatContext* raw = nullptr;
-    const int result = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
-    if (result < 0) throw AudioImport::Failure::unreadable(avText(result));
-    return Format(raw);
-}
 
 std::optional<QDateTime> creationTime(const AVDictionary* metadata) {
     const AVDictionaryEntry* entry = av_dict_get(metadata, "creation_time", nullptr, 0);
@@ -66,10 +50,12 @@ std::optional<QDateTime> creationTime(const AVDictionary* metadata) {
     return date.toUTC();
 }
 
-// The decoded audio, converted to 16 kHz mono signed 16-bit, into the track file.
+// The decoded audio, converted to 16 kHz mono signed 16-bit, into the track file, as far as the
+// limits allow.
 class Converter {
 public:
-    explicit Converter(CAFWriter& writer) : writer_(writer) {}
+    Converter(CAFWriter& writer, std::int64_t maxFrames, std::int64_t maxBytes, std::chrono::seconds duration)
+        : writer_(writer), maxFrames_(maxFrames), maxBytes_(maxBytes), duration_(duration) {}
     ~Converter() { av_channel_layout_uninit(&layout_); }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -96,6 +82,9 @@ private:
     }
 
     void start(const AVFrame* frame) {
+        // No sound is recorded at a few samples a second: such a header lies, and resampling it
+        // would only make a long, empty track slowly.
+        if (frame->sample_rate < AudioImport::minSampleRate) throw AudioImport::Failure::implausible();
         format_ = frame->format;
         rate_ = frame->sample_rate;
         av_channel_layout_uninit(&layout_);
@@ -124,12 +113,17 @@ private:
             const int made = swr_convert(resampler_.get(), &output, room, input, count);
             if (made < 0) throw AudioImport::Failure::unreadable(avText(made));
             writer_.append(std::span(buffer_.data(), static_cast<std::size_t>(made)));
+            if (writer_.frames() > maxFrames_) throw AudioImport::Failure::tooLong(duration_);
+            if (writer_.frames() * 2 > maxBytes_) throw AudioImport::Failure::implausible();
             // Flushing drains in rounds; with input, one call takes all of it.
             if (input || made == 0) return;
         }
     }
 
     CAFWriter& writer_;
+    const std::int64_t maxFrames_;
+    const std::int64_t maxBytes_;
+    const std::chrono::seconds duration_;
     std::unique_ptr<SwrContext, ResamplerCloser> resampler_;
     int format_ = -1;
     int rate_ = 0;
@@ -157,15 +151,27 @@ bool AudioImport::conforms(const QMimeType& type) {
     return false;
 }
 
-QDateTime AudioImport::recordingDate(const QString& path, support::Clock& clock) {
+std::optional<AudioImport::Failure> AudioImport::check(const QString& path) {
     try {
-        const Format format = open(path);
+        ImportInput input(path);
+    } catch (const Failure& refusal) {
+        return refusal;
+    }
+    return std::nullopt;
+}
+
+QDateTime AudioImport::recordingDate(const QString& path, support::Clock& clock) {
+    quietLibraries();
+    try {
+        ImportInput input(path);
+        const AVFormatContext* format = input.demuxer();
         if (auto date = creationTime(format->metadata)) return *date;
         for (unsigned i = 0; i < format->nb_streams; ++i)
             if (auto date = creationTime(format->streams[i]->metadata)) return *date;
     } catch (const Failure&) {
         // Not a media file we can read: the file's own dates still count.
     }
+    // lstat-like information only: nothing here opens the path.
     const QDateTime born = QFileInfo(path).birthTime();
     if (born.isValid()) return born.toUTC();
     return clock.now();
@@ -173,10 +179,16 @@ QDateTime AudioImport::recordingDate(const QString& path, support::Clock& clock)
 
 RecordingManifest AudioImport::importFile(const QString& path, const RecordingStore& store, const QUuid& id,
                                           const QDateTime& startedAt,
-                                          const std::function<void(double)>& progress) {
-    const Format format = open(path);
-    int result = avformat_find_stream_info(format.get(), nullptr);
-    if (result < 0) throw Failure::unreadable(avText(result));
+                                          const std::function<void(double)>& progress,
+                                          std::stop_token stop, const Limits& limits) {
+    quietLibraries();
+    ImportInput input(path);
+    AVFormatContext* format = input.demuxer(stop);
+    const auto failed = [&](int code) {
+        return input.stopped() ? Failure::cancelled() : Failure::unreadable(avText(code));
+    };
+    int result = avformat_find_stream_info(format, nullptr);
+    if (result < 0) throw failed(result);
     AVStream* stream = nullptr;
     for (unsigned i = 0; i < format->nb_streams && !stream; ++i)
         if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) stream = format->streams[i];
@@ -196,13 +208,20 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
     else if (format->duration != AV_NOPTS_VALUE)
         duration = static_cast<double>(format->duration) / AV_TIME_BASE;
 
+    // A header may claim any rate or length: the track may not outgrow what a file of this size
+    // can hold, nor the longest meeting.
+    const std::int64_t maxFrames = limits.duration.count() * CAFWriter::sampleRate;
+    const std::int64_t expansion = std::max<std::int64_t>(limits.expansion, 1);
+    const std::int64_t maxBytes =
+        std::max<std::int64_t>(limits.minBytes, input.size() > INT64_MAX / expansion ? INT64_MAX : input.size() * expansion);
+
     const QString folder = store.folder(id);
     const bool folderExisted = QFileInfo::exists(folder);
     const QString trackPath = store.fileURL(id, TrackKind::system);
     try {
         store.createFolder(id);
         CAFWriter writer(trackPath);
-        Converter converter(writer);
+        Converter converter(writer, maxFrames, maxBytes, limits.duration);
         std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
         if (!packet || !frame) throw Failure::unreadable(avText(AVERROR(ENOMEM)));
@@ -217,9 +236,10 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
             if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) throw Failure::unreadable(avText(result));
         };
         for (;;) {
-            result = av_read_frame(format.get(), packet.get());
-            if (result == AVERROR_EOF) break;
-            if (result < 0) throw Failure::unreadable(avText(result));
+            if (input.stopped()) throw Failure::cancelled();
+            result = av_read_frame(format, packet.get());
+            if (result == AVERROR_EOF && !input.stopped()) break;
+            if (result < 0) throw failed(result);
             if (packet->stream_index == stream->index) {
                 const double at = packet->pts == AV_NOPTS_VALUE
                                       ? 0.0

@@ -36,8 +36,10 @@ QString BatchFailure::description() const {
     // The account session's texts: the relay is the same service.
     if (const auto* problem = get<zenthaccess::ZenthDeviceProblem>())
         return keltoui::AccountTexts::deviceProblem(*problem);
-    if (const auto* failure = get<zenthaccess::TransportFailure>())
+    if (const auto* failure = get<zenthaccess::TransportFailure>()) {
+        if (failure->tooLarge) return text("Die Antwort des Transkriptionsdienstes ist zu groß und wird nicht gelesen.");
         return keltoui::AccountTexts::problem(zenthaccess::AccountProblem::transportProblem(*failure));
+    }
     return text("Die Transkription wurde abgebrochen.");
 }
 

@@ -42,6 +42,9 @@ class SonioxBatch : public BatchTranscriber {
 public:
     static constexpr QLatin1String model{"stt-async-v6"};
     static constexpr std::chrono::seconds requestTimeout{60};
+    // The transcript of a long recording, every token with its times; the service's other answers
+    // take the transport's default.
+    static constexpr qint64 maxTranscriptBytes = 128ll << 20;
     // A token further than this after the current turn's end starts a new turn.
     static constexpr qint64 joinGapMs = 1500;
     static constexpr qint64 mergeGapMs = 1000;

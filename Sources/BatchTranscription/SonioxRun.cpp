@@ -169,8 +169,11 @@ void SonioxRun::poll() {
 }
 
 void SonioxRun::fetch(std::optional<qint64> durationMs) {
-    send(client_.request("GET", base_ + QStringLiteral("/transcriptions/") + *transcriptionID_ +
-                                    QStringLiteral("/transcript")),
+    auto request = client_.request("GET", base_ + QStringLiteral("/transcriptions/") + *transcriptionID_ +
+                                              QStringLiteral("/transcript"));
+    // A transcript of many hours, one entry per token, is the largest answer of any service.
+    request.maxAnswerBytes = SonioxBatch::maxTranscriptBytes;
+    send(request,
          std::nullopt, [this, durationMs](const QByteArray& body) {
              auto parsed = SonioxBatch::parse(body, durationMs, client_.clock().now());
              if (!parsed.ok()) {

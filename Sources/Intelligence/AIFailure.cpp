@@ -28,6 +28,7 @@ QString deviceText(zenthaccess::ZenthDeviceProblem problem) {
 QString transportText(const zenthaccess::TransportFailure& failure) {
     if (failure.noNetwork) return text("Keine Internetverbindung.");
     if (failure.timedOut) return text("Der KI-Dienst hat nicht rechtzeitig geantwortet.");
+    if (failure.tooLarge) return text("Die Antwort des KI-Dienstes ist zu groß und wird nicht gelesen.");
     return text("Der KI-Dienst ist nicht erreichbar.");
 }
 

@@ -2,6 +2,7 @@
 // leptonica) and Office documents (zip archives of XML).
 #include "AttachmentText.h"
 #include "Intelligence/BoundedZip.h"
+#include "Intelligence/TextCollector.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -88,40 +89,41 @@ QStringList slideRuns(const QByteArray& xml) {
 }
 
 // The paragraphs of a Word body (w:p with w:t, w:tab, w:br) or an OpenDocument text (text:p and
-// text:h with text:s, text:tab, text:line-break), one per line.
+// text:h with text:s, text:tab, text:line-break), one per line; text outside a paragraph does not
+// count. Space elements are counted as they expand: reading stops once the cut is reached.
 QString paragraphs(const QByteArray& xml, bool word) {
     const QString& ns = word ? wordNamespace : odfTextNamespace;
     QXmlStreamReader reader(xml);
-    QStringList lines;
-    QString current;
+    TextCollector text(AttachmentText::maxCharacters);
     int depth = 0; // paragraphs open around the reader
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() && !text.full()) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement && reader.namespaceUri() == ns) {
             const auto name = reader.name();
             if (word ? name == QLatin1String("p")
                      : (name == QLatin1String("p") || name == QLatin1String("h"))) {
-                if (depth == 0) current.clear();
                 ++depth;
+            } else if (depth == 0) {
+                continue;
             } else if (word && name == QLatin1String("t")) {
-                current += reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                text.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
             } else if (name == QLatin1String("tab")) {
-                current += QLatin1Char('\t');
+                text.append(u"\t");
             } else if (word ? (name == QLatin1String("br") || name == QLatin1String("cr"))
                             : name == QLatin1String("line-break")) {
-                current += QLatin1Char('\n');
+                text.lineBreak();
             } else if (!word && name == QLatin1String("s")) {
                 const int count = reader.attributes().value(ns, QStringLiteral("c")).toInt();
-                current += QString(std::clamp(count, 1, 1000), QLatin1Char(' '));
+                text.appendRepeated(QLatin1Char(' '), std::clamp(count, 1, 1000));
             }
         } else if (token == QXmlStreamReader::EndElement && reader.namespaceUri() == ns &&
                    (reader.name() == QLatin1String("p") || (!word && reader.name() == QLatin1String("h")))) {
-            if (depth > 0 && --depth == 0) lines.append(current);
+            if (depth > 0 && --depth == 0) text.lineBreak();
         } else if (token == QXmlStreamReader::Characters && !word && depth > 0) {
-            current += reader.text();
+            text.append(reader.text());
         }
     }
-    return lines.join(QLatin1Char('\n'));
+    return text.text();
 }
 
 } // namespace
@@ -132,12 +134,14 @@ std::optional<QString> AttachmentText::pdf(const QString& path) {
     if (!openRegular(path, file, std::numeric_limits<qint64>::max())) return std::nullopt;
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
     if (!document || document->isLocked()) return std::nullopt;
-    QStringList pages;
-    for (int i = 0; i < document->numPages(); ++i) {
+    // Pages are read only until their text reaches the cut.
+    TextCollector text(maxCharacters);
+    for (int i = 0; i < document->numPages() && !text.full(); ++i) {
+        if (i > 0) text.lineBreak();
         const std::unique_ptr<Poppler::Page> page = document->page(i);
-        if (page) pages.append(page->text(QRectF()));
+        if (page) text.append(page->text(QRectF()));
     }
-    return pages.join(QLatin1Char('\n'));
+    return text.text();
 }
 
 std::optional<QString> AttachmentText::recognize(const QString& path) {
@@ -191,20 +195,23 @@ std::optional<QString> AttachmentText::slides(const QString& path) {
     }
     std::stable_sort(names.begin(), names.end(),
                      [](const QString& a, const QString& b) { return slideNumber(a) < slideNumber(b); });
-    QStringList lines;
+    TextCollector text(maxCharacters);
+    bool any = false;
     try {
-        for (qsizetype position = 0; position < names.size(); ++position) {
+        for (qsizetype position = 0; position < names.size() && !text.full(); ++position) {
             const auto xml = archive->read(names.at(position));
             if (!xml) continue;
             const QStringList runs = slideRuns(*xml);
-            if (!runs.isEmpty())
-                lines.append(QStringLiteral("Folie %1: ").arg(position + 1) + runs.join(QLatin1Char(' ')));
+            if (runs.isEmpty()) continue;
+            if (any) text.lineBreak();
+            text.append(QStringLiteral("Folie %1: ").arg(position + 1) + runs.join(QLatin1Char(' ')));
+            any = true;
         }
     } catch (const BoundedZip::LimitExceeded&) {
         return std::nullopt;
     }
-    if (lines.isEmpty()) return std::nullopt;
-    return lines.join(QLatin1Char('\n'));
+    if (!any) return std::nullopt;
+    return text.text();
 }
 
 std::optional<QString> AttachmentText::document(const QString& path) {

@@ -148,6 +148,7 @@ HttpRequest OpenRouterClient::request(const QString& model, const QString& syste
     request.url = endpoint;
     request.method = "POST";
     request.timeout = requestTimeout;
+    request.maxAnswerBytes = maxAnswerBytes;
     request.setHeader("Authorization", authorization ? authorization->toUtf8() : "Bearer " + apiKey.toUtf8());
     request.setHeader("Content-Type", "application/json");
     request.setHeader("X-Title", "veskara");

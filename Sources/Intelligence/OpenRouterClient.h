@@ -43,6 +43,8 @@ public:
     static QUrl gatewayEndpoint();
     // How long a request may go without data moving (the transport restarts it whenever data moves).
     static constexpr std::chrono::seconds requestTimeout{300};
+    // A completion is text of a few pages at most; a longer answer is not taken.
+    static constexpr qint64 maxAnswerBytes = 8ll << 20;
 
     // The gateway variant: "Authorization: Bearer <apiKey>", no signing. `endpoint` is the
     // gateway's unless a test points it elsewhere.

@@ -102,6 +102,7 @@ void ZenthLLMModels::fetch(const QUrl& base, const QString& license,
     request.url = zenthaccess::HalvorexAPI::url(base, QStringLiteral("v1/llm/models"));
     request.method = "GET";
     request.timeout = fetchTimeout;
+    request.maxAnswerBytes = maxAnswerBytes;
     request.setHeader("Authorization", "Token " + license.toUtf8());
     device->sign(
         request, license,

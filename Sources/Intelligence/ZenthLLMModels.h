@@ -54,6 +54,8 @@ struct ZenthLLMModels {
     QString resolve(const std::optional<QString>& id) const;
 
     static constexpr std::chrono::seconds fetchTimeout{15};
+    // The relay's model list: a few hundred entries.
+    static constexpr qint64 maxAnswerBytes = 4ll << 20;
     // GET <base>/v1/llm/models with "Authorization: Token <license>", signed by the device (no usage
     // feature bound), sent once: no re-registration on an unknown device. Replies with the list for
     // status 200 and a readable body; UndecodableAnswer for an unreadable one, BadServerResponse for

@@ -147,6 +147,9 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         std::unique_ptr<support::TimerHandle> timer;
         std::unique_ptr<support::TimerHandle> deadline;
         bool timedOut = false;
+        bool tooLarge = false;
+        // The answer taken out of Qt's buffer as it comes.
+        QByteArray body;
         qint64 sent = 0;
         qint64 received = 0;
     };
@@ -167,6 +170,18 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
             reply->abort();
         });
     }
+    // Qt's network thread hands over no more than a buffer's worth until it is read; the answer is
+    // taken out as it comes and counted, so an endless one never piles up in memory.
+    const qint64 limit = std::max<qint64>(request.maxAnswerBytes, 0);
+    reply->setReadBufferSize(std::min<qint64>(limit + 1, 1 << 20));
+    auto refuse = [reply, weakWatch] {
+        if (const auto current = weakWatch.lock()) current->tooLarge = true;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, limit, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit) refuse();
+    });
     // Only bytes that moved since the last report count: a repeated report is no progress.
     auto moved = [this, watch, restart](qint64 sent, qint64 received) {
         if (watch->timedOut || (sent <= watch->sent && received <= watch->received)) return;
@@ -179,24 +194,35 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
             [moved, watch](qint64 sent, qint64) { moved(sent, watch->received); });
     connect(reply, &QNetworkReply::downloadProgress, this,
             [moved, watch](qint64 received, qint64) { moved(watch->sent, received); });
-    // Qt reports progress at most every 100 ms and drops the reports in between; the answer's
-    // data is left unread until the end, so what is available counts every part that came in.
-    connect(reply, &QIODevice::readyRead, this,
-            [moved, watch, reply] { moved(watch->sent, reply->bytesAvailable()); });
-    connect(reply, &QNetworkReply::finished, this, [reply, watch, done = std::move(done)] {
+    // Qt reports progress at most every 100 ms and drops the reports in between; what was taken
+    // out counts every part that came in.
+    connect(reply, &QIODevice::readyRead, this, [moved, watch, reply, limit, refuse] {
+        if (watch->tooLarge) return;
+        watch->body += reply->readAll();
+        if (watch->body.size() > limit) return refuse();
+        moved(watch->sent, watch->body.size());
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, watch, limit, done = std::move(done)] {
         watch->timer.reset();
         watch->deadline.reset();
         const bool timedOut = watch->timedOut;
         reply->deleteLater();
+        if (!watch->tooLarge && !timedOut && reply->isOpen()) watch->body += reply->readAll();
+        if (watch->tooLarge || watch->body.size() > limit) {
+            done(TransportFailure{QNetworkReply::UnknownContentError, false, false, true});
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const auto error = reply->error();
-        // An HTTP refusal is an answer, not a transport failure.
-        if (!timedOut && status.isValid() && error != QNetworkReply::OperationCanceledError) {
-            done(HttpAnswer{reply->readAll(), status.toInt()});
+        // An HTTP refusal is an answer, not a transport failure. Below 400 an error means that the
+        // body did not arrive whole (the connection broke, Qt's guard against packed bombs).
+        const bool refusal = status.toInt() >= 400 && error != QNetworkReply::OperationCanceledError;
+        if (!timedOut && status.isValid() && (error == QNetworkReply::NoError || refusal)) {
+            done(HttpAnswer{std::move(watch->body), status.toInt()});
             return;
         }
         if (!timedOut && error == QNetworkReply::NoError) {
-            done(HttpAnswer{reply->readAll(), 0});
+            done(HttpAnswer{std::move(watch->body), 0});
             return;
         }
         const auto* info = QNetworkInformation::instance();

@@ -44,6 +44,12 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> totalTimeout;
     // Set when the sender may want to give the request up while it runs.
     std::shared_ptr<RequestCancel> cancel;
+    // The largest answer body taken in (after any content decoding); a longer one ends the request
+    // as a failure with `tooLarge`, and no more than this is ever held. Each kind of request sets
+    // its own; the default fits the account service's JSON answers.
+    qint64 maxAnswerBytes = defaultMaxAnswerBytes;
+
+    static constexpr qint64 defaultMaxAnswerBytes = 1ll << 20;
 
     // Sets a header, replacing every header of that name (names compare without case).
     void setHeader(const QByteArray& name, const QByteArray& value);
@@ -57,12 +63,14 @@ struct HttpAnswer {
     int status = 0;
 };
 
-// Why no answer came: the network error, whether our own time-out ended the wait, and whether the
-// system reported no usable network at that moment.
+// Why no answer came: the network error, whether our own time-out ended the wait, whether the
+// system reported no usable network at that moment, and whether the answer was longer than the
+// request allowed.
 struct TransportFailure {
     QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
     bool timedOut = false;
     bool noNetwork = false;
+    bool tooLarge = false;
 };
 
 using TransportOutcome = Outcome<HttpAnswer, TransportFailure>;
@@ -77,6 +85,8 @@ using UploadFunction = std::function<void(const HttpRequest&, const QString& fil
 // answer came in, so a long transfer that keeps moving is not cut off by it; when the time-out
 // passes without data moving, the request is aborted and reported as timed out. A request with a
 // total time-out is also aborted and reported as timed out once that has passed since sending.
+// An answer is read only as far as its request's `maxAnswerBytes`: Qt is told to buffer no more,
+// and an answer that announces or brings more is aborted and reported as too large.
 // Lives on the thread whose event loop runs it; call it only from there.
 class NetworkTransport : public QObject {
     Q_OBJECT

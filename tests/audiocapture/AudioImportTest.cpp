@@ -4,10 +4,16 @@
 #include "AudioTools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeDatabase>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <future>
+#include <stop_token>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace audiocapture;
 
@@ -194,4 +200,154 @@ TEST_F(AudioImportTest, AFailureAfterDecodingStartedRemovesTheSessionFolder) {
     }
     EXPECT_FALSE(QFileInfo::exists(store.folder(id)));
     EXPECT_TRUE(QFileInfo(store.root).isDir());
+}
+
+namespace {
+
+// A WAV file written by Python's `wave` module: `frames` silent 16-bit mono frames at `rate` Hz.
+QString pythonWav(const QString& path, int rate, int frames) {
+    testsupport::run(testsupport::python(),
+                     {"-c",
+                      "import sys, wave\n"
+                      "w = wave.open(sys.argv[1], 'wb')\n"
+                      "w.setnchannels(1); w.setsampwidth(2); w.setframerate(int(sys.argv[2]))\n"
+                      "w.writeframes(bytes(2 * int(sys.argv[3])))\n"
+                      "w.close()\n",
+                      path, QString::number(rate), QString::number(frames)});
+    return path;
+}
+
+// Runs the import on a thread of its own, so that a test of a file that would hold it forever
+// fails instead of hanging; `release` is called when it has not ended in time.
+struct Outcome {
+    bool ended = false;
+    std::optional<AudioCaptureError::Kind> kind;
+};
+Outcome importWithin(std::chrono::milliseconds limit, const std::function<void()>& call,
+                     const std::function<void()>& release = {}) {
+    auto result = std::make_shared<std::promise<std::optional<AudioCaptureError::Kind>>>();
+    std::future<std::optional<AudioCaptureError::Kind>> future = result->get_future();
+    std::thread worker([call, result] {
+        try {
+            call();
+            result->set_value(std::nullopt);
+        } catch (const AudioCaptureError& error) {
+            result->set_value(error.kind);
+        }
+    });
+    Outcome outcome;
+    outcome.ended = future.wait_for(limit) == std::future_status::ready;
+    if (!outcome.ended && release) release();
+    worker.join();
+    outcome.kind = future.get();
+    return outcome;
+}
+
+} // namespace
+
+// What no import reads: a pipe (opening it would wait for a writer), a device behind a link with an
+// audio name (it never ends), a folder, and a file that is neither audio nor video.
+TEST_F(AudioImportTest, OneCheckRefusesWhatIsNoRegularAudioFile) {
+    const QString pipe = dir.file("rohr.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir.file("null.gsm");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString folder = dir.file("ordner.mp3");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString text = dir.file("notiz.txt");
+    testsupport::writeFile(text, "Nur eine Notiz, kein Ton.\n");
+    const QString wav = make("echt.wav", {"-f", "lavfi", "-i", "sine=duration=0.2"});
+    const QString link = dir.file("verweis");
+    ASSERT_TRUE(QFile::link(wav, link));
+
+    const struct {
+        const char* name;
+        QString path;
+        std::optional<AudioCaptureError::Kind> kind;
+    } cases[] = {
+        {"a pipe", pipe, AudioCaptureError::Kind::notRegularFile},
+        {"a link to /dev/zero named *.gsm", zero, AudioCaptureError::Kind::notRegularFile},
+        {"a folder", folder, AudioCaptureError::Kind::notRegularFile},
+        {"a text file", text, AudioCaptureError::Kind::notMedia},
+        {"a WAV file", wav, std::nullopt},
+        {"a link to a WAV file, without an ending", link, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refusal = AudioImport::check(c.path);
+        EXPECT_EQ(refusal ? std::optional(refusal->kind) : std::nullopt, c.kind);
+        if (refusal) {
+            EXPECT_FALSE(refusal->description().isEmpty());
+        }
+        const QUuid id = QUuid::createUuid();
+        // The pipe is given a writer if the import waits for one; /dev/zero ends only with the limit.
+        const Outcome outcome = importWithin(
+            std::chrono::seconds(5), [&] { AudioImport::importFile(c.path, store, id, start, {}); },
+            [&] {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            });
+        EXPECT_TRUE(outcome.ended) << "the import was held";
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(QFileInfo::exists(store.folder(id)), !c.kind);
+        // The recording date of a refused file comes from the file itself, without waiting.
+        QElapsedTimer timer;
+        timer.start();
+        AudioImport::recordingDate(c.path);
+        EXPECT_LT(timer.elapsed(), 2000);
+    }
+}
+
+// A 20 KB WAV declaring 1 Hz would become five and a half hours of track; a track may not outgrow
+// what its file can hold, nor the longest meeting.
+TEST_F(AudioImportTest, TheTrackIsLimitedByTheFilesSizeAndTheLongestMeeting) {
+    const QString slow = pythonWav(dir.file("langsam.wav"), 1, 10000);
+    ASSERT_LT(QFileInfo(slow).size(), 21000);
+    const QString minute = make("minute.wav", {"-f", "lavfi", "-i", "sine=duration=60:sample_rate=8000", "-c:a",
+                                               "pcm_mulaw"});
+    const struct {
+        const char* name;
+        QString path;
+        AudioImport::Limits limits;
+        std::optional<AudioCaptureError::Kind> kind;
+    } cases[] = {
+        {"1 Hz, 20 KB", slow, {}, AudioCaptureError::Kind::implausible},
+        {"a minute of telephone sound", minute, {}, std::nullopt},
+        {"a minute, but 30 s allowed", minute, {std::chrono::seconds(30)}, AudioCaptureError::Kind::tooLong},
+        {"a minute, but only twice the file's size", minute, {AudioImport::maxDuration, 2, 0},
+         AudioCaptureError::Kind::implausible},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid id = QUuid::createUuid();
+        const Outcome outcome = importWithin(
+            std::chrono::seconds(20), [&] { AudioImport::importFile(c.path, store, id, start, {}, {}, c.limits); });
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(QFileInfo::exists(store.folder(id)), !c.kind) << "nothing is left of a refused import";
+    }
+    EXPECT_EQ(AudioImport::Failure::tooLong(AudioImport::maxDuration).description(),
+              "Die Aufnahme ist l\u00E4nger als 12 Stunden.");
+}
+
+TEST_F(AudioImportTest, AStopRequestEndsTheImportAndLeavesNothing) {
+    const QString wav = make("lang.wav", {"-f", "lavfi", "-i", "sine=duration=30"});
+    const QUuid id = QUuid::createUuid();
+    std::stop_source stop;
+    double last = 0.0;
+    try {
+        AudioImport::importFile(
+            wav, store, id, start,
+            [&](double fraction) {
+                last = fraction;
+                if (fraction > 0.0) stop.request_stop();
+            },
+            stop.get_token());
+        FAIL() << "not stopped";
+    } catch (const AudioImport::Failure& failure) {
+        EXPECT_EQ(failure.kind, AudioCaptureError::Kind::cancelled);
+        EXPECT_EQ(failure.description(), "Der Import wurde abgebrochen.");
+    }
+    EXPECT_LT(last, 0.1);
+    EXPECT_FALSE(QFileInfo::exists(store.folder(id)));
 }

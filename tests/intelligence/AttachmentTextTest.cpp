@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <atomic>
@@ -229,6 +230,54 @@ TEST(AttachmentTextTest, HostileArchivesFailCleanly) {
     const auto laughs = read(office(dir, "laughs", "lachen.docx"));
     EXPECT_LT(peakMiB() - before, 32);
     EXPECT_LE(laughs.value_or(QString()).size(), 100000);
+}
+
+// Space elements expand a few kilobytes of archive into tens of millions of spaces: they count as
+// they expand, and reading stops at the cut, with the text the whole document would give.
+TEST(AttachmentTextTest, SpaceElementsCountAsTheyExpand) {
+    TempDir dir;
+    const struct {
+        const char* kind;
+        QString expected;
+    } cases[] = {
+        // The cut falls inside the run: 60 000 characters in all.
+        {"spaces-inside", QStringLiteral("Anfang") + QString(AttachmentText::maxCharacters - 6, QLatin1Char(' '))},
+        // Blank paragraphs and the blanks around a word are trimmed, however many there are.
+        {"spaces-around", QStringLiteral("Schluss")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = office(dir, c.kind, QLatin1String(c.kind) + ".odt");
+        ASSERT_LT(QFileInfo(path).size(), 4000);
+        const long before = peakMiB();
+        QElapsedTimer timer;
+        timer.start();
+        const auto text = read(path);
+        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_LT(peakMiB() - before, 32) << "the spaces were laid out in memory";
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+// A document of many pages is read only until its text reaches the cut.
+TEST(AttachmentTextTest, PdfPagesAreReadOnlyUpToTheCut) {
+    TempDir dir;
+    const QString path = dir.file("Handbuch.pdf");
+    QString page;
+    for (int line = 0; line < 20; ++line)
+        page += QStringLiteral("Zeile %1 der Seite mit genug Text für eine Zeile\n").arg(line, 2, 10, QLatin1Char('0'));
+    const auto made = testsupport::run(QStringLiteral(MAKE_TEST_PDF),
+                                       {"-platform", "offscreen", path, "--pages", "5000", page.trimmed()});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    const auto text = read(path);
+    const qint64 elapsed = timer.elapsed();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(support::graphemeCount(*text), AttachmentText::maxCharacters);
+    EXPECT_TRUE(text->startsWith("Zeile 00 der Seite mit genug Text für eine Zeile\nZeile 01"))
+        << text->left(200).toStdString();
+    EXPECT_LT(elapsed, 2000) << "every page was read";
 }
 
 TEST(AttachmentTextTest, InTheBackground) {

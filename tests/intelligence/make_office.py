@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the Office files of the attachment tests with Python's zipfile.
    make_office.py KIND OUT   (KIND: deck, docx, odt, bomb-size, bomb-ratio, bomb-entries, bomb-lying,
-                              laughs)"""
+                              laughs, spaces-inside, spaces-around)"""
 import struct
 import sys
 import zipfile
@@ -45,17 +45,35 @@ def docx(out):
             '<w:r><w:t>Ende</w:t><w:br/><w:t>neue Zeile</w:t></w:r>']))
 
 
-def odt(out):
+def opendocument(out, body):
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.text")
         z.writestr("content.xml",
                    '<?xml version="1.0" encoding="UTF-8"?>'
                    '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
                    'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>'
-                   '<text:h>Übersicht</text:h>'
-                   '<text:p>Erster <text:span>Absatz</text:span>,<text:s text:c="3"/>mit Abstand</text:p>'
-                   '<text:p>Zweiter<text:line-break/>Absatz</text:p>'
-                   '</office:text></office:body></office:document-content>')
+                   + body + '</office:text></office:body></office:document-content>')
+
+
+def odt(out):
+    opendocument(out, '<text:h>Übersicht</text:h>'
+                      '<text:p>Erster <text:span>Absatz</text:span>,<text:s text:c="3"/>mit Abstand</text:p>'
+                      '<text:p>Zweiter<text:line-break/>Absatz</text:p>')
+
+
+# Space elements: a few KB of archive, under a megabyte of XML, and each element a thousand spaces.
+SPACES = '<text:s text:c="1000"/>'
+
+
+def spaces_inside(out):
+    # One paragraph whose text runs through 45 000 000 spaces.
+    opendocument(out, '<text:p>Anfang' + SPACES * 45000 + 'Ende</text:p>')
+
+
+def spaces_around(out):
+    # Paragraphs of nothing but spaces, each trimmed away, before and around the one with text.
+    blank = '<text:p>' + SPACES * 100 + '</text:p>'
+    opendocument(out, blank * 400 + '<text:p>' + SPACES * 100 + 'Schluss' + SPACES * 100 + '</text:p>' + blank)
 
 
 def long_text(z, name, size, document):
@@ -112,4 +130,5 @@ def laughs(out):
 if __name__ == "__main__":
     kind, out = sys.argv[1], sys.argv[2]
     {"deck": deck, "docx": docx, "odt": odt, "bomb-size": bomb_size, "bomb-ratio": bomb_ratio,
-     "bomb-entries": bomb_entries, "bomb-lying": bomb_lying, "laughs": laughs}[kind](out)
+     "bomb-entries": bomb_entries, "bomb-lying": bomb_lying, "laughs": laughs,
+     "spaces-inside": spaces_inside, "spaces-around": spaces_around}[kind](out)

@@ -1,7 +1,15 @@
 #include "App/Sources/MeetingPage/ShareMenu.h"
 
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "KeltoUI/Account/ZenthState.h"
+#include "Storage/Database/KeltoIDs.h"
 #include "TestSupport.h"
+#include "storage/LibraryFixtures.h"
+#include "storage/ScriptedSecretBackend.h"
 
+#include <QSettings>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +39,64 @@ TEST(ShareMenu, WithoutADocumentNothingHappens) {
     EXPECT_EQ(menu.followUpMailURL(), QString());
     EXPECT_FALSE(menu.exportMarkdown(QUrl::fromLocalFile(QStringLiteral("/nonexistent/x.md"))));
     EXPECT_EQ(menu.error(), QString());
+}
+
+// The follow-up draft is addressed as the settings say when the user asks for it: "Guten Tag"
+// and the whole name formally, the other's and the own first name informally.
+TEST(ShareMenu, TheFollowUpMailFollowsTheFormalSetting) {
+    testsupport::TempDir dir;
+    auto database = storage::AppDatabase::open(dir.file(QStringLiteral("v.sqlite")));
+    database->writer().write([](sql::Connection& c) {
+        fixtures::script(c, QStringLiteral(R"(
+INSERT INTO meeting (id, title, startedAt, endedAt, status, summaryMarkdown) VALUES
+    (#1, 'Planung', '2025-03-04 09:00:00.000', '2025-03-04 09:30:00.000', 'finished', '## Kurzfassung
+Alles klar.');
+INSERT INTO contact (id, name, isSelf, createdAt) VALUES
+    (#2, 'Eva Maria Berg', 1, '2025-01-01 00:00:00.000'),
+    (#3, 'Max Muster', 0, '2025-01-01 00:00:00.000');
+UPDATE contact SET email = 'max@example.org' WHERE id = #3;
+INSERT INTO participant (meetingId, contactId, source) VALUES (#1, #2, 'manual'), (#1, #3, 'manual');
+)"));
+    });
+    auto defaults = std::make_shared<QSettings>(dir.file(QStringLiteral("veskara.conf")), QSettings::IniFormat);
+    auto keychain = std::make_shared<storage::Keychain>(std::make_shared<testsupport::ScriptedSecretBackend>());
+    keltoui::ZenthState zenth{keltoui::ZenthState::Parts{
+        storage::KeychainStore(QString(storage::KeltoIDs::shared), keychain), nullptr, defaults, nullptr,
+        QUrl("http://127.0.0.1:9"), nullptr, [](const QUrl&) { return false; }}};
+    app::TranscriptionSettings settings{storage::APIKeys(QString(storage::KeltoIDs::veskara),
+                                                         QString(storage::APIKeys::sharedService), keychain),
+                                        defaults, defaults, zenth};
+    app::MirrorWriter mirror(database, storage::MarkdownMirror(dir.file(QStringLiteral("md"))));
+    app::MeetingPageServices services{database, &mirror, &support::Clock::system()};
+    services.settings = &settings;
+    app::MeetingPageServices::install(services);
+
+    app::MeetingEditor editor(fixtures::id(1), database, mirror);
+    editor.observe();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return editor.document().has_value(); }));
+    app::ShareMenu menu;
+    menu.setEditor(&editor);
+    const struct {
+        bool formal;
+        const char* greeting;
+        const char* close;
+    } cases[] = {
+        {true, "Guten Tag,", "Freundliche Grüße\r\nEva Maria Berg"},
+        {false, "Hallo Max,", "Viele Grüße\r\nEva"},
+        {true, "Guten Tag,", "Freundliche Grüße\r\nEva Maria Berg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formal);
+        settings.setMailFormal(c.formal);
+        const QUrl url = QUrl::fromEncoded(menu.followUpMailURL().toUtf8());
+        ASSERT_EQ(url.scheme(), QStringLiteral("mailto"));
+        const QString body = QUrlQuery(url).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        EXPECT_TRUE(body.startsWith(QString::fromUtf8(c.greeting))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QString::fromUtf8(c.close))) << body.toStdString();
+    }
+    const QFuture<void> keys = settings.keysLoading();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+    app::MeetingPageServices::install({});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST_F(HttpTransportTest, TimeOutCountsFromTheLastDataThatMoved) {
 }
 
 TEST_F(HttpTransportTest, UploadRestartsTheTimeOutWhileItSends) {
-    // Larger than what the sockets buffer: most of it goes out only once the service reads.
+    // Larger than what the sockets buffer: most of it goes out only once the service reads, which
+    // on a busy machine takes a while.
     testsupport::TempDir dir;
     const QString path = dir.file("gross.bin");
     const qint64 size = 64 * 1024 * 1024;
@@ -75,7 +77,7 @@ TEST_F(HttpTransportTest, UploadRestartsTheTimeOutWhileItSends) {
     clock.advance(6s);
     service->release();
     // Qt always reports the last bytes sent; then the service holds its answer.
-    ASSERT_TRUE(processEventsUntil([&] { return sent == size && service->held() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return sent == size && service->held() == 1; }, 60000));
     clock.advance(9'999ms);
     QCoreApplication::processEvents();
     EXPECT_FALSE(result);
@@ -137,6 +139,66 @@ TEST_F(HttpTransportTest, CancelEndsTheRequestInFlightAndEveryLaterOne) {
     EXPECT_EQ(result->problem().code, QNetworkReply::OperationCanceledError);
     EXPECT_EQ(uploaded->problem().code, QNetworkReply::OperationCanceledError);
     EXPECT_EQ(service->log().size(), logged);
+}
+
+
+// Resident memory at its peak so far, in MiB.
+long peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+TEST_F(HttpTransportTest, AnAnswerIsTakenOnlyAsFarAsItsRequestAllows) {
+    constexpr qint64 limit = 1 << 20;
+    enum class Result { answer, tooLarge, failed };
+    struct Case {
+        const char* name;
+        QJsonObject answer;
+        Result result;
+    };
+    const Case cases[] = {
+        {"exactly the limit", {{"status", 200}, {"bytes", limit}}, Result::answer},
+        {"one byte more", {{"status", 200}, {"bytes", limit + 1}}, Result::tooLarge},
+        {"an error page too", {{"status", 500}, {"bytes", 4 * limit}}, Result::tooLarge},
+        {"endless, without a length", {{"status", 200}, {"endless", true}}, Result::tooLarge},
+        {"small when packed, 8 MiB unpacked", {{"status", 200}, {"gzip", 8 * limit}}, Result::tooLarge},
+        // Qt's own guard against packed bombs may end it first: in any case no answer.
+        {"small when packed, 1 GiB unpacked", {{"status", 200}, {"gzip", 1024 * limit}}, Result::failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->script("GET", "answer", {c.answer});
+        HttpRequest request;
+        request.url = QUrl(service->root().toString() + "/answer");
+        request.maxAnswerBytes = limit;
+        result.reset();
+        const long before = peakMiB();
+        transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 20000));
+        EXPECT_LT(peakMiB() - before, 24) << "no more than the limit is held";
+        if (c.result == Result::answer) {
+            ASSERT_TRUE(result->ok());
+            EXPECT_EQ(result->value().data.size(), limit);
+        } else {
+            ASSERT_FALSE(result->ok()) << result->value().status << " " << result->value().data.size();
+            if (c.result == Result::tooLarge) {
+                EXPECT_TRUE(result->problem().tooLarge);
+            }
+            EXPECT_FALSE(result->problem().timedOut);
+        }
+    }
+}
+
+TEST_F(HttpTransportTest, WithoutItsOwnLimitARequestTakesOneMebibyte) {
+    EXPECT_EQ(HttpRequest().maxAnswerBytes, 1 << 20);
+    service->script("GET", "answer", {QJsonObject{{"status", 200}, {"bytes", (1 << 20) + 1}}});
+    HttpRequest request;
+    request.url = QUrl(service->root().toString() + "/answer");
+    transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 10000));
+    ASSERT_FALSE(result->ok());
+    EXPECT_TRUE(result->problem().tooLarge);
 }
 
 } // namespace

@@ -6,7 +6,9 @@ Ed25519 signature headers with the `cryptography` package, independently of the 
 sign-in and registration requests sign their body, every other signed request an empty body.
 A response {"register": true} registers any credential as device "dev-" + its "lid".
 A response {"parts": [...]} sends its raw body in these parts, holding before each part after the
-first; a request with "x-fake-hold-body" has its body read only after a hold. A hold lasts until the
+first; a request with "x-fake-hold-body" has its body read only after a hold. A response
+{"endless": true} sends chunks of "a" until the client goes away, {"bytes": n} a body of n bytes
+"a", and {"gzip": n} n zero bytes packed with gzip (Content-Encoding: gzip). A hold lasts until the
 test releases it (or 10 seconds).
 With /_fake/accounts the routes that no script answers behave like a small account service of
 their own (see Accounts): mailed codes and links, sessions, the device list, deletion and the web
@@ -17,9 +19,11 @@ import base64
 import hashlib
 import json
 import secrets
+import struct
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from cryptography.exceptions import InvalidSignature
@@ -31,6 +35,23 @@ BODY_SIGNED = {"account/verify", "account/apple", "account/apple/exchange", "acc
 lock = threading.Lock()
 state = {"script": {}, "log": [], "key": None, "held": 0, "accounts": None}
 release = threading.Event()
+
+
+def packed_zeros(size):
+    """`size` zero bytes as gzip. Each MiB is packed once and repeated: a full flush leaves every
+    block byte-aligned and independent, so a GiB takes a fraction of a second, not seconds."""
+    mib = 1 << 20
+    zeros = bytes(mib)
+    block = zlib.compressobj(9, zlib.DEFLATED, -15)
+    whole = block.compress(zeros) + block.flush(zlib.Z_FULL_FLUSH)
+    rest = zlib.compressobj(9, zlib.DEFLATED, -15)
+    crc = 0
+    for _ in range(size // mib):
+        crc = zlib.crc32(zeros, crc)
+    crc = zlib.crc32(bytes(size % mib), crc)
+    return (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + whole * (size // mib)
+            + rest.compress(bytes(size % mib)) + rest.flush()
+            + struct.pack("<II", crc & 0xFFFFFFFF, size & 0xFFFFFFFF))
 
 
 def b64url_decode(text):
@@ -291,6 +312,30 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def answer_endless(self, status):
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            chunk = b"a" * 65536
+            while True:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def answer_gzip(self, status, size):
+        body = packed_zeros(size)
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def control(self, path, body):
         global release
         with lock:
@@ -367,6 +412,12 @@ class Handler(BaseHTTPRequestHandler):
             response = {"status": 200, "json": {"key": key, "deviceId": "dev-" + lid}}
         if response.get("hold"):
             self.hold(event)
+        if response.get("endless"):
+            return self.answer_endless(response.get("status", 200))
+        if "gzip" in response:
+            return self.answer_gzip(response.get("status", 200), response["gzip"])
+        if "bytes" in response:
+            response = dict(response, raw="a" * response["bytes"])
         if "parts" in response:
             return self.answer_in_parts(response.get("status", 200), [p.encode() for p in response["parts"]])
         if "raw" in response:

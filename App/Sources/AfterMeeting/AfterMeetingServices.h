@@ -74,6 +74,8 @@ public:
 
 signals:
     void changed(const QUuid& meetingId);
+    // The people list changed (the application forwards the library's).
+    void contactsChanged();
 };
 
 } // namespace app

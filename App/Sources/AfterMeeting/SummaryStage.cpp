@@ -45,6 +45,7 @@ SummaryStage::SummaryStage(QObject* parent) : QObject(parent), services_(AfterMe
         }
     });
     connect(&speakerStep_, &SpeakerStep::shownChanged, this, &SummaryStage::changed);
+    connect(&services_, &AfterMeetingServices::contactsChanged, this, &SummaryStage::contactsChanged);
 }
 
 SummaryStage::~SummaryStage() = default;
@@ -299,6 +300,16 @@ QString SummaryStage::statusText() const {
 QString SummaryStage::reference() const {
     const auto* doc = document();
     return doc ? doc->meeting.startedAt.toString(Qt::ISODateWithMs) : QString();
+}
+
+QVariant SummaryStage::contacts() const {
+    return QVariant::fromValue(services_.allContacts());
+}
+
+QDateTime SummaryStage::pickerDay(const QString& dateText) const {
+    const auto* doc = document();
+    const QDateTime reference = doc ? doc->meeting.startedAt : services_.now().now();
+    return storage::DateParser::date(dateText, reference).value_or(reference);
 }
 
 // ---- actions ----

@@ -60,6 +60,8 @@ class SummaryStage : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString reference READ reference NOTIFY changed)
+    // The known people (QList<storage::Contact>), so that the summary's "@Name" links a person.
+    Q_PROPERTY(QVariant contacts READ contacts NOTIFY contactsChanged)
 
 public:
     explicit SummaryStage(QObject* parent = nullptr);
@@ -103,6 +105,10 @@ public:
     QString status() const;
     QString statusText() const;
     QString reference() const;
+    QVariant contacts() const;
+    // The day a date link's picker starts on: the date text read relative to the meeting's start,
+    // else the meeting's start (else now).
+    Q_INVOKABLE QDateTime pickerDay(const QString& dateText) const;
     // Speakers with neither a contact nor the unknown mark.
     qsizetype openSpeakers() const;
 
@@ -123,6 +129,7 @@ signals:
     void editingChanged();
     void draftChanged();
     void errorChanged();
+    void contactsChanged();
 
 private:
     const storage::MeetingDocument* document() const { return document_ ? &*document_ : nullptr; }

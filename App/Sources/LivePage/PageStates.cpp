@@ -1,8 +1,8 @@
 #include "PageStates.h"
 #include "LivePageText.h"
 
+#include "App/Sources/MeetingPage/SummaryLayout.h"
 #include "App/Sources/MeetingSplit.h"
-
 #include "App/Sources/RecorderController.h"
 #include "LiveContext.h"
 #include "LiveTexts.h"
@@ -104,7 +104,7 @@ bool LivePageState::hasSummary() const {
     return recorder() && recorder()->previousSummary().has_value();
 }
 QString LivePageState::summary() const {
-    return hasSummary() ? *recorder()->previousSummary() : QString();
+    return hasSummary() ? app::SummaryLayout::visible(*recorder()->previousSummary()) : QString();
 }
 
 void LivePageState::setPage(const QString& page) {

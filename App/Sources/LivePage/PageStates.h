@@ -53,6 +53,8 @@ class LivePageState : public RecorderFollower {
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY changed)
     Q_PROPERTY(QString notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY changed)
+    // The earlier summary of a continued meeting as pages show it: sections shown elsewhere or
+    // saying nothing left out.
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
     // "notes" or "summary": the switch's choice, kept while the page lives.
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)

@@ -3,6 +3,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MirrorWriter.h"
 #include "App/Sources/TranscriptionSettings.h"
+#include "AudioCapture/AudioCaptureError.h"
 #include "AudioCapture/AudioImport.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,11 @@ FileImport::FileImport(std::shared_ptr<storage::AppDatabase> database, audiocapt
     : QObject(parent), database_(std::move(database)), store_(std::move(store)), mirror_(mirror),
       settings_(settings), separation_(separation), clock_(clock) {}
 
+FileImport::~FileImport() {
+    // At quit the worker gives up its file at once instead of holding the process.
+    stop_.request_stop();
+}
+
 QString FileImport::nameFilter() {
     QStringList patterns;
     for (const QMimeType& type : QMimeDatabase().allMimeTypes())
@@ -48,13 +54,10 @@ void FileImport::choose() {
 
 QStringList FileImport::acceptedFiles(const QList<QUrl>& urls) {
     QStringList accepted;
-    const QMimeDatabase types;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
         const QFileInfo info(url.toLocalFile());
-        if (!info.isFile()) continue;
-        if (audiocapture::AudioImport::conforms(types.mimeTypeForFile(info)))
-            accepted << info.absoluteFilePath();
+        if (!audiocapture::AudioImport::check(info.absoluteFilePath())) accepted << info.absoluteFilePath();
     }
     return accepted;
 }
@@ -66,12 +69,19 @@ void FileImport::run(const QStringList& paths) {
     queue_ = paths;
     count_ = int(paths.size());
     done_ = 0;
+    stop_ = std::stop_source();
     next();
 }
 
 void FileImport::dismiss() {
     setMessage(std::nullopt);
     setFailed(false);
+}
+
+void FileImport::cancel() {
+    if (!isRunning_) return;
+    queue_.clear();
+    stop_.request_stop();
 }
 
 void FileImport::next() {
@@ -97,9 +107,10 @@ void FileImport::importOne(const QString& path, const QString& position) {
     QPointer<FileImport> self(this);
     auto store = store_;
     support::Clock* clock = &clock_;
+    const std::stop_token stop = stop_.get_token();
     // Decoding runs off the main thread; every report comes back through the application object,
     // which outlives the import, and is dropped once the import is gone.
-    QThreadPool::globalInstance()->start([self, store, clock, path, position, name, id, reading] {
+    QThreadPool::globalInstance()->start([self, store, clock, path, position, name, id, reading, stop] {
         const QDateTime startedAt = audiocapture::AudioImport::recordingDate(path, *clock);
         auto progress = [self, id, reading](double fraction) {
             QMetaObject::invokeMethod(qApp, [self, id, reading, fraction] {
@@ -109,9 +120,21 @@ void FileImport::importOne(const QString& path, const QString& position) {
             });
         };
         try {
-            const auto manifest = audiocapture::AudioImport::importFile(path, store, id, startedAt, progress);
+            const auto manifest =
+                audiocapture::AudioImport::importFile(path, store, id, startedAt, progress, stop);
             QMetaObject::invokeMethod(qApp, [self, path, position, id, startedAt, manifest] {
                 if (self) self->stored(path, position, id, startedAt, manifest);
+            });
+        } catch (const audiocapture::AudioCaptureError& error) {
+            if (error.kind == audiocapture::AudioCaptureError::Kind::cancelled) {
+                QMetaObject::invokeMethod(qApp, [self, id] {
+                    if (self) self->given(id);
+                });
+                return;
+            }
+            const QString reason = error.description();
+            QMetaObject::invokeMethod(qApp, [self, name, id, reason] {
+                if (self) self->fail(name, id, reason, false);
             });
         } catch (const support::Error& error) {
             const QString reason = error.description();
@@ -197,6 +220,13 @@ void FileImport::fail(const QString& name, const QUuid& id, const QString& reaso
     }
     setFailed(true);
     setMessage(quoted(name) + tr(" konnte nicht importiert werden: ") + reason);
+    next();
+}
+
+void FileImport::given(const QUuid& id) {
+    current_ = {};
+    // The import removed what it had written; the batch ends without a word about this file.
+    QDir(store_.folder(id)).removeRecursively();
     next();
 }
 

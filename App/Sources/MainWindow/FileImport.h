@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace app {
 
@@ -22,7 +23,10 @@ class TranscriptionSettings;
 // from the file, title and invitees from the calendar event at that time, then the mirror file is
 // written, the meeting opened and its after-meeting transcription started. Progress and result are
 // one line of text for the main window. A file that fails leaves no meeting row and no session
-// folder behind. Main thread; decoding runs on a worker thread.
+// folder behind. Every path, chosen or dropped, passes AudioImport's one check (a regular audio or
+// video file, opened without blocking) and its limits. A batch can be cancelled, and is when the
+// import goes away (at quit), so no worker outlives it for long. Main thread; decoding runs on a
+// worker thread.
 class FileImport : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
@@ -33,6 +37,7 @@ public:
     FileImport(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store,
                MirrorWriter& mirror, TranscriptionSettings& settings, AfterMeetingSeparation* separation,
                support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
+    ~FileImport() override;
 
     // Set by the start-up.
     QPointer<LibraryModel> library;
@@ -49,7 +54,10 @@ public:
     Q_INVOKABLE void run(const QStringList& paths);
     // The status capsule's close button.
     Q_INVOKABLE void dismiss();
-    // Which of the dropped local files the import takes (by content type), in drop order.
+    // The status capsule's cancel button: the file being read is given up and leaves nothing
+    // behind, the files after it are dropped; the batch ends as if they had not been given.
+    Q_INVOKABLE void cancel();
+    // Which of the dropped local files the import takes (AudioImport::check), in drop order.
     Q_INVOKABLE static QStringList acceptedFiles(const QList<QUrl>& urls);
     // The panel's name filter, from the importable content types.
     static QString nameFilter();
@@ -68,6 +76,7 @@ private:
                 const audiocapture::RecordingManifest& manifest);
     void afterCalendar(const QString& name, const QUuid& id);
     void fail(const QString& name, const QUuid& id, const QString& reason, bool rowWritten);
+    void given(const QUuid& id);
     void setMessage(const std::optional<QString>& message);
     void setFailed(bool failed);
     void setRunning(bool running);
@@ -86,6 +95,8 @@ private:
     int done_ = 0;
     // The file whose progress may still change the line.
     QUuid current_;
+    // Ends the running batch's decoding.
+    std::stop_source stop_;
 };
 
 } // namespace app

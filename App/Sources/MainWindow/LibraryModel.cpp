@@ -107,6 +107,12 @@ void LibraryModel::setSearchText(const QString& text) {
     scheduleSearch();
 }
 
+void LibraryModel::setTranscriptFocus(const std::optional<QUuid>& segmentId) {
+    if (transcriptFocus_ == segmentId) return;
+    transcriptFocus_ = segmentId;
+    emit transcriptFocusChanged();
+}
+
 void LibraryModel::clearNewPerson() {
     if (!newPerson_) return;
     newPerson_.reset();
@@ -392,10 +398,7 @@ bool LibraryModel::open(const QUrl& url) {
             best = distance;
         }
     }
-    if (transcriptFocus_ != nearest) {
-        transcriptFocus_ = nearest;
-        emit transcriptFocusChanged();
-    }
+    setTranscriptFocus(nearest);
     return true;
 }
 

@@ -83,7 +83,9 @@ public:
     const std::optional<storage::HistoryQuery>& historyPreset() const { return historyPreset_; }
     const std::optional<Filter>& historyScope() const { return historyScope_; }
     const std::optional<QUuid>& selectedPerson() const { return selectedPerson_; }
+    // The transcript line a link asked to be shown; the stored meeting page clears it once shown.
     const std::optional<QUuid>& transcriptFocus() const { return transcriptFocus_; }
+    void setTranscriptFocus(const std::optional<QUuid>& segmentId);
     const std::optional<NewPerson>& newPerson() const { return newPerson_; }
     void clearNewPerson();
 

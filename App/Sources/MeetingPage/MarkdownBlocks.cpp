@@ -1,5 +1,8 @@
 #include "App/Sources/MeetingPage/MarkdownBlocks.h"
 
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+
 namespace app {
 
 MarkdownBlocks::MarkdownBlocks(QObject* parent) : QAbstractListModel(parent) {
@@ -20,8 +23,15 @@ void MarkdownBlocks::setDateLinks(bool on) {
 }
 
 void MarkdownBlocks::setContacts(const QList<storage::Contact>& contacts) {
+    if (contacts_ == contacts) return;
     contacts_ = contacts;
     rebuild();
+    emit contactsChanged();
+}
+
+void MarkdownBlocks::setContactsVariant(const QVariant& contacts) {
+    setContacts(contacts.canConvert<QList<storage::Contact>>() ? contacts.value<QList<storage::Contact>>()
+                                                               : QList<storage::Contact>());
 }
 
 QString MarkdownBlocks::shownText(int index) const {
@@ -124,6 +134,16 @@ int MarkdownBlocks::dateNumber(const QString& link) {
 }
 
 bool MarkdownBlocks::isOwnLink(const QString& link) { return MarkdownView::isOwnLink(QUrl(link)); }
+
+QString MarkdownBlocks::blockText(int index) const {
+    return index >= 0 && index < blocks_.size() ? shownText(index) : QString();
+}
+
+bool MarkdownBlocks::openLink(const QString& link) {
+    const QUrl url(link);
+    LibraryModel* library = MeetingPageServices::installed().library;
+    return url.scheme() == u"veskara" && library && library->open(url);
+}
 
 QString MarkdownBlocks::dateText(int index, int number) const {
     if (index < 0 || index >= blocks_.size()) return {};

@@ -17,6 +17,9 @@ class MarkdownBlocks : public QAbstractListModel {
     Q_PROPERTY(bool compact MEMBER compact_ NOTIFY compactChanged)
     Q_PROPERTY(bool dateLinks READ dateLinks WRITE setDateLinks NOTIFY dateLinksChanged)
     Q_PROPERTY(bool editable MEMBER editable_ NOTIFY editableChanged)
+    // The known people a mention may name, as the library lists them (QList<storage::Contact>);
+    // anything else counts as nobody.
+    Q_PROPERTY(QVariant contacts READ contactsVariant WRITE setContactsVariant NOTIFY contactsChanged)
     Q_PROPERTY(int count READ count NOTIFY markdownChanged)
 
 public:
@@ -30,6 +33,8 @@ public:
     bool dateLinks() const { return dateLinks_; }
     void setDateLinks(bool on);
     void setContacts(const QList<storage::Contact>& contacts);
+    QVariant contactsVariant() const { return QVariant::fromValue(contacts_); }
+    void setContactsVariant(const QVariant& contacts);
     int count() const { return int(blocks_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -47,6 +52,12 @@ public:
     Q_INVOKABLE static bool isOwnLink(const QString& link);
     // The text a date number of block `index` refers to, as the date picker reads it.
     Q_INVOKABLE QString dateText(int index, int number) const;
+    // The text of block `index` as written (a compact heading without its number): what a picked
+    // date is reported with.
+    Q_INVOKABLE QString blockText(int index) const;
+    // Hands an app link to the main window (the meeting, the person, the new person it names);
+    // false for any other link or when no main window is there to follow it.
+    Q_INVOKABLE static bool openLink(const QString& link);
 
     // The runs as QML reads them: start, length, style, link, strong, emphasis, code, date.
     static QVariantList runsForQml(const MarkdownView::MarkedText& marked);
@@ -56,6 +67,7 @@ signals:
     void compactChanged();
     void dateLinksChanged();
     void editableChanged();
+    void contactsChanged();
     void lineEdited(const QString& oldLine, const QString& newLine);
     void linkActivated(const QString& link);
 

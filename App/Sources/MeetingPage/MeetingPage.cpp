@@ -2,6 +2,7 @@
 
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/Trash.h"
+#include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingPage/SummaryLayout.h"
 #include "App/Sources/MeetingSplit.h"
@@ -39,6 +40,14 @@ MeetingPage::MeetingPage(QObject* parent) : QObject(parent) {
     if (Summaries* summaries = MeetingPageServices::installed().summaries)
         connect(summaries, &Summaries::stateChanged, this, [this](const QUuid& meetingId) {
             if (meetingId == id_) emit regenerateChanged();
+        });
+    // A link to a transcript line opens the column; a request already pending when the page
+    // comes does not, but the column takes it when it shows.
+    if (LibraryModel* library = MeetingPageServices::installed().library)
+        connect(library, &LibraryModel::transcriptFocusChanged, this, [this, library] {
+            if (!library->transcriptFocus()) return;
+            setTranscriptVisible(true);
+            emit transcriptFocusRequested();
         });
 }
 
@@ -302,6 +311,14 @@ void MeetingPage::focusTranscriptLine(const QString& segmentId) {
     if (segmentId.isEmpty()) return;
     setTranscriptVisible(true);
     emit focusRequested(segmentId);
+}
+
+QString MeetingPage::takeTranscriptFocus() {
+    LibraryModel* library = MeetingPageServices::installed().library;
+    if (!library || !library->transcriptFocus() || transcript_.count() == 0) return {};
+    const QUuid segment = *library->transcriptFocus();
+    library->setTranscriptFocus(std::nullopt);
+    return segment.toString(QUuid::WithoutBraces);
 }
 
 bool MeetingPage::attempt(const std::function<void()>& write, const QString& failure) {

@@ -113,6 +113,10 @@ public:
     // A request to show a transcript line: opens the transcript column, which centres and
     // highlights the line (focusRequested).
     Q_INVOKABLE void focusTranscriptLine(const QString& segmentId);
+    // The line an app link asked to be shown (the library's transcript focus), handed over once:
+    // the request is cleared as it is taken. Empty when none is pending, and while the meeting has
+    // no lines to show (the request then waits for them).
+    Q_INVOKABLE QString takeTranscriptFocus();
     Q_INVOKABLE void toggleTranscript() { setTranscriptVisible(!transcriptVisible_); }
     // Saves pending edits, then asks the main window to continue the recording into this meeting.
     Q_INVOKABLE void continueRecording();
@@ -134,6 +138,8 @@ signals:
     void showLivePage();
     void continueRequested(const QString& meetingId);
     void focusRequested(const QString& segmentId);
+    // A new transcript focus is pending (the column was opened for it); see takeTranscriptFocus.
+    void transcriptFocusRequested();
 
 private:
     const storage::MeetingDocument* document() const;

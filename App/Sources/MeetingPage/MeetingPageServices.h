@@ -9,11 +9,13 @@
 
 namespace app {
 
+class LibraryModel;
 class SpeakerSeparation;
+class TranscriptionSettings;
 
-// What every stored meeting page shares: the library, the mirror writer, the clock and the summary
-// runner. The
-// application installs them once at start-up, before the first page is shown.
+// What every stored meeting page shares: the library, the mirror writer, the clock, the summary
+// runner, the separation, the settings and the main window's central state. The application
+// installs them once at start-up, before the first page is shown.
 struct MeetingPageServices {
     std::shared_ptr<storage::AppDatabase> database;
     MirrorWriter* mirror = nullptr;
@@ -22,6 +24,11 @@ struct MeetingPageServices {
     Summaries* summaries = nullptr;
     // The speaker separation, for the transcript column's status and its retry.
     SpeakerSeparation* separation = nullptr;
+    // The settings the share menu reads when it acts (the follow-up mail's form of address).
+    TranscriptionSettings* settings = nullptr;
+    // Where app links lead (meetings, people, transcript lines) and the people the Markdown view
+    // links; none: links do nothing and mentions stay unresolved.
+    LibraryModel* library = nullptr;
 
     static void install(const MeetingPageServices& services);
     static const MeetingPageServices& installed();

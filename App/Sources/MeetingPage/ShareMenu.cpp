@@ -1,5 +1,7 @@
 #include "App/Sources/MeetingPage/ShareMenu.h"
 
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/TranscriptionSettings.h"
 #include "Storage/Reports/MeetingExport.h"
 
 #include <QApplication>
@@ -49,7 +51,9 @@ std::optional<QString> ShareMenu::sender(const storage::MeetingDocument& documen
 QString ShareMenu::followUpMailURL() const {
     const auto* d = document();
     if (!d) return {};
-    const auto draft = storage::MeetingExport::mailDraft(*d, mailFormal_, sender(*d, mailFormal_));
+    const TranscriptionSettings* settings = MeetingPageServices::installed().settings;
+    const bool formal = settings && settings->mailFormal();
+    const auto draft = storage::MeetingExport::mailDraft(*d, formal, sender(*d, formal));
     const auto url = draft.url();
     return url ? QString::fromUtf8(url->toEncoded()) : QString();
 }

@@ -18,7 +18,6 @@ class ShareMenu : public QObject {
     QML_ELEMENT
     Q_PROPERTY(app::MeetingEditor* editor READ editor WRITE setEditor NOTIFY editorChanged)
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
-    Q_PROPERTY(bool mailFormal MEMBER mailFormal_ NOTIFY mailFormalChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString suggestedFileName READ suggestedFileName NOTIFY enabledChanged)
 
@@ -34,7 +33,8 @@ public:
     // The signature of a follow-up mail: an informal mail is signed with the own participant's
     // first name, a formal one with the whole name; nothing without an own participant.
     static std::optional<QString> sender(const storage::MeetingDocument& document, bool formal);
-    // The plain follow-up draft as a "mailto:" link; empty without a document or a link.
+    // The plain follow-up draft as a "mailto:" link, addressed formally or informally as the
+    // settings say at this moment (informal without settings); empty without a document or a link.
     Q_INVOKABLE QString followUpMailURL() const;
     // Opens the plain follow-up draft in the user's mail program.
     Q_INVOKABLE void openFollowUpMail();
@@ -52,7 +52,6 @@ public:
 signals:
     void editorChanged();
     void enabledChanged();
-    void mailFormalChanged();
     void errorChanged();
 
 private:
@@ -60,7 +59,6 @@ private:
     void setError(const QString& error);
 
     QPointer<MeetingEditor> editor_;
-    bool mailFormal_ = false;
     QString error_;
 };
 

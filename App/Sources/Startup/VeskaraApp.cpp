@@ -9,8 +9,10 @@
 #include "App/Sources/Startup/AppFolders.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/UsageBackfill.h"
+#include "App/Sources/Startup/Vocabulary.h"
 #include "App/Sources/TranscriptionSettings.h"
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
+#include "Intelligence/SummaryExtractor.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
@@ -25,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimeZone>
 
 Q_LOGGING_CATEGORY(lcStartup, "veskara.app")
 // The time each start-up step takes: QT_LOGGING_RULES="veskara.startup.debug=true".
@@ -110,8 +113,14 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // a first summary is reported to nobody.
     summaries_ = std::make_unique<Summaries>(database_, *mirror_, *settings_,
                                              Summaries::summaryService(database_, clock_), clock_);
-    // 23. remote MCP access; 24. the vocabulary hook; 25. the default summary template; 27. the
-    // shared dictionary; 30. the calendar lookup: still to come.
+    // 23. remote MCP access: still to come.
+    step(24);
+    // 24. The recognition context of live and after-meeting transcription.
+    settings_->setVocabulary([](const QList<QUuid>& chain, const QStringList& names) {
+        return Vocabulary::terms(chain, names);
+    });
+    // 25. the default summary template; 27. the shared dictionary; 30. the calendar lookup: still
+    // to come.
     //
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
@@ -212,13 +221,27 @@ void VeskaraApp::startHousekeeping() {
         } catch (const support::Error&) {
             // Dropped: the tasks stay as they were.
         }
-        // Items of summaries without tasks need the summary extractor, which comes with the
-        // summaries; until then the list is only read.
-        try {
-            (void)database->summariesWithoutTasks();
-        } catch (const support::Error&) {
-        }
+        backfillSummaryItems(*database, QTimeZone::systemTimeZone());
     });
+}
+
+void VeskaraApp::backfillSummaryItems(storage::AppDatabase& database, const QTimeZone& zone) {
+    QList<storage::Meeting> meetings;
+    try {
+        meetings = database.summariesWithoutTasks();
+    } catch (const support::Error&) {
+        return;
+    }
+    for (const storage::Meeting& meeting : meetings) {
+        if (!meeting.summaryMarkdown) continue;
+        try {
+            database.replaceSummaryItems(
+                intelligence::SummaryExtractor::extract(*meeting.summaryMarkdown, meeting.startedAt, zone),
+                meeting.id);
+        } catch (const support::Error&) {
+            // Dropped for this meeting; the next one follows.
+        }
+    }
 }
 
 void VeskaraApp::waitForHousekeeping() {

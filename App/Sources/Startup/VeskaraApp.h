@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QSettings>
+#include <QTimeZone>
 #include <memory>
 #include <thread>
 
@@ -68,6 +69,10 @@ public:
     void startHousekeeping();
     // Waits for the end of a running pass.
     void waitForHousekeeping();
+    // The tasks and decisions of every summary that has neither (summaries older than their
+    // extraction), read from its text with the meeting's start and `zone`. A meeting that fails
+    // is left as it was; the next one follows. Any thread.
+    static void backfillSummaryItems(storage::AppDatabase& database, const QTimeZone& zone);
 
 private:
     std::shared_ptr<QSettings> defaults_;

@@ -132,6 +132,14 @@ Item {
                     font.pixelSize: 12
                 }
                 IconButton {
+                    objectName: "importCancel"
+                    visible: root.fileImport.isRunning
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "stop.fill"
+                    text: qsTr("Import abbrechen")
+                    onClicked: root.fileImport.cancel()
+                }
+                IconButton {
                     visible: !root.fileImport.isRunning
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "xmark"

@@ -67,6 +67,8 @@ public:
     ~AppUpdater() override;
 
     static constexpr QLatin1String dismissedBuildKey{"updates.dismissedBuild"};
+    // A status document is a few hundred bytes; a longer answer is not read.
+    static constexpr qint64 maxStatusBytes = 64 << 10;
     // The update paths name the platform the packages are built for: this build installs Linux
     // packages, so it reads the "linux" status and feed (the macOS build reads "mac").
     static constexpr QLatin1String platform{"linux"};

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace keltoui {
@@ -30,7 +32,31 @@ QByteArray packageSuffix(const QUrl& url) {
     return match.hasMatch() ? match.captured(0).toLatin1() : QByteArray();
 }
 
+// Runs `work` on a worker of the global pool and hands its result to `then` on the application
+// thread, unless the controller is gone by then.
+template <class Work, class Then> void offThread(UpdateController* controller, Work work, Then then) {
+    QPointer<UpdateController> self(controller);
+    QThreadPool::globalInstance()->start([self, work, then] {
+        auto result = work();
+        QMetaObject::invokeMethod(qApp, [self, then, result] {
+            if (self) then(*self, result);
+        });
+    });
+}
+
 } // namespace
+
+UpdateController::FeedReading UpdateController::readFeed(const QByteArray& bytes, const QByteArray& publicKey,
+                                                         qint64 installedBuild) {
+    const std::optional<QByteArray> feed = UpdateSignature::signedFeed(bytes, publicKey);
+    if (!feed) return {FeedReading::Kind::notSigned, {}};
+    const auto items = Appcast::parse(*feed);
+    if (!items) return {FeedReading::Kind::unreadable, {}};
+    // Only a build above the running one is ever offered, and its number is the signed feed's.
+    const std::optional<AppcastItem> item = Appcast::newest(*items, installedBuild);
+    if (!item) return {FeedReading::Kind::nothingNewer, {}};
+    return {FeedReading::Kind::offered, *item};
+}
 
 UpdateController::UpdateController(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {}
@@ -96,7 +122,9 @@ void UpdateController::checkForUpdates() {
     }
     setPhase(Phase::checking, uiText("Suche nach dem Update …"));
     QPointer<UpdateController> self(this);
-    parts_.send(request(url, std::chrono::seconds(15)), [self](TransportOutcome outcome) {
+    zenthaccess::HttpRequest feedRequest = request(url, std::chrono::seconds(15));
+    feedRequest.maxAnswerBytes = maxFeedBytes;
+    parts_.send(feedRequest, [self](TransportOutcome outcome) {
         if (self) self->feedArrived(outcome);
     });
 }
@@ -107,66 +135,100 @@ void UpdateController::reset() {
 }
 
 void UpdateController::feedArrived(const TransportOutcome& outcome) {
+    if (!outcome.ok() && outcome.problem().tooLarge) {
+        setPhase(Phase::failed, uiText("Die Update-Liste ist zu groß und wird nicht gelesen."));
+        return;
+    }
     if (!outcome.ok() || outcome.value().status != 200) {
         setPhase(Phase::failed, uiText("Das Update konnte nicht geladen werden."));
         return;
     }
-    const auto items = Appcast::parse(outcome.value().data);
-    if (!items) {
+    // Checking and reading the feed is the long part of a large one: not on the GUI thread.
+    offThread(
+        this,
+        [bytes = outcome.value().data, key = parts_.publicKey, installed = parts_.installedBuild] {
+            return readFeed(bytes, key, installed);
+        },
+        [](UpdateController& self, const FeedReading& reading) { self.feedRead(reading); });
+}
+
+void UpdateController::feedRead(const FeedReading& reading) {
+    switch (reading.kind) {
+    case FeedReading::Kind::notSigned:
+        setPhase(Phase::refused, uiText("Die Update-Liste ist nicht vom Hersteller signiert. Es wird nichts "
+                                        "installiert."));
+        return;
+    case FeedReading::Kind::unreadable:
         setPhase(Phase::failed, uiText("Das Update konnte nicht geladen werden."));
         return;
-    }
-    const std::optional<AppcastItem> item = Appcast::newest(*items, parts_.installedBuild);
-    if (!item) {
+    case FeedReading::Kind::nothingNewer:
         setPhase(Phase::noUpdate, uiText("Es ist keine neuere Version zu finden."));
         return;
+    case FeedReading::Kind::offered:
+        break;
     }
+    const AppcastItem& item = reading.item;
     // Nothing unsigned is fetched at all: it could never be installed.
-    if (item->signature.isEmpty() || parts_.publicKey.isEmpty()) {
+    if (item.signature.isEmpty()) {
         setPhase(Phase::refused, uiText("Das Update ist nicht signiert und wird nicht installiert."));
         return;
     }
-    if (!admitted(item->url)) {
+    if (!admitted(item.url)) {
         setPhase(Phase::failed, uiText("Das Update konnte nicht geladen werden."));
         return;
     }
     setPhase(Phase::downloading, uiText("Update wird geladen …"));
+    zenthaccess::HttpRequest download = request(item.url, std::chrono::seconds(60));
+    // The signed feed says how long the package is; more than that is not the maker's package.
+    download.maxAnswerBytes = std::min(item.length.value_or(maxPackageBytes), maxPackageBytes);
     QPointer<UpdateController> self(this);
-    const AppcastItem chosen = *item;
-    parts_.send(request(item->url, std::chrono::seconds(60)), [self, chosen](TransportOutcome answer) {
-        if (self) self->packageArrived(chosen, answer);
+    parts_.send(download, [self, item](TransportOutcome answer) {
+        if (self) self->packageArrived(item, answer);
     });
 }
 
 void UpdateController::packageArrived(const AppcastItem& item, const TransportOutcome& outcome) {
+    if (!outcome.ok() && outcome.problem().tooLarge) {
+        setPhase(Phase::refused, uiText("Das Update ist größer als angekündigt und wird nicht installiert."));
+        return;
+    }
     if (!outcome.ok() || outcome.value().status != 200) {
         setPhase(Phase::failed, uiText("Das Update konnte nicht geladen werden."));
         return;
     }
-    const QByteArray& bytes = outcome.value().data;
     setPhase(Phase::verifying, uiText("Signatur wird geprüft …"));
-    const bool lengthOK = !item.length || *item.length == bytes.size();
-    if (!lengthOK || !UpdateSignature::verify(bytes, item.signature, parts_.publicKey)) {
+    const QString folder = parts_.folder.isEmpty() ? privateFolder() : parts_.folder;
+    offThread(
+        this,
+        [item, bytes = outcome.value().data, key = parts_.publicKey, folder]() -> std::optional<Kept> {
+            const bool lengthOK = !item.length || *item.length == bytes.size();
+            if (!lengthOK || !UpdateSignature::verify(bytes, item.signature, key)) return std::nullopt;
+            return Kept{keep(folder, item, bytes)};
+        },
+        [](UpdateController& self, const std::optional<Kept>& kept) { self.packageChecked(kept); });
+}
+
+void UpdateController::packageChecked(const std::optional<Kept>& kept) {
+    if (!kept) {
         setPhase(Phase::refused, uiText("Die Signatur des Updates stimmt nicht. Es wird nicht installiert."));
         return;
     }
-    const std::optional<QString> path = keep(item, bytes);
-    if (!path) {
+    if (!kept->path) {
         setPhase(Phase::failed, uiText("Das Update konnte nicht gespeichert werden."));
         return;
     }
-    packagePath_ = *path;
-    if (parts_.open && parts_.open(*path)) {
+    packagePath_ = *kept->path;
+    if (parts_.open && parts_.open(packagePath_)) {
         setPhase(Phase::opened, uiText("Das Update wurde zur Installation geöffnet."));
     } else {
         setPhase(Phase::saved, uiText("Das geprüfte Update liegt unter %1. Bitte mit der Softwareverwaltung "
                                       "installieren.")
-                                   .arg(*path));
+                                   .arg(packagePath_));
     }
 }
 
-std::optional<QString> UpdateController::keep(const AppcastItem& item, const QByteArray& bytes) {
-    const QString folder = parts_.folder.isEmpty() ? privateFolder() : parts_.folder;
+std::optional<QString> UpdateController::keep(const QString& folder, const AppcastItem& item,
+                                              const QByteArray& bytes) {
     const QByteArray suffix = packageSuffix(item.url);
     const support::TemporaryNames names{"veskara-update-", "XXXXXXXXXXXX" + suffix};
     std::optional<support::TemporaryFile> file = support::TemporaryFile::create(folder, names);

@@ -14,12 +14,17 @@
 
 namespace keltoui {
 
-// Our software-update facility: it reads an appcast feed, downloads the newest build above the
-// installed one into the private temporary folder, checks its Ed25519 signature against the
-// built-in public key and only then hands the package to the desktop (its handler for the file
-// type: a software centre or package installer). It never runs what it downloaded, and a package
-// without a valid signature is never handed over. It checks only when asked (checkForUpdates());
-// the switches for automatic checks and downloads exist only to be turned off.
+// Our software-update facility: it reads an appcast feed signed by the maker (see
+// UpdateSignature::signedFeed), downloads the newest build above the installed one into the
+// private temporary folder, checks its Ed25519 signature against the built-in public key and only
+// then hands the package to the desktop (its handler for the file type: a software centre or
+// package installer). The feed's signature binds each build number to its package's signature, so
+// an old signed package cannot pass for a newer build; a build not above the running one is never
+// fetched. It never runs what it downloaded, and a package without a valid signature is never
+// handed over. Answers are capped (the feed at maxFeedBytes, the package at the signed length and
+// at most maxPackageBytes); the feed is checked and read, the package checked and written on a
+// worker thread. It checks only when asked (checkForUpdates()); the switches for automatic checks
+// and downloads exist only to be turned off.
 //
 // Headers set with setHttpHeaders() go only to `headerOrigin` (same scheme, host and port); the
 // feed and the package may lie elsewhere and then get none. Main thread.
@@ -58,6 +63,9 @@ public:
 
     explicit UpdateController(Parts parts, QObject* parent = nullptr);
 
+    static constexpr qint64 maxFeedBytes = 4ll << 20;
+    static constexpr qint64 maxPackageBytes = 512ll << 20;
+
     void setAutomaticallyChecksForUpdates(bool on) { automaticChecks_ = on; }
     void setAutomaticallyDownloadsUpdates(bool on) { automaticDownloads_ = on; }
     bool automaticallyChecksForUpdates() const { return automaticChecks_; }
@@ -92,9 +100,21 @@ private:
     void setPhase(Phase phase, QString text = {});
     zenthaccess::HttpRequest request(const QUrl& url, std::chrono::milliseconds timeout) const;
     bool admitted(const QUrl& url) const;
+    // What a feed offers, read off the GUI thread.
+    struct FeedReading {
+        enum class Kind { notSigned, unreadable, nothingNewer, offered } kind;
+        AppcastItem item;
+    };
+    // A verified package and where it was written (nothing: it could not be written).
+    struct Kept {
+        std::optional<QString> path;
+    };
+    static FeedReading readFeed(const QByteArray& bytes, const QByteArray& publicKey, qint64 installedBuild);
+    static std::optional<QString> keep(const QString& folder, const AppcastItem& item, const QByteArray& bytes);
     void feedArrived(const zenthaccess::TransportOutcome& outcome);
+    void feedRead(const FeedReading& reading);
     void packageArrived(const AppcastItem& item, const zenthaccess::TransportOutcome& outcome);
-    std::optional<QString> keep(const AppcastItem& item, const QByteArray& bytes);
+    void packageChecked(const std::optional<Kept>& kept);
 
     Parts parts_;
     bool automaticChecks_ = true;

@@ -4,6 +4,7 @@
 //   livepage_driver render <out-dir>     renders the live page during a recording and the capsule's
 //                                        faces, light beside dark, into live-page.png and capsule.png
 #include "App/Sources/LivePage/CapsuleStates.h"
+#include "App/Sources/LivePage/PageStates.h"
 #include "App/Sources/LivePage/RecordingOverlay.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
@@ -23,6 +24,9 @@
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 
 using namespace std::chrono_literals;
 using namespace livepage;
@@ -38,6 +42,7 @@ struct Driver : livetest::LiveTest {
     using LiveTest::engine;
     using LiveTest::pilot;
     using LiveTest::recorder;
+    using LiveTest::resumeMeeting;
     using LiveTest::settle;
     using LiveTest::SetUp;
     using LiveTest::startRecording;
@@ -142,6 +147,7 @@ int render(Driver& d, const QString& dir) {
     d.pilot.setSwitchOffer("Microsoft Teams");
     grabFace();
     d.pilot.setSwitchOffer({});
+    const QUuid meeting = *d.recorder().currentMeetingID();
     d.recorder().stop();
     QTimer::singleShot(0, [] {});
     for (int i = 0; i < 100 && !d.recorder().resumeWindow(); ++i)
@@ -157,7 +163,21 @@ int render(Driver& d, const QString& dir) {
     for (const auto& f : faces)
         painter.drawImage(0, y, f), y += f.height() + 10;
     painter.end();
-    if (!pageImage.save(dir + "/live-page.png") || !capsules.save(dir + "/capsule.png")) {
+
+    // The meeting continued after a summary was written: the page offers the earlier summary.
+    d.recorder().closeResumeWindow(false);
+    d.db().saveSummary(QStringLiteral("## Kurzfassung\nRelease 2.4 geht am 12.03. raus, **Build grün**.\n\n"
+                                      "## Entscheidungen\n- Urlaubsplanung bis KW 12 klären\n  - mit @Anna\n"
+                                      "---\n## Aufgaben\n- Anna: Liste schicken"),
+                       std::nullopt, meeting, std::nullopt, d.clock);
+    d.resumeMeeting(meeting);
+    d.settle();
+    if (auto* state = page.rootObject()->findChild<LivePageState*>()) state->setPage(QStringLiteral("summary"));
+    keltoui::Tokens::shared().apply(keltoui::Appearance::light);
+    const QImage summaryImage = lightAndDark(page);
+
+    if (!pageImage.save(dir + "/live-page.png") || !capsules.save(dir + "/capsule.png") ||
+        !summaryImage.save(dir + "/live-page-summary.png")) {
         std::fprintf(stderr, "could not write the images\n");
         return 1;
     }

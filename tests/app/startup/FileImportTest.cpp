@@ -9,8 +9,13 @@
 #include "storage/ScriptedSecretBackend.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QSettings>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +127,93 @@ TEST_F(FileImportTest, OnlyAudioAndVideoAreTakenFromADrop) {
     EXPECT_EQ(app::FileImport::acceptedFiles({QUrl::fromLocalFile(text), QUrl::fromLocalFile(wav)}),
               QStringList{wav});
     EXPECT_TRUE(app::FileImport::acceptedFiles({QUrl::fromLocalFile(text)}).isEmpty());
+}
+
+TEST_F(FileImportTest, EveryPathPassesTheOneCheckAndNothingHoldsTheImport) {
+    // The open panel hands its files to run(), like a drop: a pipe, a device behind an audio name
+    // and a tiny WAV that declares one sample per second.
+    const QString pipe = dir.file("Rohr.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir.file("Null.gsm");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString slow = dir.file("Langsam.wav");
+    testsupport::run(testsupport::python(), {"-c",
+                                             "import sys, wave\n"
+                                             "w = wave.open(sys.argv[1], 'wb')\n"
+                                             "w.setnchannels(1); w.setsampwidth(2); w.setframerate(1)\n"
+                                             "w.writeframes(bytes(20000)); w.close()\n",
+                                             slow});
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {pipe, "\u201ERohr\u201C konnte nicht importiert werden: Das ist keine gew\u00F6hnliche Datei "
+               "(sondern etwa eine Pipe oder ein Ger\u00E4t)."},
+        {zero, "\u201ENull\u201C konnte nicht importiert werden: Das ist keine gew\u00F6hnliche Datei "
+               "(sondern etwa eine Pipe oder ein Ger\u00E4t)."},
+        {slow, "\u201ELangsam\u201C konnte nicht importiert werden: Die Datei gibt eine Tonspur vor, die "
+               "f\u00FCr ihre Gr\u00F6\u00DFe unm\u00F6glich lang ist."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        import.run({c.path});
+        const bool ended = testsupport::processEventsUntil([&] { return !import.isRunning(); }, 20000);
+        if (!ended) {
+            // Give a waiting import its writer, so that the failure shows instead of a hang.
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        EXPECT_TRUE(ended) << "the import was held";
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !import.isRunning(); }, 60000));
+        EXPECT_TRUE(import.failed());
+        EXPECT_EQ(import.messageText(), c.message);
+        EXPECT_TRUE(database->meetingList().isEmpty());
+        EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty() ||
+                    !QDir(dir.file("Recordings")).exists());
+    }
+    // A drop judges by the same check.
+    EXPECT_TRUE(app::FileImport::acceptedFiles({QUrl::fromLocalFile(pipe), QUrl::fromLocalFile(zero)}).isEmpty());
+}
+
+TEST_F(FileImportTest, CancellingEndsTheBatchAndLeavesNothingOfTheFileBeingRead) {
+    // Ten hours of GSM frames of zeros: the decoding runs long enough to be cancelled midway.
+    const QString zeros = dir.file("Lang.gsm");
+    {
+        QFile file(zeros);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(33) * 50 * 3600 * 10));
+    }
+    const QString next = sound("Danach.wav", 1);
+    import.run({zeros, next});
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return import.messageText().startsWith("1/2 \u201ELang\u201C wird gelesen \u2026 "); }, 20000));
+    import.cancel();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !import.isRunning(); }, 20000));
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_FALSE(import.failed());
+    EXPECT_EQ(import.messageText(), "") << "the batch ended as if the files had not been given";
+    EXPECT_TRUE(database->meetingList().isEmpty()) << "the file after it was dropped";
+    EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty());
+}
+
+// At quit the import goes away while a file is being read: its worker ends at once, so nothing
+// holds the process.
+TEST_F(FileImportTest, AnImportThatGoesAwayStopsItsWorker) {
+    const QString zeros = dir.file("Lang.gsm");
+    {
+        QFile file(zeros);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(33) * 50 * 3600 * 10));
+    }
+    auto running = std::make_unique<app::FileImport>(database, store, mirror, settings, nullptr);
+    running->run({zeros});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return running->messageText().contains(" %"); }, 20000));
+    running.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(3000)) << "the worker went on decoding";
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty());
 }
 
 } // namespace

@@ -15,10 +15,11 @@
 #include <QTimeZone>
 #include <QVariantMap>
 #include <memory>
+#include <sodium.h>
 
 // What the Qt Quick tests of the update banner and the menu-bar panel drive from QML (singleton
-// `PanelTestKit`): an updater over a scripted service (status document and a feed whose package
-// carries no signature, so the facility refuses it) and the shell's quit, recorded instead of
+// `PanelTestKit`): an updater over a scripted service (status document and a feed, signed by the
+// maker's key, whose package carries no signature, so the facility refuses it) and the shell's quit, recorded instead of
 // ending the test program.
 class PanelTestKit : public QObject {
     Q_OBJECT
@@ -44,17 +45,27 @@ public:
         parts.clock = &clock_;
         parts.base = [] { return QUrl(QStringLiteral("https://api.halvorex.app")); };
         parts.installed = 239;
-        parts.publicKey = QByteArray(32, 'k');
+        QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, 0);
+        QByteArray secretKey(crypto_sign_SECRETKEYBYTES, 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                            reinterpret_cast<unsigned char*>(secretKey.data()));
+        parts.publicKey = publicKey;
         parts.downloadFolder = dir_.path();
         parts.open = [](const QString&) { return true; };
-        parts.fetch = [](const zenthaccess::HttpRequest& request, zenthaccess::TransportCallback done) {
+        const QByteArray text = "<rss version=\"2.0\" "
+                                "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                                "<channel><item><enclosure url=\"https://downloads.example/veskara.deb\" "
+                                "sparkle:version=\"240\"/></item></channel></rss>\n";
+        QByteArray signature(crypto_sign_BYTES, 0);
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(text.constData()),
+                             static_cast<unsigned long long>(text.size()),
+                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
+        const QByteArray feed = text + "<!-- sparkle-signatures:\nedSignature: " + signature.toBase64() +
+                                "\nlength: " + QByteArray::number(text.size()) + "\n-->\n";
+        parts.fetch = [feed](const zenthaccess::HttpRequest& request, zenthaccess::TransportCallback done) {
             if (request.url.path().endsWith(QLatin1String("appcast.xml")))
-                done(zenthaccess::HttpAnswer{
-                    "<rss version=\"2.0\" "
-                    "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
-                    "<channel><item><enclosure url=\"https://downloads.example/veskara.deb\" "
-                    "sparkle:version=\"240\"/></item></channel></rss>",
-                    200});
+                done(zenthaccess::HttpAnswer{feed, 200});
             else
                 done(zenthaccess::TransportFailure{});
         };

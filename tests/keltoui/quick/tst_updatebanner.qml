@@ -102,7 +102,8 @@ Item {
         function test_anUnsignedPackageIsRefusedAndNotOfferedAgain() {
             PanelTestKit.publish(240, "2.4");
             mouseClick(findChild(full, "updateNow"));
-            compare(PanelTestKit.updater.installPhase, "refused");
+            // The package is checked off the interface thread.
+            tryCompare(PanelTestKit.updater, "installPhase", "refused", 10000);
             const progress = findChild(full, "progress");
             verify(progress.visible);
             compare(progress.text, "Das Update ist nicht signiert und wird nicht installiert.");

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,7 +14,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using keltoui::AppUpdater;
@@ -62,6 +65,13 @@ private:
     int port_ = 0;
 };
 
+// Resident memory at its peak so far, in MiB.
+long peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 QString python(const QStringList& arguments) {
     return QString::fromUtf8(testsupport::run(testsupport::python(), arguments).out).trimmed();
 }
@@ -79,25 +89,31 @@ protected:
         ::chmod(QFile::encodeName(downloads.path()).constData(), 0700);
     }
 
-    // A package at `path` of `server`, signed with `key` (none: unsigned), named in the appcast.
+    // A package at `path` of `server`, signed with `key` (none: unsigned), named in the appcast as
+    // build `build`; the appcast is signed with `feedKey` (none: unsigned).
     void offer(UpdateServer& server, const QString& host, const QString& path, const char* key,
-               const QByteArray& bytes = "the package of build 240\n") {
+               const QByteArray& bytes = "the package of build 240\n", const char* feedKey = "maker.key",
+               int build = 240) {
         server.put(path, bytes);
         QString signature;
         if (key) signature = python({here + "update_keys.py", "sign", keys.file(key), server.file(path)});
         const QString url = QStringLiteral("http://%1:%2/%3").arg(host).arg(server.port()).arg(path);
         const QString signatureAttribute =
             signature.isEmpty() ? QString() : QStringLiteral(" sparkle:edSignature=\"%1\"").arg(signature);
-        service.put("api/updates/veskara/linux/appcast.xml", QStringLiteral(R"(<?xml version="1.0"?>
+        const QString feed = "api/updates/veskara/linux/appcast.xml";
+        service.put(feed, QStringLiteral(R"(<?xml version="1.0"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
-<item><title>2.3</title><enclosure url="%1.old" sparkle:version="230" length="1"/></item>
-<item><title>2.4</title><enclosure url="%1" sparkle:version="240" sparkle:shortVersionString="2.4"
+<item><title>2.2</title><enclosure url="%1.old" sparkle:version="220" length="1"/></item>
+<item><title>%4</title><enclosure url="%1" sparkle:version="%4" sparkle:shortVersionString="2.4"
  length="%2" type="application/vnd.debian.binary-package"%3/></item>
-</channel></rss>)")
-                                                               .arg(url)
-                                                               .arg(bytes.size())
-                                                               .arg(signatureAttribute)
-                                                               .toUtf8());
+</channel></rss>
+)")
+                              .arg(url)
+                              .arg(bytes.size())
+                              .arg(signatureAttribute)
+                              .arg(build)
+                              .toUtf8());
+        if (feedKey) python({here + "update_keys.py", "sign-feed", keys.file(feedKey), service.file(feed)});
     }
 
     std::unique_ptr<AppUpdater> make() {
@@ -273,4 +289,84 @@ TEST_F(UpdateServiceTest, ARedirectWithinTheServiceKeepsTheCredential) {
     EXPECT_EQ(authorizedPaths(service),
               (QStringList{base + "/api/updates/veskara/linux/status.json Token secret-credential",
                            base + "/moved/status.json Token secret-credential"}));
+}
+
+// A package the maker really signed stays bound to the build the maker's feed names: an old one
+// listed as a newer build in a feed that is not the maker's is never fetched, let alone opened.
+TEST_F(UpdateServiceTest, OnlyTheMakersFeedNamesTheBuildOfASignedPackage) {
+    ASSERT_FALSE(python({here + "update_keys.py", "new", keys.file("stranger.key")}).isEmpty());
+    const QString package = "packages/veskara_2.3_amd64.deb";
+    const QByteArray old = "the package of build 230\n";
+    struct Case {
+        const char* name;
+        const char* feedKey;
+        int build;
+        std::function<void()> tamper;
+        const char* phase;
+    };
+    const QString feed = service.file("api/updates/veskara/linux/appcast.xml");
+    const auto edit = [feed](const QByteArray& from, const QByteArray& to) {
+        QFile file(feed);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        EXPECT_TRUE(bytes.contains(from));
+        bytes.replace(from, to);
+        testsupport::writeFile(feed, bytes);
+    };
+    const Case cases[] = {
+        {"the old package listed as build 240 in an unsigned feed", nullptr, 240, {}, "refused"},
+        {"the same in a feed signed by someone else", "stranger.key", 240, {}, "refused"},
+        {"the maker's feed with the build changed after signing", "maker.key", 230,
+         [&] { edit("sparkle:version=\"230\"", "sparkle:version=\"240\""); }, "refused"},
+        {"the maker's feed with a line added after its signature", "maker.key", 230,
+         [&] { edit("</channel></rss>\n<!--", "</channel></rss>\n<x/><!--"); }, "refused"},
+        {"the maker's feed naming the old build as it is", "maker.key", 230, {}, "noUpdate"},
+        {"the maker's feed whose newest build is the running one", "maker.key", 239, {}, "noUpdate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        service.resetLog();
+        offer(service, "127.0.0.1", package, "maker.key", old, c.feedKey, c.build);
+        if (c.tamper) c.tamper();
+        auto updater = make();
+        updateNow(*updater);
+        EXPECT_EQ(updater->installPhase(), c.phase);
+        EXPECT_FALSE(updater->installText().isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(testsupport::entries(downloads.path()).isEmpty());
+        for (const QJsonValue& entry : service.log())
+            EXPECT_NE(entry[QStringLiteral("path")].toString(), "/" + package) << "the package was fetched";
+    }
+}
+
+// A feed far larger than any real one is not read to its end, and the window goes on while the
+// facility works.
+TEST_F(UpdateServiceTest, AnOversizedFeedIsRefusedWithoutStoppingTheWindow) {
+    offer(service, "127.0.0.1", "packages/veskara_2.4_amd64.deb", "maker.key");
+    service.put("api/updates/veskara/linux/appcast.xml.size", QByteArray::number(128 << 20));
+    auto updater = make();
+    bool checked = false;
+    updater->check([&] { checked = true; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+    ASSERT_TRUE(updater->available());
+
+    QElapsedTimer sinceTick;
+    qint64 longestStop = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStop = std::max(longestStop, sinceTick.restart());
+    });
+    ticker.start(10);
+    sinceTick.start();
+    const long before = peakMiB();
+    updater->updateNow();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !updater->installing(); }, 30000));
+    ticker.stop();
+    EXPECT_EQ(updater->installPhase(), "failed");
+    EXPECT_EQ(updater->installText(), "Die Update-Liste ist zu gro\u00DF und wird nicht gelesen.");
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_LT(peakMiB() - before, 64);
+    EXPECT_LT(longestStop, 250) << "the window stood still";
 }

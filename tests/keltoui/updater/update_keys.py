@@ -3,7 +3,9 @@
 the check in the program is measured against an independent implementation.
 
 update_keys.py new KEYFILE          -> writes a new private key, prints the public key (base64)
-update_keys.py sign KEYFILE FILE    -> prints the signature of FILE (base64)"""
+update_keys.py sign KEYFILE FILE    -> prints the signature of FILE (base64)
+update_keys.py sign-feed KEYFILE FILE -> appends the appcast signing block of the usual update
+                                        tools to FILE: the signature of its bytes and their count"""
 import base64
 import sys
 
@@ -23,3 +25,12 @@ elif command == "sign":
         key = Ed25519PrivateKey.from_private_bytes(f.read())
     with open(sys.argv[3], "rb") as f:
         print(base64.b64encode(key.sign(f.read())).decode())
+elif command == "sign-feed":
+    with open(keyfile, "rb") as f:
+        key = Ed25519PrivateKey.from_private_bytes(f.read())
+    with open(sys.argv[3], "rb") as f:
+        content = f.read()
+    block = "<!-- sparkle-signatures:\nedSignature: %s\nlength: %d\n-->\n" % (
+        base64.b64encode(key.sign(content)).decode(), len(content))
+    with open(sys.argv[3], "ab") as f:
+        f.write(block.encode())

@@ -2,7 +2,9 @@
 """A stand-in of the update service for tests: serves the files of a folder on 127.0.0.1 and logs
 every request (path, Host and Authorization) for the test to read at /_log.
 
-A file "<name>.redirect" answers requests for <name> with 302 to the address it holds.
+A file "<name>.redirect" answers requests for <name> with 302 to the address it holds; a file
+"<name>.size" holding a number n answers with an appcast of n bytes (items without a download,
+made as it is sent).
 Prints "PORT <n>" once it listens; ends when standard input closes."""
 import json
 import os
@@ -42,10 +44,33 @@ class Handler(BaseHTTPRequestHandler):
         if os.path.isfile(path + ".redirect"):
             with open(path + ".redirect") as f:
                 return self.answer(302, b"", [("Location", f.read().strip())])
+        if os.path.isfile(path + ".size"):
+            with open(path + ".size") as f:
+                return self.large_feed(int(f.read()))
         if not os.path.isfile(path):
             return self.answer(404)
         with open(path, "rb") as f:
             self.answer(200, f.read())
+
+    def large_feed(self, size):
+        head = b'<?xml version="1.0"?>\n<rss version="2.0"><channel>\n'
+        tail = b"</channel></rss>\n"
+        item = b"<item><title>" + b"x" * 1000 + b"</title></item>\n"
+        count = (size - len(head) - len(tail)) // len(item)
+        pad = size - len(head) - len(tail) - count * len(item)
+        self.send_response(200)
+        self.send_header("Content-Type", "application/xml")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        try:
+            self.wfile.write(head + b" " * pad)
+            block = item * 1024
+            while count >= 1024:
+                self.wfile.write(block)
+                count -= 1024
+            self.wfile.write(item * count + tail)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def do_POST(self):
         if self.path == "/_reset":

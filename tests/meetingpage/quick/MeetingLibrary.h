@@ -1,7 +1,9 @@
 #pragma once
 
+#include "App/Sources/AfterMeeting/AfterMeetingServices.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/Trash.h"
+#include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
 #include "Storage/Reports/MeetingExport.h"
@@ -29,6 +31,8 @@ Wir planen das zweite Quartal.
 - Start am 12.03.2025
   - mit Team B
 - [Details](https://example.org/x) stehen fest
+- @Anna Berg bereitet die Folien vor, @Ben Kraus fragt nach
+- Anschluss an [Kurz](veskara://meeting/00000002-0000-0000-0000-000000000000)
 
 ## Aufgaben
 - Anna: Bericht');
@@ -38,16 +42,61 @@ INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VAL
     (#11, #1, 'mic', 1000, 3000, 'Guten Morgen zusammen.', 'live'),
     (#12, #1, 'system', 4000, 9000, 'Lasst uns mit dem Budget anfangen.', 'live'),
     (#13, #1, 'mic', 65000, 70000, 'Einverstanden.', 'live');
+INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna Berg', '2025-01-01 00:00:00.000');
 )"));
         });
-        app::MeetingPageServices::install({database_, mirror_.get(), &support::Clock::system()});
-        app::MeetingSectionsServices::install({database_, nullptr, nullptr, &support::Clock::system()});
+        // The main window's central state: app links, the people, the transcript focus.
+        library_ = std::make_unique<app::LibraryModel>(database_);
+        app::MeetingPageServices services{database_, mirror_.get(), &support::Clock::system()};
+        services.library = library_.get();
+        app::MeetingPageServices::install(services);
+        app::MeetingSectionsServices::install({database_, library_.get(), nullptr, &support::Clock::system()});
+        app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();
+        flow.contacts = [library = library_.get()] { return library->contacts(); };
+        QObject::connect(library_.get(), &app::LibraryModel::peopleChanged, &flow,
+                         &app::AfterMeetingServices::contactsChanged);
         // The application's one trash, as the page finds it at start-up.
         trash_ = std::make_unique<app::Trash>(database_, audiocapture::RecordingStore(folder + QStringLiteral("/rec")),
                                               mirror_.get(), [](const QUuid&) {});
         app::LibraryServices::shared().setTrash(trash_.get());
     }
-    ~Library() override { app::LibraryServices::shared().setTrash(nullptr); }
+    ~Library() override {
+        app::LibraryServices::shared().setTrash(nullptr);
+        app::AfterMeetingServices::shared().contacts = nullptr;
+        app::MeetingPageServices::install({});
+        app::MeetingSectionsServices::install({});
+    }
+    // The main window's side of app links.
+    Q_INVOKABLE bool openLink(const QString& link) { return library_->open(QUrl(link)); }
+    Q_INVOKABLE QString page() const { return library_->pageName(); }
+    Q_INVOKABLE QString selectedMeeting() const { return library_->selectedMeetingText(); }
+    Q_INVOKABLE QString selectedPerson() const {
+        return library_->selectedPerson() ? library_->selectedPerson()->toString(QUuid::WithoutBraces) : QString();
+    }
+    Q_INVOKABLE QString transcriptFocus() const {
+        return library_->transcriptFocus() ? library_->transcriptFocus()->toString(QUuid::WithoutBraces) : QString();
+    }
+    Q_INVOKABLE void select(const QString& page) { library_->select(page); }
+    Q_INVOKABLE void addContact(int n, const QString& name) {
+        database_->writer().write([&](sql::Connection& c) {
+            fixtures::script(c, QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (#%1, '%2', "
+                                               "'2025-01-01 00:00:00.000');")
+                                    .arg(n)
+                                    .arg(name));
+        });
+    }
+    // Puts meeting #1's summary back as the fixture wrote it: no edit mark, no earlier versions.
+    Q_INVOKABLE void restoreSummary(const QString& summary) {
+        database_->writer().write([&](sql::Connection& c) {
+            c.execute(QStringLiteral("UPDATE meeting SET summaryMarkdown = ?, summaryEditedAt = NULL WHERE id = ?"),
+                      {sql::encode(summary), sql::encode(fixtures::id(1))});
+            c.execute(QStringLiteral("DELETE FROM summaryVersion WHERE meetingId = ?"), {sql::encode(fixtures::id(1))});
+        });
+    }
+    // The person link of contact #n, as the Markdown view writes it.
+    Q_INVOKABLE QString personLink(int n) const {
+        return QStringLiteral("veskara://person/") + fixtures::id(n).toString(QUuid::WithoutBraces).toUpper();
+    }
     // Writes the meeting's mirror file and returns its path.
     Q_INVOKABLE QString writeMirror(int n) const {
         mirror_->writeNow(fixtures::id(n));
@@ -91,4 +140,5 @@ private:
     std::shared_ptr<storage::AppDatabase> database_;
     std::unique_ptr<app::MirrorWriter> mirror_;
     std::unique_ptr<app::Trash> trash_;
+    std::unique_ptr<app::LibraryModel> library_;
 };

@@ -4,8 +4,10 @@
 #include "KeltoUI/KeltoUI.h"
 #include "LightAndDark.h"
 #include "MeetingLibrary.h"
+#include "App/Sources/MeetingPage/MarkedText.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
 #include <QQuickView>
@@ -17,6 +19,35 @@ Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
+
+namespace {
+
+// The drawn block texts below `item`, in the order of the visual tree.
+void collectTexts(QQuickItem* item, QList<app::MarkedText*>& texts) {
+    if (auto* text = qobject_cast<app::MarkedText*>(item); text && text->isVisible()) texts << text;
+    for (QQuickItem* child : item->childItems()) collectTexts(child, texts);
+}
+
+// Clicks the first date link of the summary where a user would.
+bool clickFirstDate(QQuickView& view) {
+    QList<app::MarkedText*> texts;
+    collectTexts(view.rootObject(), texts);
+    for (auto* text : texts) {
+        for (qreal x = 1; x < text->width(); x += 2) {
+            if (!text->linkAt(x, 8).startsWith(QStringLiteral("veskara-date://"))) continue;
+            const QPointF at = text->mapToScene(QPointF(x, 8));
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, at, view.mapToGlobal(at.toPoint()), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(&view, &event);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -38,5 +69,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     view.show();
-    return testsupport::saveLightBesideDark(view, argv[1]);
+    testsupport::settleView();
+    // A link to 0:04 of the meeting: its column centres and highlights that line.
+    library.openLink(QStringLiteral("veskara://meeting/") + library.meetingId(1) + QStringLiteral("?t=4000"));
+    if (const int failed = testsupport::saveLightBesideDark(view, argv[1])) return failed;
+
+    // The same page with the day picker of the summary's first date open: <out>-picker.png.
+    keltoui::Tokens::shared().apply(keltoui::Appearance::light);
+    if (!clickFirstDate(view)) {
+        std::fprintf(stderr, "no date link to click\n");
+        return 1;
+    }
+    QString picker = QString::fromLocal8Bit(argv[1]);
+    picker.replace(QStringLiteral(".png"), QStringLiteral("-picker.png"));
+    return testsupport::saveLightBesideDark(view, picker.toLocal8Bit().constData());
 }

@@ -7,7 +7,7 @@ import Veskara.MeetingPage
 Item {
     id: root
     width: 780
-    height: 580
+    height: 900
 
 TestCase {
     id: test
@@ -26,6 +26,45 @@ TestCase {
         const view = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(1) })
         tryCompare(view.page, "state", "showing")
         return view
+    }
+
+    // A page tall enough to show the whole summary.
+    Component {
+        id: tallPageComponent
+        MeetingDetailView { width: 780; height: 900 }
+    }
+    function openTallPage() {
+        const view = createTemporaryObject(tallPageComponent, root, { meetingId: library.meetingId(1) })
+        tryCompare(view.page, "state", "showing")
+        return view
+    }
+
+    // The drawn texts of a Markdown view's blocks.
+    function blockTexts(markdownView) {
+        const found = []
+        const collect = item => {
+            if (item.objectName === "blockText" && item.visible) found.push(item)
+            for (let i = 0; i < item.children.length; ++i) collect(item.children[i])
+        }
+        collect(markdownView)
+        return found
+    }
+    function blockTextOf(markdownView, part) {
+        return blockTexts(markdownView).find(t => t.text.indexOf(part) >= 0)
+    }
+    // The run of a drawn text that shows exactly `shown`.
+    function runOf(text, shown) {
+        return text.runs.find(r => text.text.substr(r.start, r.length) === shown)
+    }
+    // Clicks the first place of the drawn text whose link starts with `prefix`, as a user would.
+    function clickLink(text, prefix) {
+        for (let y = 2; y < text.height; y += 3)
+            for (let x = 1; x < text.width; x += 2)
+                if (text.linkAt(x, y).startsWith(prefix)) {
+                    mouseClick(text, x, y)
+                    return true
+                }
+        return false
     }
 
     function blockIndex(view, text, name) {
@@ -130,6 +169,93 @@ TestCase {
         view.page.focusTranscriptLine(library.meetingId(13))
         verify(view.page.transcriptVisible)
         tryCompare(findChild(view, "transcriptColumn"), "highlighted", library.meetingId(13))
+        view.page.transcriptVisible = false
+    }
+
+    // "@Name" of a known person is a person link, of anyone else a new-person link; a person who
+    // is added later is linked at once. Clicking the link shows that person's page.
+    function test_aKnownMentionIsAPersonWhoseLinkOpensThePeoplePage() {
+        const view = openTallPage()
+        const summary = findChild(view, "summaryView")
+        const text = blockTextOf(summary, "@Anna Berg")
+        verify(text)
+        compare(runOf(text, "@Anna Berg").style, "person")
+        compare(runOf(text, "@Anna Berg").link, library.personLink(30))
+        compare(runOf(text, "@Ben Kraus").style, "newPerson")
+        library.addContact(31, "Ben Kraus")
+        tryVerify(() => runOf(blockTextOf(summary, "@Ben Kraus"), "@Ben Kraus").style === "person")
+        verify(clickLink(blockTextOf(summary, "@Anna Berg"), library.personLink(30)))
+        compare(library.page(), "people")
+        compare(library.selectedPerson(), library.meetingId(30))
+    }
+
+    function test_aMeetingLinkSelectsThatMeeting() {
+        const view = openTallPage()
+        library.select("current")
+        const text = blockTextOf(findChild(view, "summaryView"), "Anschluss an")
+        compare(runOf(text, "Kurz").style, "meeting")
+        verify(clickLink(text, "veskara://meeting/"))
+        compare(library.page(), "meeting")
+        compare(library.selectedMeeting(), library.meetingId(2))
+    }
+
+    // A date of the summary opens the day picker at that date; the picked day is written into the
+    // summary's line in its place.
+    function test_aDateLinkPicksTheDayIntoTheSummary() {
+        const before = library.summary()
+        const view = openTallPage()
+        const popover = findChild(view, "datePopover")
+        verify(!popover.opened)
+        verify(clickLink(blockTextOf(findChild(view, "summaryView"), "Start am"), "veskara-date://"))
+        tryCompare(popover, "opened", true)
+        const picker = findChild(view, "datePicker")
+        compare(Qt.formatDate(picker.date, "yyyy-MM-dd"), "2025-03-12")
+        const grid = findChild(picker, "monthGrid")
+        let day = null
+        for (let i = 0; i < grid.contentItem.children.length; ++i) {
+            const cell = grid.contentItem.children[i]
+            if (cell.day === 20 && cell.month === 2) day = cell
+        }
+        verify(day)
+        mouseClick(day)
+        mouseClick(findChild(picker, "applyButton"))
+        tryCompare(popover, "opened", false)
+        verify(library.summary().indexOf("- Start am Do, 20.03.\n") >= 0, library.summary())
+        tryVerify(() => blockTextOf(findChild(view, "summaryView"), "Start am Do, 20.03.") !== undefined)
+        library.restoreSummary(before)
+    }
+
+    // A link to a time of the meeting opens the transcript and highlights the nearest line; the
+    // request is taken once.
+    function test_aTimeLinkOpensTheTranscriptAtItsLine() {
+        const view = openPage()
+        view.page.transcriptVisible = false
+        verify(library.openLink("veskara://meeting/" + library.meetingId(1) + "?t=64000"))
+        verify(view.page.transcriptVisible)
+        tryCompare(findChild(view, "transcriptColumn"), "highlighted", library.meetingId(13))
+        compare(library.transcriptFocus(), "")
+        view.page.transcriptVisible = false
+    }
+
+    // A request made while no line list can take it waits: a meeting without lines leaves it, a
+    // page that comes with its column hidden does not open the column for it, and the column takes
+    // it when it shows.
+    function test_aPendingTimeLinkWaitsForTheLineList() {
+        const other = createTemporaryObject(pageComponent, root, { meetingId: library.meetingId(2) })
+        tryCompare(other.page, "state", "showing")
+        verify(library.openLink("veskara://meeting/" + library.meetingId(1) + "?t=1500"))
+        verify(other.page.transcriptVisible)
+        wait(20)
+        compare(library.transcriptFocus(), library.meetingId(11))
+        other.page.transcriptVisible = false
+        other.destroy()
+        const view = openPage()
+        wait(20)
+        verify(!view.page.transcriptVisible)
+        compare(library.transcriptFocus(), library.meetingId(11))
+        view.page.toggleTranscript()
+        tryCompare(findChild(view, "transcriptColumn"), "highlighted", library.meetingId(11))
+        compare(library.transcriptFocus(), "")
         view.page.transcriptVisible = false
     }
 

@@ -3,12 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KeltoUI
 import Veskara.MeetingPage
+import Veskara.MeetingSections
 import Veskara.AfterMeeting
 
 // The after-meeting section at the top of a stored meeting's page: the step bar and the current
 // step while there is no summary, else the summary (lead set apart) or its editor; then the
 // runner's status and the last save failure. The page owns `editing` and passes every new
-// document on through refresh().
+// document on through refresh(). A date in the summary opens a day picker at the click; the
+// picked day is written into that line.
 Column {
     id: stage
     property alias meetingId: flow.meetingId
@@ -23,6 +25,16 @@ Column {
     function commitOpenLine() {
         for (const view of [leadView, restView])
             if (view.editingIndex >= 0) view.commit(view.editingIndex)
+    }
+    // The day picker of date `number` of a block, at `at` in `view`.
+    function pickDate(view, number, dateText, blockText, at) {
+        datePopover.blockText = blockText
+        datePopover.number = number
+        datePicker.date = flow.pickerDay(dateText)
+        const place = view.mapToItem(stage, at.x, at.y)
+        datePopover.x = Math.max(0, Math.min(place.x - datePopover.width / 2, stage.width - datePopover.width))
+        datePopover.y = place.y + 6
+        datePopover.open()
     }
 
     SummaryStageModel { id: flow }
@@ -48,7 +60,9 @@ Column {
             compact: true
             editable: true
             dateLinks: true
+            contacts: flow.contacts
             onLineEdited: (oldLine, newLine) => flow.replaceLine(oldLine, newLine)
+            onDateClicked: (block, number, dateText, blockText, at) => stage.pickDate(leadView, number, dateText, blockText, at)
         }
     }
     MarkdownView {
@@ -60,7 +74,36 @@ Column {
         compact: true
         editable: true
         dateLinks: true
+        contacts: flow.contacts
         onLineEdited: (oldLine, newLine) => flow.replaceLine(oldLine, newLine)
+        onDateClicked: (block, number, dateText, blockText, at) => stage.pickDate(restView, number, dateText, blockText, at)
+    }
+
+    Popup {
+        id: datePopover
+        objectName: "datePopover"
+        property string blockText
+        property int number
+        parent: stage
+        padding: 0
+        // Kept inside the window, also for a date near its foot.
+        margins: 8
+        background: Rectangle {
+            color: Tokens.paper
+            radius: 8
+            border.width: 0.5
+            border.color: Tokens.line
+        }
+        CalendarPicker {
+            id: datePicker
+            objectName: "datePicker"
+            Accessible.role: Accessible.Dialog
+            Accessible.name: qsTr("Datum ändern")
+            onPick: chosen => {
+                flow.changeDate(datePopover.blockText, datePopover.number, chosen)
+                datePopover.close()
+            }
+        }
     }
 
     // ---- the editor ----

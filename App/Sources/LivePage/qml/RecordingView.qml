@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KeltoUI
 import Veskara.LivePage
+import Veskara.MeetingPage
 
 // The live meeting page: the notes document on the left with the banners, cards and the start/stop
 // capsule over its foot, the live transcript on the right.
@@ -81,13 +82,13 @@ Rectangle {
                 visible: page.shownPage === "summary"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Text {
+                contentWidth: availableWidth
+                // Read only: no person links, no date picking, no line editing.
+                MarkdownView {
+                    objectName: "earlierSummary"
                     width: notesDocument.width - 14
-                    text: page.summary
-                    textFormat: Text.MarkdownText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 13
-                    color: Tokens.ink
+                    markdown: page.summary
+                    compact: true
                 }
             }
             ScrollView {

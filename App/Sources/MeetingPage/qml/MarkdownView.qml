@@ -5,14 +5,17 @@ import Veskara.MeetingPage
 
 // The Markdown renderer: one entry per non-blank source line, 8 points apart. With `editable` a
 // click on a line opens a field for it; Return or leaving the field reports the replaced line once
-// through lineEdited, Escape reports nothing. App links are handed on through linkOpened, date
-// links through dateClicked; every other link does nothing.
+// through lineEdited, Escape reports nothing. "@Name" of one of `contacts` is a person link. App
+// links go to the main window (and linkOpened); a date link reports dateClicked with the block's
+// text and the click's place in the view, for the owner's day picker; every other link does
+// nothing.
 Column {
     id: view
     property alias markdown: blocks.markdown
     property alias compact: blocks.compact
     property alias editable: blocks.editable
     property alias dateLinks: blocks.dateLinks
+    property alias contacts: blocks.contacts
     readonly property alias model: blocks
     property int editingIndex: -1
     property int hoveredIndex: -1
@@ -20,7 +23,7 @@ Column {
 
     signal lineEdited(string oldLine, string newLine)
     signal linkOpened(string link)
-    signal dateClicked(int block, int number, string dateText)
+    signal dateClicked(int block, int number, string dateText, string blockText, point at)
 
     spacing: 8
 
@@ -40,11 +43,15 @@ Column {
         editingIndex = -1
         blocks.commitLine(i, lineDraft)
     }
-    function follow(i, link) {
+    function follow(i, link, at) {
         if (link === "") return
         const n = blocks.dateNumber(link)
-        if (n >= 0) view.dateClicked(i, n, blocks.dateText(i, n))
-        else if (blocks.isOwnLink(link)) view.linkOpened(link)
+        if (n >= 0) {
+            view.dateClicked(i, n, blocks.dateText(i, n), blocks.blockText(i), at || Qt.point(0, 0))
+        } else if (blocks.isOwnLink(link)) {
+            view.linkOpened(link)
+            blocks.openLink(link)
+        }
     }
 
     Repeater {
@@ -116,7 +123,7 @@ Column {
                     onExited: if (view.hoveredIndex === entry.index) view.hoveredIndex = -1
                     onClicked: mouse => {
                         const link = marked.linkAt(mouse.x - marked.x, mouse.y)
-                        if (link !== "") view.follow(entry.index, link)
+                        if (link !== "") view.follow(entry.index, link, mapToItem(view, mouse.x, mouse.y))
                         else view.startEditing(entry.index)
                     }
                 }

@@ -7,6 +7,8 @@ import Veskara.SpeakerAssignment
 
 // The transcript column of a stored meeting: header, hidden-sentence note with "Wieder
 // einblenden", and the stored lines. A click on a line's text edits it; the line menu hides it.
+// A line a link asked for (veskara://meeting/…?t=) is centred and highlighted once the column
+// shows, also when the request came before.
 Item {
     id: column
     required property MeetingPage page
@@ -20,11 +22,23 @@ Item {
         highlighted = segmentId
         highlightTimer.restart()
     }
+    function takeFocus() {
+        if (!column.visible) return
+        const segmentId = page.takeTranscriptFocus()
+        if (segmentId !== "") Qt.callLater(column.focusLine, segmentId)
+    }
     Timer { id: highlightTimer; interval: 2500; onTriggered: column.highlighted = "" }
     Connections {
         target: column.page
         function onFocusRequested(segmentId) { Qt.callLater(column.focusLine, segmentId) }
+        function onTranscriptFocusRequested() { column.takeFocus() }
     }
+    Connections {
+        target: column.transcript
+        function onLinesChanged() { column.takeFocus() }
+    }
+    onVisibleChanged: takeFocus()
+    Component.onCompleted: takeFocus()
 
     Column {
         id: head

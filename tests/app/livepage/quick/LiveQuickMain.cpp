@@ -10,6 +10,9 @@
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 
 using namespace std::chrono_literals;
 
@@ -23,6 +26,7 @@ struct Fixture : livetest::LiveTest {
     using LiveTest::permissions;
     using LiveTest::pilot;
     using LiveTest::recorder;
+    using LiveTest::resumeMeeting;
     using LiveTest::SetUp;
     using LiveTest::startRecording;
     using LiveTest::stopRecording;
@@ -54,6 +58,16 @@ public:
     Q_INVOKABLE void stopRecording() {
         fixture_->clock.advance(11s);
         fixture_->stopRecording();
+    }
+    // Records a short meeting, gives it `summary` and continues it: the page then offers the
+    // earlier summary.
+    Q_INVOKABLE void continueWithSummary(const QString& summary) {
+        fixture_->startRecording();
+        const QUuid id = *fixture_->recorder().currentMeetingID();
+        stopRecording();
+        fixture_->recorder().closeResumeWindow(false);
+        fixture_->db().saveSummary(summary, std::nullopt, id, std::nullopt, fixture_->clock);
+        fixture_->resumeMeeting(id);
     }
     Q_INVOKABLE void setHint(const QString& app) { fixture_->pilot.setHint(app); }
     Q_INVOKABLE void setOffer(const QString& app) { fixture_->pilot.setSwitchOffer(app); }

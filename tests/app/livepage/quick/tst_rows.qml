@@ -39,6 +39,30 @@ Item {
             return true;
         }
 
+        // A continued meeting's earlier summary is drawn by the Markdown view, as the stored page
+        // shows it: the task section (shown elsewhere) left out, inline marks as styled plain text.
+        function test_theEarlierSummaryIsMarkdownWithoutTheTaskSection() {
+            LiveKit.continueWithSummary("## Kurzfassung\nAlles gut, siehe **Plan**\n\n## Aufgaben\n- Anna: Bericht\n---")
+            const pageSwitch = child("page-summary")
+            tryVerify(() => shown(pageSwitch))
+            mouseClick(pageSwitch)
+            const summary = child("earlierSummary")
+            verify(summary)
+            tryVerify(() => shown(summary))
+            const blocks = summary.model
+            compare(blocks.count, 2)
+            compare(blocks.blockText(0), "Kurzfassung")
+            compare(blocks.blockText(1), "Alles gut, siehe **Plan**")
+            const texts = []
+            const collect = item => {
+                if (item.objectName === "blockText" && item.visible) texts.push(item.text)
+                for (let i = 0; i < item.children.length; ++i) collect(item.children[i])
+            }
+            collect(summary)
+            compare(texts, ["Kurzfassung", "Alles gut, siehe Plan"])
+            verify(!blocks.editable && !blocks.dateLinks)
+        }
+
         function test_noticeRowsFollowTheRecorder() {
             LiveKit.startRecording();
             verify(!child("notice-live-system"));

@@ -1,0 +1,110 @@
+#include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Startup/VeskaraApp.h"
+#include "App/Sources/Startup/Vocabulary.h"
+#include "App/Sources/TranscriptionSettings.h"
+#include "KeltoUI/Shell/AppShell.h"
+#include "SessionServices.h"
+#include "Storage/Database/AppSettings.h"
+#include "TestSupport.h"
+#include "storage/LibraryFixtures.h"
+
+#include <gtest/gtest.h>
+
+using fixtures::id;
+
+namespace {
+
+// The start-up over a real library file in a home folder of its own.
+class StartupTest : public ::testing::Test {
+protected:
+    testsupport::TempDir home;
+    QString library = home.file("data/veskara/veskara.sqlite");
+
+    void SetUp() override {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
+        qputenv("VESKARA_TEST_RUN", "1");
+        QString error;
+        ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
+        storage::AppSettings::setUp();
+    }
+    void TearDown() override { keltoui::AppShell::resetForTest(); }
+
+    static void settle(app::VeskaraApp& veskara) {
+        const QFuture<void> keys = veskara.settings().keysLoading();
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+    }
+};
+
+// Summaries stored before their tasks and decisions were read from them get both at start; a
+// meeting that has either already is left alone, and a second start changes nothing.
+TEST_F(StartupTest, OlderSummariesGetTheirTasksAndDecisionsOnce) {
+    QDir().mkpath(home.file("data/veskara"));
+    storage::AppDatabase::open(library)->writer().write([](sql::Connection& c) {
+        fixtures::script(c, QStringLiteral(R"(
+INSERT INTO meeting (id, title, startedAt, status, summaryMarkdown) VALUES
+    (#1, 'Alt', '2025-03-04 09:00:00.000', 'finished',
+     '## Entscheidungen
+- Start im April
+## Aufgaben
+- Anna: Bericht schicken bis 12.03.
+- Angebot prüfen'),
+    (#2, 'Schon gelesen', '2025-03-05 09:00:00.000', 'finished', '## Aufgaben
+- Neu aus dem Text'),
+    (#3, 'Ohne Zusammenfassung', '2025-03-06 09:00:00.000', 'finished', NULL);
+INSERT INTO actionItem (id, meetingId, text, source) VALUES (#21, #2, 'Von Hand', 'summary');
+)"));
+    });
+    auto tasksOf = [&](const std::shared_ptr<storage::AppDatabase>& db, int meeting) {
+        QStringList texts;
+        for (const auto& task : db->tasks(id(meeting))) texts << task.text;
+        return texts;
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+        ASSERT_FALSE(veskara.model().usesFallback());
+        veskara.startHousekeeping();
+        veskara.waitForHousekeeping();
+        settle(veskara);
+        const auto db = veskara.database();
+        EXPECT_EQ(tasksOf(db, 1), QStringList({"Anna: Bericht schicken bis 12.03.", "Angebot prüfen"}));
+        const auto decisions = db->decisions(id(1));
+        ASSERT_EQ(decisions.size(), 1);
+        EXPECT_EQ(decisions[0].text, QStringLiteral("Start im April"));
+        EXPECT_EQ(tasksOf(db, 2), QStringList({"Von Hand"}));
+        EXPECT_TRUE(tasksOf(db, 3).isEmpty());
+    }
+}
+
+// Live and after-meeting transcription are primed with the names of the people expected to speak.
+TEST_F(StartupTest, TheVocabularyOfTranscriptionHoldsTheNamesGiven) {
+    app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+    settle(veskara);
+    const auto& vocabulary = veskara.settings().vocabulary();
+    ASSERT_TRUE(vocabulary);
+    EXPECT_EQ(vocabulary({QUuid::createUuid()}, {" Anna Berg ", "anna berg", "\t", "Ben"}),
+              QStringList({"Anna Berg", "Ben"}));
+}
+
+TEST(Vocabulary, TermsFirstThenNewNamesUpToTheLimit) {
+    const struct {
+        QStringList terms;
+        QStringList names;
+        int limit;
+        QStringList expected;
+    } cases[] = {
+        {{"Atlas", "Kubernetes"}, {" Anna ", "atlas", "Ben", "Clara"}, 3, {"Atlas", "Kubernetes", "Anna"}},
+        {{}, {"Anna", "ANNA", "", "  ", "Ben\t"}, 500, {"Anna", "Ben"}},
+        {{"Atlas"}, {"Anna"}, 0, {}},
+        {{"A", "B", "C"}, {"D"}, 2, {"A", "B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.join(u',').toStdString());
+        EXPECT_EQ(app::Vocabulary::merged(c.terms, c.names, c.limit), c.expected);
+    }
+}
+
+} // namespace
