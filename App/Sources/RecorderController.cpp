@@ -13,14 +13,8 @@ namespace app {
 using livetranscription::LiveConnectionStatus;
 using storage::MeetingDiagnostics;
 
-namespace {
-QString german(const char* text) {
-    return QCoreApplication::translate("RecorderController", text);
-}
-} // namespace
-
 QString RecorderController::MergeError::description() const {
-    return german("Erst die laufende Aufnahme beenden, dann zusammenführen.");
+    return recorderText("Erst die laufende Aufnahme beenden, dann zusammenführen.");
 }
 
 RecorderController::RecorderController(RecordingStore store, std::shared_ptr<storage::AppDatabase> database,
@@ -201,8 +195,8 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
         }
     }
     if (!stored)
-        addMessage(german("Meeting konnte nicht gespeichert werden: ") + failure +
-                   german(". Die Aufnahme läuft trotzdem."));
+        addMessage(recorderText("Meeting konnte nicht gespeichert werden: ") + failure +
+                   recorderText(". Die Aufnahme läuft trotzdem."));
     setTrackFailures(session_->failures());
     silence_.clear();
     for (TrackKind kind : audiocapture::allTrackKinds)

@@ -9,12 +9,6 @@ namespace app {
 using namespace livetranscription;
 using storage::MeetingDiagnostics;
 
-namespace {
-QString german(const char* text) {
-    return QCoreApplication::translate("RecorderController", text);
-}
-} // namespace
-
 void RecorderController::setTranscribers(std::map<TrackKind, std::shared_ptr<EventTask>> transcribers) {
     transcribers_ = std::move(transcribers);
     TranscriberRouter::Map map;
@@ -79,16 +73,16 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
                 } catch (const std::exception&) {
                 }
             }
-            const QString notice = trackLabel(track) + german(": Live-Transkript fehlt für ") +
+            const QString notice = trackLabel(track) + recorderText(": Live-Transkript fehlt für ") +
                                    QString::number(length / 1000) +
-                                   german(" s. Die Aufnahme ist vollständig.");
+                                   recorderText(" s. Die Aufnahme ist vollständig.");
             gapMessages_.insert(notice);
             addMessage(notice);
         }
     } else if (const auto* change = std::get_if<StatusChange>(&event)) {
         if (change->status.kind == LiveConnectionStatus::Kind::connected) task.connected = true;
         if (advisesOnDevice(change->status, task)) {
-            const QString notice = german("Heute auf dem Gerät erkannt");
+            const QString notice = recorderText("Heute auf dem Gerät erkannt");
             if (!messages_.contains(notice)) addMessage(notice);
             fallBackToLocal(track);
             return;
@@ -134,7 +128,7 @@ void RecorderController::persist(const TranscriptSegment& segment, qint64 offset
         row.isEcho = transcript_.echoIDs().contains(segment.id);
         pendingSegments_.append(row);
     } catch (const support::Error& error) {
-        addMessage(german("Transkript konnte nicht gespeichert werden: ") + error.description());
+        addMessage(recorderText("Transkript konnte nicht gespeichert werden: ") + error.description());
         return;
     }
     // The finals of a moment share one write: each commit waits for the disk.
@@ -154,7 +148,7 @@ void RecorderController::flushTranscript() {
             storedEchoIDs_.insert(id);
     } catch (const support::Error& error) {
         // The rows are not tried again; echo marks are, with the next write.
-        addMessage(german("Transkript konnte nicht gespeichert werden: ") + error.description());
+        addMessage(recorderText("Transkript konnte nicht gespeichert werden: ") + error.description());
     }
 }
 
@@ -167,7 +161,7 @@ void RecorderController::markGap(TrackKind track, double at, double length) {
         database_->insertGap(*currentMeetingID_, audiocapture::toString(track), offset + atMs + partOffsetMs_,
                              lengthMs);
     } catch (const support::Error& error) {
-        addMessage(german("Lücke im Transkript konnte nicht markiert werden: ") + error.description());
+        addMessage(recorderText("Lücke im Transkript konnte nicht markiert werden: ") + error.description());
     }
 }
 

@@ -5,6 +5,10 @@
 
 namespace app {
 
+QString recorderText(const char* german) {
+    return QCoreApplication::translate("RecorderController", german);
+}
+
 QString trackLabel(TrackKind track) {
     return track == TrackKind::mic ? QCoreApplication::translate("RecorderController", "Mikrofon")
                                    : QCoreApplication::translate("RecorderController", "Meeting-Ton");

@@ -18,6 +18,9 @@ namespace app {
 
 using audiocapture::TrackKind;
 
+// A German text of the recorder, translated when the interface runs in another language.
+QString recorderText(const char* german);
+
 // "Mikrofon" or "Meeting-Ton": the name of a track in the recorder's notices.
 QString trackLabel(TrackKind track);
 

@@ -11,12 +11,6 @@ namespace app {
 
 using storage::MeetingDiagnostics;
 
-namespace {
-QString german(const char* text) {
-    return QCoreApplication::translate("RecorderController", text);
-}
-} // namespace
-
 void RecorderController::stop(std::function<void()> done) {
     if (!done) done = [] {};
     if (!session_) return done();
@@ -77,10 +71,10 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
         unregistered.state = RecordingManifest::State::recording;
         try {
             store_.save(unregistered);
-            addMessage(german("Die Aufnahme ist gesichert, steht aber noch nicht in der Bibliothek. "
+            addMessage(recorderText("Die Aufnahme ist gesichert, steht aber noch nicht in der Bibliothek. "
                               "veskara trägt sie beim nächsten Start ein."));
         } catch (const support::Error& error) {
-            addMessage(german("Die Aufnahme liegt unter %1, steht aber nicht in der Bibliothek: ")
+            addMessage(recorderText("Die Aufnahme liegt unter %1, steht aber nicht in der Bibliothek: ")
                            .arg(QDir::toNativeSeparators(store_.folder(manifest.id))) +
                        error.description());
         }
@@ -133,11 +127,11 @@ QString RecorderController::dropShortRecording(const QUuid& id) {
             // Like the trash of the library: no mirror file of a meeting in the trash.
             if (meeting) removeMirrorFile(meeting->mirrorPath);
             database_->setMirrorPath(std::nullopt, id);
-            return german("Die Aufnahme war kürzer als 10 Sekunden. Weil sie Titel oder Notizen enthält, "
+            return recorderText("Die Aufnahme war kürzer als 10 Sekunden. Weil sie Titel oder Notizen enthält, "
                           "liegt sie im Papierkorb.");
         } catch (const support::Error& error) {
             // Not in the trash: then it stays in the library as it is.
-            return german("Die Aufnahme war kürzer als 10 Sekunden und konnte nicht in den Papierkorb "
+            return recorderText("Die Aufnahme war kürzer als 10 Sekunden und konnte nicht in den Papierkorb "
                           "gelegt werden: ") +
                    error.description();
         }
@@ -147,7 +141,7 @@ QString RecorderController::dropShortRecording(const QUuid& id) {
     } catch (const std::exception&) {
     }
     QDir(store_.folder(id)).removeRecursively();
-    return german("Die Aufnahme war kürzer als 10 Sekunden und wurde verworfen.");
+    return recorderText("Die Aufnahme war kürzer als 10 Sekunden und wurde verworfen.");
 }
 
 bool RecorderController::removeMirrorFile(const std::optional<QString>& path) {
@@ -217,7 +211,7 @@ void RecorderController::storeEnd(const RecordingManifest& manifest, const QUuid
     try {
         database_->endMeeting(id, endedAt, status, tracks);
     } catch (const support::Error& error) {
-        addMessage(german("Meeting-Ende konnte nicht gespeichert werden: ") + error.description());
+        addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: ") + error.description());
     }
 }
 

@@ -8,12 +8,6 @@
 
 namespace app {
 
-namespace {
-QString german(const char* text) {
-    return QCoreApplication::translate("RecorderController", text);
-}
-} // namespace
-
 void RecorderController::recordInterrupted(const RecordingManifest& manifest) {
     if (manifest.partOf) {
         storeEnd(manifest, *manifest.partOf, storage::Meeting::Status::interrupted);
@@ -29,7 +23,7 @@ void RecorderController::recordInterrupted(const RecordingManifest& manifest) {
             database_->startMeeting(meeting, {}, true);
         }
     } catch (const support::Error& error) {
-        addMessage(german("Unterbrochene Aufnahme konnte nicht eingetragen werden: ") + error.description());
+        addMessage(recorderText("Unterbrochene Aufnahme konnte nicht eingetragen werden: ") + error.description());
         return;
     }
     storeEnd(manifest, manifest.id, storage::Meeting::Status::interrupted);
@@ -52,7 +46,7 @@ void RecorderController::purgeExpiredAudio(const QDateTime& now) {
         try {
             database_->markAudioDeleted(meetingId, now);
         } catch (const support::Error& error) {
-            addMessage(german("Löschung von Audio konnte nicht eingetragen werden: ") + error.description());
+            addMessage(recorderText("Löschung von Audio konnte nicht eingetragen werden: ") + error.description());
         }
     }
     const int general = settings_.contentRetentionDays();
@@ -68,11 +62,11 @@ void RecorderController::purgeExpiredAudio(const QDateTime& now) {
         for (const QUuid& meetingId : purgedContent)
             mirror_.schedule(meetingId, mirrorDelay);
         if (purgedContent.size() == 1)
-            setRetentionMessage(german(
+            setRetentionMessage(recorderText(
                 "Transkript und Zusammenfassung von einem Meeting wurden nach Ablauf der Frist gelöscht."));
         else if (purgedContent.size() > 1)
             setRetentionMessage(
-                german(
+                recorderText(
                     "Transkript und Zusammenfassung von %1 Meetings wurden nach Ablauf der Frist gelöscht.")
                     .arg(purgedContent.size()));
     }
@@ -81,8 +75,8 @@ void RecorderController::purgeExpiredAudio(const QDateTime& now) {
         const QString date = storage::LocaleDates::withSkeleton(now.toTimeZone(timeZone_), QStringLiteral("yMMMdjmm"));
         setRetentionMessage(
             meetings.size() == 1
-                ? german("Audio von einem Meeting wurde am %1 gelöscht.").arg(date)
-                : german("Audio von %1 Meetings wurde am %2 gelöscht.").arg(meetings.size()).arg(date));
+                ? recorderText("Audio von einem Meeting wurde am %1 gelöscht.").arg(date)
+                : recorderText("Audio von %1 Meetings wurde am %2 gelöscht.").arg(meetings.size()).arg(date));
     }
 }
 
@@ -115,7 +109,7 @@ void RecorderController::saveNow() {
         database_->updateNotes(meetingNotes_, *currentMeetingID_);
         database_->updateTitle(meetingTitle_, *currentMeetingID_, false);
     } catch (const support::Error& error) {
-        addMessage(german("Notizen konnten nicht gespeichert werden: ") + error.description());
+        addMessage(recorderText("Notizen konnten nicht gespeichert werden: ") + error.description());
         return;
     }
     mirror_.schedule(*currentMeetingID_, mirrorDelay);

@@ -1,4 +1,5 @@
 #include "App/Sources/TaskbarPresence.h"
+#include "App/Sources/X11Connection.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -11,11 +12,6 @@
 namespace app {
 
 namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);

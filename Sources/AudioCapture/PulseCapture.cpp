@@ -28,7 +28,7 @@ private:
     pa_threaded_mainloop* loop_;
 };
 
-std::string text(const char* value) {
+std::string utf8(const char* value) {
     return value ? std::string(value) : std::string();
 }
 
@@ -138,7 +138,7 @@ struct PulseCapture::State {
             context,
             [](pa_context*, const pa_server_info* info, void* data) {
                 auto* q = static_cast<Query*>(data);
-                if (info) *q->out = {text(info->default_source_name), text(info->default_sink_name)};
+                if (info) *q->out = {utf8(info->default_source_name), utf8(info->default_sink_name)};
                 q->state->signal();
             },
             &query));
@@ -147,8 +147,8 @@ struct PulseCapture::State {
 
     static void fillSource(const pa_source_info* info, Device& device) {
         device.found = true;
-        device.name = text(info->name);
-        device.description = text(info->description);
+        device.name = utf8(info->name);
+        device.description = utf8(info->description);
         device.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
     }
 
@@ -181,9 +181,9 @@ struct PulseCapture::State {
                 auto* q = static_cast<Query*>(data);
                 if (info && eol == 0) {
                     q->out->found = true;
-                    q->out->name = text(info->name);
-                    q->out->description = text(info->description);
-                    q->out->monitor = text(info->monitor_source_name);
+                    q->out->name = utf8(info->name);
+                    q->out->description = utf8(info->description);
+                    q->out->monitor = utf8(info->monitor_source_name);
                 }
                 if (eol != 0) q->state->signal();
             },
@@ -244,7 +244,7 @@ struct PulseCapture::State {
 
     static void onMoved(pa_stream* stream, void* data) {
         auto* state = static_cast<Tag*>(data)->state;
-        const std::string name = text(pa_stream_get_device_name(stream));
+        const std::string name = utf8(pa_stream_get_device_name(stream));
         if (name.empty() || name == state->micName) return;
         state->movedFromName = state->micName;
         state->movedFromDescription = state->micDescription;
@@ -258,7 +258,7 @@ struct PulseCapture::State {
                 auto* state = static_cast<State*>(data);
                 if (info && eol == 0) {
                     if (info->name == state->micName) {
-                        state->micDescription = text(info->description);
+                        state->micDescription = utf8(info->description);
                         state->movedToMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
                     }
                     return;
@@ -320,10 +320,10 @@ struct PulseCapture::State {
                 [](pa_context*, const pa_source_info* info, int eol, void* data) {
                     auto* state = static_cast<State*>(data);
                     if (!info || eol != 0) return;
-                    const std::string name = text(info->name);
+                    const std::string name = utf8(info->name);
                     if (!state->previousName.empty() && name == state->previousName && name != state->micName)
                         state->reportMicrophone(
-                            MicrophoneStatus::previousAvailable(qtext(text(info->description))));
+                            MicrophoneStatus::previousAvailable(qtext(utf8(info->description))));
                 },
                 state);
         }
@@ -333,8 +333,8 @@ struct PulseCapture::State {
     static void onServerChanged(pa_context* context, const pa_server_info* info, void* data) {
         auto* state = static_cast<State*>(data);
         if (!info) return;
-        const std::string source = text(info->default_source_name);
-        const std::string sink = text(info->default_sink_name);
+        const std::string source = utf8(info->default_source_name);
+        const std::string sink = utf8(info->default_sink_name);
         if (source != state->defaultSource) {
             state->defaultSource = source;
             if (!source.empty() && source != state->micName && state->live(TrackKind::mic)) {
@@ -344,7 +344,7 @@ struct PulseCapture::State {
                         auto* state = static_cast<State*>(data);
                         // Another output's monitor is never taken for a microphone.
                         if (!info || eol != 0 || info->monitor_of_sink != PA_INVALID_INDEX) return;
-                        if (!state->live(TrackKind::mic) || text(info->name) == state->micName) return;
+                        if (!state->live(TrackKind::mic) || utf8(info->name) == state->micName) return;
                         pa_operation* move = pa_context_move_source_output_by_name(
                             context, pa_stream_get_index(state->streams[0]), info->name, nullptr, nullptr);
                         if (move) pa_operation_unref(move);
@@ -364,7 +364,7 @@ struct PulseCapture::State {
                             !state->live(TrackKind::system))
                             return;
                         pa_stream* stream = state->streams[1];
-                        if (text(pa_stream_get_device_name(stream)) == info->monitor_source_name) return;
+                        if (utf8(pa_stream_get_device_name(stream)) == info->monitor_source_name) return;
                         pa_operation* move = pa_context_move_source_output_by_name(
                             context, pa_stream_get_index(stream), info->monitor_source_name, nullptr,
                             nullptr);
@@ -524,7 +524,7 @@ void PulseCapture::startTrack(TrackKind kind) {
     s.dead[index(kind)] = false;
 
     if (kind == TrackKind::mic) {
-        const std::string actual = text(pa_stream_get_device_name(stream));
+        const std::string actual = utf8(pa_stream_get_device_name(stream));
         if (!actual.empty() && actual != device) {
             device = actual;
             description = s.source(actual).description;

@@ -1,14 +1,11 @@
 #include "BatchError.h"
+#include "BatchTexts.h"
 
 #include <QCoreApplication>
 
 namespace batchtranscription {
 
 namespace {
-
-QString text(const char* german) {
-    return QCoreApplication::translate("BatchTranscription", german);
-}
 
 bool containsAny(const QString& text, std::initializer_list<const char*> words) {
     for (const char* word : words) {

@@ -1,4 +1,5 @@
 #include "BatchFailure.h"
+#include "BatchTexts.h"
 
 #include "KeltoUI/Account/AccountTexts.h"
 #include "ZenthAccess/AccountProblem.h"
@@ -9,10 +10,6 @@
 namespace batchtranscription {
 
 namespace {
-
-QString text(const char* german) {
-    return QCoreApplication::translate("BatchTranscription", german);
-}
 
 QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));

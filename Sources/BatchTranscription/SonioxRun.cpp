@@ -1,4 +1,5 @@
 #include "SonioxRun.h"
+#include "BatchTexts.h"
 
 #include "BatchTranscription/SonioxAnswers.h"
 #include "Support/PrivateTemporaryFolder.h"
@@ -16,10 +17,6 @@
 namespace batchtranscription {
 
 namespace {
-
-QString text(const char* german) {
-    return QCoreApplication::translate("BatchTranscription", german);
-}
 
 // Our temporary files begin with "veskara-"; the start-up clean-up knows them by that.
 const support::TemporaryNames multipartNames{"veskara-", "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX.multipart"};

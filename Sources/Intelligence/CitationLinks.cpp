@@ -1,6 +1,7 @@
 // Citations of chat answers as links to the cited meeting and moment, and every other link of an
 // answer reduced to its text.
 #include "Intelligence/MeetingLink.h"
+#include "AsciiNumber.h"
 #include "MeetingChat.h"
 #include "Storage/Reports/LocaleDates.h"
 #include "Support/Regex.h"
@@ -9,20 +10,6 @@
 #include <QHash>
 
 namespace intelligence {
-
-namespace {
-
-// A decimal number of ASCII digits that fits in an int; nothing otherwise (other scripts' digits
-// match "\d" but are no number here).
-std::optional<int> asciiNumber(const QString& digits) {
-    if (digits.isEmpty() || digits.size() > 9) return std::nullopt;
-    for (const QChar ch : digits) {
-        if (ch < u'0' || ch > u'9') return std::nullopt;
-    }
-    return digits.toInt();
-}
-
-} // namespace
 
 QString MeetingChat::links(const QString& text, const QList<Source>& sources, const Scope& scope) {
     static const auto citation = support::Regex::make(

@@ -13,7 +13,7 @@ namespace {
 
 using support::trimmedBlanks;
 
-struct Section {
+struct CleanupSection {
     std::optional<QString> title; // the heading line as written; none before the first heading
     QStringList body;             // as written
 };
@@ -23,7 +23,7 @@ bool isBlankOrRule(const QString& line) {
     return trimmed.isEmpty() || trimmed == u"---";
 }
 
-bool keeps(const Section& section, bool includesDetails) {
+bool keeps(const CleanupSection& section, bool includesDetails) {
     if (!section.title) return true;
     const QString lower = section.title->toLower();
     if (!includesDetails && (lower.contains(u"meeting-details") || lower.contains(u"details zum meeting")))
@@ -43,16 +43,16 @@ bool keeps(const Section& section, bool includesDetails) {
 } // namespace
 
 QString SummaryCleanup::apply(const QString& markdown, bool includesDetails) {
-    QList<Section> sections{Section{}};
+    QList<CleanupSection> sections{CleanupSection{}};
     for (const QString& line : markdown.split(u'\n')) {
         if (trimmedBlanks(line).startsWith(QStringLiteral("## ")))
-            sections.append(Section{line, {}});
+            sections.append(CleanupSection{line, {}});
         else
             sections.last().body.append(line);
     }
 
-    QList<Section> kept;
-    for (Section& section : sections) {
+    QList<CleanupSection> kept;
+    for (CleanupSection& section : sections) {
         if (!keeps(section, includesDetails)) continue;
         while (!section.body.isEmpty() && isBlankOrRule(section.body.last()))
             section.body.removeLast();
@@ -63,7 +63,7 @@ QString SummaryCleanup::apply(const QString& markdown, bool includesDetails) {
 
     QStringList lines;
     for (qsizetype i = 0; i < kept.size(); ++i) {
-        const Section& section = kept.at(i);
+        const CleanupSection& section = kept.at(i);
         if (section.title) lines.append(*section.title);
         lines.append(section.body);
         const bool wroteSomething = section.title || !section.body.isEmpty();

@@ -1,4 +1,5 @@
 #include "SummaryExtractor.h"
+#include "AsciiNumber.h"
 
 #include "Support/Lines.h"
 #include "Support/Regex.h"
@@ -15,17 +16,6 @@ QString withoutMarks(QString text, bool at) {
     text.remove(QStringLiteral("__"));
     if (at) text.remove(QLatin1Char('@'));
     return trimmedBlanks(text);
-}
-
-// Digits 0 to 9 only: other scripts' digits match "\d" but name no day here.
-std::optional<int> asciiNumber(const QString& digits) {
-    if (digits.isEmpty()) return std::nullopt;
-    int value = 0;
-    for (QChar ch : digits) {
-        if (ch < u'0' || ch > u'9') return std::nullopt;
-        value = value * 10 + (ch.unicode() - u'0');
-    }
-    return value;
 }
 
 // Splits at " – " and then at " — ", trims the pieces and drops the empty ones.

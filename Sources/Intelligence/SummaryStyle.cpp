@@ -13,7 +13,7 @@ namespace intelligence {
 
 namespace {
 
-struct Section {
+struct StyleSection {
     QString title;
     QStringList lines; // trimmed content lines, headings excluded
 };
@@ -78,7 +78,7 @@ bool similar(const QSet<QString>& a, const QSet<QString>& b) {
 
 SummaryStyle::Report SummaryStyle::report(const QString& markdown) {
     Report report;
-    QList<Section> sections;
+    QList<StyleSection> sections;
     for (const QString& raw : support::splitLines(markdown)) {
         const QString line = support::trimmedBlanks(raw);
         if (line.isEmpty() || line == u"---") continue;
@@ -93,12 +93,12 @@ SummaryStyle::Report SummaryStyle::report(const QString& markdown) {
         report.words += int(line.split(u' ', Qt::SkipEmptyParts).size());
     }
 
-    for (const Section& section : sections)
+    for (const StyleSection& section : sections)
         if (section.lines.size() == 1 && SummaryExtractor::isEmptyMarker(section.lines.first()))
             ++report.emptySections;
 
     QList<QList<QSet<QString>>> wordSets;
-    for (const Section& section : sections) {
+    for (const StyleSection& section : sections) {
         QList<QSet<QString>> sets;
         for (const QString& line : section.lines)
             sets.append(wordSet(line));

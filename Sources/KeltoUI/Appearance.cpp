@@ -38,7 +38,7 @@ QString title(Appearance value) {
 Appearance storedAppearance(const QSettings& settings) {
     const QVariant stored = settings.value(QString::fromLatin1(appearanceStorageKey));
     if (stored.typeId() != QMetaType::QString) return Appearance::system;
-    return fromString(stored.toString(), {}).value_or(Appearance::system);
+    return fromString(stored.toString(), std::type_identity<Appearance>{}).value_or(Appearance::system);
 }
 
 bool drawsDark(Appearance choice, bool systemPrefersDark) {

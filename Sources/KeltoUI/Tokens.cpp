@@ -52,7 +52,7 @@ void Tokens::apply(Appearance choice) {
 }
 
 void Tokens::apply(const QString& raw) {
-    apply(fromString(raw, {}).value_or(Appearance::system));
+    apply(fromString(raw, std::type_identity<Appearance>{}).value_or(Appearance::system));
 }
 
 void Tokens::applyStored(const QSettings& settings) {
@@ -71,7 +71,7 @@ void Tokens::choose(Appearance choice, QSettings& settings) {
 
 void Tokens::choose(const QString& raw) {
     QSettings settings;
-    choose(fromString(raw, {}).value_or(Appearance::system), settings);
+    choose(fromString(raw, std::type_identity<Appearance>{}).value_or(Appearance::system), settings);
 }
 
 void Tokens::follow(SystemAppearance* system) {

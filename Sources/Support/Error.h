@@ -18,4 +18,7 @@ private:
     mutable std::string whatCache_;
 };
 
+// The text a view shows for a caught exception: an Error's German description, else what().
+QString describe(std::exception_ptr error);
+
 } // namespace support

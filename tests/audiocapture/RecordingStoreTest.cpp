@@ -16,7 +16,7 @@ namespace {
 
 const QDateTime base = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
-mode_t modeOf(const QString& path) {
+mode_t entryModeOf(const QString& path) {
     struct stat info {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
     return info.st_mode & 0777;
@@ -54,9 +54,9 @@ TEST_F(RecordingStoreTest, SavesPrivatelyAndLoadsBack) {
     const QString folder = dir.file("Recordings/" + saved.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(store.folder(saved.id), folder);
     EXPECT_EQ(store.fileURL(saved.id, TrackKind::system), folder + "/system.caf");
-    EXPECT_EQ(modeOf(dir.file("Recordings")), 0700u);
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(folder + "/session.json"), 0600u);
+    EXPECT_EQ(entryModeOf(dir.file("Recordings")), 0700u);
+    EXPECT_EQ(entryModeOf(folder), 0700u);
+    EXPECT_EQ(entryModeOf(folder + "/session.json"), 0600u);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"session.json"}); // no temporary left
     EXPECT_EQ(store.load(saved.id), saved);
 }
@@ -208,9 +208,9 @@ TEST_F(RecordingStoreTest, TightensPermissionsWithoutFollowingLinks) {
     ::chmod(QFile::encodeName(store.fileURL(m.id, TrackKind::mic)).constData(), 0644);
 
     store.tightenPermissions();
-    EXPECT_EQ(modeOf(store.root), 0700u);
-    EXPECT_EQ(modeOf(store.folder(m.id)), 0700u);
-    EXPECT_EQ(modeOf(store.fileURL(m.id, TrackKind::mic)), 0600u);
-    EXPECT_EQ(modeOf(outside), 0644u);
+    EXPECT_EQ(entryModeOf(store.root), 0700u);
+    EXPECT_EQ(entryModeOf(store.folder(m.id)), 0700u);
+    EXPECT_EQ(entryModeOf(store.fileURL(m.id, TrackKind::mic)), 0600u);
+    EXPECT_EQ(entryModeOf(outside), 0644u);
     RecordingStore(dir.file("nowhere")).tightenPermissions(); // no folder: nothing happens
 }

@@ -1,4 +1,5 @@
 #include "Intelligence/SpeakerNameSuggester.h"
+#include "PeopleFixtures.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -12,14 +13,7 @@ namespace {
 const QUuid A = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000a}"));
 const QUuid B = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000b}"));
 
-storage::Contact contact(const QString& name, QStringList aliases = {}, bool isSelf = false) {
-    storage::Contact c;
-    c.id = QUuid::createUuid();
-    c.name = name;
-    c.aliases = std::move(aliases);
-    c.isSelf = isSelf;
-    return c;
-}
+using fixtures::contact;
 
 storage::Invitee invitee(const QString& name) {
     storage::Invitee i;

@@ -10,13 +10,13 @@ namespace {
 
 const QTimeZone berlin("Europe/Berlin");
 
-QDateTime utc(int year, int month, int day, int hour = 0) {
+QDateTime utcDate(int year, int month, int day, int hour = 0) {
     return QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::UTC);
 }
 
 // 20 October 2025 and 15 December 2025, 10:00 in Berlin.
-const QDateTime october20 = utc(2025, 10, 20, 8);
-const QDateTime december15 = utc(2025, 12, 15, 9);
+const QDateTime october20 = utcDate(2025, 10, 20, 8);
+const QDateTime december15 = utcDate(2025, 12, 15, 9);
 
 } // namespace
 
@@ -59,25 +59,25 @@ TEST(SummaryExtractorTest, TaskLines) {
         std::optional<QDateTime> due;
     };
     const Case cases[] = {
-        {"**Anna** – Angebot schicken – Do, 05.11.", "Anna", "Angebot schicken", utc(2025, 11, 5, 11)},
+        {"**Anna** – Angebot schicken – Do, 05.11.", "Anna", "Angebot schicken", utcDate(2025, 11, 5, 11)},
         {"**Offen** – Raum buchen (Verantwortliche Person nicht festgelegt)",
          std::nullopt,
          "Raum buchen",
          {}},
         {"**offen** – Raum buchen  (VERANTWORTLICHE Person nicht festgelegt) – 07.11.", std::nullopt,
-         "Raum buchen", utc(2025, 11, 7, 11)},
+         "Raum buchen", utcDate(2025, 11, 7, 11)},
         {"Offen – Raum (verantwortliche Person nicht festgelegt) buchen (verantwortliche Person nicht "
          "festgelegt)",
          std::nullopt,
          "Raum buchen (verantwortliche Person nicht festgelegt)",
          {}},
         {"@Bernd Maier – Vertrag prüfen – bis 05.11.25", "Bernd Maier", "Vertrag prüfen",
-         utc(2025, 11, 5, 11)},
+         utcDate(2025, 11, 5, 11)},
         {"Bernd – Vertrag prüfen", "Bernd", "Vertrag prüfen", {}},
         {"Bernd – Vertrag prüfen – Budget 2026", "Bernd", "Vertrag prüfen – Budget 2026", {}},
-        {"Bernd — Vertrag **prüfen** — 10.12.2025", "Bernd", "Vertrag prüfen", utc(2025, 12, 10, 11)},
+        {"Bernd — Vertrag **prüfen** — 10.12.2025", "Bernd", "Vertrag prüfen", utcDate(2025, 12, 10, 11)},
         {"__Bernd__ – Vertrag – prüfen – Release 1.2.3", "Bernd", "Vertrag – prüfen",
-         utc(2026, 2, 1, 11)}, // 1 February 2025 lies more than 60 days before the meeting
+         utcDate(2026, 2, 1, 11)}, // 1 February 2025 lies more than 60 days before the meeting
         {"Bernd – Vertrag prüfen – 32.01.", "Bernd", "Vertrag prüfen – 32.01.", {}},
         {"Bernd – Vertrag prüfen – 05.13.", "Bernd", "Vertrag prüfen – 05.13.", {}},
         {"Bernd – Vertrag prüfen – 31.02.", "Bernd", "Vertrag prüfen – 31.02.", {}},
@@ -104,20 +104,20 @@ TEST(SummaryExtractorTest, DueDates) {
         std::optional<QDateTime> due;
     };
     const Case cases[] = {
-        {"Do, 05.11.", october20, utc(2025, 11, 5, 11)},
-        {"05.07.", utc(2025, 6, 1, 8), utc(2025, 7, 5, 10)}, // summer time in Berlin
-        {"bis 03.01.", december15, utc(2026, 1, 3, 11)},
-        {"bis 05.01.2025", december15, utc(2025, 1, 5, 11)},
-        {"5.1.25", december15, utc(2025, 1, 5, 11)},
-        {"05.11.025", october20, utc(2025, 11, 5, 11)},
+        {"Do, 05.11.", october20, utcDate(2025, 11, 5, 11)},
+        {"05.07.", utcDate(2025, 6, 1, 8), utcDate(2025, 7, 5, 10)}, // summer time in Berlin
+        {"bis 03.01.", december15, utcDate(2026, 1, 3, 11)},
+        {"bis 05.01.2025", december15, utcDate(2025, 1, 5, 11)},
+        {"5.1.25", december15, utcDate(2025, 1, 5, 11)},
+        {"05.11.025", october20, utcDate(2025, 11, 5, 11)},
         {"05.11.125", october20, QDateTime(QDate(125, 11, 5), QTime(12, 0), berlin).toUTC()},
         // Exactly 60 days before the meeting stays; a day earlier moves on.
-        {"16.10.", utc(2025, 12, 15, 10), utc(2025, 10, 16, 10)},
-        {"15.10.", utc(2025, 12, 15, 10), utc(2026, 10, 15, 10)},
-        {"29.02.", utc(2024, 3, 1, 8), utc(2024, 2, 29, 11)},
-        {"29.02.", utc(2025, 3, 1, 8), std::nullopt},
+        {"16.10.", utcDate(2025, 12, 15, 10), utcDate(2025, 10, 16, 10)},
+        {"15.10.", utcDate(2025, 12, 15, 10), utcDate(2026, 10, 15, 10)},
+        {"29.02.", utcDate(2024, 3, 1, 8), utcDate(2024, 2, 29, 11)},
+        {"29.02.", utcDate(2025, 3, 1, 8), std::nullopt},
         {"00.11.", october20, std::nullopt},
-        {"Release 1.2.3", october20, utc(2026, 2, 1, 11)},
+        {"Release 1.2.3", october20, utcDate(2026, 2, 1, 11)},
         {"2025-11-05", october20, std::nullopt},
         {"5. November", october20, std::nullopt},
         {"morgen", october20, std::nullopt},
@@ -127,7 +127,7 @@ TEST(SummaryExtractorTest, DueDates) {
         EXPECT_EQ(SummaryExtractor::dueDate(QString::fromUtf8(c.text), c.meetingStart, berlin), c.due)
             << c.text;
     // Dates are read in the given zone: noon in Tokyo.
-    EXPECT_EQ(SummaryExtractor::dueDate("05.11.", october20, QTimeZone("Asia/Tokyo")), utc(2025, 11, 5, 3));
+    EXPECT_EQ(SummaryExtractor::dueDate("05.11.", october20, QTimeZone("Asia/Tokyo")), utcDate(2025, 11, 5, 3));
 }
 
 TEST(SummaryExtractorTest, DecisionLines) {
@@ -179,10 +179,10 @@ TEST(SummaryExtractorTest, ItemsFromTheSectionsOfASummary) {
                        "- Dora – Zweiter Abschnitt – 03.11.\r\n");
     const storage::SummaryItems items = SummaryExtractor::extract(markdown, october20, berlin);
     EXPECT_EQ(items.tasks, (QList<Task>{
-                               {"Anna", "Angebot schicken", utc(2025, 11, 5, 11)},
+                               {"Anna", "Angebot schicken", utcDate(2025, 11, 5, 11)},
                                {"Bernd", "Vertrag prüfen", std::nullopt},
                                {std::nullopt, "Raum buchen", std::nullopt},
-                               {"Dora", "Zweiter Abschnitt", utc(2025, 11, 3, 11)},
+                               {"Dora", "Zweiter Abschnitt", utcDate(2025, 11, 3, 11)},
                            }));
     EXPECT_EQ(items.decisions, (QList<Decision>{
                                    {"Wir nehmen Anbieter A", "Anna"},

@@ -41,7 +41,7 @@ storage::MeetingDocument::Line line(qint64 startMs, QString speaker, QString tex
     return {segment, std::move(speaker), false};
 }
 
-storage::Contact contact(QString name, std::optional<QString> role = std::nullopt) {
+storage::Contact contactWithRole(QString name, std::optional<QString> role = std::nullopt) {
     storage::Contact value;
     value.id = QUuid::createUuid();
     value.name = std::move(name);
@@ -234,7 +234,7 @@ TEST(SummaryPromptUserTest, WholePromptOfAMeeting) {
                                             QDateTime(QDate(2025, 10, 20), QTime(13, 45), Qt::UTC));
     doc.meeting.title = QStringLiteral("\n Angebot Müller  ");
     doc.meeting.notes = QStringLiteral("\n- Preis prüfen\n  - Rabatt?\n\n");
-    doc.participants = {contact("Anna Berg", "Vertrieb"), contact("Bernd")};
+    doc.participants = {contactWithRole("Anna Berg", "Vertrieb"), contactWithRole("Bernd")};
     doc.invitees = {storage::Invitee{doc.meeting.id, "Carla", std::nullopt},
                     storage::Invitee{doc.meeting.id, "Dieter Dorn", "d@example.org"}};
     doc.attachments = {attachment("Angebot.pdf", "Seite 1\nSeite 2")};
@@ -392,7 +392,7 @@ TEST(SummaryPromptUserTest, TranscriptLines) {
 
 TEST(SummaryPromptParticipantsTest, ParticipantsThenFurtherSpeakers) {
     storage::MeetingDocument doc = document(QDateTime(QDate(2025, 1, 2), QTime(9, 0), Qt::UTC));
-    doc.participants = {contact("Anna", "Leitung"), contact("Bernd", ""), contact("Carla")};
+    doc.participants = {contactWithRole("Anna", "Leitung"), contactWithRole("Bernd", ""), contactWithRole("Carla")};
     doc.lines = {line(0, "Sprecher B", "a"), line(1, "Anna", "b"), line(2, "Sprecher A", "c"),
                  line(3, "Sprecher B", "d"), line(4, "Anna (Leitung)", "e")};
     EXPECT_EQ(SummaryPrompt::participantNames(doc),

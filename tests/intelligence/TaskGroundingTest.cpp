@@ -1,4 +1,5 @@
 #include "Intelligence/TaskGrounding.h"
+#include "PeopleFixtures.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -8,14 +9,7 @@ using Line = storage::MeetingDocument::Line;
 
 namespace {
 
-storage::Contact contact(const QString& name, QStringList aliases = {}, bool isSelf = false) {
-    storage::Contact c;
-    c.id = QUuid::createUuid();
-    c.name = name;
-    c.aliases = std::move(aliases);
-    c.isSelf = isSelf;
-    return c;
-}
+using fixtures::contact;
 
 Line line(const QString& speaker, qint64 startMs, const QString& text) {
     storage::Segment segment;

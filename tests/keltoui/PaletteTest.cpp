@@ -43,12 +43,12 @@ TEST(PaletteTest, TokensResolvePerAppearance) {
 }
 
 TEST(PaletteTest, AppearanceTextIsExactAndTitlesAreGerman) {
-    EXPECT_EQ(fromString(QStringLiteral("dark"), {}), Appearance::dark);
-    EXPECT_EQ(fromString(QStringLiteral("Dark"), {}), std::nullopt);
-    EXPECT_EQ(fromString(QString(), {}), std::nullopt);
+    EXPECT_EQ(fromString(QStringLiteral("dark"), std::type_identity<Appearance>{}), Appearance::dark);
+    EXPECT_EQ(fromString(QStringLiteral("Dark"), std::type_identity<Appearance>{}), std::nullopt);
+    EXPECT_EQ(fromString(QString(), std::type_identity<Appearance>{}), std::nullopt);
     QStringList titles;
     for (const Appearance a : allAppearances) {
-        EXPECT_EQ(fromString(toString(a), {}), a);
+        EXPECT_EQ(fromString(toString(a), std::type_identity<Appearance>{}), a);
         titles << title(a);
     }
     EXPECT_EQ(titles, (QStringList{"System", "Hell", "Dunkel"}));

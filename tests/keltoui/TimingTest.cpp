@@ -1,5 +1,4 @@
-#include "KeltoUI/Blinker.h"
-#include "KeltoUI/HoverDelay.h"
+#include "KeltoUI/Timing.h"
 #include "Support/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "Storage/Keychain/APIKeys.h"
+#include "KeychainServices.h"
 
 #include "Platform/LibsecretBackend.h"
 #include "ScriptedSecretBackend.h"
@@ -21,9 +22,9 @@ using testsupport::keyringItems;
 using testsupport::keyringStore;
 using testsupport::ScriptedSecretBackend;
 
-const QString sharedService = QString(KeltoIDs::shared);
-const QString ownService = QString(KeltoIDs::veskara);
-const QString group = QString(KeltoIDs::keychainGroup);
+using fixtures::group;
+using fixtures::ownService;
+using fixtures::sharedService;
 const QString legacyOwnService = QString(KeltoIDs::Legacy::veskara);
 const QString legacySharedService = QString(KeltoIDs::Legacy::shared);
 

@@ -14,7 +14,7 @@ using namespace storage;
 
 namespace {
 
-int modeOf(const QString& path) {
+int permissionsOf(const QString& path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
     return static_cast<int>(info.st_mode & 07777);
@@ -46,11 +46,11 @@ TEST(AppDatabase, OpeningCreatesAnOwnerOnlyFolderAndFiles) {
     const QString path = dir.file(QStringLiteral("a/b/veskara.sqlite"));
     auto db = AppDatabase::open(path);
     addContact(*db, QStringLiteral("Ada")); // so the write-ahead log exists
-    EXPECT_EQ(modeOf(dir.file(QStringLiteral("a"))), 0700);
-    EXPECT_EQ(modeOf(dir.file(QStringLiteral("a/b"))), 0700);
-    EXPECT_EQ(modeOf(path), 0600);
-    EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600);
-    EXPECT_EQ(modeOf(path + QStringLiteral("-shm")), 0600);
+    EXPECT_EQ(permissionsOf(dir.file(QStringLiteral("a"))), 0700);
+    EXPECT_EQ(permissionsOf(dir.file(QStringLiteral("a/b"))), 0700);
+    EXPECT_EQ(permissionsOf(path), 0600);
+    EXPECT_EQ(permissionsOf(path + QStringLiteral("-wal")), 0600);
+    EXPECT_EQ(permissionsOf(path + QStringLiteral("-shm")), 0600);
 }
 
 TEST(AppDatabase, OpeningTightensAnExistingFolderAndFile) {
@@ -61,8 +61,8 @@ TEST(AppDatabase, OpeningTightensAnExistingFolderAndFile) {
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     AppDatabase::open(path);
-    EXPECT_EQ(modeOf(folder), 0700);
-    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(permissionsOf(folder), 0700);
+    EXPECT_EQ(permissionsOf(path), 0600);
 }
 
 TEST(AppDatabase, AFolderThatCannotBeCreatedIsReported) {
@@ -104,7 +104,7 @@ TEST(AppDatabase, ReadOnlyOpeningNeverChangesTheFile) {
         if (!applicationRunning) writer.reset(); // the last connection checkpoints and removes the log
         ASSERT_EQ(QFileInfo::exists(path + QStringLiteral("-wal")), applicationRunning);
         const QByteArray before = digest(path);
-        const int modeBefore = modeOf(path);
+        const int modeBefore = permissionsOf(path);
 
         auto reader = AppDatabase::openReadOnly(path);
         EXPECT_EQ(reader->writer().read([](sql::Connection& c) {
@@ -118,7 +118,7 @@ TEST(AppDatabase, ReadOnlyOpeningNeverChangesTheFile) {
         EXPECT_TRUE(reader->writer().isReadOnly());
         reader.reset();
         EXPECT_EQ(digest(path), before) << applicationRunning;
-        EXPECT_EQ(modeOf(path), modeBefore);
+        EXPECT_EQ(permissionsOf(path), modeBefore);
     }
 }
 

@@ -12,9 +12,7 @@ using namespace storage;
 
 namespace {
 
-QDateTime utc(const char* text) {
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs).toUTC();
-}
+using fixtures::utc;
 
 struct ContactStore : ::testing::Test {
     testsupport::TempDir dir;

@@ -1,4 +1,5 @@
 #include "Storage/Database/CostOverview.h"
+#include "LibraryFixtures.h"
 
 #include "TestSupport.h"
 
@@ -12,11 +13,9 @@ using Item = CostOverview::Item;
 
 namespace {
 
-const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
+using fixtures::berlin;
 
-QDateTime utc(const char* text) {
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs).toUTC();
-}
+using fixtures::utc;
 
 // Wall-clock time in Berlin.
 QDateTime inBerlin(int y, int m, int d, int h = 12, int min = 0) {

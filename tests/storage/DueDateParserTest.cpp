@@ -1,4 +1,5 @@
 #include "Storage/People/DueDateParser.h"
+#include "LibraryFixtures.h"
 
 #include "TestSupport.h"
 
@@ -9,7 +10,7 @@ using namespace storage;
 
 namespace {
 
-const QTimeZone berlin("Europe/Berlin");
+using fixtures::berlin;
 
 // Berlin wall-clock times ("2026-03-29 13:00") as instants, converted by GNU date in one run:
 // the zone rules come from the system's tz database, not from Qt.

@@ -18,13 +18,13 @@ protected:
 
 const std::optional<QString> noLanguage;
 
-struct Case {
+struct FilterCase {
     QString text;
     std::optional<QString> language;
     QString expected;
 };
 
-void expectFiltered(const Case& c) {
+void expectFiltered(const FilterCase& c) {
     EXPECT_EQ(FillerFilter::apply(c.text, c.language), c.expected)
         << "text \"" << c.text.toStdString() << "\", language " << c.language.value_or("none").toStdString();
 }
@@ -32,7 +32,7 @@ void expectFiltered(const Case& c) {
 } // namespace
 
 TEST_F(FillerFilterTest, RemovesTheSoundsOfTheLanguage) {
-    const Case cases[] = {
+    const FilterCase cases[] = {
         {QStringLiteral("Äh, wir fangen an."), QStringLiteral("de"), QStringLiteral("Wir fangen an.")},
         {QStringLiteral("Then, um, we start"), QStringLiteral("en-US"), QStringLiteral("Then, we start")},
         {QStringLiteral("I put um the box"), QStringLiteral("en-US"), QStringLiteral("I put um the box")},
@@ -58,12 +58,12 @@ TEST_F(FillerFilterTest, RemovesTheSoundsOfTheLanguage) {
         {QStringLiteral("uh uhm erm hm mhm eh er we"), QStringLiteral("en"), QStringLiteral("eh er we")},
         {QStringLiteral("So … ÄHM… gut"), QStringLiteral("de"), QStringLiteral("So … gut")},
     };
-    for (const Case& c : cases)
+    for (const FilterCase& c : cases)
         expectFiltered(c);
 }
 
 TEST_F(FillerFilterTest, TidiesOnlyWhatItChanged) {
-    const Case cases[] = {
+    const FilterCase cases[] = {
         // No match: returned exactly, blanks included.
         {QStringLiteral("  Das  ist   gut  "), noLanguage, QStringLiteral("  Das  ist   gut  ")},
         {QStringLiteral(" , Text ,, mehr"), noLanguage, QStringLiteral(" , Text ,, mehr")},
@@ -81,13 +81,13 @@ TEST_F(FillerFilterTest, TidiesOnlyWhatItChanged) {
         {QStringLiteral("Äh, e\u0301tait"), QStringLiteral("de"), QStringLiteral("E\u0301tait")},
         {QStringLiteral("Ähm ßo"), QStringLiteral("de"), QStringLiteral("SSo")},
     };
-    for (const Case& c : cases)
+    for (const FilterCase& c : cases)
         expectFiltered(c);
 }
 
 TEST_F(FillerFilterTest, RemovesTheUsersWordsWithTheirCommas) {
     FillerFilter::setCustomWords({QStringLiteral("sozusagen")});
-    const Case cases[] = {
+    const FilterCase cases[] = {
         {QStringLiteral("Das ist, sozusagen, gut"), noLanguage, QStringLiteral("Das ist gut")},
         {QStringLiteral("Sozusagen machen wir das."), QStringLiteral("en"),
          QStringLiteral("Machen wir das.")},
@@ -95,20 +95,20 @@ TEST_F(FillerFilterTest, RemovesTheUsersWordsWithTheirCommas) {
         {QStringLiteral("Sozusagensache bleibt"), noLanguage, QStringLiteral("Sozusagensache bleibt")},
         {QStringLiteral("Das ist, äh, sozusagen gut"), noLanguage, QStringLiteral("Das ist gut")},
     };
-    for (const Case& c : cases)
+    for (const FilterCase& c : cases)
         expectFiltered(c);
 }
 
 TEST_F(FillerFilterTest, TreatsTheUsersWordsLiterally) {
     FillerFilter::setCustomWords({QStringLiteral("z.B."), QStringLiteral("(so)"), QStringLiteral("a|b")});
-    const Case cases[] = {
+    const FilterCase cases[] = {
         {QStringLiteral("Das ist z.B. gut"), noLanguage, QStringLiteral("Das ist gut")},
         {QStringLiteral("Das ist zxBx gut"), noLanguage, QStringLiteral("Das ist zxBx gut")},
         {QStringLiteral("Das ist (so) gut"), noLanguage, QStringLiteral("Das ist gut")},
         {QStringLiteral("Das ist so gut"), noLanguage, QStringLiteral("Das ist so gut")},
         {QStringLiteral("Das a b gut"), noLanguage, QStringLiteral("Das a b gut")},
     };
-    for (const Case& c : cases)
+    for (const FilterCase& c : cases)
         expectFiltered(c);
 }
 

@@ -58,12 +58,7 @@ QList<int> numbers(const QList<QUuid>& ids) {
     return result;
 }
 
-QList<int> numbers(const QList<MeetingListItem>& items) {
-    QList<int> result;
-    for (const MeetingListItem& item : items)
-        result << static_cast<int>(item.meeting.id.data1);
-    return result;
-}
+using fixtures::numbers;
 
 // The snippet with its marks shown as [ and ].
 QString shown(QString snippet) {

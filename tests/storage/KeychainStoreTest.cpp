@@ -1,4 +1,5 @@
 #include "Storage/Keychain/KeychainStore.h"
+#include "KeychainServices.h"
 
 #include "Platform/LibsecretBackend.h"
 #include "ScriptedSecretBackend.h"
@@ -22,9 +23,9 @@ using testsupport::keyringStore;
 using testsupport::ScriptedSecretBackend;
 using Call = ScriptedSecretBackend::Call;
 
-const QString sharedService = QString(KeltoIDs::shared);
-const QString ownService = QString(KeltoIDs::veskara);
-const QString group = QString(KeltoIDs::keychainGroup);
+using fixtures::group;
+using fixtures::ownService;
+using fixtures::sharedService;
 
 // --- Against the real Secret Service, checked with secret-tool.
 

@@ -69,12 +69,7 @@ protected:
     std::shared_ptr<AppDatabase> database = AppDatabase::inMemory();
 };
 
-QList<int> numbers(const QList<MeetingListItem>& items) {
-    QList<int> result;
-    for (const MeetingListItem& item : items)
-        result << int(item.meeting.id.data1);
-    return result;
-}
+using fixtures::numbers;
 
 TEST_F(ManyHitsSearchTest, HistoryPagesAgreeWithThePlainStatement) {
     struct Case {

@@ -9,22 +9,11 @@ namespace {
 using fixtures::id;
 using storage::Contact;
 using storage::MeetingBriefing;
-using Invitee = MeetingBriefing::Invitee;
+using BriefingInvitee = MeetingBriefing::Invitee;
 
-int number(const QUuid& uuid) {
-    return static_cast<int>(uuid.data1);
-}
+using fixtures::number;
 
-Contact contact(int n, const QString& name, const QStringList& aliases = {},
-                const std::optional<QString>& email = std::nullopt, bool isSelf = false) {
-    Contact c;
-    c.id = id(n);
-    c.name = name;
-    c.aliases = aliases;
-    c.email = email;
-    c.isSelf = isSelf;
-    return c;
-}
+using fixtures::contact;
 
 QString names(const QList<Contact>& contacts) {
     QStringList result;
@@ -44,7 +33,7 @@ TEST(MeetingBriefingContacts, MatchesInviteesByAddressThenName) {
     };
     const struct {
         const char* what;
-        QList<Invitee> invitees;
+        QList<BriefingInvitee> invitees;
         QString expected;
     } cases[] = {
         {"self never matches, an alias of another contact can", {{"Ich", "me@firma.de"}}, "Chef"},
@@ -141,7 +130,7 @@ protected:
         script(briefingLibrary);
     }
     const QDateTime now = *support::StorageDate::decode("2025-03-10 09:00:00.000");
-    const QList<Invitee> annaAndBen{{"Ben ", std::nullopt}, {"Irgendwer", "ANNA@firma.de"}};
+    const QList<BriefingInvitee> annaAndBen{{"Ben ", std::nullopt}, {"Irgendwer", "ANNA@firma.de"}};
 };
 
 QString meetings(const MeetingBriefing& briefing) {

@@ -10,9 +10,7 @@ using support::TextRange;
 
 namespace {
 
-Contact contact(int n, const QString& name, const QStringList& aliases = {}) {
-    return Contact{.id = id(n), .name = name, .aliases = aliases};
-}
+using fixtures::contact;
 
 // Anna Berg before Anna, so that a prefix search in contact order would pick the wrong one.
 const QList<Contact> people{

@@ -1,4 +1,5 @@
 #include "MeetingFixtures.h"
+#include "LibraryFixtures.h"
 #include "Storage/People/NotesTasks.h"
 
 #include <QTimeZone>
@@ -9,7 +10,7 @@ using namespace storage;
 
 namespace {
 
-const QTimeZone berlin("Europe/Berlin");
+using fixtures::berlin;
 
 QDateTime berlinTime(int year, int month, int day, int hour) {
     return QDateTime(QDate(year, month, day), QTime(hour, 0), berlin);

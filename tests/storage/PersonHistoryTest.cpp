@@ -9,7 +9,7 @@ using storage::PersonHistory;
 
 // Anna (#2) is a participant of #100, only mentioned in #101, the assigned speaker of #102 and
 // the assignee of a task in #103, which is in the trash. #104 is Ben's (#3) alone.
-const char* const people = R"(
+const char* const historyPeople = R"(
 INSERT INTO meeting (id, title, startedAt, status) VALUES
     (#102, 'Alt', '2025-01-10 09:00:00.000', 'finished'),
     (#103, 'Papierkorb', '2025-03-06 09:00:00.000', 'finished'),
@@ -35,9 +35,7 @@ INSERT INTO decision (id, meetingId, contactId, text) VALUES
     (#403, #104, #3, 'Anderswo');
 )";
 
-int number(const QUuid& uuid) {
-    return static_cast<int>(uuid.data1);
-}
+using fixtures::number;
 
 // "meeting[tasks|decisions]" per entry, fixture numbers.
 QString render(const PersonHistory& history) {
@@ -66,7 +64,7 @@ class PersonHistoryTest : public fixtures::MeetingLibraryTest {
 protected:
     void SetUp() override {
         MeetingLibraryTest::SetUp();
-        script(people);
+        script(historyPeople);
     }
 };
 

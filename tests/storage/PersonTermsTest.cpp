@@ -16,7 +16,7 @@ namespace PersonTerms = storage::PersonTerms;
 // #12 holds #102; #103 to #105 are unfiled and #104 is in the trash.
 // Who was there: #4 speaks in #100; #6 took part in #101; #3 speaks in #102 and #103; #8 speaks in
 // #103, #104 and #105. Invitees of #105: "ANNA", "G. Person" <GAST@firma.de>, "Ben" <ben@privat.de>.
-const char* const people = R"(
+const char* const termPeople = R"(
 UPDATE contact SET name = 'Sonja Sommer' WHERE id = #1;
 UPDATE contact SET email = 'ben@firma.de' WHERE id = #3;
 INSERT INTO contact (id, name, aliases, email, isSelf, createdAt) VALUES
@@ -77,7 +77,7 @@ TEST_F(PersonTermsTest, WithoutOtherPeopleEveryTermStays) {
 }
 
 TEST_F(PersonTermsTest, KeepsOnlyTheNamesOfRelatedPeople) {
-    script(people);
+    script(termPeople);
     // Never person terms: a middle name, a one-letter alias, the user's own name, a scoped term,
     // a word nobody is called. #8 is related everywhere (speaker in three meetings, one of them in
     // the trash); #3 with two meetings is not.
@@ -126,7 +126,7 @@ TEST_F(PersonTermsTest, NameFormsAreTheWholeNameItsOuterWordsAndAliases) {
 }
 
 TEST_F(PersonTermsTest, NoPersonTermReadsNothingMore) {
-    script(people);
+    script(termPeople);
     script("DROP TABLE invitee"); // a read of it would fail
     const QList<DictionaryTerm> plain{term("Kubernetes"), term("Özdemir", 10)};
     const QList<DictionaryTerm> result =

@@ -43,7 +43,7 @@ protected:
     std::shared_ptr<AppDatabase> database = AppDatabase::inMemory();
 };
 
-const char* const people = R"(
+const char* const constraintPeople = R"(
 INSERT INTO contact (id, name, isSelf, createdAt) VALUES
     (#1, 'Ich', 1, '2025-01-01 00:00:00.000'),
     (#2, 'Anna', 0, '2025-01-01 00:00:00.000'),
@@ -53,7 +53,7 @@ INSERT INTO contact (id, name, isSelf, createdAt) VALUES
 } // namespace
 
 TEST_F(SchemaConstraintTest, ThereIsAtMostOneSelfContact) {
-    write(people);
+    write(constraintPeople);
 
     const sql::DatabaseError error = failure("INSERT INTO contact (id, name, isSelf, createdAt) VALUES (#4, "
                                              "'Noch ich', 1, '2025-01-01 00:00:00.000')");
@@ -63,7 +63,7 @@ TEST_F(SchemaConstraintTest, ThereIsAtMostOneSelfContact) {
 }
 
 TEST_F(SchemaConstraintTest, TheSelfContactCannotBeDeleted) {
-    write(people);
+    write(constraintPeople);
 
     const sql::DatabaseError error = failure("DELETE FROM contact WHERE id = #1");
     EXPECT_EQ(error.primaryResultCode(), SQLITE_CONSTRAINT);
@@ -76,7 +76,7 @@ TEST_F(SchemaConstraintTest, TheSelfContactCannotBeDeleted) {
 }
 
 TEST_F(SchemaConstraintTest, DeletingAContactUnlinksItsRolesAndRemovesItsOwnRows) {
-    write(people);
+    write(constraintPeople);
     write(R"(
 INSERT INTO area (id, name) VALUES (#4, 'Arbeit');
 INSERT INTO project (id, areaId, name) VALUES (#5, #4, 'Umbau');

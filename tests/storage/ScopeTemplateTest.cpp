@@ -12,7 +12,7 @@ namespace {
 // Area #10 "Arbeit" with projects #11 "Messe" and #14 "Website", area #30 "Kunden"; templates #12
 // (T) and #13 (U). Meetings: #100 unfiled, #101 in project #11 only (no area of its own), #102
 // directly in area #10, #103 in project #14 and trashed, #104 in area #30.
-const char* const scopes = R"(
+const char* const templateScopes = R"(
 INSERT INTO template (id, name, purpose, sections) VALUES (#13, 'Kurz', '', '[]');
 INSERT INTO area (id, name) VALUES (#30, 'Kunden');
 INSERT INTO project (id, areaId, name) VALUES (#14, #10, 'Website'), (#31, #30, 'Website');
@@ -27,7 +27,7 @@ class ScopeTemplateTest : public fixtures::MeetingLibraryTest {
 protected:
     void SetUp() override {
         MeetingLibraryTest::SetUp();
-        script(scopes);
+        script(templateScopes);
     }
 };
 

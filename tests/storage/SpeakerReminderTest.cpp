@@ -6,13 +6,13 @@ using namespace storage;
 
 namespace {
 
-const QDateTime now = QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::UTC);
+const QDateTime reminderNow = QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::UTC);
 
 // A finished meeting that ended `msAgo` before now, nothing confirmed, no summary.
 Meeting endedAgo(qint64 msAgo, int n = 0) {
     return Meeting{.id = QUuid(static_cast<uint>(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-                   .startedAt = now.addMSecs(-msAgo - 3'600'000),
-                   .endedAt = now.addMSecs(-msAgo),
+                   .startedAt = reminderNow.addMSecs(-msAgo - 3'600'000),
+                   .endedAt = reminderNow.addMSecs(-msAgo),
                    .status = Meeting::Status::finished};
 }
 
@@ -30,7 +30,7 @@ class SpeakerReminderTest : public ::testing::TestWithParam<ReminderCase> {};
 
 TEST_P(SpeakerReminderTest, waitsOnlyForAFinishedUnconfirmedMeetingWithoutSummaryInItsTime) {
     const ReminderCase& c = GetParam();
-    EXPECT_EQ(SpeakerReminder::isWaiting(c.meeting(), now, SpeakerReminder::after, SpeakerReminder::within),
+    EXPECT_EQ(SpeakerReminder::isWaiting(c.meeting(), reminderNow, SpeakerReminder::after, SpeakerReminder::within),
               c.waits)
         << c.what;
 }
@@ -75,35 +75,35 @@ INSTANTIATE_TEST_SUITE_P(
                       ReminderCase{"in the trash",
                                    [] {
                                        Meeting m = endedAgo(day);
-                                       m.deletedAt = now;
+                                       m.deletedAt = reminderNow;
                                        return m;
                                    },
                                    false},
                       ReminderCase{"speakers confirmed",
                                    [] {
                                        Meeting m = endedAgo(day);
-                                       m.speakersConfirmedAt = now;
+                                       m.speakersConfirmedAt = reminderNow;
                                        return m;
                                    },
                                    false}));
 
 TEST(SpeakerReminder, TheBoundsArePassedIn) {
-    EXPECT_TRUE(SpeakerReminder::isWaiting(endedAgo(5000), now, 5, 5));
-    EXPECT_FALSE(SpeakerReminder::isWaiting(endedAgo(5000), now, 6, 60));
-    EXPECT_FALSE(SpeakerReminder::isWaiting(endedAgo(5000), now, std::nan(""), 60));
+    EXPECT_TRUE(SpeakerReminder::isWaiting(endedAgo(5000), reminderNow, 5, 5));
+    EXPECT_FALSE(SpeakerReminder::isWaiting(endedAgo(5000), reminderNow, 6, 60));
+    EXPECT_FALSE(SpeakerReminder::isWaiting(endedAgo(5000), reminderNow, std::nan(""), 60));
 }
 
 TEST(SpeakerReminder, WaitingMeetingsComeLongestEndedFirstAndTiesKeepTheirOrder) {
     const qint64 hour = 3'600'000;
     Meeting confirmed = endedAgo(2 * day, 5);
-    confirmed.speakersConfirmedAt = now;
+    confirmed.speakersConfirmedAt = reminderNow;
     const QList<Meeting> input{endedAgo(2 * hour, 1), endedAgo(day, 2),   endedAgo(3 * day, 3), confirmed,
                                endedAgo(day, 4),      endedAgo(60'000, 6)};
     QList<int> order;
-    for (const Meeting& m : SpeakerReminder::waiting(input, now))
+    for (const Meeting& m : SpeakerReminder::waiting(input, reminderNow))
         order.append(static_cast<int>(m.id.data1));
     EXPECT_EQ(order, (QList<int>{3, 2, 4, 1}));
-    EXPECT_TRUE(SpeakerReminder::waiting({}, now).isEmpty());
+    EXPECT_TRUE(SpeakerReminder::waiting({}, reminderNow).isEmpty());
 }
 
 } // namespace

@@ -11,7 +11,7 @@ using namespace storage;
 
 namespace {
 
-const QUuid meeting = id(100);
+const QUuid filedMeeting = id(100);
 
 class SummaryFilingTest : public fixtures::MeetingLibraryTest {
 protected:
@@ -22,7 +22,7 @@ protected:
                "'summary');"
                "INSERT INTO decision (id, meetingId, text) VALUES (#510, #100, 'Messe findet statt');");
     }
-    Meeting stored() { return database->meeting(meeting).value_or(Meeting{}); }
+    Meeting stored() { return database->meeting(filedMeeting).value_or(Meeting{}); }
     QList<SummaryVersion> versions() {
         return all<SummaryVersion>("SELECT * FROM summaryVersion WHERE meetingId = #100 ORDER BY rowid");
     }
@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(SummaryFilingTest, TheFirstSummaryIsNoVersionAndEachDifferentOneKeepsTheOneItReplaces) {
-    database->saveSummary(QStringLiteral("Erste @Anna"), id(12), meeting, std::nullopt, clock);
+    database->saveSummary(QStringLiteral("Erste @Anna"), id(12), filedMeeting, std::nullopt, clock);
     EXPECT_TRUE(versions().isEmpty());
     EXPECT_EQ(stored().summaryMarkdown, QStringLiteral("Erste @Anna"));
     EXPECT_EQ(stored().templateId, id(12));
@@ -41,7 +41,7 @@ TEST_F(SummaryFilingTest, TheFirstSummaryIsNoVersionAndEachDifferentOneKeepsTheO
     // The user edits it; a newly written summary puts the edited text aside marked as edited.
     script("UPDATE meeting SET summaryEditedAt = '2025-03-04 11:00:00.000' WHERE id = #100");
     clock.advance(std::chrono::minutes(5));
-    database->saveSummary(QStringLiteral("Zweite"), id(13), meeting, std::nullopt, clock);
+    database->saveSummary(QStringLiteral("Zweite"), id(13), filedMeeting, std::nullopt, clock);
     const QList<SummaryVersion> afterSecond = versions();
     ASSERT_EQ(afterSecond.size(), 1);
     EXPECT_EQ(afterSecond[0].markdown, QStringLiteral("Erste @Anna"));
@@ -53,19 +53,19 @@ TEST_F(SummaryFilingTest, TheFirstSummaryIsNoVersionAndEachDifferentOneKeepsTheO
 
     // The same text again: no version, yet the edit mark and the template link are reset.
     script("UPDATE meeting SET summaryEditedAt = '2025-03-04 13:00:00.000' WHERE id = #100");
-    database->saveSummary(QStringLiteral("Zweite"), std::nullopt, meeting, std::nullopt, clock);
+    database->saveSummary(QStringLiteral("Zweite"), std::nullopt, filedMeeting, std::nullopt, clock);
     EXPECT_EQ(versions().size(), 1);
     EXPECT_EQ(stored().summaryEditedAt, std::nullopt);
     EXPECT_EQ(stored().templateId, std::nullopt);
 
     // An unedited summary replaced gives a version not marked as edited.
-    database->saveSummary(QStringLiteral("Dritte"), std::nullopt, meeting, std::nullopt, clock);
+    database->saveSummary(QStringLiteral("Dritte"), std::nullopt, filedMeeting, std::nullopt, clock);
     ASSERT_EQ(versions().size(), 2);
     EXPECT_FALSE(versions()[1].wasEdited);
 }
 
 TEST_F(SummaryFilingTest, ItemsReplaceTheSummaryTasksAndDecisionsOnlyWhenGiven) {
-    database->saveSummary(QStringLiteral("Text"), std::nullopt, meeting, std::nullopt, clock);
+    database->saveSummary(QStringLiteral("Text"), std::nullopt, filedMeeting, std::nullopt, clock);
     EXPECT_EQ(rows("SELECT count(*) FROM actionItem WHERE meetingId = #100"), 1);
     EXPECT_EQ(rows("SELECT count(*) FROM decision WHERE meetingId = #100"), 1);
 
@@ -73,7 +73,7 @@ TEST_F(SummaryFilingTest, ItemsReplaceTheSummaryTasksAndDecisionsOnlyWhenGiven) 
                                         .text = QStringLiteral("Stand buchen"),
                                         .dueDate = std::nullopt}},
                              .decisions = {}};
-    database->saveSummary(QStringLiteral("Text"), std::nullopt, meeting, items, clock);
+    database->saveSummary(QStringLiteral("Text"), std::nullopt, filedMeeting, items, clock);
     const QList<ActionItem> tasks = all<ActionItem>("SELECT * FROM actionItem WHERE meetingId = #100");
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0].text, QStringLiteral("Stand buchen"));
@@ -95,36 +95,36 @@ TEST_F(SummaryFilingTest, AMissingMeetingFailsAndWritesNothing) {
 }
 
 TEST_F(SummaryFilingTest, AFailingLaterStepRollsTheWholeSummaryBack) {
-    database->saveSummary(QStringLiteral("Alt"), id(12), meeting, std::nullopt, clock);
+    database->saveSummary(QStringLiteral("Alt"), id(12), filedMeeting, std::nullopt, clock);
     script(
         "UPDATE meeting SET summaryEditedAt = '2025-03-04 11:00:00.000' WHERE id = #100;"
         "CREATE TRIGGER noMentions BEFORE INSERT ON mention BEGIN SELECT RAISE(ABORT, 'no mentions'); END;");
     const Meeting before = stored();
     failure(
-        [&] { database->saveSummary(QStringLiteral("Neu @Anna"), id(13), meeting, SummaryItems{}, clock); });
+        [&] { database->saveSummary(QStringLiteral("Neu @Anna"), id(13), filedMeeting, SummaryItems{}, clock); });
     EXPECT_EQ(stored(), before);
     EXPECT_TRUE(versions().isEmpty());
     EXPECT_EQ(rows("SELECT count(*) FROM actionItem WHERE meetingId = #100"), 1);
 }
 
 TEST_F(SummaryFilingTest, FilingUnderAProjectCopiesItsAreaAndFilingInAnAreaDropsTheProject) {
-    database->assignToProject(meeting, id(11));
+    database->assignToProject(filedMeeting, id(11));
     EXPECT_EQ(stored().projectId, id(11));
     EXPECT_EQ(stored().areaId, id(10));
 
     script("INSERT INTO area (id, name) VALUES (#30, 'Privat')");
-    database->assignToArea(meeting, id(30));
+    database->assignToArea(filedMeeting, id(30));
     EXPECT_EQ(stored().projectId, std::nullopt);
     EXPECT_EQ(stored().areaId, id(30));
 
-    database->assignToProject(meeting, std::nullopt);
+    database->assignToProject(filedMeeting, std::nullopt);
     EXPECT_EQ(stored().projectId, std::nullopt);
     EXPECT_EQ(stored().areaId, std::nullopt);
 
     // Ids without their rows fail on the foreign keys and leave the filing as it was.
-    database->assignToProject(meeting, id(11));
-    failure([&] { database->assignToProject(meeting, id(998)); });
-    failure([&] { database->assignToArea(meeting, id(998)); });
+    database->assignToProject(filedMeeting, id(11));
+    failure([&] { database->assignToProject(filedMeeting, id(998)); });
+    failure([&] { database->assignToArea(filedMeeting, id(998)); });
     EXPECT_EQ(stored().projectId, id(11));
     EXPECT_EQ(stored().areaId, id(10));
 
@@ -158,7 +158,7 @@ TEST_F(SummaryFilingTest, SavingARecordInsertsANewIdAndOverwritesEveryColumnOfAn
 
 TEST_F(SummaryFilingTest, ListItemsSortTagsInPlainTextOrder) {
     script("INSERT INTO tag (id, name) VALUES (#23, 'beta'), (#24, 'Alpha'), (#25, 'Ärger');");
-    database->setTags({id(23), id(24), id(25)}, meeting);
+    database->setTags({id(23), id(24), id(25)}, filedMeeting);
     const QList<MeetingListItem> list = database->meetingList();
     ASSERT_EQ(list.size(), 2);
     QStringList names;
@@ -172,16 +172,16 @@ TEST_F(SummaryFilingTest, TheObservedListSeesEachFilingOnceAndNothingOfAFailedOn
     auto observation = database->observeMeetingList(&seen.context, seen.onValue(), seen.onError());
     ASSERT_TRUE(seen.waitFor(1));
 
-    database->assignToProject(meeting, id(11));
+    database->assignToProject(filedMeeting, id(11));
     ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(seen.values[1][1].projectName, QStringLiteral("Messe"));
     EXPECT_EQ(seen.values[1][1].areaName, QStringLiteral("Arbeit"));
 
-    failure([&] { database->assignToArea(meeting, id(998)); });
-    database->assignToProject(meeting, id(11)); // the same filing again
+    failure([&] { database->assignToArea(filedMeeting, id(998)); });
+    database->assignToProject(filedMeeting, id(11)); // the same filing again
     EXPECT_TRUE(seen.quietAt(2));
 
-    database->saveSummary(QStringLiteral("Neu"), std::nullopt, meeting, std::nullopt, clock);
+    database->saveSummary(QStringLiteral("Neu"), std::nullopt, filedMeeting, std::nullopt, clock);
     ASSERT_TRUE(seen.waitFor(3));
     EXPECT_EQ(seen.values[2][1].meeting.summaryMarkdown, QStringLiteral("Neu"));
     EXPECT_FALSE(seen.error);

@@ -11,7 +11,7 @@ namespace {
 
 // Contacts inserted out of id order so that rowid order shows: #2 Anna Berg takes part in
 // meeting #100, #5 Carla Weiss speaks in it, #3 Anna Kurz and the self contact #1 do not.
-const char* const people = R"(
+const char* const storePeople = R"(
 INSERT INTO contact (id, name, isSelf, createdAt) VALUES
     (#3, 'Anna Kurz', 0, '2025-01-01 00:00:00.000'),
     (#1, 'Paula Sommer', 1, '2025-01-01 00:00:00.000'),
@@ -26,7 +26,7 @@ INSERT INTO speaker (id, meetingId, trackKind, label, contactId) VALUES
     (#300, #100, 'system', '1', #5), (#301, #100, 'system', '2', NULL);
 )";
 
-const QUuid meeting = id(100);
+const QUuid storedMeeting = id(100);
 const std::optional<QUuid> nobody;
 
 struct Stored {
@@ -51,7 +51,7 @@ SummaryItems::Task task(const std::optional<QString>& person, const QString& tex
 ActionItem userTask(int n, ActionItem::Source source, std::optional<QUuid> assignee, const QString& text,
                     std::optional<QDateTime> due = {}, bool done = false) {
     return ActionItem{.id = id(n),
-                      .meetingId = meeting,
+                      .meetingId = storedMeeting,
                       .assigneeContactId = assignee,
                       .text = text,
                       .dueDate = due,
@@ -61,7 +61,7 @@ ActionItem userTask(int n, ActionItem::Source source, std::optional<QUuid> assig
 
 DismissedTask dismissedTask(int n, std::optional<QUuid> assignee, const QString& text) {
     return DismissedTask{.id = id(n),
-                         .meetingId = meeting,
+                         .meetingId = storedMeeting,
                          .assigneeContactId = assignee,
                          .text = text,
                          .dismissedAt = utc(2025, 3, 6)};
@@ -69,9 +69,9 @@ DismissedTask dismissedTask(int n, std::optional<QUuid> assignee, const QString&
 
 class SummaryItemsStoreTest : public fixtures::MeetingLibraryTest {
 protected:
-    void SetUp() override { script(people); }
+    void SetUp() override { script(storePeople); }
 
-    QList<Stored> summaryTasks(const QUuid& meetingId = meeting) {
+    QList<Stored> summaryTasks(const QUuid& meetingId = storedMeeting) {
         QList<Stored> result;
         for (const ActionItem& item : read([&](sql::Connection& c) {
                  return sql::fetchAll<ActionItem>(
@@ -83,7 +83,7 @@ protected:
             result.append({item.text, item.assigneeContactId, item.done, item.dueDate});
         return result;
     }
-    QList<Decision> decisions(const QUuid& meetingId = meeting) {
+    QList<Decision> decisions(const QUuid& meetingId = storedMeeting) {
         return read([&](sql::Connection& c) {
             return sql::fetchAll<Decision>(
                 c, QStringLiteral("SELECT * FROM decision WHERE meetingId = ? ORDER BY rowid"),
@@ -109,7 +109,7 @@ TEST_F(SummaryItemsStoreTest, CandidatesAreTheMeetingsPeopleThenEveryoneElseInRo
         }
         return groups;
     };
-    EXPECT_EQ(names(meeting),
+    EXPECT_EQ(names(storedMeeting),
               (QList<QStringList>{{"Carla Weiss", "Anna Berg"}, {"Anna Kurz", "Paula Sommer", "Ben Roth"}}));
     EXPECT_EQ(
         names(id(102)),
@@ -195,7 +195,7 @@ TEST_F(SummaryItemsStoreTest, KeepsCarriesOverAndLeavesOutTasksByTheirRules) {
             for (const DismissedTask& item : c.dismissed)
                 sql::insert(db, item);
         });
-        database->replaceSummaryItems({.tasks = c.items, .decisions = {}}, meeting);
+        database->replaceSummaryItems({.tasks = c.items, .decisions = {}}, storedMeeting);
         EXPECT_EQ(summaryTasks(), c.expected);
         // The user's own tasks stay as they were.
         QList<ActionItem> userTasks;
@@ -208,13 +208,13 @@ TEST_F(SummaryItemsStoreTest, KeepsCarriesOverAndLeavesOutTasksByTheirRules) {
 
 TEST_F(SummaryItemsStoreTest, DecisionsAreReplacedAsGivenWithTheirPeopleResolved) {
     write([&](sql::Connection& db) {
-        sql::insert(db, Decision{id(710), meeting, id(2), "Alt"});
+        sql::insert(db, Decision{id(710), storedMeeting, id(2), "Alt"});
         sql::insert(db, Decision{id(711), id(101), id(4), "Anderes Meeting"});
     });
     const QList<SummaryItems::Decision> given{
         {"Messe A", "Ich"}, {"Messe A", "Ich"},      {"Offen bleibt", "offen"}, {"Ohne Person", {}},
         {"Budget", "anna"}, {"Budget", "Anna Kurz"}, {"Ort", "Unbekannt"}};
-    database->replaceSummaryItems({.tasks = {}, .decisions = given}, meeting);
+    database->replaceSummaryItems({.tasks = {}, .decisions = given}, storedMeeting);
 
     const QList<Decision> stored = decisions();
     const QList<std::optional<QUuid>> expected{id(1), id(1), nobody, nobody, id(2), id(3), nobody};
@@ -235,11 +235,11 @@ TEST_F(SummaryItemsStoreTest, EmptyItemsRemoveSummaryTasksAndDecisionsOfThatMeet
         sql::insert(db, userTask(700, summary, id(2), "Angebot schicken", {}, true));
         sql::insert(db, userTask(720, notes, id(2), "Protokoll"));
         sql::insert(db, userTask(721, manual, nobody, "Raum buchen"));
-        sql::insert(db, Decision{id(710), meeting, {}, "Alt"});
+        sql::insert(db, Decision{id(710), storedMeeting, {}, "Alt"});
         sql::insert(db, ActionItem{id(730), id(101), {}, "Anderswo", {}, false, summary});
         sql::insert(db, Decision{id(711), id(101), {}, "Anderswo"});
     });
-    database->replaceSummaryItems({}, meeting);
+    database->replaceSummaryItems({}, storedMeeting);
     EXPECT_EQ(rows("SELECT count(*) FROM actionItem WHERE meetingId = #100 AND source = 'summary'"), 0);
     EXPECT_EQ(rows("SELECT count(*) FROM decision WHERE meetingId = #100"), 0);
     EXPECT_EQ(rows("SELECT count(*) FROM actionItem WHERE meetingId = #100 AND source <> 'summary'"), 2);
@@ -250,7 +250,7 @@ TEST_F(SummaryItemsStoreTest, EmptyItemsRemoveSummaryTasksAndDecisionsOfThatMeet
 TEST_F(SummaryItemsStoreTest, AFailingInsertLeavesThePreviousItems) {
     write([&](sql::Connection& db) {
         sql::insert(db, userTask(700, summary, id(2), "Angebot schicken", {}, true));
-        sql::insert(db, Decision{id(710), meeting, {}, "Alt"});
+        sql::insert(db, Decision{id(710), storedMeeting, {}, "Alt"});
         db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON decision WHEN NEW.text = 'boom' "
                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     });
@@ -259,7 +259,7 @@ TEST_F(SummaryItemsStoreTest, AFailingInsertLeavesThePreviousItems) {
 
     const sql::DatabaseError error = failure([&] {
         database->replaceSummaryItems(
-            {.tasks = {task("Carla", "Neue Aufgabe")}, .decisions = {{"Gut", {}}, {"boom", {}}}}, meeting);
+            {.tasks = {task("Carla", "Neue Aufgabe")}, .decisions = {{"Gut", {}}, {"boom", {}}}}, storedMeeting);
     });
     EXPECT_TRUE(error.description().contains(QStringLiteral("refused"))) << error.description().toStdString();
     EXPECT_EQ(summaryTasks(), tasksBefore);

@@ -11,9 +11,7 @@ using namespace storage;
 
 namespace {
 
-Contact contact(int n, const QString& name, const QStringList& aliases = {}, bool isSelf = false) {
-    return Contact{.id = id(n), .name = name, .aliases = aliases, .isSelf = isSelf};
-}
+using fixtures::contact;
 
 QSet<QString> words(std::initializer_list<const char16_t*> list) {
     QSet<QString> set;
@@ -34,7 +32,7 @@ TEST(SummaryItemsResolve, PrefersTheMeetingsPeopleAndNeverPicksAnAmbiguousFirstN
     const Contact tom = contact(7, QStringLiteral("Tom"));
     const Contact bob = contact(8, QStringLiteral("Bob Stone"), {QStringLiteral("Robert Stone")});
     const Contact anna = contact(9, QStringLiteral("Anna"));
-    const Contact me = contact(10, QStringLiteral("Paula Sommer"), {}, true);
+    const Contact me = contact(10, QStringLiteral("Paula Sommer"), {}, std::nullopt, true);
     const Contact notMe = contact(11, QStringLiteral("Ich"));
 
     const struct {

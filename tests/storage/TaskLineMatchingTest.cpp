@@ -13,9 +13,7 @@ using namespace storage;
 
 namespace {
 
-Contact contact(int n, const QString& name, const QStringList& aliases = {}) {
-    return Contact{.id = id(n), .name = name, .aliases = aliases};
-}
+using fixtures::contact;
 
 QString key(int n) {
     return id(n).toString(QUuid::WithoutBraces).toUpper();

@@ -7,14 +7,14 @@ using namespace storage;
 
 namespace {
 
-const QList<Contact> people{Contact{.id = id(2), .name = "Anna Berg"},
+const QList<Contact> lineOwners{Contact{.id = id(2), .name = "Anna Berg"},
                             Contact{.id = id(3), .name = "Tom Kurz"}};
 
 QString text(const QStringList& lines) {
     return lines.join(u'\n');
 }
 
-const QStringList summary{
+const QStringList summaryLines{
     "## Zusammenfassung",
     "Kurz.",
     "",
@@ -37,12 +37,12 @@ TEST(TaskLines, RemovesMatchingTaskLinesAndDropsAnEmptiedFirstTaskSection) {
     } cases[] = {
         {"one line goes, every other line stays in place",
          {annasOffer},
-         summary,
+         summaryLines,
          {"## Zusammenfassung", "Kurz.", "", "## Aufgaben", "- Tom Kurz – Bericht prüfen", "",
           "## Entscheidungen", "- Budget steht"}},
         {"an emptied section goes with its heading; a rule joins head and tail",
          {annasOffer, tomsReport},
-         summary,
+         summaryLines,
          {"## Zusammenfassung", "Kurz.", "", "---", "", "## Entscheidungen", "- Budget steht"}},
         {"a section at the end leaves the head without trailing blank and rule lines",
          {annasOffer},
@@ -97,16 +97,16 @@ TEST(TaskLines, RemovesMatchingTaskLinesAndDropsAnEmptiedFirstTaskSection) {
          {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppDatabase::removeTaskLines(c.targets, text(c.before), people), text(c.after)) << c.what;
+        EXPECT_EQ(AppDatabase::removeTaskLines(c.targets, text(c.before), lineOwners), text(c.after)) << c.what;
 }
 
 TEST(TaskLines, WithoutTargetsTheTextComesBackUntouched) {
     const QString emptySection =
         text({"## Zusammenfassung", "Kurz.", "## Aufgaben", "", "## Entscheidungen"});
-    EXPECT_EQ(AppDatabase::removeTaskLines({}, emptySection, people), emptySection);
+    EXPECT_EQ(AppDatabase::removeTaskLines({}, emptySection, lineOwners), emptySection);
     // Only "\n" separates lines: carriage returns and trailing blanks stay byte for byte.
     const QString crlf = "## Aufgaben\r\n- Tom Kurz – Bericht prüfen \r\n\r\nEnde\t";
-    EXPECT_EQ(AppDatabase::removeTaskLines({annasOffer}, crlf, people), crlf);
+    EXPECT_EQ(AppDatabase::removeTaskLines({annasOffer}, crlf, lineOwners), crlf);
 }
 
 class DismissedTasksTest : public fixtures::MeetingLibraryTest {};

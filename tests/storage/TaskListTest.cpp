@@ -30,9 +30,7 @@ INSERT INTO decision (id, meetingId, contactId, text) VALUES
     (#400, #104, NULL, 'Eins'), (#401, #100, #2, 'Zwei'), (#402, #104, #3, 'Drei');
 )";
 
-int number(const QUuid& uuid) {
-    return static_cast<int>(uuid.data1);
-}
+using fixtures::number;
 
 // "task@meeting" (with ":assignee" when there is one), fixture numbers.
 QString render(const QList<TaskListItem>& items) {

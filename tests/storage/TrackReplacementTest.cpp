@@ -15,7 +15,7 @@ Turn turn(const QString& label, qint64 startMs, const QString& text) {
 }
 
 // The number n of fixture id n, or "-" for none: readable contacts in expectations.
-QString number(const std::optional<QUuid>& uuid) {
+QString numberText(const std::optional<QUuid>& uuid) {
     return uuid ? QStringLiteral("#%1").arg(uuid->data1) : QStringLiteral("-");
 }
 
@@ -37,7 +37,7 @@ protected:
                      "SELECT * FROM speaker WHERE meetingId = #%1 AND trackKind = '%2' ORDER BY label")
                      .arg(meeting)
                      .arg(QLatin1String(track)))))
-            result.append(s.label + QLatin1Char('=') + number(s.contactId));
+            result.append(s.label + QLatin1Char('=') + numberText(s.contactId));
         return result;
     }
     // "start label text source provider language" of the track's segments, by start.
@@ -58,7 +58,7 @@ protected:
         for (const Participant& p : all<Participant>(qPrintable(
                  QStringLiteral("SELECT * FROM participant WHERE meetingId = #%1 ORDER BY contactId")
                      .arg(meeting))))
-            result.append(number(p.contactId) + QLatin1Char(' ') + toString(p.source));
+            result.append(numberText(p.contactId) + QLatin1Char(' ') + toString(p.source));
         return result;
     }
     QStringList snapshot(const QString& table) {

@@ -9,7 +9,7 @@ namespace {
 
 // Meeting #100 with speakers #200 (system) and #201 (mic) and segment #300 by #200; meeting #101
 // with speaker #210.
-const char* const transcript = R"(
+const char* const editedTranscript = R"(
 INSERT INTO speaker (id, meetingId, trackKind, label) VALUES
     (#200, #100, 'system', '1'), (#201, #100, 'mic', ''), (#210, #101, 'system', '1');
 INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source) VALUES
@@ -20,7 +20,7 @@ class TranscriptEditsTest : public fixtures::MeetingLibraryTest {
 protected:
     void SetUp() override {
         MeetingLibraryTest::SetUp();
-        script(transcript);
+        script(editedTranscript);
     }
     QString text() { return value("SELECT text FROM segment WHERE id = #300"); }
     QString speaker() { return value("SELECT quote(speakerId) FROM segment WHERE id = #300"); }

@@ -13,7 +13,7 @@ namespace {
 class TranscriptRecordsTest : public fixtures::MeetingLibraryTest {};
 
 // A transcript of meeting #100 in every column's own value.
-const char* const transcript = R"(
+const char* const recordsTranscript = R"(
 INSERT INTO speaker (id, meetingId, trackKind, label, contactId, isUnknown) VALUES
     (#200, #100, 'mic', '', #1, 0),
     (#201, #100, 'system', '1', NULL, 1);
@@ -56,7 +56,7 @@ const Mention inSegment{id(401), id(100), id(3), Mention::Target::segment, id(30
 } // namespace
 
 TEST_F(TranscriptRecordsTest, EveryRecordReadsItsRowByColumnNameAndWritesTheSameRow) {
-    script(transcript);
+    script(recordsTranscript);
     EXPECT_EQ(all<Speaker>("SELECT * FROM speaker ORDER BY rowid"),
               (QList<Speaker>{micSpeaker, unknownVoice}));
     EXPECT_EQ(all<Segment>("SELECT * FROM segment ORDER BY rowid"), (QList<Segment>{spoken, marker}));
@@ -99,7 +99,7 @@ TEST_F(TranscriptRecordsTest, EveryRecordReadsItsRowByColumnNameAndWritesTheSame
 }
 
 TEST_F(TranscriptRecordsTest, UpdatingThroughARecordClearsTheOptionalsItLeavesAbsent) {
-    script(transcript);
+    script(recordsTranscript);
     Segment edited = spoken;
     edited.language.reset();
     edited.provider.reset();
@@ -118,7 +118,7 @@ TEST_F(TranscriptRecordsTest, UpdatingThroughARecordClearsTheOptionalsItLeavesAb
 }
 
 TEST_F(TranscriptRecordsTest, DeletedSpeakersSegmentsContactsAndMeetingsTakeOrUnlinkWhatNamesThem) {
-    script(transcript);
+    script(recordsTranscript);
 
     // A speaker deleted: its segments stay, without a speaker.
     write([&](sql::Connection& c) { EXPECT_TRUE(sql::deleteRecord(c, micSpeaker)); });
@@ -148,7 +148,7 @@ DELETE FROM contact WHERE id = #2;
 }
 
 TEST_F(TranscriptRecordsTest, OneSpeakerPerMeetingTrackAndLabel) {
-    script(transcript);
+    script(recordsTranscript);
     const Speaker again{id(202), id(100), QStringLiteral("system"), QStringLiteral("1"), id(2), false};
     const sql::DatabaseError error = failure([&] {
         write([&](sql::Connection& c) {
@@ -173,7 +173,7 @@ TEST_F(TranscriptRecordsTest, OneSpeakerPerMeetingTrackAndLabel) {
 }
 
 TEST_F(TranscriptRecordsTest, ValuesCompareAndHashByEveryFieldIdIncluded) {
-    script(transcript);
+    script(recordsTranscript);
     const QList<Segment> stored = all<Segment>("SELECT * FROM segment ORDER BY rowid");
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0], spoken);

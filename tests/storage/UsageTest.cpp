@@ -12,9 +12,7 @@ using Kind = UsageRecord::Kind;
 
 namespace {
 
-QDateTime utc(const char* text) {
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs).toUTC();
-}
+using fixtures::utc;
 
 UsageRecord usage(int n, const char* date, Kind kind = Kind::batch, double cost = 0.5) {
     return UsageRecord{.id = fixtures::id(n),

@@ -1,15 +1,10 @@
 #include "ZenthAccess/AccountProblem.h"
+#include "PrintAccountProblem.h"
 
 #include "TestSupport.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
-
-namespace zenthaccess {
-inline void PrintTo(const AccountProblem& problem, std::ostream* os) {
-    *os << toString(problem).toStdString();
-}
-} // namespace zenthaccess
 
 namespace {
 

@@ -1,16 +1,11 @@
 #include "FakeService.h"
+#include "PrintAccountProblem.h"
 #include "ZenthAccess/Base64URL.h"
 #include "ZenthAccess/HalvorexAccountService.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
-
-namespace zenthaccess {
-inline void PrintTo(const AccountProblem& problem, std::ostream* os) {
-    *os << toString(problem).toStdString();
-}
-} // namespace zenthaccess
 
 namespace {
 

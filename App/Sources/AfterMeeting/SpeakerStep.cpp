@@ -1,4 +1,5 @@
 #include "App/Sources/AfterMeeting/SpeakerStep.h"
+#include "AfterMeetingText.h"
 
 #include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/MirrorWriter.h"
@@ -11,9 +12,6 @@
 namespace app {
 
 namespace {
-QString german(const char* text) {
-    return QCoreApplication::translate("AfterMeeting", text);
-}
 constexpr qsizetype quoteLength = 90;
 } // namespace
 
@@ -153,7 +151,7 @@ QVariant SpeakerStep::data(const QModelIndex& index, int role) const {
     case OpenRole:
         return open;
     case TitleRole:
-        return s.displayName + QStringLiteral(" · ") + QString::number(s.segmentCount) + german(" Beiträge");
+        return s.displayName + QStringLiteral(" · ") + QString::number(s.segmentCount) + afterMeetingText(" Beiträge");
     case SampleCountRole:
         return int(row.lines.size());
     case CounterRole:
@@ -167,7 +165,7 @@ QVariant SpeakerStep::data(const QModelIndex& index, int role) const {
     case SuggestionReasonRole:
         return row.suggestion ? row.suggestion->reason : QString();
     case PickerTitleRole:
-        return open ? german("Zuordnen …") : german("Ändern …");
+        return open ? afterMeetingText("Zuordnen …") : afterMeetingText("Ändern …");
     default:
         return {};
     }
@@ -178,8 +176,8 @@ int SpeakerStep::quietCount() const {
 }
 
 QString SpeakerStep::toggleText() const {
-    if (showAll_) return german("Weniger zeigen");
-    return QString::number(quietCount()) + german(" weitere mit wenig Redeanteil");
+    if (showAll_) return afterMeetingText("Weniger zeigen");
+    return QString::number(quietCount()) + afterMeetingText(" weitere mit wenig Redeanteil");
 }
 
 void SpeakerStep::toggle() {

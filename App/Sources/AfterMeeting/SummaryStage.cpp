@@ -1,4 +1,5 @@
 #include "App/Sources/AfterMeeting/SummaryStage.h"
+#include "AfterMeetingText.h"
 
 #include "App/Sources/AfterMeeting/Summaries.h"
 #include "App/Sources/MeetingPage/SummaryLayout.h"
@@ -16,9 +17,6 @@ namespace app {
 using intelligence::SummaryDetail;
 
 namespace {
-QString german(const char* text) {
-    return QCoreApplication::translate("AfterMeeting", text);
-}
 constexpr std::array<SummaryDetail, 3> allDetails{SummaryDetail::management, SummaryDetail::compact,
                                                   SummaryDetail::detailed};
 } // namespace
@@ -58,25 +56,25 @@ QList<FlowStep> SummaryStage::steps(qsizetype lineCount, const std::optional<Sep
                                     qsizetype speakers, qsizetype open, bool confirmed, bool running) {
     using State = FlowStep::State;
     QList<FlowStep> steps;
-    steps.append({german("Transkript"),
-                  lineCount > 0 ? QString::number(lineCount) + german(" Beiträge") : german("nur Notizen"),
+    steps.append({afterMeetingText("Transkript"),
+                  lineCount > 0 ? QString::number(lineCount) + afterMeetingText(" Beiträge") : afterMeetingText("nur Notizen"),
                   State::done});
     const auto sepKind = separation ? std::optional(separation->kind) : std::nullopt;
     const bool separating = sepKind == SeparationState::Kind::running;
     if (separating)
-        steps.append({german("Sprecher trennen"), german("läuft …"), State::running});
+        steps.append({afterMeetingText("Sprecher trennen"), afterMeetingText("läuft …"), State::running});
     else if (sepKind == SeparationState::Kind::failed)
-        steps.append({german("Sprecher trennen"), german("fehlgeschlagen"), State::failed});
+        steps.append({afterMeetingText("Sprecher trennen"), afterMeetingText("fehlgeschlagen"), State::failed});
     else
-        steps.append({german("Sprecher getrennt"), QString(), State::done});
-    steps.append({german("Sprecher zuordnen"),
+        steps.append({afterMeetingText("Sprecher getrennt"), QString(), State::done});
+    steps.append({afterMeetingText("Sprecher zuordnen"),
                   speakers > 0
-                      ? QString::number(speakers - open) + german(" von ") + QString::number(speakers)
-                      : german("keine"),
+                      ? QString::number(speakers - open) + afterMeetingText(" von ") + QString::number(speakers)
+                      : afterMeetingText("keine"),
                   confirmed    ? State::done
                   : separating ? State::waiting
                                : State::active});
-    steps.append({german("Zusammenfassung"), running ? german("wird erstellt …") : QString(),
+    steps.append({afterMeetingText("Zusammenfassung"), running ? afterMeetingText("wird erstellt …") : QString(),
                   running     ? State::running
                   : confirmed ? State::active
                               : State::waiting});
@@ -278,8 +276,8 @@ QVariantList SummaryStage::templates() const {
 QString SummaryStage::unnamedNote() const {
     const qsizetype open = openSpeakers();
     if (open == 0) return {};
-    if (open == 1) return german("1 Sprecher ohne Namen gilt als unbekannt");
-    return QString::number(open) + german(" Sprecher ohne Namen gelten als unbekannt");
+    if (open == 1) return afterMeetingText("1 Sprecher ohne Namen gilt als unbekannt");
+    return QString::number(open) + afterMeetingText(" Sprecher ohne Namen gelten als unbekannt");
 }
 
 QString SummaryStage::status() const {
@@ -295,7 +293,7 @@ QString SummaryStage::statusText() const {
     const QString kind = status();
     if (kind == QLatin1String("failed")) return services_.summaries->state(id_)->message;
     if (kind == QLatin1String("outdated"))
-        return german("Sprecher wurden geändert. Erzeuge die Zusammenfassung neu, damit die Namen stimmen.");
+        return afterMeetingText("Sprecher wurden geändert. Erzeuge die Zusammenfassung neu, damit die Namen stimmen.");
     return {};
 }
 
@@ -343,7 +341,7 @@ void SummaryStage::saveEdit() {
         return;
     }
     if (const auto failure = storeEdit(draft_)) {
-        setError(german("Zusammenfassung konnte nicht gespeichert werden: ") + *failure);
+        setError(afterMeetingText("Zusammenfassung konnte nicht gespeichert werden: ") + *failure);
         return;
     }
     setEditing(false);

@@ -1,6 +1,8 @@
 #include "App/Sources/LibraryViews/TagSettingsView.h"
+#include "LibraryViewsText.h"
 
 #include "App/Sources/LibraryViews/LibraryServices.h"
+#include "Support/Error.h"
 
 #include <QCoreApplication>
 
@@ -8,19 +10,7 @@ namespace app {
 
 namespace {
 
-QString ui(const char* text) {
-    return QCoreApplication::translate("LibraryViews", text);
-}
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const support::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-}
+using support::describe;
 
 // Spaces and tabs only: a line break is part of what was typed.
 QString trimmedBlanks(const QString& text) {

@@ -1,9 +1,11 @@
 #include "App/Sources/LibraryViews/TasksView.h"
+#include "LibraryViewsText.h"
 
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/MeetingFormat.h"
 #include "App/Sources/LibraryViews/TaskDeletion.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
+#include "Support/Error.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -13,23 +15,11 @@ namespace app {
 
 namespace {
 
-QString ui(const char* text) {
-    return QCoreApplication::translate("LibraryViews", text);
-}
-
 QString idText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces);
 }
 
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const support::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-}
+using support::describe;
 
 bool overdue(const storage::ActionItem& task, const QDate& today) {
     return !task.done && task.dueDate && task.dueDate->toLocalTime().date() < today;

@@ -1,4 +1,5 @@
 #include "App/Sources/LibraryViews/TranscriptViewModel.h"
+#include "LibraryViewsText.h"
 
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/RecorderController.h"
@@ -8,14 +9,6 @@
 #include <algorithm>
 
 namespace app {
-
-namespace {
-
-QString ui(const char* text) {
-    return QCoreApplication::translate("LibraryViews", text);
-}
-
-} // namespace
 
 TranscriptViewModel::TranscriptViewModel(QObject* parent) : QAbstractListModel(parent) {
     hint_ = ui("Während der Aufnahme steht hier mit, was gesagt wird.");

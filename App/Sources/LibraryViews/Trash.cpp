@@ -3,6 +3,7 @@
 #include "App/Sources/LibraryViews/MeetingFormat.h"
 #include "App/Sources/MirrorWriter.h"
 #include "Storage/Reports/SafeFileRemoval.h"
+#include "Support/Error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,15 +18,7 @@ QString uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const support::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-}
+using support::describe;
 
 } // namespace
 

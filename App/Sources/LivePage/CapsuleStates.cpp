@@ -1,4 +1,5 @@
 #include "CapsuleStates.h"
+#include "LivePageText.h"
 
 #include "App/Sources/RecorderController.h"
 #include "LiveContext.h"
@@ -9,9 +10,6 @@
 namespace livepage {
 
 namespace {
-QString ui(const char* text) {
-    return QCoreApplication::translate("LivePage", text);
-}
 using Phase = app::RecorderController::PhaseKind;
 
 QString elapsedOf(const app::RecorderController* r) {

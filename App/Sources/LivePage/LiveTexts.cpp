@@ -1,4 +1,5 @@
 #include "LiveTexts.h"
+#include "LivePageText.h"
 
 #include "App/Sources/MeetingSplit.h"
 
@@ -9,12 +10,6 @@
 #include <cmath>
 
 namespace livepage::texts {
-
-namespace {
-QString ui(const char* text) {
-    return QCoreApplication::translate("LivePage", text);
-}
-} // namespace
 
 QString clock(qint64 seconds) {
     seconds = std::max<qint64>(0, seconds);

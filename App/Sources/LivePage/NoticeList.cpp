@@ -1,4 +1,5 @@
 #include "NoticeList.h"
+#include "LivePageText.h"
 
 #include "App/Sources/RecorderController.h"
 #include "LiveContext.h"
@@ -9,10 +10,6 @@
 namespace livepage {
 
 namespace {
-QString ui(const char* text) {
-    return QCoreApplication::translate("LivePage", text);
-}
-
 using audiocapture::TrackKind;
 using Kind = livetranscription::LiveConnectionStatus::Kind;
 constexpr TrackKind tracks[] = {TrackKind::mic, TrackKind::system};

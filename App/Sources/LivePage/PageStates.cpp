@@ -1,4 +1,5 @@
 #include "PageStates.h"
+#include "LivePageText.h"
 
 #include "App/Sources/MeetingPage/SummaryLayout.h"
 #include "App/Sources/MeetingSplit.h"
@@ -11,12 +12,6 @@
 #include <QSettings>
 
 namespace livepage {
-
-namespace {
-QString ui(const char* text) {
-    return QCoreApplication::translate("LivePage", text);
-}
-} // namespace
 
 MeetingBannersState::MeetingBannersState(QObject* parent) : RecorderFollower(parent) {
     setPermissions(LiveContext::shared().permissions);

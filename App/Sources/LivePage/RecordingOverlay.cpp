@@ -1,4 +1,5 @@
 #include "RecordingOverlay.h"
+#include "App/Sources/X11Connection.h"
 
 #include "App/Sources/RecorderController.h"
 #include "KeltoUI/KeltoUI.h"
@@ -23,11 +24,6 @@ namespace livepage {
 namespace {
 
 constexpr double gap = 8;
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     const auto cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
@@ -212,7 +208,7 @@ void RecordingOverlay::show() {
 // EWMH: the state above and sticky on every desktop. Before mapping the window manager reads the
 // properties; once mapped, it takes the change as a request from the client.
 void RecordingOverlay::setWindowStates() {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = app::x11Connection();
     if (!connection || !panel_) return;
     const xcb_window_t id = xcb_window_t(panel_->winId());
     const xcb_atom_t wmState = atom(connection, "_NET_WM_STATE");

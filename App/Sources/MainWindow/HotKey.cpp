@@ -1,4 +1,5 @@
 #include "App/Sources/MainWindow/HotKey.h"
+#include "App/Sources/X11Connection.h"
 
 #include "Storage/Database/AppSettings.h"
 
@@ -17,11 +18,6 @@ namespace {
 constexpr quint16 lockMask = XCB_MOD_MASK_LOCK;
 constexpr quint16 numLockMask = XCB_MOD_MASK_2;
 constexpr quint16 lockCombinations[] = {0, lockMask, numLockMask, lockMask | numLockMask};
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_window_t rootWindow(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

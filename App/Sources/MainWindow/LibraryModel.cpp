@@ -1,6 +1,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 
 #include "Support/TextFolding.h"
+#include "Support/Error.h"
 
 #include <QCalendar>
 #include <QLocale>
@@ -12,17 +13,7 @@ namespace app {
 
 namespace {
 
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const support::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
+using support::describe;
 
 QString trimBlanks(const QString& text) {
     qsizetype start = 0;

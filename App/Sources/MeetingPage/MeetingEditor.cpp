@@ -1,4 +1,5 @@
 #include "App/Sources/MeetingPage/MeetingEditor.h"
+#include "Support/Error.h"
 
 #include <QCoreApplication>
 
@@ -6,15 +7,7 @@ namespace app {
 
 namespace {
 
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const support::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-}
+using support::describe;
 
 } // namespace
 

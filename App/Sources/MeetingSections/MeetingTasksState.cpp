@@ -6,6 +6,7 @@
 #include "App/Sources/MeetingPage/MarkdownBlocks.h"
 #include "App/Sources/MeetingPage/MarkdownView.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
+#include "App/Sources/MeetingSections/SectionIds.h"
 #include "App/Sources/MeetingSections/TaskLineRules.h"
 #include "Sql/ValueObservation.h"
 
@@ -13,12 +14,6 @@
 #include <QUndoStack>
 
 namespace app {
-
-namespace {
-QString idText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces);
-}
-} // namespace
 
 // ---- lines ----
 
@@ -31,7 +26,7 @@ QVariant TaskLineModel::data(const QModelIndex& index, int role) const {
     const storage::ActionItem& task = tasks_.at(index.row());
     switch (role) {
     case IdRole:
-        return idText(task.id);
+        return sectionIdText(task.id);
     case TextRole:
         return MarkdownView::marked(task.text, contacts_, true).text;
     case RunsRole:
@@ -100,7 +95,7 @@ MeetingTasksState::MeetingTasksState(std::shared_ptr<storage::AppDatabase> datab
 MeetingTasksState::~MeetingTasksState() = default;
 
 QString MeetingTasksState::meetingIdText() const {
-    return meetingId_.isNull() ? QString() : idText(meetingId_);
+    return meetingId_.isNull() ? QString() : sectionIdText(meetingId_);
 }
 
 void MeetingTasksState::setMeetingIdText(const QString& id) {

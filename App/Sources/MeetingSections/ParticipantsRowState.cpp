@@ -4,6 +4,7 @@
 #include "App/Sources/MeetingPage/MarkdownView.h"
 #include "App/Sources/MeetingPage/MeetingPage.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
+#include "App/Sources/MeetingSections/SectionIds.h"
 #include "Storage/Database/LibraryCollation.h"
 #include "Support/TextTrimming.h"
 
@@ -15,9 +16,6 @@ namespace app {
 namespace {
 QString ui(const char* text) {
     return QCoreApplication::translate("MeetingSections", text);
-}
-QString idText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces);
 }
 bool sameName(const QString& a, const QString& b) {
     return storage::LibraryCollation::compare(a, b) == 0;
@@ -65,7 +63,7 @@ QVariantList ParticipantsRowState::participants() const {
     const auto& people = document_->participants;
     for (qsizetype i = 0; i < people.size(); ++i) {
         const storage::Contact& person = people[i];
-        rows << QVariantMap{{"id", idText(person.id)},
+        rows << QVariantMap{{"id", sectionIdText(person.id)},
                             {"title", i + 1 < people.size() ? person.name + u',' : person.name},
                             {"tip", ui("Verlauf von %1 öffnen").arg(person.name)}};
     }
@@ -108,7 +106,7 @@ void ParticipantsRowState::refreshMatches() {
 QVariantList ParticipantsRowState::shownMatches() const {
     QVariantList rows;
     for (qsizetype i = 0; i < matches_.size() && i < shownLimit; ++i)
-        rows << QVariantMap{{"id", idText(matches_[i].id)}, {"name", matches_[i].name}};
+        rows << QVariantMap{{"id", sectionIdText(matches_[i].id)}, {"name", matches_[i].name}};
     return rows;
 }
 

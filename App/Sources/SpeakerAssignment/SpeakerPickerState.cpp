@@ -1,4 +1,5 @@
 #include "SpeakerPickerState.h"
+#include "SpeakerAssignmentText.h"
 
 #include <QCoreApplication>
 
@@ -7,10 +8,6 @@ namespace speakerassignment {
 using storage::Contact;
 
 namespace {
-
-QString say(const char* text) {
-    return QCoreApplication::translate("speakerassignment", text);
-}
 
 bool sameIgnoringCase(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;

@@ -1,13 +1,11 @@
 #include "VoiceRowsState.h"
+#include "SpeakerAssignmentText.h"
 
 #include <QCoreApplication>
 
 namespace speakerassignment {
 
 namespace {
-QString say(const char* text) {
-    return QCoreApplication::translate("speakerassignment", text);
-}
 QString tone(Confidence confidence) {
     switch (confidence) {
     case Confidence::sure:

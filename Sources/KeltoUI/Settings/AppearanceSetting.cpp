@@ -17,7 +17,7 @@ QVariantList AppearanceSetting::choices() const {
 }
 
 void AppearanceSetting::choose(const QString& raw) {
-    const Appearance chosen = fromString(raw, {}).value_or(Appearance::system);
+    const Appearance chosen = fromString(raw, std::type_identity<Appearance>{}).value_or(Appearance::system);
     Tokens::shared().choose(toString(chosen));
     if (choice_ == toString(chosen)) return;
     choice_ = toString(chosen);

@@ -9,10 +9,6 @@ namespace keltoui {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("KeltoUI", text);
-}
-
 bool containsAll(const QString& folded, const QStringList& words) {
     for (const QString& word : words)
         if (!folded.contains(word)) return false;
@@ -33,7 +29,8 @@ bool SettingsSearchEntry::matches(const QStringList& words, const SettingsAreaNa
 QList<SettingsSearchEntry> SettingsSearchEntry::shared() {
     using A = SettingsArea;
     const auto entry = [](A area, const char* title, const char* detail, std::optional<QString> anchor) {
-        return SettingsSearchEntry{area, tr(title), tr(detail), std::move(anchor)};
+        return SettingsSearchEntry{area, QCoreApplication::translate("KeltoUI", title),
+                                   QCoreApplication::translate("KeltoUI", detail), std::move(anchor)};
     };
     return {
         entry(A::account, "Angemeldet als", "Konto E-Mail Profil Abmelden Konto löschen",

@@ -50,7 +50,7 @@ ActivationPolicy activationPolicy(AppPresence value) {
 AppPresence storedPresence(const QSettings& settings) {
     const QVariant stored = settings.value(appPresenceStorageKey);
     if (stored.typeId() != QMetaType::QString) return AppPresence::both;
-    return fromString(stored.toString(), {}).value_or(AppPresence::both);
+    return fromString(stored.toString(), std::type_identity<AppPresence>{}).value_or(AppPresence::both);
 }
 
 AppPresence currentPresence() {

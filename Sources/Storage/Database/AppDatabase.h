@@ -95,6 +95,8 @@ public:
     // Inserts the participant, or overwrites the source of the row with its meeting and contact
     // (how a "manual" row becomes "speaker"). Updated in place like the track.
     static void upsert(sql::Connection& db, const Participant& participant);
+    // The self contact's id, inside the caller's transaction.
+    static std::optional<QUuid> selfContactId(sql::Connection& db);
 
     // Files the meeting under the tag; a link that exists already stays and is no error. One write.
     void addTag(const QUuid& tagId, const QUuid& meetingId);

@@ -16,10 +16,6 @@ namespace {
 
 const QString micTrack = QStringLiteral("mic");
 
-std::optional<QUuid> selfContactId(sql::Connection& db) {
-    return db.fetchValue<QUuid>(QStringLiteral("SELECT id FROM contact WHERE isSelf = 1"));
-}
-
 std::optional<Meeting> fetchMeeting(sql::Connection& db, const QUuid& id) {
     return sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(id));
 }
@@ -37,7 +33,7 @@ void AppDatabase::startMeeting(const Meeting& meeting, const QList<AudioTrackRec
         sql::insert(db, meeting);
         for (const AudioTrackRecord& track : tracks)
             sql::insert(db, track);
-        const std::optional<QUuid> self = micIsSelf ? selfContactId(db) : std::nullopt;
+        const std::optional<QUuid> self = micIsSelf ? AppDatabase::selfContactId(db) : std::nullopt;
         sql::insert(db, Speaker{.id = QUuid::createUuid(),
                                 .meetingId = meeting.id,
                                 .trackKind = micTrack,
@@ -65,7 +61,7 @@ Speaker AppDatabase::speaker(const QUuid& meetingId, const QString& trackKind, c
                               .meetingId = meetingId,
                               .trackKind = trackKind,
                               .label = used,
-                              .contactId = mic && assumeSelf ? selfContactId(db) : std::nullopt,
+                              .contactId = mic && assumeSelf ? AppDatabase::selfContactId(db) : std::nullopt,
                               .isUnknown = false};
         sql::insert(db, created);
         return created;

@@ -1,3 +1,4 @@
+#include "AudioCapture/TrackKind.h"
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Library/DictionaryCorrection.h"
@@ -14,13 +15,8 @@ namespace storage {
 
 namespace {
 
-const QString micTrack = QStringLiteral("mic");
 // Segments that are neither gap nor resume markers; those survive every replacement.
 const QString notMarker = QStringLiteral("(provider IS NULL OR provider <> 'gap')");
-
-std::optional<QUuid> selfContactId(sql::Connection& db) {
-    return db.fetchValue<QUuid>(QStringLiteral("SELECT id FROM contact WHERE isSelf = 1"));
-}
 
 // Whether the text holds any letter or number; a turn of only punctuation or blanks is no speech.
 bool hasLetterOrNumber(const QString& text) {
@@ -121,10 +117,10 @@ void replaceWholeTrack(sql::Connection& db, const QUuid& meetingId, const QStrin
     for (const Speaker& speaker : trackSpeakers(db, meetingId, trackKind))
         if (speaker.contactId) contacts.insert(speaker.label, *speaker.contactId);
 
-    if (trackKind == micTrack) {
+    if (trackKind == audiocapture::toString(audiocapture::TrackKind::mic)) {
         // The live microphone speaker's contact says nothing about the separated voices.
         contacts.remove(QString());
-        const std::optional<QUuid> self = selfContactId(db);
+        const std::optional<QUuid> self = AppDatabase::selfContactId(db);
         if (micBelongsToUser(db, meetingId) && self && !contacts.values().contains(*self))
             if (const std::optional<QString> label = dominantLabel(turns)) contacts.insert(*label, *self);
     }

@@ -33,6 +33,10 @@ std::optional<QDateTime> parseIsoSeconds(const QString& text) {
 
 } // namespace
 
+std::optional<QUuid> AppDatabase::selfContactId(sql::Connection& db) {
+    return db.fetchValue<QUuid>(QStringLiteral("SELECT id FROM contact WHERE isSelf = 1"));
+}
+
 std::optional<Contact> AppDatabase::selfContact() {
     return writer().read(fetchSelfContact);
 }

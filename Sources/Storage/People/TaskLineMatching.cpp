@@ -11,7 +11,7 @@ namespace storage {
 
 namespace {
 
-QString folded(const QString& text) {
+QString foldedName(const QString& text) {
     return support::fold(support::trimmedBlanks(text));
 }
 
@@ -37,21 +37,21 @@ TaskMatch::Split TaskMatch::split(const QString& line) const {
     if (const qsizetype remark = name.indexOf(u" ("); remark >= 0) name.truncate(remark);
 
     Split result{std::nullopt, rest.mid(at + separator.size())};
-    const QString query = folded(name);
+    const QString query = foldedName(name);
     // An empty name would otherwise meet a blank alias or a name without words.
     if (query.isEmpty()) return result;
 
     for (const Contact& contact : contacts) {
-        bool same = folded(contact.name) == query;
+        bool same = foldedName(contact.name) == query;
         for (qsizetype i = 0; !same && i < contact.aliases.size(); ++i)
-            same = folded(contact.aliases.at(i)) == query;
+            same = foldedName(contact.aliases.at(i)) == query;
         if (same) {
             result.contactId = contact.id;
             return result;
         }
     }
     for (const Contact& contact : contacts) {
-        if (folded(words(contact.name).value(0)) == query) {
+        if (foldedName(words(contact.name).value(0)) == query) {
             result.contactId = contact.id;
             return result;
         }
@@ -60,7 +60,7 @@ TaskMatch::Split TaskMatch::split(const QString& line) const {
 }
 
 QSet<QString> TaskMatch::people(const QString& text) const {
-    const QString haystack = folded(text);
+    const QString haystack = foldedName(text);
     QSet<QString> found;
     for (const Contact& contact : contacts) {
         QStringList candidates{contact.name};
@@ -70,7 +70,7 @@ QSet<QString> TaskMatch::people(const QString& text) const {
         for (const QString& candidate : candidates) {
             // Counted as stored, in user-perceived characters: short names hit too much.
             if (support::graphemeCount(candidate) <= 2) continue;
-            const QString needle = folded(candidate);
+            const QString needle = foldedName(candidate);
             // A blank candidate would match the empty text between any two non-letters.
             if (needle.isEmpty()) continue;
             const std::optional<support::Regex> regex = support::Regex::make(

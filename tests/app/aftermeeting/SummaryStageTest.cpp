@@ -8,7 +8,7 @@ using namespace aftermeeting;
 using app::FlowStep;
 using app::SeparationState;
 using app::SummaryStage;
-using State = FlowStep::State;
+using StepState = FlowStep::State;
 
 namespace {
 
@@ -209,8 +209,8 @@ TEST_F(SummaryStageTest, ConfirmMarksOnlyOpenSpeakersUnknownConfirmsAndStarts) {
     EXPECT_EQ(database->meeting(fixtures::id(1))->speakersConfirmedAt, clock.now());
     ASSERT_EQ(service.calls.size(), 1u);
     EXPECT_EQ(service.calls[0].request.templateId, fixtures::id(51));
-    EXPECT_EQ(s->steps().at(2).state, State::done);
-    EXPECT_EQ(s->steps().at(3).state, State::running);
+    EXPECT_EQ(s->steps().at(2).state, StepState::done);
+    EXPECT_EQ(s->steps().at(3).state, StepState::running);
 }
 
 TEST_F(SummaryStageTest, SavingTheEditorStoresTheTextAndSchedulesTheMirror) {

@@ -12,10 +12,7 @@ using testviews::ViewsLibrary;
 
 namespace {
 
-void deliver() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using testviews::deliver;
 
 QStringList names(const app::TagSettingsView& view) {
     QStringList out;

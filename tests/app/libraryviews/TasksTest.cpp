@@ -11,10 +11,7 @@ using testviews::ViewsLibrary;
 
 namespace {
 
-void deliver() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using testviews::deliver;
 
 storage::ActionItem stored(ViewsLibrary& library, const QString& id) {
     return library.database->writer().read([&](sql::Connection& db) {

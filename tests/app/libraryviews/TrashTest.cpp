@@ -9,7 +9,7 @@ using testviews::ViewsLibrary;
 
 namespace {
 
-void deliver() {
+void deliverOnce() {
     QCoreApplication::processEvents();
 }
 
@@ -51,7 +51,7 @@ TEST(Trash, PurgeAfterThirtyDaysRemovesOnlyInsideTheRoots) {
     ASSERT_TRUE(library.symlink(library.outside() + "/keep.txt", planted));
     library.setMirrorPath(id, planted);
     library.setMirrorPath(other, library.outside() + "/keep.txt");
-    deliver();
+    deliverOnce();
     EXPECT_EQ(trashTitles(*library.trash), (QStringList{"Vertrieb", "Planung"}));
 
     // Exactly 30 days later nothing goes (the cutoff is strict); the first purge after it does.
@@ -70,7 +70,7 @@ TEST(Trash, PurgeAfterThirtyDaysRemovesOnlyInsideTheRoots) {
     // The recording folder keeps only the symlink it held; its own files are gone.
     EXPECT_FALSE(QFile::exists(recording + "/mic.caf"));
     EXPECT_FALSE(QFile::exists(recording + "/session.json"));
-    deliver();
+    deliverOnce();
     EXPECT_TRUE(library.trash->meetings().isEmpty());
     EXPECT_EQ(library.trash->error(), std::nullopt);
 }

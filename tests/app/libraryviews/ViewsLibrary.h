@@ -6,6 +6,7 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -69,5 +70,11 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Lets queued deliveries (list reloads, model signals) arrive.
+inline void deliver() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
 
 } // namespace testviews

@@ -9,7 +9,7 @@ using testviews::ViewsLibrary;
 
 namespace {
 
-struct Fixture {
+struct RowFixture {
     ViewsLibrary library{false};
     QString meeting = library.addMeeting("Planung", 0);
     app::LibraryModel model{library.database, library.clock};
@@ -48,7 +48,7 @@ struct Fixture {
 } // namespace
 
 TEST(ParticipantsRowState, NamesTheParticipantsSeparatedByCommas) {
-    Fixture f;
+    RowFixture f;
     f.reload();
     EXPECT_EQ(f.row.lead(), "Teilnehmende");
     EXPECT_TRUE(f.titles().isEmpty());
@@ -64,7 +64,7 @@ TEST(ParticipantsRowState, NamesTheParticipantsSeparatedByCommas) {
 }
 
 TEST(ParticipantsRowState, PopoverListsNonParticipantsSelfFirstUpToEight) {
-    Fixture f;
+    RowFixture f;
     f.library.addContact("Zoe", true);
     for (const char* name : {"Hugo", "Ida", "Anna", "Ben", "Carla", "Dora", "Emil", "Fritz", "Gina"})
         f.person(name);
@@ -103,7 +103,7 @@ TEST(ParticipantsRowState, TypedNamesAddKnownPeopleAndCreateOnlyNewOnes) {
         {"Änna", true, "Änna", 2},   // accents count: a new contact, named as typed
     };
     for (const Case& c : cases) {
-        Fixture f;
+        RowFixture f;
         f.person("Anna");
         f.reload();
         f.row.setAdding(true);
@@ -119,7 +119,7 @@ TEST(ParticipantsRowState, TypedNamesAddKnownPeopleAndCreateOnlyNewOnes) {
 // The person is a participant already, so the search leaves them out; typing their name (in any
 // letter case) must not make a second contact of that name.
 TEST(ParticipantsRowState, ANameOfAParticipantNeverBecomesASecondContact) {
-    Fixture f;
+    RowFixture f;
     f.participate(f.person("Anna Schmidt"));
     f.reload();
     f.row.setAdding(true);
@@ -138,7 +138,7 @@ TEST(ParticipantsRowState, ANameOfAParticipantNeverBecomesASecondContact) {
 }
 
 TEST(ParticipantsRowState, RemovesOnlyPeopleAddedByHandAndOpensThePeoplePage) {
-    Fixture f;
+    RowFixture f;
     const QString anna = f.person("Anna");
     const QString ben = f.person("Ben");
     f.participate(anna);
