@@ -5,12 +5,11 @@
 namespace app {
 
 using localtranscription::InstallState;
-using localtranscription::LocalSpeechModel;
 
 namespace {
 
-QString label(LocalSpeechModel model) {
-    return model == LocalSpeechModel::live ? LocalModelRows::tr("Sprachmodell live")
+QString label(localtranscription::LocalSpeechModel model) {
+    return model == localtranscription::LocalSpeechModel::live ? LocalModelRows::tr("Sprachmodell live")
                                            : LocalModelRows::tr("Sprachmodell nach dem Meeting");
 }
 
@@ -57,7 +56,7 @@ int LocalModelRows::rowCount(const QModelIndex& parent) const {
 
 QVariant LocalModelRows::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    const LocalSpeechModel model = localtranscription::allLocalSpeechModels[index.row()];
+    const localtranscription::LocalSpeechModel model = localtranscription::allLocalSpeechModels[index.row()];
     const InstallState state = installer_->state(model);
     switch (role) {
     case ModelRole:

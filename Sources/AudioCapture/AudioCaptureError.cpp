@@ -5,49 +5,47 @@
 
 namespace audiocapture {
 
-namespace {
-QString text(const char* source) {
-    return QCoreApplication::translate("audiocapture", source);
+QString audioCaptureText(const char* german) {
+    return QCoreApplication::translate("audiocapture", german);
 }
-} // namespace
 
 QString AudioCaptureError::description() const {
     switch (kind) {
     case Kind::serverUnavailable:
-        return text("Der Audio-Server (PulseAudio oder PipeWire) ist nicht erreichbar.");
+        return audioCaptureText("Der Audio-Server (PulseAudio oder PipeWire) ist nicht erreichbar.");
     case Kind::noMicrophone:
-        return text("Kein Mikrofon gefunden.");
+        return audioCaptureText("Kein Mikrofon gefunden.");
     case Kind::noOutputDevice:
-        return text("Kein Ausgabegerät gefunden, dessen Ton aufgenommen werden kann.");
+        return audioCaptureText("Kein Ausgabegerät gefunden, dessen Ton aufgenommen werden kann.");
     case Kind::permissionDenied:
-        return text("Der Zugriff auf das Mikrofon ist nicht erlaubt.");
+        return audioCaptureText("Der Zugriff auf das Mikrofon ist nicht erlaubt.");
     case Kind::streamFailed:
-        return text("Die Aufnahme ließ sich nicht starten: %1").arg(detail);
+        return audioCaptureText("Die Aufnahme ließ sich nicht starten: %1").arg(detail);
     case Kind::trackFile:
-        return text("Die Tonspur lässt sich nicht schreiben: %1").arg(detail);
+        return audioCaptureText("Die Tonspur lässt sich nicht schreiben: %1").arg(detail);
     case Kind::noTrackRecords:
-        return text(
+        return audioCaptureText(
             "Die Aufnahme konnte nicht starten: Weder Mikrofon noch Meeting-Ton lassen sich aufnehmen.");
     case Kind::manifestMissing:
-        return text("Die Aufnahme-Infos fehlen: %1").arg(detail);
+        return audioCaptureText("Die Aufnahme-Infos fehlen: %1").arg(detail);
     case Kind::manifestUnreadable:
-        return text("Die Aufnahme-Infos lassen sich nicht lesen: %1").arg(detail);
+        return audioCaptureText("Die Aufnahme-Infos lassen sich nicht lesen: %1").arg(detail);
     case Kind::storeFailed:
-        return text("Die Aufnahme-Infos lassen sich nicht speichern: %1").arg(detail);
+        return audioCaptureText("Die Aufnahme-Infos lassen sich nicht speichern: %1").arg(detail);
     case Kind::unreadable:
-        return text("Die Datei lässt sich nicht lesen: %1").arg(detail);
+        return audioCaptureText("Die Datei lässt sich nicht lesen: %1").arg(detail);
     case Kind::noAudio:
-        return text("Die Datei enthält keine Tonspur.");
+        return audioCaptureText("Die Datei enthält keine Tonspur.");
     case Kind::notRegularFile:
-        return text("Das ist keine gewöhnliche Datei (sondern etwa eine Pipe oder ein Gerät).");
+        return audioCaptureText("Das ist keine gewöhnliche Datei (sondern etwa eine Pipe oder ein Gerät).");
     case Kind::notMedia:
-        return text("Die Datei ist keine Audio- oder Videodatei.");
+        return audioCaptureText("Die Datei ist keine Audio- oder Videodatei.");
     case Kind::tooLong:
-        return text("Die Aufnahme ist länger als %1 Stunden.").arg(QLocale(QLocale::German).toString(detail.toDouble()));
+        return audioCaptureText("Die Aufnahme ist länger als %1 Stunden.").arg(QLocale(QLocale::German).toString(detail.toDouble()));
     case Kind::implausible:
-        return text("Die Datei gibt eine Tonspur vor, die für ihre Größe unmöglich lang ist.");
+        return audioCaptureText("Die Datei gibt eine Tonspur vor, die für ihre Größe unmöglich lang ist.");
     case Kind::cancelled:
-        return text("Der Import wurde abgebrochen.");
+        return audioCaptureText("Der Import wurde abgebrochen.");
     }
     return {};
 }

@@ -42,4 +42,7 @@ public:
     }
 };
 
+// The module's German text for `german`, in the interface language.
+QString audioCaptureText(const char* german);
+
 } // namespace audiocapture

@@ -1,4 +1,5 @@
 #include "ImportReason.h"
+#include "AudioCaptureError.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -12,38 +13,30 @@ Q_LOGGING_CATEGORY(lcImport, "veskara.import")
 
 namespace audiocapture {
 
-namespace {
-
-QString text(const char* german) {
-    return QCoreApplication::translate("audiocapture", german);
-}
-
-} // namespace
-
 QString importReason(int code) {
     char detail[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, detail, sizeof detail);
     qCWarning(lcImport, "import: the file cannot be read (%s)", detail);
     switch (code) {
     case AVERROR(ENOENT):
-        return text("Die Datei wurde nicht gefunden.");
+        return audioCaptureText("Die Datei wurde nicht gefunden.");
     case AVERROR(EACCES):
     case AVERROR(EPERM):
-        return text("Die Berechtigung zum Lesen fehlt.");
+        return audioCaptureText("Die Berechtigung zum Lesen fehlt.");
     case AVERROR(ENOMEM):
-        return text("Der Arbeitsspeicher reicht nicht aus.");
+        return audioCaptureText("Der Arbeitsspeicher reicht nicht aus.");
     case AVERROR(EIO):
-        return text("Beim Lesen ist ein Fehler aufgetreten.");
+        return audioCaptureText("Beim Lesen ist ein Fehler aufgetreten.");
     case AVERROR_INVALIDDATA:
     case AVERROR_DEMUXER_NOT_FOUND:
     case AVERROR(EINVAL):
-        return text("Das Format wird nicht erkannt, oder die Datei ist beschädigt.");
+        return audioCaptureText("Das Format wird nicht erkannt, oder die Datei ist beschädigt.");
     case AVERROR_DECODER_NOT_FOUND:
-        return text("Die Tonspur hat ein Format, das nicht unterstützt wird.");
+        return audioCaptureText("Die Tonspur hat ein Format, das nicht unterstützt wird.");
     case AVERROR_EOF:
-        return text("Die Datei endet vorzeitig.");
+        return audioCaptureText("Die Datei endet vorzeitig.");
     default:
-        return text("Die Tonspur lässt sich nicht entpacken.");
+        return audioCaptureText("Die Tonspur lässt sich nicht entpacken.");
     }
 }
 

@@ -8,7 +8,7 @@ using namespace storage;
 
 namespace {
 
-QUuid id(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+QUuid termId(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
 
 // The library side as plain lists; its writes are reported back to the sync as the owner does.
 class DictionarySyncTest : public ::testing::Test {
@@ -56,42 +56,42 @@ protected:
 };
 
 TEST_F(DictionarySyncTest, AFirstPullPushesTheLibraryAndChangesNothingThere) {
-    library = {{id(1), "Atlas", {"Adlas"}, std::nullopt}, {id(2), "atlas", {}, id(9)}};
+    library = {{termId(1), "Atlas", {"Adlas"}, std::nullopt}, {termId(2), "atlas", {}, termId(9)}};
     sync->pull();
     ASSERT_EQ(live().size(), 2);
-    EXPECT_EQ(live()[0].id, id(1));
-    EXPECT_EQ(live()[1].scopeId, id(9));
+    EXPECT_EQ(live()[0].id, termId(1));
+    EXPECT_EQ(live()[1].scopeId, termId(9));
     EXPECT_EQ(libraryWrites, 0);
 }
 
 TEST_F(DictionarySyncTest, ADuplicateUnderFoldingBecomesTheSharedTerm) {
-    shared->put({id(1), "Kubernetes", {"Cube"}, std::nullopt}, clock.now());
-    library = {{id(2), " kubérnetes", {"Kuba"}, std::nullopt}};
+    shared->put({termId(1), "Kubernetes", {"Cube"}, std::nullopt}, clock.now());
+    library = {{termId(2), " kubérnetes", {"Kuba"}, std::nullopt}};
     sync->pull();
-    EXPECT_EQ(library, (QList<DictionaryTerm>{{id(1), "Kubernetes", {"Cube", "Kuba"}, std::nullopt}}));
+    EXPECT_EQ(library, (QList<DictionaryTerm>{{termId(1), "Kubernetes", {"Cube", "Kuba"}, std::nullopt}}));
     EXPECT_EQ(live().size(), 1);
 }
 
 TEST_F(DictionarySyncTest, TheFileDecidesEveryTermItHasSeen) {
-    shared->put({id(1), "Atlas", {"A", "B"}, std::nullopt}, clock.now());
-    shared->put({id(2), "Borealis", {}, std::nullopt}, clock.now());
-    shared->put({id(3), "Cirrus", {}, std::nullopt}, clock.now());
-    shared->deleteTerm(id(3), clock.now());
+    shared->put({termId(1), "Atlas", {"A", "B"}, std::nullopt}, clock.now());
+    shared->put({termId(2), "Borealis", {}, std::nullopt}, clock.now());
+    shared->put({termId(3), "Cirrus", {}, std::nullopt}, clock.now());
+    shared->deleteTerm(termId(3), clock.now());
     // Other alias order, a term the sibling deleted, a term deleted in the file but still here.
-    library = {{id(1), "Atlas", {"B", "A"}, std::nullopt}, {id(2), "Borealis", {}, std::nullopt},
-               {id(3), "Cirrus", {}, std::nullopt}};
+    library = {{termId(1), "Atlas", {"B", "A"}, std::nullopt}, {termId(2), "Borealis", {}, std::nullopt},
+               {termId(3), "Cirrus", {}, std::nullopt}};
     const QDateTime before = clock.now();
     clock.advance(std::chrono::seconds(5));
-    shared->deleteTerm(id(2), before);
+    shared->deleteTerm(termId(2), before);
     sync->pull();
-    EXPECT_EQ(library, (QList<DictionaryTerm>{{id(1), "Atlas", {"A", "B"}, std::nullopt}}));
+    EXPECT_EQ(library, (QList<DictionaryTerm>{{termId(1), "Atlas", {"A", "B"}, std::nullopt}}));
     // The library's deletion reports of the pull were not pushed back.
     for (const auto& term : shared->terms()) EXPECT_EQ(term.updatedAt, before) << term.term.toStdString();
 }
 
 TEST_F(DictionarySyncTest, AFailedPushIsRetriedAndThePullWaitsForIt) {
-    shared->put({id(1), "Atlas", {}, std::nullopt}, clock.now());
-    library = {{id(1), "Atlas", {}, std::nullopt}};
+    shared->put({termId(1), "Atlas", {}, std::nullopt}, clock.now());
+    library = {{termId(1), "Atlas", {}, std::nullopt}};
     failWrites(true);
     library[0].term = QStringLiteral("Atlas Cloud");
     sync->saved(library[0]);

@@ -16,7 +16,7 @@ using Scope = SharedDictionary::Scope;
 namespace {
 
 QDateTime at(int second, int ms = 0) { return QDateTime(QDate(2026, 5, 4), QTime(10, 0, second, ms), Qt::UTC); }
-QUuid id(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+QUuid termId(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
 
 QString sibling(const QStringList& arguments, QProcess* running = nullptr) {
     QProcess local;
@@ -50,7 +50,7 @@ TEST_F(SharedDictionaryTest, OpensOwnerOnlyAndMigratesOnce) {
         });
     };
     EXPECT_EQ(applied(), (QStringList{"v1", "v2_scope"}));
-    shared->put(DictionaryTerm{id(1), "Kubernetes", {}, std::nullopt}, at(1));
+    shared->put(DictionaryTerm{termId(1), "Kubernetes", {}, std::nullopt}, at(1));
     shared = SharedDictionary::open(path());
     EXPECT_EQ(applied(), (QStringList{"v1", "v2_scope"}));
     EXPECT_EQ(shared->terms().size(), 1);
@@ -59,8 +59,8 @@ TEST_F(SharedDictionaryTest, OpensOwnerOnlyAndMigratesOnce) {
     const QString theirs = dir.file(QStringLiteral("theirs.sqlite"));
     sibling({"migrate", theirs});
     auto opened = SharedDictionary::open(theirs);
-    opened->put(DictionaryTerm{id(2), "Atlas", {}, id(9)}, at(1));
-    EXPECT_TRUE(sibling({"check", theirs}).startsWith(id(2).toString(QUuid::WithoutBraces) + "|Atlas|[]|0|"));
+    opened->put(DictionaryTerm{termId(2), "Atlas", {}, termId(9)}, at(1));
+    EXPECT_TRUE(sibling({"check", theirs}).startsWith(termId(2).toString(QUuid::WithoutBraces) + "|Atlas|[]|0|"));
 }
 
 TEST_F(SharedDictionaryTest, ABadFileOrAFolderInItsPlaceIsNotOpened) {
@@ -73,47 +73,47 @@ TEST_F(SharedDictionaryTest, ABadFileOrAFolderInItsPlaceIsNotOpened) {
 }
 
 TEST_F(SharedDictionaryTest, PutMergesByFoldedTextWithinOneScope) {
-    shared->put(DictionaryTerm{id(1), "Cafe", {"Kaffe"}, std::nullopt}, at(1));
+    shared->put(DictionaryTerm{termId(1), "Cafe", {"Kaffe"}, std::nullopt}, at(1));
     const struct {
         const char* name;
         DictionaryTerm term;
         QUuid carrier;
     } cases[] = {
-        {"same text folded, new id: merged", {id(2), "café ", {"kaffe", "Cafè/Bar"}, std::nullopt}, id(1)},
-        {"same text in a scope: separate", {id(3), "Cafe", {}, id(9)}, id(3)},
-        {"other scope: separate", {id(4), "CAFE", {}, id(8)}, id(4)},
+        {"same text folded, new id: merged", {termId(2), "café ", {"kaffe", "Cafè/Bar"}, std::nullopt}, termId(1)},
+        {"same text in a scope: separate", {termId(3), "Cafe", {}, termId(9)}, termId(3)},
+        {"other scope: separate", {termId(4), "CAFE", {}, termId(8)}, termId(4)},
     };
     for (const auto& c : cases) EXPECT_EQ(shared->put(c.term, at(2)), c.carrier) << c.name;
 
     const QList<Term> terms = shared->terms();
     ASSERT_EQ(terms.size(), 3);
-    EXPECT_EQ(terms[0], (Term{id(1), "Cafe", {"Kaffe", "Cafè/Bar"}, at(2), false, std::nullopt}));
+    EXPECT_EQ(terms[0], (Term{termId(1), "Cafe", {"Kaffe", "Cafè/Bar"}, at(2), false, std::nullopt}));
     // The sibling reads our rows in the format: 16-byte ids, dates, compact JSON with "\/".
     const QStringList read = sibling({"check", path()}).split('\n', Qt::SkipEmptyParts);
-    EXPECT_TRUE(read.contains(id(1).toString(QUuid::WithoutBraces) + "|Cafe|['Kaffe', 'Cafè/Bar']|0|None")) << read.join('\n').toStdString();
-    EXPECT_TRUE(read.contains(id(3).toString(QUuid::WithoutBraces) + "|Cafe|[]|0|" + id(9).toString(QUuid::WithoutBraces)));
+    EXPECT_TRUE(read.contains(termId(1).toString(QUuid::WithoutBraces) + "|Cafe|['Kaffe', 'Cafè/Bar']|0|None")) << read.join('\n').toStdString();
+    EXPECT_TRUE(read.contains(termId(3).toString(QUuid::WithoutBraces) + "|Cafe|[]|0|" + termId(9).toString(QUuid::WithoutBraces)));
     EXPECT_EQ(shared->writer().read([](sql::Connection& c) {
         return c.fetchValue<QString>(QStringLiteral("SELECT aliases FROM term WHERE term = 'Cafe' AND scopeId IS NULL"));
     }), QStringLiteral(R"(["Kaffe","Cafè\/Bar"])"));
 }
 
 TEST_F(SharedDictionaryTest, PutRevivesOverwritesOrRetiresItsOwnRow) {
-    shared->put(DictionaryTerm{id(1), "Atlas", {"Atlass"}, std::nullopt}, at(1));
-    shared->put(DictionaryTerm{id(2), "Borealis", {}, std::nullopt}, at(1));
-    shared->deleteTerm(id(2), at(2));
-    shared->deleteTerm(id(2), at(3));
-    shared->deleteTerm(id(7), at(3));
-    EXPECT_EQ(shared->terms()[1], (Term{id(2), "Borealis", {}, at(3), true, std::nullopt}));
+    shared->put(DictionaryTerm{termId(1), "Atlas", {"Atlass"}, std::nullopt}, at(1));
+    shared->put(DictionaryTerm{termId(2), "Borealis", {}, std::nullopt}, at(1));
+    shared->deleteTerm(termId(2), at(2));
+    shared->deleteTerm(termId(2), at(3));
+    shared->deleteTerm(termId(7), at(3));
+    EXPECT_EQ(shared->terms()[1], (Term{termId(2), "Borealis", {}, at(3), true, std::nullopt}));
 
     // A deleted row comes back with the library's text, aliases and scope.
-    EXPECT_EQ(shared->put(DictionaryTerm{id(2), "Nordlicht", {"Nord Licht"}, id(9)}, at(4)), id(2));
-    EXPECT_EQ(shared->terms()[1], (Term{id(2), "Nordlicht", {"Nord Licht"}, at(4), false, id(9)}));
+    EXPECT_EQ(shared->put(DictionaryTerm{termId(2), "Nordlicht", {"Nord Licht"}, termId(9)}, at(4)), termId(2));
+    EXPECT_EQ(shared->terms()[1], (Term{termId(2), "Nordlicht", {"Nord Licht"}, at(4), false, termId(9)}));
     // Renamed to another live term's spelling: that term takes the aliases, and the own row is
     // retired so that a pull does not bring the old spelling back.
-    EXPECT_EQ(shared->put(DictionaryTerm{id(2), "atlas", {"Adlas"}, std::nullopt}, at(5)), id(1));
+    EXPECT_EQ(shared->put(DictionaryTerm{termId(2), "atlas", {"Adlas"}, std::nullopt}, at(5)), termId(1));
     const QList<Term> terms = shared->terms();
-    EXPECT_EQ(terms[0], (Term{id(1), "Atlas", {"Atlass", "Adlas"}, at(5), false, std::nullopt}));
-    EXPECT_EQ(terms[1], (Term{id(2), "Nordlicht", {"Nord Licht"}, at(5), true, id(9)}));
+    EXPECT_EQ(terms[0], (Term{termId(1), "Atlas", {"Atlass", "Adlas"}, at(5), false, std::nullopt}));
+    EXPECT_EQ(terms[1], (Term{termId(2), "Nordlicht", {"Nord Licht"}, at(5), true, termId(9)}));
 }
 
 TEST_F(SharedDictionaryTest, FillersScopesAndTheActiveMeeting) {
@@ -129,8 +129,8 @@ TEST_F(SharedDictionaryTest, FillersScopesAndTheActiveMeeting) {
     shared->setFillers({"HALT"}, at(3));
     EXPECT_EQ(sorted(), (QList<F>{{"halt", at(3), false}, {"sozusagen", at(3), true}, {"äh", at(3), true}}));
 
-    const QList<Scope> scopes{{id(10), Scope::Kind::area, "Arbeit", std::nullopt},
-                              {id(11), Scope::Kind::project, "Messe", id(10)}};
+    const QList<Scope> scopes{{termId(10), Scope::Kind::area, "Arbeit", std::nullopt},
+                              {termId(11), Scope::Kind::project, "Messe", termId(10)}};
     shared->setScopes(scopes);
     shared->setScopes({scopes[1], scopes[0]});
     EXPECT_EQ(shared->scopes(), scopes);
@@ -138,10 +138,10 @@ TEST_F(SharedDictionaryTest, FillersScopesAndTheActiveMeeting) {
     EXPECT_EQ(shared->scopes(), scopes);
 
     EXPECT_TRUE(shared->currentChain(at(0)).isEmpty());
-    shared->setActiveMeeting({1, id(11), id(10), at(0), std::nullopt});
-    EXPECT_EQ(shared->currentChain(at(59)), (QList<QUuid>{id(11), id(10)}));
-    shared->setActiveMeeting({1, std::nullopt, id(10), at(0), at(10)});
-    EXPECT_EQ(shared->currentChain(at(10).addSecs(1800)), QList<QUuid>{id(10)});
+    shared->setActiveMeeting({1, termId(11), termId(10), at(0), std::nullopt});
+    EXPECT_EQ(shared->currentChain(at(59)), (QList<QUuid>{termId(11), termId(10)}));
+    shared->setActiveMeeting({1, std::nullopt, termId(10), at(0), at(10)});
+    EXPECT_EQ(shared->currentChain(at(10).addSecs(1800)), QList<QUuid>{termId(10)});
     EXPECT_TRUE(shared->currentChain(at(10, 1).addSecs(1800)).isEmpty());
     EXPECT_EQ(shared->writer().read([](sql::Connection& c) { return c.fetchValue<qint64>("SELECT count(*) FROM activeMeeting"); }), 1);
 }
@@ -152,7 +152,7 @@ TEST_F(SharedDictionaryTest, AWriteWaitsForTheSiblingsLock) {
     sibling({"hold", path(), "1"}, &holder);
     ASSERT_TRUE(holder.waitForReadyRead(20000));
     ASSERT_EQ(holder.readLine().trimmed(), "locked");
-    EXPECT_NO_THROW(shared->put(DictionaryTerm{id(1), "Atlas", {}, std::nullopt}, at(1)));
+    EXPECT_NO_THROW(shared->put(DictionaryTerm{termId(1), "Atlas", {}, std::nullopt}, at(1)));
     holder.waitForFinished(20000);
     EXPECT_EQ(shared->terms().size(), 1);
 }

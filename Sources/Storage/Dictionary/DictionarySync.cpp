@@ -14,8 +14,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSync, "veskara.dictionary")
 
-QString folded(const QString& text) { return support::fold(support::trimmedSpacesAndTabs(text)); }
-
 DictionaryTerm libraryTerm(const SharedDictionary::Term& term) {
     return DictionaryTerm{term.id, term.term, term.aliases, term.scopeId};
 }
@@ -137,9 +135,9 @@ void DictionarySync::pull() {
             }
             continue;
         }
-        const QString text = folded(term.term);
+        const QString text = SharedDictionary::folded(term.term);
         for (const DictionaryTerm& mine : std::as_const(index)) {
-            if (mine.id == term.id || mine.scopeId != term.scopeId || folded(mine.term) != text) continue;
+            if (mine.id == term.id || mine.scopeId != term.scopeId || SharedDictionary::folded(mine.term) != text) continue;
             try {
                 local_.remove(mine.id);
             } catch (const std::exception&) {

@@ -41,8 +41,6 @@ void makeFile(const QString& path) {
     if (fd >= 0) ::close(fd);
 }
 
-QString folded(const QString& text) { return support::fold(support::trimmedSpacesAndTabs(text)); }
-
 const QString migrationTable = QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "schemaMigration" ("identifier" TEXT NOT NULL PRIMARY KEY))");
 
 // Runs `migrate` unless its name is recorded, deciding inside the write transaction: another
@@ -58,6 +56,10 @@ void apply(sql::DatabaseWriter& writer, const QString& identifier, const std::fu
 }
 
 } // namespace
+
+QString SharedDictionary::folded(const QString& text) {
+    return support::fold(support::trimmedSpacesAndTabs(text));
+}
 
 QString toString(SharedDictionary::Scope::Kind kind) {
     return kind == SharedDictionary::Scope::Kind::area ? QStringLiteral("area") : QStringLiteral("project");
@@ -130,7 +132,7 @@ std::optional<SharedDictionary::ActiveMeeting> SharedDictionary::activeMeeting()
 QUuid SharedDictionary::put(const DictionaryTerm& term, const QDateTime& now) {
     const QUuid carrier = writer_->write([&](sql::Connection& c) {
         const QList<Term> live = sql::fetchAll<Term>(c, QStringLiteral(R"(SELECT * FROM "term" WHERE "deleted" = 0)"));
-        const QString text = folded(term.term);
+        const QString text = SharedDictionary::folded(term.term);
         const Term* own = nullptr;
         const Term* match = nullptr;
         for (const Term& row : live) {
@@ -138,14 +140,14 @@ QUuid SharedDictionary::put(const DictionaryTerm& term, const QDateTime& now) {
                 own = &row;
                 continue;
             }
-            if (!match && row.scopeId == term.scopeId && folded(row.term) == text) match = &row;
+            if (!match && row.scopeId == term.scopeId && SharedDictionary::folded(row.term) == text) match = &row;
         }
         if (match) {
             Term merged = *match;
             for (const QString& alias : term.aliases) {
-                const QString key = folded(alias);
+                const QString key = SharedDictionary::folded(alias);
                 const bool present = std::any_of(merged.aliases.cbegin(), merged.aliases.cend(),
-                                                 [&](const QString& a) { return folded(a) == key; });
+                                                 [&](const QString& a) { return SharedDictionary::folded(a) == key; });
                 if (!present) merged.aliases.append(alias);
             }
             merged.updatedAt = now;

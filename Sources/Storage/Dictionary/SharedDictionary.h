@@ -20,6 +20,9 @@ namespace storage {
 // database's error; nothing is cached, so the sibling's commits show at the next read.
 class SharedDictionary {
 public:
+    // How the file compares terms and aliases: trimmed and folded.
+    static QString folded(const QString& text);
+
     struct Term {
         static constexpr const char* databaseTableName = "term";
         QUuid id;
