@@ -121,11 +121,13 @@ alive
 ls "$HOME/Documents/veskara/"*.md >/dev/null 2>&1 || fail "no Markdown file of the meeting"
 
 # "Fortsetzen" from the meeting's page continues that meeting, no other.
-xdotool mousemove --window "$window" 60 345 click 1
+# Below the menu bar: the first meeting row, then "Mehr", whose menu opens under it.
+xdotool mousemove --window "$window" 60 375 click 1
 sleep 2
-xdotool mousemove --window "$window" 1091 21 click 1
+xdotool mousemove --window "$window" 1069 48 click 1
 sleep 1
-xdotool mousemove --window "$window" 1040 21 click 1
+import -window "$window" "$shots/veskara-more-menu.png" || true
+xdotool mousemove --window "$window" 1080 82 click 1
 wait_for_listing "recording mic,system" 20 || { alive; fail "Fortsetzen did not continue the meeting: $(listing)"; }
 sleep 3
 import -window "$window" "$shots/veskara-continued.png" || fail "no screenshot of the continued meeting"

@@ -75,6 +75,9 @@ Column {
                 color: Tokens.ink
                 verticalAlignment: TextInput.AlignVCenter
                 Accessible.name: keyState.title
+                // Qt hands screen readers no name of a password field; they read its description,
+                // which the field takes from its placeholder. The template draws none: the Text below does.
+                placeholderText: qsTr("Schlüssel einfügen")
                 // Stays bound, so an emptied draft empties the field.
                 text: keyState.draft
                 onTextEdited: keyState.draft = text
@@ -89,7 +92,7 @@ Column {
                     x: secure.leftPadding
                     anchors.verticalCenter: parent.verticalCenter
                     visible: secure.text.length === 0 && secure.preeditText.length === 0
-                    text: qsTr("Schlüssel einfügen")
+                    text: secure.placeholderText
                     textFormat: Text.PlainText
                     font: secure.font
                     color: Tokens.graphite
