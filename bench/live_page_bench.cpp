@@ -5,7 +5,7 @@
 // time of a frame of that list. Plain program: prints the time per append (mean, 99th percentile,
 // worst) over the last 1 000 appends, and the frame time near the end.
 #include "App/Sources/LivePage/LiveContext.h"
-#include "App/Sources/LiveTranscriptModel.h"
+#include "App/Sources/Recorder/LiveTranscriptModel.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LiveTranscription/LiveTranscript.h"

@@ -9,9 +9,9 @@
 // goes: CPU and wake-ups (context switches) per second of each of its threads, beside those of
 // the two parecord.
 
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/RecorderController.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Recorder/RecorderController.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "Storage/Database/KeltoIDs.h"
 

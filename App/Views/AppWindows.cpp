@@ -2,7 +2,7 @@
 
 #include "App/Sources/MainWindow/HotKey.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Shell/AppShell.h"

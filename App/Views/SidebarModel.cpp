@@ -1,7 +1,7 @@
 #include "SidebarModel.h"
 
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "App/Sources/AutostartLoginItem.h"
+#include "App/Sources/Shell/AutostartLoginItem.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "App/Sources/LinkChannel.h"
+#include "App/Sources/Shell/LinkChannel.h"
 
 #include "SessionServices.h"
 

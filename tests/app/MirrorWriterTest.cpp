@@ -1,4 +1,4 @@
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 
 #include "TestSupport.h"
 #include "storage/LibraryFixtures.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/APIKeys.h"

@@ -1,7 +1,7 @@
 #include "App/Sources/MeetingPage/ShareMenu.h"
 
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "TestSupport.h"

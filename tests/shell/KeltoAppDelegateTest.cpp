@@ -1,6 +1,6 @@
-#include "App/Sources/KeltoAppDelegate.h"
+#include "App/Sources/Shell/KeltoAppDelegate.h"
 
-#include "App/Sources/LinkChannel.h"
+#include "App/Sources/Shell/LinkChannel.h"
 #include "FakeIdentityCheck.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppPresence.h"

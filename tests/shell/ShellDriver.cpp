@@ -6,7 +6,7 @@
 // process stays), "exit" (the event loop ended directly) and "show-window regular|accessory" (shows
 // a window under that task bar policy; answered "window <X11 id>"). Stopping the recording takes a few
 // turns of the event loop and appends "saved".
-#include "App/Sources/KeltoAppDelegate.h"
+#include "App/Sources/Shell/KeltoAppDelegate.h"
 #include "KeltoUI/Shell/AppShell.h"
 
 #include <QApplication>

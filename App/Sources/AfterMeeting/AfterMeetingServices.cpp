@@ -1,6 +1,6 @@
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
 
-#include "App/Sources/AfterMeeting/Summaries.h"
+#include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 
 namespace app {

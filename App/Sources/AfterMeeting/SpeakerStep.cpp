@@ -1,8 +1,8 @@
 #include "App/Sources/AfterMeeting/SpeakerStep.h"
 #include "AfterMeetingText.h"
 
-#include "App/Sources/AfterMeeting/Summaries.h"
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "Intelligence/SpeakerNameSuggester.h"
 #include "Support/Graphemes.h"
 

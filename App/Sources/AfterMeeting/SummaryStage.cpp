@@ -1,10 +1,10 @@
 #include "App/Sources/AfterMeeting/SummaryStage.h"
 #include "AfterMeetingText.h"
 
-#include "App/Sources/AfterMeeting/Summaries.h"
+#include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/MeetingPage/SummaryLayout.h"
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "Intelligence/SummaryExtractor.h"
 #include "Storage/People/DueDateParser.h"
 #include "Support/EnumText.h"

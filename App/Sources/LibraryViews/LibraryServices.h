@@ -2,7 +2,7 @@
 
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 

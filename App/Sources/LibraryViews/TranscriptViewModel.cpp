@@ -2,7 +2,7 @@
 #include "LibraryViewsText.h"
 
 #include "App/Sources/LibraryViews/LibraryServices.h"
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>

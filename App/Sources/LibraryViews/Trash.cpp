@@ -1,7 +1,7 @@
 #include "App/Sources/LibraryViews/Trash.h"
 
 #include "App/Sources/LibraryViews/MeetingFormat.h"
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "Storage/Reports/SafeFileRemoval.h"
 #include "Support/Error.h"
 

@@ -1,6 +1,6 @@
 #include "BriefingRowState.h"
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "LiveTexts.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"

@@ -1,7 +1,7 @@
 #include "CapsuleStates.h"
 #include "LivePageText.h"
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "LiveContext.h"
 #include "LiveTexts.h"
 

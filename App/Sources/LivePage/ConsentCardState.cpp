@@ -1,6 +1,6 @@
 #include "ConsentCardState.h"
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "LiveContext.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"

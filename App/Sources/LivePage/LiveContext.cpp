@@ -1,6 +1,6 @@
 #include "LiveContext.h"
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "LiveTexts.h"
 #include "Support/Clock.h"
 

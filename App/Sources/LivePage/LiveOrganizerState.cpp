@@ -1,6 +1,6 @@
 #include "LiveOrganizerState.h"
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "LiveContext.h"
 #include "Sql/ValueObservation.h"
 #include "Storage/Database/AppDatabase.h"

@@ -1,7 +1,7 @@
 #include "LiveTexts.h"
 #include "LivePageText.h"
 
-#include "App/Sources/MeetingSplit.h"
+#include "App/Sources/MainWindow/MeetingSplit.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sources/RecorderParts.h"
+#include "App/Sources/Recorder/RecorderParts.h"
 #include "AudioCapture/AudioLevel.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "NoticeList.h"
 #include "LivePageText.h"
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "LiveContext.h"
 
 #include <QCoreApplication>

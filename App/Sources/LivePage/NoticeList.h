@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/Sources/RecorderController.h"
-#include "App/Sources/RecorderParts.h"
+#include "App/Sources/Recorder/RecorderController.h"
+#include "App/Sources/Recorder/RecorderParts.h"
 #include "LiveTranscription/LiveTranscriptionEvent.h"
 
 #include <QAbstractListModel>

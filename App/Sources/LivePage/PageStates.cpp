@@ -2,8 +2,8 @@
 #include "LivePageText.h"
 
 #include "App/Sources/MeetingPage/SummaryLayout.h"
-#include "App/Sources/MeetingSplit.h"
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/MainWindow/MeetingSplit.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "LiveContext.h"
 #include "LiveTexts.h"
 

@@ -1,6 +1,6 @@
 #include "RecorderFollower.h"
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "LiveContext.h"
 
 namespace livepage {

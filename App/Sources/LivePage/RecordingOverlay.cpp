@@ -1,7 +1,7 @@
 #include "RecordingOverlay.h"
-#include "App/Sources/X11Connection.h"
+#include "App/Sources/Shell/X11Connection.h"
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LiveContext.h"
 

@@ -1,8 +1,8 @@
 #include "App/Sources/MainWindow/FileImport.h"
 
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/AudioCaptureError.h"
 #include "AudioCapture/AudioImport.h"
 

@@ -1,5 +1,5 @@
 #include "App/Sources/MainWindow/HotKey.h"
-#include "App/Sources/X11Connection.h"
+#include "App/Sources/Shell/X11Connection.h"
 
 #include "Storage/Database/AppSettings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 

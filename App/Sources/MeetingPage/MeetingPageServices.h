@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/Sources/AfterMeeting/Summaries.h"
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 

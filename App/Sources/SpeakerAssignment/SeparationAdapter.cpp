@@ -1,7 +1,7 @@
 #include "SeparationAdapter.h"
 
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 
 namespace speakerassignment {
 

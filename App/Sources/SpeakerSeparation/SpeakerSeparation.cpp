@@ -1,8 +1,8 @@
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/SpeakerSeparation/SeparationResults.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/PrivateFiles.h"
 #include "BatchTranscription/SonioxBatch.h"
 #include "BatchTranscription/TrackTranscription.h"

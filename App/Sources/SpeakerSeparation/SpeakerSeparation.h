@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sources/LaterServices.h"
+#include "App/Sources/Recorder/LaterServices.h"
 #include "AudioCapture/RecordingManifest.h"
 #include "AudioCapture/RecordingStore.h"
 #include "BatchTranscription/BatchOptions.h"

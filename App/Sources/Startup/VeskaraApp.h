@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sources/LaterServices.h"
+#include "App/Sources/Recorder/LaterServices.h"
 #include "AudioCapture/RecordingStore.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
-#include "App/Sources/AfterMeeting/Summaries.h"
-#include "App/Sources/LaterServices.h"
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Recorder/LaterServices.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "app/OfflineSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "LibraryFixtures.h"

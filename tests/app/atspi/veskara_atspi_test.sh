@@ -21,16 +21,14 @@ pam_matrix=
 for candidate in /usr/lib/*/pam_wrapper/pam_matrix.so /usr/lib/pam_wrapper/pam_matrix.so; do
     [ -f "$candidate" ] && pam_matrix=$candidate && break
 done
+app_session_tools="$(dirname "$0")/../../tools"
+. "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run dbus-run-session gnome-keyring-daemon openbox xdotool import sqlite3 gdbus; do
-        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
-    done
+    need_tools gnome-keyring-daemon openbox xdotool import sqlite3 gdbus
     [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
     [ -n "$pam_wrapper_library" ] && [ -n "$pam_matrix" ] || { echo "libpam-wrapper is not installed"; exit 77; }
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
-        dbus-run-session -- "$0" --inside "$@"
+    on_private_display "$@"
 fi
 shift
 veskara=$1
@@ -44,27 +42,11 @@ app_pid=
 tray_pid=
 bus_pid=
 wm_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -40
-    exit 1
-}
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
+private_home
 export VESKARA_TRAY_LOG="$work/tray.log"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
 
-printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
 # The accessibility bus, which screen readers and the application meet on.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
 bus_pid=$!

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Sources/LibraryViews/Trash.h"
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "AudioCapture/RecordingStore.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"

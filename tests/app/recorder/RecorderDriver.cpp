@@ -1,9 +1,9 @@
 // A small recording program for the crash test: records a new meeting into the given data folder
 // with the sound server of its environment, says "RECORDING <meeting id>" once the meeting row
 // exists, and runs until it is killed.
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/RecorderController.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Recorder/RecorderController.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "Storage/Database/KeltoIDs.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/PostMeetingServices.h"
-#include "App/Sources/RecorderController.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Transcription/PostMeetingServices.h"
+#include "App/Sources/Recorder/RecorderController.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "ScriptedSecretBackend.h"
 #include "TestSupport.h"

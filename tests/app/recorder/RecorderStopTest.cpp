@@ -1,4 +1,4 @@
-#include "App/Sources/AfterMeeting/Summaries.h"
+#include "App/Sources/Summaries/Summaries.h"
 #include "RecorderFixture.h"
 #include "Storage/Reports/MeetingDiagnostics.h"
 

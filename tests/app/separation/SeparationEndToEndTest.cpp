@@ -1,4 +1,4 @@
-#include "App/Sources/PostMeetingServices.h"
+#include "App/Sources/Transcription/PostMeetingServices.h"
 #include "AudioCapture/CAFWriter.h"
 #include "BatchService.h"
 #include "PrivateRuntime.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/RecordingStore.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "ScriptedSecretBackend.h"

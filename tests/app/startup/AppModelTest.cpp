@@ -1,10 +1,10 @@
 #include "App/Sources/Startup/AppModel.h"
 
-#include "App/Sources/AfterMeeting/Summaries.h"
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/VeskaraApp.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "SessionServices.h"
 #include "Storage/Database/AppSettings.h"

@@ -1,8 +1,8 @@
 #include "App/Sources/MainWindow/FileImport.h"
 
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Startup/Vocabulary.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "SessionServices.h"
 #include "Storage/Database/AppSettings.h"

@@ -8,13 +8,11 @@
 # that same meeting: the library still holds one meeting, recording again, and after the stop
 # one finished meeting (veskara-continued.png). Skipped (77) when a tool is missing.
 set -eu
+app_session_tools="$(dirname "$0")/../../tools"
+. "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run dbus-run-session gnome-keyring-daemon pulseaudio pactl xdotool xwininfo import; do
-        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
-    done
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
-        dbus-run-session -- "$0" --inside "$@"
+    need_tools gnome-keyring-daemon pulseaudio pactl xdotool xwininfo import
+    on_private_display "$@"
 fi
 shift
 veskara=$1
@@ -24,44 +22,13 @@ shots=$3
 work=$(mktemp -d)
 app_pid=
 pulse_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -20
-    exit 1
-}
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
-printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+private_home
 
-# The sound server: a null output is the meeting side, a tone source the microphone.
-export PULSE_SERVER="unix:$work/pulse/native" PULSE_RUNTIME_PATH="$work/pulse"
-mkdir -p "$work/pulse"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes --realtime=no \
-    --high-priority=no --log-target=stderr \
-    "--load=module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
-    "--load=module-null-sink sink_name=speakers" \
-    "--load=module-null-sink sink_name=micfeed rate=48000" \
-    "--load=module-sine sink=micfeed frequency=440" \
-    "--load=module-remap-source source_name=mic master=micfeed.monitor source_properties=device.description=mic" \
-    2>"$work/pulse.log" &
-pulse_pid=$!
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.2; done
-pactl set-default-sink speakers
-pactl set-default-source mic
+start_sound_server
 
-library="$XDG_DATA_HOME/veskara/veskara.sqlite"
-"$library_tool" make "$library" "Ada" || fail "the library could not be made"
-printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/veskara.conf"
-chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
+make_library "$library_tool"
 
 listing() { "$library_tool" show "$library" 2>/dev/null || true; }
 wait_for_listing() { # <exact listing> <seconds>

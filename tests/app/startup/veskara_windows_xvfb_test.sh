@@ -10,13 +10,11 @@
 # veskara-helpmenu-*.png, veskara-consent-*.png, veskara-settings-<area>-*.png.
 # Skipped (77) when a tool is missing.
 set -eu
+app_session_tools="$(dirname "$0")/../../tools"
+. "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run dbus-run-session gnome-keyring-daemon xdotool xwininfo import convert compare; do
-        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
-    done
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    exec "$(dirname "$0")/../../tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
-        dbus-run-session -- "$0" --inside "$@"
+    need_tools gnome-keyring-daemon xdotool xwininfo import convert compare
+    on_private_display "$@"
 fi
 shift
 veskara=$1
@@ -25,22 +23,10 @@ shots=$3
 
 work=$(mktemp -d)
 app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -40
-    exit 1
-}
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara" "$work/bin"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
-printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+private_home
+mkdir -p "$work/bin"
 # No sound server: nothing here records.
 export PULSE_SERVER="unix:$work/no-pulse"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
-#include "App/Sources/AfterMeeting/Summaries.h"
+#include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
-#include "App/Sources/MirrorWriter.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "ScriptedSecretBackend.h"
 #include "Storage/Database/KeltoIDs.h"

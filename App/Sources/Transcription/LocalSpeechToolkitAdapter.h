@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sources/LaterServices.h"
+#include "App/Sources/Recorder/LaterServices.h"
 
 namespace app {
 

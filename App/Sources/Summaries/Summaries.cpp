@@ -1,7 +1,7 @@
-#include "App/Sources/AfterMeeting/Summaries.h"
+#include "App/Sources/Summaries/Summaries.h"
 
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "Intelligence/SummaryError.h"
 #include "Intelligence/SummaryService.h"
 #include "Storage/Database/Usage.h"

@@ -1,4 +1,4 @@
-#include "App/Sources/ZenthLLMChoice.h"
+#include "App/Sources/Transcription/ZenthLLMChoice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "App/Sources/CaptureSession.h"
+#include "App/Sources/Recorder/CaptureSession.h"
 
 namespace app {
 

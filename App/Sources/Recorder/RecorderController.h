@@ -1,10 +1,10 @@
 #pragma once
 
-#include "App/Sources/CaptureSession.h"
-#include "App/Sources/LaterServices.h"
-#include "App/Sources/LiveTranscriptModel.h"
-#include "App/Sources/RecorderParts.h"
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Recorder/CaptureSession.h"
+#include "App/Sources/Recorder/LaterServices.h"
+#include "App/Sources/Recorder/LiveTranscriptModel.h"
+#include "App/Sources/Recorder/RecorderParts.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/RecordingStore.h"
 #include "AudioCapture/SilenceMonitor.h"
 #include "LiveTranscription/LiveTranscript.h"

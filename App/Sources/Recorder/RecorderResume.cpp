@@ -1,6 +1,6 @@
-#include "App/Sources/AfterMeeting/Summaries.h"
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Recorder/RecorderController.h"
 
 #include <QPointer>
 

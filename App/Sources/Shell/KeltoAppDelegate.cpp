@@ -1,8 +1,8 @@
-#include "App/Sources/KeltoAppDelegate.h"
+#include "App/Sources/Shell/KeltoAppDelegate.h"
 
-#include "App/Sources/LinkChannel.h"
-#include "App/Sources/SignalPipe.h"
-#include "App/Sources/TaskbarPresence.h"
+#include "App/Sources/Shell/LinkChannel.h"
+#include "App/Sources/Shell/SignalPipe.h"
+#include "App/Sources/Shell/TaskbarPresence.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppPresence.h"
 #include "KeltoUI/Shell/TitleBarDoubleClick.h"

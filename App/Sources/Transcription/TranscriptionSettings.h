@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/Sources/LaterServices.h"
-#include "App/Sources/ZenthLLMChoice.h"
+#include "App/Sources/Recorder/LaterServices.h"
+#include "App/Sources/Transcription/ZenthLLMChoice.h"
 #include "AudioCapture/TrackKind.h"
 #include "LiveTranscription/LiveTranscriber.h"
 #include "LiveTranscription/TranscriptionProvider.h"

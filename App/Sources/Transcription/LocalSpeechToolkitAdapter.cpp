@@ -1,4 +1,4 @@
-#include "App/Sources/LocalSpeechToolkitAdapter.h"
+#include "App/Sources/Transcription/LocalSpeechToolkitAdapter.h"
 
 #include "LocalTranscription/LocalLiveTranscriber.h"
 

@@ -1,4 +1,4 @@
-#include "App/Sources/PostMeetingServices.h"
+#include "App/Sources/Transcription/PostMeetingServices.h"
 
 #include "BatchTranscription/HTTPClient.h"
 #include "Intelligence/ZenthLLMModels.h"

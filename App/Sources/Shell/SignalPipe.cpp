@@ -1,4 +1,4 @@
-#include "App/Sources/SignalPipe.h"
+#include "App/Sources/Shell/SignalPipe.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>

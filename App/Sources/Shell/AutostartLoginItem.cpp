@@ -1,6 +1,6 @@
-#include "App/Sources/AutostartLoginItem.h"
+#include "App/Sources/Shell/AutostartLoginItem.h"
 
-#include "App/Sources/DesktopEntry.h"
+#include "App/Sources/Shell/DesktopEntry.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "App/Sources/TaskbarPresence.h"
-#include "App/Sources/X11Connection.h"
+#include "App/Sources/Shell/TaskbarPresence.h"
+#include "App/Sources/Shell/X11Connection.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sources/LaterServices.h"
+#include "App/Sources/Recorder/LaterServices.h"
 #include "BatchTranscription/SonioxBatch.h"
 #include "Support/Clock.h"
 

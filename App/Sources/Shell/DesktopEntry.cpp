@@ -1,4 +1,4 @@
-#include "App/Sources/DesktopEntry.h"
+#include "App/Sources/Shell/DesktopEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>

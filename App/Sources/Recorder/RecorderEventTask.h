@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 
 #include <QMetaObject>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "App/Sources/TranscriptionSettings.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 
-#include "App/Sources/LocalSpeechToolkitAdapter.h"
-#include "App/Sources/PostMeetingServices.h"
+#include "App/Sources/Transcription/LocalSpeechToolkitAdapter.h"
+#include "App/Sources/Transcription/PostMeetingServices.h"
 #include "AudioCapture/RecordingStore.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "LiveTranscription/SonioxWire.h"

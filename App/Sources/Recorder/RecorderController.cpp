@@ -1,7 +1,7 @@
-#include "App/Sources/RecorderController.h"
+#include "App/Sources/Recorder/RecorderController.h"
 
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/RecorderEventTask.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Recorder/RecorderEventTask.h"
 #include "KeltoUI/Account/ZenthState.h"
 
 #include <QCoreApplication>

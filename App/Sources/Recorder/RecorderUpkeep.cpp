@@ -1,6 +1,6 @@
-#include "App/Sources/MirrorWriter.h"
-#include "App/Sources/RecorderController.h"
-#include "App/Sources/RecorderEventTask.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Recorder/RecorderController.h"
+#include "App/Sources/Recorder/RecorderEventTask.h"
 #include "Storage/Reports/LocaleDates.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "App/Sources/LiveTranscriptModel.h"
+#include "App/Sources/Recorder/LiveTranscriptModel.h"
 
 namespace app {
 

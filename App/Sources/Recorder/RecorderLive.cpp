@@ -1,5 +1,5 @@
-#include "App/Sources/RecorderController.h"
-#include "App/Sources/RecorderEventTask.h"
+#include "App/Sources/Recorder/RecorderController.h"
+#include "App/Sources/Recorder/RecorderEventTask.h"
 #include "LiveTranscription/StreamingLiveTranscriber.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "App/Sources/RecorderParts.h"
+#include "App/Sources/Recorder/RecorderParts.h"
 
 #include <QCoreApplication>
 #include <algorithm>

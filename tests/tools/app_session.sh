@@ -1,0 +1,71 @@
+# What the end-to-end scripts of the built application share; sourced by them (POSIX sh) after
+# setting app_session_tools to this folder.
+#   need_tools <tools…>                skips (77) when a tool is missing
+#   on_private_display "$@"            runs the calling script again with --inside on a private X
+#                                      server and D-Bus session
+#   private_home                       a fresh home under $work, its folders 0700, an empty keychain
+#   start_sound_server                 PulseAudio on a socket of $work: the null output "speakers" is
+#                                      the meeting side, a 440 Hz tone the microphone "mic"
+#   make_library <tool>                a library past the first run, the recording notice confirmed
+# The caller sets `work`; cleanup ends every process it named in the *_pid variables.
+
+need_tools() { # <tools…>: skips (77) the test when one is missing
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+    done
+}
+
+on_private_display() { # <script arguments…>: runs the calling script again with --inside
+    need_tools xvfb-run dbus-run-session
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    exec "$app_session_tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
+        dbus-run-session -- "$0" --inside "$@"
+}
+
+cleanup() {
+    for pid in "${play_pid:-}" "${tray_pid:-}" "${wm_pid:-}" "${bus_pid:-}"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    [ -n "${app_pid:-}" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "${pulse_pid:-}" ] && kill "$pulse_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -40
+    exit 1
+}
+
+private_home() {
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+    export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+    chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
+    # The keychain: gnome-keyring's Secret Service with an empty login keyring.
+    printf '' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+}
+
+start_sound_server() {
+    export PULSE_SERVER="unix:$work/pulse/native" PULSE_RUNTIME_PATH="$work/pulse"
+    mkdir -p "$work/pulse"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes --realtime=no \
+        --high-priority=no --log-target=stderr \
+        "--load=module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+        "--load=module-null-sink sink_name=speakers" \
+        "--load=module-null-sink sink_name=micfeed rate=48000" \
+        "--load=module-sine sink=micfeed frequency=440" \
+        "--load=module-remap-source source_name=mic master=micfeed.monitor source_properties=device.description=mic" \
+        2>"$work/pulse.log" &
+    pulse_pid=$!
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.2; done
+    pactl set-default-sink speakers
+    pactl set-default-source mic
+}
+
+make_library() { # <library tool>
+    library="$XDG_DATA_HOME/veskara/veskara.sqlite"
+    "$1" make "$library" "Ada" || fail "the library could not be made"
+    printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/veskara.conf"
+    chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
+}
