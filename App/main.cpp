@@ -24,6 +24,7 @@
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "App/Views/AppWindows.h"
+#include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "App/Views/Services.h"
 #include "App/Views/SidebarModel.h"
 #include "KeltoUI/Account/ZenthState.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     services.windows = &windows;
     services.updater = &veskara.updater();
     services.zenth = &veskara.zenth();
+    services.voices = &veskara.voices();
 
     // The settings panes of what exists so far, where each belongs; the search lists only their rows.
     {
@@ -182,6 +184,8 @@ int main(int argc, char** argv) {
         panes.addSection(SettingsArea::general, view("GeneralLockSection.qml"), 2, {},
                          {QStringLiteral("general.appLock")});
         panes.addSection(SettingsArea::transcription, view("TranscriptionKeySection.qml"));
+        panes.addSection(SettingsArea::transcription, view("VoiceProfilesSection.qml"), 200, {},
+                         {QStringLiteral("transcription.voices"), QStringLiteral("transcription.ownVoice")});
         panes.addSection(SettingsArea::ai, view("AIKeySection.qml"));
     }
 

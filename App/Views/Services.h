@@ -24,6 +24,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* windows MEMBER windows CONSTANT)
     Q_PROPERTY(QObject* updater MEMBER updater CONSTANT)
     Q_PROPERTY(QObject* zenth MEMBER zenth CONSTANT)
+    Q_PROPERTY(QObject* voices MEMBER voices CONSTANT)
 
 public:
     static Services& shared();
@@ -41,6 +42,7 @@ public:
     QObject* windows = nullptr;
     QObject* updater = nullptr;
     QObject* zenth = nullptr; // the account state
+    QObject* voices = nullptr; // voice recognition
 
 private:
     Services() = default;

@@ -137,15 +137,15 @@ public:
     // Recomputes profileCount, profiled and ownVoiceMeetings from the database.
     void reloadProfiles();
     // Starts learning the user's own voice from recent online meetings; returns at once.
-    void learnOwnVoice();
-    void deleteOwnVoice();
+    Q_INVOKABLE void learnOwnVoice();
+    Q_INVOKABLE void deleteOwnVoice();
     // Stores the speaker's prepared print as the person's voice, consent recorded now. The caller
     // asked the user whether the person agreed.
     void learn(const QUuid& meetingId, const QUuid& speakerId, const QUuid& contactId);
     bool canLearn(const QUuid& meetingId, const QUuid& speakerId) const;
     void deleteProfile(const QUuid& contactId);
     // Turns recognition off and deletes every profile but the user's own.
-    void switchOff();
+    Q_INVOKABLE void switchOff();
 
     // ---- meetings ----
     // Computes the prints of the meeting's other side once per process; returns at once, with the
