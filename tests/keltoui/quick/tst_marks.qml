@@ -63,7 +63,7 @@ Item {
         function test_aTipWithoutTextShowsNoBubble() {
             mouseMove(tipped, 20, 10);
             tryVerify(() => tip.shown, 2000);
-            verify(findChild(tip, "bubble").visible);
+            tryVerify(() => findChild(tip, "bubble").visible, 2000);
             mouseMove(untipped, 20, 10);
             tryVerify(() => !findChild(tip, "bubble").visible, 2000);
             wait(600); // past the delay
@@ -75,7 +75,9 @@ Item {
 
         function test_hoverTipIsPlainAndDescribes() {
             compare(tipped.Accessible.description, "Erklärt <b>nichts</b>");
-            verify(!tip.shown);
+            // Whatever an earlier case left: the pointer away from the tip.
+            mouseMove(tipped.parent, 5, 5);
+            tryVerify(() => !tip.shown, 2000);
             const label = findChild(tip, "bubble").children[0];
             compare(label.textFormat, Text.PlainText);
         }
