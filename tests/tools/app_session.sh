@@ -7,6 +7,8 @@
 #   start_sound_server                 PulseAudio on a socket of $work: the null output "speakers" is
 #                                      the meeting side, a 440 Hz tone the microphone "mic"
 #   make_library <tool>                a library past the first run, the recording notice confirmed
+#   start_app                          starts $veskara (output in $work/app.log) and waits for its
+#                                      main window: `app_pid`, `window`
 # The caller sets `work`; cleanup ends every process it named in the *_pid variables.
 
 need_tools() { # <tools…>: skips (77) the test when one is missing
@@ -68,4 +70,23 @@ make_library() { # <library tool>
     "$1" make "$library" "Ada" || fail "the library could not be made"
     printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/veskara.conf"
     chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
+}
+
+start_app() {
+    "$veskara" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    window=
+    for _ in $(seq 100); do
+        # A busy machine may refuse the first connection to the X server: start once more.
+        if ! kill -0 "$app_pid" 2>/dev/null && grep -q 'could not connect to display' "$work/app.log"; then
+            : >"$work/app.log"
+            "$veskara" >>"$work/app.log" 2>&1 &
+            app_pid=$!
+        fi
+        window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        window=
+        sleep 0.2
+    done
+    [ -n "$window" ] || fail "no main window"
 }

@@ -47,16 +47,7 @@ alive() {
     esac
 }
 
-"$veskara" >>"$work/app.log" 2>&1 &
-app_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-    window=
-    sleep 0.2
-done
-[ -n "$window" ] || fail "no main window"
+start_app
 sleep 1
 
 # Record from the live page's capsule, then leave the live page: the floating capsule shows.

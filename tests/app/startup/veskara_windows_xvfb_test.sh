@@ -41,24 +41,10 @@ export PATH="$work/bin:$PATH"
 library="$XDG_DATA_HOME/veskara/veskara.sqlite"
 "$library_tool" consent "$library" || fail "the library could not be made"
 
-start_app() { # <appearance>
+start_appearing() { # <appearance>
     printf '[General]\nappearance=%s\n' "$1" >"$XDG_CONFIG_HOME/kelto/veskara.conf"
     chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
-    "$veskara" >>"$work/app.log" 2>&1 &
-    app_pid=$!
-    window=
-    for _ in $(seq 100); do
-        if ! kill -0 "$app_pid" 2>/dev/null && grep -q 'could not connect to display' "$work/app.log"; then
-            : >"$work/app.log"
-            "$veskara" >>"$work/app.log" 2>&1 &
-            app_pid=$!
-        fi
-        window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-        window=
-        sleep 0.2
-    done
-    [ -n "$window" ] || fail "no main window"
+    start_app
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
     sleep 1.5
 }
@@ -109,7 +95,7 @@ settings_tour() { # <appearance>: the settings window from the menu's shortcut, 
 }
 
 # First run, name step: the field has the keyboard.
-start_app light
+start_appearing light
 import -window "$window" "$shots/veskara-onboarding-light.png" || fail "no screenshot"
 xdotool type --delay 60 "Ada"
 xdotool key Return
@@ -148,7 +134,7 @@ settings_tour light
 stop_app
 
 # Dark.
-start_app dark
+start_appearing dark
 xdotool mousemove --window "$window" 62 14 click 1
 sleep 0.8
 import -window "$window" "$shots/veskara-helpmenu-dark.png" || fail "no screenshot"

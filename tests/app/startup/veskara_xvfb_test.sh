@@ -63,24 +63,6 @@ finished_with_both() { # <n> <seconds>
     done
     return 1
 }
-start_app() {
-    "$veskara" >>"$work/app.log" 2>&1 &
-    app_pid=$!
-    window=
-    for _ in $(seq 100); do
-        # A busy machine may refuse the first connection to the X server: start once more.
-        if ! kill -0 "$app_pid" 2>/dev/null && grep -q 'could not connect to display' "$work/app.log"; then
-            : >"$work/app.log"
-            "$veskara" >>"$work/app.log" 2>&1 &
-            app_pid=$!
-        fi
-        window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-        window=
-        sleep 0.2
-    done
-    [ -n "$window" ] || fail "no main window"
-}
 
 # The sidebar's "Aufgaben" row (coming from another registered page) opens the tasks page: the
 # page right of the sidebar is not one plain colour.
