@@ -14,6 +14,7 @@
 #include <QFile>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -292,4 +293,27 @@ TEST(SherpaOnnxApi, CorruptModelFilesOfEachKindGiveOurGermanError) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(message(c.load), QString::fromUtf8(c.german)) << c.kind;
+}
+
+// The stream's language option is set through the library's own function (no model here makes a
+// stream, so at least where the call lands is checked): our declaration binds to the toolkit's
+// export of that name, as do its companions that read the option back.
+TEST(SherpaOnnxApi, TheStreamOptionCallsLandInTheToolkit) {
+    struct Export {
+        const char* name;
+        void* address;
+    };
+    const Export exports[] = {
+        {"SherpaOnnxOnlineStreamSetOption", reinterpret_cast<void*>(&SherpaOnnxOnlineStreamSetOption)},
+        {"SherpaOnnxCreateOnlineStream", reinterpret_cast<void*>(&SherpaOnnxCreateOnlineStream)},
+    };
+    for (const Export& e : exports) {
+        Dl_info info{};
+        ASSERT_NE(dladdr(e.address, &info), 0) << e.name;
+        ASSERT_NE(info.dli_fname, nullptr) << e.name;
+        EXPECT_TRUE(QByteArray(info.dli_fname).endsWith("/libsherpa-onnx-c-api.so")) << info.dli_fname;
+        ASSERT_NE(info.dli_sname, nullptr) << e.name;
+        EXPECT_STREQ(info.dli_sname, e.name);
+        EXPECT_EQ(info.dli_saddr, e.address) << e.name;
+    }
 }

@@ -13,6 +13,7 @@
 #include "App/Sources/Startup/Vocabulary.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
+#include "Intelligence/DefaultTemplate.h"
 #include "Intelligence/SummaryExtractor.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Shell/AppLock.h"
@@ -120,8 +121,14 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     settings_->setVocabulary([database = database_](const QList<QUuid>& chain, const QStringList& names) {
         return Vocabulary::terms(*database, chain, names);
     });
-    // 25. the default summary template; 30. the calendar lookup: still to come.
-    //
+    step(25);
+    // 25. The built-in summary template, when the library lacks it; an error leaves it out.
+    try {
+        database_->ensureTemplate(intelligence::DefaultTemplate::summaryTemplate());
+    } catch (const support::Error& error) {
+        qCWarning(lcSteps) << "default template not stored:" << error.description();
+    }
+    // 30. the calendar lookup: still to come.
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
     // then items of older summaries: startHousekeeping(), once the main window is on screen.

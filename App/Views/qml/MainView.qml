@@ -7,6 +7,9 @@ Item {
     id: root
     readonly property var model: Services.model
 
+    // No field takes the keyboard by itself when the window opens; no typing aids in its fields.
+    QuietTextInput {}
+
     Loader {
         anchors.fill: parent
         sourceComponent: root.model.state === "ready" ? ready

@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import KeltoUI
 import Veskara
+import Veskara.LivePage
 
 // The library: the sidebar on the left, the selected page on the right; files dropped anywhere on
 // the window are transcribed; the status capsules lie at the bottom.
@@ -21,8 +23,13 @@ Item {
         return p
     }
 
+    // The status capsules take their room from the bottom of both columns instead of covering
+    // what lies there (the live page's record button, the sidebar's footer).
     RowLayout {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: statusStack.top
         spacing: 0
         Sidebar {
             Layout.fillHeight: true
@@ -99,12 +106,34 @@ Item {
     }
 
     Column {
+        id: statusStack
+        objectName: "statusStack"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 10
+        bottomPadding: visibleChildren.length > 0 ? 10 : 0
         spacing: 10
+        // After a stop, while the same meeting may still be continued.
+        Rectangle {
+            objectName: "resumeCapsule"
+            visible: root.recorder.resumeWindowOpen && root.recorder.phase !== 2 // not while recording
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: resumeRow.implicitWidth + 20
+            height: resumeRow.implicitHeight + 12
+            radius: height / 2
+            color: Tokens.paper
+            border.color: Tokens.line
+            ResumeCapsule {
+                id: resumeRow
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+                onDark: false
+                onResume: root.recorder.resumeJustStopped()
+            }
+        }
         Rectangle {
             objectName: "importCapsule"
+            Accessible.role: Accessible.Grouping
+            Accessible.name: qsTr("Importstatus")
             visible: root.fileImport.message !== ""
             anchors.horizontalCenter: parent.horizontalCenter
             width: importRow.implicitWidth + 28
@@ -116,6 +145,16 @@ Item {
                 id: importRow
                 anchors.centerIn: parent
                 spacing: 8
+                BusyIndicator {
+                    objectName: "importProgress"
+                    visible: root.fileImport.isRunning
+                    running: visible
+                    padding: 0
+                    width: 16
+                    height: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.name: qsTr("Import läuft")
+                }
                 Icon {
                     width: 16
                     height: 16
@@ -126,6 +165,8 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: root.fileImport.message
                     textFormat: Text.PlainText
                     color: Tokens.ink

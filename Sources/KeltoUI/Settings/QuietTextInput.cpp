@@ -11,6 +11,12 @@ namespace keltoui {
 
 namespace {
 
+// A one-line input that gives up a focus it did not ask for. A password prompt (the app lock's)
+// keeps it: the user is expected to type there at once.
+bool givesUpFocus(const QQuickItem* item) {
+    return textinputs::isSingleLine(item) && item->property("echoMode").toInt() == 0;
+}
+
 // The one-line inputs below `item` that hold the focus within a chain of focused scopes up to
 // the window's root: the one the window gives active focus to when it becomes active.
 void clearInitialFocus(QQuickItem* item) {
@@ -20,8 +26,10 @@ void clearInitialFocus(QQuickItem* item) {
             if (!child->isFocusScope()) clearInitialFocus(child);
             continue;
         }
-        if (textinputs::isSingleLine(child))
+        if (givesUpFocus(child))
             child->setFocus(false);
+        else if (textinputs::isSingleLine(child))
+            continue;
         else
             clearInitialFocus(child);
     }
@@ -43,7 +51,7 @@ void QuietTextInput::itemChange(ItemChange change, const ItemChangeData& value) 
 void QuietTextInput::releaseAutomaticFocus(QQuickWindow* window) {
     if (!window) return;
     QQuickItem* responder = window->activeFocusItem();
-    if (textinputs::isSingleLine(responder)) textinputs::release(responder);
+    if (givesUpFocus(responder)) textinputs::release(responder);
 }
 
 void QuietTextInput::setUp(QQuickWindow* window) {

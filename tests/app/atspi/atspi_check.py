@@ -8,6 +8,11 @@
                                        library must not change while locked
     atspi_check.py locked-shots <shots> <appearance>
                                        screenshots of the locked window and panel
+    atspi_check.py import <folder> <shots> <appearance>
+                                       Ctrl+O, every audio file of folder chosen in the panel: while
+                                       the batch runs the status capsule shows a progress indicator
+                                       and which file is read ("2/3 „…“ wird gelesen"); afterwards
+                                       the indicator is gone and the capsule can be closed
 
 What Orca reads is what the accessibility tree holds: an item in the tree that is not shown is read
 out although nobody sees it, and a control without a name is read as its role alone. So in every
@@ -31,6 +36,7 @@ CONTROLS = {
     pyatspi.ROLE_RADIO_MENU_ITEM, pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LIST_ITEM,
     pyatspi.ROLE_LINK, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON,
 }
+TEXT_INPUTS = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT}
 # Words a German interface never shows on its own; a name made of one of them is English.
 ENGLISH = {
     "ok", "cancel", "open", "save", "close", "search", "button", "settings", "delete", "yes", "no",
@@ -228,6 +234,10 @@ def tree(shots):
         problem("no main window in the accessibility tree")
         return
     check(main, "main window")
+    # The window opens without a field holding the keyboard (typing goes nowhere unasked).
+    for node in nodes(main):
+        if node.getRole() in TEXT_INPUTS and node.getState().contains(pyatspi.STATE_FOCUSED):
+            problem("main window: %s holds the keyboard at open" % describe(node))
     # The sidebar's navigation rows are there, as list items a screen reader can press.
     for page in SIDEBAR_PAGES:
         if find(main, page, {pyatspi.ROLE_LIST_ITEM}) is None:
@@ -457,6 +467,58 @@ def locked_shots(shots, appearance):
     screenshot(os.path.join(shots, "atspi-panel-locked-%s.png" % appearance))
 
 
+def import_files(folder, shots, appearance):
+    """A batch import chosen in the file panel, as the user does it."""
+    files = sorted(os.listdir(folder))
+    front("veskara")
+    xdo("key", "ctrl+o")
+    if not wait_for(lambda: front("Audio- oder Videodatei eines Meetings wählen"), 10):
+        problem("%s: Ctrl+O opened no file panel" % appearance)
+        return
+    # The panel's name field takes several quoted names at once.
+    xdo("type", "--delay", "20", "%s/" % folder)
+    time.sleep(0.5)
+    xdo("key", "Return")
+    time.sleep(0.5)
+    xdo("type", "--delay", "20", " ".join('"%s"' % f for f in files))
+    panel = frame("Audio- oder Videodatei eines Meetings wählen")
+    if panel is None or not press_named(panel, "Transkribieren", appearance, {pyatspi.ROLE_PUSH_BUTTON}, settle=0):
+        # The name field's completion would take a Return for itself.
+        problem("%s: the panel's Transkribieren cannot be pressed" % appearance)
+        return
+    # The capsule stays while the batch runs; only its own items are read again and again, as a
+    # walk through the whole window takes longer than a file.
+    capsule = wait_for(lambda: find(main_window(), "Importstatus"), 20, 0.05)
+    seen = set()
+    finished = None
+    end = time.monotonic() + 90
+    while capsule is not None and time.monotonic() < end:
+        items = [n for n in nodes(capsule) if shown(n)]
+        names = [n.name or "" for n in items]
+        running = "Import läuft" in names
+        line = next((n for n in names if re.match(r"^\d/%d „.*“ wird gelesen" % len(files), n)), None)
+        if running and line:
+            if not seen:
+                screenshot(os.path.join(shots, "atspi-import-%s.png" % appearance))
+            seen.add(line.split(" ", 1)[0])
+        elif line:
+            problem("%s: %r shows without the progress indicator" % (appearance, line))
+        if not running and "Schließen" in names:
+            finished = capsule
+            break
+        time.sleep(0.05)
+    if len(seen) < 2:
+        problem("%s: the batch showed %s of its %d files running" % (appearance, sorted(seen) or "none", len(files)))
+    if finished is None:
+        problem("%s: the import did not end with a closable status" % appearance)
+        return
+    time.sleep(0.5)
+    screenshot(os.path.join(shots, "atspi-import-done-%s.png" % appearance))
+    press_named(finished, "Schließen", appearance, {pyatspi.ROLE_PUSH_BUTTON})
+    if find(main_window(), "Import läuft") is not None:
+        problem("%s: the progress indicator stays after the batch" % appearance)
+
+
 def main():
     mode = sys.argv[1]
     if mode == "tree":
@@ -465,6 +527,8 @@ def main():
         lock(sys.argv[2], sys.argv[3], sys.argv[4])
     elif mode == "locked-shots":
         locked_shots(sys.argv[2], sys.argv[3])
+    elif mode == "import":
+        import_files(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         raise SystemExit("unknown mode " + mode)
     if problems:

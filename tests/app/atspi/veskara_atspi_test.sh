@@ -11,6 +11,9 @@
 #    do nothing while locked, the status item's panel is covered, and the library stays as it was
 #    (atspi-locked-light.png, atspi-panel-locked-light.png).
 # 3. The same locked, dark (atspi-locked-dark.png, atspi-panel-locked-dark.png).
+# 4. A batch of three audio files chosen with Ctrl+O, light and dark, atspi_check.py import: the
+#    status capsule shows a progress indicator and which file is read while the batch runs, and
+#    can be closed afterwards (atspi-import-light.png, atspi-import-done-dark.png, …).
 # Skipped (77) when a tool is missing.
 set -eu
 pam_wrapper_library=
@@ -24,7 +27,7 @@ done
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon openbox xdotool import sqlite3 gdbus
+    need_tools gnome-keyring-daemon openbox xdotool import sqlite3 gdbus ffmpeg
     [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
     [ -n "$pam_wrapper_library" ] && [ -n "$pam_matrix" ] || { echo "libpam-wrapper is not installed"; exit 77; }
@@ -116,4 +119,17 @@ start_app
 $check locked-shots "$shots" dark || fail "the locked views, dark"
 stop_app
 
-echo "ok: no hidden item and no unnamed control; the lock closes menus and pop-ups, stops shortcuts and covers the panel; screenshots in $shots"
+# Three long recordings (silence packs small), so the batch can be watched while it is read.
+mkdir -p "$work/files"
+for name in Kundentermin Planung Rückblick; do
+    ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
+        fail "no audio file"
+done
+for appearance in light dark; do
+    settings "appearance=$appearance"
+    start_app
+    $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
+    stop_app
+done
+
+echo "ok: no hidden item and no unnamed control; the lock closes menus and pop-ups, stops shortcuts and covers the panel; a batch import shows its progress; screenshots in $shots"

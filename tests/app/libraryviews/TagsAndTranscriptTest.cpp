@@ -55,14 +55,69 @@ TEST(TagSettings, AddingAnExistingNameCreatesNoSecondTag) {
     view.add();
     EXPECT_EQ(view.newName(), QString());
     EXPECT_EQ(view.error(), QString());
-    // Differs from "Über" only in the umlaut's case: refused by the locale-aware uniqueness.
+    // Differs from "Über" only in the umlaut's case: the library finds "Über" by the comparison its
+    // uniqueness rule uses, so there is no second tag and nothing failed to show.
     library.database->tag("Über");
     view.setNewName("über");
     view.add();
+    EXPECT_EQ(view.error(), QString());
+    EXPECT_EQ(view.newName(), QString());
     deliver();
     EXPECT_EQ(names(view), (QStringList{"Kunde", "Über"}));
+    // A name of a line break alone passes the field but not the library: its reason shows, the
+    // field is cleared, and the next add that works takes the reason away.
+    view.setNewName(QStringLiteral(" \n "));
+    ASSERT_TRUE(view.canAdd());
+    view.add();
+    EXPECT_FALSE(view.error().isEmpty());
+    EXPECT_EQ(view.newName(), QString());
+    view.setNewName("Team");
+    view.add();
+    EXPECT_EQ(view.error(), QString());
+    deliver();
+    EXPECT_EQ(names(view), (QStringList{"Kunde", "Team", "Über"}));
     EXPECT_EQ(app::TagListModel::countText(1), "1 Meeting");
     EXPECT_EQ(app::TagListModel::countText(0), "0 Meetings");
+}
+
+// Deleting asks first: cancelling keeps the tag, confirming removes it from its meetings, which
+// stay. A new colour shows in the list.
+TEST(TagSettings, DeleteAfterConfirmationAndRecolour) {
+    ViewsLibrary library(false);
+    const QUuid meeting(library.addMeeting("Planung", 1));
+    const storage::Tag customer = library.database->tag("Kunde");
+    library.database->addTag(customer.id, meeting);
+    app::TagSettingsView view(library.database);
+    deliver();
+    const QString id = customer.id.toString(QUuid::WithoutBraces);
+    auto entry = [&]() -> std::optional<storage::LibraryStructure::TagCount> {
+        for (const auto& e : view.tagsModel()->tags())
+            if (e.tag.id == customer.id) return e;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(entry());
+    EXPECT_EQ(entry()->meetingCount, 1);
+
+    view.setColor(id, 5);
+    deliver();
+    EXPECT_EQ(entry()->tag.colorIndex, 5);
+
+    view.askDelete(id);
+    EXPECT_EQ(view.deletingName(), QStringLiteral("Kunde"));
+    EXPECT_EQ(view.deleteTitle(), QStringLiteral("Tag „Kunde“ löschen?"));
+    view.cancelDelete();
+    EXPECT_EQ(view.deletingName(), QString());
+    view.confirmDelete(); // nothing asked any more: nothing deleted
+    deliver();
+    ASSERT_TRUE(entry());
+
+    view.askDelete(id);
+    view.confirmDelete();
+    EXPECT_EQ(view.deletingName(), QString());
+    EXPECT_EQ(view.error(), QString());
+    deliver();
+    EXPECT_FALSE(entry());
+    ASSERT_TRUE(library.database->meeting(meeting));
 }
 
 TEST(TranscriptView, SpeakerNamesOfLiveSegments) {

@@ -3,6 +3,7 @@
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Startup/Vocabulary.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
+#include "Intelligence/DefaultTemplate.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "SessionServices.h"
 #include "Storage/Database/AppSettings.h"
@@ -177,3 +178,40 @@ TEST_F(StartupTest, AFolderInPlaceOfTheSharedFileMeansNoSharing) {
 }
 
 } // namespace
+
+// A library without templates gets the built-in summary template at start; what the user then
+// makes of the templates (renamed, replaced by an own one) stays as the user left it.
+TEST_F(StartupTest, AnEmptyLibraryGetsTheDefaultTemplate) {
+    const QUuid builtIn = intelligence::DefaultTemplate::id();
+    auto stored = [](const std::shared_ptr<storage::AppDatabase>& db, const QUuid& templateId) {
+        for (const auto& t : db->templates())
+            if (t.id == templateId) return std::optional<storage::Template>(t);
+        return std::optional<storage::Template>();
+    };
+    {
+        app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+        settle(veskara);
+        const auto first = stored(veskara.database(), builtIn);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->name, QStringLiteral("Meeting-Zusammenfassung"));
+        auto renamed = *first;
+        renamed.name = QStringLiteral("Unsere Zusammenfassung");
+        veskara.database()->save(renamed);
+    }
+    {
+        app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+        settle(veskara);
+        auto own = *stored(veskara.database(), builtIn);
+        EXPECT_EQ(own.name, QStringLiteral("Unsere Zusammenfassung"));
+        // The last template cannot go: another one first.
+        own.id = QUuid::createUuid();
+        own.name = QStringLiteral("Kurz");
+        veskara.database()->save(own);
+        veskara.database()->deleteTemplate(builtIn);
+    }
+    // A library that holds templates of its own is left as it is.
+    app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+    settle(veskara);
+    EXPECT_FALSE(stored(veskara.database(), builtIn));
+    EXPECT_EQ(veskara.database()->templates().size(), 1);
+}

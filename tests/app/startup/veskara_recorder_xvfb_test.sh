@@ -4,8 +4,10 @@
 #   veskara_recorder_xvfb_test.sh <veskara> <startup_library> <folder for screenshots>
 # A recording runs while the main window shows another page, so the floating capsule appears;
 # a click on its "Stopp" ends the recording: the process lives on, and the meeting and its Markdown
-# file exist (veskara-capsule.png). "Fortsetzen" in the meeting page's "Mehr" menu then continues
-# that same meeting: the library still holds one meeting, recording again, and after the stop
+# file exist (veskara-capsule.png). The main window then shows the meeting with its own continue
+# capsule at the bottom (veskara-resume-capsule.png), whose "Fortsetzen" continues the meeting until
+# the live page stops it. "Fortsetzen" in the meeting page's "Mehr" menu then continues that same
+# meeting: the library still holds one meeting, recording again, and after the stop
 # one finished meeting (veskara-continued.png). Skipped (77) when a tool is missing.
 set -eu
 app_session_tools="$(dirname "$0")/../../tools"
@@ -29,6 +31,8 @@ private_home
 start_sound_server
 
 make_library "$library_tool"
+# Dark, as the other end-to-end runs look at the light window.
+printf 'appearance=dark\n' >>"$XDG_CONFIG_HOME/kelto/veskara.conf"
 
 listing() { "$library_tool" show "$library" 2>/dev/null || true; }
 wait_for_listing() { # <exact listing> <seconds>
@@ -77,6 +81,16 @@ wait_for_listing "finished mic,system" 20 || { alive; fail "the capsule's Stopp 
 sleep 2
 alive
 ls "$HOME/Documents/veskara/"*.md >/dev/null 2>&1 || fail "no Markdown file of the meeting"
+import -window "$window" "$shots/veskara-resume-capsule.png" || fail "no screenshot of the resume capsule"
+
+# The main window's own continue capsule, at the bottom of the window below the finished meeting,
+# continues that meeting; the live page then stops it again.
+xdotool mousemove --window "$window" 663 712 click 1
+wait_for_listing "recording mic,system" 20 || { alive; fail "the window's Fortsetzen did not continue the meeting: $(listing)"; }
+sleep 3
+xdotool mousemove --window "$window" 570 698 click 1
+wait_for_listing "finished mic,system" 20 || { alive; fail "the meeting continued from the window did not stop: $(listing)"; }
+sleep 2
 
 # "Fortsetzen" from the meeting's page continues that meeting, no other.
 # Below the menu bar: the first meeting row, then "Mehr", whose menu opens under it.

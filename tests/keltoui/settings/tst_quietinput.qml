@@ -24,6 +24,16 @@ Item {
         }
     }
     Component {
+        id: lockWindow
+        Window {
+            width: 400
+            height: 200
+            property alias password: password
+            QuietTextInput {}
+            TextField { id: password; width: 200; echoMode: TextInput.Password; focus: true }
+        }
+    }
+    Component {
         id: editorWindow
         Window {
             width: 400
@@ -82,6 +92,15 @@ Item {
             window.later.visible = true;
             mouseClick(window.later);
             compare(window.later.inputMethodHints, Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText);
+            window.close();
+        }
+
+        // The app lock's prompt waits for the password at once.
+        function test_aPasswordPromptKeepsItsFocus() {
+            const window = open(lockWindow);
+            wait(10);
+            testClock.advance(300);
+            verify(window.password.activeFocus);
             window.close();
         }
 
