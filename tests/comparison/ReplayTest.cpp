@@ -238,6 +238,11 @@ TEST(LiveReplayTest, CountsLatenciesReconnectsGapsAndTheLastFailure) {
     const LiveRun outcome = harness.run({{TrackKind::system, numberedSamples(16 * 4000), 500},
                                          {TrackKind::mic, numberedSamples(16 * 4000), 0}});
     EXPECT_EQ(outcome.audioDurationMs, 4500);
+    // At speed 2 with 100 ms chunks the first wait ends 50 ms after t0.
+    const auto& micSent = harness.records.at(TrackKind::mic)->sent;
+    ASSERT_GE(micSent.size(), 2u);
+    EXPECT_EQ(micSent[0].atMs, 0);
+    EXPECT_EQ(micSent[1].atMs, 50);
     EXPECT_EQ(outcome.reconnects, 2);
     EXPECT_EQ(outcome.gapMs, 3500);
     // Grouped by track (microphone first), each group in arrival order; the microphone's final
