@@ -10,6 +10,7 @@
 #include <climits>
 #include <map>
 #include <mutex>
+#include <time.h>
 #include <vector>
 
 namespace support {
@@ -130,6 +131,14 @@ class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 
+    // CLOCK_BOOTTIME rather than CLOCK_MONOTONIC: a meeting replayed across a suspend must not
+    // lose the time the computer slept.
+    std::chrono::nanoseconds monotonic() const override {
+        timespec reading{};
+        clock_gettime(CLOCK_BOOTTIME, &reading);
+        return std::chrono::seconds(reading.tv_sec) + std::chrono::nanoseconds(reading.tv_nsec);
+    }
+
     std::unique_ptr<TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
                                           std::function<void()> callback) override {
         auto timer = std::make_shared<SystemTimer>(delay, std::move(callback));
@@ -207,6 +216,11 @@ ManualClock::~ManualClock() = default;
 QDateTime ManualClock::now() const {
     std::lock_guard lock(state_->mutex);
     return QDateTime::fromMSecsSinceEpoch(state_->nowMs, Qt::UTC);
+}
+
+std::chrono::nanoseconds ManualClock::monotonic() const {
+    std::lock_guard lock(state_->mutex);
+    return std::chrono::milliseconds(state_->nowMs);
 }
 
 std::unique_ptr<TimerHandle> ManualClock::schedule(std::chrono::milliseconds delay, QObject* context,

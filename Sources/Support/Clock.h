@@ -26,6 +26,10 @@ public:
     // The current point in time, in UTC.
     virtual QDateTime now() const = 0;
 
+    // A reading for measuring elapsed time: never goes back with the wall clock and keeps counting
+    // while the computer sleeps. Only differences of two readings mean anything.
+    virtual std::chrono::nanoseconds monotonic() const = 0;
+
     // Calls `callback` once, after `delay`, on the thread of `context` (and not at all when
     // `context` is destroyed first or the handle is cancelled or destroyed).
     // `context` must not be null (with null the callback never runs); a negative delay counts
@@ -51,6 +55,8 @@ public:
     ~ManualClock() override; // pending callbacks are dropped unrun
 
     QDateTime now() const override;
+    // Its own time: now() as nanoseconds since 1970, so it moves exactly as advance() says.
+    std::chrono::nanoseconds monotonic() const override;
     std::unique_ptr<TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
                                           std::function<void()> callback) override;
 

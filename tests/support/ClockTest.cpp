@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -165,7 +166,30 @@ TEST(ManualClockTest, SetMovesForwardLikeAdvanceAndBackWithoutRunning) {
     EXPECT_EQ(clock.now().timeSpec(), Qt::UTC);
 }
 
+TEST(ManualClockTest, MonotonicReadingMovesWithItsOwnTime) {
+    ManualClock clock(start);
+    const auto first = clock.monotonic();
+    EXPECT_EQ(first, std::chrono::milliseconds(1'700'000'000'000));
+    clock.advance(1234ms);
+    EXPECT_EQ(clock.monotonic() - first, 1234ms);
+}
+
 // ---- Clock::system() ------------------------------------------------------------------------
+
+// /proc/uptime is the kernel's own boot-time count, sleep included: the reading must agree with it.
+TEST(SystemClockTest, MonotonicReadingCountsFromBootLikeTheKernelsUptime) {
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    ASSERT_TRUE(uptime.open(QIODevice::ReadOnly));
+    const double before = std::chrono::duration<double>(Clock::system().monotonic()).count();
+    const double kernel = uptime.readAll().split(' ').value(0).toDouble();
+    const double after = std::chrono::duration<double>(Clock::system().monotonic()).count();
+    EXPECT_GE(kernel, before - 0.011); // uptime has centisecond steps
+    EXPECT_LE(kernel, after + 0.011);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_GE(Clock::system().monotonic() - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::duration<double>(after)),
+              20ms);
+}
 
 TEST(SystemClockTest, RunsAfterTheDelayOnTheContextsThread) {
     QThread worker;
