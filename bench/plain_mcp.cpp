@@ -1,10 +1,69 @@
 // The least a program can do for what veskara-mcp does at its start: open the library read-only
 // with SQLite, read its schema, answer "initialize" lines with a fixed answer, end with its input.
 // No Qt, no C++ library beyond the C one: the floor mcp_bench compares veskara-mcp's start with.
+//
+// A "tools/call" line with a "query" is the raw lookup of a search: the full-text statement for
+// its words as prefixes (plain ASCII words only), then the rows of the first 50 meetings it
+// found; the answer is one line with the number found.
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
+
+namespace {
+
+const char* const searchStatement =
+    "SELECT DISTINCT m.id FROM meeting m\n"
+    "WHERE m.deletedAt IS NULL\n"
+    "  AND (m.rowid IN (SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?1)\n"
+    "   OR m.id IN (SELECT s.meetingId FROM segment s\n"
+    "               JOIN segmentSearch ON segmentSearch.rowid = s.rowid\n"
+    "               WHERE segmentSearch MATCH ?1 AND s.isEcho = 0))\n"
+    "ORDER BY m.startedAt DESC, m.rowid DESC";
+
+// "Lieferung Rabat" as the pattern "lieferung* rabat*".
+void prefixPattern(const char* query, char* pattern, std::size_t size) {
+    std::size_t used = 0;
+    bool inWord = false;
+    for (const char* c = query; *c && *c != '"' && used + 3 < size; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            if (!inWord && used > 0) pattern[used++] = ' ';
+            pattern[used++] = char(std::tolower(static_cast<unsigned char>(*c)));
+            inWord = true;
+        } else if (inWord) {
+            pattern[used++] = '*';
+            inWord = false;
+        }
+    }
+    if (inWord) pattern[used++] = '*';
+    pattern[used] = 0;
+}
+
+long search(sqlite3* db, const char* query) {
+    char pattern[512];
+    prefixPattern(query, pattern, sizeof pattern);
+    sqlite3_stmt* found = nullptr;
+    sqlite3_stmt* row = nullptr;
+    if (sqlite3_prepare_v2(db, searchStatement, -1, &found, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT * FROM meeting WHERE id = ?", -1, &row, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_bind_text(found, 1, pattern, -1, SQLITE_STATIC);
+    long count = 0;
+    while (sqlite3_step(found) == SQLITE_ROW) {
+        if (count++ >= 50) continue;
+        sqlite3_bind_value(row, 1, sqlite3_column_value(found, 0));
+        if (sqlite3_step(row) == SQLITE_ROW)
+            for (int column = 0; column < sqlite3_column_count(row); ++column)
+                sqlite3_column_bytes(row, column);
+        sqlite3_reset(row);
+    }
+    sqlite3_finalize(row);
+    sqlite3_finalize(found);
+    return count;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const char* path = nullptr;
@@ -23,6 +82,8 @@ int main(int argc, char** argv) {
             std::fputs("{\"id\":0,\"jsonrpc\":\"2.0\",\"result\":{\"capabilities\":{\"tools\":{}},"
                        "\"protocolVersion\":\"2025-06-18\",\"serverInfo\":{\"name\":\"veskara\"}}}\n",
                        stdout);
+        else if (const char* query = std::strstr(line, "\"query\":\""))
+            std::printf("{\"found\":%ld}\n", search(db, query + 9));
         std::fflush(stdout);
     }
     sqlite3_close(db);

@@ -369,36 +369,30 @@ QJsonArray Tools::searchMeetings(const QJsonObject& arguments) const {
 }
 
 QList<MeetingListItem> Tools::listItems(const QList<QUuid>& ids, qsizetype maximum) const {
-    if (ids.isEmpty()) return {};
-    // Only the meetings shown, not the whole list: a common word finds thousands, and the list of
-    // a large library takes far longer to build than the few items shown. The scope needs only
-    // the id and the template of each. One read.
+    if (ids.isEmpty() || maximum <= 0) return {};
+    // Only the meetings shown, not all that were found: a common word finds nearly every meeting,
+    // and reading them all costs what the library holds. The ids are taken in order, a chunk at
+    // a time, until enough are visible: the first chunk is as many as are wanted, later ones grow
+    // so that a scope that hides most meetings still takes few statements. One read.
     return database_.writer().read([&](sql::Connection& db) {
-        QHash<QUuid, Meeting> found;
-        db.query(QStringLiteral("SELECT id, templateId FROM meeting WHERE deletedAt IS NULL "
-                                "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
-                 {sql::uuidList(ids)}, [&found](const sql::Row& row) {
-                     Meeting meeting;
-                     meeting.id = row.get<QUuid>(0);
-                     meeting.templateId = row.get<std::optional<QUuid>>(1);
-                     found.insert(meeting.id, meeting);
-                 });
-        QList<QUuid> shown;
-        for (const QUuid& id : ids) {
-            if (shown.size() >= maximum) break;
-            const auto meeting = found.constFind(id);
-            if (meeting != found.constEnd() && visible(*meeting)) shown.append(id);
-        }
-        QHash<QUuid, Meeting> records;
-        for (Meeting& meeting : sql::fetchAll<Meeting>(
-                 db,
-                 QStringLiteral(
-                     "SELECT * FROM meeting WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
-                 {sql::uuidList(shown)}))
-            records.insert(meeting.id, std::move(meeting));
         QList<Meeting> meetings;
-        for (const QUuid& id : shown)
-            meetings.append(records.value(id));
+        qsizetype chunk = maximum;
+        for (qsizetype start = 0; start < ids.size() && meetings.size() < maximum; start += chunk) {
+            if (start > 0) chunk = std::min<qsizetype>(chunk * 4, 4096);
+            const QList<QUuid> part = ids.mid(start, chunk);
+            QHash<QUuid, Meeting> records;
+            for (Meeting& meeting :
+                 sql::fetchAll<Meeting>(db,
+                                        QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL "
+                                                       "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                                        {sql::uuidList(part)}))
+                records.insert(meeting.id, std::move(meeting));
+            for (const QUuid& id : part) {
+                if (meetings.size() >= maximum) break;
+                const auto meeting = records.constFind(id);
+                if (meeting != records.constEnd() && visible(*meeting)) meetings.append(*meeting);
+            }
+        }
         return storage::AppDatabase::listItems(meetings, db);
     });
 }

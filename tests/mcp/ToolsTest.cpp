@@ -142,6 +142,49 @@ TEST_F(ToolsTest, SearchFindsOutsideTheTrashOnly) {
               QStringLiteral("Parameter fehlt: query"));
 }
 
+TEST_F(ToolsTest, SearchShowsTheFirstFiftyVisibleInTheOrderFound) {
+    // More meetings match than are shown, some in the trash, and a scope that shares one in five:
+    // what is shown is the newest 50 that are visible, counted from the inserted rows.
+    struct Made {
+        QUuid id;
+        QDateTime startedAt;
+        bool trashed;
+    };
+    QList<Made> made;
+    database->writer().write([&](sql::Connection& db) {
+        for (int i = 0; i < 400; ++i) {
+            const Made meeting{QUuid::createUuid(), mcpfixture::now().addSecs(-3600 * ((i * 7919) % 400 + 1)),
+                               i % 11 == 3};
+            sql::insert(db, storage::Meeting{.id = meeting.id,
+                                             .title = QStringLiteral("Runde %1").arg(i),
+                                             .startedAt = meeting.startedAt,
+                                             .notes = QStringLiteral("Zaunkönig Abstimmung"),
+                                             .deletedAt = meeting.trashed ? std::optional(mcpfixture::now())
+                                                                          : std::nullopt});
+            made.append(meeting);
+        }
+    });
+    MCPScope everyFifth;
+    for (qsizetype i = 0; i < made.size(); i += 5)
+        everyFifth.meetingIds.insert(made[i].id);
+    std::stable_sort(made.begin(), made.end(),
+                     [](const Made& a, const Made& b) { return a.startedAt > b.startedAt; });
+    const auto expected = [&](const std::optional<MCPScope>& scope) {
+        QStringList shown;
+        for (const Made& meeting : made)
+            if (!meeting.trashed && (!scope || scope->meetingIds.contains(meeting.id)) && shown.size() < 50)
+                shown.append(text(meeting.id));
+        return shown;
+    };
+    ASSERT_EQ(expected(everyFifth).size(), 50); // enough are shared to fill the list
+    for (const std::optional<MCPScope>& scope : {std::optional<MCPScope>(), std::optional(everyFifth)})
+        EXPECT_EQ(pluck(list(QStringLiteral("search_meetings"), {{QStringLiteral("query"), QStringLiteral("zaun")}},
+                             scope),
+                        "id"),
+                  expected(scope))
+            << (scope ? "scope" : "no scope");
+}
+
 TEST_F(ToolsTest, TranscriptTimes) {
     const QJsonObject transcript =
         call(QStringLiteral("get_transcript"), {{QStringLiteral("id"), text(ids.planning)}}).value.toObject();
