@@ -30,7 +30,11 @@ DeliveryCenter::DeliveryCenter(QString fileURL, storage::KeychainStore keychain,
     const DeliveryFile file = DeliveryFile::load(fileURL_);
     targets_ = file.targets;
     deliveries_ = file.deliveries;
-    pass();
+    // On the next turn, so that a caller can still switch the queue off before anything is sent.
+    const QPointer<DeliveryCenter> self(this);
+    zenthaccess::post([self] {
+        if (self) self->pass();
+    });
 }
 
 DeliveryCenter::~DeliveryCenter() {
