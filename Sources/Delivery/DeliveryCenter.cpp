@@ -291,20 +291,28 @@ void DeliveryCenter::dispatch(const HttpRequest& request, std::function<void(Del
 // ---- Records and the file ----
 
 void DeliveryCenter::store(const Delivery& delivery) {
-    QList<Delivery> list = deliveries_;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const Delivery& d) { return d.id == delivery.id; });
-    if (it != list.end())
+    // In place: with thousands of records, copying and comparing the list per attempt would
+    // cost more than the sending.
+    const auto it = std::find_if(deliveries_.begin(), deliveries_.end(),
+                                 [&](const Delivery& d) { return d.id == delivery.id; });
+    if (it != deliveries_.end()) {
+        if (*it == delivery) return save();
         *it = delivery;
-    else
-        list.prepend(delivery);
-    setDeliveries(std::move(list));
+    } else {
+        deliveries_.prepend(delivery);
+    }
+    emit deliveriesChanged();
     save();
 }
 
 void DeliveryCenter::save(bool now) {
-    DeliveryFile file(targets_, deliveries_);
-    file.trim();
-    setDeliveries(file.deliveries);
+    const qsizetype finished = std::count_if(deliveries_.cbegin(), deliveries_.cend(),
+                                             [](const Delivery& d) { return d.finished(); });
+    if (finished > 50) {
+        DeliveryFile file({}, deliveries_);
+        file.trim();
+        setDeliveries(file.deliveries);
+    }
     dirty_ = true;
     if (now) {
         writeFile();
