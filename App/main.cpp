@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     // The page of a stored meeting.
     app::MeetingPageServices::install(
         {veskara.database(), &veskara.mirror(), &support::Clock::system(), &veskara.summaries(),
-         &veskara.separation(), &veskara.settings(), &veskara.library()});
+         &veskara.separation(), &veskara.settings(), &veskara.library(), &veskara.delivery()});
     // Its after-meeting flow: the summary runner, the separation's states and its retry.
     {
         app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();

@@ -1,7 +1,7 @@
 #include "MCPScope.h"
 
 #include "MCPError.h"
-#include "MCPJson.h"
+#include "Support/SortedJson.h"
 #include "Support/TemporaryFiles.h"
 
 #include <QDir>
@@ -89,7 +89,7 @@ MCPRemoteSettings MCPRemoteSettings::load(const QString& path) {
     const QByteArray bytes = file.readAll();
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject() || !MCPJson::wellFormed(bytes))
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !support::SortedJson::wellFormed(bytes))
         return {};
     const QJsonObject object = document.object();
     const QJsonValue enabled = object.value(QStringLiteral("enabled"));
@@ -105,7 +105,7 @@ void MCPRemoteSettings::save(const QString& path) const {
     const QJsonObject object{{QStringLiteral("enabled"), enabled},
                              {QStringLiteral("meetingIds"), uuidArray(meetingIds)},
                              {QStringLiteral("templateIds"), uuidArray(templateIds)}};
-    const QByteArray bytes = MCPJson::pretty(object) + '\n';
+    const QByteArray bytes = support::SortedJson::pretty(object) + '\n';
 
     // A private temporary file beside the target, renamed over it: readers see old or new. What
     // killed saves left beside it is removed first.

@@ -1,6 +1,6 @@
 #include "MCPServer.h"
 
-#include "MCPJson.h"
+#include "Support/SortedJson.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 #include "Support/Error.h"
@@ -14,7 +14,7 @@ namespace mcpserver {
 namespace {
 
 QByteArray encode(const QJsonObject& answer) {
-    return MCPJson::compact(answer);
+    return support::SortedJson::compact(answer);
 }
 
 QByteArray result(const QJsonValue& id, const QJsonObject& value) {
@@ -56,7 +56,7 @@ QByteArray MCPServer::parseError() {
 }
 
 std::optional<QByteArray> MCPServer::handle(const QByteArray& message) const {
-    const std::optional<QJsonObject> read = MCPJson::readObject(message);
+    const std::optional<QJsonObject> read = support::SortedJson::readObject(message);
     if (!read) return parseError();
     const QJsonObject& request = *read;
     if (!request.contains(QStringLiteral("id"))) return std::nullopt; // a notification

@@ -1,7 +1,7 @@
 #include "Tools.h"
 
 #include "MCPError.h"
-#include "MCPJson.h"
+#include "Support/SortedJson.h"
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Graphemes.h"
@@ -167,7 +167,7 @@ QByteArray Tools::call(const QString& name, const QJsonObject& arguments) const 
         value = listContacts();
     else
         throw ToolError::unknownTool(name);
-    return MCPJson::pretty(value);
+    return support::SortedJson::pretty(value);
 }
 
 std::optional<qint64> Tools::integer(const QJsonObject& arguments, const QString& key) {

@@ -118,7 +118,8 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     // Qt would take every header along to wherever a redirect points; the credential must not leave
     // the origin it was meant for.
     qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::UserVerifiedRedirectPolicy);
+                          request.followRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                  : QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reply = nullptr;
     if (bodyDevice)

@@ -48,6 +48,8 @@ struct HttpRequest {
     // as a failure with `tooLarge`, and no more than this is ever held. Each kind of request sets
     // its own; the default fits the account service's JSON answers.
     qint64 maxAnswerBytes = defaultMaxAnswerBytes;
+    // Off: a redirect is not followed but is the answer (its 3xx status and body).
+    bool followRedirects = true;
 
     static constexpr qint64 defaultMaxAnswerBytes = 1ll << 20;
 

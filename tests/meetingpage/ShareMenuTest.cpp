@@ -2,6 +2,7 @@
 
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
+#include "Delivery/DeliveryCenter.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "TestSupport.h"
@@ -100,3 +101,55 @@ INSERT INTO participant (meetingId, contactId, source) VALUES (#1, #2, 'manual')
 }
 
 } // namespace
+
+// "An Integrationen senden": in the menu while a target is switched on, usable with a summary, and
+// it queues the meeting for the switched-on targets only.
+TEST(ShareMenu, SendsToTheSwitchedOnIntegrations) {
+    testsupport::TempDir dir;
+    auto database = storage::AppDatabase::open(dir.file(QStringLiteral("v.sqlite")));
+    database->writer().write([](sql::Connection& c) {
+        fixtures::script(c, QStringLiteral(R"(
+INSERT INTO meeting (id, title, startedAt, endedAt, status, summaryMarkdown) VALUES
+    (#1, 'Planung', '2025-03-04 09:00:00.000', '2025-03-04 09:30:00.000', 'finished', '## Kurzfassung
+Alles klar.');
+INSERT INTO meeting (id, title, startedAt, endedAt, status) VALUES
+    (#2, 'Ohne', '2025-03-04 10:00:00.000', '2025-03-04 10:30:00.000', 'finished');
+)"));
+    });
+    delivery::DeliveryTarget on, off;
+    on.id = QUuid::createUuid();
+    off.id = QUuid::createUuid();
+    off.enabled = false;
+    delivery::DeliveryFile({off}, {}).save(dir.file("delivery.json"));
+    auto keychain = std::make_shared<storage::Keychain>(std::make_shared<testsupport::ScriptedSecretBackend>());
+    delivery::DeliveryCenter center(dir.file("delivery.json"), storage::KeychainStore("veskara.test", keychain),
+                                    std::make_shared<delivery::NetworkDeliveryTransport>(), "app", {},
+                                    delivery::NotionAPI::defaultBase(), {});
+    center.setQueueRunning(false);
+    app::MirrorWriter mirror(database, storage::MarkdownMirror(dir.file(QStringLiteral("md"))));
+    app::MeetingPageServices services{database, &mirror, &support::Clock::system()};
+    services.delivery = &center;
+    app::MeetingPageServices::install(services);
+
+    for (const int meeting : {1, 2}) {
+        app::MeetingEditor editor(fixtures::id(meeting), database, mirror);
+        editor.observe();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return editor.document().has_value(); }));
+        app::ShareMenu menu;
+        menu.setEditor(&editor);
+        EXPECT_FALSE(menu.integrationsOffered());
+        center.update(on); // not in the list: nothing changes
+        EXPECT_FALSE(menu.integrationsOffered());
+        delivery::DeliveryTarget switched = off;
+        switched.enabled = true;
+        center.update(switched);
+        EXPECT_TRUE(menu.integrationsOffered());
+        EXPECT_EQ(menu.canSendToIntegrations(), meeting == 1);
+        menu.sendToIntegrations();
+        center.update(off);
+    }
+    ASSERT_EQ(center.deliveries().size(), 1);
+    EXPECT_EQ(center.deliveries().first().meetingId, fixtures::id(1));
+    EXPECT_EQ(center.deliveries().first().targetId, off.id);
+    app::MeetingPageServices::install({});
+}

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace delivery {
+class DeliveryCenter;
+}
+
 namespace app {
 
 class LibraryModel;
@@ -29,6 +33,8 @@ struct MeetingPageServices {
     // Where app links lead (meetings, people, transcript lines) and the people the Markdown view
     // links; none: links do nothing and mentions stay unresolved.
     LibraryModel* library = nullptr;
+    // The delivery centre, for the share menu's "An Integrationen senden"; none: not offered.
+    delivery::DeliveryCenter* delivery = nullptr;
 
     static void install(const MeetingPageServices& services);
     static const MeetingPageServices& installed();

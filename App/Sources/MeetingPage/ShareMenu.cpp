@@ -2,6 +2,7 @@
 
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
+#include "Delivery/DeliveryCenter.h"
 #include "Storage/Reports/MeetingExport.h"
 
 #include <QApplication>
@@ -15,7 +16,26 @@
 
 namespace app {
 
-ShareMenu::ShareMenu(QObject* parent) : QObject(parent) {}
+ShareMenu::ShareMenu(QObject* parent) : QObject(parent) {
+    if (auto* center = MeetingPageServices::installed().delivery)
+        connect(center, &delivery::DeliveryCenter::targetsChanged, this, &ShareMenu::integrationsChanged);
+    connect(this, &ShareMenu::enabledChanged, this, &ShareMenu::integrationsChanged);
+}
+
+bool ShareMenu::integrationsOffered() const {
+    const auto* center = MeetingPageServices::installed().delivery;
+    return center && center->hasEnabledTargets();
+}
+
+bool ShareMenu::canSendToIntegrations() const {
+    const auto* d = document();
+    return integrationsOffered() && d && d->meeting.summaryMarkdown.has_value();
+}
+
+void ShareMenu::sendToIntegrations() {
+    if (!canSendToIntegrations()) return;
+    MeetingPageServices::installed().delivery->sendNow(document()->meeting.id);
+}
 
 void ShareMenu::setEditor(MeetingEditor* editor) {
     if (editor_ == editor) return;

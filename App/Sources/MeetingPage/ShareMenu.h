@@ -20,6 +20,10 @@ class ShareMenu : public QObject {
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString suggestedFileName READ suggestedFileName NOTIFY enabledChanged)
+    // "An Integrationen senden" is in the menu while a delivery target is switched on, and can be
+    // chosen when the meeting has a summary.
+    Q_PROPERTY(bool integrationsOffered READ integrationsOffered NOTIFY integrationsChanged)
+    Q_PROPERTY(bool canSendToIntegrations READ canSendToIntegrations NOTIFY integrationsChanged)
 
 public:
     explicit ShareMenu(QObject* parent = nullptr);
@@ -49,10 +53,16 @@ public:
     Q_INVOKABLE void exportMarkdownWithDialog();
     Q_INVOKABLE void clearError();
 
+    bool integrationsOffered() const;
+    bool canSendToIntegrations() const;
+    // Queues the meeting for every switched-on target; the integration settings show how it went.
+    Q_INVOKABLE void sendToIntegrations();
+
 signals:
     void editorChanged();
     void enabledChanged();
     void errorChanged();
+    void integrationsChanged();
 
 private:
     const storage::MeetingDocument* document() const;

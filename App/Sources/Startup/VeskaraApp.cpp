@@ -1,5 +1,6 @@
 #include "App/Sources/Startup/VeskaraApp.h"
 
+#include "App/Sources/Delivery/DeliverySetup.h"
 #include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/MainWindow/FileImport.h"
@@ -110,11 +111,27 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     voiceServices.defaults = defaults_;
     voices_ = std::make_unique<VoiceRecognition>(database_, *store_, voiceServices);
     step(20);
-    // 20. The summary runner, over the summary service of the meeting intelligence. 21.-22. the
-    // delivery centre and its first-summary hook (onFirstSummary) are still to come; until then
-    // a first summary is reported to nobody.
+    // 20. The summary runner, over the summary service of the meeting intelligence.
     summaries_ = std::make_unique<Summaries>(database_, *mirror_, *settings_,
                                              Summaries::summaryService(database_, clock_), clock_);
+    step(21);
+    // 21. The delivery centre. On the in-memory fallback its queue stays still: the meetings it
+    // names are in the library file, and here every waiting delivery would fail for good.
+    delivery_ = DeliverySetup::make(database_, *settings_, AppFolders::dataDirectory(), !model_->usesFallback(),
+                                    clock_);
+    step(22);
+    // 22. A meeting's first summary goes to the delivery targets that take it. The centre writes
+    // the queue before this returns; should the process end between the summary's commit and
+    // that write, the meeting is not delivered by itself ("An Integrationen senden" still is).
+    summaries_->onFirstSummary = [this](const QUuid& meetingId, const std::optional<QUuid>& templateId) {
+        QList<QUuid> chain;
+        try {
+            chain = database_->dictionaryChain(meetingId);
+        } catch (const std::exception&) {
+            // Without its filing the meeting goes only to targets without an area filter.
+        }
+        delivery_->meetingSummarized(meetingId, templateId, chain);
+    };
     // 23. remote MCP access: still to come.
     step(24);
     // 24. The recognition context of live and after-meeting transcription.

@@ -16,6 +16,10 @@ class AppUpdater;
 class ZenthState;
 } // namespace keltoui
 
+namespace delivery {
+class DeliveryCenter;
+}
+
 namespace app {
 
 class AppModel;
@@ -60,6 +64,7 @@ public:
     Summaries& summaries() const { return *summaries_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
     VoiceRecognition& voices() const { return *voices_; }
+    delivery::DeliveryCenter& delivery() const { return *delivery_; }
     // Nothing when the shared dictionary file cannot be opened.
     DictionaryShare* dictionaryShare() const { return dictionaryShare_.get(); }
 
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<SpeakerSeparation> separation_;
     std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<Summaries> summaries_;
+    std::unique_ptr<delivery::DeliveryCenter> delivery_;
     std::unique_ptr<DictionaryShare> dictionaryShare_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;

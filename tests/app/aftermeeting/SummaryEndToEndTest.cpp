@@ -1,9 +1,12 @@
 #include "AfterMeetingFixture.h"
+#include "App/Sources/Delivery/DeliverySetup.h"
 #include "ChatService.h"
+#include "Receiver.h"
 #include "Sql/Record.h"
 #include "ZenthAccess/HttpTransport.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -114,6 +117,59 @@ TEST_F(SummaryEndToEndTest, AFreshRecordingIsSummarisedStoredReportedAndMirrored
     EXPECT_EQ(database->summaryVersions(fixtures::id(1)).size(), 1);
     EXPECT_EQ(reported.size(), 1);
     EXPECT_EQ(database->usageRecords().size(), 2);
+}
+
+TEST_F(SummaryEndToEndTest, AFirstSummaryReachesEveryKindOfTarget) {
+    deliverytest::Receiver receiver;
+    QString error;
+    ASSERT_TRUE(receiver.start(&error)) << error.toStdString();
+    delivery::DeliveryCenter center(dir.file("delivery.json"), storage::KeychainStore("veskara.test", keychain),
+                                    std::make_shared<delivery::NetworkDeliveryTransport>(clock), "veskara 9 (9)",
+                                    delivery::DeliveryRequest::retryDelays, QUrl(receiver.url("/v1/")),
+                                    app::DeliverySetup::payloadSource(database, "veskara 9 (9)", clock), clock);
+    using Kind = delivery::DeliveryTarget::Kind;
+    for (const auto& [kind, path] : QList<std::pair<Kind, QString>>{
+             {Kind::webhook, "/hook/e2e"}, {Kind::slack, "/slack/e2e"}, {Kind::teams, "/teams/e2e"}}) {
+        delivery::DeliveryTarget target;
+        target.id = QUuid::createUuid();
+        target.kind = kind;
+        target.name = path;
+        target.createdAt = clock.now();
+        center.add(target, receiver.url(path));
+        if (kind == Kind::webhook) receiver.secret(path, center.secret(center.targets().last()));
+    }
+    delivery::DeliveryTarget notion;
+    notion.id = QUuid::createUuid();
+    notion.name = "Notion";
+    notion.createdAt = clock.now();
+    notion.notion = delivery::NotionDestination{"0123456789abcdef0123456789abcdef", false, std::nullopt, "Seite"};
+    center.addNotion(notion, "secret_e2e");
+    summaries().onFirstSummary = [&](const QUuid& id, const std::optional<QUuid>& templateId) {
+        center.meetingSummarized(id, templateId, database->dictionaryChain(id));
+    };
+    answer("Titel: Angebot und Projektstart\n"
+           "## Kurzfassung\nAnna schickt das Angebot & startet <bald>.\n\n"
+           "## Aufgaben\n- **@Anna Berger** – Angebot schicken – 14.03.\n");
+    summaries().run(fixtures::id(1), std::nullopt, std::nullopt);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        return std::all_of(center.deliveries().cbegin(), center.deliveries().cend(),
+                           [](const delivery::Delivery& d) { return d.status == delivery::Delivery::Status::sent; });
+    }, 20000));
+    ASSERT_EQ(center.deliveries().size(), 4);
+    QHash<QString, QJsonObject> seen;
+    for (const QJsonValue& entry : receiver.log()) seen.insert(entry.toObject()["path"].toString(), entry.toObject());
+    for (const QString path : {"/hook/e2e", "/slack/e2e", "/teams/e2e", "/v1/pages"}) {
+        ASSERT_TRUE(seen.contains(path)) << path.toStdString();
+        EXPECT_EQ(seen[path]["problems"].toArray(), QJsonArray()) << path.toStdString();
+    }
+    EXPECT_EQ(seen["/hook/e2e"]["signature"].toString(), "valid");
+    const QJsonObject payload = QJsonDocument::fromJson(seen["/hook/e2e"]["body"].toString().toUtf8()).object();
+    EXPECT_EQ(payload["meeting"].toObject()["title"].toString(), "Angebot und Projektstart");
+    const QJsonObject task = payload["meeting"].toObject()["tasks"].toArray()[0].toObject();
+    EXPECT_EQ(task["assignee"].toString(), "Anna Berger");
+    EXPECT_TRUE(seen["/slack/e2e"]["body"].toString().contains("&amp; startet &lt;bald&gt;"));
+    EXPECT_TRUE(seen["/v1/pages"]["body"].toString().contains("Angebot und Projektstart"));
 }
 
 TEST_F(SummaryEndToEndTest, AnAIFailureIsShownAndStoresNothing) {

@@ -5,6 +5,8 @@
 #include "LightAndDark.h"
 #include "MeetingLibrary.h"
 #include "App/Sources/MeetingPage/MarkedText.h"
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "Delivery/DeliveryCenter.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -60,6 +62,19 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     keltoui::startUp(keltoui::Brand::veskara());
     Library library(home.path());
+    // One switched-on delivery target, so that the share menu offers "An Integrationen senden".
+    delivery::DeliveryTarget target;
+    target.id = QUuid::createUuid();
+    target.name = QStringLiteral("Team-Kanal");
+    target.createdAt = QDateTime::currentDateTimeUtc();
+    const QString queue = home.filePath(QStringLiteral("delivery.json"));
+    delivery::DeliveryFile({target}, {}).save(queue);
+    delivery::DeliveryCenter center(queue, storage::KeychainStore(QStringLiteral("veskara.gallery")),
+                                    std::make_shared<delivery::NetworkDeliveryTransport>(), "gallery", {},
+                                    delivery::NotionAPI::defaultBase(), {});
+    app::MeetingPageServices services = app::MeetingPageServices::installed();
+    services.delivery = &center;
+    app::MeetingPageServices::install(services);
     QQuickView view;
     keltoui::setUpEngine(*view.engine());
     view.rootContext()->setContextProperty(QStringLiteral("library"), &library);
@@ -73,6 +88,24 @@ int main(int argc, char** argv) {
     // A link to 0:04 of the meeting: its column centres and highlights that line.
     library.openLink(QStringLiteral("veskara://meeting/") + library.meetingId(1) + QStringLiteral("?t=4000"));
     if (const int failed = testsupport::saveLightBesideDark(view, argv[1])) return failed;
+
+    // The share menu open: <out>-share.png.
+    keltoui::Tokens::shared().apply(keltoui::Appearance::light);
+    auto* share = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("shareButton"));
+    if (!share) {
+        std::fprintf(stderr, "no share button\n");
+        return 1;
+    }
+    QMetaObject::invokeMethod(share, "clicked");
+    testsupport::settleView();
+    QString menu = QString::fromLocal8Bit(argv[1]);
+    menu.replace(QStringLiteral(".png"), QStringLiteral("-share.png"));
+    if (const int failed = testsupport::saveLightBesideDark(view, menu.toLocal8Bit().constData())) return failed;
+    QMetaObject::invokeMethod(view.rootObject(), [&] {
+        for (auto* popup : view.rootObject()->findChildren<QObject*>())
+            if (popup->metaObject()->className() == QByteArray("QQuickMenu")) QMetaObject::invokeMethod(popup, "close");
+    });
+    testsupport::settleView();
 
     // The same page with the day picker of the summary's first date open: <out>-picker.png.
     keltoui::Tokens::shared().apply(keltoui::Appearance::light);

@@ -52,6 +52,14 @@ Rectangle {
                     MenuItem { text: qsTr("E-Mail"); onTriggered: meetingPage.share.copyEmail() }
                 }
                 MenuItem { text: qsTr("Als Markdown exportieren …"); onTriggered: meetingPage.share.exportMarkdownWithDialog() }
+                MenuItem {
+                    objectName: "sendToIntegrationsItem"
+                    text: qsTr("An Integrationen senden")
+                    visible: meetingPage.share.integrationsOffered
+                    height: visible ? implicitHeight : 0
+                    enabled: meetingPage.share.canSendToIntegrations
+                    onTriggered: meetingPage.share.sendToIntegrations()
+                }
             }
         }
         ToolButton {

@@ -5,13 +5,14 @@
 #include <QJsonValue>
 #include <optional>
 
-namespace mcpserver {
+namespace support {
 
-// The JSON the server writes to MCP clients and into its settings file: the members of every
+// The JSON written for readers outside the library (MCP clients, settings files, delivery bodies
+// and the delivery queue file): the members of every
 // object in ascending code-point order of their keys, "/" written plainly, text outside ASCII as
 // UTF-8, control characters escaped, whole numbers without a fraction, numbers JSON cannot hold
 // (NaN, infinities) and undefined values as null. Pure; any thread; never fails.
-namespace MCPJson {
+namespace SortedJson {
 
 // False for the texts Qt's reader takes although they are no JSON: numbers such as ".5", "1." or
 // "1.e5", unknown escapes such as "\x41", control characters inside strings. Everything else is
@@ -29,5 +30,5 @@ QByteArray compact(const QJsonValue& value);
 // Indented by two spaces, one member or element per line, "key": value.
 QByteArray pretty(const QJsonValue& value);
 
-} // namespace MCPJson
-} // namespace mcpserver
+} // namespace SortedJson
+} // namespace support

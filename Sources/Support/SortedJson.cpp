@@ -1,4 +1,4 @@
-#include "MCPJson.h"
+#include "SortedJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace mcpserver::MCPJson {
+namespace support::SortedJson {
 
 namespace {
 
@@ -255,4 +255,4 @@ QByteArray pretty(const QJsonValue& value) {
     return out;
 }
 
-} // namespace mcpserver::MCPJson
+} // namespace support::SortedJson
