@@ -19,6 +19,7 @@ class ZenthState;
 namespace app {
 
 class AppModel;
+class CalendarLookup;
 class DictionaryShare;
 class FileImport;
 class LibraryModel;
@@ -55,6 +56,7 @@ public:
     LibraryModel& library() const { return *library_; }
     RecorderController& recorder() const { return *recorder_; }
     FileImport& fileImport() const { return *fileImport_; }
+    CalendarLookup& calendar() const { return *calendar_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
     Summaries& summaries() const { return *summaries_; }
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<Summaries> summaries_;
     std::unique_ptr<DictionaryShare> dictionaryShare_;
+    std::unique_ptr<CalendarLookup> calendar_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;
