@@ -148,11 +148,13 @@ Column {
                     }
                 }
                 Row {
+                    width: parent.width
                     visible: section.calendar.readsWindowTitles && !section.calendar.windowTitlesReadable
                     spacing: 6
-                    Icon { name: "exclamationmark.triangle"; color: Tokens.graphite; anchors.verticalCenter: parent.verticalCenter }
+                    Icon { id: waylandIcon; name: "exclamationmark.triangle"; color: Tokens.graphite; anchors.verticalCenter: parent.verticalCenter }
                     SecondaryText {
                         objectName: "waylandNote"
+                        width: parent.width - waylandIcon.width - parent.spacing
                         text: qsTr("In einer Wayland-Sitzung zeigt der Desktop keine Fenstertitel anderer Programme.")
                     }
                 }
