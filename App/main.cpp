@@ -22,6 +22,7 @@
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/VeskaraApp.h"
+#include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "App/Views/AppWindows.h"
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     services.updater = &veskara.updater();
     services.zenth = &veskara.zenth();
     services.voices = &veskara.voices();
+    services.calendar = &veskara.calendar();
 
     // The settings panes of what exists so far, where each belongs; the search lists only their rows.
     {
@@ -187,6 +189,12 @@ int main(int argc, char** argv) {
         panes.addSection(SettingsArea::transcription, view("VoiceProfilesSection.qml"), 200, {},
                          {QStringLiteral("transcription.voices"), QStringLiteral("transcription.ownVoice")});
         panes.addSection(SettingsArea::ai, view("AIKeySection.qml"));
+        panes.addSection(SettingsArea::integrations, view("CalendarSection.qml"), 100,
+                         {{SettingsArea::integrations, QStringLiteral("Kalender"),
+                           QStringLiteral("Titel Eingeladene Termin ICS webcal Outlook Google"),
+                           QStringLiteral("integrations.calendar")},
+                          {SettingsArea::integrations, QStringLiteral("Titel aus dem Meeting-Fenster"),
+                           QStringLiteral("Fenstertitel Teams Meet"), QStringLiteral("integrations.windowTitle")}});
     }
 
     // The library views.
@@ -275,7 +283,17 @@ int main(int argc, char** argv) {
     live.library = &libraryLink;
     live.permissions = &permissions;
     live.database = veskara.database();
-    live.upcoming = [](int, const QDateTime&) { return std::optional<livepage::UpcomingEvent>(); };
+    // The briefing's next meeting comes from the calendar lookup.
+    live.upcoming = [calendar = &veskara.calendar()](int window, const QDateTime& now,
+                                                     std::function<void(std::optional<livepage::UpcomingEvent>)> done) {
+        calendar->upcoming(window, now, [done](std::optional<app::CalendarEvent> event) {
+            if (!event) return done(std::nullopt);
+            livepage::UpcomingEvent upcoming{event->title, event->start, {}};
+            for (const auto& invitee : event->invitees)
+                upcoming.invitees.append({invitee.name, invitee.email});
+            done(upcoming);
+        });
+    };
     live.showNote = showNote;
     live.setSelfName(veskara.model().selfName());
     QObject::connect(&veskara.model(), &app::AppModel::stateChanged, &live,

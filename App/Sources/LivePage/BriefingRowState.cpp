@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 
 namespace livepage {
 
@@ -32,19 +33,33 @@ void BriefingRowState::refresh() {
     if (isRecording()) {
         event_.reset();
         briefing_.reset();
-    } else {
-        const QDateTime now = context.waitClock().now();
-        event_ = context.upcoming ? context.upcoming(window, now) : std::nullopt;
-        briefing_.reset();
-        if (event_ && context.database) {
-            QList<storage::MeetingBriefing::Invitee> invitees;
-            for (const auto& invitee : event_->invitees)
-                invitees.append({invitee.name, invitee.email});
-            try {
-                briefing_ = context.database->briefing(invitees, lastMeetingCount, now);
-            } catch (...) {
-                briefing_.reset();
-            }
+        emit changed();
+        return;
+    }
+    const QDateTime now = context.waitClock().now();
+    if (!context.upcoming) {
+        show(std::nullopt, now);
+        return;
+    }
+    QPointer<BriefingRowState> self(this);
+    context.upcoming(window, now, [self, now](std::optional<UpcomingEvent> event) {
+        if (self) self->show(std::move(event), now);
+    });
+}
+
+void BriefingRowState::show(std::optional<UpcomingEvent> event, const QDateTime& now) {
+    const LiveContext& context = LiveContext::shared();
+    // A recording that began while the calendar was asked shows no brief.
+    event_ = isRecording() ? std::nullopt : std::move(event);
+    briefing_.reset();
+    if (event_ && context.database) {
+        QList<storage::MeetingBriefing::Invitee> invitees;
+        for (const auto& invitee : event_->invitees)
+            invitees.append({invitee.name, invitee.email});
+        try {
+            briefing_ = context.database->briefing(invitees, lastMeetingCount, now);
+        } catch (...) {
+            briefing_.reset();
         }
     }
     emit changed();

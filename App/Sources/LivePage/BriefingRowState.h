@@ -57,6 +57,7 @@ public:
 private:
     void scheduleNext();
 
+    void show(std::optional<UpcomingEvent> event, const QDateTime& now);
     std::optional<UpcomingEvent> event_;
     std::optional<storage::MeetingBriefing> briefing_;
     QSet<QString> closed_;

@@ -128,7 +128,10 @@ struct UpcomingEvent {
     QDateTime start;
     QList<Invitee> invitees;
 };
-using UpcomingLookup = std::function<std::optional<UpcomingEvent>(int windowSeconds, const QDateTime& now)>;
+// Asks for the meeting about to begin; the answer comes through `done`, at once or later on the
+// main thread.
+using UpcomingLookup = std::function<void(int windowSeconds, const QDateTime& now,
+                                          std::function<void(std::optional<UpcomingEvent>)> done)>;
 
 // Everything the live page's rows take from the application, set once at start-up. The rows reach
 // it as the QML singleton LiveContext; C++ types reach it through shared().

@@ -1,6 +1,7 @@
 #include "App/Sources/MainWindow/FileImport.h"
 
 #include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/AudioCaptureError.h"

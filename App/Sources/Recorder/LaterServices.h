@@ -16,14 +16,15 @@
 #include <optional>
 
 // What the recorder and the transcription settings need of subsystems that are not part of this
-// program yet: speaker separation, the calendar, the consent announcement and
+// program yet: speaker separation, the consent announcement and
 // the on-device speech toolkit, each shaped as the recorder uses it. The application hands an
 // implementation over once the subsystem exists; until then the reference stays empty and the
 // recorder takes the path it takes when such a service has nothing to offer (no after-meeting
-// run, no calendar title, no copied announcement, the on-device model counts as not installed).
+// run, no copied announcement, the on-device model counts as not installed).
 namespace app {
 
 class TranscriptionSettings;
+class CalendarLookup;
 
 // What the recorder and the file import need of the after-meeting speaker separation
 // (SpeakerSeparation is the real one).
@@ -39,35 +40,6 @@ public:
 
 // The summary runner (AfterMeeting/Summaries.h).
 class Summaries;
-
-// What the window titles of a running meeting application tell.
-struct CallHint {
-    std::optional<QString> provider;
-    std::optional<QString> title;
-    std::optional<QString> meetCode;
-};
-
-struct CalendarEvent {
-    struct Invitee {
-        QString name;
-        std::optional<QString> email;
-    };
-    QString title;
-    QList<Invitee> invitees;
-};
-
-// The calendar lookup. Main thread.
-class CalendarLookup {
-public:
-    virtual ~CalendarLookup() = default;
-    // The setting "calendarEnabled".
-    virtual bool isEnabled() const = 0;
-    virtual std::optional<CallHint> currentCallHint() = 0;
-    // The event of a recording that starts at `at`, chosen with the hint's help, or none; `done`
-    // runs later on the main thread.
-    virtual void event(const QDateTime& at, const std::optional<CallHint>& hint,
-                       std::function<void(std::optional<CalendarEvent>)> done) = 0;
-};
 
 // The consent announcement that can be copied when a recording starts.
 class ConsentAnnouncement {

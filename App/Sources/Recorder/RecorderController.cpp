@@ -2,6 +2,7 @@
 
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/Recorder/RecorderEventTask.h"
+#include "App/Sources/Calendar/CalendarLookup.h"
 #include "KeltoUI/Account/ZenthState.h"
 
 #include <QCoreApplication>
@@ -210,8 +211,10 @@ void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime&
                                         std::optional<CallHint> hint) {
     if (!calendar->isEnabled()) return;
     QPointer<RecorderController> self(this);
-    calendar->event(start, hint, [self, meetingId, titleGiven, hint](std::optional<CalendarEvent> event) {
+    calendar->event(start, hint, [self, meetingId, titleGiven, hint](std::optional<CalendarEvent> event) mutable {
         if (!self) return;
+        // A title typed while the lookup ran is the user's: the calendar does not replace it.
+        if (self->currentMeetingID_ == meetingId && !self->meetingTitle_.trimmed().isEmpty()) titleGiven = true;
         try {
             if (!event) {
                 if (!titleGiven && hint && hint->title && !hint->title->isEmpty())

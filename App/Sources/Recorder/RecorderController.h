@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Sources/Recorder/CaptureSession.h"
+#include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Recorder/LaterServices.h"
 #include "App/Sources/Recorder/LiveTranscriptModel.h"
 #include "App/Sources/Recorder/RecorderParts.h"

@@ -2,6 +2,7 @@
 
 #include "App/Sources/Delivery/DeliverySetup.h"
 #include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
@@ -24,6 +25,7 @@
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/APIKeys.h"
+#include "ZenthAccess/HttpTransport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,7 +147,6 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     } catch (const support::Error& error) {
         qCWarning(lcSteps) << "default template not stored:" << error.description();
     }
-    // 30. the calendar lookup: still to come.
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
     // then items of older summaries: startHousekeeping(), once the main window is on screen.
@@ -168,6 +169,17 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
             summaries->speakersChanged(meetingId);
         });
     };
+    step(30);
+    // 30. The calendar lookup over the ICS links kept in the keychain, for the recorder (31), the
+    // file import (37) and the live page's briefing.
+    {
+        CalendarLookup::Services calendarServices;
+        calendarServices.defaults = defaults_;
+        calendarServices.links = std::make_unique<CalendarLinks>(
+            storage::KeychainStore(QString(storage::KeltoIDs::veskara)),
+            zenthaccess::NetworkTransport::shared().sender(), clock_);
+        calendar_ = std::make_unique<CalendarLookup>(std::move(calendarServices));
+    }
     step(31);
     // 31. The recording controller: on the fallback it finds no interrupted sessions to register
     // against a library that cannot hold them.
@@ -185,6 +197,7 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     if (!model_->usesFallback()) recorder_->separation = separation_.get();
     // Without separation the end of a recording leads straight to the automatic summary.
     recorder_->summaries = summaries_.get();
+    recorder_->calendar = calendar_.get();
     step(32);
     // 32. Quitting stops and stores a running recording first, then closes its resume window.
     keltoui::AppShell::hooks().beforeQuit = [recorder = recorder_.get()](keltoui::AppShell::Action done) {
@@ -210,6 +223,7 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     fileImport_ = std::make_unique<FileImport>(database_, recorderStore, *mirror_, *settings_,
                                                model_->usesFallback() ? nullptr : separation_.get(), clock_);
     fileImport_->library = library_.get();
+    fileImport_->calendar = calendar_.get();
     step(38);
     // 38.-40. Attachments, chats, meeting watcher: still to come.
     step(41);

@@ -23,6 +23,7 @@ class DeliveryCenter;
 namespace app {
 
 class AppModel;
+class CalendarLookup;
 class DictionaryShare;
 class FileImport;
 class LibraryModel;
@@ -59,6 +60,7 @@ public:
     LibraryModel& library() const { return *library_; }
     RecorderController& recorder() const { return *recorder_; }
     FileImport& fileImport() const { return *fileImport_; }
+    CalendarLookup& calendar() const { return *calendar_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
     Summaries& summaries() const { return *summaries_; }
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<Summaries> summaries_;
     std::unique_ptr<delivery::DeliveryCenter> delivery_;
     std::unique_ptr<DictionaryShare> dictionaryShare_;
+    std::unique_ptr<CalendarLookup> calendar_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<keltoui::AppUpdater> updater_;

@@ -14,13 +14,13 @@ class BriefingRow : public livetest::LiveTest {
 protected:
     void SetUp() override {
         LiveTest::SetUp();
-        LiveContext::shared().upcoming = [this](int window,
-                                                const QDateTime& now) -> std::optional<UpcomingEvent> {
+        LiveContext::shared().upcoming = [this](int window, const QDateTime& now,
+                                                std::function<void(std::optional<UpcomingEvent>)> done) {
             ++lookups;
             lastWindow = window;
             if (!event || event->start < now.addSecs(-600) || event->start > now.addSecs(window))
-                return std::nullopt;
-            return event;
+                return done(std::nullopt);
+            done(event);
         };
     }
     // A contact, a meeting with them and an open task from it.

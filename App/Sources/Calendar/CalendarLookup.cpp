@@ -1,0 +1,125 @@
+#include "App/Sources/Calendar/CalendarLookup.h"
+
+#include "App/Sources/Calendar/MeetingWindows.h"
+#include "CalendarSources/EventChooser.h"
+
+#include <QPointer>
+
+namespace app {
+
+namespace {
+
+const QString enabledKey = QStringLiteral("calendarEnabled");
+const QString windowTitlesKey = QStringLiteral("calendarWindowTitles");
+
+} // namespace
+
+CalendarLookup::CalendarLookup(Services services, QObject* parent)
+    : QObject(parent),
+      defaults_(std::move(services.defaults)),
+      links_(std::move(services.links)),
+      desktopEvents_(std::move(services.desktopEvents)),
+      windows_(std::move(services.windows)),
+      windowsReadable_(std::move(services.windowsReadable)) {
+    if (!windows_)
+        windows_ = [] { return MeetingWindows::titles(); };
+    if (!windowsReadable_)
+        windowsReadable_ = [] { return MeetingWindows::available(); };
+}
+
+CalendarLookup::~CalendarLookup() = default;
+
+bool CalendarLookup::isEnabled() const {
+    return defaults_ && defaults_->value(enabledKey, false).toBool();
+}
+
+void CalendarLookup::setEnabled(bool on) {
+    if (!defaults_ || isEnabled() == on)
+        return;
+    defaults_->setValue(enabledKey, on);
+    emit enabledChanged();
+}
+
+bool CalendarLookup::readsWindowTitles() const {
+    return defaults_ && defaults_->value(windowTitlesKey, false).toBool();
+}
+
+void CalendarLookup::setReadsWindowTitles(bool on) {
+    if (!defaults_ || readsWindowTitles() == on)
+        return;
+    defaults_->setValue(windowTitlesKey, on);
+    emit readsWindowTitlesChanged();
+}
+
+bool CalendarLookup::windowTitlesReadable() const {
+    return windowsReadable_();
+}
+
+void CalendarLookup::enable() {
+    setEnabled(true);
+}
+
+void CalendarLookup::enableWindowTitles() {
+    setReadsWindowTitles(true);
+}
+
+std::optional<CallHint> CalendarLookup::currentCallHint() {
+    if (!isEnabled() || !readsWindowTitles() || !windowsReadable_())
+        return std::nullopt;
+    return calendarsources::MeetingWindowTitle::hint(windows_());
+}
+
+void CalendarLookup::gather(const QDateTime& from, const QDateTime& to, EventsDone done) {
+    QPointer<CalendarLookup> self(this);
+    auto fromLinks = [self, from, to, done](QList<CalendarEvent> gathered) {
+        if (!self || !self->links_) {
+            done(gathered);
+            return;
+        }
+        self->links_->events(from, to, {}, [gathered, done](QList<CalendarEvent> fromFeeds) mutable {
+            done(gathered + fromFeeds);
+        });
+    };
+    if (desktopEvents_)
+        desktopEvents_(from, to, fromLinks);
+    else
+        fromLinks({});
+}
+
+void CalendarLookup::event(const QDateTime& at, const std::optional<CallHint>& hint,
+                           std::function<void(std::optional<CalendarEvent>)> done) {
+    if (!isEnabled()) {
+        zenthaccess::post([done] { done(std::nullopt); });
+        return;
+    }
+    gather(at.addSecs(-lookBackSeconds), at.addSecs(lookAheadSeconds), [at, hint, done](QList<CalendarEvent> events) {
+        done(calendarsources::EventChooser::best(events, at, hint));
+    });
+}
+
+void CalendarLookup::upcoming(double windowSeconds, const QDateTime& now,
+                              std::function<void(std::optional<CalendarEvent>)> done) {
+    if (!isEnabled()) {
+        zenthaccess::post([done] { done(std::nullopt); });
+        return;
+    }
+    const QDateTime from = now.addSecs(-upcomingLookBackSeconds);
+    const QDateTime to = now.addMSecs(qint64(windowSeconds * 1000));
+    gather(from, to, [from, to, done](QList<CalendarEvent> events) { done(firstUpcoming(events, from, to)); });
+}
+
+std::optional<CalendarEvent> CalendarLookup::firstUpcoming(const QList<CalendarEvent>& events, const QDateTime& from,
+                                                           const QDateTime& to) {
+    const CalendarEvent* first = nullptr;
+    for (const CalendarEvent& event : events) {
+        if (event.isAllDay || event.isDeclined || event.invitees.isEmpty() || event.start < from || event.start > to)
+            continue;
+        if (!first || event.start < first->start)
+            first = &event;
+    }
+    if (!first)
+        return std::nullopt;
+    return *first;
+}
+
+} // namespace app

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "App/Sources/Calendar/CalendarLinks.h"
+#include "CalendarSources/CalendarEvent.h"
+#include "CalendarSources/MeetingWindowTitle.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSettings>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace app {
+
+using CalendarEvent = calendarsources::CalendarEvent;
+using CallHint = calendarsources::CallHint;
+
+// The application's one door to calendars: the two switches "calendarEnabled" and
+// "calendarWindowTitles", the ICS links, and the answers the recorder, the file import and the
+// briefing ask for. Sources are asked one after the other (desktop calendars, ICS links); a source
+// that fails contributes nothing. Main thread; answers come later on the event loop.
+class CalendarLookup : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool readsWindowTitles READ readsWindowTitles WRITE setReadsWindowTitles NOTIFY readsWindowTitlesChanged)
+    Q_PROPERTY(bool windowTitlesReadable READ windowTitlesReadable CONSTANT)
+    Q_PROPERTY(app::CalendarLinks* links READ links CONSTANT)
+
+public:
+    using EventsDone = std::function<void(QList<CalendarEvent>)>;
+    using EventSource = std::function<void(const QDateTime& from, const QDateTime& to, EventsDone done)>;
+
+    struct Services {
+        std::shared_ptr<QSettings> defaults;
+        // The ICS links; owned by the lookup.
+        std::unique_ptr<CalendarLinks> links;
+        // The desktop's calendars; none: no events from there.
+        EventSource desktopEvents;
+        // The windows of running meeting applications; none: the X server's (MeetingWindows).
+        std::function<QList<calendarsources::MeetingWindow>()> windows;
+        // Whether window titles can be read in this session.
+        std::function<bool()> windowsReadable;
+    };
+
+    static constexpr qint64 lookBackSeconds = 21600;
+    static constexpr qint64 lookAheadSeconds = 900;
+    static constexpr qint64 upcomingLookBackSeconds = 600;
+
+    explicit CalendarLookup(Services services, QObject* parent = nullptr);
+    ~CalendarLookup() override;
+
+    bool isEnabled() const;
+    void setEnabled(bool on);
+    bool readsWindowTitles() const;
+    void setReadsWindowTitles(bool on);
+    bool windowTitlesReadable() const;
+    CalendarLinks* links() const { return links_.get(); }
+
+    // Switches the calendar on.
+    Q_INVOKABLE void enable();
+    // Switches the reading of window titles on.
+    Q_INVOKABLE void enableWindowTitles();
+
+    std::optional<CallHint> currentCallHint();
+    // The event of a recording that starts at `at`, chosen with the hint's help, or none.
+    void event(const QDateTime& at, const std::optional<CallHint>& hint,
+               std::function<void(std::optional<CalendarEvent>)> done);
+    // The meeting with invitees that begins next within `windowSeconds` of `now` (or began at most
+    // ten minutes ago), or none.
+    void upcoming(double windowSeconds, const QDateTime& now, std::function<void(std::optional<CalendarEvent>)> done);
+
+    // The earliest event of `events` that is no all-day event, not declined, has invitees and
+    // starts within [from, to]; of equal starts the first.
+    static std::optional<CalendarEvent> firstUpcoming(const QList<CalendarEvent>& events, const QDateTime& from,
+                                                      const QDateTime& to);
+
+signals:
+    void enabledChanged();
+    void readsWindowTitlesChanged();
+
+private:
+    void gather(const QDateTime& from, const QDateTime& to, EventsDone done);
+
+    std::shared_ptr<QSettings> defaults_;
+    std::unique_ptr<CalendarLinks> links_;
+    EventSource desktopEvents_;
+    std::function<QList<calendarsources::MeetingWindow>()> windows_;
+    std::function<bool()> windowsReadable_;
+};
+
+} // namespace app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CalendarSources/CalendarEvent.h"
+#include "CalendarSources/ICSValues.h"
+#include "CalendarSources/RecurrenceRule.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The iCalendar reader: the events of a feed text that fall into a window, series expanded,
+// exceptions and moved occurrences applied, the user taken out of the invitees. Never fails;
+// what it cannot read is skipped. Pure; any thread.
+namespace calendarsources::ICSCalendar {
+
+struct RawEvent {
+    std::optional<QString> uid;
+    QString summary;
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+    std::optional<double> duration;
+    bool isAllDay = false;
+    QTimeZone timeZone = QTimeZone::systemTimeZone();
+    std::optional<RecurrenceRule> rule;
+    QList<QDateTime> exdates;
+    std::optional<QDateTime> recurrenceId;
+    bool cancelled = false;
+    QList<CalendarEvent::Invitee> invitees;
+    std::optional<QUrl> joinURL;
+};
+
+// `selfEmails` are the user's own addresses in lower case.
+QList<CalendarEvent> events(const QString& text, const QDateTime& from, const QDateTime& to,
+                            const QSet<QString>& selfEmails);
+QList<RawEvent> rawEvents(const QString& text);
+QStringList unfold(const QString& text);
+std::optional<Property> parse(const QString& line);
+void apply(const Property& property, RawEvent& event, QStringList& links);
+
+} // namespace calendarsources::ICSCalendar

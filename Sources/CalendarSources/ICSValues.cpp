@@ -1,0 +1,225 @@
+#include "CalendarSources/ICSValues.h"
+
+#include "Support/TextTrimming.h"
+
+#include <QCalendar>
+
+namespace calendarsources::ICSCalendar {
+
+namespace {
+
+struct WindowsZone {
+    const char16_t* windowsName;
+    const char* ianaId;
+};
+
+constexpr WindowsZone windowsZones[] = {
+    {u"W. Europe Standard Time", "Europe/Berlin"},
+    {u"Central Europe Standard Time", "Europe/Budapest"},
+    {u"Central European Standard Time", "Europe/Warsaw"},
+    {u"Romance Standard Time", "Europe/Paris"},
+    {u"GMT Standard Time", "Europe/London"},
+    {u"Greenwich Standard Time", "Atlantic/Reykjavik"},
+    {u"E. Europe Standard Time", "Europe/Chisinau"},
+    {u"FLE Standard Time", "Europe/Kiev"},
+    {u"GTB Standard Time", "Europe/Bucharest"},
+    {u"Russian Standard Time", "Europe/Moscow"},
+    {u"Turkey Standard Time", "Europe/Istanbul"},
+    {u"Israel Standard Time", "Asia/Jerusalem"},
+    {u"Eastern Standard Time", "America/New_York"},
+    {u"Central Standard Time", "America/Chicago"},
+    {u"Mountain Standard Time", "America/Denver"},
+    {u"Pacific Standard Time", "America/Los_Angeles"},
+    {u"India Standard Time", "Asia/Kolkata"},
+    {u"China Standard Time", "Asia/Shanghai"},
+    {u"Tokyo Standard Time", "Asia/Tokyo"},
+    {u"Singapore Standard Time", "Asia/Singapore"},
+    {u"AUS Eastern Standard Time", "Australia/Sydney"},
+    {u"UTC", "UTC"},
+    {u"Coordinated Universal Time", "UTC"},
+};
+
+std::optional<QTimeZone> knownZone(const QByteArray& id) {
+    if (id.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(id))
+        return std::nullopt;
+    QTimeZone zone(id);
+    if (!zone.isValid())
+        return std::nullopt;
+    return zone;
+}
+
+// A field of plain decimal digits (only 0 to 9 read as a number).
+std::optional<int> decimalField(QStringView digits) {
+    int value = 0;
+    for (QChar ch : digits) {
+        if (ch < u'0' || ch > u'9')
+            return std::nullopt;
+        value = value * 10 + (ch.unicode() - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+QString unescape(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch != u'\\') {
+            out.append(ch);
+            continue;
+        }
+        if (i + 1 == text.size())
+            break;
+        const QChar next = text.at(++i);
+        out.append(next == u'n' || next == u'N' ? QChar(u'\n') : next);
+    }
+    return out;
+}
+
+std::optional<QTimeZone> timeZone(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    auto trimmable = [](QChar ch) { return ch == u'"' || ch == u'/' || ch == u' '; };
+    while (first < last && trimmable(text.at(first)))
+        ++first;
+    while (last > first && trimmable(text.at(last - 1)))
+        --last;
+    const QString id = text.mid(first, last - first);
+    if (std::optional<QTimeZone> zone = knownZone(id.toUtf8()))
+        return zone;
+    for (const WindowsZone& entry : windowsZones) {
+        if (id == QStringView(entry.windowsName))
+            return knownZone(QByteArray(entry.ianaId));
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> instantOf(QDate day, QTime timeOfDay, const QTimeZone& zone) {
+    if (!day.isValid() || !timeOfDay.isValid() || !zone.isValid())
+        return std::nullopt;
+    // The wall-clock time counted as if it were UTC; the candidates subtract the offsets in force
+    // a day before and a day after, and a candidate is real when that offset holds at it.
+    const qint64 wall = QDateTime(day, timeOfDay, Qt::UTC).toSecsSinceEpoch();
+    const int before = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(wall - 86400, Qt::UTC));
+    const int after = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(wall + 86400, Qt::UTC));
+    std::optional<qint64> found;
+    for (int offset : {before, after}) {
+        const qint64 candidate = wall - offset;
+        if (zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(candidate, Qt::UTC)) == offset &&
+            (!found || candidate < *found))
+            found = candidate;
+    }
+    if (found)
+        return QDateTime::fromSecsSinceEpoch(*found, Qt::UTC);
+    // In a gap: the first instant of the new offset.
+    const qint64 earliest = std::min(wall - before, wall - after);
+    const QTimeZone::OffsetData next =
+        zone.nextTransition(QDateTime::fromSecsSinceEpoch(earliest - 1, Qt::UTC));
+    if (!next.atUtc.isValid())
+        return std::nullopt;
+    return next.atUtc.toUTC();
+}
+
+std::optional<QDateTime> components(const QString& text, bool time, const QTimeZone& zone) {
+    QString digits;
+    for (char32_t scalar : text.toUcs4()) {
+        if (QChar::isDigit(scalar) || QChar::category(scalar) == QChar::Number_Letter ||
+            QChar::category(scalar) == QChar::Number_Other)
+            digits.append(QString::fromUcs4(&scalar, 1));
+    }
+    if (digits.size() < (time ? 14 : 8))
+        return std::nullopt;
+    const auto year = decimalField(QStringView(digits).mid(0, 4));
+    const auto month = decimalField(QStringView(digits).mid(4, 2));
+    const auto day = decimalField(QStringView(digits).mid(6, 2));
+    if (!year || !month || !day)
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0;
+    if (time) {
+        const auto h = decimalField(QStringView(digits).mid(8, 2));
+        const auto m = decimalField(QStringView(digits).mid(10, 2));
+        const auto s = decimalField(QStringView(digits).mid(12, 2));
+        if (!h || !m || !s)
+            return std::nullopt;
+        hour = *h;
+        minute = *m;
+        second = *s;
+    }
+    // Fields beyond their usual range roll over, as calendar arithmetic does (month 13 is January
+    // of the next year, hour 24 the next midnight).
+    QDate base(*year, 1, 1);
+    if (!base.isValid())
+        return std::nullopt;
+    base = base.addMonths(*month - 1);
+    base = base.addDays(*day - 1);
+    const qint64 extraSeconds = qint64(hour) * 3600 + qint64(minute) * 60 + second;
+    const QDate dayOfTime = base.addDays(extraSeconds / 86400);
+    const QTime timeOfDay = QTime(0, 0).addSecs(int(extraSeconds % 86400));
+    return instantOf(dayOfTime, timeOfDay, zone);
+}
+
+std::optional<DateValue> date(const Property& property) {
+    const QString raw = support::trimmedBlanks(property.value);
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    if (const auto tzid = property.parameters.constFind(u"TZID"_qs); tzid != property.parameters.cend()) {
+        if (std::optional<QTimeZone> found = timeZone(*tzid))
+            zone = *found;
+    }
+    const auto valueType = property.parameters.constFind(u"VALUE"_qs);
+    const bool dateOnly = (valueType != property.parameters.cend() && valueType->toUpper() == u"DATE") ||
+                          (raw.size() == 8 && !raw.contains(u'T'));
+    if (dateOnly) {
+        if (std::optional<QDateTime> instant = components(raw, false, zone))
+            return DateValue{*instant, true, zone};
+        return std::nullopt;
+    }
+    if (raw.endsWith(u'Z')) {
+        if (std::optional<QDateTime> instant = components(raw.chopped(1), true, QTimeZone::utc()))
+            return DateValue{*instant, false, zone};
+        return std::nullopt;
+    }
+    if (std::optional<QDateTime> instant = components(raw, true, zone))
+        return DateValue{*instant, false, zone};
+    return std::nullopt;
+}
+
+std::optional<double> duration(const QString& text) {
+    const QString upper = text.toUpper();
+    double total = 0;
+    bool negative = false;
+    bool inTime = false;
+    QString buffer;
+    for (QChar ch : upper) {
+        if (ch == u'-') {
+            negative = true;
+        } else if (ch == u'P' || ch == u'+') {
+        } else if (ch == u'T') {
+            inTime = true;
+        } else if (ch.isDigit()) {
+            buffer.append(ch);
+        } else {
+            bool ok = false;
+            const double n = buffer.toDouble(&ok);
+            if (!ok || buffer.isEmpty())
+                return std::nullopt;
+            if (ch == u'W')
+                total += n * 604800;
+            else if (ch == u'D')
+                total += n * 86400;
+            else if (inTime && ch == u'H')
+                total += n * 3600;
+            else if (inTime && ch == u'M')
+                total += n * 60;
+            else if (inTime && ch == u'S')
+                total += n;
+            else
+                return std::nullopt;
+            buffer.clear();
+        }
+    }
+    return negative ? -total : total;
+}
+
+} // namespace calendarsources::ICSCalendar

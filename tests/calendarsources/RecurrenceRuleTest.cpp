@@ -1,0 +1,159 @@
+#include "CalendarSources/RecurrenceRule.h"
+
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace calendarsources;
+
+namespace {
+
+QList<QDateTime> expand(const char* rule, const QDateTime& localStart, const QDateTime& limit) {
+    const std::optional<RecurrenceRule> parsed = RecurrenceRule::fromText(QString::fromUtf8(rule));
+    if (!parsed)
+        return {};
+    return parsed->occurrences(localStart.toUTC(), localStart.timeZone(), limit);
+}
+
+QDateTime at(const char* zone, int y, int mo, int d, int h = 10, int mi = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone(zone));
+}
+
+QStringList localTexts(const QList<QDateTime>& instants, const char* zone) {
+    QStringList texts;
+    for (const QDateTime& instant : instants)
+        texts.append(instant.toTimeZone(QTimeZone(zone)).toString(u"yyyy-MM-dd ddd HH:mm"_qs));
+    return texts;
+}
+
+// Rules whose meaning our reading shares with RFC 5545: dateutil must produce the same instants.
+struct OracleCase {
+    const char* rule;
+    const char* zone;
+    QDate startDay;
+    QTime startTime;
+    QDateTime limit;
+};
+
+TEST(RecurrenceRules, AgreeWithDateutilWhereTheReadingsMeet) {
+    const QDateTime twoYears = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const OracleCase cases[] = {
+        {"FREQ=WEEKLY;BYDAY=MO,WE", "Europe/Berlin", {2024, 3, 6}, {10, 0}, twoYears},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;UNTIL=20250301T000000Z", "America/New_York", {2024, 1, 4}, {9, 30}, twoYears},
+        {"FREQ=DAILY;INTERVAL=3;COUNT=40", "Europe/Berlin", {2024, 3, 20}, {8, 15}, twoYears},
+        {"FREQ=DAILY;BYDAY=MO,TU", "Australia/Sydney", {2024, 9, 30}, {2, 30}, twoYears},
+        {"FREQ=MONTHLY", "Europe/Berlin", {2024, 1, 31}, {18, 0}, twoYears},
+        {"FREQ=MONTHLY;BYMONTHDAY=-1", "Europe/London", {2024, 1, 31}, {12, 0}, twoYears},
+        {"FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=17", "Europe/Berlin", {2024, 2, 1}, {7, 0}, twoYears},
+        {"FREQ=MONTHLY;BYDAY=-1FR", "Europe/Berlin", {2024, 1, 26}, {16, 0}, twoYears},
+        {"FREQ=MONTHLY;BYDAY=5MO", "America/Chicago", {2024, 1, 29}, {11, 0}, twoYears},
+        {"FREQ=MONTHLY;INTERVAL=2;BYDAY=2TU,-2TH", "Asia/Tokyo", {2024, 1, 9}, {9, 0}, twoYears},
+        {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", "Europe/Berlin", {2020, 3, 29}, {10, 0}, twoYears},
+        {"FREQ=YEARLY;BYMONTH=1,7;BYMONTHDAY=1", "Europe/Paris", {2021, 1, 1}, {0, 30}, twoYears},
+        {"FREQ=YEARLY", "Europe/Berlin", {2020, 2, 29}, {9, 0}, twoYears},
+        {"FREQ=WEEKLY;UNTIL=20240407T080000Z", "Europe/Berlin", {2024, 3, 10}, {10, 0}, twoYears},
+        {"FREQ=WEEKLY;BYDAY=SU,SA", "Europe/Berlin", {2024, 3, 2}, {23, 45}, QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC)},
+    };
+    QJsonArray input;
+    for (const OracleCase& c : cases) {
+        input.append(QJsonObject{
+            {u"rule"_qs, QString::fromUtf8(c.rule)},
+            {u"zone"_qs, QString::fromUtf8(c.zone)},
+            {u"start"_qs, QDateTime(c.startDay, c.startTime).toString(Qt::ISODate)},
+            {u"limit"_qs, c.limit.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss"_qs)},
+        });
+    }
+    const testsupport::ProcessResult oracle =
+        testsupport::run(testsupport::python(), {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/calendarsources/recurrence_oracle.py")},
+                         QJsonDocument(input).toJson());
+    ASSERT_EQ(oracle.exitCode, 0) << oracle.err.toStdString();
+    const QJsonArray expected = QJsonDocument::fromJson(oracle.out).array();
+    ASSERT_EQ(expected.size(), std::size(cases));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const OracleCase& c = cases[i];
+        const QList<QDateTime> ours = expand(c.rule, QDateTime(c.startDay, c.startTime, QTimeZone(c.zone)), c.limit);
+        QList<qint64> ourSeconds;
+        for (const QDateTime& instant : ours)
+            ourSeconds.append(instant.toSecsSinceEpoch());
+        QList<qint64> theirSeconds;
+        for (const QJsonValue& value : expected.at(i).toArray())
+            theirSeconds.append(qint64(value.toDouble()));
+        EXPECT_GE(theirSeconds.size(), 2) << c.rule;
+        EXPECT_EQ(ourSeconds, theirSeconds) << c.rule;
+    }
+}
+
+TEST(RecurrenceRules, Reading) {
+    EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ=HOURLY"_qs));
+    EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ="_qs));
+    EXPECT_FALSE(RecurrenceRule::fromText(u"INTERVAL=2;BYDAY=MO"_qs));
+    for (const char* text : {"FREQ=DAILY;INTERVAL=0", "FREQ=DAILY;INTERVAL=-3", "FREQ=DAILY;INTERVAL=two"})
+        EXPECT_EQ(RecurrenceRule::fromText(QString::fromUtf8(text))->interval, 1) << text;
+    const auto rule = RecurrenceRule::fromText(u"freq=monthly;byday=+1mo,-1FR,2tu,xMO,XX,;bymonthday=1,x,-3;"
+                                               u"COUNT=9;COUNT=4;BYMONTH=13,+2; WKST=SU"_qs);
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->frequency, RecurrenceRule::Frequency::monthly);
+    EXPECT_EQ(rule->count, 4);
+    EXPECT_EQ(rule->byDay, (QList<RecurrenceRule::WeekdayEntry>{{1, 2}, {-1, 6}, {2, 3}, {std::nullopt, 2}}));
+    EXPECT_EQ(rule->byMonthDay, (QList<qint64>{1, -3}));
+    EXPECT_EQ(rule->byMonth, (QList<qint64>{13, 2}));
+    EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ=DAILY;COUNT=1 "_qs)->count);
+    EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ=DAILY;COUNT=99999999999999999999"_qs)->count);
+    EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ=DAILY;UNTIL=soon"_qs)->until);
+}
+
+// Where our reading departs from RFC 5545 on purpose, the expected lists are written out.
+TEST(RecurrenceRules, DeliberateReadings) {
+    const char* berlin = "Europe/Berlin";
+    const QDateTime spring = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC);
+    struct Case {
+        const char* rule;
+        QDateTime start;
+        QDateTime limit;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"FREQ=WEEKLY;BYDAY=MO,WE", at(berlin, 2024, 3, 6), QDateTime(QDate(2024, 3, 14), QTime(0, 0), Qt::UTC),
+         {u"2024-03-06 Wed 10:00"_qs, u"2024-03-11 Mon 10:00"_qs, u"2024-03-13 Wed 10:00"_qs}},
+        {"FREQ=MONTHLY;BYMONTHDAY=15;BYDAY=MO", at(berlin, 2024, 1, 15), spring,
+         {u"2024-01-15 Mon 10:00"_qs, u"2024-02-15 Thu 10:00"_qs, u"2024-03-15 Fri 10:00"_qs, u"2024-04-15 Mon 10:00"_qs}},
+        {"FREQ=WEEKLY;BYDAY=1MO", at(berlin, 2024, 4, 8), spring,
+         {u"2024-04-08 Mon 10:00"_qs, u"2024-04-15 Mon 10:00"_qs, u"2024-04-22 Mon 10:00"_qs, u"2024-04-29 Mon 10:00"_qs}},
+        {"FREQ=YEARLY;BYDAY=1MO;COUNT=3", at(berlin, 2024, 4, 1),
+         QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC),
+         {u"2024-04-01 Mon 10:00"_qs, u"2025-04-07 Mon 10:00"_qs, u"2026-04-06 Mon 10:00"_qs}},
+        {"FREQ=MONTHLY;BYMONTHDAY=1,1;COUNT=3", at(berlin, 2024, 1, 1), spring,
+         {u"2024-01-01 Mon 10:00"_qs, u"2024-01-01 Mon 10:00"_qs, u"2024-02-01 Thu 10:00"_qs}},
+        {"FREQ=MONTHLY;BYMONTHDAY=0,31", at(berlin, 2024, 1, 31), spring,
+         {u"2024-01-31 Wed 10:00"_qs, u"2024-03-31 Sun 10:00"_qs}},
+        {"FREQ=DAILY;COUNT=0", at(berlin, 2024, 1, 1), spring, {}},
+        {"FREQ=DAILY;COUNT=-1", at(berlin, 2024, 1, 1), spring, {}},
+        {"FREQ=DAILY;UNTIL=20240103", at(berlin, 2024, 1, 1, 23, 59), spring,
+         {u"2024-01-01 Mon 23:59"_qs, u"2024-01-02 Tue 23:59"_qs, u"2024-01-03 Wed 23:59"_qs}},
+        {"FREQ=WEEKLY;UNTIL=garbage;COUNT=x", at(berlin, 2024, 4, 15), spring,
+         {u"2024-04-15 Mon 10:00"_qs, u"2024-04-22 Mon 10:00"_qs, u"2024-04-29 Mon 10:00"_qs}},
+        // 02:30 does not exist on 31 March in Berlin: that day's occurrence comes at 03:00.
+        {"FREQ=DAILY;COUNT=3", at(berlin, 2024, 3, 30, 2, 30), spring,
+         {u"2024-03-30 Sat 02:30"_qs, u"2024-03-31 Sun 03:00"_qs, u"2024-04-01 Mon 02:30"_qs}},
+        // The month numbers reach into the next and the previous year, so the order is that of the periods.
+        {"FREQ=YEARLY;BYMONTH=13,0;COUNT=2", at(berlin, 2024, 1, 5), QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC),
+         {u"2025-01-05 Sun 10:00"_qs, u"2024-12-05 Thu 10:00"_qs}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(localTexts(expand(c.rule, c.start, c.limit), berlin), c.expected) << c.rule;
+}
+
+TEST(RecurrenceRules, EndlessRulesStopAfterTwentyThousandPeriods) {
+    const QDateTime start = at("Europe/Berlin", 1900, 1, 1, 9, 0);
+    const QList<QDateTime> all = expand("FREQ=DAILY", start, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+    ASSERT_EQ(all.size(), 20000);
+    EXPECT_EQ(all.last().toTimeZone(QTimeZone("Europe/Berlin")).date(), start.date().addDays(19999));
+    EXPECT_EQ(expand("FREQ=YEARLY;INTERVAL=9223372036854775807", start, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC))
+                  .size(),
+              1);
+}
+
+} // namespace
