@@ -21,6 +21,7 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Remote/RemoteMCP.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "App/Views/AppWindows.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     services.updater = &veskara.updater();
     services.zenth = &veskara.zenth();
     services.voices = &veskara.voices();
+    services.remote = &veskara.remote();
 
     // The settings panes of what exists so far, where each belongs; the search lists only their rows.
     {
@@ -187,6 +189,9 @@ int main(int argc, char** argv) {
         panes.addSection(SettingsArea::transcription, view("VoiceProfilesSection.qml"), 200, {},
                          {QStringLiteral("transcription.voices"), QStringLiteral("transcription.ownVoice")});
         panes.addSection(SettingsArea::ai, view("AIKeySection.qml"));
+        panes.addSection(SettingsArea::integrations, view("LocalAIAppsSection.qml"), 100,
+                         {{SettingsArea::integrations, QStringLiteral("KI-Apps"),
+                           QStringLiteral("Claude ChatGPT Codex Perplexity MCP"), std::nullopt}});
     }
 
     // The library views.
@@ -208,7 +213,7 @@ int main(int argc, char** argv) {
     // The page of a stored meeting.
     app::MeetingPageServices::install(
         {veskara.database(), &veskara.mirror(), &support::Clock::system(), &veskara.summaries(),
-         &veskara.separation(), &veskara.settings(), &veskara.library()});
+         &veskara.separation(), &veskara.settings(), &veskara.library(), &veskara.remote()});
     // Its after-meeting flow: the summary runner, the separation's states and its retry.
     {
         app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();

@@ -1,3 +1,4 @@
+#include "App/Sources/Remote/MCPRemoteApp.h"
 #include "App/Sources/Remote/RemoteMCP.h"
 #include "LibraryFixture.h"
 #include "LiveTranscription/BeastSocketFactory.h"
@@ -150,6 +151,20 @@ TEST(RemoteMCPModel, TheSdkClientReadsOnlySharedMeetingsThroughTheRelay) {
     remote.disconnect(remote.clients().at(0));
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return remote.clients().isEmpty(); }));
     EXPECT_FALSE(remote.clientsProblem());
+}
+
+TEST(RemoteAppCatalogue, SixAppsWithThreeStepsEach) {
+    const auto& apps = app::MCPRemoteApp::all();
+    QStringList ids;
+    for (const auto& a : apps) {
+        ids << a.id;
+        EXPECT_EQ(a.steps.size(), 3) << a.id.toStdString();
+        EXPECT_EQ(a.requirement.has_value(), a.id != QLatin1String("claude-web")) << a.id.toStdString();
+    }
+    EXPECT_EQ(ids, (QStringList{"claude-web", "chatgpt-web", "gemini", "grok", "le-chat", "m365-copilot"}));
+    EXPECT_EQ(apps.at(2).steps.at(2), apps.at(3).steps.at(2));
+    EXPECT_EQ(apps.at(0).steps.at(0),
+              "Auf claude.ai Einstellungen › Connectors öffnen und „Benutzerdefinierten Connector hinzufügen“ wählen.");
 }
 
 } // namespace remotemodeltest

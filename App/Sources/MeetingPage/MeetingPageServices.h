@@ -10,6 +10,7 @@
 namespace app {
 
 class LibraryModel;
+class RemoteMCP;
 class SpeakerSeparation;
 class TranscriptionSettings;
 
@@ -29,6 +30,8 @@ struct MeetingPageServices {
     // Where app links lead (meetings, people, transcript lines) and the people the Markdown view
     // links; none: links do nothing and mentions stay unresolved.
     LibraryModel* library = nullptr;
+    // Remote access, for the share menu's switch; none: the switch is not offered.
+    RemoteMCP* remote = nullptr;
 
     static void install(const MeetingPageServices& services);
     static const MeetingPageServices& installed();

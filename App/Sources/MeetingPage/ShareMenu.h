@@ -20,6 +20,8 @@ class ShareMenu : public QObject {
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString suggestedFileName READ suggestedFileName NOTIFY enabledChanged)
+    Q_PROPERTY(bool remoteOffered READ remoteOffered NOTIFY remoteChanged)
+    Q_PROPERTY(bool remoteShared READ remoteShared NOTIFY remoteChanged)
 
 public:
     explicit ShareMenu(QObject* parent = nullptr);
@@ -49,10 +51,18 @@ public:
     Q_INVOKABLE void exportMarkdownWithDialog();
     Q_INVOKABLE void clearError();
 
+    // "Für KI-Apps im Internet freigeben": offered while remote access is on; on when the shared
+    // scope allows the meeting (its own id or its template's), without a document when its id is
+    // shared. Switching shares or unshares the meeting itself.
+    bool remoteOffered() const;
+    bool remoteShared() const;
+    Q_INVOKABLE void setRemoteShared(bool shared);
+
 signals:
     void editorChanged();
     void enabledChanged();
     void errorChanged();
+    void remoteChanged();
 
 private:
     const storage::MeetingDocument* document() const;

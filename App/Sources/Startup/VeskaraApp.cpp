@@ -1,6 +1,7 @@
 #include "App/Sources/Startup/VeskaraApp.h"
 
 #include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Remote/RemoteMCP.h"
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
@@ -18,6 +19,9 @@
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "KeltoUI/Updater/AppUpdater.h"
+#include "LiveTranscription/BeastSocketFactory.h"
+#include "ZenthAccess/HalvorexAPI.h"
+#include "ZenthAccess/ZenthDevice.h"
 #include "Storage/Database/DefaultsMigration.h"
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Database/KeltoIDs.h"
@@ -114,7 +118,18 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // a first summary is reported to nobody.
     summaries_ = std::make_unique<Summaries>(database_, *mirror_, *settings_,
                                              Summaries::summaryService(database_, clock_), clock_);
-    // 23. remote MCP access: still to come.
+    step(23);
+    // 23. Remote MCP access from its stored settings: the relay runs while sharing is on.
+    {
+        RemoteMCP::Services remote;
+        remote.credential = [zenth = zenth_.get()] { return zenth->zenthCredential(); };
+        remote.device = zenthaccess::ZenthDevice::shared();
+        remote.sockets = std::make_shared<livetranscription::BeastSocketFactory>(clock_);
+        remote.send = zenthaccess::NetworkTransport::shared().sender();
+        remote.clock = &clock_;
+        remote_ = std::make_unique<RemoteMCP>(file, zenthaccess::HalvorexAPI::base(), std::move(remote));
+        remote_->update();
+    }
     step(24);
     // 24. The recognition context of live and after-meeting transcription.
     settings_->setVocabulary([database = database_](const QList<QUuid>& chain, const QStringList& names) {

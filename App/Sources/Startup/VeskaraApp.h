@@ -26,6 +26,7 @@ class MirrorWriter;
 class RecorderController;
 class SpeakerSeparation;
 class Summaries;
+class RemoteMCP;
 class TranscriptionSettings;
 class VoiceRecognition;
 
@@ -58,6 +59,7 @@ public:
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
     Summaries& summaries() const { return *summaries_; }
+    RemoteMCP& remote() const { return *remote_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
     VoiceRecognition& voices() const { return *voices_; }
     // Nothing when the shared dictionary file cannot be opened.
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<SpeakerSeparation> separation_;
     std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<Summaries> summaries_;
+    std::unique_ptr<RemoteMCP> remote_;
     std::unique_ptr<DictionaryShare> dictionaryShare_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;

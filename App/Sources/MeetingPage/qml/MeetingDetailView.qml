@@ -52,6 +52,22 @@ Rectangle {
                     MenuItem { text: qsTr("E-Mail"); onTriggered: meetingPage.share.copyEmail() }
                 }
                 MenuItem { text: qsTr("Als Markdown exportieren …"); onTriggered: meetingPage.share.exportMarkdownWithDialog() }
+                MenuItem {
+                    objectName: "remoteShareItem"
+                    visible: meetingPage.share.remoteOffered
+                    height: visible ? implicitHeight : 0
+                    checkable: true
+                    checked: meetingPage.share.remoteShared
+                    text: qsTr("Für KI-Apps im Internet freigeben")
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: text
+                    // Shows the stored state again once the click has changed it.
+                    onToggled: {
+                        const wanted = checked;
+                        checked = Qt.binding(() => meetingPage.share.remoteShared);
+                        meetingPage.share.setRemoteShared(wanted);
+                    }
+                }
             }
         }
         ToolButton {
