@@ -21,6 +21,7 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Remote/RemoteMCP.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     services.zenth = &veskara.zenth();
     services.voices = &veskara.voices();
     services.calendar = &veskara.calendar();
+    services.remote = &veskara.remote();
 
     // The settings panes of what exists so far, where each belongs; the search lists only their rows.
     {
@@ -195,6 +197,9 @@ int main(int argc, char** argv) {
                            QStringLiteral("integrations.calendar")},
                           {SettingsArea::integrations, QStringLiteral("Titel aus dem Meeting-Fenster"),
                            QStringLiteral("Fenstertitel Teams Meet"), QStringLiteral("integrations.windowTitle")}});
+        panes.addSection(SettingsArea::integrations, view("LocalAIAppsSection.qml"), 200,
+                         {{SettingsArea::integrations, QStringLiteral("KI-Apps"),
+                           QStringLiteral("Claude ChatGPT Codex Perplexity MCP"), std::nullopt}});
     }
 
     // The library views.
@@ -216,7 +221,8 @@ int main(int argc, char** argv) {
     // The page of a stored meeting.
     app::MeetingPageServices::install(
         {veskara.database(), &veskara.mirror(), &support::Clock::system(), &veskara.summaries(),
-         &veskara.separation(), &veskara.settings(), &veskara.library(), &veskara.delivery()});
+         &veskara.separation(), &veskara.settings(), &veskara.library(), &veskara.delivery(),
+         &veskara.remote()});
     // Its after-meeting flow: the summary runner, the separation's states and its retry.
     {
         app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();

@@ -26,6 +26,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* zenth MEMBER zenth CONSTANT)
     Q_PROPERTY(QObject* voices MEMBER voices CONSTANT)
     Q_PROPERTY(QObject* calendar MEMBER calendar CONSTANT)
+    Q_PROPERTY(QObject* remote MEMBER remote CONSTANT)
 
 public:
     static Services& shared();
@@ -45,6 +46,7 @@ public:
     QObject* zenth = nullptr; // the account state
     QObject* voices = nullptr; // voice recognition
     QObject* calendar = nullptr; // the calendar lookup
+    QObject* remote = nullptr; // remote access
 
 private:
     Services() = default;

@@ -17,6 +17,8 @@ const QHash<QString, QString>& symbolMap() {
     static const QHash<QString, QString> map = {
         {QStringLiteral("xmark"), QStringLiteral("close")},
         {QStringLiteral("plus"), QStringLiteral("add")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("arrow.down"), QStringLiteral("arrow-down")},

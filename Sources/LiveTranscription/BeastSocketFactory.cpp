@@ -138,8 +138,8 @@ public:
     }
 
     // The owner is done: everything waiting is answered as cancelled, a fully open connection says
-    // goodbye with close code 1000, and the worker thread ends once the network is torn down.
-    void closeByOwner() {
+    // goodbye with the owner's close code, and the worker thread ends once the network is torn down.
+    void closeByOwner(int code) {
         const bool graceful = state_ == State::open && !writing_;
         if (state_ != State::ended) {
             state_ = State::ended;
@@ -148,8 +148,8 @@ public:
         }
         ending_ = cancelledError();
         if (graceful) {
-            withStream([self = shared_from_this()](auto& stream) {
-                stream.async_close(websocket::close_code::normal,
+            withStream([self = shared_from_this(), code](auto& stream) {
+                stream.async_close(websocket::close_reason(static_cast<std::uint16_t>(code)),
                                    [self](boost::system::error_code) { self->teardown(); });
             });
         } else {
@@ -263,6 +263,8 @@ private:
                                                                               std::size_t) {
                 self->reading_ = false;
                 if (self->state_ != State::open) return;
+                if (error == websocket::error::closed)
+                    return self->fail(SocketError::closedByPeer(stream.reason().code, describe(error)));
                 if (error) return self->fail(SocketError::failed(describe(error)));
                 const auto bytes = self->incoming_.cdata();
                 const QByteArray payload(static_cast<const char*>(bytes.data()),
@@ -360,11 +362,13 @@ public:
         });
     }
 
-    void close() override {
+    void close() override { close(websocket::close_code::normal); }
+
+    void close(int code) override {
         if (closed_) return;
         closed_ = true;
         timeout_.reset();
-        net::post(connection_->io(), [connection = connection_] { connection->closeByOwner(); });
+        net::post(connection_->io(), [connection = connection_, code] { connection->closeByOwner(code); });
     }
 
 private:

@@ -39,15 +39,20 @@ struct SocketError {
     Kind kind = Kind::failed;
     std::optional<SocketRefused> refusal; // refused only
     QString description;                  // the text shown for this error
+    // The code of the peer's close frame when the peer closed the connection.
+    std::optional<int> closeCode;
 
     static SocketError refused(const SocketRefused& refusal) {
-        return {Kind::refused, refusal, refusal.errorDescription()};
+        return {Kind::refused, refusal, refusal.errorDescription(), std::nullopt};
     }
     static SocketError cancelled(const QString& description) {
-        return {Kind::cancelled, std::nullopt, description};
+        return {Kind::cancelled, std::nullopt, description, std::nullopt};
     }
     static SocketError failed(const QString& description) {
-        return {Kind::failed, std::nullopt, description};
+        return {Kind::failed, std::nullopt, description, std::nullopt};
+    }
+    static SocketError closedByPeer(int code, const QString& description) {
+        return {Kind::failed, std::nullopt, description, code};
     }
     bool operator==(const SocketError&) const = default;
 };
@@ -68,6 +73,11 @@ public:
     // Closes the connection (close code 1000); waiting and later operations fail as cancelled.
     // Never fails; a second call does nothing.
     virtual void close() = 0;
+    // The same with another close code (1001: going away).
+    virtual void close(int code) {
+        (void)code;
+        close();
+    }
 };
 
 // Opens connections; connect() returns at once and never fails itself.

@@ -19,6 +19,9 @@ QString MCPError::description() const {
     case Kind::write:
         return QCoreApplication::translate("mcpserver", "Die Datei „%1“ kann nicht geschrieben werden (%2).")
             .arg(text_, QString::fromLocal8Bit(std::strerror(errno_)));
+    case Kind::read:
+        return QCoreApplication::translate("mcpserver", "Die Datei „%1“ kann nicht gelesen werden (%2).")
+            .arg(text_, QString::fromLocal8Bit(std::strerror(errno_)));
     }
     return {};
 }

@@ -17,6 +17,7 @@ public:
         notFound,    // carries what was looked for
         folder,      // carries the folder that could not be created
         write,       // carries the file that could not be written
+        read,        // carries the file that exists but could not be read
     };
 
     MCPError(Kind kind, QString text, int errorNumber = 0)

@@ -1,6 +1,7 @@
 #include "App/Sources/MeetingPage/ShareMenu.h"
 
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/Remote/RemoteMCP.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "Delivery/DeliveryCenter.h"
 #include "KeltoUI/Account/ZenthState.h"
@@ -10,6 +11,7 @@
 #include "storage/ScriptedSecretBackend.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,38 @@ TEST(ShareMenu, TheMailIsSignedByTheOwnParticipant) {
     EXPECT_EQ(app::ShareMenu::sender(d, false), QStringLiteral("Eva"));
     EXPECT_EQ(app::ShareMenu::sender(d, true), QStringLiteral("Eva Maria Berg"));
     EXPECT_EQ(app::ShareMenu::sender(withParticipants({{"Max Muster", false}}), false), std::nullopt);
+}
+
+// Offered while remote access is on; switching shares or unshares this meeting and the menu follows.
+TEST(ShareMenu, TheSwitchForAIAppsOnTheInternetFollowsTheShares) {
+    testsupport::TempDir dir;
+    auto database = storage::AppDatabase::open(dir.file(QStringLiteral("v.sqlite")));
+    app::MirrorWriter mirror(database, storage::MarkdownMirror(dir.file(QStringLiteral("md"))));
+    app::RemoteMCP remote(dir.file(QStringLiteral("v.sqlite")), QUrl(QStringLiteral("https://relay.example")), {});
+    app::MeetingPageServices services{database, &mirror, &support::Clock::system()};
+    services.remote = &remote;
+    app::MeetingPageServices::install(services);
+
+    const QUuid id = QUuid::createUuid();
+    app::MeetingEditor editor(id, database, mirror);
+    app::ShareMenu menu;
+    menu.setEditor(&editor);
+    EXPECT_FALSE(menu.remoteOffered());
+    remote.setEnabled(true);
+    EXPECT_TRUE(menu.remoteOffered());
+    EXPECT_FALSE(menu.remoteShared());
+
+    QSignalSpy changed(&menu, &app::ShareMenu::remoteChanged);
+    menu.setRemoteShared(true);
+    EXPECT_EQ(remote.settings().meetingIds, QList<QUuid>{id});
+    EXPECT_TRUE(menu.remoteShared());
+    EXPECT_GE(changed.count(), 1);
+    menu.setRemoteShared(false);
+    EXPECT_TRUE(remote.settings().meetingIds.isEmpty());
+    EXPECT_FALSE(menu.remoteShared());
+    remote.setEnabled(false);
+    EXPECT_FALSE(menu.remoteOffered());
+    app::MeetingPageServices::install({});
 }
 
 TEST(ShareMenu, WithoutADocumentNothingHappens) {

@@ -14,6 +14,7 @@ class DeliveryCenter;
 namespace app {
 
 class LibraryModel;
+class RemoteMCP;
 class SpeakerSeparation;
 class TranscriptionSettings;
 
@@ -35,6 +36,8 @@ struct MeetingPageServices {
     LibraryModel* library = nullptr;
     // The delivery centre, for the share menu's "An Integrationen senden"; none: not offered.
     delivery::DeliveryCenter* delivery = nullptr;
+    // Remote access, for the share menu's switch; none: the switch is not offered.
+    RemoteMCP* remote = nullptr;
 
     static void install(const MeetingPageServices& services);
     static const MeetingPageServices& installed();

@@ -1,6 +1,7 @@
 #include "App/Sources/MeetingPage/ShareMenu.h"
 
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/Remote/RemoteMCP.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "Delivery/DeliveryCenter.h"
 #include "Storage/Reports/MeetingExport.h"
@@ -20,6 +21,8 @@ ShareMenu::ShareMenu(QObject* parent) : QObject(parent) {
     if (auto* center = MeetingPageServices::installed().delivery)
         connect(center, &delivery::DeliveryCenter::targetsChanged, this, &ShareMenu::integrationsChanged);
     connect(this, &ShareMenu::enabledChanged, this, &ShareMenu::integrationsChanged);
+    if (RemoteMCP* remote = MeetingPageServices::installed().remote)
+        connect(remote, &RemoteMCP::settingsChanged, this, &ShareMenu::remoteChanged);
 }
 
 bool ShareMenu::integrationsOffered() const {
@@ -42,11 +45,29 @@ void ShareMenu::setEditor(MeetingEditor* editor) {
     if (editor_) disconnect(editor_, nullptr, this, nullptr);
     editor_ = editor;
     if (editor_) connect(editor_, &MeetingEditor::documentChanged, this, &ShareMenu::enabledChanged);
+    if (editor_) connect(editor_, &MeetingEditor::documentChanged, this, &ShareMenu::remoteChanged);
     emit editorChanged();
     emit enabledChanged();
 }
 
 bool ShareMenu::enabled() const { return document() != nullptr; }
+
+bool ShareMenu::remoteOffered() const {
+    const RemoteMCP* remote = MeetingPageServices::installed().remote;
+    return remote && remote->enabled();
+}
+
+bool ShareMenu::remoteShared() const {
+    const RemoteMCP* remote = MeetingPageServices::installed().remote;
+    if (!remote || !editor_) return false;
+    if (const storage::MeetingDocument* shown = document()) return remote->settings().scope().allows(shown->meeting);
+    return remote->settings().meetingIds.contains(editor_->id());
+}
+
+void ShareMenu::setRemoteShared(bool shared) {
+    RemoteMCP* remote = MeetingPageServices::installed().remote;
+    if (remote && editor_) remote->setSharedMeeting(shared, editor_->id());
+}
 
 const storage::MeetingDocument* ShareMenu::document() const {
     if (!editor_ || !editor_->document()) return nullptr;

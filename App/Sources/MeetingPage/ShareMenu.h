@@ -24,6 +24,8 @@ class ShareMenu : public QObject {
     // chosen when the meeting has a summary.
     Q_PROPERTY(bool integrationsOffered READ integrationsOffered NOTIFY integrationsChanged)
     Q_PROPERTY(bool canSendToIntegrations READ canSendToIntegrations NOTIFY integrationsChanged)
+    Q_PROPERTY(bool remoteOffered READ remoteOffered NOTIFY remoteChanged)
+    Q_PROPERTY(bool remoteShared READ remoteShared NOTIFY remoteChanged)
 
 public:
     explicit ShareMenu(QObject* parent = nullptr);
@@ -57,12 +59,19 @@ public:
     bool canSendToIntegrations() const;
     // Queues the meeting for every switched-on target; the integration settings show how it went.
     Q_INVOKABLE void sendToIntegrations();
+    // "Für KI-Apps im Internet freigeben": offered while remote access is on; on when the shared
+    // scope allows the meeting (its own id or its template's), without a document when its id is
+    // shared. Switching shares or unshares the meeting itself.
+    bool remoteOffered() const;
+    bool remoteShared() const;
+    Q_INVOKABLE void setRemoteShared(bool shared);
 
 signals:
     void editorChanged();
     void enabledChanged();
     void errorChanged();
     void integrationsChanged();
+    void remoteChanged();
 
 private:
     const storage::MeetingDocument* document() const;

@@ -3,6 +3,7 @@
 #include "App/Sources/Delivery/DeliverySetup.h"
 #include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/Calendar/CalendarLookup.h"
+#include "App/Sources/Remote/RemoteMCP.h"
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
@@ -21,6 +22,9 @@
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "KeltoUI/Updater/AppUpdater.h"
+#include "LiveTranscription/BeastSocketFactory.h"
+#include "ZenthAccess/HalvorexAPI.h"
+#include "ZenthAccess/ZenthDevice.h"
 #include "Storage/Database/DefaultsMigration.h"
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Database/KeltoIDs.h"
@@ -134,7 +138,18 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         }
         delivery_->meetingSummarized(meetingId, templateId, chain);
     };
-    // 23. remote MCP access: still to come.
+    step(23);
+    // 23. Remote MCP access from its stored settings: the relay runs while sharing is on.
+    {
+        RemoteMCP::Services remote;
+        remote.credential = [zenth = zenth_.get()] { return zenth->zenthCredential(); };
+        remote.device = zenthaccess::ZenthDevice::shared();
+        remote.sockets = std::make_shared<livetranscription::BeastSocketFactory>(clock_);
+        remote.send = zenthaccess::NetworkTransport::shared().sender();
+        remote.clock = &clock_;
+        remote_ = std::make_unique<RemoteMCP>(file, zenthaccess::HalvorexAPI::base(), std::move(remote));
+        remote_->update();
+    }
     step(24);
     // 24. The recognition context of live and after-meeting transcription.
     settings_->setVocabulary([database = database_](const QList<QUuid>& chain, const QStringList& names) {

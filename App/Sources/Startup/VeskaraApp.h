@@ -31,6 +31,7 @@ class MirrorWriter;
 class RecorderController;
 class SpeakerSeparation;
 class Summaries;
+class RemoteMCP;
 class TranscriptionSettings;
 class VoiceRecognition;
 
@@ -64,6 +65,7 @@ public:
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
     Summaries& summaries() const { return *summaries_; }
+    RemoteMCP& remote() const { return *remote_; }
     keltoui::AppUpdater& updater() const { return *updater_; }
     VoiceRecognition& voices() const { return *voices_; }
     delivery::DeliveryCenter& delivery() const { return *delivery_; }
@@ -98,6 +100,7 @@ private:
     std::unique_ptr<VoiceRecognition> voices_;
     std::unique_ptr<Summaries> summaries_;
     std::unique_ptr<delivery::DeliveryCenter> delivery_;
+    std::unique_ptr<RemoteMCP> remote_;
     std::unique_ptr<DictionaryShare> dictionaryShare_;
     std::unique_ptr<CalendarLookup> calendar_;
     std::unique_ptr<RecorderController> recorder_;

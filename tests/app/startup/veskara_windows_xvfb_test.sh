@@ -5,8 +5,8 @@
 # The name field has the keyboard: typing a name and Return leaves the first run. F1 opens the
 # application's help page (a stand-in browser records it); the Help menu lists the help and the
 # legal links. The recording notice goes away with Escape and starts nothing. Ctrl+, opens the
-# settings centred over the main window, with its panes of the general, account, transcription and
-# AI areas; Escape closes it. Screenshots light and dark: veskara-onboarding-*.png,
+# settings centred over the main window, with its panes of the general, account, transcription,
+# AI and integrations areas; Escape closes it. Screenshots light and dark: veskara-onboarding-*.png,
 # veskara-helpmenu-*.png, veskara-consent-*.png, veskara-settings-<area>-*.png.
 # Skipped (77) when a tool is missing.
 set -eu
@@ -82,7 +82,7 @@ settings_tour() { # <appearance>: the settings window from the menu's shortcut, 
         fail "the settings window is not centred over the main window: off by $dx, $dy ($1)"
     import -window "$settings" "$shots/veskara-settings-general-$1.png" || fail "no settings screenshot"
     # The sidebar's rows: Konto, then (after the general group) Transkription and KI.
-    for area in account:95 transcription:231 ai:259; do
+    for area in account:95 transcription:231 ai:259 integrations:410; do
         xdotool mousemove --window "$settings" 80 "${area#*:}" click 1
         sleep 0.8
         import -window "$settings" "$shots/veskara-settings-${area%%:*}-$1.png" || fail "no settings screenshot"
@@ -130,8 +130,18 @@ import -window "$window" "$work/after.png"
     fail "Escape did not close the recording notice"
 [ -z "$("$library_tool" show "$library")" ] || fail "cancelling the notice started a recording"
 
+# The local AI applications as the integrations pane finds them: Perplexity on the path, a Codex
+# entry for another copy of the program.
+printf '#!/bin/sh\n' >"$work/bin/perplexity"
+chmod +x "$work/bin/perplexity"
+mkdir -p "$HOME/.codex"
+printf '[mcp_servers.veskara]\ncommand = "/opt/old/veskara-mcp"\n' >"$HOME/.codex/config.toml"
 settings_tour light
 stop_app
+# Then Claude's file with comments and the Codex entry of this very program.
+mkdir -p "$XDG_CONFIG_HOME/Claude"
+printf '{\n  // mine\n}\n' >"$XDG_CONFIG_HOME/Claude/claude_desktop_config.json"
+printf '[mcp_servers.veskara]\ncommand = "%s/veskara-mcp"\n' "$(dirname "$veskara")" >"$HOME/.codex/config.toml"
 
 # Dark.
 start_appearing dark

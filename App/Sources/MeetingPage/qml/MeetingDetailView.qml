@@ -60,6 +60,22 @@ Rectangle {
                     enabled: meetingPage.share.canSendToIntegrations
                     onTriggered: meetingPage.share.sendToIntegrations()
                 }
+                MenuItem {
+                    objectName: "remoteShareItem"
+                    visible: meetingPage.share.remoteOffered
+                    height: visible ? implicitHeight : 0
+                    checkable: true
+                    checked: meetingPage.share.remoteShared
+                    text: qsTr("Für KI-Apps im Internet freigeben")
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: text
+                    // Shows the stored state again once the click has changed it.
+                    onToggled: {
+                        const wanted = checked;
+                        checked = Qt.binding(() => meetingPage.share.remoteShared);
+                        meetingPage.share.setRemoteShared(wanted);
+                    }
+                }
             }
         }
         ToolButton {

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "MCPServer/MCPClient.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QQmlEngine>
+#include <functional>
+
+namespace app {
+
+// The block "KI-Apps auf diesem Computer": one row per known local AI application with the state of
+// the entry that starts veskara-mcp, set up with one click where its file may be written, copied
+// for every application. Refreshed when the block is shown and whenever the application becomes
+// active. Main thread; the file work is small and synchronous.
+class LocalAIAppsState : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        FoundRole,       // drawn in ink: anything but "nicht gefunden"
+        TextRole,        // the note, else the status text
+        CanInstallRole,  // the set-up button is shown
+        InstallTitleRole,
+        InstallSymbolRole,
+        InstallTipRole,  // why it is blocked, else the title
+        BlockedRole,
+        CopyTipRole,
+    };
+
+    // How the desktop is asked; replaceable in tests.
+    struct Lookups {
+        std::function<bool(const mcpserver::MCPClient&)> installed;
+        std::function<bool(const mcpserver::MCPClient&)> running;
+        std::function<void(const QString&)> copy;
+        QString home;
+        QString command;
+    };
+    static Lookups desktop();
+
+    explicit LocalAIAppsState(QObject* parent = nullptr);
+    LocalAIAppsState(Lookups lookups, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void install(int row);
+    Q_INVOKABLE void copy(int row);
+
+    // The status text of a row without a note.
+    static QString text(mcpserver::MCPSetupStatus status, const mcpserver::MCPClient& client);
+    // Why setting up must wait: Claude running.
+    std::optional<QString> blocked(const mcpserver::MCPClient& client) const;
+
+    mcpserver::MCPClientSetup setup() const;
+
+private:
+    mcpserver::MCPSetupStatus status(const mcpserver::MCPClient& client) const;
+    void changed();
+
+    Lookups lookups_;
+    QHash<QString, mcpserver::MCPSetupStatus> statuses_;
+    QHash<QString, QString> notes_;
+};
+
+} // namespace app
