@@ -25,6 +25,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* updater MEMBER updater CONSTANT)
     Q_PROPERTY(QObject* zenth MEMBER zenth CONSTANT)
     Q_PROPERTY(QObject* voices MEMBER voices CONSTANT)
+    Q_PROPERTY(QObject* wordCorrection MEMBER wordCorrection CONSTANT)
 
 public:
     static Services& shared();
@@ -43,6 +44,7 @@ public:
     QObject* updater = nullptr;
     QObject* zenth = nullptr; // the account state
     QObject* voices = nullptr; // voice recognition
+    QObject* wordCorrection = nullptr; // term correction from selected text
 
 private:
     Services() = default;
