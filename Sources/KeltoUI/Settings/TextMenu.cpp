@@ -119,6 +119,16 @@ QObject* TextMenu::open(QQuickItem* input, const QPointF& scenePoint) {
 }
 
 bool TextMenu::eventFilter(QObject* watched, QEvent* event) {
+    // Read-only text with the focus claims every shortcut it is asked about, so the window's
+    // commands (Ctrl+Shift+K, Ctrl+O …) would do nothing after a click into a transcript: it keeps
+    // only copying and selecting all.
+    if (event->type() == QEvent::ShortcutOverride && textinputs::isTextInput(watched)
+        && watched->property("readOnly").toBool()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) return false;
+        event->ignore();
+        return true;
+    }
     // Only the window's own delivery counts, not its copies to items.
     if (!watched->isWindowType()) return false;
     auto* window = qobject_cast<QQuickWindow*>(watched);

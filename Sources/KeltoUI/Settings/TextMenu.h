@@ -18,7 +18,8 @@ namespace keltoui {
 // `TextContextMenu` for it with "Ausschneiden", "Kopieren", "Einfügen" and "Alles auswählen" as
 // they apply. An application may put one action of its own on top (`setLeadingAction`); it gets
 // the text item's own selection, and the clipboard is never touched for it. Hidden text (password
-// fields) offers neither copying nor the leading action.
+// fields) offers neither copying nor the leading action. Read-only text with the focus leaves the
+// window's shortcuts to the window (it keeps copy and select all).
 //
 // Application-wide, installed once at start-up. Main thread only. The QML singleton `TextMenu`
 // serves the menu's items.

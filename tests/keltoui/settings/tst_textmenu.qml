@@ -33,6 +33,13 @@ Item {
         }
     }
 
+    Shortcut {
+        id: command
+        sequence: "Ctrl+Shift+K"
+        property int runs: 0
+        onActivated: runs += 1
+    }
+
     TestCase {
         name: "TextMenu"
         when: windowShown
@@ -135,6 +142,19 @@ Item {
             keyClick(Qt.Key_Menu)
             tryVerify(() => menu() !== null && menu().opened)
             compare(menu().target, field)
+        }
+
+        // Selectable text that has the focus takes its own keys (copy, select all), not the
+        // window's commands.
+        function test_theWindowsCommandsWorkWhileSelectableTextHasTheFocus() {
+            mouseClick(transcript, 5, transcript.height / 2)
+            tryVerify(() => transcript.activeFocus)
+            transcript.select(0, 3)
+            const before = command.runs
+            keyClick(Qt.Key_K, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(command.runs, before + 1)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            compare(transcript.selectedText, transcript.text, "Ctrl+A still selects the text")
         }
 
         function test_theCommandReadsTheFocusedTextsOwnSelection() {
