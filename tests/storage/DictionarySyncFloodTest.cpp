@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +20,15 @@ using storage::DictionarySync;
 using storage::SharedDictionary;
 
 constexpr int floodSignals = 200;
+
+// The id of the bus a connection is on; empty when it is on none.
+QString floodBusId(const QDBusConnection& bus) {
+    if (!bus.isConnected()) return {};
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    return reply.arguments().value(0).toString();
+}
 
 QStringList floodNames() {
     return storage::KeltoIDs::notificationNames(QString::fromLatin1(SharedDictionary::changed));
@@ -33,6 +44,13 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (const QString missing = testsupport::missingProgram({QStringLiteral("dbus-send")}); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString() << " is not installed";
+        // Run with other tests in one process, the session connection may have been made earlier.
+        const QString privateBus = floodBusId(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("floodProbe")));
+        QDBusConnection::disconnectFromBus(QStringLiteral("floodProbe"));
+        if (privateBus.isEmpty() || floodBusId(QDBusConnection::sessionBus()) != privateBus)
+            GTEST_SKIP() << "this process joined another session bus before the private one started; "
+                            "run the test on its own (as ctest does)";
         shared = SharedDictionary::open(dir.file(QStringLiteral("dictionary.sqlite")));
         ASSERT_TRUE(shared);
         DictionarySync::Local local;
@@ -74,6 +92,11 @@ TEST_F(DictionarySyncFloodTest, ASignalDuringAPendingPullJoinsIt) {
     counter->moveToThread(&counting);
     QObject::connect(&counting, &QThread::finished, counter, &QObject::deleteLater);
     counting.start();
+    // Ended however the test ends, also on a failed assertion.
+    const std::unique_ptr<QThread, void (*)(QThread*)> stopCounting(&counting, [](QThread* thread) {
+        thread->quit();
+        thread->wait();
+    });
 
     sync->start();
     ASSERT_EQ(pulls, 1) << "the first pull of start()";
@@ -93,8 +116,6 @@ TEST_F(DictionarySyncFloodTest, ASignalDuringAPendingPullJoinsIt) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-    counting.quit();
-    counting.wait();
 
     EXPECT_EQ(heardHere, floodSignals);
     EXPECT_GE(pulls - 1, 1) << "the flood was heard";
