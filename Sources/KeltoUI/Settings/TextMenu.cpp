@@ -1,5 +1,6 @@
 #include "TextMenu.h"
 
+#include "TextInputGuard.h"
 #include "TextInputs.h"
 
 #include <QGuiApplication>
@@ -140,7 +141,15 @@ bool TextMenu::eventFilter(QObject* watched, QEvent* event) {
         QQuickItem* input = textAt(window->contentItem(), window->contentItem()->mapFromScene(press->scenePosition()));
         if (!input) return false;
         // The press opens the menu; its release and a double press are the menu's, not the text's.
-        if (event->type() == QEvent::MouseButtonPress) open(input, press->scenePosition());
+        // As on the desktop, a right press on an editable text puts the keyboard there first
+        // (the menu hands it back when it closes).
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (textinputs::isEditable(input)) {
+                TextInputGuard::allowFocus();
+                input->forceActiveFocus(Qt::MouseFocusReason);
+            }
+            open(input, press->scenePosition());
+        }
         return true;
     }
     if (event->type() == QEvent::KeyPress && isMenuKey(static_cast<QKeyEvent*>(event))) {
