@@ -2,6 +2,7 @@
 #include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/Shell/DesktopEntry.h"
 #include "App/Sources/Shell/KeltoAppDelegate.h"
+#include "App/Sources/Dictionary/WordCorrection.h"
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
@@ -36,6 +37,7 @@
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
+#include "KeltoUI/Settings/TextMenu.h"
 #include "KeltoUI/Shell/AppLanguage.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
@@ -63,6 +65,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_DictionaryViewsPlugin)
 
 namespace {
 
@@ -127,6 +130,13 @@ int main(int argc, char** argv) {
     // Views first: brand, language, fonts and appearance, and the guard of every text input.
     keltoui::startUp(keltoui::Brand::veskara());
     keltoui::TextInputGuard::install();
+    // Selectable text gets its context menu, with the term correction on top; the correction and
+    // its command read the selection of the text item itself.
+    keltoui::TextMenu::install();
+    keltoui::TextMenu::setLeadingAction(QCoreApplication::translate("WordCorrection", "Begriff korrigieren …"),
+                                        QStringLiteral("character.book.closed"),
+                                        [](const QString& selection) { app::WordCorrection::shared().open(selection); });
+    app::WordCorrection::shared().setSelectionSource([] { return keltoui::TextMenu::selectedText(); });
     app::KeltoAppDelegate::Options options;
     options.lock = &keltoui::AppLock::shared();
     app::KeltoAppDelegate delegate(app, options);
@@ -172,6 +182,7 @@ int main(int argc, char** argv) {
     services.voices = &veskara.voices();
     services.calendar = &veskara.calendar();
     services.remote = &veskara.remote();
+    services.wordCorrection = &app::WordCorrection::shared();
 
     // The settings panes of what exists so far, where each belongs; the search lists only their rows.
     {

@@ -27,6 +27,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* voices MEMBER voices CONSTANT)
     Q_PROPERTY(QObject* calendar MEMBER calendar CONSTANT)
     Q_PROPERTY(QObject* remote MEMBER remote CONSTANT)
+    Q_PROPERTY(QObject* wordCorrection MEMBER wordCorrection CONSTANT)
 
 public:
     static Services& shared();
@@ -47,6 +48,7 @@ public:
     QObject* voices = nullptr; // voice recognition
     QObject* calendar = nullptr; // the calendar lookup
     QObject* remote = nullptr; // remote access
+    QObject* wordCorrection = nullptr; // term correction from selected text
 
 private:
     Services() = default;

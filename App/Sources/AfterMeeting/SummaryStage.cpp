@@ -2,6 +2,8 @@
 #include "AfterMeetingText.h"
 
 #include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingPage/SummaryLayout.h"
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
@@ -360,6 +362,10 @@ void SummaryStage::changeDate(const QString& blockText, int index, const QDateTi
         return;
     }
     refresh();
+}
+
+void SummaryStage::correctTermOf(const QString& line) {
+    if (LibraryModel* library = MeetingPageServices::installed().library) library->correctTermOf(line);
 }
 
 void SummaryStage::replaceLine(const QString& oldLine, const QString& newLine) {

@@ -122,6 +122,8 @@ public:
     Q_INVOKABLE void chooseDetail(const QString& raw);
     Q_INVOKABLE void changeDate(const QString& blockText, int index, const QDateTime& date);
     Q_INVOKABLE void replaceLine(const QString& oldLine, const QString& newLine);
+    // A line's "Begriff korrigieren …": a dictionary draft of its text in the library model.
+    Q_INVOKABLE void correctTermOf(const QString& line);
     Q_INVOKABLE void retrySeparation();
 
 signals:

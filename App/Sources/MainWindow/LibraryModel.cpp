@@ -119,6 +119,24 @@ void LibraryModel::clearNewPerson() {
     emit newPersonChanged();
 }
 
+void LibraryModel::setDictionaryDraft(const std::optional<DictionaryDraft>& draft) {
+    if (draft == dictionaryDraft_) return;
+    dictionaryDraft_ = draft;
+    emit dictionaryDraftChanged();
+}
+
+QString LibraryModel::dictionaryDraftId() const {
+    return dictionaryDraft_ ? dictionaryDraft_->id.toString(QUuid::WithoutBraces) : QString();
+}
+
+void LibraryModel::correctTermOf(const QString& line) {
+    setDictionaryDraft(DictionaryDraft{QUuid::createUuid(), QString(), line});
+}
+
+void LibraryModel::dismissDictionaryDraft(const QString& draftId) {
+    if (dictionaryDraft_ && dictionaryDraftId() == draftId) setDictionaryDraft(std::nullopt);
+}
+
 void LibraryModel::setLoadError(const QString& message) {
     if (loadError_ == message) return;
     loadError_ = message;

@@ -38,6 +38,8 @@ class LibraryModel : public QObject {
     Q_PROPERTY(QString loadError READ loadErrorText NOTIFY loadErrorChanged)
     Q_PROPERTY(QString filterTitle READ filterTitleText NOTIFY filterChanged)
     Q_PROPERTY(int meetingCount READ meetingCount NOTIFY itemsChanged)
+    // The pending term correction's id, or empty: while set the main window shows its sheet.
+    Q_PROPERTY(QString dictionaryDraftId READ dictionaryDraftId NOTIFY dictionaryDraftChanged)
 
 public:
     enum class Page { meeting, current, people, tasks, chat, trash, history };
@@ -59,6 +61,14 @@ public:
     struct NewPerson {
         QUuid id;
         QString name;
+    };
+    // A pending term correction: every request gets a fresh id, so each one opens a sheet of its
+    // own. `wrong`: the misrecognised text (may be empty); `line`: the line it was found in.
+    struct DictionaryDraft {
+        QUuid id;
+        QString wrong;
+        QString line;
+        bool operator==(const DictionaryDraft&) const = default;
     };
 
     static constexpr std::chrono::milliseconds searchDelay{200};
@@ -88,6 +98,9 @@ public:
     void setTranscriptFocus(const std::optional<QUuid>& segmentId);
     const std::optional<NewPerson>& newPerson() const { return newPerson_; }
     void clearNewPerson();
+    const std::optional<DictionaryDraft>& dictionaryDraft() const { return dictionaryDraft_; }
+    void setDictionaryDraft(const std::optional<DictionaryDraft>& draft);
+    const std::shared_ptr<storage::AppDatabase>& database() const { return database_; }
 
     // ---- derived ----
     QList<storage::Contact> contacts() const;
@@ -113,6 +126,12 @@ public:
     QString loadErrorText() const { return loadError_.value_or(QString()); }
     QString filterTitleText() const { return filterTitle().value_or(QString()); }
     int meetingCount() const { return int(items_.size()); }
+    QString dictionaryDraftId() const;
+    // A new draft for correcting a term of `line` (the line actions of transcript and summary).
+    Q_INVOKABLE void correctTermOf(const QString& line);
+    // The presentation of the sheet clears the draft it showed when the sheet goes away; a newer
+    // draft stays.
+    Q_INVOKABLE void dismissDictionaryDraft(const QString& draftId);
 
 signals:
     void selectionChanged();
@@ -128,6 +147,7 @@ signals:
     void selectedPersonChanged();
     void transcriptFocusChanged();
     void newPersonChanged();
+    void dictionaryDraftChanged();
 
 private:
     void scheduleSearch();
@@ -152,6 +172,7 @@ private:
     std::optional<QUuid> selectedPerson_;
     std::optional<QUuid> transcriptFocus_;
     std::optional<NewPerson> newPerson_;
+    std::optional<DictionaryDraft> dictionaryDraft_;
     std::unique_ptr<sql::Observation> observation_;
     std::unique_ptr<sql::Observation> structureObservation_;
     std::unique_ptr<sql::Observation> peopleObservation_;

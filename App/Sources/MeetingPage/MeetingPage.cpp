@@ -328,6 +328,10 @@ void MeetingPage::focusTranscriptLine(const QString& segmentId) {
     emit focusRequested(segmentId);
 }
 
+void MeetingPage::correctTermOf(const QString& line) {
+    if (LibraryModel* library = MeetingPageServices::installed().library) library->correctTermOf(line);
+}
+
 QString MeetingPage::takeTranscriptFocus() {
     LibraryModel* library = MeetingPageServices::installed().library;
     if (!library || !library->transcriptFocus() || transcript_.count() == 0) return {};

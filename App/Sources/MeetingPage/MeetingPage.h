@@ -120,6 +120,9 @@ public:
     // the request is cleared as it is taken. Empty when none is pending, and while the meeting has
     // no lines to show (the request then waits for them).
     Q_INVOKABLE QString takeTranscriptFocus();
+    // A line's "Begriff korrigieren …": a dictionary draft of the line in the library model, which
+    // brings up the quick dictionary sheet. Nothing without a library model.
+    Q_INVOKABLE void correctTermOf(const QString& line);
     Q_INVOKABLE void toggleTranscript() { setTranscriptVisible(!transcriptVisible_); }
     // Saves pending edits, asks the main window for the live page (this page then goes away),
     // and has the recorder continue this meeting from the event loop, apart from the page.

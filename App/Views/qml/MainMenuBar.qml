@@ -3,7 +3,8 @@ import QtQuick.Controls
 import KeltoUI
 import Veskara
 
-// The main window's menus: "Datei" (transcribe a file, the settings, quit) and "Hilfe" (the
+// The main window's menus: "Datei" (transcribe a file, the settings, quit), "Bearbeiten" (correct
+// the selected term with Ctrl+Shift+K) and "Hilfe" (the
 // application's help page with F1, then the legal links). While the app lock is closed no command
 // acts, by menu or by shortcut.
 MenuBar {
@@ -37,6 +38,17 @@ MenuBar {
             shortcut: StandardKey.Quit
             enabled: bar.unlocked
             onTriggered: ShellCommands.quit()
+        }
+    }
+    Menu {
+        objectName: "editMenu"
+        title: qsTr("Bearbeiten")
+        Action {
+            objectName: "correctTerm"
+            text: qsTr("Begriff korrigieren …")
+            shortcut: "Ctrl+Shift+K"
+            enabled: bar.unlocked
+            onTriggered: if (Services.wordCorrection) Services.wordCorrection.correct()
         }
     }
     Menu {

@@ -4,9 +4,11 @@ import QtQuick.Layouts
 import KeltoUI
 import Veskara
 import Veskara.LivePage
+import Veskara.DictionaryViews
 
 // The library: the sidebar on the left, the selected page on the right; files dropped anywhere on
-// the window are transcribed; the status capsules lie at the bottom.
+// the window are transcribed; the status capsules lie at the bottom. While the library holds a
+// dictionary draft the sheet "Begriff korrigieren" shows for it, a fresh one for every draft.
 Item {
     id: root
     readonly property var library: Services.library
@@ -200,5 +202,17 @@ Item {
     ConsentStandIn {
         id: consent
         anchors.fill: parent
+    }
+
+    Component.onCompleted: if (Services.wordCorrection) Services.wordCorrection.install(root.library)
+    Instantiator {
+        model: root.library.dictionaryDraftId !== "" ? [root.library.dictionaryDraftId] : []
+        delegate: QuickDictionaryView {
+            parent: root
+            library: root.library
+            mirror: Services.mirror
+            onFinished: draftId => root.library.dismissDictionaryDraft(draftId)
+            Component.onCompleted: open()
+        }
     }
 }

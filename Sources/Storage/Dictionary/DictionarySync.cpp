@@ -125,6 +125,14 @@ void DictionarySync::pull() {
         for (const DictionaryTerm& term : local_.terms()) index.insert(term.id, term);
     } catch (const std::exception&) {
     }
+    // The library's terms by scope and folded spelling, so that matching a shared term costs one
+    // look-up instead of folding every library term again (2 000 terms a side: 4 million folds).
+    const auto spellingKey = [](const std::optional<QUuid>& scope, const QString& folded) {
+        return (scope ? scope->toString(QUuid::WithoutBraces) : QString()) + QLatin1Char('\n') + folded;
+    };
+    QHash<QString, QList<QUuid>> bySpelling;
+    for (const DictionaryTerm& mine : std::as_const(index))
+        bySpelling[spellingKey(mine.scopeId, SharedDictionary::folded(mine.term))].append(mine.id);
     for (const SharedDictionary::Term& term : sharedTerms) {
         if (term.deleted) {
             if (index.contains(term.id)) {
@@ -135,11 +143,10 @@ void DictionarySync::pull() {
             }
             continue;
         }
-        const QString text = SharedDictionary::folded(term.term);
-        for (const DictionaryTerm& mine : std::as_const(index)) {
-            if (mine.id == term.id || mine.scopeId != term.scopeId || SharedDictionary::folded(mine.term) != text) continue;
+        for (const QUuid& mine : bySpelling.value(spellingKey(term.scopeId, SharedDictionary::folded(term.term)))) {
+            if (mine == term.id) continue;
             try {
-                local_.remove(mine.id);
+                local_.remove(mine);
             } catch (const std::exception&) {
             }
         }

@@ -109,8 +109,8 @@ for _ in $(seq 25); do [ -s "$work/opened" ] && break; sleep 0.2; done
 grep -q '^https://kelto.app/[a-z][a-z]/veskara/$' "$work/opened" 2>/dev/null ||
     fail "F1 did not open the help page: $(cat "$work/opened" 2>/dev/null)"
 
-# The Help menu: the help item, then the legal links.
-xdotool mousemove --window "$window" 62 14 click 1
+# The Help menu (third, after "Datei" and "Bearbeiten"): the help item, then the legal links.
+xdotool mousemove --window "$window" 167 14 click 1
 sleep 0.8
 import -window "$window" "$shots/veskara-helpmenu-light.png" || fail "no screenshot"
 xdotool key Escape
@@ -145,7 +145,7 @@ printf '[mcp_servers.veskara]\ncommand = "%s/veskara-mcp"\n' "$(dirname "$veskar
 
 # Dark.
 start_appearing dark
-xdotool mousemove --window "$window" 62 14 click 1
+xdotool mousemove --window "$window" 167 14 click 1
 sleep 0.8
 import -window "$window" "$shots/veskara-helpmenu-dark.png" || fail "no screenshot"
 xdotool key Escape

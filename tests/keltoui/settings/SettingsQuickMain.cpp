@@ -1,4 +1,4 @@
-// Qt Quick Test of the settings window's frame, search, quiet inputs, text input guard and API key
+// Qt Quick Test of the settings window's frame, search, quiet inputs, text input guard, text menu and API key
 // field. The views wait on a manual clock ("testClock"); the guard is installed as at start-up;
 // API keys go to gnome-keyring's Secret Service on a private bus ("keyring"). Settings files and
 // desktop entries live in a temporary home.
@@ -6,6 +6,7 @@
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
+#include "KeltoUI/Settings/TextMenu.h"
 #include "KeltoUI/UiClock.h"
 #include "Platform/LibsecretBackend.h"
 #include "SessionServices.h"
@@ -14,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -73,6 +76,18 @@ public:
     }
 };
 
+// What the text menu's leading action received, and the clipboard as the application sees it.
+class TextMenuProbe : public QObject {
+    Q_OBJECT
+public:
+    QStringList received;
+    Q_INVOKABLE QStringList take() { return std::exchange(received, {}); }
+    Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+    Q_INVOKABLE void setClipboard(const QString& text) const { QGuiApplication::clipboard()->setText(text); }
+    // What the command "Begriff korrigieren …" reads: the focused text's own selection.
+    Q_INVOKABLE QString focusedSelection() const { return keltoui::TextMenu::selectedText(); }
+};
+
 class Setup : public QObject {
     Q_OBJECT
 public:
@@ -91,6 +106,9 @@ public slots:
         keltoui::setUiClock(&clock_.clock);
         keltoui::startUp(keltoui::Brand::veskara());
         keltoui::TextInputGuard::install();
+        keltoui::TextMenu::install();
+        keltoui::TextMenu::setLeadingAction(QStringLiteral("Begriff korrigieren …"), QStringLiteral("character.book.closed"),
+                                            [this](const QString& selection) { textMenu_.received.append(selection); });
         keltoui::APIKeyFieldState::useKeys(storage::APIKeys(
             ownService, storage::APIKeys::sharedService,
             std::make_shared<storage::Keychain>(std::make_shared<platform::LibsecretBackend>())));
@@ -99,6 +117,7 @@ public slots:
         keltoui::setUpEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("testClock"), &clock_);
         engine->rootContext()->setContextProperty(QStringLiteral("keyring"), &keyring_);
+        engine->rootContext()->setContextProperty(QStringLiteral("textMenuProbe"), &textMenu_);
     }
     void cleanupTestCase() {
         keltoui::setUiClock(nullptr);
@@ -110,6 +129,7 @@ private:
     testsupport::SecretServiceDaemon secretService_;
     TestClock clock_;
     TestKeyring keyring_;
+    TextMenuProbe textMenu_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(keltoui_settings, Setup)

@@ -62,6 +62,8 @@ Column {
             dateLinks: true
             contacts: flow.contacts
             onLineEdited: (oldLine, newLine) => flow.replaceLine(oldLine, newLine)
+            correctable: true
+            onCorrectRequested: line => flow.correctTermOf(line)
             onDateClicked: (block, number, dateText, blockText, at) => stage.pickDate(leadView, number, dateText, blockText, at)
         }
     }
@@ -76,6 +78,8 @@ Column {
         dateLinks: true
         contacts: flow.contacts
         onLineEdited: (oldLine, newLine) => flow.replaceLine(oldLine, newLine)
+        correctable: true
+        onCorrectRequested: line => flow.correctTermOf(line)
         onDateClicked: (block, number, dateText, blockText, at) => stage.pickDate(restView, number, dateText, blockText, at)
     }
 

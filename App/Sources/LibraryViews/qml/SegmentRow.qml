@@ -24,7 +24,7 @@ Column {
     property bool editing: false
     property string draft
 
-    readonly property bool hasMenu: editAction !== null
+    readonly property bool hasMenu: editAction !== null || correctAction !== null
                                     || (moveAction !== null && otherSpeakers.length > 0)
                                     || excludeAction !== null
 
@@ -138,6 +138,13 @@ Column {
                 onObjectAdded: (index, object) => moveMenu.insertItem(index, object)
                 onObjectRemoved: (index, object) => moveMenu.removeItem(object)
             }
+        }
+        MenuItem {
+            objectName: "correctItem"
+            text: qsTr("Begriff korrigieren …")
+            visible: row.correctAction !== null
+            height: visible ? implicitHeight : 0
+            onTriggered: row.correctAction()
         }
         MenuSeparator {
             visible: row.excludeAction !== null

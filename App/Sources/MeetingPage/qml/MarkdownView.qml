@@ -21,7 +21,11 @@ Column {
     property int hoveredIndex: -1
     property string lineDraft
 
+    // With `correctable` a right click on a line offers "Begriff korrigieren …" (correctRequested).
+    property bool correctable: false
+
     signal lineEdited(string oldLine, string newLine)
+    signal correctRequested(string line)
     signal linkOpened(string link)
     signal dateClicked(int block, int number, string dateText, string blockText, point at)
 
@@ -124,15 +128,30 @@ Column {
                 MouseArea {
                     anchors.fill: parent
                     hoverEnabled: true
+                    acceptedButtons: view.correctable ? Qt.LeftButton | Qt.RightButton : Qt.LeftButton
                     cursorShape: marked.linkAt(mouseX - marked.x, mouseY) !== "" || entry.editable
                         ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onEntered: view.hoveredIndex = entry.index
                     onExited: if (view.hoveredIndex === entry.index) view.hoveredIndex = -1
                     onClicked: mouse => {
+                        if (mouse.button === Qt.RightButton) {
+                            if (entry.kind !== "rule") lineMenu.popup()
+                            return
+                        }
                         const link = marked.linkAt(mouse.x - marked.x, mouse.y)
                         if (link !== "") view.follow(entry.index, link, mapToItem(view, mouse.x, mouse.y))
                         else view.startEditing(entry.index)
                     }
+                }
+            }
+
+            Menu {
+                id: lineMenu
+                objectName: "lineMenu"
+                MenuItem {
+                    objectName: "correctItem"
+                    text: qsTr("Begriff korrigieren …")
+                    onTriggered: view.correctRequested(entry.text)
                 }
             }
 

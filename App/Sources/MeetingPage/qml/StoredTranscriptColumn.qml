@@ -165,6 +165,7 @@ Item {
                 editAction: newText => column.page.editTranscriptLine(row.segmentId, newText)
                 moveAction: speakerId => column.page.moveTranscriptLine(row.segmentId, speakerId)
                 excludeAction: () => column.page.hideTranscriptLine(row.segmentId)
+                correctAction: () => column.page.correctTermOf(row.text)
                 // The speaker's name opens its person picker in the strip above.
                 speakerTapAction: row.hasSpeaker ? (() => { speakerBar.picking = row.speakerId }) : null
             }

@@ -1,0 +1,130 @@
+// The dictionary's heavy writes and its pull:
+//   - saving an unscoped term with one wrong spelling, which corrects every stored meeting, and
+//     re-filtering every transcript, on a copy of library_bench's library of 10 000 meetings
+//     (2 million segments); aim 3 s each;
+//   - a pull with 2 000 terms on each side and nothing changed; aim 20 ms.
+//
+//   dictionary_bench [--library=PATH] [benchmark options]
+//
+// The library is copied into the private temporary folder first and the copy removed at the end;
+// the original is never opened. Without --library it is library_bench-10000.sqlite beside this
+// program; a missing library skips the two library benchmarks.
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Dictionary/DictionarySync.h"
+#include "Storage/Dictionary/SharedDictionary.h"
+#include "Support/PrivateTemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+QString libraryPath;
+
+// The copy of the library, made once for the process.
+class LibraryCopy {
+public:
+    static LibraryCopy* shared() {
+        static std::unique_ptr<LibraryCopy> copy = [] {
+            auto made = std::make_unique<LibraryCopy>();
+            return made->database ? std::move(made) : nullptr;
+        }();
+        return copy.get();
+    }
+    LibraryCopy() {
+        const auto folder = support::privateTemporaryFolder();
+        if (!folder || !QFileInfo::exists(libraryPath)) return;
+        dir = std::make_unique<QTemporaryDir>(QDir(*folder).filePath(QStringLiteral("dictionary_bench-XXXXXX")));
+        const QString copy = dir->filePath(QStringLiteral("veskara.sqlite"));
+        if (!QFile::copy(libraryPath, copy)) return;
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        database = storage::AppDatabase::open(copy);
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+    std::shared_ptr<storage::AppDatabase> database;
+};
+
+// Two terms that turn a word into the other: saving them in turn corrects the library back and
+// forth, so every save has the same real work to do.
+void saveFlipping(benchmark::State& state, const QString& word, const QString& misspelt) {
+    LibraryCopy* library = LibraryCopy::shared();
+    if (!library) {
+        state.SkipWithError("no library (run library_bench --generate --meetings=10000)");
+        return;
+    }
+    const storage::DictionaryTerm there{QUuid::createUuid(), misspelt, {word}, std::nullopt};
+    const storage::DictionaryTerm back{QUuid::createUuid(), word, {misspelt}, std::nullopt};
+    bool forth = true;
+    for (auto _ : state) {
+        library->database->save(forth ? there : back);
+        forth = !forth;
+    }
+    if (!forth) library->database->save(back);
+}
+
+void BM_SaveUnscopedTermRareWord(benchmark::State& state) {
+    saveFlipping(state, QStringLiteral("Kaltenbrunner"), QStringLiteral("Kaltenbruner"));
+}
+BENCHMARK(BM_SaveUnscopedTermRareWord)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+void BM_SaveUnscopedTermCommonWord(benchmark::State& state) {
+    saveFlipping(state, QStringLiteral("Angebot"), QStringLiteral("Angebott"));
+}
+BENCHMARK(BM_SaveUnscopedTermCommonWord)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_RefilterTranscripts(benchmark::State& state) {
+    LibraryCopy* library = LibraryCopy::shared();
+    if (!library) {
+        state.SkipWithError("no library (run library_bench --generate --meetings=10000)");
+        return;
+    }
+    for (auto _ : state)
+        library->database->refilterTranscripts();
+}
+BENCHMARK(BM_RefilterTranscripts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 2 000 terms on both sides, already in step: a pull that finds nothing to do.
+void BM_PullUnchanged(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto shared = storage::SharedDictionary::open(dir.filePath(QStringLiteral("dictionary.sqlite")));
+    QList<storage::DictionaryTerm> library;
+    for (int i = 0; i < 2'000; ++i)
+        library.append({QUuid::createUuid(), QStringLiteral("Begriff %1").arg(i),
+                        {QStringLiteral("Begrif %1").arg(i), QStringLiteral("Begriv %1").arg(i)}, std::nullopt});
+    storage::DictionarySync::Local local;
+    local.terms = [&library] { return library; };
+    local.save = [](const storage::DictionaryTerm&) {};
+    local.remove = [](const QUuid&) {};
+    local.fillers = [] { return QStringList{QStringLiteral("äh"), QStringLiteral("ähm")}; };
+    local.setFillers = [](const QStringList&) {};
+    storage::DictionarySync sync(*shared, local);
+    sync.pull(); // the file learns the library's terms
+    if (shared->terms().size() != library.size()) {
+        state.SkipWithError("the first pull did not push the terms");
+        return;
+    }
+    for (auto _ : state)
+        sync.pull();
+}
+BENCHMARK(BM_PullUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Nothing here announces anything on the user's session bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dictionary-bench-has-no-bus");
+    QCoreApplication app(argc, argv);
+    libraryPath = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+                  QStringLiteral("/library_bench-10000.sqlite");
+    for (int i = 1; i < argc; ++i)
+        if (qstrncmp(argv[i], "--library=", 10) == 0) libraryPath = QString::fromLocal8Bit(argv[i] + 10);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

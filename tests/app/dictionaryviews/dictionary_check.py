@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""Term correction in the running veskara, as a person does it, found over the AT-SPI bus.
+
+    dictionary_check.py correct <library> <shots> <appearance>
+        In the transcript of "Planung": double-click "Brianzi", right-click it, choose
+        "Begriff korrigieren …" in the text menu, type "Breyanzi", Return; then double-click
+        "Kuber", Ctrl+Shift+K, type "Kubernetes", Return. Both pairs must be in the library (read
+        with sqlite3) and the line corrected. Screenshots of the text menu and the sheet.
+    dictionary_check.py shots <shots> <appearance>
+        Only the text menu and the sheet, for screenshots; nothing is stored.
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
+import atspi_check as at  # noqa: E402
+import pyatspi  # noqa: E402
+
+BRIANZI_LINE = "Brianzi Brianzi Brianzi"
+KUBER_LINE = "Kuber Kuber Kuber"
+
+
+def sqlite(library, query):
+    return subprocess.run(["sqlite3", library, query], capture_output=True, text=True).stdout.strip()
+
+
+def open_transcript():
+    main = at.wait_for(lambda: at.frame("veskara"), 20)
+    if main is None:
+        raise SystemExit("no main window in the accessibility tree")
+    at.front("veskara")
+    at.press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True)
+    at.press_named(main, "Transkript", "meeting page")
+    return main
+
+
+def transcript_line(main, text):
+    """The transcript line (a list item read as "speaker, time: text") whose text is text."""
+    return at.wait_for(lambda: next((n for n in at.nodes(main) if n.getRole() == pyatspi.ROLE_LIST_ITEM
+                                     and n.name.endswith(": " + text) and at.shown(n)), None), 10)
+
+
+def select_word(main, text):
+    """Double-clicks the first line of the line's text, which repeats one word: that word is selected."""
+    node = transcript_line(main, text)
+    if node is None:
+        at.problem("no transcript line %r" % text)
+        return None
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    point = (str(int(x + 25)), str(int(y + h - 8)))
+    at.xdo("mousemove", *point)
+    time.sleep(0.3)
+    at.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(0.5)
+    return point
+
+
+def menu_item(name):
+    def found():
+        for f in at.frames():
+            item = at.find(f, name, {pyatspi.ROLE_MENU_ITEM})
+            if item is not None:
+                return item
+        return None
+    return at.wait_for(found, 5)
+
+
+def click_node(node):
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    at.xdo("mousemove", str(int(x + w / 2)), str(int(y + h / 2)))
+    time.sleep(0.2)
+    at.xdo("click", "1")
+
+
+def sheet_field(main, name):
+    return at.wait_for(lambda: at.find(main, name, {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}), 5)
+
+
+def field_text(node):
+    text = node.queryText()
+    return text.getText(0, -1)
+
+
+def focused(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def through_text_menu(main, shots, appearance, store, line=BRIANZI_LINE):
+    word = line.split()[0]
+    if select_word(main, line) is None:
+        return
+    at.xdo("click", "3")
+    item = menu_item("Begriff korrigieren …")
+    if item is None:
+        at.problem("the right click on a selected word opened no text menu with \"Begriff korrigieren …\"")
+        return
+    for other in ["Kopieren", "Alles auswählen"]:
+        if menu_item(other) is None:
+            at.problem("the text menu has no %r" % other)
+    time.sleep(0.5)
+    at.screenshot(os.path.join(shots, "dictionary-textmenu-%s.png" % appearance))
+    click_node(item)
+    wrong = sheet_field(main, "Falsch erkannt")
+    right = sheet_field(main, "Richtig")
+    if wrong is None or right is None:
+        at.problem("\"Begriff korrigieren …\" opened no sheet")
+        return
+    if field_text(wrong) != word:
+        at.problem("the sheet's wrong spelling is %r, not the selected word" % field_text(wrong))
+    if not at.wait_for(lambda: focused(right), 3):
+        at.problem("the keyboard is not in \"Richtig\"")
+    at.xdo("type", "--delay", "60", "Breyanzi")
+    time.sleep(0.5)
+    at.screenshot(os.path.join(shots, "dictionary-sheet-%s.png" % appearance))
+    at.xdo("key", "Return" if store else "Escape")
+    if at.wait_for(lambda: at.find(main, "Richtig", {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}) is None, 5) is False:
+        at.problem("the sheet stayed open")
+
+
+def through_command(main):
+    if select_word(main, KUBER_LINE) is None:
+        return
+    at.xdo("key", "ctrl+shift+k")
+    wrong = sheet_field(main, "Falsch erkannt")
+    if wrong is None:
+        at.problem("Ctrl+Shift+K opened no sheet")
+        return
+    if field_text(wrong) != "Kuber":
+        at.problem("Ctrl+Shift+K: the wrong spelling is %r, not the selected word" % field_text(wrong))
+    right = sheet_field(main, "Richtig")
+    at.wait_for(lambda: focused(right), 3)
+    at.xdo("type", "--delay", "60", "Kubernetes")
+    at.xdo("key", "Return")
+    time.sleep(1.0)
+
+
+def correct(library, shots, appearance):
+    main = open_transcript()
+    through_text_menu(main, shots, appearance, True)
+    terms = at.wait_for(lambda: sqlite(library, "SELECT term || ' ' || aliases FROM dictionaryTerm ORDER BY term"), 5)
+    if terms != 'Breyanzi ["Brianzi"]':
+        at.problem("after the text menu the library holds %r" % terms)
+    if transcript_line(main, BRIANZI_LINE.replace("Brianzi", "Breyanzi")) is None:
+        at.problem("the transcript line was not corrected on screen")
+    through_command(main)
+    terms = sqlite(library, "SELECT term || ' ' || aliases FROM dictionaryTerm ORDER BY term")
+    if terms != 'Breyanzi ["Brianzi"]\nKubernetes ["Kuber"]':
+        at.problem("after Ctrl+Shift+K the library holds %r" % terms)
+    stored = sqlite(library, "SELECT text FROM segment WHERE startMs >= 9000 ORDER BY startMs")
+    if stored != "Breyanzi Breyanzi Breyanzi\nKubernetes Kubernetes Kubernetes":
+        at.problem("the stored line reads %r" % stored)
+
+
+def shots_only(shots, appearance):
+    """After correct(): the line reads "Breyanzi" now."""
+    main = open_transcript()
+    through_text_menu(main, shots, appearance, False, BRIANZI_LINE.replace("Brianzi", "Breyanzi"))
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "correct":
+        correct(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif mode == "shots":
+        shots_only(sys.argv[2], sys.argv[3])
+    else:
+        raise SystemExit("unknown mode " + mode)
+    if at.problems:
+        print("%d problems" % len(at.problems))
+        return 1
+    print("ok: " + mode)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

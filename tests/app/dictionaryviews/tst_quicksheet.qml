@@ -1,0 +1,159 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import KeltoUI
+import Veskara.DictionaryViews
+
+Item {
+    id: root
+    width: 700
+    height: 600
+
+    Component {
+        id: sheetComponent
+        QuickDictionaryView {
+            parent: root
+        }
+    }
+
+    TestCase {
+        name: "QuickDictionarySheet"
+        when: windowShown
+
+        property var lib
+        property var sheet
+        property var finishedIds: []
+
+        function show(wrong, line) {
+            lib.setDraft(wrong, line)
+            finishedIds = []
+            sheet = createTemporaryObject(sheetComponent, root, { library: lib.model, mirror: lib.mirror })
+            sheet.finished.connect(id => finishedIds.push(id))
+            sheet.open()
+            tryCompare(sheet, "opened", true)
+            return sheet
+        }
+        function find(name) {
+            const item = findChild(sheet.contentItem, name)
+            verify(item !== null, name)
+            return item
+        }
+        function chips() {
+            const flow = find("wordChips")
+            const found = []
+            for (let i = 0; i < flow.children.length; ++i)
+                if (flow.children[i].objectName === "wordChip") found.push(flow.children[i])
+            return found
+        }
+        function chip(word) {
+            const all = chips()
+            for (let i = 0; i < all.length; ++i)
+                if (all[i].text === word) return all[i]
+            fail("no chip " + word)
+        }
+
+        function init() {
+            lib = libraries.create()
+        }
+
+        function test_wordsOfTheLineAreChipsThatBuildTheWrongSpelling() {
+            show("", "Die kuber-Netis läuft, oder?")
+            verify(find("wordHint").visible)
+            compare(chips().map(c => c.text), ["Die", "kuber", "Netis", "läuft", "oder"])
+            verify(!find("wrongField").activeFocus && !find("rightField").activeFocus)
+            // Laid out in a row, in the order of the line.
+            tryVerify(() => chip("kuber").x > chip("Die").x && chip("Netis").x > chip("kuber").x)
+
+            mouseClick(chip("kuber"))
+            mouseClick(chip("Netis"))
+            compare(find("wrongField").text, "kuber Netis")
+            verify(chip("kuber").chosen && chip("Netis").chosen && !chip("Die").chosen)
+            tryVerify(() => find("rightField").activeFocus)
+            mouseClick(chip("kuber"))
+            compare(find("wrongField").text, "kuber Netis kuber")
+        }
+
+        function test_aSelectedWordOpensWithoutChipsAndTheFocusInRichtig() {
+            show("Brianzi", "")
+            verify(!find("wordHint").visible)
+            verify(!find("wordChips").visible)
+            compare(find("wrongField").text, "Brianzi")
+            tryVerify(() => find("rightField").activeFocus)
+        }
+
+        function test_nothingToStartFromPutsTheFocusIntoFalschErkannt() {
+            show("", "")
+            verify(!find("wordHint").visible)
+            tryVerify(() => find("wrongField").activeFocus)
+        }
+
+        function test_returnSavesWhenACorrectionIsTyped() {
+            const meeting = lib.addMeeting("Planung")
+            lib.addLine(meeting, "wir nehmen Brianzi")
+            show("Brianzi", "")
+            const save = find("saveButton")
+            tryVerify(() => find("rightField").activeFocus)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Space)
+            compare(sheet.correction.right, "  ")
+            verify(!save.enabled)
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_Backspace)
+            keyClick("B"); keyClick("r"); keyClick("e"); keyClick("y")
+            verify(save.enabled)
+            const id = lib.draftId()
+            keyClick(Qt.Key_Return)
+            tryCompare(sheet, "visible", false)
+            compare(finishedIds, [id])
+            compare(lib.storedTerms(), "Brey|[\"Brianzi\"]|")
+            compare(lib.storedLines(meeting), "wir nehmen Brey")
+        }
+
+        function test_aFailedSaveStaysOpenInRedWithTheInputKept() {
+            const area = lib.addArea("Arbeit")
+            lib.show(lib.addMeeting("Planung", area))
+            show("Brianzi", "")
+            compare(find("scopeField").displayText, "Arbeit")
+            find("rightField").text = "Breyanzi"
+            sheet.correction.right = "Breyanzi"
+            lib.refuseTerms()
+            mouseClick(find("saveButton"))
+            const error = find("saveError")
+            verify(error.visible)
+            verify(error.text.length > 0)
+            compare(error.color, Tokens.systemRed)
+            verify(sheet.visible)
+            compare(find("wrongField").text, "Brianzi")
+            compare(find("rightField").text, "Breyanzi")
+            compare(find("scopeField").displayText, "Arbeit")
+            compare(finishedIds, [])
+            compare(lib.storedTerms(), "")
+        }
+
+        function test_abbrechenClosesWithoutStoring() {
+            show("Brianzi", "")
+            sheet.correction.right = "Breyanzi"
+            mouseClick(find("cancelButton"))
+            tryCompare(sheet, "visible", false)
+            compare(finishedIds.length, 1)
+            compare(lib.storedTerms(), "")
+        }
+
+        function test_thePickerOffersEveryScopeAndSavesInTheChosenOne() {
+            const area = lib.addArea("Arbeit")
+            const project = lib.addProject("Messe", area)
+            show("", "")
+            const picker = find("scopeField")
+            compare(picker.displayText, "Alle Meetings")
+            compare(picker.count, 3)
+            picker.currentIndex = 2
+            picker.activated(2)
+            compare(sheet.correction.scopeId, project)
+            compare(picker.displayText, "Arbeit › Messe")
+            sheet.correction.right = "Messestand"
+            mouseClick(find("saveButton"))
+            tryCompare(sheet, "visible", false)
+            compare(lib.storedTerms(), "Messestand|[]|" + project.replace(/-/g, ""))
+        }
+    }
+}
