@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import KeltoUI
 import Veskara
+import Veskara.Sidebar
 
 // The library: the sidebar on the left, the selected page on the right; files dropped anywhere on
 // the window are transcribed; the status capsules lie at the bottom.
@@ -24,7 +25,10 @@ Item {
     RowLayout {
         anchors.fill: parent
         spacing: 0
-        Sidebar {
+        LibrarySidebar {
+            objectName: "sidebar"
+            view: Services.sidebar
+            library: Services.library
             Layout.fillHeight: true
             Layout.preferredWidth: 240
             Layout.minimumWidth: 200
