@@ -57,6 +57,12 @@ void SidebarView::dragEntered(const QString& rowId) {
     emit dragChanged();
 }
 
+void SidebarView::endDrag() {
+    if (dropTarget_.isEmpty()) return;
+    dropTarget_.clear();
+    emit dragChanged();
+}
+
 void SidebarView::dragLeft(const QString& rowId) {
     // A late leave of one row does not clear the row the drag has just entered.
     if (dropTarget_ != rowId) return;

@@ -213,6 +213,8 @@ public:
     Q_INVOKABLE static QString payload(const QString& kind, const QString& id);
     Q_INVOKABLE void startDrag(const QString& kind);
     Q_INVOKABLE void dragEntered(const QString& rowId);
+    // A drag started here ended, dropped anywhere or nowhere: no row is targeted any more.
+    Q_INVOKABLE void endDrag();
     Q_INVOKABLE void dragLeft(const QString& rowId);
     // A text dropped on an area row, a project row (with its area) or an area's end row
     // ("addProject"); true when the drop was taken.

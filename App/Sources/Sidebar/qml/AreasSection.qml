@@ -64,6 +64,7 @@ Column {
                 disclosure: entry.disclosure
                 dragPayload: entry.kind === "addProject" ? "" : section.view.payload(entry.kind, entry.rowId)
                 onDragStarted: section.view.startDrag(entry.kind)
+                onDragFinished: section.view.endDrag()
                 insertionLine: entry.targeted && section.view.dragging === entry.reorders
                 dropHighlight: entry.kind !== "addProject" && entry.targeted
                                && section.view.dragging !== entry.reorders

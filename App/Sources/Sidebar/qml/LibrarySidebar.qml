@@ -49,7 +49,16 @@ Rectangle {
         clip: true
         contentHeight: list.height + 20
         boundsBehavior: Flickable.StopAtBounds
+        // A pressed pointer drags rows, not the list: the list scrolls by wheel and scroll bar.
+        interactive: false
         ScrollBar.vertical: ScrollBar {}
+        WheelHandler {
+            onWheel: (event) => {
+                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
+                const bottom = Math.max(0, scroller.contentHeight - scroller.height)
+                scroller.contentY = Math.max(0, Math.min(bottom, scroller.contentY - step))
+            }
+        }
 
         Column {
             id: list

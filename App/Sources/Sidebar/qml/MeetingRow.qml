@@ -10,6 +10,7 @@ SidebarRow {
 
     dragPayload: meetingRow.sidebar.view.payload("meeting", meetingRow.rowId)
     onDragStarted: meetingRow.sidebar.view.startDrag("meeting")
+    onDragFinished: meetingRow.sidebar.view.endDrag()
     onActivated: (modifiers) => meetingRow.sidebar.view.clickMeeting(meetingRow.rowId, modifiers)
     onTagPicked: (tagId) => meetingRow.sidebar.view.openTag(tagId)
     onMenuRequested: meetingRow.sidebar.showMeetingMenu(meetingRow.rowId)

@@ -27,6 +27,7 @@ Item {
     property bool dropHighlight
     property bool neutralHighlight
     signal dragStarted
+    signal dragFinished
     signal activated(int modifiers)
     signal tagPicked(string tagId)
     signal disclosureToggled
@@ -53,12 +54,13 @@ Item {
         id: dragger
         target: null
         enabled: row.dragPayload !== ""
+        onActiveChanged: if (active) row.dragStarted()
     }
     Drag.active: dragger.active
     Drag.dragType: Drag.Automatic
     Drag.supportedActions: Qt.MoveAction | Qt.CopyAction
     Drag.mimeData: ({ "text/plain": row.dragPayload })
-    Drag.onDragStarted: row.dragStarted()
+    Drag.onDragFinished: row.dragFinished()
 
     // Drawn around the row without changing its size; fades in and out.
     Rectangle {
