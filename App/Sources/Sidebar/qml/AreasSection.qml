@@ -62,9 +62,8 @@ Column {
                 muted: entry.muted
                 isSelected: entry.selected
                 disclosure: entry.disclosure
-                dragPayload: entry.kind === "addProject" ? "" : section.view.payload(entry.kind, entry.rowId)
-                onDragStarted: section.view.startDrag(entry.kind)
-                onDragFinished: section.view.endDrag()
+                draggable: entry.kind !== "addProject"
+                onDragStarted: section.sidebar.beginDrag(entry.kind, entry.rowId)
                 insertionLine: entry.targeted && section.view.dragging === entry.reorders
                 dropHighlight: entry.kind !== "addProject" && entry.targeted
                                && section.view.dragging !== entry.reorders

@@ -20,6 +20,24 @@ Rectangle {
     function showScopeMenu(kind, id) {
         scopeMenu.show(kind, id)
     }
+    // A row's drag runs from here: the row may be rebuilt while its drag is under way (a drop
+    // changes the lists), this item stays and sees the drag end.
+    function beginDrag(kind, id) {
+        sidebar.view.startDrag(kind)
+        dragSource.payload = sidebar.view.payload(kind, id)
+        dragSource.Drag.active = true
+    }
+    Item {
+        id: dragSource
+        property string payload
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.MoveAction | Qt.CopyAction
+        Drag.mimeData: ({ "text/plain": dragSource.payload })
+        Drag.onDragFinished: {
+            dragSource.Drag.active = false
+            sidebar.view.endDrag()
+        }
+    }
 
     Column {
         id: header

@@ -8,9 +8,8 @@ SidebarRow {
     required property var sidebar
     required property string rowId
 
-    dragPayload: meetingRow.sidebar.view.payload("meeting", meetingRow.rowId)
-    onDragStarted: meetingRow.sidebar.view.startDrag("meeting")
-    onDragFinished: meetingRow.sidebar.view.endDrag()
+    draggable: true
+    onDragStarted: meetingRow.sidebar.beginDrag("meeting", meetingRow.rowId)
     onActivated: (modifiers) => meetingRow.sidebar.view.clickMeeting(meetingRow.rowId, modifiers)
     onTagPicked: (tagId) => meetingRow.sidebar.view.openTag(tagId)
     onMenuRequested: meetingRow.sidebar.showMeetingMenu(meetingRow.rowId)

@@ -21,13 +21,13 @@ Item {
     property int disclosure: -1
     property bool workingDots
     property string help
-    // Drag and drop: the text a drag of this row carries; the two drop indicators.
-    property string dragPayload
+    // Drag and drop: whether the row can be dragged (the owner starts the drag on `dragStarted`);
+    // the two drop indicators.
+    property bool draggable
     property bool insertionLine
     property bool dropHighlight
     property bool neutralHighlight
     signal dragStarted
-    signal dragFinished
     signal activated(int modifiers)
     signal tagPicked(string tagId)
     signal disclosureToggled
@@ -53,14 +53,9 @@ Item {
     DragHandler {
         id: dragger
         target: null
-        enabled: row.dragPayload !== ""
+        enabled: row.draggable
         onActiveChanged: if (active) row.dragStarted()
     }
-    Drag.active: dragger.active
-    Drag.dragType: Drag.Automatic
-    Drag.supportedActions: Qt.MoveAction | Qt.CopyAction
-    Drag.mimeData: ({ "text/plain": row.dragPayload })
-    Drag.onDragFinished: row.dragFinished()
 
     // Drawn around the row without changing its size; fades in and out.
     Rectangle {
