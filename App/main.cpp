@@ -29,7 +29,7 @@
 #include "App/Views/AppWindows.h"
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "App/Views/Services.h"
-#include "App/Views/SidebarModel.h"
+#include "App/Sources/Sidebar/SidebarView.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
@@ -66,6 +66,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_DictionaryViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 
 namespace {
 
@@ -164,7 +165,10 @@ int main(int argc, char** argv) {
     livepage::LibraryLink libraryLink;
     livepage::PermissionState permissions;
 
-    app::SidebarModel sidebar(veskara.library(), veskara.recorder());
+    app::SidebarView sidebar(veskara.library(), &veskara.recorder(), &trash);
+    sidebar.merge = [&veskara](const QUuid& source, const QUuid& into) { veskara.recorder().merge(source, into); };
+    sidebar.generalRetention = [&veskara] { return veskara.settings().contentRetentionDays(); };
+    sidebar.purgeExpired = [&veskara](const QDateTime& now) { veskara.recorder().purgeExpiredAudio(now); };
     app::AppWindows windows(veskara);
     app::Services& services = app::Services::shared();
     services.model = &veskara.model();

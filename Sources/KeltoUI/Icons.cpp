@@ -67,6 +67,16 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("chevron.down"), QStringLiteral("pan-down")},
         {QStringLiteral("chevron.right"), QStringLiteral("pan-end")},
         {QStringLiteral("chevron.left"), QStringLiteral("pan-start")},
+        // The library sidebar: navigation, areas, pins, history and more.
+        {QStringLiteral("square.and.pencil"), QStringLiteral("new-document")},
+        {QStringLiteral("record.circle.fill"), QStringLiteral("record")},
+        {QStringLiteral("bubble.left.and.text.bubble.right"), QStringLiteral("chat")},
+        {QStringLiteral("person.2"), QStringLiteral("people")},
+        {QStringLiteral("square.stack"), QStringLiteral("stack")},
+        {QStringLiteral("pin"), QStringLiteral("pin")},
+        {QStringLiteral("pin.slash"), QStringLiteral("pin")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("history")},
+        {QStringLiteral("ellipsis"), QStringLiteral("more")},
     };
     return map;
 }

@@ -8,7 +8,11 @@ using namespace keltoui;
 TEST(IconsTest, EverySymbolTheViewsUseIsInTheSet) {
     for (const char* name : {"xmark", "plus", "checkmark", "pencil", "arrow.down", "checkmark.circle.fill",
                              "text.badge.checkmark", "exclamationmark.triangle", "exclamationmark.circle",
-                             "info.circle", "close"})
+                             "info.circle", "close",
+                             // the library sidebar
+                             "square.and.pencil", "record.circle.fill", "bubble.left.and.text.bubble.right",
+                             "person.2", "square.stack", "pin", "pin.slash", "clock.arrow.circlepath", "ellipsis",
+                             "doc.text", "chevron.right", "checklist", "person"})
         EXPECT_TRUE(Icons::file(name)) << name;
     for (const char* name : {"", "no.such.symbol", "../icons/close", ".hidden", "icons/close"})
         EXPECT_FALSE(Icons::file(name)) << name;

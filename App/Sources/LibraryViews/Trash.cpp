@@ -117,6 +117,15 @@ void Trash::moveToTrash(const QUuid& id) {
     });
 }
 
+void Trash::moveAllToTrash(const QList<QUuid>& ids) {
+    std::optional<QString> failure;
+    for (const QUuid& id : ids) {
+        moveToTrash(id);
+        if (error_ && !failure) failure = error_;
+    }
+    if (failure) setError(failure);
+}
+
 void Trash::restore(const QUuid& id) {
     bool restored = false;
     record([&] {

@@ -67,6 +67,8 @@ public:
     ~Trash() override;
 
     void moveToTrash(const QUuid& id);
+    // Moves each meeting in turn; the first failure stays the error, also after later successes.
+    void moveAllToTrash(const QList<QUuid>& ids);
     void restore(const QUuid& id);
     void deleteForever(const QUuid& id);
     Q_INVOKABLE void empty();

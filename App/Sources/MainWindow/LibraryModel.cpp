@@ -113,6 +113,31 @@ void LibraryModel::setTranscriptFocus(const std::optional<QUuid>& segmentId) {
     emit transcriptFocusChanged();
 }
 
+void LibraryModel::setSelectedPerson(const std::optional<QUuid>& id) {
+    if (selectedPerson_ == id) return;
+    selectedPerson_ = id;
+    emit selectedPersonChanged();
+}
+
+void LibraryModel::setMeetingSelection(const MultiSelection<QUuid>& selection) {
+    if (meetingSelection_ == selection) return;
+    meetingSelection_ = selection;
+    emit meetingSelectionChanged();
+}
+
+void LibraryModel::setChatScope(const intelligence::MeetingChat::Scope& scope) {
+    if (chatScope_ == scope) return;
+    chatScope_ = scope;
+    emit chatScopeChanged();
+}
+
+void LibraryModel::clearHistoryScope() {
+    if (!historyScope_ && historyPreset_ == storage::HistoryQuery{}) return;
+    historyScope_.reset();
+    historyPreset_ = storage::HistoryQuery{};
+    emit historyChanged();
+}
+
 void LibraryModel::clearNewPerson() {
     if (!newPerson_) return;
     newPerson_.reset();
@@ -273,11 +298,12 @@ QDateTime LibraryModel::recentCutoff(const QDateTime& now) {
 QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& excluding,
                                                     const QDateTime& now) const {
     const QDateTime cutoff = recentCutoff(now);
-    const QDate today = QDate::currentDate();
+    // "Today" is the day of `now`, the caller's clock, not the machine's.
+    const QDate nowDay = now.toLocalTime().date();
+    const QDate today = nowDay;
     const QDate yesterday = today.addDays(-1);
     // The calendar week of `now`, starting on the region's first weekday.
     const QLocale locale;
-    const QDate nowDay = now.toLocalTime().date();
     const int back = (nowDay.dayOfWeek() - int(locale.firstDayOfWeek()) + 7) % 7;
     const QDate weekStart = nowDay.addDays(-back);
     const QDate weekEnd = weekStart.addDays(7);

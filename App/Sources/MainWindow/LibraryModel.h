@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Sources/MainWindow/MultiSelection.h"
+#include "Intelligence/MeetingChat.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Library/History.h"
 #include "Storage/Library/Library.h"
@@ -78,6 +80,7 @@ public:
     ~LibraryModel() override;
 
     // ---- fields ----
+    storage::AppDatabase& database() const { return *database_; }
     const std::optional<Selection>& selection() const { return selection_; }
     void setSelection(const std::optional<Selection>& selection);
     const QList<storage::MeetingListItem>& items() const { return items_; }
@@ -93,6 +96,15 @@ public:
     const std::optional<storage::HistoryQuery>& historyPreset() const { return historyPreset_; }
     const std::optional<Filter>& historyScope() const { return historyScope_; }
     const std::optional<QUuid>& selectedPerson() const { return selectedPerson_; }
+    void setSelectedPerson(const std::optional<QUuid>& id);
+    // Meetings chosen with Shift and Ctrl in the sidebar; the history page shares it.
+    const MultiSelection<QUuid>& meetingSelection() const { return meetingSelection_; }
+    void setMeetingSelection(const MultiSelection<QUuid>& selection);
+    // What the questions page asks about.
+    const intelligence::MeetingChat::Scope& chatScope() const { return chatScope_; }
+    void setChatScope(const intelligence::MeetingChat::Scope& scope);
+    // Lifts the history page's limit: no scope, an empty preset; page and filter stay.
+    void clearHistoryScope();
     // The transcript line a link asked to be shown; the stored meeting page clears it once shown.
     const std::optional<QUuid>& transcriptFocus() const { return transcriptFocus_; }
     void setTranscriptFocus(const std::optional<QUuid>& segmentId);
@@ -148,6 +160,8 @@ signals:
     void transcriptFocusChanged();
     void newPersonChanged();
     void dictionaryDraftChanged();
+    void meetingSelectionChanged();
+    void chatScopeChanged();
 
 private:
     void scheduleSearch();
@@ -170,6 +184,8 @@ private:
     std::optional<storage::HistoryQuery> historyPreset_;
     std::optional<Filter> historyScope_;
     std::optional<QUuid> selectedPerson_;
+    MultiSelection<QUuid> meetingSelection_;
+    intelligence::MeetingChat::Scope chatScope_ = intelligence::MeetingChat::Scope::all();
     std::optional<QUuid> transcriptFocus_;
     std::optional<NewPerson> newPerson_;
     std::optional<DictionaryDraft> dictionaryDraft_;

@@ -5,6 +5,7 @@ import KeltoUI
 import Veskara
 import Veskara.LivePage
 import Veskara.DictionaryViews
+import Veskara.Sidebar
 
 // The library: the sidebar on the left, the selected page on the right; files dropped anywhere on
 // the window are transcribed; the status capsules lie at the bottom. While the library holds a
@@ -33,7 +34,10 @@ Item {
         anchors.top: parent.top
         anchors.bottom: statusStack.top
         spacing: 0
-        Sidebar {
+        LibrarySidebar {
+            objectName: "sidebar"
+            view: Services.sidebar
+            library: Services.library
             Layout.fillHeight: true
             Layout.preferredWidth: 240
             Layout.minimumWidth: 200

@@ -43,7 +43,7 @@ ENGLISH = {
     "back", "next", "done", "edit", "copy", "paste", "menu", "more", "help", "share", "quit", "new",
     "add", "remove", "show", "hide", "start", "stop", "record", "unlock", "select", "choose",
 }
-SIDEBAR_PAGES = ["Aufnahme", "Personen", "Aufgaben", "Fragen", "Historie", "Papierkorb"]
+SIDEBAR_PAGES = ["Neues Meeting", "Aufgaben", "Fragen", "Personen"]
 
 problems = []
 
@@ -245,6 +245,9 @@ def tree(shots):
     for page in SIDEBAR_PAGES:
         if press_named(main, page, "sidebar", {pyatspi.ROLE_LIST_ITEM}):
             check(main, "page " + page)
+    # The history page through the meetings heading's "Alle".
+    if press_named(main, "Alle", "sidebar", {pyatspi.ROLE_PUSH_BUTTON}):
+        check(main, "page Historie")
     # A stored meeting, each of its document tabs, its transcript and the menus it opens.
     if press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
         check(main, "meeting page")
@@ -321,7 +324,7 @@ def main_window():
 def locked(window):
     """The window shows the lock screen alone: its title is there, nothing of the covered content."""
     return (window is not None and find(window, LOCK_TITLE) is not None
-            and find(window, "Aufnahme", {pyatspi.ROLE_LIST_ITEM}) is None)
+            and find(window, "Neues Meeting", {pyatspi.ROLE_LIST_ITEM}) is None)
 
 
 def anything_of(names):
@@ -346,7 +349,7 @@ def unlock(password, view):
     front("veskara")
     xdo("type", "--delay", "20", password)
     xdo("key", "Return")
-    if not wait_for(lambda: find(main_window(), "Aufnahme", {pyatspi.ROLE_LIST_ITEM}), 15):
+    if not wait_for(lambda: find(main_window(), "Neues Meeting", {pyatspi.ROLE_LIST_ITEM}), 15):
         problem("%s: the password did not open the lock" % view)
         return False
     return True

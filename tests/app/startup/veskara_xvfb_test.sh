@@ -67,7 +67,7 @@ finished_with_both() { # <n> <seconds>
 # The sidebar's "Aufgaben" row (coming from another registered page) opens the tasks page: the
 # page right of the sidebar is not one plain colour.
 open_tasks() { # <appearance>
-    xdotool mousemove --window "$window" 60 169 click 1
+    xdotool mousemove --window "$window" 60 153 click 1
     sleep 1
     import -window "$window" "$shots/veskara-tasks-$1.png" || fail "no screenshot of the tasks page"
     [ "$(convert "$shots/veskara-tasks-$1.png" -crop 940x720+250+10 +repage -format %k info:)" -gt 1 ] ||

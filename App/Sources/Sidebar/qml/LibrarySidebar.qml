@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import KeltoUI
+
+// The library sidebar: wordmark and search on top, then in one scrolling column the navigation
+// and either the search results or the pinned items, areas, tags and meetings by day; the
+// account button at the foot. Its menus and dialogs live here once.
+Rectangle {
+    id: sidebar
+    required property var view
+    required property var library
+    color: Tokens.paper
+
+    function showMeetingMenu(id) {
+        if (sidebar.view.isMultiSelected(id))
+            multiMenu.show()
+        else
+            meetingMenu.show(id)
+    }
+    function showScopeMenu(kind, id) {
+        scopeMenu.show(kind, id)
+    }
+    // A row's drag runs from here: the row may be rebuilt while its drag is under way (a drop
+    // changes the lists), this item stays and sees the drag end.
+    function beginDrag(kind, id) {
+        sidebar.view.startDrag(kind)
+        dragSource.payload = sidebar.view.payload(kind, id)
+        dragSource.Drag.active = true
+    }
+    Item {
+        id: dragSource
+        property string payload
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.MoveAction | Qt.CopyAction
+        Drag.mimeData: ({ "text/plain": dragSource.payload })
+        Drag.onDragFinished: {
+            dragSource.Drag.active = false
+            sidebar.view.endDrag()
+        }
+    }
+
+    Column {
+        id: header
+        x: 14
+        width: parent.width - 28
+        topPadding: 10
+        bottomPadding: 10
+        spacing: 10
+        Wordmark {
+            size: 17
+            isRecording: sidebar.view.recording
+        }
+        SearchField {
+            objectName: "sidebarSearch"
+            width: header.width
+            text: sidebar.library.searchText
+            onEdited: (value) => sidebar.library.searchText = value
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "sidebarList"
+        anchors.top: header.bottom
+        anchors.bottom: footer.top
+        width: parent.width
+        clip: true
+        contentHeight: list.height + 20
+        boundsBehavior: Flickable.StopAtBounds
+        // A pressed pointer drags rows, not the list: the list scrolls by wheel and scroll bar.
+        interactive: false
+        ScrollBar.vertical: ScrollBar {}
+        WheelHandler {
+            onWheel: (event) => {
+                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
+                const bottom = Math.max(0, scroller.contentHeight - scroller.height)
+                scroller.contentY = Math.max(0, Math.min(bottom, scroller.contentY - step))
+            }
+        }
+
+        Column {
+            id: list
+            x: 10
+            width: scroller.width - 20
+            spacing: 1
+            NavigationSection {
+                width: list.width
+                view: sidebar.view
+                library: sidebar.library
+            }
+            PinnedSection {
+                width: list.width
+                visible: !sidebar.view.searching && sidebar.view.pinned.count > 0
+                sidebar: sidebar
+            }
+            AreasSection {
+                width: list.width
+                visible: !sidebar.view.searching
+                sidebar: sidebar
+            }
+            TagsSection {
+                width: list.width
+                visible: !sidebar.view.searching && sidebar.view.tagCount > 0
+                sidebar: sidebar
+            }
+            MeetingsSection {
+                width: list.width
+                sidebar: sidebar
+            }
+            SearchResults {
+                width: list.width
+                visible: sidebar.view.searching
+                sidebar: sidebar
+            }
+        }
+    }
+
+    SidebarFooter {
+        id: footer
+        anchors.bottom: parent.bottom
+        width: parent.width
+        view: sidebar.view
+        library: sidebar.library
+    }
+
+    Text {
+        objectName: "emptyHint"
+        anchors.centerIn: parent
+        visible: sidebar.view.showsEmptyHint
+        text: qsTr("Deine Meetings erscheinen hier.")
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: Tokens.graphite
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !visible
+    }
+
+    MeetingMenu {
+        id: meetingMenu
+        view: sidebar.view
+    }
+    MultiMeetingMenu {
+        id: multiMenu
+        view: sidebar.view
+    }
+    ScopeMenu {
+        id: scopeMenu
+        view: sidebar.view
+    }
+    RetentionAlert { view: sidebar.view }
+    MergeAlert { view: sidebar.view }
+    DeleteDialog { view: sidebar.view }
+    NameDialog { view: sidebar.view }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import KeltoUI
+
+// The account button under a hairline; its panel also leads to the trash while it holds meetings.
+Item {
+    id: footer
+    required property var view
+    required property var library
+    implicitHeight: account.implicitHeight + 20
+
+    Rectangle {
+        width: parent.width
+        height: 0.5
+        color: Tokens.line
+    }
+    AccountMenuButton {
+        id: account
+        objectName: "accountButton"
+        x: 10
+        y: 10
+        width: parent.width - 20
+        ownName: footer.view.selfName
+        helpAddress: "https://kelto.app/feedback"
+        onAccountRequested: ShellCommands.openSettingsArea("account")
+        onSettingsRequested: ShellCommands.openSettings()
+        PanelTextButton {
+            objectName: "trashEntry"
+            visible: footer.view.trashCount > 0
+            Accessible.ignored: !visible
+            text: qsTr("Papierkorb (%1)").arg(footer.view.trashCount)
+            onClicked: {
+                account.closePanel()
+                footer.library.select("trash")
+            }
+        }
+    }
+}

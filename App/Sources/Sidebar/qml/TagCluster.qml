@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import KeltoUI
+
+// A row's tags as up to three coloured dots and "+n"; pressing it shows all of them as chips in
+// a popup, and picking a chip closes it and reports the tag.
+Item {
+    id: cluster
+    property var tags: []
+    signal picked(string tagId)
+
+    readonly property string joined: tags.map(t => t.name).join(", ")
+
+    implicitWidth: Math.max(24, dotRow.implicitWidth + 10)
+    implicitHeight: 22
+    width: implicitWidth
+    height: implicitHeight
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Tags: %1").arg(cluster.joined)
+    Accessible.ignored: !visible
+    Accessible.onPressAction: popup.open()
+
+    Row {
+        id: dotRow
+        anchors.centerIn: parent
+        spacing: 3
+        Repeater {
+            model: cluster.tags.slice(0, 3)
+            Rectangle {
+                required property var modelData
+                width: 6
+                height: 6
+                radius: 3
+                anchors.verticalCenter: parent.verticalCenter
+                color: TagPalette.color(modelData.colorIndex, Tokens.dark)
+            }
+        }
+        Text {
+            visible: cluster.tags.length > 3
+            text: "+" + (cluster.tags.length - 3)
+            font.pixelSize: 10
+            font.weight: Font.Medium
+            color: Tokens.graphite
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: popup.open()
+    }
+    HoverTip { text: cluster.joined }
+
+    Popup {
+        id: popup
+        objectName: "tagPopup"
+        y: cluster.height
+        x: cluster.width - width
+        padding: 12
+        background: PopupSurface {}
+        contentItem: Column {
+            spacing: 8
+            Text {
+                text: qsTr("Tags")
+                font: Fonts.typewriter(12)
+                color: Tokens.graphite
+            }
+            Flow {
+                width: Math.min(260, implicitWidth)
+                spacing: 6
+                Repeater {
+                    model: cluster.tags
+                    TagCapsule {
+                        required property var modelData
+                        name: modelData.name
+                        colorIndex: modelData.colorIndex
+                        Accessible.role: Accessible.Button
+                        Accessible.onPressAction: chip.clicked(null)
+                        MouseArea {
+                            id: chip
+                            anchors.fill: parent
+                            onClicked: {
+                                popup.close()
+                                cluster.picked(parent.modelData.id)
+                            }
+                        }
+                        HoverTip { text: qsTr("Nach „%1“ filtern").arg(parent.modelData.name) }
+                    }
+                }
+            }
+        }
+    }
+}

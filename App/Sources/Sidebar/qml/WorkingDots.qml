@@ -1,0 +1,37 @@
+import QtQuick
+import KeltoUI
+import Veskara.Sidebar
+
+// Three dots after a title that light up one after another every 0.4 s; " …" when motion is
+// reduced. Hidden from screen readers.
+Row {
+    id: dots
+    property color color: Tokens.ink
+    property font font
+
+    leftPadding: 3
+    spacing: 1
+    Accessible.ignored: true
+
+    WorkingDotsPhase {
+        id: ticker
+        running: dots.visible && !Tokens.reduceMotion
+    }
+    Text {
+        visible: Tokens.reduceMotion
+        text: " …"
+        font: dots.font
+        color: dots.color
+    }
+    Repeater {
+        model: Tokens.reduceMotion ? 0 : 3
+        Text {
+            required property int index
+            text: "."
+            font: dots.font
+            color: dots.color
+            opacity: index < ticker.phase ? 1 : 0.15
+            Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        }
+    }
+}

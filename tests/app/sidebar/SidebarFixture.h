@@ -1,0 +1,44 @@
+#pragma once
+
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/Sidebar/SidebarView.h"
+#include "ViewsLibrary.h"
+
+#include <QObject>
+#include <QStringList>
+
+// The library views' test library with the main window's state and the sidebar over it. Time is
+// the library's manual clock (10 March 2026, 09:00 UTC). The Q_INVOKABLEs plant and read what the
+// Qt Quick tests need; ids are text.
+class SidebarLibrary : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(app::SidebarView* view READ viewObject CONSTANT)
+    Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
+public:
+    SidebarLibrary();
+    ~SidebarLibrary() override;
+
+    testviews::ViewsLibrary views;
+    app::LibraryModel model{views.database, views.clock};
+    app::SidebarView view{model, nullptr, views.trash.get(), views.clock};
+
+    app::SidebarView* viewObject() { return &view; }
+    QObject* libraryObject() { return &model; }
+
+    Q_INVOKABLE QString addMeeting(const QString& title, int daysAgo) { return views.addMeeting(title, daysAgo); }
+    Q_INVOKABLE QString addArea(const QString& name);
+    Q_INVOKABLE QString addProject(const QString& name, const QString& areaId);
+    Q_INVOKABLE QString addTag(const QString& name, const QString& meetingId = {});
+    Q_INVOKABLE void file(const QString& meetingId, const QString& projectId);
+    Q_INVOKABLE QStringList areaNames() const;
+    Q_INVOKABLE QStringList tagNames() const;
+    Q_INVOKABLE QStringList meetingTags(const QString& meetingId) const;
+    Q_INVOKABLE QString meetingTitle(const QString& meetingId) const;
+    Q_INVOKABLE bool pinned(const QString& meetingId) const;
+    Q_INVOKABLE bool inTrash(const QString& meetingId) const;
+    Q_INVOKABLE QStringList selectedMeetings() const;
+    Q_INVOKABLE QString pageName() const { return model.pageName(); }
+    Q_INVOKABLE QString selectedMeeting() const { return model.selectedMeetingText(); }
+    // Lets the observations deliver.
+    Q_INVOKABLE void settle();
+};
