@@ -1,7 +1,7 @@
 #include "MCPConfigFile.h"
 
 #include "MCPError.h"
-#include "MCPJson.h"
+#include "Support/SortedJson.h"
 #include "Support/TemporaryFiles.h"
 
 #include <QDir>
@@ -60,7 +60,7 @@ QString finalTarget(const QString& path) {
 MCPSetupStatus jsonStatus(const std::optional<QByteArray>& data, const QString& key, const QString& name,
                           const QString& command) {
     if (!data || data->isEmpty()) return MCPSetupStatus::detected;
-    const std::optional<QJsonObject> root = MCPJson::readObject(*data);
+    const std::optional<QJsonObject> root = support::SortedJson::readObject(*data);
     if (!root) return MCPSetupStatus::unreadable;
     const QJsonObject servers = root->value(key).toObject();
     const QJsonValue own = servers.value(name);
@@ -80,7 +80,7 @@ QByteArray mergedJSON(const std::optional<QByteArray>& data, const QString& key,
                       const QString& command, bool typeField, const QString& path) {
     QJsonObject root;
     if (data && !data->isEmpty()) {
-        const std::optional<QJsonObject> read = MCPJson::readObject(*data);
+        const std::optional<QJsonObject> read = support::SortedJson::readObject(*data);
         if (!read) throw MCPSetupError(MCPSetupError::Kind::unreadable, path);
         root = *read;
     }
@@ -91,11 +91,11 @@ QByteArray mergedJSON(const std::optional<QByteArray>& data, const QString& key,
     if (typeField) entry.insert(QStringLiteral("type"), QStringLiteral("stdio"));
     servers.insert(name, entry);
     root.insert(key, servers);
-    return MCPJson::pretty(root) + '\n';
+    return support::SortedJson::pretty(root) + '\n';
 }
 
 QString jsonString(const QString& text) {
-    const QString array = QString::fromUtf8(MCPJson::compact(QJsonArray{text}));
+    const QString array = QString::fromUtf8(support::SortedJson::compact(QJsonArray{text}));
     return array.mid(1, array.size() - 2);
 }
 

@@ -1,6 +1,6 @@
 #include "MCPRelay.h"
 
-#include "MCPServer/MCPJson.h"
+#include "Support/SortedJson.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -34,7 +34,7 @@ QUrl below(const QUrl& base, const QString& path) {
 
 // A JSON text whose top level is an object or an array.
 std::optional<QJsonValue> readStructured(const QByteArray& text) {
-    if (!mcpserver::MCPJson::wellFormed(text)) return std::nullopt;
+    if (!support::SortedJson::wellFormed(text)) return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) return std::nullopt;
@@ -238,14 +238,14 @@ std::optional<QByteArray> MCPRelay::answer(const QByteArray& frame, const Handle
     QJsonValue body = QJsonValue::Null;
     const QJsonValue message = request.value(QStringLiteral("body"));
     if (message.isObject() || message.isArray()) {
-        const std::optional<QByteArray> reply = handler ? handler(mcpserver::MCPJson::compact(message)) : std::nullopt;
+        const std::optional<QByteArray> reply = handler ? handler(support::SortedJson::compact(message)) : std::nullopt;
         if (reply) {
             if (const std::optional<QJsonValue> value = readStructured(*reply)) body = *value;
         }
     } else {
         body = parseErrorBody();
     }
-    return mcpserver::MCPJson::compact(QJsonObject{{QStringLiteral("body"), body},
+    return support::SortedJson::compact(QJsonObject{{QStringLiteral("body"), body},
                                                    {QStringLiteral("id"), request.value(QStringLiteral("id"))},
                                                    {QStringLiteral("type"), QStringLiteral("response")}});
 }

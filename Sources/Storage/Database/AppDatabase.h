@@ -25,11 +25,16 @@
 
 #include <QSet>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace storage {
 
 class SearchMap;
+struct SyncEntry;
+struct SyncTable;
+using SyncTick = std::function<QString(const QString& recorded)>;
 struct ListCaches;
 
 // The single entry to the library database. Every operation is a synchronous, throwing call
@@ -905,6 +910,39 @@ public:
     // The row, inside the caller's transaction.
     static std::optional<struct MeetingDiagnostics> diagnostics(const QUuid& meetingId, sql::Connection& db);
     // ---- end markdown mirror ----
+
+    // ---- Library sync binding (Sync/SyncDatabase.cpp; see Sync/SyncShadow.h) ----
+    // The changes of one synchronised table that wait to be sent. One write.
+    std::map<QString, struct SyncEntry> syncPending(const struct SyncTable& table, const SyncTick& tick);
+    // Clears the pending marks of those rows. One write.
+    void syncMarkSent(const QString& collection, const QStringList& uuids);
+    // The row with the stamps the shadow knows, or nothing. One read.
+    std::optional<struct SyncEntry> syncLocal(const struct SyncTable& table, const QString& uuid);
+    // Writes a merged entry (see SyncShadow::apply). One write.
+    bool syncApply(const struct SyncTable& table, const QString& uuid, const struct SyncEntry& entry, bool isDeleted,
+                   const SyncTick& tick);
+    // The greatest stamp the shadow holds: the sync clock starts above it. One read.
+    std::optional<QString> syncHighestStamp();
+    // Calls `handler` on the writer's thread after every commit that changed one of the
+    // synchronised tables, never for others (the shadow itself is not observed). The calls
+    // stop when the returned token is released.
+    std::shared_ptr<void> observeSyncedChanges(std::function<void()> handler);
+    // Gives the own contact the account-wide id and every reference to it the same. Nothing
+    // without an own contact or when it has that id already; the shadow is not touched. One
+    // write; throws when a statement or the deferred foreign-key check fails.
+    void adoptSelfContactId(const QUuid& id);
+    static void adoptSelfContactId(const QUuid& id, sql::Connection& db);
+    // Appends the losing notes (trimmed) after a separator unless the notes hold them already;
+    // a blank text or a missing meeting changes nothing. One write.
+    void appendLosingNotes(const QString& text, const QUuid& meetingId);
+    static void appendLosingNotes(const QString& text, const QUuid& meetingId, sql::Connection& db);
+    // Stores a non-empty losing summary as one more version of the meeting's summary (not edited,
+    // created now). A missing meeting fails on the foreign key. One write.
+    void keepLosingSummary(const QString& markdown, const QUuid& meetingId,
+                           const support::Clock& clock = support::Clock::system());
+    static void keepLosingSummary(const QString& markdown, const QUuid& meetingId, const QDateTime& now,
+                                  sql::Connection& db);
+    // ---- end sync binding ----
 
     sql::DatabaseWriter& writer() const { return *writer_; }
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }

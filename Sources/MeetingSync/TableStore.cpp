@@ -1,0 +1,146 @@
+#include "MeetingSync/TableStore.h"
+
+#include "Sql/Connection.h"
+#include "Storage/Sync/SyncShadow.h"
+
+#include <QLoggingCategory>
+#include <cmath>
+
+namespace meetingsync {
+
+using storage::SyncScalar;
+using syncing::JSONValue;
+
+namespace {
+
+Q_LOGGING_CATEGORY(tableStoreLog, "veskara.sync")
+
+JSONValue jsonOf(const SyncScalar& value) {
+    switch (value.kind) {
+    case SyncScalar::Kind::integer:
+        return JSONValue::fromNumber(double(value.integer));
+    case SyncScalar::Kind::real:
+        return JSONValue::fromNumber(value.real);
+    case SyncScalar::Kind::text:
+        return JSONValue::fromString(value.text);
+    case SyncScalar::Kind::blob:
+        return JSONValue::fromObject({{QStringLiteral("b64"), JSONValue::fromString(QString::fromLatin1(value.blob.toBase64()))}});
+    case SyncScalar::Kind::null:
+        break;
+    }
+    return {};
+}
+
+SyncScalar scalarOf(const JSONValue& value) {
+    switch (value.kind()) {
+    case JSONValue::Kind::boolean:
+        return SyncScalar::fromInt(value.boolValue() ? 1 : 0);
+    case JSONValue::Kind::number: {
+        const double n = value.number();
+        if (std::isfinite(n) && std::trunc(n) == n && std::fabs(n) < 9007199254740992.0) return SyncScalar::fromInt(qint64(n));
+        return SyncScalar::fromReal(n);
+    }
+    case JSONValue::Kind::string:
+        return SyncScalar::fromText(value.string());
+    case JSONValue::Kind::object: {
+        const auto b64 = value.object().find(QStringLiteral("b64"));
+        if (b64 == value.object().end() || b64->second.kind() != JSONValue::Kind::string) return SyncScalar::null();
+        const QByteArray text = b64->second.string().toLatin1();
+        auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || text.size() % 4 != 0 || b64->second.string().size() != text.size()) return SyncScalar::null();
+        return SyncScalar::fromBlob(*decoded);
+    }
+    case JSONValue::Kind::array:
+    case JSONValue::Kind::null:
+        break;
+    }
+    return SyncScalar::null();
+}
+
+} // namespace
+
+TableStore::TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable spec, qint64 order,
+                       storage::SyncTick tick, const support::Clock& clock)
+    : database_(std::move(database)), spec_(std::move(spec)), order_(order), tick_(std::move(tick)), clock_(clock) {}
+
+qint64 TableStore::schema() const {
+    return 1;
+}
+
+syncing::LWWRecord TableStore::record(const storage::SyncEntry& entry) {
+    syncing::LWWRecord out;
+    out.deleted = entry.deleted;
+    for (const auto& [name, field] : entry.fields)
+        out.set(name, jsonOf(field.value), field.stamp);
+    return out;
+}
+
+storage::SyncEntry TableStore::entry(const syncing::LWWRecord& record) {
+    storage::SyncEntry out;
+    out.deleted = record.deleted;
+    for (const auto& [name, field] : record.fields)
+        out.fields.emplace(name, storage::SyncField{scalarOf(field.v), field.t});
+    return out;
+}
+
+std::map<QString, syncing::LWWRecord> TableStore::pendingChanges() {
+    std::map<QString, syncing::LWWRecord> out;
+    try {
+        for (const auto& [uuid, entry] : database_->syncPending(spec_, tick_))
+            out.emplace(uuid, record(entry));
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "pending changes of" << spec_.collection << "unreadable:" << error.what();
+        return {};
+    }
+    return out;
+}
+
+void TableStore::markSent(const QStringList& uuids) {
+    try {
+        database_->syncMarkSent(spec_.collection, uuids);
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "marking" << spec_.collection << "sent failed:" << error.what();
+    }
+}
+
+std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
+    try {
+        if (auto local = database_->syncLocal(spec_, uuid)) return record(*local);
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "local row of" << spec_.collection << "unreadable:" << error.what();
+    }
+    return std::nullopt;
+}
+
+bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, const syncing::LWWRecord::Fields& losers) {
+    const storage::SyncEntry converted = entry(merged);
+    const bool isDeleted = merged.isDeleted();
+    const bool isMeeting = spec_.collection == QLatin1String("meeting");
+    const std::optional<QUuid> meetingId = isMeeting ? storage::canonicalUuid(uuid) : std::nullopt;
+    try {
+        return database_->writer().write([&](sql::Connection& db) {
+            if (!storage::SyncShadow::apply(spec_, uuid, converted, isDeleted, tick_, db)) return false;
+            if (!meetingId || losers.empty() || isDeleted) return true;
+            // Kept in the same transaction: a merge that committed never reports its losers again.
+            const auto keep = [&](const char* field, const auto& store) {
+                const auto loser = losers.find(QString::fromLatin1(field));
+                if (loser == losers.end() || loser->second.v.kind() != JSONValue::Kind::string) return;
+                try {
+                    store(loser->second.v.string());
+                } catch (const std::exception& error) {
+                    qCWarning(tableStoreLog) << "losing" << field << "not kept:" << error.what();
+                }
+            };
+            keep("notes", [&](const QString& text) { storage::AppDatabase::appendLosingNotes(text, *meetingId, db); });
+            keep("summaryMarkdown", [&](const QString& text) {
+                storage::AppDatabase::keepLosingSummary(text, *meetingId, clock_.now(), db);
+            });
+            return true;
+        });
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "applying to" << spec_.collection << "failed:" << error.what();
+        return false;
+    }
+}
+
+} // namespace meetingsync

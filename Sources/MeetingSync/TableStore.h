@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Storage/Database/AppDatabase.h"
+#include "Storage/Sync/SyncTable.h"
+#include "Support/Clock.h"
+#include "Sync/SyncStore.h"
+
+#include <memory>
+
+namespace meetingsync {
+
+// One synchronised table behind the sync pass's store contract. Every operation is one
+// transaction of the library's writer; none throws (a failure reads as nothing, or false).
+class TableStore final : public syncing::SyncStore {
+public:
+    TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable spec, qint64 order,
+               storage::SyncTick tick, const support::Clock& clock = support::Clock::system());
+
+    const storage::SyncTable& spec() const { return spec_; }
+
+    // Entry to record: ints and reals as numbers, texts as strings, blobs as {"b64": ...}.
+    static syncing::LWWRecord record(const storage::SyncEntry& entry);
+    // Record to entry: whole numbers below 2^53 as ints, "b64" objects as blobs, the rest null.
+    static storage::SyncEntry entry(const syncing::LWWRecord& record);
+
+    QString collection() const override { return spec_.collection; }
+    qint64 order() const override { return order_; }
+    qint64 schema() const override;
+    std::map<QString, syncing::LWWRecord> pendingChanges() override;
+    void markSent(const QStringList& uuids) override;
+    std::optional<syncing::LWWRecord> localRecord(const QString& uuid) override;
+    // Writes the merged row and, for a meeting, keeps the losing notes and summary, all in one
+    // transaction: after a crash the merge is either wholly there or offered again.
+    bool apply(const QString& uuid, const syncing::LWWRecord& record, const syncing::LWWRecord::Fields& losers) override;
+
+private:
+    std::shared_ptr<storage::AppDatabase> database_;
+    storage::SyncTable spec_;
+    qint64 order_;
+    storage::SyncTick tick_;
+    const support::Clock& clock_;
+};
+
+} // namespace meetingsync

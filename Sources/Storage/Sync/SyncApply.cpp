@@ -1,0 +1,311 @@
+#include "Storage/Sync/SyncShadow.h"
+
+#include "Sql/Connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace storage {
+
+namespace {
+
+const QString deletionField = QStringLiteral("_deleted");
+const QString segmentsField = QStringLiteral("segments");
+
+QString quotedName(const QString& name) {
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// The local table's columns (lower case -> as spelled there): statements name only these.
+QHash<QString, QString> localColumns(sql::Connection& db, const QString& table) {
+    QHash<QString, QString> columns;
+    db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), sql::args(table), [&](const sql::Row& row) {
+        const QString name = row.get<QString>(0);
+        columns.insert(name.toLower(), name);
+    });
+    return columns;
+}
+
+bool namesKnown(const QHash<QString, QString>& columns, const SyncValues& values) {
+    for (const auto& [name, value] : values)
+        if (!columns.contains(name.toLower())) return false;
+    return true;
+}
+
+bool rowExists(sql::Connection& db, const QString& table, const sql::Value& id) {
+    return db.fetchValue<bool>(
+                 QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1 WHERE id = ?)").arg(quotedName(table)), {id})
+        .value_or(false);
+}
+
+// The row as it is here now, or nothing.
+std::optional<SyncValues> currentRow(const SyncTable& table, const QString& uuid, const SyncValues& kept,
+                                     sql::Connection& db) {
+    if (table.kind != SyncTable::Kind::links) {
+        auto rows = SyncShadow::syncRows(table, db, uuid);
+        auto it = rows.find(uuid);
+        if (it == rows.end()) return std::nullopt;
+        return std::move(it->second);
+    }
+    QStringList conditions;
+    sql::Arguments arguments;
+    for (const QString& column : table.linkKey) {
+        const auto value = kept.find(column);
+        if (value == kept.end() || value->second.kind == SyncScalar::Kind::null) return std::nullopt;
+        conditions << quotedName(column) + QStringLiteral(" = ?");
+        arguments.push_back(value->second.stored());
+    }
+    std::optional<SyncValues> found;
+    db.query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quotedName(table.table), conditions.join(QStringLiteral(" AND "))),
+             arguments, [&](const sql::Row& row) {
+                 SyncValues values;
+                 for (int i = 0; i < row.count(); ++i)
+                     if (!table.localOnly.contains(row.name(i))) values.emplace(row.name(i), SyncScalar::from(row.value(i)));
+                 found = std::move(values);
+             });
+    return found;
+}
+
+struct SegmentsRead {
+    enum class Outcome { ok, unreadable, unknownColumn } outcome = Outcome::ok;
+    std::vector<SyncValues> segments;
+};
+
+SegmentsRead readSegments(const QString& text, const QHash<QString, QString>& columns) {
+    SegmentsRead read;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        read.outcome = SegmentsRead::Outcome::unreadable;
+        return read;
+    }
+    try {
+        for (const QJsonValue& element : document.array()) {
+            if (!element.isObject()) throw SyncDecodingError(QStringLiteral("A segment is not an object."));
+            const QJsonObject object = element.toObject();
+            SyncValues segment;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                segment.emplace(it.key(), SyncScalar::fromJson(it.value()));
+            read.segments.push_back(std::move(segment));
+        }
+    } catch (const SyncDecodingError&) {
+        read.outcome = SegmentsRead::Outcome::unreadable;
+        read.segments.clear();
+        return read;
+    }
+    for (const SyncValues& segment : read.segments)
+        if (!namesKnown(columns, segment)) {
+            read.outcome = SegmentsRead::Outcome::unknownColumn;
+            break;
+        }
+    return read;
+}
+
+void insertSegment(sql::Connection& db, const SyncValues& segment, const QHash<QString, QString>& columns) {
+    QStringList names;
+    QStringList marks;
+    sql::Arguments arguments;
+    for (const auto& [name, value] : segment) { // std::map: ascending names
+        names << quotedName(columns.value(name.toLower()));
+        marks << QStringLiteral("?");
+        arguments.push_back(value.stored());
+    }
+    db.execute(QStringLiteral("INSERT INTO segment (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+               arguments);
+}
+
+} // namespace
+
+void SyncShadow::upsert(const QString& table, const std::map<QString, sql::Value>& key, const SyncValues& values,
+                        sql::Connection& db) {
+    const QHash<QString, QString> columns = localColumns(db, table);
+    const auto local = [&columns](const QString& name) {
+        const auto found = columns.constFind(name.toLower());
+        if (found == columns.cend()) throw SyncDecodingError(QStringLiteral("The table has no such column."));
+        return quotedName(*found);
+    };
+    std::map<QString, sql::Value> merged;
+    for (const auto& [name, value] : values)
+        merged[name] = value.stored();
+    for (const auto& [name, value] : key)
+        merged[name] = value;
+
+    // An existing row is updated in place with the columns the entry carries. (An INSERT with
+    // ON CONFLICT would check NOT NULL on the columns it lacks before it sees the conflict.)
+    QStringList assignments, conditions;
+    sql::Arguments updateArguments, keyArguments;
+    for (const auto& [name, value] : merged) {
+        if (key.count(name)) continue;
+        assignments << local(name) + QStringLiteral(" = ?");
+        updateArguments.push_back(value);
+    }
+    for (const auto& [name, value] : key) {
+        conditions << local(name) + QStringLiteral(" = ?");
+        keyArguments.push_back(value);
+    }
+    const QString where = conditions.join(QStringLiteral(" AND "));
+    if (!assignments.isEmpty()) {
+        updateArguments.insert(updateArguments.end(), keyArguments.begin(), keyArguments.end());
+        db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quotedName(table), assignments.join(QStringLiteral(", ")), where),
+                   updateArguments);
+        if (db.changes() > 0) return;
+    } else if (db.exists(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedName(table), where), keyArguments)) {
+        return;
+    }
+    QStringList names, marks;
+    sql::Arguments arguments;
+    for (const auto& [name, value] : merged) {
+        names << local(name);
+        marks << QStringLiteral("?");
+        arguments.push_back(value);
+    }
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+               arguments);
+}
+
+void SyncShadow::deleteRow(const SyncTable& table, const QString& uuid, const SyncValues& fields, sql::Connection& db) {
+    switch (table.kind) {
+    case SyncTable::Kind::transcript:
+        return; // segments go with their meeting
+    case SyncTable::Kind::links: {
+        QStringList conditions;
+        sql::Arguments arguments;
+        for (const QString& column : table.linkKey) {
+            const auto value = fields.find(column);
+            if (value == fields.end()) return;
+            conditions << quotedName(column) + QStringLiteral(" = ?");
+            arguments.push_back(value->second.stored());
+        }
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedName(table.table), conditions.join(QStringLiteral(" AND "))),
+                   arguments);
+        return;
+    }
+    case SyncTable::Kind::rows:
+        if (auto id = canonicalUuid(uuid))
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quotedName(table.table)), sql::args(*id));
+        return;
+    }
+}
+
+bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,
+                       const SyncTick& tick, sql::DatabaseWriter& writer) {
+    return writer.write([&](sql::Connection& db) { return apply(table, uuid, entry, isDeleted, tick, db); });
+}
+
+bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,
+                       const SyncTick& tick, sql::Connection& db) {
+    SyncValues values;
+    for (const auto& [name, field] : entry.fields)
+        values.emplace(name, field.value);
+
+    if (isDeleted) {
+        deleteRow(table, uuid, values, db);
+        record(db, table.collection, uuid, deletionField, ShadowState{QString(), entry.deleted.value_or(QString()), false});
+        return true;
+    }
+
+    SyncValues kept;
+    for (const auto& [name, value] : values)
+        if (!table.localOnly.contains(name)) kept.emplace(name, value);
+
+    // Reads first: nothing is written unless every check passes.
+    const bool isTranscript = table.kind == SyncTable::Kind::transcript;
+    const QHash<QString, QString> columns = localColumns(db, isTranscript ? QStringLiteral("segment") : table.table);
+    if (!isTranscript && !namesKnown(columns, kept)) return false;
+    if (!kept.empty()) {
+        for (const auto& [column, parent] : table.parents) {
+            const auto value = kept.find(column);
+            if (value == kept.end() || value->second.kind == SyncScalar::Kind::null) continue;
+            if (!rowExists(db, parent, value->second.stored())) return false;
+        }
+    }
+    std::optional<QUuid> id;
+    if (table.kind != SyncTable::Kind::links) {
+        id = canonicalUuid(uuid);
+        if (!id) return true;
+    }
+    SegmentsRead segments;
+    if (isTranscript) {
+        if (!rowExists(db, QStringLiteral("meeting"), sql::encode(*id))) return false;
+        const auto text = kept.find(segmentsField);
+        if (text == kept.end() || text->second.kind != SyncScalar::Kind::text) return true;
+        segments = readSegments(text->second.text, columns);
+        if (segments.outcome == SegmentsRead::Outcome::unreadable) return true;
+        if (segments.outcome == SegmentsRead::Outcome::unknownColumn) return false;
+        for (const SyncValues& segment : segments.segments) {
+            const auto speaker = segment.find(QStringLiteral("speakerId"));
+            if (speaker == segment.end() || speaker->second.kind == SyncScalar::Kind::null) continue;
+            if (!rowExists(db, QStringLiteral("speaker"), speaker->second.stored())) return false;
+        }
+    }
+
+    // Fields edited here after the pass collected the table keep their local value.
+    const RowShadow known = shadow(table.collection, uuid, db);
+    const std::optional<SyncValues> current = currentRow(table, uuid, kept, db);
+    std::map<QString, SyncScalar> keptHere;
+    if (current) {
+        for (const auto& [name, incoming] : kept) {
+            const auto now = current->find(name);
+            if (now == current->end() || now->second == incoming) continue;
+            const auto state = known.find(name);
+            if (state != known.end() && state->second.hash != now->second.hash()) keptHere.emplace(name, now->second);
+        }
+    }
+    SyncValues written = kept;
+    for (const auto& [name, value] : keptHere)
+        written.erase(name);
+
+    switch (table.kind) {
+    case SyncTable::Kind::transcript:
+        if (!keptHere.count(segmentsField)) {
+            db.execute(QStringLiteral("DELETE FROM segment WHERE meetingId = ?"), sql::args(*id));
+            for (const SyncValues& segment : segments.segments)
+                insertSegment(db, segment, columns);
+        }
+        break;
+    case SyncTable::Kind::rows:
+        upsert(table.table, {{QStringLiteral("id"), sql::encode(*id)}}, written, db);
+        break;
+    case SyncTable::Kind::links: {
+        std::map<QString, sql::Value> key;
+        for (const QString& column : table.linkKey) {
+            const auto value = kept.find(column);
+            key[column] = value == kept.end() ? sql::Value{} : value->second.stored();
+        }
+        upsert(table.table, key, written, db);
+        break;
+    }
+    }
+
+    // The row outlived a deletion made elsewhere: send it whole again, stamped after that
+    // deletion, so that the devices that deleted it get every column back, not only the edit.
+    const auto tombstone = known.find(deletionField);
+    if (entry.deleted && (tombstone == known.end() || tombstone->second.stamp < *entry.deleted)) {
+        record(db, table.collection, uuid, deletionField, ShadowState{QString(), *entry.deleted, false});
+        const std::optional<SyncValues> row = currentRow(table, uuid, kept, db);
+        if (row) {
+            for (const auto& [name, value] : *row) {
+                const auto field = entry.fields.find(name);
+                QString floor = *entry.deleted;
+                if (field != entry.fields.end() && floor < field->second.stamp) floor = field->second.stamp;
+                record(db, table.collection, uuid, name, ShadowState{value.hash(), tick(floor), true});
+            }
+            return true;
+        }
+    }
+
+    for (const auto& [name, field] : entry.fields) {
+        if (table.localOnly.contains(name)) continue;
+        const auto here = keptHere.find(name);
+        if (here != keptHere.end())
+            record(db, table.collection, uuid, name, ShadowState{here->second.hash(), tick(field.stamp), true});
+        else
+            record(db, table.collection, uuid, name, ShadowState{field.value.hash(), field.stamp, false});
+    }
+    return true;
+}
+
+} // namespace storage

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Sql/DatabaseWriter.h"
+#include "Storage/Sync/SyncTable.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace storage {
+
+// Change tracking of the synchronised tables against the table "syncShadow", which keeps for
+// every field of every synchronised row the hash of its last known value, the stamp of its last
+// known write and whether a local change waits to be sent ("_deleted" is a row's tombstone).
+// Operations that take a writer run one transaction of their own; those that take a connection
+// run inside the caller's. Database errors of the access layer are passed on unchanged and roll
+// back everything the transaction did.
+struct SyncShadow {
+    struct ShadowState {
+        QString hash;
+        QString stamp;
+        bool pending = false;
+        bool operator==(const ShadowState&) const = default;
+    };
+    using RowShadow = std::map<QString, ShadowState>;
+    using Rows = std::map<QString, SyncValues>;
+
+    static void createTable(sql::Connection& db);
+
+    // The changes that wait to be sent, by row id. One write: fields whose hash differs from
+    // the shadow's get a fresh stamp above their recorded one and become pending; a row gone
+    // from its table gets a pending tombstone above its fields' stamps (a row that only left the
+    // table's filter keeps its shadow and is not deleted elsewhere); a row that comes back after
+    // its tombstone gets its fields stamped above the tombstone.
+    static std::map<QString, SyncEntry> pending(const SyncTable& table, sql::DatabaseWriter& writer,
+                                                const SyncTick& tick);
+    static std::map<QString, SyncEntry> pending(const SyncTable& table, sql::Connection& db, const SyncTick& tick);
+    // Clears the pending marks of those rows (the tombstone too). One write.
+    static void markSent(const QString& collection, const QStringList& uuids, sql::DatabaseWriter& writer);
+    // The row with the stamps the shadow knows; nothing when neither row nor shadow exists. One read.
+    static std::optional<SyncEntry> local(const SyncTable& table, const QString& uuid, sql::DatabaseWriter& writer);
+    static std::optional<SyncEntry> local(const SyncTable& table, const QString& uuid, sql::Connection& db);
+    // Removes every shadow row of those ids.
+    static void forget(const QString& collection, const QStringList& uuids, sql::Connection& db);
+    // The synchronised rows of the table by id text (local-only columns left out), only the one
+    // row when `only` is given. Throws SyncDecodingError when a transcript has no JSON form.
+    static Rows syncRows(const SyncTable& table, sql::Connection& db, const std::optional<QString>& only = {});
+    static std::map<QString, RowShadow> shadow(const QString& collection, const std::optional<QString>& uuid,
+                                               sql::Connection& db);
+    static RowShadow shadow(const QString& collection, const QString& uuid, sql::Connection& db);
+    // Inserts or replaces one shadow row.
+    static void record(sql::Connection& db, const QString& collection, const QString& uuid, const QString& field,
+                       const ShadowState& state);
+    // The greatest stamp the shadow holds (a clock starts above it), nothing when it is empty.
+    static std::optional<QString> highestStamp(sql::DatabaseWriter& writer);
+
+    // The segments of one meeting as the compact JSON text the transcript field carries:
+    // rows by startMs, then id; members of each object by name. Nothing without segments.
+    static std::optional<QString> transcriptText(sql::Connection& db, const QUuid& meetingId);
+
+    // ---- Applying remote entries (SyncApply.cpp) ----
+    // Writes a merged entry into the library and records its fields as known and sent. False,
+    // with nothing written, while a row it refers to is missing or it names a column the local
+    // table lacks; true when written or when nothing can ever be written for it. A field changed
+    // here since the pass collected the table keeps its local value and becomes pending with a
+    // fresh stamp above the incoming one. Throws database errors (the writer form rolls back).
+    static bool apply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,
+                      const SyncTick& tick, sql::DatabaseWriter& writer);
+    static bool apply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,
+                      const SyncTick& tick, sql::Connection& db);
+    static void deleteRow(const SyncTable& table, const QString& uuid, const SyncValues& fields, sql::Connection& db);
+    // Inserts the row or updates it in place; `key` columns come from the local table's columns.
+    static void upsert(const QString& table, const std::map<QString, sql::Value>& key, const SyncValues& values,
+                       sql::Connection& db);
+};
+
+} // namespace storage

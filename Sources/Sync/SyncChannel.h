@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Sync/SyncChange.h"
+#include "Sync/SyncProblem.h"
+
+#include <QSet>
+#include <QString>
+#include <map>
+#include <vector>
+
+namespace syncing {
+
+// The sync service as the sync pass sees it. Every call may throw SyncProblem; the engine calls
+// one at a time on its worker thread.
+class SyncChannel {
+public:
+    virtual ~SyncChannel() = default;
+
+    struct PushAnswer {
+        // The record ids the service took; only their rows are marked sent.
+        QSet<QString> accepted;
+        // Records to apply like received ones (merged after a conflict).
+        std::vector<SyncChange> changes;
+    };
+    struct PullAnswer {
+        // What other devices changed since the committed position, at most one per record id.
+        std::vector<SyncChange> changes;
+        // Where the next pull starts once this one is committed.
+        QString position;
+    };
+
+    // The id under which the service keeps that row.
+    virtual QString rid(const QString& collection, const QString& uuid) = 0;
+    virtual PushAnswer push(const std::map<QString, LWWRecord>& records) = 0;
+    // Pages internally; does not move the committed position.
+    virtual PullAnswer pull() = 0;
+    // Called once every pulled record was applied or parked (and kept on disk).
+    virtual void commitPull(const QString& position) = 0;
+};
+
+} // namespace syncing

@@ -1,0 +1,209 @@
+#include "Sync/SyncEngine.h"
+
+#include "Support/TemporaryFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <limits>
+
+namespace syncing {
+
+namespace {
+
+QString parkedKey(const LWWRecord& record) {
+    return *record.collection + QLatin1Char(':') + *record.uuid;
+}
+
+} // namespace
+
+std::map<QString, LWWRecord> readParkedFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
+    std::map<QString, LWWRecord> parked;
+    const QJsonObject object = document.object();
+    try {
+        for (auto it = object.begin(); it != object.end(); ++it)
+            parked.emplace(it.key(), LWWRecord::fromJson(it.value()));
+    } catch (const RecordDecodingError&) {
+        return {};
+    }
+    return parked;
+}
+
+bool writeParkedFile(const QString& path, const std::map<QString, LWWRecord>& parked) {
+    QJsonObject object;
+    for (const auto& [key, record] : parked)
+        object.insert(key, record.toJson());
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) return false;
+    const support::TemporaryNames names{info.fileName().toUtf8() + '.', QByteArrayLiteral("XXXXXX")};
+    auto file = support::TemporaryFile::create(info.absolutePath(), names);
+    if (!file) return false;
+    return file->writeAndSync(QJsonDocument(object).toJson(QJsonDocument::Compact)) && file->replace(path);
+}
+
+SyncEngine::SyncEngine(std::shared_ptr<SyncChannel> channel, const std::vector<std::shared_ptr<SyncStore>>& stores,
+                       std::optional<QString> parkedFile)
+    : channel_(std::move(channel)), parkedFile_(std::move(parkedFile)) {
+    for (const auto& store : stores)
+        stores_.emplace(store->collection(), store); // the first of a collection stays
+    if (parkedFile_) parked_ = readParkedFile(*parkedFile_);
+    worker_ = std::thread([this] { workerLoop(); });
+}
+
+SyncEngine::~SyncEngine() {
+    {
+        std::lock_guard guard(requestLock_);
+        stopping_ = true;
+    }
+    requestReady_.notify_all();
+    worker_.join();
+}
+
+void SyncEngine::setFinished(Finished finished) {
+    std::lock_guard guard(requestLock_);
+    finished_ = std::move(finished);
+}
+
+void SyncEngine::requestPass() {
+    {
+        std::lock_guard guard(requestLock_);
+        requested_ = true;
+    }
+    requestReady_.notify_all();
+}
+
+void SyncEngine::workerLoop() {
+    for (;;) {
+        Finished finished;
+        {
+            std::unique_lock guard(requestLock_);
+            requestReady_.wait(guard, [this] { return requested_ || stopping_; });
+            if (stopping_) return;
+            requested_ = false;
+            finished = finished_;
+        }
+        std::optional<Report> report;
+        std::optional<SyncProblem> problem;
+        try {
+            report = syncNow();
+        } catch (const SyncProblem& p) {
+            problem = p;
+        }
+        if (finished) finished(report, problem);
+    }
+}
+
+std::map<QString, LWWRecord> SyncEngine::parked() const {
+    std::lock_guard guard(passLock_);
+    return parked_;
+}
+
+SyncEngine::Report SyncEngine::syncNow() {
+    std::lock_guard guard(passLock_);
+    return pass();
+}
+
+SyncStore* SyncEngine::storeOf(const LWWRecord& record) const {
+    if (!record.collection) return nullptr;
+    const auto it = stores_.find(*record.collection);
+    return it == stores_.end() ? nullptr : it->second.get();
+}
+
+void SyncEngine::keep(const std::map<QString, LWWRecord>& parked) {
+    parked_ = parked;
+    if (parkedFile_) writeParkedFile(*parkedFile_, parked_); // a failed write keeps the old file
+}
+
+SyncEngine::Report SyncEngine::pass() {
+    Report report;
+
+    // Collect.
+    std::map<QString, LWWRecord> outgoing;
+    struct Origin {
+        QString collection;
+        QString uuid;
+    };
+    std::vector<std::pair<QString, Origin>> order; // record id and row, in collection order
+    for (const auto& [collection, store] : stores_) {
+        for (auto& [uuid, record] : store->pendingChanges()) {
+            LWWRecord out = record;
+            out.collection = collection;
+            out.uuid = uuid;
+            out.schema = store->schema();
+            const QString rid = channel_->rid(collection, uuid);
+            outgoing[rid] = std::move(out);
+            order.push_back({rid, Origin{collection, uuid}});
+        }
+    }
+
+    // Push: only the rows whose records the service took count as sent.
+    std::vector<LWWRecord> answered;
+    if (!outgoing.empty()) {
+        SyncChannel::PushAnswer answer = channel_->push(outgoing);
+        for (SyncChange& change : answer.changes)
+            answered.push_back(std::move(change.record));
+        std::map<QString, QStringList> sentRows;
+        for (const auto& [rid, origin] : order)
+            if (answer.accepted.contains(rid)) sentRows[origin.collection].append(origin.uuid);
+        for (const auto& [collection, uuids] : sentRows)
+            stores_.at(collection)->markSent(uuids);
+        report.sent = qint64(outgoing.size());
+    }
+
+    // Pull. When it fails, the push's answers wait among the parked records instead of being lost.
+    SyncChannel::PullAnswer pulled;
+    try {
+        pulled = channel_->pull();
+    } catch (const SyncProblem&) {
+        if (!answered.empty()) {
+            std::map<QString, LWWRecord> parked = parked_;
+            for (const LWWRecord& record : answered)
+                if (record.uuid && storeOf(record)) parked[parkedKey(record)] = record;
+            keep(parked);
+        }
+        throw;
+    }
+    report.received = qint64(answered.size() + pulled.changes.size());
+
+    // Order: parked, then answered, then pulled; stably by the stores' levels.
+    std::vector<LWWRecord> work;
+    work.reserve(parked_.size() + answered.size() + pulled.changes.size());
+    for (const auto& [key, record] : parked_)
+        work.push_back(record);
+    for (LWWRecord& record : answered)
+        work.push_back(std::move(record));
+    for (SyncChange& change : pulled.changes)
+        work.push_back(std::move(change.record));
+    auto levelOf = [this](const LWWRecord& record) {
+        const SyncStore* store = storeOf(record);
+        return store ? store->order() : std::numeric_limits<qint64>::max();
+    };
+    std::stable_sort(work.begin(), work.end(),
+                     [&](const LWWRecord& a, const LWWRecord& b) { return levelOf(a) < levelOf(b); });
+
+    // Apply.
+    std::map<QString, LWWRecord> parked;
+    for (const LWWRecord& incoming : work) {
+        SyncStore* store = storeOf(incoming);
+        if (!store || !incoming.uuid) continue;
+        const std::optional<LWWRecord> local = store->localRecord(*incoming.uuid);
+        LWWRecord::Merge merge = local ? local->mergedKeepingLosers(incoming) : LWWRecord::Merge{incoming, {}};
+        if (!store->apply(*incoming.uuid, merge.merged, merge.losers)) parked[parkedKey(incoming)] = incoming;
+    }
+
+    // Keep, then let the service move the pull position past what is now applied or parked.
+    keep(parked);
+    report.waiting = qint64(parked_.size());
+    if (!pulled.position.isEmpty()) channel_->commitPull(pulled.position);
+    return report;
+}
+
+} // namespace syncing

@@ -1,0 +1,25 @@
+#include "Sync/SyncProblem.h"
+
+namespace syncing {
+
+QString SyncProblem::description() const {
+    switch (kind_) {
+    case Kind::server:
+        return QStringLiteral("Der Synchronisierungsdienst hat abgelehnt (%1 %2).").arg(status_).arg(error_);
+    case Kind::offline:
+        return QStringLiteral("Keine Internetverbindung.");
+    case Kind::unreachable:
+        return QStringLiteral("Der Synchronisierungsdienst ist nicht erreichbar.");
+    case Kind::pending:
+        return QStringLiteral("Dieses Gerät ist noch nicht freigegeben.");
+    case Kind::noKeys:
+        return QStringLiteral("Diesem Gerät fehlen die Schlüssel.");
+    case Kind::badCode:
+        return QStringLiteral("Der Notfallcode stimmt nicht.");
+    case Kind::slowDown:
+        return QStringLiteral("Der Synchronisierungsdienst bittet um eine Pause.");
+    }
+    return {};
+}
+
+} // namespace syncing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Support/Error.h"
+
+#include <QString>
+
+namespace syncing {
+
+// The one failure of every sync request and of the sync pass. Equal when the same kind and,
+// for `server`, the same status and error text.
+class SyncProblem : public support::Error {
+public:
+    enum class Kind { server, offline, unreachable, pending, noKeys, badCode, slowDown };
+
+    static SyncProblem server(int status, QString error) { return SyncProblem(Kind::server, status, std::move(error)); }
+    static SyncProblem offline() { return SyncProblem(Kind::offline); }
+    static SyncProblem unreachable() { return SyncProblem(Kind::unreachable); }
+    static SyncProblem pending() { return SyncProblem(Kind::pending); }
+    static SyncProblem noKeys() { return SyncProblem(Kind::noKeys); }
+    static SyncProblem badCode() { return SyncProblem(Kind::badCode); }
+    static SyncProblem slowDown() { return SyncProblem(Kind::slowDown); }
+
+    Kind kind() const { return kind_; }
+    int status() const { return status_; }
+    const QString& error() const { return error_; }
+
+    bool operator==(const SyncProblem& other) const {
+        return kind_ == other.kind_ && (kind_ != Kind::server || (status_ == other.status_ && error_ == other.error_));
+    }
+
+    // A neutral line; the controller words each problem for the user.
+    QString description() const override;
+
+private:
+    explicit SyncProblem(Kind kind, int status = 0, QString error = {})
+        : kind_(kind), status_(status), error_(std::move(error)) {}
+
+    Kind kind_;
+    int status_;
+    QString error_;
+};
+
+} // namespace syncing

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Sync/LWWRecord.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace syncing {
+
+// One synchronised table as the sync pass sees it. The engine calls a store one operation at a
+// time, on its own worker thread; none of them throws (trouble shows as nothing, or false).
+class SyncStore {
+public:
+    virtual ~SyncStore() = default;
+
+    virtual QString collection() const = 0;
+    // Apply level: lower levels (parents) are applied first in a pass.
+    virtual qint64 order() const = 0;
+    virtual qint64 schema() const = 0;
+    // The rows changed since they were last marked sent, by uuid text; empty on trouble.
+    virtual std::map<QString, LWWRecord> pendingChanges() = 0;
+    // These rows' pending changes were delivered.
+    virtual void markSent(const QStringList& uuids) = 0;
+    // The row's current state with its stamps and tombstone; nothing when unknown.
+    virtual std::optional<LWWRecord> localRecord(const QString& uuid) = 0;
+    // Writes the merged record: true when dealt with, false when it must be offered again later.
+    virtual bool apply(const QString& uuid, const LWWRecord& record, const LWWRecord::Fields& losers) = 0;
+};
+
+} // namespace syncing

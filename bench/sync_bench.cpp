@@ -1,0 +1,122 @@
+#include "MeetingSync/MeetingSync.h"
+#include "MeetingSync/TableStore.h"
+#include "Sql/Connection.h"
+#include "Storage/Sync/SyncShadow.h"
+#include "Sync/SyncEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+// The library sync binding on library_bench's library of 10 000 meetings (2 million segments):
+//  1. the first full collection of pending changes (every table, empty shadow): time and the
+//     shadow rows it writes;
+//  2. one pass after one edit (a meeting's title), with a channel that takes everything and
+//     answers nothing;
+//  3. applying 10 000 received meetings (with their transcripts) into an empty library.
+// Times are wall time of one run each; the machine may be shared.
+//
+//   sync_bench [--meetings=10000]
+
+namespace {
+
+using namespace storage;
+
+QString besideProgram(const QString& name) {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(program).absoluteDir().filePath(name);
+}
+
+QString library(int meetings) {
+    const QString file = besideProgram(QStringLiteral("library_bench-%1.sqlite").arg(meetings));
+    if (!QFileInfo::exists(file)) {
+        QProcess generate;
+        generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        generate.start(QStringLiteral(LIBRARY_BENCH), {QStringLiteral("--generate"), QStringLiteral("--meetings=%1").arg(meetings)});
+        if (!generate.waitForFinished(-1) || !QFileInfo::exists(file))
+            throw std::runtime_error("library_bench did not generate the library");
+    }
+    return file;
+}
+
+// Takes every record, answers nothing new; keeps what it was given for the apply step.
+class CollectingChannel : public syncing::SyncChannel {
+public:
+    QString rid(const QString& collection, const QString& uuid) override { return collection + QLatin1Char('.') + uuid; }
+    PushAnswer push(const std::map<QString, syncing::LWWRecord>& records) override {
+        PushAnswer answer;
+        for (const auto& [rid, record] : records) {
+            answer.accepted.insert(rid);
+            kept.push_back({rid, record});
+        }
+        return answer;
+    }
+    PullAnswer pull() override { return PullAnswer{std::exchange(toPull, {}), QStringLiteral("1")}; }
+    void commitPull(const QString&) override {}
+
+    std::vector<syncing::SyncChange> kept;
+    std::vector<syncing::SyncChange> toPull;
+};
+
+double seconds(QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int meetings = 10000;
+    for (const QString& argument : app.arguments().mid(1))
+        if (argument.startsWith(QLatin1String("--meetings="))) meetings = argument.mid(11).toInt();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sync.sqlite"));
+    QFile::copy(library(meetings), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto db = AppDatabase::open(path);
+    auto clock = meetingsync::MeetingSync::makeClock(*db, QStringLiteral("BENCH1"));
+    const SyncTick tick = meetingsync::MeetingSync::tickFrom(clock);
+    auto channel = std::make_shared<CollectingChannel>();
+    syncing::SyncEngine engine(channel, meetingsync::MeetingSync::stores(db, tick, true));
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto first = engine.syncNow();
+    const double firstSeconds = seconds(timer);
+    const qint64 shadowRows = db->writer().read([](sql::Connection& c) {
+        return c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM syncShadow")).value_or(0);
+    });
+    std::printf("first pass (every table, empty shadow): %.2f s, %lld records, %lld shadow rows\n", firstSeconds,
+                qlonglong(first.sent), qlonglong(shadowRows));
+
+    db->writer().write([](sql::Connection& c) {
+        c.execute(QStringLiteral("UPDATE meeting SET title = title || ' (bearbeitet)' WHERE rowid = (SELECT max(rowid) FROM meeting)"));
+    });
+    timer.restart();
+    const auto one = engine.syncNow();
+    std::printf("one pass after one edit: %.3f s, %lld record sent\n", seconds(timer), qlonglong(one.sent));
+
+    // Apply: the meetings and transcripts the first pass sent, into a fresh library.
+    const QString emptyPath = dir.filePath(QStringLiteral("empty.sqlite"));
+    auto empty = AppDatabase::open(emptyPath);
+    auto otherClock = std::make_shared<syncing::SyncClock>(QStringLiteral("BENCH2"));
+    auto receiving = std::make_shared<CollectingChannel>();
+    for (const auto& change : channel->kept)
+        if (change.record.collection == QLatin1String("meeting") || change.record.collection == QLatin1String("transcript") ||
+            change.record.collection == QLatin1String("speaker") || change.record.collection == QLatin1String("project") ||
+            change.record.collection == QLatin1String("area"))
+            receiving->toPull.push_back(change);
+    syncing::SyncEngine other(receiving, meetingsync::MeetingSync::stores(empty, meetingsync::MeetingSync::tickFrom(otherClock), true));
+    timer.restart();
+    const auto applied = other.syncNow();
+    std::printf("applying %lld received records (meetings, their transcripts, speakers, projects, areas): %.2f s, %lld "
+                "waiting\n",
+                qlonglong(applied.received), seconds(timer), qlonglong(applied.waiting));
+    return 0;
+}
