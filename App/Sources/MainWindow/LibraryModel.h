@@ -80,7 +80,6 @@ public:
     ~LibraryModel() override;
 
     // ---- fields ----
-    storage::AppDatabase& database() const { return *database_; }
     const std::optional<Selection>& selection() const { return selection_; }
     void setSelection(const std::optional<Selection>& selection);
     const QList<storage::MeetingListItem>& items() const { return items_; }

@@ -88,7 +88,7 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
     if (trash_) connect(trash_, &Trash::meetingsChanged, this, &SidebarView::trashChanged);
 
     QPointer<SidebarView> self(this);
-    tasksObservation_ = library_.database().observeTasks(
+    tasksObservation_ = library_.database()->observeTasks(
         [self](const QList<storage::TaskListItem>& tasks) {
             if (self) self->updateOverdue(tasks);
         },
@@ -107,7 +107,7 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
 SidebarView::~SidebarView() = default;
 
 storage::AppDatabase& SidebarView::database() const {
-    return library_.database();
+    return *library_.database();
 }
 
 // ---- navigation ----
