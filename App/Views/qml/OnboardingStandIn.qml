@@ -45,6 +45,8 @@ Item {
         T.TextField {
             id: nameField
             objectName: "nameField"
+            // Given the keyboard by the step itself, not by the window opening.
+            property bool keepsFocus: true
             visible: root.askingName
             Layout.fillWidth: true
             implicitHeight: 32

@@ -12,9 +12,11 @@ namespace keltoui {
 namespace {
 
 // A one-line input that gives up a focus it did not ask for. A password prompt (the app lock's)
-// keeps it: the user is expected to type there at once.
+// and a field whose view gives it the keyboard on purpose (`keepsFocus`, the first run's name
+// step) keep it: the user is expected to type there at once.
 bool givesUpFocus(const QQuickItem* item) {
-    return textinputs::isSingleLine(item) && item->property("echoMode").toInt() == 0;
+    return textinputs::isSingleLine(item) && item->property("echoMode").toInt() == 0 &&
+           !item->property("keepsFocus").toBool();
 }
 
 // The one-line inputs below `item` that hold the focus within a chain of focused scopes up to

@@ -470,6 +470,28 @@ def locked_shots(shots, appearance):
     screenshot(os.path.join(shots, "atspi-panel-locked-%s.png" % appearance))
 
 
+def at_bottom_centre(window, name):
+    """The item named name among those under the window's bottom centre, where the status capsules
+    lie; asked by point, as walking the whole window takes longer than a file is read."""
+    if window is None:
+        return None
+    extents = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x = extents.x + extents.width // 2
+    for y in range(extents.y + extents.height - 12, extents.y + extents.height - 120, -8):
+        node = window
+        while node is not None:
+            if node.name == name and shown(node):
+                return node
+            try:
+                child = node.queryComponent().getAccessibleAtPoint(x, y, pyatspi.DESKTOP_COORDS)
+            except NotImplementedError:
+                child = None
+            if child is None or child == node:
+                break
+            node = child
+    return None
+
+
 def import_files(folder, shots, appearance):
     """A batch import chosen in the file panel, as the user does it."""
     files = sorted(os.listdir(folder))
@@ -491,9 +513,10 @@ def import_files(folder, shots, appearance):
         return
     # The capsule stays while the batch runs; only its own items are read again and again, as a
     # walk through the whole window takes longer than a file.
-    capsule = wait_for(lambda: find(main_window(), "Importstatus"), 20, 0.05)
+    capsule = wait_for(lambda: at_bottom_centre(main_window(), "Importstatus"), 20, 0.05)
     seen = set()
     finished = None
+    last = []
     end = time.monotonic() + 90
     while capsule is not None and time.monotonic() < end:
         items = [n for n in nodes(capsule) if shown(n)]
@@ -508,10 +531,11 @@ def import_files(folder, shots, appearance):
             problem("%s: %r shows without the progress indicator" % (appearance, line))
         if not running and "Schließen" in names:
             finished = capsule
+            last = names
             break
         time.sleep(0.05)
     if len(seen) < 2:
-        problem("%s: the batch showed %s of its %d files running" % (appearance, sorted(seen) or "none", len(files)))
+        problem("%s: the batch showed %s of its %d files running; it ended with %s" % (appearance, sorted(seen) or "none", len(files), last))
     if finished is None:
         problem("%s: the import did not end with a closable status" % appearance)
         return

@@ -11,7 +11,8 @@
 #    do nothing while locked, the status item's panel is covered, and the library stays as it was
 #    (atspi-locked-light.png, atspi-panel-locked-light.png).
 # 3. The same locked, dark (atspi-locked-dark.png, atspi-panel-locked-dark.png).
-# 4. A batch of three audio files chosen with Ctrl+O, light and dark, atspi_check.py import: the
+# 4. (First, on a library of its own) a batch of three audio files chosen with Ctrl+O, light and
+#    dark, atspi_check.py import: the
 #    status capsule shows a progress indicator and which file is read while the batch runs, and
 #    can be closed afterwards (atspi-import-light.png, atspi-import-done-dark.png, …).
 # Skipped (77) when a tool is missing.
@@ -103,6 +104,23 @@ stop_app() {
     app_pid=
 }
 
+# Three long recordings (silence packs small), so the batch can be watched while it is read; ASCII
+# names, as the panel gets them typed by xdotool.
+mkdir -p "$work/files"
+for name in Kundentermin Planung Abschluss; do
+    ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
+        fail "no audio file"
+done
+for appearance in light dark; do
+    settings "appearance=$appearance"
+    start_app
+    $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
+    stop_app
+done
+# The other checks start from the library as made, without the imported meetings.
+rm -f "$library" "$library-wal" "$library-shm"
+"$library_tool" make "$library" "Ada" || fail "the library could not be made again"
+
 settings ""
 start_app
 $check tree "$shots" || fail "the accessibility tree"
@@ -118,18 +136,5 @@ appearance=dark"
 start_app
 $check locked-shots "$shots" dark || fail "the locked views, dark"
 stop_app
-
-# Three long recordings (silence packs small), so the batch can be watched while it is read.
-mkdir -p "$work/files"
-for name in Kundentermin Planung Rückblick; do
-    ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
-        fail "no audio file"
-done
-for appearance in light dark; do
-    settings "appearance=$appearance"
-    start_app
-    $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
-    stop_app
-done
 
 echo "ok: no hidden item and no unnamed control; the lock closes menus and pop-ups, stops shortcuts and covers the panel; a batch import shows its progress; screenshots in $shots"

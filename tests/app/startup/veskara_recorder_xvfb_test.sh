@@ -94,7 +94,7 @@ sleep 2
 
 # "Fortsetzen" from the meeting's page continues that meeting, no other.
 # Below the menu bar: the first meeting row, then "Mehr", whose menu opens under it.
-xdotool mousemove --window "$window" 60 375 click 1
+xdotool mousemove --window "$window" 60 354 click 1
 sleep 2
 xdotool mousemove --window "$window" 1069 48 click 1
 sleep 1

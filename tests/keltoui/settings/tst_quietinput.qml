@@ -30,7 +30,9 @@ Item {
             height: 200
             property alias password: password
             QuietTextInput {}
+            property alias named: named
             TextField { id: password; width: 200; echoMode: TextInput.Password; focus: true }
+            TextField { id: named; y: 40; width: 200; property bool keepsFocus: true }
         }
     }
     Component {
@@ -95,12 +97,16 @@ Item {
             window.close();
         }
 
-        // The app lock's prompt waits for the password at once.
+        // The app lock's prompt waits for the password at once; so does a field given the keyboard on purpose.
         function test_aPasswordPromptKeepsItsFocus() {
             const window = open(lockWindow);
             wait(10);
             testClock.advance(300);
             verify(window.password.activeFocus);
+            // A field its view gives the keyboard on purpose keeps it too.
+            window.named.forceActiveFocus();
+            testClock.advance(300);
+            verify(window.named.activeFocus);
             window.close();
         }
 
