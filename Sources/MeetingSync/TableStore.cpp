@@ -59,9 +59,9 @@ SyncScalar scalarOf(const JSONValue& value) {
 
 } // namespace
 
-TableStore::TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable spec, qint64 order,
+TableStore::TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable table, qint64 order,
                        storage::SyncTick tick, const support::Clock& clock)
-    : database_(std::move(database)), spec_(std::move(spec)), order_(order), tick_(std::move(tick)), clock_(clock) {}
+    : database_(std::move(database)), table_(std::move(table)), order_(order), tick_(std::move(tick)), clock_(clock) {}
 
 qint64 TableStore::schema() const {
     return 1;
@@ -86,10 +86,10 @@ storage::SyncEntry TableStore::entry(const syncing::LWWRecord& record) {
 std::map<QString, syncing::LWWRecord> TableStore::pendingChanges() {
     std::map<QString, syncing::LWWRecord> out;
     try {
-        for (const auto& [uuid, entry] : database_->syncPending(spec_, tick_))
+        for (const auto& [uuid, entry] : database_->syncPending(table_, tick_))
             out.emplace(uuid, record(entry));
     } catch (const std::exception& error) {
-        qCWarning(tableStoreLog) << "pending changes of" << spec_.collection << "unreadable:" << error.what();
+        qCWarning(tableStoreLog) << "pending changes of" << table_.collection << "unreadable:" << error.what();
         return {};
     }
     return out;
@@ -97,17 +97,17 @@ std::map<QString, syncing::LWWRecord> TableStore::pendingChanges() {
 
 void TableStore::markSent(const QStringList& uuids) {
     try {
-        database_->syncMarkSent(spec_.collection, uuids);
+        database_->syncMarkSent(table_.collection, uuids);
     } catch (const std::exception& error) {
-        qCWarning(tableStoreLog) << "marking" << spec_.collection << "sent failed:" << error.what();
+        qCWarning(tableStoreLog) << "marking" << table_.collection << "sent failed:" << error.what();
     }
 }
 
 std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
     try {
-        if (auto local = database_->syncLocal(spec_, uuid)) return record(*local);
+        if (auto local = database_->syncLocal(table_, uuid)) return record(*local);
     } catch (const std::exception& error) {
-        qCWarning(tableStoreLog) << "local row of" << spec_.collection << "unreadable:" << error.what();
+        qCWarning(tableStoreLog) << "local row of" << table_.collection << "unreadable:" << error.what();
     }
     return std::nullopt;
 }
@@ -115,11 +115,11 @@ std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
 bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, const syncing::LWWRecord::Fields& losers) {
     const storage::SyncEntry converted = entry(merged);
     const bool isDeleted = merged.isDeleted();
-    const bool isMeeting = spec_.collection == QLatin1String("meeting");
+    const bool isMeeting = table_.collection == QLatin1String("meeting");
     const std::optional<QUuid> meetingId = isMeeting ? storage::canonicalUuid(uuid) : std::nullopt;
     try {
         return database_->writer().write([&](sql::Connection& db) {
-            if (!storage::SyncShadow::apply(spec_, uuid, converted, isDeleted, tick_, db)) return false;
+            if (!storage::SyncShadow::apply(table_, uuid, converted, isDeleted, tick_, db)) return false;
             if (!meetingId || losers.empty() || isDeleted) return true;
             // Kept in the same transaction: a merge that committed never reports its losers again.
             const auto keep = [&](const char* field, const auto& store) {
@@ -138,7 +138,7 @@ bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, co
             return true;
         });
     } catch (const std::exception& error) {
-        qCWarning(tableStoreLog) << "applying to" << spec_.collection << "failed:" << error.what();
+        qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
         return false;
     }
 }

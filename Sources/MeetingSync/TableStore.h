@@ -13,17 +13,17 @@ namespace meetingsync {
 // transaction of the library's writer; none throws (a failure reads as nothing, or false).
 class TableStore final : public syncing::SyncStore {
 public:
-    TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable spec, qint64 order,
+    TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable table, qint64 order,
                storage::SyncTick tick, const support::Clock& clock = support::Clock::system());
 
-    const storage::SyncTable& spec() const { return spec_; }
+    const storage::SyncTable& table() const { return table_; }
 
     // Entry to record: ints and reals as numbers, texts as strings, blobs as {"b64": ...}.
     static syncing::LWWRecord record(const storage::SyncEntry& entry);
     // Record to entry: whole numbers below 2^53 as ints, "b64" objects as blobs, the rest null.
     static storage::SyncEntry entry(const syncing::LWWRecord& record);
 
-    QString collection() const override { return spec_.collection; }
+    QString collection() const override { return table_.collection; }
     qint64 order() const override { return order_; }
     qint64 schema() const override;
     std::map<QString, syncing::LWWRecord> pendingChanges() override;
@@ -35,7 +35,7 @@ public:
 
 private:
     std::shared_ptr<storage::AppDatabase> database_;
-    storage::SyncTable spec_;
+    storage::SyncTable table_;
     qint64 order_;
     storage::SyncTick tick_;
     const support::Clock& clock_;
