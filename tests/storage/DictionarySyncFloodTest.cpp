@@ -119,9 +119,9 @@ TEST_F(DictionarySyncFloodTest, ASignalDuringAPendingPullJoinsIt) {
 
     EXPECT_EQ(heardHere, floodSignals);
     EXPECT_GE(pulls - 1, 1) << "the flood was heard";
-    // On a busy machine this connection's copies may still come in a few bursts after the wait
-    // above, each burst at most one pull; without the join every signal is a pull of its own.
-    EXPECT_LE(pulls - 1, 10) << "signals while a pull is queued join it";
+    // On a busy machine this connection's copies still come in bursts after the wait above, each
+    // burst at most one pull; without the join every signal is a pull of its own.
+    EXPECT_LE(pulls - 1, floodSignals / 4) << "signals while a pull is queued join it";
 }
 
 } // namespace

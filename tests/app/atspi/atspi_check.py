@@ -142,12 +142,16 @@ def check(root, view):
 
 
 def find(root, name, roles=None, prefix=False):
-    for node in nodes(root):
-        if roles is not None and node.getRole() not in roles:
-            continue
-        if node.name == name or (prefix and node.name.startswith(name)):
-            if shown(node):
-                return node
+    try:
+        for node in nodes(root):
+            if roles is not None and node.getRole() not in roles:
+                continue
+            if node.name == name or (prefix and node.name.startswith(name)):
+                if shown(node):
+                    return node
+    except GLib.GError:
+        # An item went away during the walk (a list rebuilt, a panel retyped): not found this time.
+        pass
     return None
 
 
