@@ -40,6 +40,7 @@ std::mutex checksumMutex;
 QHash<QString, Remembered> checksums;
 QString recordLoadedFrom;
 std::atomic<int> computed{0};
+thread_local int computedOnThisThread = 0;
 
 const QString recordName = QStringLiteral(".checksums.json");
 
@@ -232,6 +233,7 @@ std::optional<QByteArray> checksum(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     if (sodium_init() < 0) return std::nullopt;
     ++computed;
+    ++computedOnThisThread;
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     QByteArray block(1 << 20, Qt::Uninitialized);
@@ -274,6 +276,10 @@ bool verify(const ModelFile& file) {
 
 int checksumsComputed() {
     return computed;
+}
+
+int checksumsComputedOnThisThread() {
+    return computedOnThisThread;
 }
 
 void forgetInMemory() {

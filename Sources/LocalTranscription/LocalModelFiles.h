@@ -95,9 +95,10 @@ std::optional<QByteArray> checksum(const QString& path);
 // Remembers the file's current state as one with that checksum (the installer, after moving a
 // checked download into place).
 void remember(const QString& path, const QByteArray& sha256);
-// For tests: how many checksums were computed in this process, and forgetting what is
-// remembered in memory (the record in the models folder stays).
+// For tests: how many checksums were computed in this process (and on the calling thread), and
+// forgetting what is remembered in memory (the record in the models folder stays).
 int checksumsComputed();
+int checksumsComputedOnThisThread();
 void forgetInMemory();
 // Something at `path`: a file, or a folder holding at least one item and none ending ".partial".
 bool isComplete(const QString& path);

@@ -190,8 +190,10 @@ TEST_F(InstallerTest, FilesFoundOnDiskAreVerifiedOffTheMainThread) {
     };
     place(LocalSpeechModel::final);
     const int computed = LocalModelFiles::checksumsComputed();
+    const int computedHere = LocalModelFiles::checksumsComputedOnThisThread();
     installer.refresh();
-    EXPECT_EQ(LocalModelFiles::checksumsComputed(), computed); // nothing read here
+    // Nothing read on this thread; the worker may already have begun.
+    EXPECT_EQ(LocalModelFiles::checksumsComputedOnThisThread(), computedHere);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return installer.isInstalled(LocalSpeechModel::final); }));
     EXPECT_EQ(LocalModelFiles::checksumsComputed(), computed + files(LocalSpeechModel::final).size());
     EXPECT_EQ(installer.state(LocalSpeechModel::live), InstallState::missing());
