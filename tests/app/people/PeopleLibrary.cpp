@@ -185,8 +185,12 @@ void PeopleLibrary::failWrites(const QString& table, bool fail) {
 QStringList PeopleLibrary::corrections() const {
     QStringList pairs;
     for (const auto& term : views.database->dictionary())
+    {
+        const QString scope = term.scopeId ? " @" + peopleFixtureId(*term.scopeId) : QString();
+        if (term.aliases.isEmpty()) pairs << "(none) -> " + term.term + scope;
         for (const auto& wrong : term.aliases)
-            pairs << wrong + " -> " + term.term + (term.scopeId ? " @" + peopleFixtureId(*term.scopeId) : QString());
+            pairs << wrong + " -> " + term.term + scope;
+    }
     pairs.sort();
     return pairs;
 }

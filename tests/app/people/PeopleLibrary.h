@@ -51,6 +51,7 @@ public:
     Q_INVOKABLE void setCompany(const QString& contactId, const QString& company);
     // Every later write to the table fails with the given message (a trigger), until lifted.
     Q_INVOKABLE void failWrites(const QString& table, bool fail);
+    // The dictionary as "wrong -> right @scope" lines; a term without misspellings as "(none) -> right".
     Q_INVOKABLE QStringList corrections() const;
     Q_INVOKABLE QString selectedPerson() const;
     Q_INVOKABLE void selectPerson(const QString& contactId);
