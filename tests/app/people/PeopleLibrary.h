@@ -53,6 +53,7 @@ public:
     Q_INVOKABLE void failWrites(const QString& table, bool fail);
     // The dictionary as "wrong -> right @scope" lines; a term without misspellings as "(none) -> right".
     Q_INVOKABLE QStringList corrections() const;
+    Q_INVOKABLE int contactCount() const { return int(views.database->allContacts().size()); }
     Q_INVOKABLE QString selectedPerson() const;
     Q_INVOKABLE void selectPerson(const QString& contactId);
     Q_INVOKABLE QString pageName() const { return model.pageName(); }

@@ -91,18 +91,19 @@ ColumnLayout {
                         required property string modelData
                         spacing: 8
                         Layout.fillWidth: true
-                        Icon {
-                            name: "arrow.turn.down.right"
-                            size: 11
+                        Text {
+                            text: "↳"
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
                             color: Tokens.graphite
-                            anchors.verticalCenter: parent.verticalCenter
                             HoverHandler { id: decisionHover }
                             ToolTip.visible: decisionHover.hovered
                             ToolTip.text: qsTr("Entscheidung aus der Zusammenfassung")
+                            Accessible.ignored: true
                         }
                         Text {
                             objectName: "decisionText"
-                            width: Math.max(0, parent.parent.width - 19)
+                            width: Math.max(0, parent.parent.width - 20)
                             text: modelData
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap

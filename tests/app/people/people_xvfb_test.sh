@@ -1,0 +1,77 @@
+#!/bin/sh
+# The people views in the built application on a private X server with openbox:
+#   people_xvfb_test.sh <veskara> <people_demo_library> <folder for screenshots>
+# The people page from the sidebar, another person from the list, the contact form, and the
+# new-person sheet from a "@Mueller" link in a summary are photographed, light (recognition off)
+# and dark (recognition on): people-*-light.png, people-*-dark.png. Skipped (77) when a tool is
+# missing.
+set -eu
+app_session_tools="$(dirname "$0")/../../tools"
+. "$app_session_tools/app_session.sh"
+if [ "${1:-}" != "--inside" ]; then
+    need_tools gnome-keyring-daemon openbox xdotool xwininfo import
+    on_private_display "$@"
+fi
+shift
+veskara=$1
+demo_library=$2
+shots=$3
+
+work=$(mktemp -d)
+app_pid=
+wm_pid=
+trap cleanup EXIT
+
+private_home
+export PULSE_SERVER="unix:$work/no-pulse" TZ=Europe/Berlin
+library="$XDG_DATA_HOME/veskara/veskara.sqlite"
+"$demo_library" "$library" >/dev/null || fail "the library could not be made"
+conf="$XDG_CONFIG_HOME/kelto/veskara.conf"
+settings() { # <lines of [General]>
+    printf '[General]\nrecordingConsentConfirmed=true\n%s\n' "$*" >"$conf"
+    chmod 600 "$conf"
+}
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
+
+stop_app() {
+    kill -TERM "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+shoot() { # <name>
+    import -window "$window" "$shots/people-$1.png"
+}
+
+for look in light dark; do
+    if [ "$look" = light ]; then settings ""; else settings "appearance=dark
+voiceProfilesEnabled=true"; fi
+    start_app
+    xdotool windowsize "$window" 1200 760
+    sleep 1.5
+    # The people page from the sidebar (the most recently met person shown), then another person.
+    xdotool mousemove --window "$window" 72 211 click 1
+    sleep 1
+    shoot "people-$look"
+    xdotool mousemove --window "$window" 315 142 click 1
+    sleep 1
+    shoot "person-$look"
+    # "Bearbeiten" at the right end of the header.
+    xdotool mousemove --window "$window" "${EDIT_X:-1010}" "${EDIT_Y:-40}" click 1
+    sleep 1
+    shoot "editor-$look"
+    xdotool key Escape
+    sleep 0.5
+    # A new-person link in a summary: the meeting from the sidebar, then "@Mueller" in its summary.
+    xdotool mousemove --window "$window" 75 528 click 1
+    sleep 1.5
+    shoot "meeting-$look"
+    xdotool mousemove --window "$window" "${LINK_X:-420}" "${LINK_Y:-200}" click 1
+    sleep 1
+    shoot "newperson-$look"
+    xdotool key Escape
+    sleep 0.5
+    stop_app
+done
+exit 0
