@@ -219,6 +219,7 @@ Item {
         model: newPersonRequests.requestId !== "" ? [newPersonRequests.requestId] : []
         delegate: NewPersonSheet {
             required property string modelData
+            parent: root
             library: root.library
             name: newPersonRequests.name
             requestId: modelData

@@ -1,15 +1,16 @@
 #!/bin/sh
 # The people views in the built application on a private X server with openbox:
 #   people_xvfb_test.sh <veskara> <people_demo_library> <folder for screenshots>
-# The people page from the sidebar, another person from the list, the contact form, and the
-# new-person sheet from a "@Mueller" link in a summary are photographed, light (recognition off)
+# The people page from the sidebar, another person from the list, the contact form, the
+# new-person sheet from a "@Mueller" link in a summary and the page a "@Hans Müller" link there
+# opens are photographed, light (recognition off)
 # and dark (recognition on): people-*-light.png, people-*-dark.png. Skipped (77) when a tool is
 # missing.
 set -eu
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon openbox xdotool xwininfo import
+    need_tools gnome-keyring-daemon openbox xdotool xwininfo import compare
     on_private_display "$@"
 fi
 shift
@@ -43,6 +44,10 @@ stop_app() {
 shoot() { # <name>
     import -window "$window" "$shots/people-$1.png"
 }
+differs() { # <shot> <shot>: the two screenshots differ in more than a few thousand pixels
+    pixels=$(compare -metric AE "$shots/people-$1.png" "$shots/people-$2.png" null: 2>&1 || true)
+    [ "${pixels%%.*}" -gt 5000 ] 2>/dev/null
+}
 
 for look in light dark; do
     if [ "$look" = light ]; then settings ""; else settings "appearance=dark
@@ -58,7 +63,7 @@ voiceProfilesEnabled=true"; fi
     sleep 1
     shoot "person-$look"
     # "Bearbeiten" at the right end of the header.
-    xdotool mousemove --window "$window" "${EDIT_X:-1010}" "${EDIT_Y:-40}" click 1
+    xdotool mousemove --window "$window" 1026 51 click 1
     sleep 1
     shoot "editor-$look"
     xdotool key Escape
@@ -67,11 +72,17 @@ voiceProfilesEnabled=true"; fi
     xdotool mousemove --window "$window" 75 528 click 1
     sleep 1.5
     shoot "meeting-$look"
-    xdotool mousemove --window "$window" "${LINK_X:-420}" "${LINK_Y:-200}" click 1
+    xdotool mousemove --window "$window" 431 216 click 1
     sleep 1
     shoot "newperson-$look"
+    differs "meeting-$look" "newperson-$look" || fail "no new-person sheet ($look)"
     xdotool key Escape
     sleep 0.5
+    # "@Hans Müller" beside it: the people page with that person.
+    xdotool mousemove --window "$window" 548 216 click 1
+    sleep 1.5
+    shoot "personlink-$look"
+    differs "meeting-$look" "personlink-$look" || fail "the person link opened nothing ($look)"
     stop_app
 done
 exit 0

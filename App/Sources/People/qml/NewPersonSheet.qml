@@ -6,7 +6,7 @@ import Veskara.People
 
 // The sheet for a name the library does not know: pick a known person (the name becomes a
 // correction to their spelling) or create a new one through the contact form. Closing reports
-// `finished` so that the presentation can clear the request.
+// `finished` so that the presentation can clear the request. The presentation gives it its parent.
 Popup {
     id: sheet
     property var library: null
@@ -19,7 +19,6 @@ Popup {
     signal finished(string requestId)
 
     objectName: "newPersonSheet"
-    parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
     focus: true
@@ -152,6 +151,7 @@ Popup {
     ContactEditor {
         id: creator
         objectName: "newPersonEditor"
+        parent: sheet.parent
         editor: sheet.sheetState.editor
         title: qsTr("Person hinzufügen")
         onSaveRequested: if (sheet.sheetState.saveCreated()) creator.close()

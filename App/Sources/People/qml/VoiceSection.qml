@@ -36,6 +36,8 @@ ColumnLayout {
         Icon {
             name: "waveform"
             size: 14
+            Layout.preferredWidth: 14
+            Layout.preferredHeight: 14
             color: voice.labelOn ? Tokens.ink : Tokens.graphite
             opacity: voice.labelOn ? 1 : 0.55
         }
