@@ -68,6 +68,10 @@ voiceProfilesEnabled=true"; fi
     shoot "editor-$look"
     xdotool key Escape
     sleep 0.5
+    # The own contact: "Meine Stimme", no "Löschen".
+    xdotool mousemove --window "$window" 315 49 click 1
+    sleep 1
+    shoot "own-$look"
     # A new-person link in a summary: the meeting from the sidebar, then "@Mueller" in its summary.
     xdotool mousemove --window "$window" 75 528 click 1
     sleep 1.5
