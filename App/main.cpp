@@ -30,6 +30,7 @@
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "App/Views/Services.h"
 #include "App/Sources/Sidebar/SidebarView.h"
+#include "App/Sources/People/PeopleServices.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
@@ -66,6 +67,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_DictionaryViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 
 namespace {
@@ -265,6 +267,9 @@ int main(int argc, char** argv) {
     app::MeetingSectionsServices::install(
         {veskara.database(), &veskara.library(), &undoStack, &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
+    // The people views.
+    app::PeopleServices::install({&veskara.library(), &veskara.voices(), &support::Clock::system()});
+    app::Pages::add(QStringLiteral("people"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/People/PeopleView.qml")));
     // The speaker views of a stored meeting.
     speakerassignment::SeparationAdapter separationForViews(veskara.separation(), veskara.settings());
     speakerassignment::VoiceAdapter voicesForViews(veskara.voices());
