@@ -128,5 +128,136 @@ Item {
             compare(found.height, 28)
             verify(found.width <= bar.width)
         }
+
+        function rowTitled(bar, title) {
+            const stack = [bar]
+            while (stack.length > 0) {
+                const item = stack.pop()
+                if (item.title === title && item.isSelected !== undefined && item.visible) return item
+                for (let i = 0; i < item.children.length; ++i) stack.push(item.children[i])
+            }
+            return null
+        }
+        // The entries a menu shows, top to bottom; "-" for a divider.
+        function entries(menu) {
+            const out = []
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if (!item.visible) continue
+                out.push(item.text !== undefined ? item.text : "-")
+            }
+            return out
+        }
+
+        function test_scopeMenusAndTheTemplateSubmenu() {
+            const library = libraries.create()
+            const zeta = library.addTemplate("Zeta-Runde")
+            const alpha = library.addTemplate("Abstimmung")
+            const area = library.addArea("Kunden")
+            library.addProject("Nord", area)
+            library.addTag("wichtig")
+            const bar = make(library)
+            waitForRendering(bar)
+            const menu = findChild(bar, "scopeMenu")
+            const templates = findChild(bar, "templateMenu")
+
+            mouseClick(rowTitled(bar, "Kunden"), 20, 10, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Projekt hinzufügen", "Umbenennen", "Farbe", "Vorlage für Zusammenfassungen",
+                                    "Transkripte aufbewahren", "Fragen zu diesem Bereich …", "-", "Löschen …"])
+            // A closed submenu's entries are not shown yet: all of them.
+            const titles = []
+            for (let i = 0; i < templates.count; ++i) titles.push(templates.itemAt(i).text)
+            compare(titles[0], "Standard")
+            verify(titles.indexOf("Abstimmung") > 0 && titles.indexOf("Abstimmung") < titles.indexOf("Zeta-Runde"))
+            // "Standard" checked while the area has no preset; the entry carries its symbol.
+            verify(templates.itemAt(0).checked)
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).subMenu === templates) verify(String(menu.itemAt(i).icon.source) !== "")
+            templates.itemAt(titles.indexOf("Abstimmung")).triggered()
+            compare(library.scopeTemplate(area), alpha)
+            menu.close()
+            tryVerify(() => !menu.visible)
+
+            // Opened again, it reads the preset back.
+            mouseClick(rowTitled(bar, "Kunden"), 20, 10, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            verify(!templates.itemAt(0).checked)
+            verify(templates.itemAt(titles.indexOf("Abstimmung")).checked)
+            templates.itemAt(0).triggered()
+            compare(library.scopeTemplate(area), "")
+            menu.close()
+            tryVerify(() => !menu.visible)
+
+            mouseClick(rowTitled(bar, "Nord"), 20, 10, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Anheften", "-", "Umbenennen", "Vorlage für Zusammenfassungen",
+                                    "Transkripte aufbewahren", "Fragen zu diesem Projekt …", "-", "Löschen …"])
+            menu.close()
+            tryVerify(() => !menu.visible)
+
+            mouseClick(findChild(bar, "tagFlow").children[0], 5, 5, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Umbenennen", "Farbe", "-", "Löschen …"])
+            menu.close()
+        }
+
+        function test_dragPreviewShowsTheRowsNameOnPaper() {
+            const library = libraries.create()
+            const bar = make(library)
+            waitForRendering(bar)
+            const preview = findChild(bar, "dragPreview")
+            let url
+            bar.preparePreview("meeting", "  \n ", (made) => url = made)
+            tryVerify(() => url !== undefined)
+            verify(String(url) !== "")
+            compare(preview.title, "Meeting")
+            compare(preview.symbol, "doc.text")
+            verify(Qt.colorEqual(preview.color, Tokens.paper))
+            compare(preview.radius, 6)
+
+            let name = "Projekt "
+            while (name.length < 10000) name += name
+            url = undefined
+            bar.preparePreview("project", name + "\nzweite", (made) => url = made)
+            tryVerify(() => url !== undefined)
+            compare(preview.symbol, "folder")
+            // One elided line, however long the name.
+            verify(preview.height < 40)
+            verify(preview.width <= 12 + 13 + 6 + 280)
+            // Never in sight.
+            verify(preview.x + preview.width <= 0)
+        }
+
+        function test_filesDroppedOnAMeetingRow() {
+            const library = libraries.create()
+            const id = library.addMeeting("Planung", 0)
+            library.addMeeting("Rückblick", 1)
+            const bar = make(library)
+            waitForRendering(bar)
+            const row = rowTitled(bar, "Planung")
+            const pdf = "file:///tmp/folien.pdf"
+
+            // Without attachments the row leaves files to the window's import.
+            verify(!library.dragFilesOver(row, [pdf]))
+            verify(!row.dropHighlight)
+            library.leaveWith(row)
+
+            library.takeFiles()
+            verify(library.dragFilesOver(row, [pdf, "file:///tmp/Notizen.docx"]))
+            compare(library.view.fileTarget, id)
+            verify(row.dropHighlight && row.neutralHighlight)
+            verify(library.dropFilesOn(row))
+            compare(library.view.fileTarget, "")
+            compare(library.attached(), [id + " /tmp/folien.pdf", id + " /tmp/Notizen.docx"])
+
+            // Leaving takes the highlight away; a web link is no file.
+            verify(library.dragFilesOver(row, [pdf]))
+            library.leaveWith(row)
+            compare(library.view.fileTarget, "")
+            verify(!library.dragFilesOver(row, ["https://example.org/folien.pdf"]))
+            verify(!row.dropHighlight)
+            compare(library.attached().length, 2)
+        }
     }
 }
