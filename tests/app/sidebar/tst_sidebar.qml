@@ -207,11 +207,14 @@ Item {
             const bar = make(library)
             waitForRendering(bar)
             const preview = findChild(bar, "dragPreview")
-            let url
-            bar.preparePreview("meeting", "  \n ", (made) => url = made)
+            let url, size
+            bar.preparePreview("meeting", "  \n ", (made, drawn) => { url = made; size = drawn })
             tryVerify(() => url !== undefined)
             verify(String(url) !== "")
             compare(preview.title, "Meeting")
+            // Drawn at the card's size for this name, not the size of the name before.
+            compare(size.width, Math.ceil(preview.width))
+            verify(size.width > 12 + 13 + 6 + 40)
             compare(preview.symbol, "doc.text")
             verify(Qt.colorEqual(preview.color, Tokens.paper))
             compare(preview.radius, 6)
@@ -219,8 +222,9 @@ Item {
             let name = "Projekt "
             while (name.length < 10000) name += name
             url = undefined
-            bar.preparePreview("project", name + "\nzweite", (made) => url = made)
+            bar.preparePreview("project", name + "\nzweite", (made, drawn) => { url = made; size = drawn })
             tryVerify(() => url !== undefined)
+            compare(size.width, Math.ceil(preview.width))
             compare(preview.symbol, "folder")
             // One elided line, however long the name.
             verify(preview.height < 40)

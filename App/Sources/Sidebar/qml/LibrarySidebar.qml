@@ -41,12 +41,14 @@ Rectangle {
             dragSource.Drag.active = true
         })
     }
+    // Draws the preview for the row into an image; `ready` gets its address and size.
     function preparePreview(kind, title, ready) {
         const shown = sidebar.view.dragPreview(kind, title)
         dragPreview.title = shown.title
         dragPreview.symbol = shown.symbol
-        if (!dragPreview.grabToImage((result) => ready(result.url)))
-            ready("")
+        const size = Qt.size(Math.ceil(dragPreview.width), Math.ceil(dragPreview.height))
+        if (!dragPreview.grabToImage((result) => ready(result.url, size), size))
+            ready("", size)
     }
     Item {
         id: dragSource

@@ -21,6 +21,8 @@ Menu {
             retention.current = menu.view.retentionChoice(id)
             templates.load(id)
         }
+        menu.width = menu.widthFor(menu)
+        retention.width = menu.widthFor(retention)
         menu.popup()
     }
 
@@ -79,6 +81,13 @@ Menu {
         palette.windowText: Tokens.systemRed
         palette.text: Tokens.systemRed
         onTriggered: menu.view.askDelete(menu.kind, menu.scopeId)
+    }
+    // Wide enough for the longest entry, up to a limit (a template's name may be very long).
+    function widthFor(which) {
+        let widest = 0
+        for (let i = 0; i < which.count; ++i)
+            widest = Math.max(widest, which.itemAt(i).implicitWidth)
+        return Math.max(200, Math.min(360, widest + which.leftPadding + which.rightPadding))
     }
     // The submenus follow "Umbenennen": colour (areas and tags), then the template preset and the
     // transcript retention (areas and projects); each entry with its symbol.

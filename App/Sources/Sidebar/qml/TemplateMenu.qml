@@ -17,6 +17,10 @@ Menu {
         // Each option knows the preset: nothing binds to the menu that may go first.
         menu.current = read.current
         menu.options = read.options.map((option) => Object.assign({ current: read.current }, option))
+        let widest = 0
+        for (let i = 0; i < menu.count; ++i)
+            widest = Math.max(widest, menu.itemAt(i).implicitWidth)
+        menu.width = Math.max(200, Math.min(360, widest + menu.leftPadding + menu.rightPadding))
     }
 
     title: qsTr("Vorlage für Zusammenfassungen")
