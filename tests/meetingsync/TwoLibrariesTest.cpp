@@ -169,10 +169,7 @@ QString compare(const QString& a, const QString& b) {
 
 // Two library files edited at random on both sides converge through a service-like channel
 // (sequence numbers, conflicts on a stale base, pages, refused records, failing calls).
-// Off for now: some runs still end with a meeting or a transcript that differs between the two
-// files (see the open question in the sync binding's issue); run it with
-// --gtest_also_run_disabled_tests while that is worked on.
-TEST(TwoLibraries, DISABLED_RandomEditsConverge) {
+TEST(TwoLibraries, RandomEditsConverge) {
     testsupport::TempDir dir;
     auto service = std::make_shared<TestService>();
     Device a(dir.file("a.sqlite"), QStringLiteral("AAAAAA"), service, 11);
