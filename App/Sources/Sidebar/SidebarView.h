@@ -310,6 +310,9 @@ private:
     QString dropTarget_;
     QString fileTarget_;
     AttachFiles attachFiles_;
+    // Meetings per tag, taken from the structure when it arrives: every meeting row orders its
+    // tags by them.
+    QHash<QUuid, qint64> tagCounts_;
 };
 
 } // namespace app
