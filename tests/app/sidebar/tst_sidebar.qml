@@ -18,6 +18,36 @@ Item {
         }
     }
 
+    // The sidebar in a window whose import takes the files that no row takes, as the main window's.
+    Component {
+        id: windowComponent
+        Item {
+            id: window
+            width: 260
+            height: 900
+            required property var view
+            required property var library
+            property alias bar: sidebarInWindow
+            property var imported: []
+            DropArea {
+                z: -1
+                anchors.fill: parent
+                keys: ["text/uri-list"]
+                onDropped: (drop) => {
+                    window.imported = drop.urls.map(String)
+                    drop.accept(Qt.CopyAction)
+                }
+            }
+            LibrarySidebar {
+                id: sidebarInWindow
+                width: 260
+                height: 900
+                view: window.view
+                library: window.library
+            }
+        }
+    }
+
     TestCase {
         name: "Sidebar"
         when: windowShown
@@ -237,15 +267,19 @@ Item {
             const library = libraries.create()
             const id = library.addMeeting("Planung", 0)
             library.addMeeting("Rückblick", 1)
-            const bar = make(library)
+            const window = createTemporaryObject(windowComponent, root, { view: library.view, library: library.library })
+            const bar = window.bar
             waitForRendering(bar)
             const row = rowTitled(bar, "Planung")
             const pdf = "file:///tmp/folien.pdf"
 
             // Without attachments the row leaves files to the window's import.
-            verify(!library.dragFilesOver(row, [pdf]))
+            verify(library.dragFilesOver(row, [pdf]))
             verify(!row.dropHighlight)
-            library.leaveWith(row)
+            verify(library.dropFilesOn(row))
+            compare(window.imported, [pdf])
+            compare(library.attached(), [])
+            window.imported = []
 
             library.takeFiles()
             verify(library.dragFilesOver(row, [pdf, "file:///tmp/Notizen.docx"]))
@@ -259,9 +293,12 @@ Item {
             verify(library.dragFilesOver(row, [pdf]))
             library.leaveWith(row)
             compare(library.view.fileTarget, "")
-            verify(!library.dragFilesOver(row, ["https://example.org/folien.pdf"]))
+            library.dragFilesOver(row, ["https://example.org/folien.pdf"])
+            compare(library.view.fileTarget, "")
             verify(!row.dropHighlight)
+            library.leaveWith(row)
             compare(library.attached().length, 2)
+            compare(window.imported, [])
         }
     }
 }
