@@ -74,7 +74,11 @@ Item {
         }
     }
 
+    // Below the content, so that a drop target inside it (a meeting row taking attachments) is
+    // asked first; what it refuses comes here.
     DropArea {
+        objectName: "importDrop"
+        z: -1
         anchors.fill: parent
         keys: ["text/uri-list"]
         onEntered: root.dropping = true
