@@ -1,0 +1,111 @@
+// An hour of meeting-detection polls (1800, one per 2 s, run back to back) against a private
+// PulseAudio server with 30 recording streams: 29 unknown programs and one "zoom". Reports the
+// process CPU time of the hour (aim: 0.1 % of one core, 3.6 s) and the longest single poll, the
+// time the GUI thread would stand still (aim: 2 ms).
+//   meeting_watch_bench [polls]
+#include "MeetingDetection/MeetingAutopilot.h"
+#include "MeetingDetection/MicrophoneUsage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int polls = argc > 1 ? std::atoi(argv[1]) : 1800;
+    for (const char* tool : {"pulseaudio", "parecord"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "%s is not installed\n", tool);
+            return 77;
+        }
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("native"));
+    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    qputenv("PULSE_RUNTIME_PATH", dir.path().toUtf8());
+    qputenv("HOME", dir.path().toUtf8());
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("pulseaudio"),
+                 {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                  "--realtime=no", "--log-level=error", "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                  "--load=module-null-sink sink_name=feed", "--load=module-remap-source source_name=mic master=feed.monitor"});
+    QDeadlineTimer up(10000);
+    while (!QFile::exists(socket) && !up.hasExpired()) QThread::msleep(20);
+
+    const QString parecord = QStandardPaths::findExecutable(QStringLiteral("parecord"));
+    const QString zoom = dir.filePath(QStringLiteral("zoom"));
+    QFile::copy(parecord, zoom);
+    QFile::setPermissions(zoom, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int i = 0; i < 30; ++i) {
+        auto client = std::make_unique<QProcess>();
+        client->setStandardOutputFile(QProcess::nullDevice());
+        client->start(i == 0 ? zoom : parecord, {"--record", "--raw", "--device=mic"});
+        clients.push_back(std::move(client));
+    }
+    meetingdetection::PulseMicrophoneUsage usage;
+    QDeadlineTimer listed(15000);
+    while (!listed.hasExpired()) {
+        const auto raw = usage.query();
+        if (raw && raw->first.size() >= 30) break;
+        QThread::msleep(50);
+    }
+
+    meetingdetection::MeetingDetector detector(5, 10);
+    meetingdetection::MeetingAutopilot pilot;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    qint64 longestNs = 0;
+    int unanswered = 0;
+    const double cpuBefore = processSeconds();
+    QElapsedTimer all;
+    all.start();
+    for (int i = 0; i < polls; ++i) {
+        QElapsedTimer one;
+        one.start();
+        const auto users = usage.inputUsers(QCoreApplication::applicationPid());
+        if (users) {
+            if (const auto event = detector.update(*users, now))
+                pilot.handle(*event, meetingdetection::MeetingAutopilot::Recorder::recording,
+                             meetingdetection::MeetingAutopilot::Mode::automatic);
+        } else {
+            ++unanswered;
+        }
+        pilot.tick(meetingdetection::MeetingAutopilot::Recorder::recording, detector.active(),
+                   meetingdetection::MeetingAutopilot::Mode::automatic);
+        longestNs = std::max(longestNs, one.nsecsElapsed());
+        now = now.addSecs(2);
+    }
+    const double cpu = processSeconds() - cpuBefore;
+    const double perHour = cpu * 1800.0 / polls;
+    std::printf("polls %d (unanswered %d), active %s\n", polls, unanswered,
+                detector.active() ? qPrintable(detector.active()->name) : "none");
+    std::printf("cpu %.3f s for the run, %.3f s per hour = %.4f %% of one core (aim 0.1 %%)\n", cpu, perHour,
+                perHour / 3600.0 * 100.0);
+    std::printf("longest poll %.3f ms (aim 2 ms), mean %.3f ms\n", double(longestNs) / 1e6,
+                double(all.nsecsElapsed()) / 1e6 / polls);
+    for (auto& client : clients) client->kill();
+    for (auto& client : clients) client->waitForFinished(2000);
+    server.kill();
+    server.waitForFinished(3000);
+    return 0;
+}
