@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 namespace app {
 
@@ -21,14 +22,17 @@ FillerWords& FillerWords::instance() {
 
 QStringList FillerWords::stored(QSettings& defaults) { return defaults.value(fillerKey).toStringList(); }
 
-void FillerWords::apply(const QStringList& words, storage::AppDatabase& database, QSettings& defaults, bool own) {
+void FillerWords::apply(const QStringList& words, std::shared_ptr<storage::AppDatabase> database,
+                        QSettings& defaults, bool own) {
     defaults.setValue(fillerKey, words);
     storage::FillerFilter::setCustomWords(words);
-    try {
-        database.refilterTranscripts();
-    } catch (const std::exception&) {
-        qCWarning(lcShare, "transcripts not re-filtered");
-    }
+    QThreadPool::globalInstance()->start([database = std::move(database)] {
+        try {
+            database->refilterTranscripts();
+        } catch (const std::exception&) {
+            qCWarning(lcShare, "transcripts not re-filtered");
+        }
+    });
     emit instance().changed(own);
 }
 
@@ -55,7 +59,7 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
     local.remove = [db = database_](const QUuid& id) { db->deleteTerm(id); };
     local.fillers = [defaults = defaults_] { return FillerWords::stored(*defaults); };
     local.setFillers = [db = database_, defaults = defaults_](const QStringList& words) {
-        FillerWords::apply(words, *db, *defaults, false);
+        FillerWords::apply(words, db, *defaults, false);
     };
     sync_ = std::make_unique<storage::DictionarySync>(*shared_, std::move(local), clock);
 

@@ -20,9 +20,11 @@ class FillerWords : public QObject {
 public:
     static FillerWords& instance();
     static QStringList stored(QSettings& defaults);
-    // Stores, applies, re-filters the library (a failure is ignored) and announces `changed`.
+    // Stores, applies and announces `changed`; the library's transcripts are re-filtered on a
+    // worker thread (a pass over every stored segment; a failure is ignored).
     // `own`: the user changed them here (pushed to the shared file); else they came from it.
-    static void apply(const QStringList& words, storage::AppDatabase& database, QSettings& defaults, bool own);
+    static void apply(const QStringList& words, std::shared_ptr<storage::AppDatabase> database, QSettings& defaults,
+                      bool own);
 
 signals:
     void changed(bool own);

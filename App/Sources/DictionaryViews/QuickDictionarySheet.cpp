@@ -6,8 +6,10 @@
 #include "Support/Graphemes.h"
 #include "Support/TextTrimming.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 #include <chrono>
 
 namespace app {
@@ -139,18 +141,41 @@ void QuickDictionarySheet::chooseWord(const QString& word) {
 }
 
 bool QuickDictionarySheet::save() {
-    if (!library_ || !library_->database()) return false;
-    QSet<QUuid> changed;
-    try {
-        changed = library_->database()->addCorrection(wrong_, right_, scopeId_);
-    } catch (...) {
-        error_ = support::describe(std::current_exception());
-        emit errorChanged();
-        return false;
-    }
-    if (auto* writer = qobject_cast<MirrorWriter*>(mirror_.data()))
-        for (const QUuid& meeting : changed)
-            writer->schedule(meeting, sheetMirrorDelay);
+    if (!library_ || !library_->database() || saving_) return false;
+    saving_ = true;
+    emit savingChanged();
+    QPointer<QuickDictionarySheet> self(this);
+    QPointer<QObject> mirror = mirror_;
+    QThreadPool::globalInstance()->start(
+        [self, mirror, database = library_->database(), wrong = wrong_, right = right_, scope = scopeId_,
+         draft = draft_.id] {
+            QSet<QUuid> changed;
+            std::optional<QString> failure;
+            try {
+                changed = database->addCorrection(wrong, right, scope);
+            } catch (...) {
+                failure = support::describe(std::current_exception());
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, mirror, changed, failure, draft] {
+                    if (auto* writer = qobject_cast<MirrorWriter*>(mirror.data()))
+                        for (const QUuid& meeting : changed)
+                            writer->schedule(meeting, sheetMirrorDelay);
+                    if (!self) return;
+                    self->saving_ = false;
+                    emit self->savingChanged();
+                    // A sheet opened for another draft meanwhile is not this save's to close.
+                    if (self->draft_.id != draft) return;
+                    if (failure) {
+                        self->error_ = *failure;
+                        emit self->errorChanged();
+                    } else {
+                        emit self->saved();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     return true;
 }
 

@@ -15,7 +15,8 @@ class MirrorWriter;
 // correction and the scope being edited, the words of the draft's line as chips, and "Sichern",
 // which adds the pair to the library (correcting what is stored in that scope) and rewrites the
 // mirror files of the meetings it changed. The sheet never writes the library's draft; its
-// presentation clears it. Main thread; both database calls are synchronous.
+// presentation clears it. Main thread; the scope lookup is synchronous, the save runs on a worker
+// thread (it corrects every stored transcript of the scope) and reports back here.
 class QuickDictionarySheet : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +37,8 @@ class QuickDictionarySheet : public QObject {
     // The space-separated words of `wrong`: a chip of one of them is highlighted (case counts).
     Q_PROPERTY(QStringList chosenWords READ chosenWords NOTIFY wrongChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY rightChanged)
+    // A save is running: the sheet waits for `saved` or an error.
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
     using Draft = LibraryModel::DictionaryDraft;
@@ -65,6 +68,7 @@ public:
     const QStringList& words() const { return words_; }
     QStringList chosenWords() const;
     bool canSave() const;
+    bool saving() const { return saving_; }
 
     // The opening steps, when the sheet is shown: the draft of the library (or `draft`), its wrong
     // spelling, the scope of the meeting in front, the focus.
@@ -72,7 +76,10 @@ public:
     void open(const Draft& draft);
     // A word chip: appended to the wrong spelling (or taken as it), focus to "Richtig".
     Q_INVOKABLE void chooseWord(const QString& word);
-    // "Sichern": true when stored (the sheet then closes); else `error` holds the message.
+    // "Sichern": starts storing the pair on a worker thread; false when nothing was started (no
+    // library, or a save still running). Then `saved` (the sheet closes), or `error` holds the
+    // message and the input stays. The mirrors of changed meetings are scheduled either way, also
+    // when the sheet has gone away meanwhile.
     Q_INVOKABLE bool save();
 
 signals:
@@ -84,6 +91,8 @@ signals:
     void scopeIdChanged();
     void errorChanged();
     void focusFieldChanged();
+    void savingChanged();
+    void saved();
 
 private:
     QPointer<LibraryModel> library_;
@@ -95,6 +104,7 @@ private:
     std::optional<QUuid> scopeId_;
     QString error_;
     QString focusField_;
+    bool saving_ = false;
 };
 
 } // namespace app

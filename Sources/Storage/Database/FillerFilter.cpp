@@ -1,5 +1,6 @@
 #include "Storage/Database/FillerFilter.h"
 
+#include "Support/CaseFolding.h"
 #include "Support/Graphemes.h"
 #include "Support/Regex.h"
 #include "Support/TextTrimming.h"
@@ -59,10 +60,121 @@ const std::array<TidyRule, 5>& tidyRules() {
     return rules;
 }
 
+// What the sound check needs to know of a Latin-1 unit: not a letter or number (a word boundary),
+// another letter or number, or one of the letters the sounds are spelled with (either case).
+enum LatinClass : unsigned char { boundary, otherLetter, soundE, soundH, soundM, soundR, soundU, soundAe, soundOe };
+
+constexpr std::array<unsigned char, 256> latinClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int unit = 0; unit < 256; ++unit) {
+        const bool ascii = (unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z');
+        // Letters and numbers (Unicode categories L and N) above ASCII: ª ² ³ µ ¹ º ¼ ½ ¾ À-Ö Ø-ö ø-ÿ.
+        const bool latin = unit == 0xAA || unit == 0xB2 || unit == 0xB3 || unit == 0xB5 || unit == 0xB9 ||
+                           unit == 0xBA || (unit >= 0xBC && unit <= 0xBE) ||
+                           (unit >= 0xC0 && unit != 0xD7 && unit != 0xF7);
+        classes[unit] = ascii || latin ? otherLetter : boundary;
+    }
+    const std::pair<const char16_t*, LatinClass> letters[] = {
+        {u"eE", soundE}, {u"hH", soundH}, {u"mM", soundM}, {u"rR", soundR},
+        {u"uU", soundU}, {u"\u00E4\u00C4", soundAe}, {u"\u00F6\u00D6", soundOe}};
+    for (const auto& [units, kind] : letters) {
+        classes[units[0]] = kind;
+        classes[units[1]] = kind;
+    }
+    return classes;
+}();
+
+// Characters beyond Latin-1 that are surely neither letters nor numbers and fold to nothing the
+// sounds spell: general punctuation (dashes, quotes, ellipsis, blanks) and currency signs.
+bool isKnownBoundary(char16_t unit) {
+    return (unit >= 0x2000 && unit <= 0x206F) || (unit >= 0x20A0 && unit <= 0x20CF);
+}
+
+// The sounds of every language as runs of one letter each: ä+h+m*, ö+h+m*, e+h+m+, h+m+, m+h+m+,
+// u+h+m*, e+r+m+, and "um" (the English sound before a comma).
+constexpr unsigned char soundShapes[][3] = {
+    {soundAe, soundH, boundary}, {soundAe, soundH, soundM}, {soundOe, soundH, boundary}, {soundOe, soundH, soundM},
+    {soundE, soundH, soundM},    {soundH, soundM, boundary}, {soundM, soundH, soundM},   {soundU, soundH, boundary},
+    {soundU, soundH, soundM},    {soundE, soundR, soundM},   {soundU, soundM, boundary},
+};
+constexpr int latinClassCount = soundOe + 1;
+
+// A word read unit by unit: at a word's start, inside a word that is no sound, a sound found, or
+// the runs read so far, a beginning of some sound's runs.
+struct SoundAutomaton {
+    enum : unsigned char { start, plain, found, firstRuns };
+    static constexpr int stateLimit = 32;
+    unsigned char next[stateLimit][latinClassCount]{};
+
+    constexpr SoundAutomaton() {
+        unsigned char runs[stateLimit][3]{};
+        int lengths[stateLimit]{};
+        bool accepting[stateLimit]{};
+        int states = firstRuns;
+        const auto stateOf = [&](const unsigned char* prefix, int length) {
+            for (int state = firstRuns; state < states; ++state)
+                if (lengths[state] == length && std::equal(prefix, prefix + length, runs[state])) return state;
+            for (int i = 0; i < length; ++i) runs[states][i] = prefix[i];
+            lengths[states] = length;
+            return states++;
+        };
+        for (const auto& shape : soundShapes) {
+            const int length = shape[2] == boundary ? 2 : 3;
+            for (int prefix = 1; prefix <= length; ++prefix) stateOf(shape, prefix);
+            accepting[stateOf(shape, length)] = true;
+        }
+        // By default a letter makes the word plain and a boundary ends it; a found sound stays found.
+        for (int state = 0; state < states; ++state)
+            for (int kind = 0; kind < latinClassCount; ++kind)
+                next[state][kind] = state == found      ? found
+                                    : kind != boundary ? plain
+                                    : accepting[state] ? found
+                                                       : start;
+        // Letters that begin or continue the runs of a sound.
+        for (int state = firstRuns; state < states; ++state) {
+            const int length = lengths[state];
+            // The same letter again stays in its run.
+            next[state][runs[state][length - 1]] = (unsigned char)state;
+            for (int other = firstRuns; other < states; ++other)
+                if (lengths[other] == length + 1 && std::equal(runs[state], runs[state] + length, runs[other]))
+                    next[state][runs[other][length]] = (unsigned char)other;
+            if (length == 1) next[start][runs[state][0]] = (unsigned char)state;
+        }
+    }
+};
+
+constexpr SoundAutomaton soundAutomaton;
+
+// Whether a filler sound may match in `text`. A sound is always a whole word, a run of letters and
+// numbers between boundaries; the words of a text of Latin-1 and common punctuation are read by
+// the automaton, any other text may match. Most transcript lines hold no sound, and this spares
+// them the patterns.
+bool soundMayMatch(const QString& text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    unsigned char state = SoundAutomaton::start;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        unsigned char kind = boundary;
+        if (unit <= 0xFF) kind = latinClasses[unit];
+        else if (!isKnownBoundary(unit)) return true;
+        state = soundAutomaton.next[state][kind];
+    }
+    state = soundAutomaton.next[state][boundary];
+    return state == SoundAutomaton::found;
+}
+
+// Whether one of the user's words (case-folded) may match in `text`: each match holds the word.
+bool customMayMatch(const QString& text, const QStringList& foldedWords) {
+    return std::any_of(foldedWords.cbegin(), foldedWords.cend(),
+                       [&](const QString& word) { return support::caseFoldedContains(text, word); });
+}
+
 // The user's words and their pattern change together; the lock is held only to copy or swap them.
 struct CustomState {
     std::mutex lock;
     QStringList customList;
+    QStringList foldedList;
     std::optional<Regex> custom;
 };
 
@@ -94,13 +206,18 @@ const Regex& soundsFor(const std::optional<QString>& language) {
 } // namespace
 
 QString FillerFilter::apply(const QString& text, const std::optional<QString>& language) {
-    QString result = soundsFor(language).replaceAll(text, QString());
     std::optional<Regex> custom;
+    QStringList foldedWords;
     {
         CustomState& state = customState();
         std::lock_guard guard(state.lock);
         custom = state.custom;
+        foldedWords = state.foldedList;
     }
+    const bool sounds = soundMayMatch(text);
+    if (!sounds && (!custom || !customMayMatch(text, foldedWords))) return text;
+
+    QString result = sounds ? soundsFor(language).replaceAll(text, QString()) : text;
     if (custom) result = custom->replaceAll(result, QStringLiteral(" "));
     if (result == text) return text;
 
@@ -123,11 +240,13 @@ QStringList FillerFilter::customWords() {
 
 void FillerFilter::setCustomWords(const QStringList& words) {
     QStringList normalised;
+    QStringList folded;
     QStringList escaped;
     for (const QString& word : words) {
         const QString trimmed = support::trimmedSpacesAndTabs(word);
         if (trimmed.isEmpty()) continue;
         normalised.append(trimmed);
+        folded.append(support::caseFolded(trimmed));
         escaped.append(Regex::escapedPattern(trimmed));
     }
     std::optional<Regex> pattern;
@@ -140,6 +259,7 @@ void FillerFilter::setCustomWords(const QStringList& words) {
     CustomState& state = customState();
     std::lock_guard guard(state.lock);
     state.customList = std::move(normalised);
+    state.foldedList = std::move(folded);
     state.custom = std::move(pattern);
 }
 

@@ -1,14 +1,17 @@
 #include "Storage/Library/DictionaryCorrection.h"
 
 #include "Storage/Database/FillerFilter.h"
-#include "Support/Regex.h"
+#include "Support/CaseFolding.h"
 
 #include <algorithm>
 
 namespace storage::DictionaryCorrection {
 
 QString apply(const QList<DictionaryTerm>& terms, const QString& text, bool removingFillers) {
-    QString result = removingFillers ? FillerFilter::apply(text) : text;
+    return Corrector(terms).apply(text, removingFillers);
+}
+
+Corrector::Corrector(const QList<DictionaryTerm>& terms) {
     for (const DictionaryTerm& term : terms) {
         const QString replacement = support::Regex::escapedTemplate(term.term);
         for (const QString& alias : term.aliases) {
@@ -22,8 +25,17 @@ QString apply(const QList<DictionaryTerm>& terms, const QString& text, bool remo
                                                           QStringLiteral(R"((?![\p{L}\p{N}]))"),
                                                       support::Regex::Option::caseInsensitive);
             if (!pattern) continue;
-            result = pattern->replaceAll(result, replacement);
+            aliases_.append({support::caseFolded(alias), *pattern, replacement});
         }
+    }
+}
+
+QString Corrector::apply(const QString& text, bool removingFillers) const {
+    QString result = removingFillers ? FillerFilter::apply(text) : text;
+    // An alias that the folded text does not hold cannot match, and most texts hold none.
+    for (const Alias& alias : aliases_) {
+        if (!support::caseFoldedContains(result, alias.folded)) continue;
+        result = alias.pattern.replaceAll(result, alias.replacement);
     }
     return result;
 }

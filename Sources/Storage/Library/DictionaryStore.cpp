@@ -27,22 +27,24 @@ QList<DictionaryTerm> allTerms(sql::Connection& db) {
                 .arg(QString::fromLatin1(LibraryCollation::name)));
 }
 
-// Rewrites `column` of every row of `table` in scope whose text the term changes.
-void correctColumn(sql::Connection& db, const QString& table, const QList<DictionaryTerm>& term,
+// Rewrites `text` of every row of `table` in scope whose text the term changes. Rows are read
+// and written by rowid: the shortest way to a row, and no id has to be carried along.
+void correctColumn(sql::Connection& db, const QString& table, const DictionaryCorrection::Corrector& term,
                    const std::optional<QSet<QUuid>>& meetings, bool removingFillers) {
-    QList<std::pair<QByteArray, QString>> changed;
-    db.query(QStringLiteral(R"(SELECT "id", "meetingId", "text" FROM "%1")").arg(table), {},
-             [&](const sql::Row& row) {
-                 if (meetings && !meetings->contains(row.get<QUuid>(1))) return;
-                 const QString text = row.get<QString>(2);
-                 QString corrected = DictionaryCorrection::apply(term, text, removingFillers);
-                 if (corrected != text) changed.append({row.get<QByteArray>(0), std::move(corrected)});
-             });
-    const QString update = QStringLiteral(R"(UPDATE "%1" SET "text" = ? WHERE "id" = ?)").arg(table);
-    for (const auto& [id, text] : changed) db.execute(update, sql::args(text, id));
+    QList<std::pair<qint64, QString>> changed;
+    const QString select = meetings ? QStringLiteral(R"(SELECT "rowid", "text", "meetingId" FROM "%1")")
+                                    : QStringLiteral(R"(SELECT "rowid", "text" FROM "%1")");
+    db.query(select.arg(table), {}, [&](const sql::Row& row) {
+        if (meetings && !meetings->contains(row.get<QUuid>(2))) return;
+        const QString text = row.get<QString>(1);
+        QString corrected = term.apply(text, removingFillers);
+        if (corrected != text) changed.append({row.get<qint64>(0), std::move(corrected)});
+    });
+    const QString update = QStringLiteral(R"(UPDATE "%1" SET "text" = ? WHERE "rowid" = ?)").arg(table);
+    for (const auto& [rowid, text] : changed) db.execute(update, sql::args(text, rowid));
 }
 
-QSet<QUuid> correctMeetings(sql::Connection& db, const QList<DictionaryTerm>& term,
+QSet<QUuid> correctMeetings(sql::Connection& db, const DictionaryCorrection::Corrector& term,
                             const std::optional<QSet<QUuid>>& meetings, const QDateTime& now) {
     struct Change {
         QUuid id;
@@ -57,9 +59,9 @@ QSet<QUuid> correctMeetings(sql::Connection& db, const QList<DictionaryTerm>& te
                  if (meetings && !meetings->contains(id)) return;
                  const QString title = row.get<QString>(1);
                  const auto summary = row.get<std::optional<QString>>(2);
-                 const QString newTitle = DictionaryCorrection::apply(term, title, false);
+                 const QString newTitle = term.apply(title, false);
                  const std::optional<QString> newSummary =
-                     summary ? std::optional(DictionaryCorrection::apply(term, *summary, false)) : std::nullopt;
+                     summary ? std::optional(term.apply(*summary, false)) : std::nullopt;
                  if (newTitle == title && newSummary == summary) return;
                  changes.append({id, newTitle, newSummary, summary, row.get<std::optional<QString>>(3).has_value()});
              });
@@ -100,7 +102,7 @@ QSet<QUuid> AppDatabase::save(const DictionaryTerm& term, const support::Clock& 
                       sql::args(term.id));
         if (term.aliases.isEmpty()) return {};
         const auto meetings = meetingIds(term.scopeId, c);
-        const QList<DictionaryTerm> only{term};
+        const DictionaryCorrection::Corrector only({term});
         correctColumn(c, QStringLiteral("segment"), only, meetings, true);
         correctColumn(c, QStringLiteral("actionItem"), only, meetings, false);
         correctColumn(c, QStringLiteral("decision"), only, meetings, false);

@@ -5,14 +5,15 @@ namespace storage {
 
 void AppDatabase::refilterTranscripts() {
     writer_->write([&](sql::Connection& c) {
-        QList<std::pair<QByteArray, QString>> changed;
-        c.query(QStringLiteral(R"(SELECT "id", "text" FROM "segment")"), {}, [&](const sql::Row& row) {
+        QList<std::pair<qint64, QString>> changed;
+        c.query(QStringLiteral(R"(SELECT "rowid", "text" FROM "segment")"), {}, [&](const sql::Row& row) {
             const QString text = row.get<QString>(1);
             QString filtered = FillerFilter::apply(text);
-            if (filtered != text) changed.append({row.get<QByteArray>(0), std::move(filtered)});
+            if (filtered != text) changed.append({row.get<qint64>(0), std::move(filtered)});
         });
-        for (const auto& [id, text] : changed)
-            c.execute(QStringLiteral(R"(UPDATE "segment" SET "text" = ? WHERE "id" = ?)"), sql::args(text, id));
+        for (const auto& [rowid, text] : changed)
+            c.execute(QStringLiteral(R"(UPDATE "segment" SET "text" = ? WHERE "rowid" = ?)"),
+                      sql::args(text, rowid));
     });
 }
 

@@ -68,6 +68,21 @@ void DictionaryLibrary::addLine(const QString& meetingId, const QString& text) {
     views.database->writer().write([&](sql::Connection& db) { sql::insert(db, segment); });
 }
 
+void DictionaryLibrary::addLines(const QString& meetingId, int count, const QStringList& texts) {
+    views.database->writer().write([&](sql::Connection& db) {
+        storage::Segment segment;
+        segment.meetingId = QUuid(meetingId);
+        segment.trackKind = QStringLiteral("mic");
+        for (int i = 0; i < count; ++i) {
+            segment.id = QUuid::createUuid();
+            segment.startMs = i * 1000;
+            segment.endMs = segment.startMs + 900;
+            segment.text = texts[i % texts.size()];
+            sql::insert(db, segment);
+        }
+    });
+}
+
 void DictionaryLibrary::show(const QString& meetingId) {
     if (meetingId.isEmpty())
         library->setSelection(app::LibraryModel::Selection{app::LibraryModel::Page::tasks, {}});

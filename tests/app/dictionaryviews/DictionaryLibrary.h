@@ -31,6 +31,8 @@ public:
     // A finished meeting filed under the area and project given (empty: none).
     Q_INVOKABLE QString addMeeting(const QString& title, const QString& areaId = {}, const QString& projectId = {});
     Q_INVOKABLE void addLine(const QString& meetingId, const QString& text);
+    // `count` lines in one write: the i-th is `texts[i % texts.size()]`.
+    void addLines(const QString& meetingId, int count, const QStringList& texts);
     // The main window shows this meeting's page; empty: the tasks page, no meeting shown.
     Q_INVOKABLE void show(const QString& meetingId);
     Q_INVOKABLE void setDraft(const QString& wrong, const QString& line);

@@ -2,8 +2,11 @@
 #include "App/Sources/DictionaryViews/DictionaryScopePicker.h"
 #include "App/Sources/DictionaryViews/QuickDictionarySheet.h"
 #include "DictionaryLibrary.h"
+#include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +51,16 @@ protected:
     void openWith(const QString& wrong, const QString& line) {
         fixture.setDraft(wrong, line);
         sheet.open();
+    }
+    // "Sichern" and its outcome: true when stored, false when the sheet shows an error.
+    bool saveAndWait() {
+        QSignalSpy saved(&sheet, &QuickDictionarySheet::saved);
+        QSignalSpy failed(&sheet, &QuickDictionarySheet::errorChanged);
+        if (!sheet.save()) return false;
+        EXPECT_TRUE(sheet.saving());
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return !saved.isEmpty() || !failed.isEmpty(); }, 30'000));
+        EXPECT_FALSE(sheet.saving());
+        return saved.count() == 1;
     }
 };
 
@@ -111,7 +124,7 @@ TEST_F(QuickDictionarySheetTest, SichernStoresThePairInItsScopeAndCorrectsStored
     sheet.chooseWord(QStringLiteral("netis"));
     sheet.setRight(QStringLiteral(" Kubernetes "));
 
-    ASSERT_TRUE(sheet.save());
+    ASSERT_TRUE(saveAndWait());
     EXPECT_EQ(sheet.error(), QString());
     EXPECT_EQ(fixture.storedTerms(), QStringLiteral("Kubernetes|[\"kuber netis\"]|") + QString(project).remove(u'-'));
     EXPECT_EQ(fixture.storedLines(inProject), QStringLiteral("der Kubernetes läuft"));
@@ -121,7 +134,7 @@ TEST_F(QuickDictionarySheetTest, SichernStoresThePairInItsScopeAndCorrectsStored
 TEST_F(QuickDictionarySheetTest, WithoutAWrongSpellingOnlyTheTermIsStored) {
     openWith({}, {});
     sheet.setRight(QStringLiteral("Breyanzi"));
-    ASSERT_TRUE(sheet.save());
+    ASSERT_TRUE(saveAndWait());
     EXPECT_EQ(fixture.storedTerms(), QStringLiteral("Breyanzi|[]|"));
 }
 
@@ -133,15 +146,59 @@ TEST_F(QuickDictionarySheetTest, AFailedSaveShowsItsMessageAndKeepsEveryInput) {
     fixture.refuseTerms();
     QSignalSpy errors(&sheet, &QuickDictionarySheet::errorChanged);
 
-    EXPECT_FALSE(sheet.save());
+    EXPECT_FALSE(saveAndWait());
     EXPECT_FALSE(sheet.error().isEmpty());
     EXPECT_EQ(errors.count(), 1);
     EXPECT_EQ(sheet.wrong(), QStringLiteral("Brianzi"));
     EXPECT_EQ(sheet.right(), QStringLiteral("Breyanzi"));
     EXPECT_EQ(sheet.scopeId(), area);
     EXPECT_EQ(fixture.storedTerms(), QString());
-    EXPECT_FALSE(sheet.save());
+    EXPECT_FALSE(saveAndWait());
     EXPECT_EQ(errors.count(), 2) << "a later failure replaces the message";
+}
+
+// Correcting a large library takes a while; the window must keep drawing and answering meanwhile.
+TEST_F(QuickDictionarySheetTest, TheWindowKeepsGoingWhileALargeLibraryIsCorrected) {
+    const QString meeting = fixture.addMeeting(QStringLiteral("Messe"));
+    fixture.addLines(meeting, 60'000,
+                     {QStringLiteral("Äh, der kuber netis läuft wieder"), QStringLiteral("Wir reden über das Angebot"),
+                      QStringLiteral("Kubernetes, hm, ist schon da"), QStringLiteral("Noch eine ganz andere Zeile")});
+    fixture.show(meeting);
+    openWith(QStringLiteral("kuber netis"), {});
+    sheet.setRight(QStringLiteral("Kubernetes"));
+
+    QElapsedTimer clock;
+    QList<qint64> ticks;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks.append(clock.elapsed()); });
+    QSignalSpy saved(&sheet, &QuickDictionarySheet::saved);
+    timer.start();
+    clock.start();
+    ASSERT_TRUE(sheet.save());
+    const qint64 started = clock.elapsed();
+    EXPECT_FALSE(sheet.save()) << "one save at a time";
+    ASSERT_TRUE(saved.wait(120'000));
+    const qint64 finished = clock.elapsed();
+    timer.stop();
+
+    EXPECT_LT(started, 50) << "save() only starts the work";
+    qint64 last = started;
+    qint64 longestGap = 0;
+    int during = 0;
+    for (const qint64 tick : ticks) {
+        if (tick > finished) break;
+        longestGap = std::max(longestGap, tick - last);
+        last = tick;
+        ++during;
+    }
+    EXPECT_GE(during, 3) << "the save took " << finished - started << " ms";
+    EXPECT_LT(longestGap, 500) << "the event loop stood still";
+    EXPECT_EQ(fixture.sqlite(QStringLiteral("SELECT count(*) FROM segment WHERE text LIKE '%kuber netis%'")).trimmed(),
+              QStringLiteral("0"));
+    EXPECT_EQ(fixture.sqlite(QStringLiteral("SELECT count(*) FROM segment WHERE text = 'Der Kubernetes läuft wieder'"))
+                  .trimmed(),
+              QStringLiteral("15000"));
 }
 
 TEST_F(QuickDictionarySheetTest, SichernNeedsACorrectionBeyondSpacesAndTabs) {

@@ -163,7 +163,7 @@ TEST_F(StartupTest, TheDictionaryIsSharedWithTheSibling) {
     EXPECT_EQ(share->shared().activeMeeting()->areaId, area.id);
     EXPECT_FALSE(share->shared().activeMeeting()->endedAt.has_value());
 
-    app::FillerWords::apply({"sozusagen"}, *db, *std::make_shared<QSettings>(), true);
+    app::FillerWords::apply({"sozusagen"}, db, *std::make_shared<QSettings>(), true);
     QStringList live;
     for (const auto& row : share->shared().fillers())
         if (!row.deleted) live << row.word;

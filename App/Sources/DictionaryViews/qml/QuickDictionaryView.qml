@@ -6,7 +6,8 @@ import Veskara.DictionaryViews
 
 // The sheet "Begriff korrigieren" for the library's dictionary draft: the words of the line as
 // chips, the wrong spelling, the correction, the scope, and "Sichern" (Return), which stores the
-// pair and closes the sheet; a failure stays in red with the input as it was. Closing reports
+// pair in the background (a spinner meanwhile; the window keeps going) and closes the sheet when
+// it is stored; a failure stays in red with the input as it was. Closing reports
 // `finished` so that the presentation can clear the draft.
 Popup {
     id: sheet
@@ -44,8 +45,8 @@ Popup {
         else content.forceActiveFocus()
     }
     function save() {
-        if (!correction.canSave) return
-        if (correction.save()) sheet.close()
+        if (!correction.canSave || correction.saving) return
+        correction.save()
     }
 
     onAboutToShow: correction.open()
@@ -54,6 +55,7 @@ Popup {
     Connections {
         target: sheet.correction
         function onFocusFieldChanged() { if (sheet.opened) sheet.place() }
+        function onSaved() { sheet.close() }
     }
 
     contentItem: ColumnLayout {
@@ -194,6 +196,16 @@ Popup {
             Layout.fillWidth: true
             spacing: 8
             Item { Layout.fillWidth: true }
+            BusyIndicator {
+                objectName: "savingIndicator"
+                visible: sheet.correction.saving
+                running: visible
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+                Accessible.role: Accessible.Animation
+                Accessible.name: qsTr("Wird gesichert")
+                Accessible.ignored: !visible
+            }
             OutlineButton {
                 objectName: "cancelButton"
                 text: qsTr("Abbrechen")
@@ -201,7 +213,7 @@ Popup {
             }
             InkButton {
                 objectName: "saveButton"
-                enabled: sheet.correction.canSave
+                enabled: sheet.correction.canSave && !sheet.correction.saving
                 opacity: enabled ? 1 : 0.4
                 text: qsTr("Sichern")
                 onClicked: sheet.save()
