@@ -18,9 +18,15 @@ CalendarLookup::CalendarLookup(Services services, QObject* parent)
     : QObject(parent),
       defaults_(std::move(services.defaults)),
       links_(std::move(services.links)),
+      microsoft_(std::move(services.microsoft)),
+      desktop_(std::move(services.desktop)),
       desktopEvents_(std::move(services.desktopEvents)),
       windows_(std::move(services.windows)),
       windowsReadable_(std::move(services.windowsReadable)) {
+    if (!desktopEvents_ && desktop_)
+        desktopEvents_ = [desktop = desktop_.get()](const QDateTime& from, const QDateTime& to, EventsDone done) {
+            desktop->events(from, to, std::move(done));
+        };
     if (!windows_)
         windows_ = [] { return MeetingWindows::titles(); };
     if (!windowsReadable_)
@@ -55,6 +61,16 @@ bool CalendarLookup::windowTitlesReadable() const {
     return windowsReadable_();
 }
 
+void CalendarLookup::refreshDesktopStatus() {
+    if (!desktop_)
+        return;
+    QPointer<CalendarLookup> self(this);
+    desktop_->probe([self](bool reachable) {
+        if (self && std::exchange(self->desktopReachable_, reachable) != reachable)
+            emit self->desktopCalendarsReachableChanged();
+    });
+}
+
 void CalendarLookup::enable() {
     setEnabled(true);
 }
@@ -71,13 +87,26 @@ std::optional<CallHint> CalendarLookup::currentCallHint() {
 
 void CalendarLookup::gather(const QDateTime& from, const QDateTime& to, EventsDone done) {
     QPointer<CalendarLookup> self(this);
-    auto fromLinks = [self, from, to, done](QList<CalendarEvent> gathered) {
-        if (!self || !self->links_) {
+    auto fromMicrosoft = [self, from, to, done](QList<CalendarEvent> gathered) {
+        if (!self || !self->microsoft_) {
             done(gathered);
             return;
         }
-        self->links_->events(from, to, {}, [gathered, done](QList<CalendarEvent> fromFeeds) mutable {
-            done(gathered + fromFeeds);
+        self->microsoft_->events(from, to, [gathered, done](QList<CalendarEvent> fromGraph) mutable {
+            done(gathered + fromGraph);
+        });
+    };
+    auto fromLinks = [self, from, to, fromMicrosoft](QList<CalendarEvent> gathered) {
+        if (!self || !self->links_) {
+            fromMicrosoft(gathered);
+            return;
+        }
+        // The connected Microsoft account is the user's own address in the feeds too.
+        QSet<QString> selfEmails;
+        if (self->microsoft_ && self->microsoft_->tokens() && self->microsoft_->tokens()->account)
+            selfEmails.insert(self->microsoft_->tokens()->account->toLower());
+        self->links_->events(from, to, selfEmails, [gathered, fromMicrosoft](QList<CalendarEvent> fromFeeds) mutable {
+            fromMicrosoft(gathered + fromFeeds);
         });
     };
     if (desktopEvents_)

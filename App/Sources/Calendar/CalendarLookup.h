@@ -1,6 +1,8 @@
 #pragma once
 
 #include "App/Sources/Calendar/CalendarLinks.h"
+#include "App/Sources/Calendar/DesktopCalendars.h"
+#include "App/Sources/Calendar/MicrosoftCalendar.h"
 #include "CalendarSources/CalendarEvent.h"
 #include "CalendarSources/MeetingWindowTitle.h"
 
@@ -18,7 +20,8 @@ using CallHint = calendarsources::CallHint;
 
 // The application's one door to calendars: the two switches "calendarEnabled" and
 // "calendarWindowTitles", the ICS links, and the answers the recorder, the file import and the
-// briefing ask for. Sources are asked one after the other (desktop calendars, ICS links); a source
+// briefing ask for. Sources are asked one after the other (desktop calendars, ICS links, Microsoft
+// 365); a source
 // that fails contributes nothing. Main thread; answers come later on the event loop.
 class CalendarLookup : public QObject {
     Q_OBJECT
@@ -26,6 +29,8 @@ class CalendarLookup : public QObject {
     Q_PROPERTY(bool readsWindowTitles READ readsWindowTitles WRITE setReadsWindowTitles NOTIFY readsWindowTitlesChanged)
     Q_PROPERTY(bool windowTitlesReadable READ windowTitlesReadable CONSTANT)
     Q_PROPERTY(app::CalendarLinks* links READ links CONSTANT)
+    Q_PROPERTY(app::MicrosoftCalendar* microsoft READ microsoft CONSTANT)
+    Q_PROPERTY(bool desktopCalendarsReachable READ desktopCalendarsReachable NOTIFY desktopCalendarsReachableChanged)
 
 public:
     using EventsDone = std::function<void(QList<CalendarEvent>)>;
@@ -35,8 +40,12 @@ public:
         std::shared_ptr<QSettings> defaults;
         // The ICS links; owned by the lookup.
         std::unique_ptr<CalendarLinks> links;
-        // The desktop's calendars; none: no events from there.
+        // The Microsoft 365 connection; owned by the lookup. None: no events from there.
+        std::unique_ptr<MicrosoftCalendar> microsoft;
+        // The desktop's calendars; none: `desktop`'s, or no events from there.
         EventSource desktopEvents;
+        // Evolution Data Server's calendars; owned by the lookup.
+        std::unique_ptr<DesktopCalendars> desktop;
         // The windows of running meeting applications; none: the X server's (MeetingWindows).
         std::function<QList<calendarsources::MeetingWindow>()> windows;
         // Whether window titles can be read in this session.
@@ -56,6 +65,11 @@ public:
     void setReadsWindowTitles(bool on);
     bool windowTitlesReadable() const;
     CalendarLinks* links() const { return links_.get(); }
+    MicrosoftCalendar* microsoft() const { return microsoft_.get(); }
+    // Whether the desktop's calendar store answered the last check.
+    bool desktopCalendarsReachable() const { return desktopReachable_; }
+    // Checks again whether the desktop's calendar store answers (the settings do when shown).
+    Q_INVOKABLE void refreshDesktopStatus();
 
     // Switches the calendar on.
     Q_INVOKABLE void enable();
@@ -78,12 +92,16 @@ public:
 signals:
     void enabledChanged();
     void readsWindowTitlesChanged();
+    void desktopCalendarsReachableChanged();
 
 private:
     void gather(const QDateTime& from, const QDateTime& to, EventsDone done);
 
     std::shared_ptr<QSettings> defaults_;
     std::unique_ptr<CalendarLinks> links_;
+    std::unique_ptr<MicrosoftCalendar> microsoft_;
+    std::unique_ptr<DesktopCalendars> desktop_;
+    bool desktopReachable_ = false;
     EventSource desktopEvents_;
     std::function<QList<calendarsources::MeetingWindow>()> windows_;
     std::function<bool()> windowsReadable_;

@@ -107,7 +107,9 @@ void RecorderController::saveNow() {
     if (!currentMeetingID_) return;
     try {
         database_->updateNotes(meetingNotes_, *currentMeetingID_);
-        database_->updateTitle(meetingTitle_, *currentMeetingID_, false);
+        // An empty draft never replaces a stored title: the calendar's, or one typed and saved earlier.
+        if (!meetingTitle_.trimmed().isEmpty())
+            database_->updateTitle(meetingTitle_, *currentMeetingID_, false);
     } catch (const support::Error& error) {
         addMessage(recorderText("Notizen konnten nicht gespeichert werden: ") + error.description());
         return;

@@ -185,14 +185,19 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         });
     };
     step(30);
-    // 30. The calendar lookup over the ICS links kept in the keychain, for the recorder (31), the
-    // file import (37) and the live page's briefing.
+    // 30. The calendar lookup over the desktop's calendars, the ICS links and the Microsoft 365 sign-in
+    // kept in the keychain, for the recorder (31), the file import (37) and the live page's briefing.
     {
         CalendarLookup::Services calendarServices;
         calendarServices.defaults = defaults_;
         calendarServices.links = std::make_unique<CalendarLinks>(
             storage::KeychainStore(QString(storage::KeltoIDs::veskara)),
             zenthaccess::NetworkTransport::shared().sender(), clock_);
+        MicrosoftCalendar::Services microsoft;
+        microsoft.send = zenthaccess::NetworkTransport::shared().sender();
+        microsoft.clock = &clock_;
+        calendarServices.microsoft = std::make_unique<MicrosoftCalendar>(std::move(microsoft));
+        calendarServices.desktop = std::make_unique<DesktopCalendars>(clock_);
         calendar_ = std::make_unique<CalendarLookup>(std::move(calendarServices));
     }
     step(31);

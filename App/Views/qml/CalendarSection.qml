@@ -3,9 +3,8 @@ import QtQuick.Controls
 import KeltoUI
 import Veskara
 
-// "Kalender" in the integrations area: the calendar switch, the sources (desktop calendars and
-// Microsoft 365 are not connected yet), the ICS links and the window titles. Reads and changes
-// Services.calendar only.
+// "Kalender" in the integrations area: the calendar switch, the sources (desktop calendars, Microsoft
+// 365), the ICS links and the window titles. Reads and changes Services.calendar only.
 Column {
     id: section
     readonly property var calendar: Services.calendar
@@ -21,6 +20,8 @@ Column {
 
     width: parent ? parent.width : implicitWidth
     spacing: 18
+    // The desktop's calendar store may have started or stopped since the last showing.
+    Component.onCompleted: section.calendar.refreshDesktopStatus()
 
     SettingsSection {
         header: qsTr("Kalender")
@@ -47,18 +48,24 @@ Column {
         SettingsRow {
             visible: section.calendar.isEnabled
             SourceLine {
+                objectName: "desktopCalendars"
                 width: parent.width
                 label: qsTr("Kalender des Desktops")
-                detail: qsTr("folgt in einer der nächsten Versionen")
+                detail: section.calendar.desktopCalendarsReachable
+                        ? qsTr("alle Konten aus den Online-Konten")
+                        : qsTr("nicht verfügbar")
             }
         }
 
         SettingsRow {
             visible: section.calendar.isEnabled
-            SourceLine {
+            Loader {
                 width: parent.width
-                label: qsTr("Microsoft 365 / Outlook")
-                detail: qsTr("folgt in einer der nächsten Versionen")
+                active: !!section.calendar.microsoft
+                sourceComponent: CalendarMicrosoftRow {
+                    width: parent ? parent.width : 0
+                    microsoft: section.calendar.microsoft
+                }
             }
         }
 

@@ -63,4 +63,45 @@ TEST_F(RecorderTest, ATitleTypedWhileTheCalendarIsAskedStays) {
     EXPECT_EQ(db().invitees(id).size(), 1); // the invitees are still taken
 }
 
+// Notes saved after the calendar answered must not empty the stored title: neither the calendar's
+// title when nothing was typed, nor a typed title that was saved and then emptied in the draft.
+struct StoredTitleCase {
+    const char* name;
+    const char* typedTitle; // typed and saved before the calendar answers, then emptied
+    const char* expected;
+};
+
+void PrintTo(const StoredTitleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RecorderStoredTitleTest : public RecorderTest, public ::testing::WithParamInterface<StoredTitleCase> {};
+
+TEST_P(RecorderStoredTitleTest, SavingNotesKeepsTheStoredTitle) {
+    const StoredTitleCase& c = GetParam();
+    storeKey("soniox", "key-1");
+    LateCalendar calendar(clock, keychain, defaults);
+    recorder().calendar = calendar.lookup.get();
+    startRecording();
+    ASSERT_TRUE(calendar.pending);
+    if (*c.typedTitle) {
+        recorder().setMeetingTitle(QString::fromUtf8(c.typedTitle));
+        clock.advance(5s);
+    }
+    calendar.pending({runningEvent(clock.now())});
+    settle();
+    recorder().setMeetingTitle({});
+    recorder().setMeetingNotes(QStringLiteral("Erste Notiz"));
+    clock.advance(5s); // the notes are saved
+    settle();
+    const QUuid id = capture().manifest.id;
+    EXPECT_EQ(db().meetingDocument(id)->meeting.notes, "Erste Notiz");
+    EXPECT_EQ(db().meetingDocument(id)->meeting.title, QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, RecorderStoredTitleTest,
+                         ::testing::Values(StoredTitleCase{"calendar", "", "Kundentermin"},
+                                           StoredTitleCase{"typed", "Mein Titel", "Mein Titel"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -1,0 +1,213 @@
+// GLib's headers name struct members "signals": they come before any Qt header.
+#pragma push_macro("signals")
+#undef signals
+#include <libecal/libecal.h>
+#pragma pop_macro("signals")
+
+#include "App/Sources/Calendar/DesktopCalendars.h"
+
+#include "CalendarSources/ICSCalendar.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QTimeZone>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace app {
+
+namespace {
+
+// The registry and the calendar clients, kept between reads; one read at a time.
+struct EvolutionCache {
+    std::mutex mutex;
+    ESourceRegistry* registry = nullptr;
+    QHash<QString, ECalClient*> clients;
+};
+
+EvolutionCache& evolutionCache() {
+    static EvolutionCache* cache = new EvolutionCache; // lives as long as the process
+    return *cache;
+}
+
+ESourceRegistry* registryLocked(EvolutionCache& cache, GCancellable* cancellable) {
+    if (cache.registry)
+        return cache.registry;
+    // GLib's shared session connection would end the whole process when the bus goes away.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr);
+    if (!bus)
+        return nullptr;
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+    cache.registry = e_source_registry_new_sync(cancellable, nullptr);
+    return cache.registry;
+}
+
+QDateTime instantOf(ICalTime* time) {
+    if (i_cal_time_is_date(time))
+        return QDate(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time)).startOfDay();
+    if (i_cal_time_is_utc(time))
+        return QDateTime::fromSecsSinceEpoch(i_cal_time_as_timet_with_zone(time, nullptr), QTimeZone::utc());
+    if (ICalTimezone* zone = i_cal_time_get_timezone(time))
+        return QDateTime::fromSecsSinceEpoch(i_cal_time_as_timet_with_zone(time, zone), QTimeZone::utc());
+    // Floating: the wall clock of this computer.
+    return QDateTime(QDate(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time)),
+                     QTime(i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time)));
+}
+
+struct InstanceSink {
+    QList<calendarsources::CalendarEvent>* events = nullptr;
+    QSet<QString> selfEmails;
+    // Per series: an occurrence of the series itself, and the moved ones read without invitees or link.
+    QHash<QString, qsizetype> seriesOccurrence;
+    QList<std::pair<QString, qsizetype>> bareExceptions;
+};
+
+// One occurrence: its properties read as the ICS reader reads a VEVENT, its times as EDS expanded them.
+gboolean takeInstance(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                      GError**) {
+    auto* sink = static_cast<InstanceSink*>(data);
+    gchar* text = i_cal_component_as_ical_string(component);
+    const QString wrapped = QStringLiteral("BEGIN:VCALENDAR\r\n") + QString::fromUtf8(text) +
+                            QStringLiteral("\r\nEND:VCALENDAR\r\n");
+    g_free(text);
+    const QList<calendarsources::ICSCalendar::RawEvent> raw = calendarsources::ICSCalendar::rawEvents(wrapped);
+    if (raw.isEmpty())
+        return TRUE;
+    const auto& event = raw.first();
+    QList<calendarsources::CalendarEvent::Invitee> invitees;
+    for (const auto& invitee : event.invitees)
+        if (!invitee.email || !sink->selfEmails.contains(invitee.email->toLower()))
+            invitees.append(invitee);
+    sink->events->append({event.summary, instantOf(start), instantOf(end), bool(i_cal_time_is_date(start)),
+                          event.cancelled, invitees, event.joinURL});
+    // EDS may mark every occurrence with its RECURRENCE-ID: the series' invitees and link are those
+    // of any occurrence that has them.
+    if (event.uid) {
+        if ((!invitees.isEmpty() || event.joinURL) && !sink->seriesOccurrence.contains(*event.uid))
+            sink->seriesOccurrence.insert(*event.uid, sink->events->size() - 1);
+        if (event.recurrenceId && (invitees.isEmpty() || !event.joinURL))
+            sink->bareExceptions.append({*event.uid, sink->events->size() - 1});
+    }
+    return TRUE;
+}
+
+QList<calendarsources::CalendarEvent> readEvolution(const QDateTime& from, const QDateTime& to,
+                                                    GCancellable* cancellable) {
+    EvolutionCache& cache = evolutionCache();
+    std::lock_guard lock(cache.mutex);
+    QList<calendarsources::CalendarEvent> events;
+    ESourceRegistry* registry = registryLocked(cache, cancellable);
+    if (!registry)
+        return events;
+    GList* sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
+    for (GList* item = sources; item && !g_cancellable_is_cancelled(cancellable); item = item->next) {
+        auto* source = E_SOURCE(item->data);
+        const QString uid = QString::fromUtf8(e_source_get_uid(source));
+        ECalClient* client = cache.clients.value(uid);
+        if (!client) {
+            client = E_CAL_CLIENT(
+                e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 5, cancellable, nullptr));
+            if (!client)
+                continue;
+            cache.clients.insert(uid, client);
+        }
+        InstanceSink sink;
+        sink.events = &events;
+        gchar* address = nullptr;
+        if (e_client_get_backend_property_sync(E_CLIENT(client), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address,
+                                               cancellable, nullptr) &&
+            address && *address)
+            sink.selfEmails.insert(QString::fromUtf8(address).toLower());
+        g_free(address);
+        e_cal_client_generate_instances_sync(client, time_t(from.toSecsSinceEpoch()), time_t(to.toSecsSinceEpoch()),
+                                             cancellable, takeInstance, &sink);
+        // A moved occurrence keeps the series' invitees and call link unless it names its own, as
+        // the feed reader does.
+        for (const auto& [uid, index] : std::as_const(sink.bareExceptions)) {
+            const auto series = sink.seriesOccurrence.constFind(uid);
+            if (series == sink.seriesOccurrence.cend())
+                continue;
+            const calendarsources::CalendarEvent master = events.at(*series);
+            calendarsources::CalendarEvent& moved = events[index];
+            if (moved.invitees.isEmpty())
+                moved.invitees = master.invitees;
+            if (!moved.joinURL)
+                moved.joinURL = master.joinURL;
+        }
+    }
+    g_list_free_full(sources, g_object_unref);
+    // An occurrence that only touches the period's edge is not in it.
+    events.removeIf([&](const calendarsources::CalendarEvent& event) { return !(event.start < to && event.end > from); });
+    return events;
+}
+
+// What a running read shares with the main thread: whoever comes first answers.
+struct PendingRead {
+    std::atomic<bool> answered{false};
+    GCancellable* cancellable = g_cancellable_new();
+    ~PendingRead() { g_object_unref(cancellable); }
+};
+
+} // namespace
+
+DesktopCalendars::DesktopCalendars(support::Clock& clock, std::chrono::milliseconds timeout, QObject* parent)
+    : QObject(parent), clock_(clock), timeout_(timeout) {}
+
+DesktopCalendars::~DesktopCalendars() = default;
+
+QList<calendarsources::CalendarEvent> DesktopCalendars::read(const QDateTime& from, const QDateTime& to) {
+    GCancellable* cancellable = g_cancellable_new();
+    auto events = readEvolution(from, to, cancellable);
+    g_object_unref(cancellable);
+    return events;
+}
+
+bool DesktopCalendars::reachable() {
+    EvolutionCache& cache = evolutionCache();
+    std::lock_guard lock(cache.mutex);
+    return registryLocked(cache, nullptr) != nullptr;
+}
+
+void DesktopCalendars::events(const QDateTime& from, const QDateTime& to, EventsDone done) {
+    auto pending = std::make_shared<PendingRead>();
+    QPointer<DesktopCalendars> self(this);
+    auto answer = std::make_shared<EventsDone>(std::move(done));
+    std::shared_ptr<support::TimerHandle> limit = clock_.schedule(timeout_, this, [pending, answer] {
+        if (pending->answered.exchange(true))
+            return;
+        g_cancellable_cancel(pending->cancellable);
+        (*answer)({});
+    });
+    std::thread([self, pending, answer, limit, from, to]() mutable {
+        QList<calendarsources::CalendarEvent> events = readEvolution(from, to, pending->cancellable);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, pending, answer, limit, events = std::move(events)]() mutable {
+                if (!self)
+                    return;
+                limit.reset();
+                if (!pending->answered.exchange(true))
+                    (*answer)(std::move(events));
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void DesktopCalendars::probe(std::function<void(bool)> done) {
+    QPointer<DesktopCalendars> self(this);
+    std::thread([self, done]() {
+        const bool found = reachable();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done, found] {
+                if (self)
+                    done(found);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+} // namespace app
