@@ -212,9 +212,9 @@ TestCase {
         compare(Qt.formatDate(picker.date, "yyyy-MM-dd"), "2025-03-12")
         const grid = findChild(picker, "monthGrid")
         let day = null
-        for (let i = 0; i < grid.contentItem.children.length; ++i) {
-            const cell = grid.contentItem.children[i]
-            if (cell.day === 20 && cell.month === 2) day = cell
+        for (let i = 0; i < grid.children.length; ++i) {
+            const cell = grid.children[i]
+            if (cell.objectName === "dayCell" && cell.date.getDate() === 20 && cell.date.getMonth() === 2) day = cell
         }
         verify(day)
         mouseClick(day)
