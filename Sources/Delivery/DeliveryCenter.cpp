@@ -40,6 +40,7 @@ DeliveryCenter::DeliveryCenter(QString fileURL, storage::KeychainStore keychain,
 DeliveryCenter::~DeliveryCenter() {
     *alive_ = false;
     timer_.reset();
+    flushTimer_.reset();
     flush();
 }
 
@@ -129,6 +130,9 @@ void DeliveryCenter::pass() {
         if (delivery.status != Delivery::Status::waiting) continue;
         if (delivery.nextAttemptAt.value_or(now) > now) continue;
         if (running_.contains(delivery.id) || testing_.contains(delivery.id)) continue;
+        int& runs = runsPerTarget_[delivery.targetId];
+        if (runs >= perTargetRuns) continue;
+        ++runs;
         running_.insert(delivery.id);
         const QPointer<DeliveryCenter> self(this);
         zenthaccess::post([self, delivery] {
@@ -147,10 +151,24 @@ void DeliveryCenter::pass() {
     timer_ = clock_.schedule(std::chrono::milliseconds(wait), this, [this] { pass(); });
 }
 
+void DeliveryCenter::schedulePass() {
+    if (passPosted_) return;
+    passPosted_ = true;
+    const QPointer<DeliveryCenter> self(this);
+    zenthaccess::post([self] {
+        if (!self) return;
+        self->passPosted_ = false;
+        self->pass();
+    });
+}
+
 void DeliveryCenter::run(Delivery delivery) {
     auto finish = [this](Delivery done) {
         running_.remove(done.id);
-        pass();
+        const auto runs = runsPerTarget_.find(done.targetId);
+        if (runs != runsPerTarget_.end() && --*runs <= 0) runsPerTarget_.erase(runs);
+        // Answers arriving in one turn share one walk of the queue.
+        schedulePass();
     };
     const DeliveryTarget* found = target(delivery.targetId);
     auto giveUp = [&](const char* problem) {
@@ -309,9 +327,8 @@ void DeliveryCenter::save(bool now) {
     const qsizetype finished = std::count_if(deliveries_.cbegin(), deliveries_.cend(),
                                              [](const Delivery& d) { return d.finished(); });
     if (finished > 50) {
-        DeliveryFile file({}, deliveries_);
-        file.trim();
-        setDeliveries(file.deliveries);
+        trimDeliveries(deliveries_);
+        emit deliveriesChanged();
     }
     dirty_ = true;
     if (now) {
@@ -319,7 +336,17 @@ void DeliveryCenter::save(bool now) {
         return;
     }
     // Many attempts ending in one turn of the event loop write the file once.
-    if (flushPosted_) return;
+    if (flushPosted_ || flushTimer_) return;
+    if (lastWrite_) {
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonic() - *lastWrite_);
+        if (since < writeInterval) {
+            flushTimer_ = clock_.schedule(writeInterval - since, this, [this] {
+                flushTimer_.reset();
+                flush();
+            });
+            return;
+        }
+    }
     flushPosted_ = true;
     const std::weak_ptr<bool> alive = alive_;
     zenthaccess::post([this, alive] {
@@ -336,6 +363,8 @@ void DeliveryCenter::flush() {
 
 void DeliveryCenter::writeFile() {
     dirty_ = false;
+    flushTimer_.reset();
+    lastWrite_ = clock_.monotonic();
     try {
         DeliveryFile(targets_, deliveries_).save(fileURL_);
     } catch (const support::Error& error) {

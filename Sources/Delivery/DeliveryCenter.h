@@ -37,6 +37,13 @@ public:
     // At most this many requests to one host are on the wire at once; the others wait before
     // their time-outs start.
     static constexpr int perHostLimit = 6;
+    // At most this many deliveries of one target are being prepared or sent at once, so a long
+    // queue neither builds every payload in one turn nor lets one stuck target hold up the others.
+    static constexpr int perTargetRuns = 2 * perHostLimit;
+    // Outcomes of attempts reach the file at most this often; a queue of thousands would otherwise
+    // rewrite the whole file per answer. Losing the last interval to a crash only means a repeat
+    // with the same delivery id.
+    static constexpr std::chrono::milliseconds writeInterval{1000};
 
     DeliveryCenter(QString fileURL, storage::KeychainStore keychain, std::shared_ptr<DeliveryTransport> transport,
                    QString app, QList<double> retryDelays, QUrl notionBase, PayloadSource source,
@@ -101,7 +108,8 @@ private:
     HttpRequest makeRequest(const DeliveryTarget& target, const MeetingPayload& payload) const;
     void dispatch(const HttpRequest& request, std::function<void(DeliveryOutcome)> done);
     void store(const Delivery& delivery);
-    // Trims at once; `now` writes the file before returning, else on the next turn of the event loop.
+    // Trims at once; `now` writes the file before returning, else on the next turn of the event loop
+    // or, right after a write, once `writeInterval` has passed since it.
     void save(bool now = false);
     void writeFile();
     void setDeliveries(QList<Delivery> deliveries);
@@ -122,6 +130,7 @@ private:
     QList<DeliveryTarget> targets_;
     QList<Delivery> deliveries_;
     QSet<QUuid> running_;
+    QHash<QUuid, int> runsPerTarget_;
     // Test sends under way: the scheduler leaves their records to their own attempt.
     QSet<QUuid> testing_;
     std::unique_ptr<support::TimerHandle> timer_;
@@ -129,6 +138,8 @@ private:
     bool passPosted_ = false;
     bool dirty_ = false;
     bool flushPosted_ = false;
+    std::optional<std::chrono::nanoseconds> lastWrite_;
+    std::unique_ptr<support::TimerHandle> flushTimer_;
 
     struct HostQueue {
         int inFlight = 0;

@@ -330,18 +330,15 @@ void DeliveryFile::save(const QString& path) const {
     if (!temporary->replace(path)) throw DeliveryFileError(QStringLiteral("Ersetzen"), errno);
 }
 
-void DeliveryFile::trim() {
+void trimDeliveries(QList<Delivery>& deliveries) {
+    // In place and in order: the list holds every waiting delivery, so copying it per save would
+    // cost more than the sending.
     int finished = 0;
-    QList<Delivery> kept;
-    kept.reserve(deliveries.size());
-    for (const Delivery& d : std::as_const(deliveries)) {
-        if (!d.finished()) {
-            kept << d;
-            continue;
-        }
-        if (++finished <= 50) kept << d;
-    }
-    deliveries = std::move(kept);
+    deliveries.removeIf([&finished](const Delivery& d) { return d.finished() && ++finished > 50; });
+}
+
+void DeliveryFile::trim() {
+    trimDeliveries(deliveries);
 }
 
 // ---- Address rules ----

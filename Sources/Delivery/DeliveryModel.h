@@ -90,6 +90,9 @@ struct Delivery {
 };
 
 // "delivery.json": the targets and the queue and history of deliveries, newest first.
+// Keeps every waiting delivery and the 50 newest finished ones (the list is newest first).
+void trimDeliveries(QList<Delivery>& deliveries);
+
 struct DeliveryFile {
     static constexpr int currentVersion = 1;
 

@@ -394,3 +394,61 @@ TEST_F(DeliveryCenterTest, AFailingSaveKeepsTheListsAndLogs) {
     EXPECT_EQ(file.deliveries.size(), 2);
     EXPECT_EQ(file.deliveries.last().status, Delivery::Status::sent);
 }
+
+TEST_F(DeliveryCenterTest, ALongQueueRunsABoundedNumberPerTargetAndOthersStillGo) {
+    auto center = makeCenter();
+    addTarget(*center, DeliveryTarget::Kind::webhook, "/hook/stuck");
+    receiver.script("/hook/stuck", QJsonArray{QJsonObject{{"hold", true}}});
+    const int queued = 3 * DeliveryCenter::perTargetRuns;
+    for (int i = 0; i < queued; ++i) center->meetingSummarized(newMeeting(), std::nullopt, {});
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return center->running().size() == DeliveryCenter::perTargetRuns; }, 10000));
+    // The stuck target holds its share; a second target is not queued behind it.
+    DeliveryTarget stuck = center->targets().first();
+    stuck.enabled = false;
+    center->update(stuck);
+    addTarget(*center, DeliveryTarget::Kind::webhook, "/hook/free");
+    receiver.script("/hook/free", QJsonArray{QJsonObject{{"status", 200}}});
+    center->meetingSummarized(newMeeting(), std::nullopt, {});
+    const QUuid freeId = center->deliveries().first().id;
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return center->running().contains(freeId) || center->deliveries().first().attempts > 0; }, 10000));
+    EXPECT_LE(center->running().size(), DeliveryCenter::perTargetRuns + 1);
+    receiver.release();
+    receiver.script("/hook/stuck", QJsonArray{QJsonObject{{"status", 200}}});
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            return std::all_of(center->deliveries().cbegin(), center->deliveries().cend(),
+                               [](const Delivery& d) { return d.status == Delivery::Status::sent; });
+        },
+        30000));
+    EXPECT_EQ(center->deliveries().size(), queued + 1);
+}
+
+TEST_F(DeliveryCenterTest, AnswersInOneSecondShareAWriteAndTheLastOneStillLands) {
+    auto center = makeCenter();
+    addTarget(*center, DeliveryTarget::Kind::webhook, "/hook/many");
+    receiver.script("/hook/many", QJsonArray{QJsonObject{{"status", 200}}});
+    const int queued = 20;
+    for (int i = 0; i < queued; ++i) center->meetingSummarized(newMeeting(), std::nullopt, {});
+    const auto sentIn = [](const QList<Delivery>& deliveries) {
+        return std::count_if(deliveries.cbegin(), deliveries.cend(),
+                             [](const Delivery& d) { return d.status == Delivery::Status::sent; });
+    };
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return sentIn(center->deliveries()) == queued; }, 20000));
+    // The clock stands still: answers after the first write wait for the interval to pass.
+    QCoreApplication::processEvents();
+    EXPECT_LT(sentIn(DeliveryFile::load(dir.file("delivery.json")).deliveries), queued);
+    clock.advance(DeliveryCenter::writeInterval);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sentIn(DeliveryFile::load(dir.file("delivery.json")).deliveries), queued);
+
+    // A centre that goes away writes what it still holds.
+    receiver.script("/hook/many", QJsonArray{QJsonObject{{"status", 404}}});
+    center->meetingSummarized(newMeeting(), std::nullopt, {});
+    settle(*center, 1);
+    center.reset();
+    const DeliveryFile file = DeliveryFile::load(dir.file("delivery.json"));
+    ASSERT_EQ(file.deliveries.size(), queued + 1);
+    EXPECT_EQ(file.deliveries.first().status, Delivery::Status::failed);
+}

@@ -247,3 +247,50 @@ TEST_F(ApplyTest, LosingNotesAndSummaries) {
               }),
               2);
 }
+
+// The engine applies the merged record; where our own waiting edit won, it has still to be sent.
+TEST_F(ApplyTest, AWaitingLocalEditThatWinsTheMergeStaysWaiting) {
+    const QUuid id = addMeeting(*db, QStringLiteral("Hier geändert"));
+    const QString uuid = idText(id);
+    const auto first = db->syncPending(tableOf("meeting"), counter.tick()); // the service refused it: not sent
+    const QString ours = first.at(uuid).fields.at(QStringLiteral("title")).stamp;
+    SyncEntry merged = first.at(uuid);
+    merged.fields[QStringLiteral("notes")] = SyncField{text("von dort"), QStringLiteral("0000000000001-0000-R")};
+    ASSERT_TRUE(apply("meeting", uuid, merged));
+    const auto again = db->syncPending(tableOf("meeting"), counter.tick());
+    ASSERT_TRUE(again.count(uuid)) << "the won edit was dropped";
+    EXPECT_EQ(again.at(uuid).fields.at(QStringLiteral("title")).value, text("Hier geändert"));
+    EXPECT_EQ(again.at(uuid).fields.at(QStringLiteral("title")).stamp, ours);
+
+    // Likewise our waiting deletion.
+    db->syncMarkSent(QStringLiteral("meeting"), {uuid});
+    exec(*db, QStringLiteral("DELETE FROM meeting WHERE id = ?"), sql::args(id));
+    const SyncEntry deletion = db->syncPending(tableOf("meeting"), counter.tick()).at(uuid);
+    ASSERT_TRUE(deletion.deleted);
+    ASSERT_TRUE(apply("meeting", uuid, deletion, true));
+    const auto afterDeletion = db->syncPending(tableOf("meeting"), counter.tick());
+    ASSERT_TRUE(afterDeletion.count(uuid));
+    EXPECT_EQ(afterDeletion.at(uuid).deleted, deletion.deleted);
+}
+
+// Two records with one stamp merge to the local value; when that value is a local edit no pass has
+// stamped yet (losing notes kept by an earlier apply in the same pass), it must get its own stamp.
+TEST_F(ApplyTest, ALocalValueKeptByAnEqualStampIsStampedAndSent) {
+    const QUuid id = QUuid::createUuid();
+    const QString uuid = idText(id);
+    const char* remote = "0000000000500-0000-R";
+    ASSERT_TRUE(apply("meeting", uuid,
+                      entryOf({{"title", text("Runde")}, {"startedAt", text("2026-01-02 10:00:00.000")},
+                               {"status", text("finished")}, {"notes", text("Notiz von dort")}},
+                              remote)));
+    db->syncPending(tableOf("meeting"), counter.tick());
+    db->syncMarkSent(QStringLiteral("meeting"), {uuid});
+    exec(*db, QStringLiteral("UPDATE meeting SET notes = 'Notiz von dort — und von hier' WHERE id = ?"), sql::args(id));
+    // The merge of the local record (current value, recorded stamp) with the same remote record.
+    ASSERT_TRUE(apply("meeting", uuid, entryOf({{"notes", text("Notiz von dort — und von hier")}}, remote)));
+    const auto pending = db->syncPending(tableOf("meeting"), counter.tick());
+    ASSERT_TRUE(pending.count(uuid)) << "the local edit is never sent";
+    const SyncField notes = pending.at(uuid).fields.at(QStringLiteral("notes"));
+    EXPECT_EQ(notes.value, text("Notiz von dort — und von hier"));
+    EXPECT_GT(notes.stamp, QString::fromLatin1(remote));
+}

@@ -1,5 +1,6 @@
 #include "MeetingSync/MeetingSync.h"
 #include "Sync/SyncEngine.h"
+#include "CompareLibraries.h"
 #include "SyncFixtures.h"
 #include "TestService.h"
 
@@ -11,33 +12,6 @@
 using namespace syncfixtures;
 
 namespace {
-
-// The synchronised columns of every synchronised table, row by row, as Python's sqlite3 reads
-// them from both files; prints the first difference, or "same".
-const char* const compareScript = R"py(
-import sqlite3, sys
-local_only = {'contact': {'systemContactId'}, 'meeting': {'mirrorPath', 'audioDeletedAt'}, 'attachment': {'storedPath'}}
-tables = ['area', 'tag', 'template', 'project', 'contact', 'meeting', 'meetingTag', 'participant', 'contactProject',
-          'contactArea', 'attachment', 'speaker', 'segment', 'actionItem', 'decision', 'dismissedTask']
-def dump(path):
-    db = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
-    out = {}
-    for t in tables:
-        cols = [r[1] for r in db.execute('PRAGMA table_info("%s")' % t) if r[1] not in local_only.get(t, set())]
-        rows = db.execute('SELECT %s FROM "%s"' % (', '.join('"%s"' % c for c in cols), t)).fetchall()
-        if t == 'meeting':
-            rows = [r for r in rows if r[cols.index('status')] != 'recording']
-        out[t] = sorted(repr(r) for r in rows)
-    return out
-a, b = dump(sys.argv[1]), dump(sys.argv[2])
-for t in tables:
-    if a[t] != b[t]:
-        only_a = [r for r in a[t] if r not in b[t]][:3]
-        only_b = [r for r in b[t] if r not in a[t]][:3]
-        print('differ', t, len(a[t]), len(b[t]), only_a, only_b)
-        sys.exit(0)
-print('same', sum(len(a[t]) for t in tables))
-)py";
 
 struct Device {
     Device(const QString& path, const QString& node, std::shared_ptr<TestService> service, quint64 seed)
@@ -160,19 +134,12 @@ struct Device {
     }
 };
 
-QString compare(const QString& a, const QString& b) {
-    const auto result = testsupport::run(testsupport::python(), {"-c", QString::fromLatin1(compareScript), a, b});
-    return QString::fromUtf8(result.out).trimmed();
-}
 
 } // namespace
 
 // Two library files edited at random on both sides converge through a service-like channel
 // (sequence numbers, conflicts on a stale base, pages, refused records, failing calls).
-// Off for now: some runs still end with a meeting or a transcript that differs between the two
-// files (see the open question in the sync binding's issue); run it with
-// --gtest_also_run_disabled_tests while that is worked on.
-TEST(TwoLibraries, DISABLED_RandomEditsConverge) {
+TEST(TwoLibraries, RandomEditsConverge) {
     testsupport::TempDir dir;
     auto service = std::make_shared<TestService>();
     Device a(dir.file("a.sqlite"), QStringLiteral("AAAAAA"), service, 11);

@@ -38,6 +38,8 @@ class HistoryState : public QObject {
     Q_PROPERTY(QString failure READ failure NOTIFY listChanged)
     // The place of the people line: the project, else the area of the query; empty without.
     Q_PROPERTY(QString scopeId READ scopeId NOTIFY filterChanged)
+    // The main window's state, for the people line.
+    Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
     // The filter bar.
     Q_PROPERTY(QString periodTitle READ periodTitle NOTIFY periodChanged)
     Q_PROPERTY(QString placeTitle READ placeTitle NOTIFY filterChanged)
@@ -110,6 +112,7 @@ public:
     QString emptyText() const { return HistoryRules::emptyText(total_, isFiltered()); }
     QString failure() const { return failure_; }
     QString scopeId() const;
+    QObject* libraryObject() const { return library_.data(); }
     QString periodTitle() const { return HistoryRules::periodTitle(period_); }
     QString placeTitle() const;
     QString tagTitle() const;

@@ -202,8 +202,13 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
         values.emplace(name, field.value);
 
     if (isDeleted) {
+        // Our own deletion that won the merge has still to be sent when it was waiting.
+        const RowShadow before = shadow(table.collection, uuid, db);
+        const auto ours = before.find(deletionField);
+        const QString stamp = entry.deleted.value_or(QString());
+        const bool unsent = ours != before.end() && ours->second.pending && ours->second.stamp == stamp;
         deleteRow(table, uuid, values, db);
-        record(db, table.collection, uuid, deletionField, ShadowState{QString(), entry.deleted.value_or(QString()), false});
+        record(db, table.collection, uuid, deletionField, ShadowState{QString(), stamp, unsent});
         return true;
     }
 
@@ -248,8 +253,11 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
     std::map<QString, SyncScalar> keptHere;
     if (current) {
         for (const auto& [name, incoming] : kept) {
+            // Also when the value equals the incoming one: a merge of two records with the same
+            // stamp keeps the local value, which may be an edit (such as losing notes kept by an
+            // earlier apply of this pass) that no pass has stamped yet.
             const auto now = current->find(name);
-            if (now == current->end() || now->second == incoming) continue;
+            if (now == current->end()) continue;
             const auto state = known.find(name);
             if (state != known.end() && state->second.hash != now->second.hash()) keptHere.emplace(name, now->second);
         }
@@ -300,10 +308,15 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
     for (const auto& [name, field] : entry.fields) {
         if (table.localOnly.contains(name)) continue;
         const auto here = keptHere.find(name);
-        if (here != keptHere.end())
+        if (here != keptHere.end()) {
             record(db, table.collection, uuid, name, ShadowState{here->second.hash(), tick(field.stamp), true});
-        else
-            record(db, table.collection, uuid, name, ShadowState{field.value.hash(), field.stamp, false});
+            continue;
+        }
+        // A local edit that won the merge but has not reached the service yet (refused, or its
+        // push failed) stays waiting; marking it done would keep it from every other device.
+        const auto state = known.find(name);
+        const bool unsent = state != known.end() && state->second.pending && state->second.stamp == field.stamp;
+        record(db, table.collection, uuid, name, ShadowState{field.value.hash(), field.stamp, unsent});
     }
     return true;
 }

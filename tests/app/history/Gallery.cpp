@@ -20,6 +20,7 @@
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_CalendarPickersPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_HistoryPlugin)
 
 namespace {
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     testsupport::settleView();
     const QDir out(QString::fromLocal8Bit(argv[1]));
     int failed = 0;
-    for (const QString scene : {QStringLiteral("page"), QStringLiteral("search"), QStringLiteral("period"),
+    for (const QString& scene : {QStringLiteral("page"), QStringLiteral("search"), QStringLiteral("period"),
                                 QStringLiteral("place"), QStringLiteral("tag"), QStringLiteral("speaker"),
                                 QStringLiteral("range"), QStringLiteral("pickers")})
         failed += show(view, scene, out.filePath(QStringLiteral("history-%1.png").arg(scene)));

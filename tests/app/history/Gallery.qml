@@ -33,8 +33,9 @@ Rectangle {
 
     function find(item, name) {
         if (item.objectName === name) return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = find(item.children[i], name)
+        const inside = item.data !== undefined ? item.data : item.children !== undefined ? item.children : []
+        for (let i = 0; i < inside.length; ++i) {
+            const found = find(inside[i], name)
             if (found) return found
         }
         return null

@@ -16,6 +16,7 @@
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_CalendarPickersPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_HistoryPlugin)
 
 class HistoryLibraries : public QObject {

@@ -128,6 +128,7 @@ Item {
             line.openPicker()
             const popover = find(line, "datePopover")
             tryCompare(popover, "opened", true)
+            waitForRendering(popover.contentItem)
             const grid = find(line, "monthGrid")
             let day = null
             for (let i = 0; i < grid.children.length; ++i) {

@@ -210,6 +210,7 @@ TestCase {
         tryCompare(popover, "opened", true)
         const picker = findChild(view, "datePicker")
         compare(Qt.formatDate(picker.date, "yyyy-MM-dd"), "2025-03-12")
+        waitForRendering(picker)
         const grid = findChild(picker, "monthGrid")
         let day = null
         for (let i = 0; i < grid.children.length; ++i) {

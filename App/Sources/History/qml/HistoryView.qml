@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import KeltoUI
 import Veskara.History
+import Veskara.People
 
 // The history page: every past meeting, newest first, under month headings that stay pinned while
 // the list scrolls, read in pages of 100; the filter bar above narrows the list. All rules live in
@@ -10,8 +11,6 @@ Rectangle {
     id: page
     color: Tokens.paper
     property alias historyState: pageState
-    // The people line of a place, when a view for it is there: it gets `scopeId`.
-    property Component peopleLine: null
 
     HistoryState { id: pageState }
     Component.onCompleted: pageState.show()
@@ -42,16 +41,18 @@ Rectangle {
                 font: Fonts.typewriter(12)
                 color: Tokens.graphite
             }
-            Loader {
-                objectName: "peopleLine"
-                active: page.peopleLine !== null && pageState.scopeId !== ""
-                visible: active
+            // The people of the chosen place, 4 points under the count.
+            Item {
                 width: parent.width
-                height: active && item ? item.implicitHeight + 4 : 0
-                sourceComponent: page.peopleLine
-                onLoaded: {
-                    item.y = 4
-                    item.scopeId = Qt.binding(() => pageState.scopeId)
+                visible: pageState.scopeId !== "" && peopleLine.count > 0
+                height: visible ? peopleLine.implicitHeight + 4 : 0
+                ScopePeopleLine {
+                    id: peopleLine
+                    objectName: "peopleLine"
+                    y: 4
+                    width: parent.width
+                    library: pageState.library
+                    scopeId: pageState.scopeId
                 }
             }
         }
