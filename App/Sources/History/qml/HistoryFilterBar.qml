@@ -198,6 +198,7 @@ Column {
                 required property var modelData
                 text: modelData.name
                 icon.source: "image://tagswatch/" + modelData.colorIndex
+                icon.color: "transparent" // the swatch keeps its own colour
                 onTriggered: bar.history.chooseTag(modelData.id)
             }
             onObjectAdded: (index, object) => tagMenu.insertItem(index + 1, object)
