@@ -6,6 +6,7 @@
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
+#include "App/Sources/History/HistoryServices.h"
 #include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
 #include "App/Sources/SpeakerAssignment/SpeakerServices.h"
 #include "App/Sources/SpeakerAssignment/VoiceAdapter.h"
@@ -70,11 +71,13 @@ Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_CalendarPickersPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_DictionaryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_HistoryPlugin)
 
 namespace {
 
@@ -273,6 +276,9 @@ int main(int argc, char** argv) {
     app::MeetingSectionsServices::install(
         {veskara.database(), &veskara.library(), &undoStack, &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
+    // The history page.
+    app::HistoryServices::install({&veskara.library(), &support::Clock::system()});
+    app::Pages::add(QStringLiteral("history"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/History/HistoryView.qml")));
     // The people views.
     app::PeopleServices::install({&veskara.library(), &veskara.voices(), &support::Clock::system()});
     app::Pages::add(QStringLiteral("people"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/People/PeopleView.qml")));

@@ -429,6 +429,20 @@ RawStatement page(const QString& where, qint64 limit, qint64 offset, sql::Argume
             std::move(arguments)};
 }
 
+// The plain form of searchSnippets(text) for the pattern `match`.
+std::vector<RawStatement> snippetStatements(const QString& match) {
+    return {{QStringLiteral("SELECT m.id, snippet(meetingSearch, -1, ?2, ?3, '\u2026', 14) FROM meetingSearch "
+                            "JOIN meeting m ON m.rowid = meetingSearch.rowid WHERE meetingSearch MATCH ?1 AND "
+                            "m.deletedAt IS NULL"),
+             {match, AppDatabase::snippetMarkStart, AppDatabase::snippetMarkEnd}},
+            {QStringLiteral(
+                 "SELECT s.meetingId, snippet(segmentSearch, 0, ?2, ?3, '\u2026', 14) FROM "
+                 "segmentSearch JOIN segment s ON s.rowid = segmentSearch.rowid JOIN meeting m ON m.id "
+                 "= s.meetingId WHERE segmentSearch MATCH ?1 AND s.isEcho = 0 AND m.deletedAt IS NULL "
+                 "ORDER BY s.startMs, s.rowid"),
+             {match, AppDatabase::snippetMarkStart, AppDatabase::snippetMarkEnd}}};
+}
+
 std::vector<Operation> operations(Library& lib) {
     AppDatabase& db = *lib.db;
     const QString rare = *SearchPattern::allPrefixes(rareWord);
@@ -440,6 +454,8 @@ std::vector<Operation> operations(Library& lib) {
     HistoryQuery areaSearch;
     areaSearch.areaId = lib.areaId;
     areaSearch.search = QStringLiteral("Budget");
+    HistoryQuery commonSearch;
+    commonSearch.search = QStringLiteral("Lieferung Rabat");
     const std::vector<RawStatement> allLinks = {
         {QStringLiteral("SELECT meetingTag.meetingId, tag.* FROM meetingTag JOIN tag ON tag.id = "
                         "meetingTag.tagId ORDER BY meetingTag.rowid")},
@@ -535,6 +551,31 @@ std::vector<Operation> operations(Library& lib) {
          {{QStringLiteral("SELECT count(*) FROM meeting m WHERE m.deletedAt IS NULL AND m.areaId = ?2 AND ") +
                searchCondition,
            {budget, area}}}},
+        // What the history page reads for one keystroke in the sidebar's search: the snippets, the
+        // count and the first page of 100; and a page far down the list.
+        {QStringLiteral("history page keystroke, two common prefixes"),
+         [&db, commonSearch] {
+             return qint64(db.searchSnippets(commonSearch.search).size()) + db.historyCount(commonSearch) +
+                    db.history(commonSearch, 100, 0).size();
+         },
+         with(snippetStatements(common),
+              {{QStringLiteral("SELECT count(*) FROM meeting m WHERE m.deletedAt IS NULL AND ") + searchCondition,
+                {common}},
+               page(QStringLiteral("m.deletedAt IS NULL AND ") + searchCondition, 100, 0, {common})})},
+        {QStringLiteral("history page keystroke, area + search"),
+         [&db, areaSearch] {
+             return qint64(db.searchSnippets(areaSearch.search).size()) + db.historyCount(areaSearch) +
+                    db.history(areaSearch, 100, 0).size();
+         },
+         with(snippetStatements(budget),
+              {{QStringLiteral("SELECT count(*) FROM meeting m WHERE m.deletedAt IS NULL AND m.areaId = ?2 AND ") +
+                    searchCondition,
+                {budget, area}},
+               page(QStringLiteral("m.deletedAt IS NULL AND m.areaId = ?2 AND ") + searchCondition, 100, 0,
+                    {budget, area})})},
+        {QStringLiteral("history page, deep loadMore"),
+         [&db, deep] { return db.history(HistoryQuery{}, 100, deep).size(); },
+         {page(QStringLiteral("m.deletedAt IS NULL"), 100, deep)}},
     };
 }
 

@@ -63,6 +63,32 @@ QString dayMonth(const QDateTime& date, const QLocale& locale) {
     return locale.toString(date.toLocalTime(), pattern(locale, u"dMM", QStringLiteral("d.MM.")));
 }
 
+QString monthYear(const QDateTime& date, const QLocale& locale) {
+    const QDateTime local = date.toLocalTime();
+    const QString qt = pattern(locale, u"yMMMM", QStringLiteral("MMMM y"));
+    // Qt pads and signs its year fields; the year goes in as a quoted literal instead.
+    QString out;
+    bool quoted = false;
+    bool yearDone = false;
+    for (qsizetype i = 0; i < qt.size(); ++i) {
+        const QChar c = qt.at(i);
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (!quoted && c == QLatin1Char('y')) {
+            while (i + 1 < qt.size() && qt.at(i + 1) == QLatin1Char('y'))
+                ++i;
+            if (!yearDone) out += QLatin1Char('\'') + QString::number(local.date().year()) + QLatin1Char('\'');
+            yearDone = true;
+            continue;
+        }
+        out += c;
+    }
+    return locale.toString(local, out);
+}
+
+QString time(const QDateTime& date, const QLocale& locale) {
+    return locale.toString(date.toLocalTime().time(), QLocale::ShortFormat);
+}
+
 QString clock(qint64 seconds) {
     seconds = std::max<qint64>(0, seconds);
     if (seconds < 3600) return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);

@@ -15,6 +15,11 @@ namespace MeetingFormat {
 QString day(const QDateTime& date, const QLocale& locale = QLocale());
 // Day and two-digit month: "17.12." in German, "12/17" in US English.
 QString dayMonth(const QDateTime& date, const QLocale& locale = QLocale());
+// The full month name with the year in plain digits: "März 2026" in German, "March 2026" in
+// English; the year has no grouping and no padding ("1", "9999").
+QString monthYear(const QDateTime& date, const QLocale& locale = QLocale());
+// The short time of day: "09:05" in German.
+QString time(const QDateTime& date, const QLocale& locale = QLocale());
 // Whole seconds as "%02d:%02d", from an hour on "%d:%02d:%02d"; a negative value counts as 0.
 QString clock(qint64 seconds);
 

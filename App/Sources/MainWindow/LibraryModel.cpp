@@ -131,6 +131,18 @@ void LibraryModel::setChatScope(const intelligence::MeetingChat::Scope& scope) {
     emit chatScopeChanged();
 }
 
+void LibraryModel::setHistoryPreset(const std::optional<storage::HistoryQuery>& preset) {
+    if (historyPreset_ == preset) return;
+    historyPreset_ = preset;
+    emit historyChanged();
+}
+
+void LibraryModel::setHistoryScope(const std::optional<Filter>& scope) {
+    if (historyScope_ == scope) return;
+    historyScope_ = scope;
+    emit historyChanged();
+}
+
 void LibraryModel::clearHistoryScope() {
     if (!historyScope_ && historyPreset_ == storage::HistoryQuery{}) return;
     historyScope_.reset();

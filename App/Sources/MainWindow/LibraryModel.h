@@ -94,6 +94,10 @@ public:
     const std::optional<QString>& loadError() const { return loadError_; }
     const std::optional<storage::HistoryQuery>& historyPreset() const { return historyPreset_; }
     const std::optional<Filter>& historyScope() const { return historyScope_; }
+    // The history page consumes the preset (sets it back to nothing) and keeps the scope in step
+    // with its filter; each tells its observers only when the value changes.
+    void setHistoryPreset(const std::optional<storage::HistoryQuery>& preset);
+    void setHistoryScope(const std::optional<Filter>& scope);
     const std::optional<QUuid>& selectedPerson() const { return selectedPerson_; }
     void setSelectedPerson(const std::optional<QUuid>& id);
     // Meetings chosen with Shift and Ctrl in the sidebar; the history page shares it.

@@ -418,30 +418,71 @@ QList<HistoryMonth> AppDatabase::historyMonths(const QCalendar& calendar, const 
     return result;
 }
 
+namespace {
+
+// Whether a stored text holds one of the snippet marks itself, as an SQL condition.
+QString holdsMarks(const QString& column) {
+    return QStringLiteral("instr(%1, char(1)) > 0 OR instr(%1, char(2)) > 0").arg(column);
+}
+
+// The snippet with only the search's own marks: `marked` is `plain` (the same cut, without marks)
+// with the marks put in, so the characters that are not in `plain` are the marks. A hit is a
+// word, which never holds a mark character, so an end mark inside a hit closes it; the stored
+// mark characters become spaces.
+QString withOnlySearchMarks(const QString& marked, const QString& plain) {
+    const QChar start = AppDatabase::snippetMarkStart.front();
+    const QChar end = AppDatabase::snippetMarkEnd.front();
+    QString out;
+    out.reserve(marked.size());
+    bool inHit = false;
+    qsizetype j = 0;
+    for (const QChar ch : marked) {
+        const bool closes = inHit && ch == end;
+        if (!closes && j < plain.size() && plain.at(j) == ch) {
+            out += ch == start || ch == end ? QChar(u' ') : ch;
+            ++j;
+            continue;
+        }
+        if (ch == start || ch == end) inHit = ch == start;
+        out += ch;
+    }
+    return out;
+}
+
+} // namespace
+
 QHash<QUuid, QString> AppDatabase::searchSnippets(const QString& text) {
     const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
     if (!pattern) return {};
     const sql::Arguments arguments = sql::args(snippetMarkStart, snippetMarkEnd, *pattern);
     return writer().read([&](sql::Connection& db) {
         QHash<QUuid, QString> snippets;
+        // Column 2 is the same snippet without marks, read only for texts that hold a mark
+        // character of their own, so that no stored character opens or closes a hit.
         const auto take = [&snippets](const sql::Row& row) {
             const QUuid id = row.get<QUuid>(0);
             if (snippets.contains(id)) return;
-            if (const auto snippet = row.get<std::optional<QString>>(1)) snippets.insert(id, *snippet);
+            const auto snippet = row.get<std::optional<QString>>(1);
+            if (!snippet) return;
+            const auto plain = row.get<std::optional<QString>>(2);
+            snippets.insert(id, plain ? withOnlySearchMarks(*snippet, *plain) : *snippet);
         };
-        db.query(
-            QStringLiteral("SELECT m.id AS id, snippet(meetingSearch, -1, ?, ?, '\u2026', 14) AS snippet\n"
-                           "FROM meetingSearch JOIN meeting m ON m.rowid = meetingSearch.rowid\n"
-                           "WHERE meetingSearch MATCH ? AND m.deletedAt IS NULL"),
-            arguments, take);
+        db.query(QStringLiteral("SELECT m.id AS id, snippet(meetingSearch, -1, ?1, ?2, '\u2026', 14) AS snippet,\n"
+                                "CASE WHEN %1 OR %2 OR %3 THEN snippet(meetingSearch, -1, '', '', '\u2026', 14) END\n"
+                                "FROM meetingSearch JOIN meeting m ON m.rowid = meetingSearch.rowid\n"
+                                "WHERE meetingSearch MATCH ?3 AND m.deletedAt IS NULL")
+                     .arg(holdsMarks(QStringLiteral("m.title")), holdsMarks(QStringLiteral("m.notes")),
+                          holdsMarks(QStringLiteral("m.summaryMarkdown"))),
+                 arguments, take);
         // Segments of meetings in the trash are left out too: no caller shows them, and their
         // text should not leave the trash through a snippet.
-        db.query(QStringLiteral(
-                     "SELECT s.meetingId AS id, snippet(segmentSearch, 0, ?, ?, '\u2026', 14) AS snippet\n"
-                     "FROM segmentSearch JOIN segment s ON s.rowid = segmentSearch.rowid\n"
-                     "JOIN meeting m ON m.id = s.meetingId\n"
-                     "WHERE segmentSearch MATCH ? AND s.isEcho = 0 AND m.deletedAt IS NULL\n"
-                     "ORDER BY s.startMs, s.rowid"),
+        db.query(QStringLiteral("SELECT s.meetingId AS id, snippet(segmentSearch, 0, ?1, ?2, '\u2026', 14) AS snippet,\n"
+                                "CASE WHEN %1 THEN snippet(segmentSearch, 0, '', '', '\u2026', 14) END\n"
+                                "FROM segmentSearch JOIN segment s ON s.rowid = segmentSearch.rowid\n"
+                                "JOIN meeting m ON m.id = s.meetingId\n"
+                                "WHERE segmentSearch MATCH ?3 AND s.isEcho = 0 AND m.deletedAt IS NULL\n"
+                                "ORDER BY s.startMs, s.rowid")
+                     .arg(holdsMarks(QStringLiteral("s.text"))),
                  arguments, take);
         return snippets;
     });

@@ -18,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_CalendarPickersPlugin)
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -6,6 +6,8 @@
 #include "Storage/Reports/MeetingDiagnostics.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -29,6 +31,14 @@ void SectionsLibrary::setNotes(const QString& meetingId, const QString& notes) {
 
 QString SectionsLibrary::notes(const QString& meetingId) const {
     return views.database->meeting(QUuid(meetingId))->notes;
+}
+
+QString SectionsLibrary::sqlite(const QString& sql) const {
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"),
+                  {QDir(views.dataFolder()).filePath(QStringLiteral("veskara.sqlite")), sql});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 QStringList SectionsLibrary::taskTexts(const QString& meetingId) const {

@@ -29,6 +29,8 @@ public:
     Q_INVOKABLE void participate(const QString& contactId, const QString& meetingId);
     Q_INVOKABLE void setNotes(const QString& meetingId, const QString& notes);
     Q_INVOKABLE QString notes(const QString& meetingId) const;
+    // The library file read by the sqlite3 program: `sql`'s output, trimmed.
+    Q_INVOKABLE QString sqlite(const QString& sql) const;
     Q_INVOKABLE QStringList taskTexts(const QString& meetingId) const;
     Q_INVOKABLE QStringList participantNames(const QString& meetingId) const;
     Q_INVOKABLE int contactCount() const;

@@ -116,6 +116,34 @@ Item {
             tryCompare(picker, "visible", false)
         }
 
+        // A day clicked in the month grid lands in the task as its due date, at noon of that day,
+        // as another program reads the library file.
+        function test_aDayPickedInTheGridIsTheTasksDueDate() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            lib.addTask(meeting, "Angebot schicken", "", -5000, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lineWith(section, "Angebot schicken") !== undefined)
+            const line = lineWith(section, "Angebot schicken")
+            line.openPicker()
+            const popover = find(line, "datePopover")
+            tryCompare(popover, "opened", true)
+            waitForRendering(popover.contentItem)
+            const grid = find(line, "monthGrid")
+            let day = null
+            for (let i = 0; i < grid.children.length; ++i) {
+                const cell = grid.children[i]
+                if (cell.objectName === "dayCell" && cell.date.getMonth() === 2 && cell.date.getDate() === 20) day = cell
+            }
+            verify(day)
+            mouseClick(day)
+            compare(find(line, "pickerDay").text, "Fr., 20.03.")
+            mouseClick(find(line, "applyButton"))
+            tryCompare(popover, "visible", false)
+            tryVerify(() => lib.sqlite("SELECT dueDate FROM actionItem") === "2026-03-20 11:00:00.000")
+            compare(lib.sqlite("SELECT text FROM actionItem"), lib.taskTexts(meeting)[0])
+        }
+
         function test_deleteUnderThePointerWithUndo() {
             const lib = libraries.create()
             const meeting = lib.addMeeting("Planung")

@@ -210,11 +210,12 @@ TestCase {
         tryCompare(popover, "opened", true)
         const picker = findChild(view, "datePicker")
         compare(Qt.formatDate(picker.date, "yyyy-MM-dd"), "2025-03-12")
+        waitForRendering(picker)
         const grid = findChild(picker, "monthGrid")
         let day = null
-        for (let i = 0; i < grid.contentItem.children.length; ++i) {
-            const cell = grid.contentItem.children[i]
-            if (cell.day === 20 && cell.month === 2) day = cell
+        for (let i = 0; i < grid.children.length; ++i) {
+            const cell = grid.children[i]
+            if (cell.objectName === "dayCell" && cell.date.getDate() === 20 && cell.date.getMonth() === 2) day = cell
         }
         verify(day)
         mouseClick(day)

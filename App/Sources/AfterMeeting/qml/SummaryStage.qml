@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import KeltoUI
 import Veskara.MeetingPage
 import Veskara.MeetingSections
+import Veskara.CalendarPickers
 import Veskara.AfterMeeting
 
 // The after-meeting section at the top of a stored meeting's page: the step bar and the current

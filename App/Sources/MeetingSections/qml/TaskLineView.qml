@@ -3,6 +3,7 @@ import QtQuick.Controls
 import KeltoUI
 import Veskara.MeetingPage
 import Veskara.MeetingSections
+import Veskara.CalendarPickers
 
 // One task of the meeting's tasks section: the done mark, the text (edited in place with a click,
 // except for tasks from the notes), the line of facts, the due-date button and the delete button
