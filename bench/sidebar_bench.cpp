@@ -23,7 +23,6 @@
 
 namespace {
 
-const QDateTime benchNow = QDateTime(QDate(2025, 7, 29), QTime(12, 0), Qt::UTC);
 
 QString besideProgram(const char* name) {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
@@ -58,8 +57,8 @@ QString copyOfLibrary() {
     return copy;
 }
 
-// The shape the sidebar is measured on.
-void topUp(storage::AppDatabase& db) {
+// The shape the sidebar is measured on; returns the time it is measured at.
+QDateTime topUp(storage::AppDatabase& db) {
     const auto structure = db.libraryStructure();
     QList<QUuid> areas;
     for (const auto& node : structure.areas)
@@ -78,20 +77,32 @@ void topUp(storage::AppDatabase& db) {
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000 - (SELECT count(*) FROM contact)) "
             "INSERT INTO contact(id, name, company, createdAt) SELECT randomblob(16), 'Kontakt Müller ' || i, "
             "'Firma ' || (i % 97), '2024-01-01 00:00:00.000' FROM n WHERE (SELECT count(*) FROM contact) < 5000"));
-        // The latest 300 meetings spread over the last 30 days, keeping their lengths.
+    });
+    // "Now" is an hour after the library's last meeting; its latest 300 meetings are spread over
+    // the last 30 days, every other meeting of that window moved to just before it.
+    const QString now = db.writer().read([](sql::Connection& c) {
+        return *c.fetchValue<QString>(QStringLiteral(
+            "SELECT strftime('%Y-%m-%d %H:%M:%f', max(startedAt), '+1 hour') FROM meeting"));
+    });
+    db.writer().write([&](sql::Connection& c) {
         c.execute(QStringLiteral(
             "WITH r AS (SELECT id, ROW_NUMBER() OVER (ORDER BY startedAt DESC) AS n, "
-            "julianday(endedAt) - julianday(startedAt) AS length FROM meeting WHERE deletedAt IS NULL "
-            "ORDER BY startedAt DESC LIMIT 300) "
-            "UPDATE meeting SET startedAt = strftime('%Y-%m-%d %H:%M:%f', '2025-07-29 11:00:00', '-' || (r.n * 143) || ' minutes'), "
-            "endedAt = strftime('%Y-%m-%d %H:%M:%f', '2025-07-29 11:00:00', '-' || (r.n * 143) || ' minutes', "
-            "'+' || CAST(ifnull(r.length, 0) * 86400 AS INTEGER) || ' seconds') FROM r WHERE meeting.id = r.id"));
+            "julianday(endedAt) - julianday(startedAt) AS length FROM meeting WHERE deletedAt IS NULL) "
+            "UPDATE meeting SET startedAt = strftime('%Y-%m-%d %H:%M:%f', '%1', '-' || (CASE WHEN r.n <= 300 "
+            "THEN r.n * 143 ELSE 44640 + r.n END) || ' minutes'), endedAt = strftime('%Y-%m-%d %H:%M:%f', '%1', "
+            "'-' || (CASE WHEN r.n <= 300 THEN r.n * 143 ELSE 44640 + r.n END) || ' minutes', "
+            "'+' || CAST(ifnull(r.length, 0) * 86400 AS INTEGER) || ' seconds') FROM r WHERE meeting.id = r.id "
+            "AND (r.n <= 300 OR meeting.startedAt >= strftime('%Y-%m-%d %H:%M:%f', '%1', '-31 days'))")
+                      .arg(now));
     });
+    QDateTime at = QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    at.setTimeSpec(Qt::UTC);
+    return at;
 }
 
 struct Sidebar {
     std::shared_ptr<storage::AppDatabase> db;
-    support::ManualClock clock{benchNow};
+    support::ManualClock clock;
     std::unique_ptr<app::LibraryModel> model;
     std::unique_ptr<app::SidebarView> view;
     // The sidebar's share of one delivery of the meeting list.
@@ -100,7 +111,7 @@ struct Sidebar {
 
     Sidebar() {
         db = storage::AppDatabase::open(copyOfLibrary());
-        topUp(*db);
+        clock.set(topUp(*db));
         model = std::make_unique<app::LibraryModel>(db, clock);
         // Connected before and after the sidebar's own handler: the span is the sidebar's.
         QObject::connect(model.get(), &app::LibraryModel::itemsChanged, [this] { rebuild.start(); });
