@@ -99,8 +99,6 @@ Popup {
                         Text {
                             objectName: "guideStep"
                             width: step.width - number.width - step.spacing
-                            // On the number's baseline.
-                            topPadding: number.baselineOffset - baselineOffset + topPadding
                             text: step.modelData
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
