@@ -12,6 +12,8 @@
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/Shell/LinkChannel.h"
+#include "App/Sources/LivePage/DetectionPrompt.h"
+#include "App/Sources/MenuBar/MenuBarIcon.h"
 #include "App/Sources/LivePage/IndicatorBoard.h"
 #include "App/Sources/LivePage/LiveContext.h"
 #include "App/Sources/LivePage/RecordingOverlay.h"
@@ -30,10 +32,13 @@
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "App/Views/Services.h"
 #include "App/Sources/Sidebar/SidebarView.h"
+#include "App/Sources/People/PeopleServices.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Brand.h"
+#include "KeltoUI/Fonts.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/MenuBarPanel.h"
+#include "KeltoUI/Palette.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
@@ -42,11 +47,13 @@
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "KeltoUI/Shell/IndicatorSpace.h"
+#include "KeltoUI/Tokens.h"
 #include "KeltoUI/Updater/AppUpdater.h"
 #include "Storage/Database/AppSettings.h"
 #include "Storage/Database/KeltoIDs.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -66,6 +73,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_DictionaryViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 
 namespace {
@@ -269,6 +277,9 @@ int main(int argc, char** argv) {
     app::MeetingSectionsServices::install(
         {veskara.database(), &veskara.library(), &undoStack, &support::Clock::system()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
+    // The people views.
+    app::PeopleServices::install({&veskara.library(), &veskara.voices(), &support::Clock::system()});
+    app::Pages::add(QStringLiteral("people"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/People/PeopleView.qml")));
     // The speaker views of a stored meeting.
     speakerassignment::SeparationAdapter separationForViews(veskara.separation(), veskara.settings());
     speakerassignment::VoiceAdapter voicesForViews(veskara.voices());
@@ -304,6 +315,22 @@ int main(int argc, char** argv) {
     };
     livepage::LiveContext& live = livepage::LiveContext::shared();
     live.recorder = &veskara.recorder();
+    // The banners, the capsule and the overlay show the meeting watcher's hint and offer and
+    // answer through it.
+    {
+        app::MeetingWatcher* watcher = &veskara.watcher();
+        const auto showWatcher = [&pilot, watcher] {
+            pilot.setHint(watcher->hintName());
+            pilot.setSwitchOffer(watcher->switchOfferName());
+        };
+        showWatcher();
+        QObject::connect(watcher, &app::MeetingWatcher::pilotChanged, &pilot, showWatcher);
+        pilot.hooks.recordDetected = [watcher](const QString&) { watcher->recordDetected(); };
+        pilot.hooks.acceptSwitch = [watcher](const QString&) { watcher->acceptSwitch(); };
+        pilot.hooks.ignore = [watcher](const QString& app) { watcher->ignore(app); };
+        pilot.hooks.dismissDetected = [watcher] { watcher->dismissDetected(); };
+        pilot.hooks.declineSwitch = [watcher] { watcher->declineSwitch(); };
+    }
     live.pilot = &pilot;
     live.library = &libraryLink;
     live.permissions = &permissions;
@@ -348,15 +375,50 @@ int main(int argc, char** argv) {
     delegate.applicationWillFinishLaunching();
     windows.showMain();
     delegate.applicationDidFinishLaunching();
-    // The status item names a running recording.
-    QObject::connect(&veskara.recorder(), &app::RecorderController::phaseChanged, &delegate, [&] {
-        if (QSystemTrayIcon* item = delegate.statusItem())
-            item->setToolTip(veskara.recorder().phaseKind() == app::RecorderController::PhaseKind::recording
-                                 ? QStringLiteral("veskara, Aufnahme läuft")
-                                 : QStringLiteral("veskara"));
-    });
+    // The status item draws its state (ready, recording, busy) and names a running recording.
+    const auto showStatus = [&] {
+        QSystemTrayIcon* item = delegate.statusItem();
+        if (!item) return;
+        using Phase = app::RecorderController::PhaseKind;
+        const Phase phase = veskara.recorder().phaseKind();
+        bool separating = false, summarizing = false;
+        for (const auto& state : veskara.separation().states())
+            separating = separating || state.kind == app::SpeakerSeparation::State::Kind::running;
+        for (const auto& state : veskara.summaries().states())
+            summarizing = summarizing || state.kind == app::Summaries::State::Kind::running;
+        const auto iconPhase = phase == Phase::recording  ? app::RecorderPhaseForIcon::recording
+                               : phase == Phase::starting ? app::RecorderPhaseForIcon::starting
+                               : phase == Phase::finishing ? app::RecorderPhaseForIcon::finishing
+                                                           : app::RecorderPhaseForIcon::idle;
+        const bool dark = keltoui::Tokens::shared().dark();
+        const app::MenuBarIcon::Colors colors{
+            keltoui::Palette::color(keltoui::Token::ink, dark), keltoui::Palette::color(keltoui::Token::graphite, dark),
+            keltoui::Palette::color(keltoui::Token::ribbon, dark)};
+        const QFont letters = keltoui::Fonts::wordmark(13);
+        const bool hasFace = QFontInfo(letters).family() == letters.family();
+        QIcon icon;
+        for (const qreal scale : {1.0, 2.0})
+            icon.addPixmap(QPixmap::fromImage(app::MenuBarIcon::image(
+                app::menuBarState(iconPhase, separating, summarizing), colors, scale, hasFace ? &letters : nullptr)));
+        item->setIcon(icon);
+        item->setToolTip(phase == Phase::recording ? QStringLiteral("veskara, Aufnahme läuft")
+                                                   : QStringLiteral("veskara"));
+    };
+    showStatus();
+    QObject::connect(&veskara.recorder(), &app::RecorderController::phaseChanged, &delegate, showStatus);
+    QObject::connect(&veskara.separation(), &app::SpeakerSeparation::statesChanged, &delegate, showStatus);
+    QObject::connect(&veskara.separation(), &app::SpeakerSeparation::stateChanged, &delegate, showStatus);
+    QObject::connect(&veskara.summaries(), &app::Summaries::stateChanged, &delegate, showStatus);
+    QObject::connect(&keltoui::Tokens::shared(), &keltoui::Tokens::changed, &delegate, showStatus);
     // Last: the recording overlay, on the list of indicators the sibling applications share.
     SharedIndicatorBoard board;
     livepage::RecordingOverlay overlay(veskara.recorder(), pilot, libraryLink, board, showNote);
+    // The detection prompt, made when the watcher first has a meeting to offer.
+    std::unique_ptr<livepage::DetectionPrompt> detectionPrompt;
+    veskara.watcher().setPrompt([&](const std::optional<meetingdetection::MeetingApp>& detected) {
+        if (!detectionPrompt && !detected) return;
+        if (!detectionPrompt) detectionPrompt = std::make_unique<livepage::DetectionPrompt>(veskara.watcher());
+        detectionPrompt->update(detected);
+    });
     return app.exec();
 }

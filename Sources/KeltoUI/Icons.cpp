@@ -84,6 +84,8 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("pin"), QStringLiteral("pin")},
         {QStringLiteral("pin.slash"), QStringLiteral("pin")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("history")},
+        // How long transcripts stay: the clock of the history stands in.
+        {QStringLiteral("clock.badge.xmark"), QStringLiteral("history")},
         {QStringLiteral("ellipsis"), QStringLiteral("more")},
     };
     return map;

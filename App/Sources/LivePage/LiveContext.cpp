@@ -38,10 +38,12 @@ void MeetingPilot::acceptSwitch() {
 
 void MeetingPilot::declineSwitch() {
     setSwitchOffer({});
+    if (hooks.declineSwitch) hooks.declineSwitch();
 }
 
 void MeetingPilot::dismissDetected() {
     setHint({});
+    if (hooks.dismissDetected) hooks.dismissDetected();
 }
 
 void MeetingPilot::ignore(const QString& app) {

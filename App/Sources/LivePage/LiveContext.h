@@ -50,10 +50,14 @@ public:
     // Ignores the application for good; clears a hint or offer that names it.
     Q_INVOKABLE void ignore(const QString& app);
 
+    // The meeting watcher behind the banners: each answer is passed on to it, and it sets the hint
+    // and the offer back.
     struct Hooks {
         std::function<void(const QString& app)> recordDetected;
         std::function<void(const QString& app)> acceptSwitch;
         std::function<void(const QString& app)> ignore;
+        std::function<void()> dismissDetected;
+        std::function<void()> declineSwitch;
     } hooks;
 
 signals:

@@ -4,6 +4,7 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LiveContext.h"
+#include "WindowStates.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -24,14 +25,6 @@ namespace livepage {
 namespace {
 
 constexpr double gap = 8;
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const auto cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
 
 // Laptop panels name their connector eDP, LVDS or DSI.
 bool isBuiltIn(const QScreen* screen) {
@@ -205,46 +198,8 @@ void RecordingOverlay::show() {
     setWindowStates();
 }
 
-// EWMH: the state above and sticky on every desktop. Before mapping the window manager reads the
-// properties; once mapped, it takes the change as a request from the client.
 void RecordingOverlay::setWindowStates() {
-    xcb_connection_t* connection = app::x11Connection();
-    if (!connection || !panel_) return;
-    const xcb_window_t id = xcb_window_t(panel_->winId());
-    const xcb_atom_t wmState = atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t above = atom(connection, "_NET_WM_STATE_ABOVE");
-    const xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY");
-    const xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    if (!panel_->isVisible()) {
-        const xcb_atom_t states[] = {above, sticky};
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, wmState, XCB_ATOM_ATOM, 32, 2, states);
-        const uint32_t all = 0xFFFFFFFF;
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
-    } else {
-        xcb_client_message_event_t message = {};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = id;
-        message.type = wmState;
-        message.data.data32[0] = 1; // _NET_WM_STATE_ADD
-        message.data.data32[1] = above;
-        message.data.data32[2] = sticky;
-        message.data.data32[3] = 1; // from a normal application
-        xcb_send_event(connection, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_client_message_event_t onAll = message;
-        onAll.type = desktop;
-        onAll.data.data32[0] = 0xFFFFFFFF;
-        onAll.data.data32[1] = 1;
-        onAll.data.data32[2] = 0;
-        onAll.data.data32[3] = 0;
-        xcb_send_event(connection, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&onAll));
-    }
-    xcb_flush(connection);
+    if (panel_) markAboveOnAllDesktops(*panel_);
 }
 
 QList<DisplayInfo> RecordingOverlay::desktopDisplays() {

@@ -292,7 +292,9 @@ QDateTime LibraryModel::recentCutoff(const QDateTime& now) {
     const QDateTime local = now.toLocalTime();
     const QDate day = local.date().addDays(-30);
     if (!day.isValid()) return now;
-    return day.startOfDay();
+    // As UTC: the library's times are UTC, and comparing them with a local time looks up the
+    // time zone for every meeting.
+    return day.startOfDay().toUTC();
 }
 
 QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& excluding,

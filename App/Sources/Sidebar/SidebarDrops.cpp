@@ -1,6 +1,7 @@
 // Drag and drop in the sidebar: rows carry "veskara-<kind>:<id>" as plain text, so texts from
 // other applications drop the same way; anything else is refused.
 #include "App/Sources/Sidebar/SidebarView.h"
+#include "App/Sources/Sidebar/SidebarRules.h"
 
 namespace app {
 
@@ -42,7 +43,19 @@ template <typename F> void dropQuietly(F&& call) {
 } // namespace
 
 QString SidebarView::payload(const QString& kind, const QString& id) {
-    return QStringLiteral("veskara-") + kind + QLatin1Char(':') + id;
+    // The id in its upper-case hyphenated form, whatever form the row holds.
+    const QUuid uuid(id);
+    const QString text = uuid.isNull() ? id : uuid.toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("veskara-") + kind + QLatin1Char(':') + text;
+}
+
+QVariantMap SidebarView::dragPreview(const QString& kind, const QString& title) {
+    const bool meeting = kind == QLatin1String("meeting");
+    const QString symbol = meeting ? QStringLiteral("doc.text")
+                           : kind == QLatin1String("area") ? QStringLiteral("square.stack")
+                                                           : QStringLiteral("folder");
+    return {{QStringLiteral("title"), meeting ? sidebarrules::rowTitle(title) : title},
+            {QStringLiteral("symbol"), symbol}};
 }
 
 void SidebarView::startDrag(const QString& kind) {

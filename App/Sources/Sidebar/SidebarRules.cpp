@@ -16,7 +16,7 @@ QString rulesText(const char* text) {
 
 } // namespace
 
-QList<storage::Tag> sortedTags(const QList<storage::Tag>& tags, const storage::LibraryStructure& structure) {
+QHash<QUuid, qint64> tagMeetingCounts(const storage::LibraryStructure& structure) {
     QHash<QUuid, qint64> counts;
     for (const auto& entry : structure.tags) {
         auto found = counts.find(entry.tag.id);
@@ -25,19 +25,28 @@ QList<storage::Tag> sortedTags(const QList<storage::Tag>& tags, const storage::L
         else if (*found < entry.meetingCount)
             *found = entry.meetingCount;
     }
+    return counts;
+}
+
+QList<storage::Tag> sortedTags(const QList<storage::Tag>& tags, const storage::LibraryStructure& structure) {
+    return sortedTagsByCounts(tags, tagMeetingCounts(structure));
+}
+
+QList<storage::Tag> sortedTagsByCounts(const QList<storage::Tag>& tags, const QHash<QUuid, qint64>& counts) {
+    if (tags.size() < 2) return tags;
     struct Keyed {
         qint64 count;
-        QString name; // NFC, compared by code units: the same order as code points within the BMP
+        QList<uint> name; // NFC as code points, taken once per tag
         storage::Tag tag;
     };
     QList<Keyed> keyed;
     keyed.reserve(tags.size());
     for (const auto& tag : tags)
-        keyed.append({counts.value(tag.id, 0), tag.name.normalized(QString::NormalizationForm_C), tag});
+        keyed.append({counts.value(tag.id, 0), tag.name.normalized(QString::NormalizationForm_C).toUcs4(), tag});
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.count != b.count) return a.count > b.count;
         // Code point order: UTF-16 code units sort surrogates wrongly, so compare as UCS-4.
-        return a.name.toUcs4() < b.name.toUcs4();
+        return a.name < b.name;
     });
     QList<storage::Tag> result;
     result.reserve(keyed.size());

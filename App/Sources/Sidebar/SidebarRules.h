@@ -6,6 +6,7 @@
 #include "Storage/People/TaskList.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -29,6 +30,9 @@ struct ScopeHit {
 // The tags of one meeting: most used first (the larger count when the structure lists a tag twice,
 // 0 when it does not list it), ties by the name's NFC code points, then the given order.
 QList<storage::Tag> sortedTags(const QList<storage::Tag>& tags, const storage::LibraryStructure& structure);
+// The same with the counts taken once from the structure (tagMeetingCounts), for many meetings.
+QList<storage::Tag> sortedTagsByCounts(const QList<storage::Tag>& tags, const QHash<QUuid, qint64>& counts);
+QHash<QUuid, qint64> tagMeetingCounts(const storage::LibraryStructure& structure);
 // Pinned projects with their areas, pinned longest ago first; ties keep area and project order.
 QList<PinnedProject> pinnedProjects(const storage::LibraryStructure& structure);
 // Pinned meetings, pinned longest ago first; ties keep the list's order.

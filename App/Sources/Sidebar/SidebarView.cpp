@@ -42,6 +42,7 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
         emit emptyHintChanged();
     });
     connect(&library_, &LibraryModel::structureChanged, this, [this] {
+        tagCounts_ = rules::tagMeetingCounts(library_.structure());
         rebuildPinned();
         rebuildAreas();
         rebuildTags();
@@ -96,6 +97,7 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
         // A failing observation ends quietly; the badge keeps its count.
         [](std::exception_ptr) {});
 
+    tagCounts_ = rules::tagMeetingCounts(library_.structure());
     rebuildMeetings();
     rebuildPinned();
     rebuildAreas();
@@ -314,7 +316,7 @@ SidebarRowData SidebarView::meetingRow(const storage::MeetingListItem& item, con
     row.title = rules::rowTitle(meeting.title);
     row.symbol = symbol;
     row.trailing = QLocale().toString(meeting.startedAt.toLocalTime().time(), QLocale::ShortFormat);
-    row.tags = tagList(rules::sortedTags(item.tags, library_.structure()));
+    row.tags = tagList(rules::sortedTagsByCounts(item.tags, tagCounts_));
     if (meeting.status == storage::Meeting::Status::interrupted)
         row.warning = tr("Aufnahme wurde unterbrochen");
     else if (storage::SpeakerReminder::isWaiting(meeting, now, 600, 604800))

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QSet>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,10 @@ class SidebarView : public QObject {
     // and the row id a text drag hovers over.
     Q_PROPERTY(QString dragging READ dragging NOTIFY dragChanged)
     Q_PROPERTY(QString dropTarget READ dropTarget NOTIFY dragChanged)
+    // Files over a meeting row: that meeting's id, or "". Rows take files only while the
+    // meetings' attachments are there.
+    Q_PROPERTY(QString fileTarget READ fileTarget NOTIFY fileTargetChanged)
+    Q_PROPERTY(bool takesFiles READ takesFiles NOTIFY takesFilesChanged)
 
 public:
     struct NameRequest {
@@ -204,6 +209,11 @@ public:
     Q_INVOKABLE void confirmRetention();
     Q_INVOKABLE void cancelRetention();
     Q_INVOKABLE void clearRetentionError();
+    // The summary template preset of an area or project: "options" (title and value; "Standard"
+    // first with an empty value, then the templates by name) and "current" (the preset's id or "").
+    Q_INVOKABLE QVariantMap templateMenu(const QString& scopeId) const;
+    // Sets the preset; an empty id removes it.
+    Q_INVOKABLE void chooseTemplate(const QString& scopeId, const QString& templateId);
     bool retentionPending() const { return pendingRetention_.has_value(); }
     QString retentionMessage() const;
     QString retentionError() const { return retentionError_; }
@@ -211,6 +221,8 @@ public:
     QString dragging() const { return dragging_; }
     QString dropTarget() const { return dropTarget_; }
     Q_INVOKABLE static QString payload(const QString& kind, const QString& id);
+    // What a row's drag shows: "title" (a meeting's as its row shows it) and "symbol".
+    Q_INVOKABLE static QVariantMap dragPreview(const QString& kind, const QString& title);
     Q_INVOKABLE void startDrag(const QString& kind);
     Q_INVOKABLE void dragEntered(const QString& rowId);
     // A drag started here ended, dropped anywhere or nowhere: no row is targeted any more.
@@ -219,6 +231,19 @@ public:
     // A text dropped on an area row, a project row (with its area) or an area's end row
     // ("addProject"); true when the drop was taken.
     Q_INVOKABLE bool drop(const QString& rowKind, const QString& rowId, const QString& areaId, const QString& text);
+    // Files dropped on a meeting row go to the meetings' attachments, which attach them to that
+    // meeting; without them (none given) rows refuse files and the window's import takes them.
+    using AttachFiles = std::function<void(const QList<QUrl>& files, const QUuid& meetingId)>;
+    void setAttachments(AttachFiles attach);
+    bool takesFiles() const { return bool(attachFiles_); }
+    QString fileTarget() const { return fileTarget_; }
+    // Whether a drop of these items can be taken: attachments present and a local file among them.
+    Q_INVOKABLE bool acceptsFiles(const QList<QUrl>& urls) const;
+    // True: files hover over the meeting's row. False clears the target only while it is still
+    // this meeting's, so a late leave of one row cannot clear the row just entered.
+    Q_INVOKABLE void setFileTargeted(const QString& meetingId, bool targeted);
+    // Hands the local files among `urls` to the attachments for the meeting; true when taken.
+    Q_INVOKABLE bool dropFiles(const QString& meetingId, const QList<QUrl>& urls);
 
 signals:
     void recordingChanged();
@@ -237,6 +262,8 @@ signals:
     void mergeErrorChanged();
     void dragChanged();
     void retentionChanged();
+    void fileTargetChanged();
+    void takesFilesChanged();
 
 private:
     void rebuildMeetings();
@@ -281,6 +308,11 @@ private:
     std::optional<PendingRetention> pendingRetention_;
     QString retentionError_;
     QString dropTarget_;
+    QString fileTarget_;
+    AttachFiles attachFiles_;
+    // Meetings per tag, taken from the structure when it arrives: every meeting row orders its
+    // tags by them.
+    QHash<QUuid, qint64> tagCounts_;
 };
 
 } // namespace app

@@ -240,7 +240,17 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     fileImport_->library = library_.get();
     fileImport_->calendar = calendar_.get();
     step(38);
-    // 38.-40. Attachments, chats, meeting watcher: still to come.
+    // 38.-39. Attachments, chats: still to come.
+    step(40);
+    // 40. The meeting watcher over the recorder: who records from the microphone, every 2 s; no
+    // polling under tests.
+    {
+        MeetingWatcher::Environment environment;
+        environment.clock = &clock_;
+        environment.defaults = defaults_;
+        environment.polls = !keltoui::AppShell::isTestRun();
+        watcher_ = std::make_unique<MeetingWatcher>(*recorder_, std::move(environment));
+    }
     step(41);
     // 41. The update checker: the account session, the application id, the busy probe "a meeting
     // is being recorded"; not started under tests.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Sources/MeetingWatcher/MeetingWatcher.h"
 #include "App/Sources/Recorder/LaterServices.h"
 #include "AudioCapture/RecordingStore.h"
 #include "Storage/Database/AppDatabase.h"
@@ -61,6 +62,7 @@ public:
     LibraryModel& library() const { return *library_; }
     RecorderController& recorder() const { return *recorder_; }
     FileImport& fileImport() const { return *fileImport_; }
+    MeetingWatcher& watcher() const { return *watcher_; }
     CalendarLookup& calendar() const { return *calendar_; }
     const audiocapture::RecordingStore& store() const { return *store_; }
     SpeakerSeparation& separation() const { return *separation_; }
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<CalendarLookup> calendar_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
+    std::unique_ptr<MeetingWatcher> watcher_;
     std::unique_ptr<keltoui::AppUpdater> updater_;
     std::thread housekeeping_;
     QString markdownRoot_;

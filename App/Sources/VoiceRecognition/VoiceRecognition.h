@@ -122,6 +122,8 @@ public:
     std::optional<storage::VoicePrint::Match> matchFor(const QUuid& meetingId, const QUuid& speakerId) const;
 
     const std::optional<QUuid>& playing() const { return playing_; }
+    // Where the meetings' audio lies (a sample's system track).
+    const audiocapture::RecordingStore& store() const { return store_; }
 
     static Label label(storage::VoicePrint::Confidence confidence);
 

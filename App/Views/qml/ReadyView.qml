@@ -5,11 +5,13 @@ import KeltoUI
 import Veskara
 import Veskara.LivePage
 import Veskara.DictionaryViews
+import Veskara.People
 import Veskara.Sidebar
 
 // The library: the sidebar on the left, the selected page on the right; files dropped anywhere on
 // the window are transcribed; the status capsules lie at the bottom. While the library holds a
-// dictionary draft the sheet "Begriff korrigieren" shows for it, a fresh one for every draft.
+// dictionary draft the sheet "Begriff korrigieren" shows for it, a fresh one for every draft; the
+// same for a new-person request and its sheet.
 Item {
     id: root
     readonly property var library: Services.library
@@ -72,7 +74,11 @@ Item {
         }
     }
 
+    // Below the content, so that a drop target inside it (a meeting row taking attachments) is
+    // asked first; what it refuses comes here.
     DropArea {
+        objectName: "importDrop"
+        z: -1
         anchors.fill: parent
         keys: ["text/uri-list"]
         onEntered: root.dropping = true
@@ -208,6 +214,23 @@ Item {
         anchors.fill: parent
     }
 
+    // While the library holds a new-person request, its sheet shows, a fresh one per request.
+    NewPersonRequests {
+        id: newPersonRequests
+        library: root.library
+    }
+    Instantiator {
+        model: newPersonRequests.requestId !== "" ? [newPersonRequests.requestId] : []
+        delegate: NewPersonSheet {
+            required property string modelData
+            parent: root
+            library: root.library
+            name: newPersonRequests.name
+            requestId: modelData
+            onFinished: requestId => newPersonRequests.dismiss(requestId)
+            Component.onCompleted: open()
+        }
+    }
     Component.onCompleted: if (Services.wordCorrection) Services.wordCorrection.install(root.library)
     Instantiator {
         model: root.library.dictionaryDraftId !== "" ? [root.library.dictionaryDraftId] : []

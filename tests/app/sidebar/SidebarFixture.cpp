@@ -1,6 +1,10 @@
 #include "SidebarFixture.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
 
 SidebarLibrary::SidebarLibrary() {
     settle();
@@ -87,4 +91,56 @@ QStringList SidebarLibrary::selectedMeetings() const {
         ids << fixtureId(id);
     ids.sort();
     return ids;
+}
+
+QString SidebarLibrary::addTemplate(const QString& name) {
+    storage::Template made;
+    made.id = QUuid::createUuid();
+    made.name = name;
+    made.sections = {{QStringLiteral("Ergebnisse"), QStringLiteral("Was beschlossen wurde")}};
+    views.database->save(made);
+    return fixtureId(made.id);
+}
+
+QString SidebarLibrary::scopeTemplate(const QString& scopeId) const {
+    const std::optional<QUuid> preset = views.database->scopeTemplateId(QUuid(scopeId));
+    return preset ? fixtureId(*preset) : QString();
+}
+
+void SidebarLibrary::takeFiles() {
+    view.setAttachments([this](const QList<QUrl>& files, const QUuid& meetingId) {
+        for (const QUrl& file : files)
+            attached_ << fixtureId(meetingId) + QLatin1Char(' ') + file.toLocalFile();
+    });
+}
+
+namespace {
+QPoint centreInWindow(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+} // namespace
+
+bool SidebarLibrary::dragFilesOver(QQuickItem* item, const QStringList& urls) {
+    QList<QUrl> list;
+    for (const QString& url : urls)
+        list << QUrl(url);
+    dragged_.setUrls(list);
+    const QPoint at = centreInWindow(item);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &dragged_, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &dragged_, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &move);
+    return move.isAccepted();
+}
+
+bool SidebarLibrary::dropFilesOn(QQuickItem* item) {
+    QDropEvent drop(centreInWindow(item), Qt::CopyAction | Qt::MoveAction, &dragged_, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &drop);
+    return drop.isAccepted();
+}
+
+void SidebarLibrary::leaveWith(QQuickItem* item) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(item->window(), &leave);
 }

@@ -4,8 +4,11 @@
 #include "App/Sources/Sidebar/SidebarView.h"
 #include "ViewsLibrary.h"
 
+#include <QMimeData>
 #include <QObject>
 #include <QStringList>
+
+class QQuickItem;
 
 // The library views' test library with the main window's state and the sidebar over it. Time is
 // the library's manual clock (10 March 2026, 09:00 UTC). The Q_INVOKABLEs plant and read what the
@@ -41,4 +44,21 @@ public:
     Q_INVOKABLE QString selectedMeeting() const { return model.selectedMeetingText(); }
     // Lets the observations deliver.
     Q_INVOKABLE void settle();
+
+    // Summary templates and the presets of areas and projects.
+    Q_INVOKABLE QString addTemplate(const QString& name);
+    Q_INVOKABLE QString scopeTemplate(const QString& scopeId) const;
+
+    // Files from outside: the sidebar's rows take them into `attached` ("<meeting id> <path>"),
+    // once `takeFiles` has given it attachments. The drags are window events at the item's centre,
+    // as a file manager's drag arrives; each returns whether the target accepted.
+    Q_INVOKABLE void takeFiles();
+    Q_INVOKABLE QStringList attached() const { return attached_; }
+    Q_INVOKABLE bool dragFilesOver(QQuickItem* item, const QStringList& urls);
+    Q_INVOKABLE bool dropFilesOn(QQuickItem* item);
+    Q_INVOKABLE void leaveWith(QQuickItem* item);
+
+private:
+    QStringList attached_;
+    QMimeData dragged_;
 };

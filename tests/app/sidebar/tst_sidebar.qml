@@ -18,6 +18,36 @@ Item {
         }
     }
 
+    // The sidebar in a window whose import takes the files that no row takes, as the main window's.
+    Component {
+        id: windowComponent
+        Item {
+            id: window
+            width: 260
+            height: 900
+            required property var view
+            required property var library
+            property alias bar: sidebarInWindow
+            property var imported: []
+            DropArea {
+                z: -1
+                anchors.fill: parent
+                keys: ["text/uri-list"]
+                onDropped: (drop) => {
+                    window.imported = drop.urls.map(String)
+                    drop.accept(Qt.CopyAction)
+                }
+            }
+            LibrarySidebar {
+                id: sidebarInWindow
+                width: 260
+                height: 900
+                view: window.view
+                library: window.library
+            }
+        }
+    }
+
     TestCase {
         name: "Sidebar"
         when: windowShown
@@ -127,6 +157,148 @@ Item {
             verify(found)
             compare(found.height, 28)
             verify(found.width <= bar.width)
+        }
+
+        function rowTitled(bar, title) {
+            const stack = [bar]
+            while (stack.length > 0) {
+                const item = stack.pop()
+                if (item.title === title && item.isSelected !== undefined && item.visible) return item
+                for (let i = 0; i < item.children.length; ++i) stack.push(item.children[i])
+            }
+            return null
+        }
+        // The entries a menu shows, top to bottom; "-" for a divider.
+        function entries(menu) {
+            const out = []
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if (!item.visible) continue
+                out.push(item.text !== undefined ? item.text : "-")
+            }
+            return out
+        }
+
+        function test_scopeMenusAndTheTemplateSubmenu() {
+            const library = libraries.create()
+            const zeta = library.addTemplate("Zeta-Runde")
+            const alpha = library.addTemplate("Abstimmung")
+            const area = library.addArea("Kunden")
+            library.addProject("Nord", area)
+            library.addTag("wichtig")
+            const bar = make(library)
+            waitForRendering(bar)
+            const menu = findChild(bar, "scopeMenu")
+            const templates = findChild(bar, "templateMenu")
+
+            mouseClick(rowTitled(bar, "Kunden"), 20, 10, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Projekt hinzufügen", "Umbenennen", "Farbe", "Vorlage für Zusammenfassungen",
+                                    "Transkripte aufbewahren", "Fragen zu diesem Bereich …", "-", "Löschen …"])
+            // A closed submenu's entries are not shown yet: all of them.
+            const titles = []
+            for (let i = 0; i < templates.count; ++i) titles.push(templates.itemAt(i).text)
+            compare(titles[0], "Standard")
+            verify(titles.indexOf("Abstimmung") > 0 && titles.indexOf("Abstimmung") < titles.indexOf("Zeta-Runde"))
+            // "Standard" checked while the area has no preset; the entry carries its symbol.
+            verify(templates.itemAt(0).checked)
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).subMenu === templates) verify(String(menu.itemAt(i).icon.source) !== "")
+            templates.itemAt(titles.indexOf("Abstimmung")).triggered()
+            compare(library.scopeTemplate(area), alpha)
+            menu.close()
+            tryVerify(() => !menu.visible)
+
+            // Opened again, it reads the preset back.
+            mouseClick(rowTitled(bar, "Kunden"), 20, 10, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            verify(!templates.itemAt(0).checked)
+            verify(templates.itemAt(titles.indexOf("Abstimmung")).checked)
+            templates.itemAt(0).triggered()
+            compare(library.scopeTemplate(area), "")
+            menu.close()
+            tryVerify(() => !menu.visible)
+
+            mouseClick(rowTitled(bar, "Nord"), 20, 10, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Anheften", "-", "Umbenennen", "Vorlage für Zusammenfassungen",
+                                    "Transkripte aufbewahren", "Fragen zu diesem Projekt …", "-", "Löschen …"])
+            menu.close()
+            tryVerify(() => !menu.visible)
+
+            mouseClick(findChild(bar, "tagFlow").children[0], 5, 5, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            compare(entries(menu), ["Umbenennen", "Farbe", "-", "Löschen …"])
+            menu.close()
+        }
+
+        function test_dragPreviewShowsTheRowsNameOnPaper() {
+            const library = libraries.create()
+            const bar = make(library)
+            waitForRendering(bar)
+            const preview = findChild(bar, "dragPreview")
+            let url, size
+            bar.preparePreview("meeting", "  \n ", (made, drawn) => { url = made; size = drawn })
+            tryVerify(() => url !== undefined)
+            verify(String(url) !== "")
+            compare(preview.title, "Meeting")
+            // Drawn at the card's size for this name, not the size of the name before.
+            compare(size.width, Math.ceil(preview.width))
+            verify(size.width > 12 + 13 + 6 + 40)
+            compare(preview.symbol, "doc.text")
+            verify(Qt.colorEqual(preview.color, Tokens.paper))
+            compare(preview.radius, 6)
+
+            let name = "Projekt "
+            while (name.length < 10000) name += name
+            url = undefined
+            bar.preparePreview("project", name + "\nzweite", (made, drawn) => { url = made; size = drawn })
+            tryVerify(() => url !== undefined)
+            compare(size.width, Math.ceil(preview.width))
+            compare(preview.symbol, "folder")
+            // One elided line, however long the name.
+            verify(preview.height < 40)
+            verify(preview.width <= 12 + 13 + 6 + 280)
+            // Never in sight.
+            verify(preview.x + preview.width <= 0)
+        }
+
+        function test_filesDroppedOnAMeetingRow() {
+            const library = libraries.create()
+            const id = library.addMeeting("Planung", 0)
+            library.addMeeting("Rückblick", 1)
+            const window = createTemporaryObject(windowComponent, root, { view: library.view, library: library.library })
+            const bar = window.bar
+            waitForRendering(bar)
+            const row = rowTitled(bar, "Planung")
+            const pdf = "file:///tmp/folien.pdf"
+
+            // Without attachments the row leaves files to the window's import.
+            verify(library.dragFilesOver(row, [pdf]))
+            verify(!row.dropHighlight)
+            verify(library.dropFilesOn(row))
+            compare(window.imported, [pdf])
+            compare(library.attached(), [])
+            window.imported = []
+
+            library.takeFiles()
+            verify(library.dragFilesOver(row, [pdf, "file:///tmp/Notizen.docx"]))
+            compare(library.view.fileTarget, id)
+            verify(row.dropHighlight && row.neutralHighlight)
+            verify(library.dropFilesOn(row))
+            compare(library.view.fileTarget, "")
+            compare(library.attached(), [id + " /tmp/folien.pdf", id + " /tmp/Notizen.docx"])
+
+            // Leaving takes the highlight away; a web link is no file.
+            verify(library.dragFilesOver(row, [pdf]))
+            library.leaveWith(row)
+            compare(library.view.fileTarget, "")
+            library.dragFilesOver(row, ["https://example.org/folien.pdf"])
+            compare(library.view.fileTarget, "")
+            verify(!row.dropHighlight)
+            library.leaveWith(row)
+            compare(library.attached().length, 2)
+            compare(window.imported, [])
         }
     }
 }

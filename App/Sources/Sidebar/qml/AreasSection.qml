@@ -63,7 +63,7 @@ Column {
                 isSelected: entry.selected
                 disclosure: entry.disclosure
                 draggable: entry.kind !== "addProject"
-                onDragStarted: section.sidebar.beginDrag(entry.kind, entry.rowId)
+                onDragStarted: section.sidebar.beginDrag(entry.kind, entry.rowId, entry.title, () => row.dragHeld)
                 insertionLine: entry.targeted && section.view.dragging === entry.reorders
                 dropHighlight: entry.kind !== "addProject" && entry.targeted
                                && section.view.dragging !== entry.reorders

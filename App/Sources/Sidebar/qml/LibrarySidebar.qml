@@ -21,11 +21,34 @@ Rectangle {
         scopeMenu.show(kind, id)
     }
     // A row's drag runs from here: the row may be rebuilt while its drag is under way (a drop
-    // changes the lists), this item stays and sees the drag end.
-    function beginDrag(kind, id) {
+    // changes the lists), this item stays and sees the drag end. The drag starts once its preview
+    // is drawn, and only while the row is still held.
+    function beginDrag(kind, id, title, held) {
         sidebar.view.startDrag(kind)
         dragSource.payload = sidebar.view.payload(kind, id)
-        dragSource.Drag.active = true
+        sidebar.preparePreview(kind, title, (url) => {
+            let stillHeld = true
+            try {
+                stillHeld = !held || held()
+            } catch (gone) {
+                stillHeld = false
+            }
+            if (!stillHeld) {
+                sidebar.view.endDrag()
+                return
+            }
+            dragSource.Drag.imageSource = url
+            dragSource.Drag.active = true
+        })
+    }
+    // Draws the preview for the row into an image; `ready` gets its address and size.
+    function preparePreview(kind, title, ready) {
+        const shown = sidebar.view.dragPreview(kind, title)
+        dragPreview.title = shown.title
+        dragPreview.symbol = shown.symbol
+        const size = Qt.size(Math.ceil(dragPreview.width), Math.ceil(dragPreview.height))
+        if (!dragPreview.grabToImage((result) => ready(result.url, size), size))
+            ready("", size)
     }
     Item {
         id: dragSource
@@ -33,10 +56,18 @@ Rectangle {
         Drag.dragType: Drag.Automatic
         Drag.supportedActions: Qt.MoveAction | Qt.CopyAction
         Drag.mimeData: ({ "text/plain": dragSource.payload })
+        Drag.hotSpot.x: 12
+        Drag.hotSpot.y: dragPreview.height / 2
         Drag.onDragFinished: {
             dragSource.Drag.active = false
             sidebar.view.endDrag()
         }
+    }
+    // Left of the sidebar, out of sight; drawn only into the drag's image.
+    DragPreview {
+        id: dragPreview
+        objectName: "dragPreview"
+        x: -width - 40
     }
 
     Column {
@@ -146,6 +177,7 @@ Rectangle {
     }
     ScopeMenu {
         id: scopeMenu
+        objectName: "scopeMenu"
         view: sidebar.view
     }
     RetentionAlert { view: sidebar.view }

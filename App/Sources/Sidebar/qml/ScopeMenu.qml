@@ -4,7 +4,7 @@ import KeltoUI
 import Veskara.LibraryViews
 
 // The context menu of an area, a project or a tag chip: what each offers of pin, new project,
-// rename, colour, questions and delete.
+// rename, colour, summary template, transcript retention, questions and delete.
 Menu {
     id: menu
     required property var view
@@ -16,9 +16,13 @@ Menu {
         menu.kind = kind
         menu.scopeId = id
         menu.pinned = menu.view.scopeMenu(kind, id).pinned
-        menu.placeColors()
-        menu.placeRetention()
-        if (kind !== "tag") retention.current = menu.view.retentionChoice(id)
+        menu.placeSubmenus()
+        if (kind !== "tag") {
+            retention.current = menu.view.retentionChoice(id)
+            templates.load(id)
+        }
+        menu.width = menu.widthFor(menu)
+        retention.width = menu.widthFor(retention)
         menu.popup()
     }
 
@@ -28,6 +32,10 @@ Menu {
         text: menu.pinned ? qsTr("Lösen") : qsTr("Anheften")
         icon.source: Icons.source("pin", Tokens.ink)
         onTriggered: menu.view.setProjectPinned(menu.scopeId, !menu.pinned)
+    }
+    MenuSeparator {
+        visible: menu.kind === "project"
+        height: visible ? implicitHeight : 0
     }
     MenuItem {
         visible: menu.kind === "area"
@@ -46,6 +54,11 @@ Menu {
         id: colors
         allowsNone: menu.kind === "area"
         onPick: (index) => menu.view.setColor(menu.kind, menu.scopeId, index)
+    }
+    TemplateMenu {
+        id: templates
+        objectName: "templateMenu"
+        view: menu.view
     }
     RetentionMenu {
         id: retention
@@ -69,27 +82,36 @@ Menu {
         palette.text: Tokens.systemRed
         onTriggered: menu.view.askDelete(menu.kind, menu.scopeId)
     }
-    // Tags keep their transcripts as their meetings do: no retention submenu.
-    property bool retentionShown: true
-    function placeRetention() {
-        const wanted = menu.kind !== "tag"
-        if (wanted === menu.retentionShown) return
-        const at = menu.colorsShown ? 4 : 3
-        if (wanted)
-            menu.insertMenu(at, retention)
-        else
-            menu.takeMenu(at)
-        menu.retentionShown = wanted
+    // Wide enough for the longest entry, up to a limit (a template's name may be very long).
+    function widthFor(which) {
+        let widest = 0
+        for (let i = 0; i < which.count; ++i)
+            widest = Math.max(widest, which.itemAt(i).implicitWidth)
+        return Math.max(200, Math.min(360, widest + which.leftPadding + which.rightPadding))
     }
-    // The colour submenu sits after "Umbenennen"; projects have no colour of their own.
-    property bool colorsShown: true
-    function placeColors() {
-        const wanted = menu.kind !== "project"
-        if (wanted === menu.colorsShown) return
-        if (wanted)
-            menu.insertMenu(3, colors)
-        else
-            menu.takeMenu(3)
-        menu.colorsShown = wanted
+    // The submenus follow "Umbenennen": colour (areas and tags), then the template preset and the
+    // transcript retention (areas and projects); each entry with its symbol.
+    function placeSubmenus() {
+        const all = [colors, templates, retention]
+        for (let m = 0; m < all.length; ++m) {
+            for (let i = 0; i < menu.count; ++i) {
+                if (menu.itemAt(i).subMenu === all[m]) {
+                    menu.takeMenu(i)
+                    break
+                }
+            }
+        }
+        let at = 0
+        while (at < menu.count && menu.itemAt(at).objectName !== "renameEntry") ++at
+        ++at
+        const wanted = []
+        if (menu.kind !== "project") wanted.push([colors, "paintpalette"])
+        if (menu.kind !== "tag") wanted.push([templates, "doc.text"], [retention, "clock.badge.xmark"])
+        for (let w = 0; w < wanted.length; ++w) {
+            menu.insertMenu(at, wanted[w][0])
+            const entry = menu.itemAt(at)
+            entry.icon.source = Icons.source(wanted[w][1], Tokens.ink)
+            ++at
+        }
     }
 }

@@ -34,6 +34,8 @@ Item {
     signal menuRequested
 
     readonly property bool hovering: hover.hovered
+    // Still held after a drag began (the pointer not yet released).
+    readonly property bool dragHeld: dragger.active
 
     implicitWidth: 200
     implicitHeight: 28

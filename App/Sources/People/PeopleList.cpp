@@ -1,0 +1,231 @@
+#include "App/Sources/People/PeopleList.h"
+
+#include "App/Sources/LibraryViews/MeetingFormat.h"
+#include "App/Sources/People/PeopleServices.h"
+#include "App/Sources/People/PersonScopes.h"
+#include "App/Sources/VoiceRecognition/VoiceRecognition.h"
+#include "Support/TextFolding.h"
+
+#include <algorithm>
+#include <memory>
+#include <unicode/ucol.h>
+
+namespace app {
+
+namespace {
+
+QString trimSpacesAndTabs(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text[start])) ++start;
+    while (end > start && blank(text[end - 1])) --end;
+    return text.mid(start, end - start);
+}
+
+// The locale's order of names through ICU: case ignored (secondary strength keeps accents apart
+// from their base letters only as a tie-break), numbers by value. Built per sort so a changed
+// locale counts at the next rebuild.
+class NameOrder {
+public:
+    NameOrder() {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray name = QLocale().name().toLatin1();
+        collator_.reset(ucol_open(name.constData(), &status));
+        if (U_FAILURE(status)) {
+            collator_.reset();
+            return;
+        }
+        ucol_setAttribute(collator_.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setStrength(collator_.get(), UCOL_SECONDARY);
+    }
+    int compare(const QString& a, const QString& b) const {
+        if (!collator_) return QString::compare(a, b, Qt::CaseInsensitive);
+        const UCollationResult result =
+            ucol_strcoll(collator_.get(), reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
+                         reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+        return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+    }
+
+private:
+    struct Close {
+        void operator()(UCollator* collator) const { ucol_close(collator); }
+    };
+    std::unique_ptr<UCollator, Close> collator_;
+};
+
+bool recentFirstBy(const NameOrder& collator, const storage::PersonListItem& a, const storage::PersonListItem& b) {
+    if (a.lastMeetingAt && b.lastMeetingAt && *a.lastMeetingAt != *b.lastMeetingAt)
+        return *a.lastMeetingAt > *b.lastMeetingAt;
+    if (a.lastMeetingAt.has_value() != b.lastMeetingAt.has_value()) return a.lastMeetingAt.has_value();
+    return collator.compare(a.contact.name, b.contact.name) < 0;
+}
+
+} // namespace
+
+PeopleListState::PeopleListState(QObject* parent) : QAbstractListModel(parent) {
+    follow();
+}
+
+QList<storage::PersonListItem> PeopleListState::visible(const QList<storage::PersonListItem>& people,
+                                                         const QString& search) {
+    const QString query = trimSpacesAndTabs(search);
+    if (query.isEmpty()) return people;
+    const QString folded = support::fold(query);
+    auto contains = [&](const QString& text) { return support::fold(text).contains(folded); };
+    QList<storage::PersonListItem> kept;
+    for (const auto& item : people) {
+        const auto& contact = item.contact;
+        bool match = contains(contact.name) || contains(contact.company.value_or(QString()));
+        for (qsizetype i = 0; !match && i < contact.aliases.size(); ++i)
+            match = contains(contact.aliases[i]);
+        if (match) kept.append(item);
+    }
+    return kept;
+}
+
+bool PeopleListState::recentFirst(const storage::PersonListItem& a, const storage::PersonListItem& b) {
+    return recentFirstBy(NameOrder(), a, b);
+}
+
+QString PeopleListState::detail(const storage::PersonListItem& item) {
+    QStringList parts;
+    parts << (item.meetingCount == 1 ? tr("1 Meeting") : tr("%1 Meetings").arg(item.meetingCount));
+    if (item.lastMeetingAt) parts << MeetingFormat::dayMonth(*item.lastMeetingAt);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString PeopleListState::openText(const storage::PersonListItem& item) {
+    return item.openTaskCount >= 1 ? tr("%1 offen").arg(item.openTaskCount) : QString();
+}
+
+QString PeopleListState::nameText(const storage::Contact& contact) {
+    return contact.isSelf ? tr("%1 (ich)").arg(contact.name) : contact.name;
+}
+
+QList<PeopleListState::Row> PeopleListState::rowsOf(const QList<storage::PersonListItem>& people,
+                                                    const QString& search, const QSet<QUuid>& profiled) {
+    const auto shown = visible(people, search);
+    QList<Row> rows;
+    QList<storage::PersonListItem> others;
+    for (const auto& item : shown) {
+        if (item.contact.isSelf) {
+            if (rows.isEmpty()) rows.append({QStringLiteral("person"), item, profiled.contains(item.contact.id)});
+        } else {
+            others.append(item);
+        }
+    }
+    if (!rows.isEmpty()) rows.append({QStringLiteral("divider"), {}, false});
+    const NameOrder collator;
+    std::stable_sort(others.begin(), others.end(),
+                     [&](const auto& a, const auto& b) { return recentFirstBy(collator, a, b); });
+    for (const auto& item : others)
+        rows.append({QStringLiteral("person"), item, profiled.contains(item.contact.id)});
+    return rows;
+}
+
+void PeopleListState::setLibrary(QObject* library) {
+    auto* model = qobject_cast<LibraryModel*>(library);
+    if (model == library_) return;
+    library_ = model;
+    emit libraryChanged();
+    follow();
+}
+
+QObject* PeopleListState::voices() const {
+    return voicesGiven_ ? voices_.data() : PeopleServices::installed().voices;
+}
+
+void PeopleListState::setVoices(QObject* voices) {
+    voices_ = qobject_cast<VoiceRecognition*>(voices);
+    voicesGiven_ = true;
+    emit voicesChanged();
+    follow();
+}
+
+QSet<QUuid> PeopleListState::profiled() const {
+    auto* recognition = qobject_cast<VoiceRecognition*>(voices());
+    return recognition ? recognition->profiled() : QSet<QUuid>{};
+}
+
+void PeopleListState::follow() {
+    for (const auto& connection : std::as_const(connections_))
+        disconnect(connection);
+    connections_.clear();
+    if (LibraryModel* library = peopleLibrary(library_)) {
+        connections_ << connect(library, &LibraryModel::peopleChanged, this, &PeopleListState::rebuild);
+        connections_ << connect(library, &LibraryModel::searchTextChanged, this, &PeopleListState::rebuild);
+        connections_ << connect(library, &LibraryModel::selectedPersonChanged, this, &PeopleListState::rebuild);
+    }
+    if (auto* recognition = qobject_cast<VoiceRecognition*>(voices()))
+        connections_ << connect(recognition, &VoiceRecognition::profiledChanged, this, &PeopleListState::rebuild);
+    rebuild();
+}
+
+void PeopleListState::rebuild() {
+    LibraryModel* library = peopleLibrary(library_);
+    const auto next = library ? rowsOf(library->people(), library->searchText(), profiled()) : QList<Row>{};
+    if (next != rows_) {
+        beginResetModel();
+        rows_ = next;
+        endResetModel();
+        emit rowsChanged();
+    }
+    // The fallback is the first visible person in the people list's own order, not the top row.
+    std::optional<QUuid> shown;
+    if (library) {
+        if (library->selectedPerson()) {
+            shown = library->selectedPerson();
+        } else {
+            const auto seen = visible(library->people(), library->searchText());
+            if (!seen.isEmpty()) shown = seen.first().contact.id;
+        }
+    }
+    const std::optional<QUuid> selected = library ? library->selectedPerson() : std::nullopt;
+    if (shown == shown_ && selected == selected_) return;
+    shown_ = shown;
+    selected_ = selected;
+    emit selectionChanged();
+}
+
+QString PeopleListState::selectedId() const {
+    return selected_ ? selected_->toString(QUuid::WithoutBraces) : QString();
+}
+
+QString PeopleListState::shownId() const {
+    return shown_ ? shown_->toString(QUuid::WithoutBraces) : QString();
+}
+
+void PeopleListState::select(const QString& contactId) {
+    LibraryModel* library = peopleLibrary(library_);
+    if (!library) return;
+    const QUuid id = QUuid::fromString(contactId);
+    library->setSelectedPerson(id.isNull() ? std::nullopt : std::optional<QUuid>(id));
+}
+
+int PeopleListState::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant PeopleListState::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const Row& row = rows_[index.row()];
+    const bool person = row.kind == QLatin1String("person");
+    switch (role) {
+    case KindRole: return row.kind;
+    case ContactIdRole: return person ? row.item.contact.id.toString(QUuid::WithoutBraces) : QString();
+    case NameRole: return person ? nameText(row.item.contact) : QString();
+    case DetailRole: return person ? detail(row.item) : QString();
+    case OpenRole: return person ? openText(row.item) : QString();
+    case HasVoiceRole: return row.hasVoice;
+    case IsSelfRole: return row.item.contact.isSelf;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> PeopleListState::roleNames() const {
+    return {{KindRole, "kind"},     {ContactIdRole, "contactId"}, {NameRole, "name"},       {DetailRole, "detail"},
+            {OpenRole, "openText"}, {HasVoiceRole, "hasVoice"},   {IsSelfRole, "isSelf"}};
+}
+
+} // namespace app

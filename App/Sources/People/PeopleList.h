@@ -1,0 +1,89 @@
+#pragma once
+
+#include "App/Sources/MainWindow/LibraryModel.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+namespace app {
+
+class VoiceRecognition;
+
+// The list column of the people page and which person its detail pane shows. Rows: the user's
+// own contact, a divider when the own contact is listed, then everybody else by `recentFirst`;
+// all narrowed by the library's search text. Follows the people list, the search text, the
+// selection and the stored voice profiles; holds nothing of its own beyond the rows built from
+// them.
+class PeopleListState : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* library READ library WRITE setLibrary NOTIFY libraryChanged)
+    Q_PROPERTY(QObject* voices READ voices WRITE setVoices NOTIFY voicesChanged)
+    // The selected person (empty: none) and the person the detail pane shows (empty: nobody).
+    Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
+    Q_PROPERTY(QString shownId READ shownId NOTIFY selectionChanged)
+    Q_PROPERTY(int count READ count NOTIFY rowsChanged)
+
+public:
+    enum Role { KindRole = Qt::UserRole + 1, ContactIdRole, NameRole, DetailRole, OpenRole, HasVoiceRole, IsSelfRole };
+    struct Row {
+        QString kind; // "person" or "divider"
+        storage::PersonListItem item;
+        bool hasVoice = false;
+        bool operator==(const Row&) const = default;
+    };
+
+    explicit PeopleListState(QObject* parent = nullptr);
+
+    // The people whose name, an alias or the company contains the query (trimmed of spaces and
+    // tabs; case, diacritics and the locale ignored), in the order given; all for an empty query.
+    static QList<storage::PersonListItem> visible(const QList<storage::PersonListItem>& people, const QString& search);
+    // True when `a` belongs before `b`: later last meeting first, met before never met, then by
+    // name in the locale's order (case ignored, numbers by value).
+    static bool recentFirst(const storage::PersonListItem& a, const storage::PersonListItem& b);
+    // "{n} Meetings" (or "1 Meeting"), then " · " and day and month of the last meeting.
+    static QString detail(const storage::PersonListItem& item);
+    static QString openText(const storage::PersonListItem& item);
+    static QString nameText(const storage::Contact& contact);
+    // The rows of the list for these people, this search and these profiled ids.
+    static QList<Row> rowsOf(const QList<storage::PersonListItem>& people, const QString& search,
+                             const QSet<QUuid>& profiled);
+
+    QObject* library() const { return library_; }
+    void setLibrary(QObject* library);
+    QObject* voices() const;
+    void setVoices(QObject* voices);
+    QString selectedId() const;
+    QString shownId() const;
+    int count() const { return int(rows_.size()); }
+    const QList<Row>& rows() const { return rows_; }
+
+    Q_INVOKABLE void select(const QString& contactId);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void libraryChanged();
+    void voicesChanged();
+    void selectionChanged();
+    void rowsChanged();
+
+private:
+    void follow();
+    void rebuild();
+    QSet<QUuid> profiled() const;
+
+    QPointer<LibraryModel> library_;
+    QPointer<VoiceRecognition> voices_;
+    bool voicesGiven_ = false;
+    QList<QMetaObject::Connection> connections_;
+    QList<Row> rows_;
+    std::optional<QUuid> shown_;
+    std::optional<QUuid> selected_;
+};
+
+} // namespace app

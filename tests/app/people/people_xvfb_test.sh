@@ -1,0 +1,92 @@
+#!/bin/sh
+# The people views in the built application on a private X server with openbox:
+#   people_xvfb_test.sh <veskara> <people_demo_library> <folder for screenshots>
+# The people page from the sidebar, another person from the list, the contact form, the
+# new-person sheet from a "@Mueller" link in a summary and the page a "@Hans Müller" link there
+# opens are photographed, light (recognition off)
+# and dark (recognition on): people-*-light.png, people-*-dark.png. Skipped (77) when a tool is
+# missing.
+set -eu
+app_session_tools="$(dirname "$0")/../../tools"
+. "$app_session_tools/app_session.sh"
+if [ "${1:-}" != "--inside" ]; then
+    need_tools gnome-keyring-daemon openbox xdotool xwininfo import compare
+    on_private_display "$@"
+fi
+shift
+veskara=$1
+demo_library=$2
+shots=$3
+
+work=$(mktemp -d)
+app_pid=
+wm_pid=
+trap cleanup EXIT
+
+private_home
+export PULSE_SERVER="unix:$work/no-pulse" TZ=Europe/Berlin
+library="$XDG_DATA_HOME/veskara/veskara.sqlite"
+"$demo_library" "$library" >/dev/null || fail "the library could not be made"
+conf="$XDG_CONFIG_HOME/kelto/veskara.conf"
+settings() { # <lines of [General]>
+    printf '[General]\nrecordingConsentConfirmed=true\n%s\n' "$*" >"$conf"
+    chmod 600 "$conf"
+}
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
+
+stop_app() {
+    kill -TERM "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+shoot() { # <name>
+    import -window "$window" "$shots/people-$1.png"
+}
+differs() { # <shot> <shot>: the two screenshots differ in more than a few thousand pixels
+    pixels=$(compare -metric AE "$shots/people-$1.png" "$shots/people-$2.png" null: 2>&1 || true)
+    [ "${pixels%%.*}" -gt 5000 ] 2>/dev/null
+}
+
+for look in light dark; do
+    if [ "$look" = light ]; then settings ""; else settings "appearance=dark
+voiceProfilesEnabled=true"; fi
+    start_app
+    xdotool windowsize "$window" 1200 760
+    sleep 1.5
+    # The people page from the sidebar (the most recently met person shown), then another person.
+    xdotool mousemove --window "$window" 72 211 click 1
+    sleep 1
+    shoot "people-$look"
+    xdotool mousemove --window "$window" 315 142 click 1
+    sleep 1
+    shoot "person-$look"
+    # "Bearbeiten" at the right end of the header.
+    xdotool mousemove --window "$window" 1026 51 click 1
+    sleep 1
+    shoot "editor-$look"
+    xdotool key Escape
+    sleep 0.5
+    # The own contact: "Meine Stimme", no "Löschen".
+    xdotool mousemove --window "$window" 315 49 click 1
+    sleep 1
+    shoot "own-$look"
+    # A new-person link in a summary: the meeting from the sidebar, then "@Mueller" in its summary.
+    xdotool mousemove --window "$window" 75 528 click 1
+    sleep 1.5
+    shoot "meeting-$look"
+    xdotool mousemove --window "$window" 431 216 click 1
+    sleep 1
+    shoot "newperson-$look"
+    differs "meeting-$look" "newperson-$look" || fail "no new-person sheet ($look)"
+    xdotool key Escape
+    sleep 0.5
+    # "@Hans Müller" beside it: the people page with that person.
+    xdotool mousemove --window "$window" 548 216 click 1
+    sleep 1.5
+    shoot "personlink-$look"
+    differs "meeting-$look" "personlink-$look" || fail "the person link opened nothing ($look)"
+    stop_app
+done
+exit 0

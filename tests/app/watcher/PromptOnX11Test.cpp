@@ -1,0 +1,95 @@
+#include "App/Sources/LivePage/DetectionPrompt.h"
+#include "App/Sources/LivePage/IndicatorBoard.h"
+#include "WatcherFixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QThread>
+
+using namespace watchertest;
+using Phase = app::RecorderController::PhaseKind;
+
+namespace {
+
+// Runs only on a real X server (the script beside starts Xvfb and openbox); elsewhere skipped.
+class PromptOnX11 : public WatcherTest {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != u"xcb") GTEST_SKIP() << "needs an X server";
+    }
+    // Runs events for a while in real time: the window manager maps and places windows.
+    static void settleFor(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+    }
+    static void screenshot(const QString& name) {
+        const QString folder = qEnvironmentVariable("VESKARA_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        testsupport::run(u"import"_qs, {u"-window"_qs, u"root"_qs, folder + u'/' + name + u".png"_qs});
+    }
+};
+
+} // namespace
+
+// Ask mode on a real display: the prompt comes up for the detected meeting, above the capsule's
+// place, and a real click on "Aufnehmen" (xdotool) starts the recording.
+TEST_F(PromptOnX11, RecordClickStartsTheRecording) {
+    std::unique_ptr<livepage::DetectionPrompt> prompt;
+    watcher().setPrompt([&](const std::optional<MeetingApp>& detected) {
+        if (!prompt && !detected) return;
+        if (!prompt) prompt = std::make_unique<livepage::DetectionPrompt>(watcher());
+        prompt->update(detected);
+    });
+    records({u"Zoom"_qs});
+    pass(8);
+    ASSERT_EQ(watcher().hintName(), u"Zoom"_qs);
+    ASSERT_TRUE(prompt && prompt->panel());
+    settleFor(800);
+    QQuickView& panel = *prompt->panel();
+    EXPECT_TRUE(panel.isVisible());
+    // Top centre of the screen, 10 px down (no capsule).
+    const QRect screen = panel.screen()->availableGeometry();
+    // Where the X server has it (the window's own position may lag behind the window manager).
+    const auto at = [&] { return panel.mapToGlobal(QPoint(0, 0)); };
+    // The window manager maps it in its own time.
+    QElapsedTimer mapped;
+    mapped.start();
+    while (at() == QPoint(0, 0) && mapped.elapsed() < 5000) settleFor(50);
+    EXPECT_NEAR(at().x(), screen.center().x() - panel.width() / 2.0, 1.5);
+    EXPECT_NEAR(at().y(), screen.top() + 10, 1.5);
+    screenshot(u"prompt-top"_qs);
+
+    // The capsule in the upper half: the prompt moves 8 px below it.
+    const QRectF capsule(screen.center().x() - 100, screen.height() - 10 - 40, 200, 40); // y up
+    livepage::OverlayFrameNotice::shared().post(capsule);
+    settleFor(600);
+    EXPECT_NEAR(at().y(), 10 + 40 + 8, 1.5);
+    screenshot(u"prompt-below-capsule"_qs);
+    // The capsule at the bottom: back to the top.
+    livepage::OverlayFrameNotice::shared().post(QRectF(screen.center().x() - 100, 10, 200, 40));
+    settleFor(600);
+    EXPECT_NEAR(at().y(), screen.top() + 10, 1.5);
+    screenshot(u"prompt-capsule-at-bottom"_qs);
+
+    QQuickItem* button = panel.rootObject()->findChild<QQuickItem*>(u"recordButton"_qs);
+    ASSERT_TRUE(button);
+    const QPointF inWindow = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    const QPoint target = panel.mapToGlobal(inWindow.toPoint());
+    testsupport::run(u"xdotool"_qs, {u"mousemove"_qs, QString::number(target.x()), QString::number(target.y()),
+                                     u"click"_qs, u"1"_qs});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return recorder().phaseKind() != Phase::idle; }, 5000));
+    ASSERT_TRUE(waitForPhase(Phase::recording));
+    EXPECT_TRUE(watcher().hintName().isEmpty());
+    EXPECT_EQ(db().diagnostics(*recorder().currentMeetingID())->startSource,
+              storage::MeetingDiagnostics::StartSource::hint);
+    settleFor(400);
+    EXPECT_FALSE(prompt->panel()); // hidden at once, faded out
+    livepage::OverlayFrameNotice::shared().post(std::nullopt);
+}
