@@ -226,6 +226,10 @@ int main(int argc, char** argv) {
         panes.addSection(SettingsArea::integrations, view("LocalAIAppsSection.qml"), 200,
                          {{SettingsArea::integrations, QStringLiteral("KI-Apps"),
                            QStringLiteral("Claude ChatGPT Codex Perplexity MCP"), std::nullopt}});
+        panes.addSection(SettingsArea::integrations, view("RemoteMCPSection.qml"), 300,
+                         {{SettingsArea::integrations, QStringLiteral("Über das Internet freigeben"),
+                           QStringLiteral("KI-Apps im Browser Gemini Grok Mistral Copilot Code Verbunden Trennen"),
+                           QStringLiteral("integrations.remote")}});
     }
 
     // The library views.

@@ -32,6 +32,14 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("star"), QStringLiteral("star")},
         {QStringLiteral("list.bullet"), QStringLiteral("list")},
+        // The remote-access rows: the switch and the web AI applications (the nearest of our set
+        // where none fits better).
+        {QStringLiteral("network"), QStringLiteral("network")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("bolt"), QStringLiteral("bolt")},
+        {QStringLiteral("sparkle"), QStringLiteral("sparkles")},
+        {QStringLiteral("wind"), QStringLiteral("chat")},
+        {QStringLiteral("building.2"), QStringLiteral("people")},
         // The settings window: area symbols, search and links.
         {QStringLiteral("person.crop.circle"), QStringLiteral("person-circle")},
         {QStringLiteral("gearshape"), QStringLiteral("gear")},
