@@ -25,6 +25,7 @@ import re
 import subprocess
 import sys
 import time
+from collections import Counter
 
 import pyatspi
 from gi.repository import Gio, GLib
@@ -126,19 +127,43 @@ def describe(node):
     return "[%s] %r" % (node.getRoleName(), node.name)
 
 
-def check(root, view):
-    """The tree under root as Orca would read it in `view`."""
+def check(root, view, scroll=False):
+    """The tree under root as Orca would read it in `view`. With `scroll`, the view is also wheeled
+    down step by step: Qt reports what lies outside a scrolled view like hidden items, so only an
+    item hidden at every position counts as hidden."""
     count = 0
     dump = os.environ.get("VESKARA_ATSPI_DUMP")
+    hidden = []
     for node in nodes(root):
         count += 1
         if dump:
             print("    " + describe(node) + ("" if shown(node) else " (hidden)"))
         if node is not root and not shown(node):
-            problem("%s: hidden item in the tree: %s" % (view, describe(node)))
+            hidden.append(describe(node))
         elif node.getRole() in CONTROLS and not german(spoken_name(node)) and not combo_display(node):
             problem("%s: control without a German name: %s" % (view, describe(node)))
+    if hidden and scroll:
+        hidden = hidden_after_scrolling(root, hidden)
+    for item in hidden:
+        problem("%s: hidden item in the tree: %s" % (view, item))
     print("checked %s: %d items" % (view, count), flush=True)
+
+
+def hidden_after_scrolling(root, hidden):
+    """Of the items hidden at the top, those still hidden at each wheel step down the view."""
+    extents = root.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdo("mousemove", str(extents.x + int(extents.width * 0.7)), str(extents.y + extents.height // 2))
+    left = Counter(hidden)
+    for _ in range(12):
+        if not left:
+            break
+        xdo("click", "--repeat", "5", "5")
+        time.sleep(0.4)
+        seen = Counter(describe(n) for n in nodes(root) if n is not root and shown(n))
+        left = Counter({item: n - seen[item] for item, n in left.items() if n > seen[item]})
+    # Back to the top for the next view.
+    xdo("click", "--repeat", "60", "4")
+    return list(left.elements())
 
 
 def find(root, name, roles=None, prefix=False):
@@ -280,7 +305,7 @@ def tree(shots):
             problem("settings: the areas are not in the tree: %r" % areas)
         for area in areas:
             if press_named(settings, area, "settings", {pyatspi.ROLE_LIST_ITEM}):
-                check(settings, "settings, area " + area)
+                check(settings, "settings, area " + area, scroll=True)
         screenshot(os.path.join(shots, "atspi-settings.png"))
         xdo("key", "ctrl+w")
     # The status item's panel.
