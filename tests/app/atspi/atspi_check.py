@@ -257,6 +257,23 @@ def panel():
     return next((f for f in frames() if f.name == PANEL_TITLE and shown(f)), None)
 
 
+def share(shots, appearance):
+    """A stored meeting's "Teilen" menu with a delivery target switched on: it offers the
+    integrations, readable and named."""
+    main = wait_for(lambda: frame("veskara"), 20)
+    if main is None:
+        problem("no main window in the accessibility tree")
+        return
+    if not press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
+        return
+    if press_named(main, "Teilen", "meeting page"):
+        if wait_for(lambda: find(main, "An Integrationen senden"), 5) is None:
+            problem("share menu: no \"An Integrationen senden\" with a target switched on")
+        check(main, "meeting page, menu Teilen with a delivery target")
+        screenshot(os.path.join(shots, "atspi-share-%s.png" % appearance))
+        xdo("key", "Escape")
+
+
 def tree(shots):
     main = wait_for(lambda: frame("veskara"), 20)
     if main is None:
@@ -579,6 +596,8 @@ def main():
     mode = sys.argv[1]
     if mode == "tree":
         tree(sys.argv[2])
+    elif mode == "share":
+        share(sys.argv[2], sys.argv[3])
     elif mode == "lock":
         lock(sys.argv[2], sys.argv[3], sys.argv[4])
     elif mode == "locked-shots":

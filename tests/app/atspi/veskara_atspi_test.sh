@@ -126,6 +126,20 @@ start_app
 $check tree "$shots" || fail "the accessibility tree"
 stop_app
 
+# 1b. With a delivery target switched on, the meeting's share menu offers the integrations
+# (atspi-share-light.png, atspi-share-dark.png).
+printf '{"deliveries": [], "targets": [{"createdAt": "2026-01-02T10:00:00Z", "enabled": true, "host": "hooks.example.org", "id": "6F1C3C2E-2B7A-4E55-9B0D-3C8F5A1D2E44", "includeTranscript": false, "kind": "webhook", "name": "Team-Webhook", "service": "custom", "templateIds": []}], "version": 1}\n' \
+    >"$XDG_DATA_HOME/veskara/delivery.json"
+chmod 600 "$XDG_DATA_HOME/veskara/delivery.json"
+for appearance in light dark; do
+    settings "appearance=$appearance"
+    start_app
+    $check share "$shots" "$appearance" || fail "the share menu, $appearance"
+    stop_app
+done
+rm -f "$XDG_DATA_HOME/veskara/delivery.json"
+settings ""
+
 settings "appLock.enabled=true"
 start_app
 $check lock "$library" "$password" "$shots" || fail "the app lock"
