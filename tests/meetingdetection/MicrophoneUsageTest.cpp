@@ -217,8 +217,8 @@ TEST_F(PulseMicrophoneTest, ACorkedStreamIsReportedCorked) {
     }
     ASSERT_EQ(state, PA_CONTEXT_READY);
     pa_threaded_mainloop_lock(loop);
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
-    pa_stream* corked = pa_stream_new(context, "corked", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 16000, 1};
+    pa_stream* corked = pa_stream_new(context, "corked", &sampleFormat, nullptr);
     pa_stream_connect_record(corked, "micA", nullptr, PA_STREAM_START_CORKED);
     pa_threaded_mainloop_unlock(loop);
 

@@ -291,9 +291,11 @@ def tree(shots):
     for page in SIDEBAR_PAGES:
         if press_named(main, page, "sidebar", {pyatspi.ROLE_LIST_ITEM}):
             check(main, "page " + page)
+            screenshot(os.path.join(shots, "atspi-page-%s.png" % page.lower().replace(" ", "-")))
     # The history page through the meetings heading's "Alle".
     if press_named(main, "Alle", "sidebar", {pyatspi.ROLE_PUSH_BUTTON}):
         check(main, "page Historie")
+        screenshot(os.path.join(shots, "atspi-page-historie.png"))
     # A stored meeting, each of its document tabs, its transcript and the menus it opens.
     if press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
         check(main, "meeting page")
