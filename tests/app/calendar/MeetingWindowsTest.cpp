@@ -17,7 +17,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         }
         // The server picks a free display and names it on its output.
-        xvfb.start(u"Xvfb"_qs, {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"800x600x24"_qs, u"-nolisten"_qs,
+        xvfb.start(u"Xvfb"_qs, {u"-displayfd"_qs, u"1"_qs, u"-noreset"_qs, u"-screen"_qs, u"0"_qs, u"800x600x24"_qs, u"-nolisten"_qs,
                                 u"tcp"_qs});
         ASSERT_TRUE(xvfb.waitForStarted());
         ASSERT_TRUE(testsupport::processEventsUntil([&] { return xvfb.canReadLine(); }, 20000));
@@ -26,28 +26,40 @@ protected:
         previousSession = qgetenv("XDG_SESSION_TYPE");
         qputenv("DISPLAY", display.toUtf8());
         qputenv("XDG_SESSION_TYPE", "x11");
-        // Clients get through once it answers.
-        ASSERT_TRUE(testsupport::processEventsUntil(
-            [&] {
-                QProcess probe;
-                probe.setStandardOutputFile(QProcess::nullDevice());
-                probe.setStandardErrorFile(QProcess::nullDevice());
-                probe.start(u"xdpyinfo"_qs, {u"-display"_qs, display});
-                return probe.waitForFinished(5000) && probe.exitCode() == 0;
-            },
-            20000));
+        // Clients get through once it answers. Without -noreset the server resets when the probe
+        // leaves, and a client connecting just then is turned away.
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return probe(u"xdpyinfo"_qs, {}).has_value(); }, 20000));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DISPLAY"_qs, display);
         environment.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
-        windowManager.setProcessEnvironment(environment);
-        windowManager.start(u"openbox"_qs, {});
-        ASSERT_TRUE(windowManager.waitForStarted());
         const QString browser = dir.file(u"chrome"_qs);
         ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_BROWSER), browser));
         QFile::setPermissions(browser, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
         tab.setProcessEnvironment(environment);
-        tab.start(browser, {u"Meet \u2013 abc-defg-hij - Google Chrome"_qs});
+        tab.start(browser, {title});
         ASSERT_TRUE(tab.waitForStarted());
+        // openbox takes up the windows already shown when it starts; a window mapped while it is
+        // still starting up can stay unmanaged and never reach the client list.
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] {
+                const std::optional<QByteArray> info = probe(u"xwininfo"_qs, {u"-name"_qs, title});
+                return info && info->contains("IsViewable");
+            },
+            20000))
+            << "the tab's output: " << tab.readAllStandardError().toStdString();
+        windowManager.setProcessEnvironment(environment);
+        windowManager.start(u"openbox"_qs, {u"--sm-disable"_qs});
+        ASSERT_TRUE(windowManager.waitForStarted());
+    }
+
+    // A client's output when it ran to success against the private display.
+    std::optional<QByteArray> probe(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, QStringList{u"-display"_qs, display} + arguments);
+        if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return std::nullopt;
+        return process.readAllStandardOutput();
     }
     void TearDown() override {
         for (QProcess* process : {&tab, &windowManager, &xvfb}) {
@@ -58,6 +70,7 @@ protected:
         qputenv("XDG_SESSION_TYPE", previousSession);
     }
 
+    const QString title = u"Meet \u2013 abc-defg-hij - Google Chrome"_qs;
     testsupport::TempDir dir;
     QString display;
     QByteArray previousDisplay;
