@@ -20,15 +20,12 @@
 #include <QQuickView>
 #include <benchmark/benchmark.h>
 
+#include "GeneratedLibrary.h"
+
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 
 namespace {
-
-QString besideProgram(const char* name) {
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(program).absoluteDir().filePath(QString::fromLatin1(name));
-}
 
 struct Library {
     std::shared_ptr<storage::AppDatabase> db;
@@ -37,16 +34,7 @@ struct Library {
 
 const Library& library() {
     static const Library lib = [] {
-        const QString file = besideProgram("library_bench-v1.sqlite");
-        if (!QFileInfo::exists(file)) {
-            QProcess generate;
-            generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            generate.start(QStringLiteral(LIBRARY_BENCH),
-                           {QStringLiteral("--benchmark_filter=BM_MeetingList"),
-                            QStringLiteral("--benchmark_min_time=0")});
-            if (!generate.waitForFinished(-1) || !QFileInfo::exists(file))
-                throw std::runtime_error("library_bench did not generate the library");
-        }
+        const QString file = bench::generatedLibrary(10000);
         Library l;
         l.db = storage::AppDatabase::open(file);
         l.longMeeting = l.db->writer().read([](sql::Connection& c) {

@@ -16,30 +16,18 @@
 #include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+
+#include "GeneratedLibrary.h"
 #include <stdexcept>
 #include <utility>
 
 namespace {
 
-QString besideProgram(const char* name) {
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(program).absoluteDir().filePath(QString::fromLatin1(name));
-}
-
 // library_bench's library, with the consent acknowledged and an own name.
 const QString& library() {
     static const QString path = [] {
-        const QString source = besideProgram("library_bench-v1.sqlite");
-        if (!QFileInfo::exists(source)) {
-            QProcess generate;
-            generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            generate.start(QStringLiteral(LIBRARY_BENCH),
-                           {QStringLiteral("--benchmark_filter=BM_MeetingList"),
-                            QStringLiteral("--benchmark_min_time=0")});
-            if (!generate.waitForFinished(-1) || !QFileInfo::exists(source))
-                throw std::runtime_error("library_bench did not generate the library");
-        }
-        const QString file = besideProgram("startup_bench-library.sqlite");
+        const QString source = bench::generatedLibrary(10000);
+        const QString file = bench::besideProgram(QStringLiteral("startup_bench-library.sqlite"));
         if (!QFileInfo::exists(file)) {
             QFile::copy(source, file);
             auto database = storage::AppDatabase::open(file);

@@ -223,7 +223,9 @@ void useCatalogue(const ModelCatalogue& catalogue) {
 
 qint64 downloadSize(LocalSpeechModel model) {
     qint64 total = 0;
-    for (const ModelFile& f : catalogue().files(model))
+    // A copy: the catalogue is a temporary, and its list would go with it.
+    const QList<ModelFile> files = catalogue().files(model);
+    for (const ModelFile& f : files)
         total += f.size;
     return total;
 }
