@@ -15,6 +15,7 @@
 #include "App/Sources/Shell/LinkChannel.h"
 #include "App/Sources/LivePage/DetectionPrompt.h"
 #include "App/Sources/MenuBar/MenuBarIcon.h"
+#include "App/Sources/MenuBar/MenuPanelState.h"
 #include "App/Sources/LivePage/IndicatorBoard.h"
 #include "App/Sources/LivePage/LiveContext.h"
 #include "App/Sources/LivePage/RecordingOverlay.h"
@@ -372,6 +373,13 @@ int main(int argc, char** argv) {
     QObject::connect(&delegate, &app::KeltoAppDelegate::reopenRequested, &windows,
                      &app::AppWindows::showMain);
     // The status item opens its panel; the panel's own button brings the main window.
+    app::MenuPanelState panelState(
+        {&veskara.recorder(), &veskara.library(), &veskara.watcher(), &keltoui::AppLock::shared(), &veskara.updater()},
+        {[&windows] { windows.showMain(); }, [&windows] { windows.openSettings(); },
+         [] { return app::HotKeyController::shared().displayText(); }});
+    QObject::connect(&app::HotKeyController::shared(), &app::HotKeyController::shortcutChanged, &panelState,
+                     &app::MenuPanelState::shortcutChanged);
+    services.menuPanel = &panelState;
     keltoui::MenuBarPanel panel(windows.engine(),
                                 QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LockableMenuBarPanel.qml")));
     QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &panel, [&panel, &delegate] {
