@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
     services.calendar = &veskara.calendar();
     services.remote = &veskara.remote();
     services.wordCorrection = &app::WordCorrection::shared();
+    services.watcher = &veskara.watcher();
 
     // The settings panes of what exists so far, where each belongs; the search lists only their rows.
     {
@@ -218,6 +219,11 @@ int main(int argc, char** argv) {
         panes.addSection(SettingsArea::transcription, view("VoiceProfilesSection.qml"), 200, {},
                          {QStringLiteral("transcription.voices"), QStringLiteral("transcription.ownVoice")});
         panes.addSection(SettingsArea::ai, view("AIKeySection.qml"));
+        // Meeting detection, between the pane's permissions and shortcut above and its consent below.
+        panes.addSection(SettingsArea::setup, view("DetectionSettingsSection.qml"), 300,
+                         {{SettingsArea::setup, QStringLiteral("Meetings erkennen"),
+                           QStringLiteral("Automatisch aufnehmen Nur fragen Teams Zoom Meet Erkennung"),
+                           QStringLiteral("setup.detect")}});
         panes.addSection(SettingsArea::integrations, view("CalendarSection.qml"), 100,
                          {{SettingsArea::integrations, QStringLiteral("Kalender"),
                            QStringLiteral("Titel Eingeladene Termin ICS webcal Outlook Google"),

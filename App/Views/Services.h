@@ -29,6 +29,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* remote MEMBER remote CONSTANT)
     Q_PROPERTY(QObject* wordCorrection MEMBER wordCorrection CONSTANT)
     Q_PROPERTY(QObject* menuPanel MEMBER menuPanel CONSTANT)
+    Q_PROPERTY(QObject* watcher MEMBER watcher CONSTANT)
 
 public:
     static Services& shared();
@@ -51,6 +52,7 @@ public:
     QObject* remote = nullptr; // remote access
     QObject* wordCorrection = nullptr; // term correction from selected text
     QObject* menuPanel = nullptr; // the status item's panel state
+    QObject* watcher = nullptr; // the meeting watcher
 
 private:
     Services() = default;

@@ -79,16 +79,18 @@ MeetingWatcher::MeetingWatcher(RecorderController& recorder, Environment environ
     ignoredApps_ = defaults.value(ignoredKey).toStringList();
     detector_.ignored = QSet<QString>(ignoredApps_.begin(), ignoredApps_.end());
     // Automatic recording was chosen knowingly: the first-recording notice counts as read.
-    if (mode_ == MeetingDetectionMode::automatic) {
-        defaults.setValue(QStringLiteral("recordingConsentConfirmed"), true);
-        defaults.sync();
-    }
+    if (mode_ == MeetingDetectionMode::automatic) confirmRecordingConsent();
     if (!environment_.polls) return;
     // The first poll as soon as the event loop runs.
     polling_ = clock_.schedule(std::chrono::milliseconds(0), this, [this] { poll(); });
 }
 
 MeetingWatcher::~MeetingWatcher() = default;
+
+void MeetingWatcher::confirmRecordingConsent() {
+    environment_.defaults->setValue(QStringLiteral("recordingConsentConfirmed"), true);
+    environment_.defaults->sync();
+}
 
 void MeetingWatcher::scheduleNextPoll() {
     polling_ = clock_.schedule(pollInterval, this, [this] { poll(); });

@@ -54,6 +54,8 @@ public:
     QString modeRaw() const { return meetingDetectionModeRaw(mode_); }
     void setModeRaw(const QString& raw) { setMode(meetingDetectionModeOf(raw)); }
     const QStringList& ignoredApps() const { return ignoredApps_; }
+    // The first-recording notice counts as read ("recordingConsentConfirmed").
+    void confirmRecordingConsent();
     void setIgnoredApps(const QStringList& apps);
     const meetingdetection::MeetingAutopilot& pilot() const { return pilot_; }
     QString hintName() const { return pilot_.hint() ? pilot_.hint()->name : QString(); }

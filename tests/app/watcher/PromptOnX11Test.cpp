@@ -1,5 +1,6 @@
 #include "App/Sources/LivePage/DetectionPrompt.h"
 #include "App/Sources/LivePage/IndicatorBoard.h"
+#include "KeltoUI/Tokens.h"
 #include "WatcherFixture.h"
 
 #include <QDir>
@@ -32,7 +33,15 @@ protected:
         const QString folder = qEnvironmentVariable("VESKARA_SCREENSHOTS");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);
-        testsupport::run(u"import"_qs, {u"-window"_qs, u"root"_qs, folder + u'/' + name + u".png"_qs});
+        // Light, then dark, then light again for the rest of the test.
+        for (const auto& [appearance, suffix] : {std::pair{keltoui::Appearance::light, u"-light"_qs},
+                                                 std::pair{keltoui::Appearance::dark, u"-dark"_qs}}) {
+            keltoui::Tokens::shared().apply(appearance);
+            settleFor(300);
+            testsupport::run(u"import"_qs, {u"-window"_qs, u"root"_qs, folder + u'/' + name + suffix + u".png"_qs});
+        }
+        keltoui::Tokens::shared().apply(keltoui::Appearance::light);
+        settleFor(300);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MenuBar/MenuPanelState.h"
+#include "App/Views/Services.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Shell/AppLock.h"
@@ -79,6 +80,7 @@ public:
                                          },
                                          {}, [] { return QStringLiteral("Strg+Alt+N"); }};
         state_ = std::make_unique<app::MenuPanelState>(sources, hooks);
+        app::Services::shared().watcher = &fixture_->watcher();
         connect(&fixture_->recorder(), &app::RecorderController::meetingNotesChanged, this, &PanelKit::changed);
         connect(library_.get(), &app::LibraryModel::selectionChanged, this, &PanelKit::changed);
         emit changed();
@@ -116,6 +118,11 @@ public:
     }
     Q_INVOKABLE void advance(int ms) { fixture_->clock.advance(std::chrono::milliseconds(ms)); }
     Q_INVOKABLE void lockNow() { lock_->lock(); }
+    Q_INVOKABLE void forgetConsent() { fixture_->defaults->setValue("recordingConsentConfirmed", false); }
+    Q_INVOKABLE QString mode() const { return fixture_->watcher().modeRaw(); }
+    Q_INVOKABLE QVariant stored(const QString& key) const { return fixture_->defaults->value(key); }
+    Q_INVOKABLE void setIgnored(const QStringList& apps) { fixture_->watcher().setIgnoredApps(apps); }
+    Q_INVOKABLE QStringList ignored() const { return fixture_->watcher().ignoredApps(); }
 
     QObject* state() const { return state_.get(); }
     QString notes() const { return fixture_ ? fixture_->recorder().meetingNotes() : QString(); }
@@ -131,6 +138,7 @@ public:
     }
 
     void tearDown() {
+        app::Services::shared().watcher = nullptr;
         state_.reset();
         library_.reset();
         lock_.reset();
