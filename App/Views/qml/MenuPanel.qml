@@ -32,6 +32,7 @@ MenuBarPanelFrame {
             visible: panel.panelState.detectedShown
             width: parent.width
             height: Math.max(detectedText.implicitHeight, recordButton.implicitHeight)
+            // A long application name wraps onto a second line rather than being cut.
             Text {
                 id: detectedText
                 objectName: "detectedText"
@@ -41,6 +42,8 @@ MenuBarPanelFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 text: panel.panelState.detectedText
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: 13
                 color: Tokens.ink
@@ -119,7 +122,8 @@ MenuBarPanelFrame {
             height: 90 + 12
             radius: 8
             color: "transparent"
-            border.width: 0.5
+            // The hairline colour; a whole pixel, as half a one is lost by the software renderer.
+            border.width: 1
             border.color: Tokens.withAlpha(Tokens.ink, 0.12)
             ScrollView {
                 anchors.fill: parent

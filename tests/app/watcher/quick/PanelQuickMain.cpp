@@ -3,10 +3,12 @@
 #include "App/Views/Services.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
+#include "KeltoUI/Tokens.h"
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/IdentityCheck.h"
 #include "WatcherFixture.h"
 
+#include <QDir>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
@@ -57,6 +59,8 @@ class PanelKit : public QObject {
     Q_PROPERTY(QString page READ page NOTIFY changed)
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(QString startSource READ startSource NOTIFY changed)
+    // Where the pictures for looking go (VESKARA_SCREENSHOTS); empty: none are made.
+    Q_PROPERTY(QString pictureFolder READ pictureFolder CONSTANT)
 public:
     // `locked`: the app lock is switched on, so it is closed from the start.
     Q_INVOKABLE void reset(bool locked) {
@@ -118,6 +122,16 @@ public:
     }
     Q_INVOKABLE void advance(int ms) { fixture_->clock.advance(std::chrono::milliseconds(ms)); }
     Q_INVOKABLE void lockNow() { lock_->lock(); }
+    Q_INVOKABLE void setTitle(const QString& title) { fixture_->recorder().setMeetingTitle(title); }
+    Q_INVOKABLE void setNotes(const QString& notes) { fixture_->recorder().setMeetingNotes(notes); }
+    Q_INVOKABLE void setDark(bool dark) {
+        keltoui::Tokens::shared().apply(dark ? keltoui::Appearance::dark : keltoui::Appearance::light);
+    }
+    QString pictureFolder() const {
+        const QString folder = qEnvironmentVariable("VESKARA_SCREENSHOTS");
+        if (!folder.isEmpty()) QDir().mkpath(folder);
+        return folder;
+    }
     Q_INVOKABLE void forgetConsent() { fixture_->defaults->setValue("recordingConsentConfirmed", false); }
     Q_INVOKABLE QString mode() const { return fixture_->watcher().modeRaw(); }
     Q_INVOKABLE QVariant stored(const QString& key) const { return fixture_->defaults->value(key); }
