@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KeltoUI
 import Veskara
 import PanelKit
 
@@ -18,6 +19,16 @@ Item {
             height: panel.height + 40
             color: "#9a9da3"
             LockableMenuBarPanel { id: panel; x: 20; y: 20; panelState: PanelKit.state }
+        }
+    }
+
+    Component {
+        id: settingsComponent
+        Rectangle {
+            width: 600
+            height: section.implicitHeight + 40
+            color: Tokens.paper
+            DetectionSettingsSection { id: section; x: 20; y: 20; width: 560 }
         }
     }
 
@@ -67,6 +78,15 @@ Item {
             PanelKit.setTitle("Kundentermin Halvorsen");
             tryVerify(() => findChild(frame, "recordingBlock").visible);
             picture(frame, "locked-recording");
+        }
+
+        function test_settingsPicture() {
+            if (PanelKit.pictureFolder.length === 0) skip("set VESKARA_SCREENSHOTS to make the pictures");
+            PanelKit.reset(false);
+            PanelKit.setIgnored(["Zoom", "Microsoft Teams"]);
+            const pane = createTemporaryObject(settingsComponent, root);
+            tryVerify(() => findChild(pane, "ignoredRow").visible);
+            picture(pane, "detection-settings");
         }
     }
 }
