@@ -20,10 +20,17 @@
 #include <QThread>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
+
+qint64 threadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 double processSeconds() {
     timespec t{};
@@ -80,6 +87,9 @@ int main(int argc, char** argv) {
     qint64 longestNs = 0, longestAskNs = 0, longestAnswerNs = 0, longestWaitNs = 0, waitNs = 0;
     int unanswered = 0;
     QObject context;
+    qint64 longestAskCpuNs = 0; // the GUI thread's own CPU time in asking, without the time it was preempted
+    std::vector<qint64> stalls; // per poll: the longer of asking and handling the answer
+    stalls.reserve(size_t(polls));
     const double cpuBefore = processSeconds();
     for (int i = 0; i < polls; ++i) {
         bool arrived = false;
@@ -87,6 +97,7 @@ int main(int argc, char** argv) {
         wait.start();
         QElapsedTimer one;
         one.start();
+        const qint64 cpuAtAsk = threadNs();
         usage.ask(QCoreApplication::applicationPid(), &context, [&](std::optional<QSet<QString>> users) {
             const qint64 waited = wait.nsecsElapsed();
             waitNs += waited;
@@ -105,8 +116,12 @@ int main(int argc, char** argv) {
             longestAnswerNs = std::max(longestAnswerNs, handling.nsecsElapsed());
             arrived = true;
         });
-        longestAskNs = std::max(longestAskNs, one.nsecsElapsed());
+        const qint64 askNs = one.nsecsElapsed();
+        longestAskCpuNs = std::max(longestAskCpuNs, threadNs() - cpuAtAsk);
+        longestAskNs = std::max(longestAskNs, askNs);
+        const qint64 answersBefore = longestAnswerNs;
         while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        stalls.push_back(std::max(askNs, longestAnswerNs > answersBefore ? longestAnswerNs : qint64(0)));
         now = now.addSecs(2);
     }
     longestNs = std::max(longestAskNs, longestAnswerNs);
@@ -118,6 +133,15 @@ int main(int argc, char** argv) {
                 perHour / 3600.0 * 100.0);
     std::printf("longest GUI-thread stall of a poll %.3f ms (aim 2 ms): asking %.3f ms, handling the answer %.3f ms\n",
                 double(longestNs) / 1e6, double(longestAskNs) / 1e6, double(longestAnswerNs) / 1e6);
+    std::printf("asking took at most %.3f ms of the GUI thread's own CPU time (the rest of the wall time above "
+                "is the thread waiting to run again on a busy machine)\n",
+                double(longestAskCpuNs) / 1e6);
+    std::sort(stalls.begin(), stalls.end());
+    const auto at = [&](double share) { return double(stalls[size_t(share * double(stalls.size() - 1))]) / 1e6; };
+    std::printf("GUI-thread time per poll: median %.3f ms, 99th percentile %.3f ms, 99.9th %.3f ms; %d of %d polls "
+                "over 2 ms\n",
+                at(0.5), at(0.99), at(0.999),
+                int(std::count_if(stalls.begin(), stalls.end(), [](qint64 ns) { return ns > 2'000'000; })), polls);
     std::printf("answers arrived after %.3f ms on average, %.3f ms at the longest (the GUI thread runs meanwhile)\n",
                 double(waitNs) / 1e6 / polls, double(longestWaitNs) / 1e6);
     for (auto& client : clients) client->kill();
