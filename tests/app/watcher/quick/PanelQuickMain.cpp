@@ -29,6 +29,7 @@ struct Fixture : watchertest::WatcherTest {
     using WatcherTest::settle;
     using WatcherTest::defaults;
     using WatcherTest::engine;
+    using WatcherTest::settings;
     using WatcherTest::pass;
     using WatcherTest::records;
     using WatcherTest::recorder;
@@ -131,6 +132,13 @@ public:
         const QString folder = qEnvironmentVariable("VESKARA_SCREENSHOTS");
         if (!folder.isEmpty()) QDir().mkpath(folder);
         return folder;
+    }
+    // The on-device recogniser for the live transcript, which the panel's badge switches.
+    Q_INVOKABLE void useDeviceRecogniser() {
+        fixture_->settings().setLiveProvider(app::TranscriptionProvider::apple);
+    }
+    Q_INVOKABLE QString recogniserLocale() const {
+        return fixture_->engine(audiocapture::TrackKind::mic).locale;
     }
     Q_INVOKABLE void forgetConsent() { fixture_->defaults->setValue("recordingConsentConfirmed", false); }
     Q_INVOKABLE QString mode() const { return fixture_->watcher().modeRaw(); }

@@ -120,6 +120,29 @@ Item {
             verify(shown("notesPlaceholder"));
         }
 
+        // The recogniser's language shows beside the title only while the on-device one runs;
+        // a click switches it through the recorder.
+        function test_languageBadge() {
+            make(false);
+            PanelKit.startRecording();
+            tryVerify(() => shown("titleRow"));
+            verify(!shown("languageBadge"));
+            panel.destroy();
+            wait(0);
+            PanelKit.reset(false);
+            panel = createTemporaryObject(panelComponent, root);
+            PanelKit.useDeviceRecogniser();
+            PanelKit.startRecording();
+            const badge = child("languageBadge");
+            tryVerify(() => shown(badge));
+            compare(badge.text, "DE");
+            compare(PanelKit.recogniserLocale(), "de-DE");
+            child("panelContent").forceLayout();
+            mouseClick(badge);
+            tryCompare(badge, "text", "EN");
+            tryVerify(() => PanelKit.recogniserLocale() === "en-US");
+        }
+
         // A detected meeting is offered outside a recording only; "Aufnehmen" records it.
         function test_detectedMeeting() {
             make(false);
