@@ -381,7 +381,9 @@ int main(int argc, char** argv) {
     // The status item opens its panel; the panel's own button brings the main window.
     app::MenuPanelState panelState(
         {&veskara.recorder(), &veskara.library(), &veskara.watcher(), &keltoui::AppLock::shared(), &veskara.updater()},
-        {[&windows] { windows.showMain(); }, [&windows] { windows.openSettings(); },
+        {[&windows] { windows.showMain(); },
+         // On the general area, or the open settings window brought to the front.
+         [&windows] { keltoui::AppShell::openSettings(false, [&windows] { windows.openSettings(); }); },
          [] { return app::HotKeyController::shared().displayText(); }});
     QObject::connect(&app::HotKeyController::shared(), &app::HotKeyController::shortcutChanged, &panelState,
                      &app::MenuPanelState::shortcutChanged);
