@@ -15,6 +15,7 @@
 #include "App/Sources/Shell/LinkChannel.h"
 #include "App/Sources/LivePage/DetectionPrompt.h"
 #include "App/Sources/MenuBar/MenuBarIcon.h"
+#include "App/Sources/MenuBar/MenuPanelState.h"
 #include "App/Sources/LivePage/IndicatorBoard.h"
 #include "App/Sources/LivePage/LiveContext.h"
 #include "App/Sources/LivePage/RecordingOverlay.h"
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
     services.calendar = &veskara.calendar();
     services.remote = &veskara.remote();
     services.wordCorrection = &app::WordCorrection::shared();
+    services.watcher = &veskara.watcher();
 
     // The settings panes of what exists so far, where each belongs; the search lists only their rows.
     {
@@ -217,6 +219,11 @@ int main(int argc, char** argv) {
         panes.addSection(SettingsArea::transcription, view("VoiceProfilesSection.qml"), 200, {},
                          {QStringLiteral("transcription.voices"), QStringLiteral("transcription.ownVoice")});
         panes.addSection(SettingsArea::ai, view("AIKeySection.qml"));
+        // Meeting detection, between the pane's permissions and shortcut above and its consent below.
+        panes.addSection(SettingsArea::setup, view("DetectionSettingsSection.qml"), 300,
+                         {{SettingsArea::setup, QStringLiteral("Meetings erkennen"),
+                           QStringLiteral("Automatisch aufnehmen Nur fragen Teams Zoom Meet Erkennung"),
+                           QStringLiteral("setup.detect")}});
         panes.addSection(SettingsArea::integrations, view("CalendarSection.qml"), 100,
                          {{SettingsArea::integrations, QStringLiteral("Kalender"),
                            QStringLiteral("Titel Eingeladene Termin ICS webcal Outlook Google"),
@@ -372,6 +379,15 @@ int main(int argc, char** argv) {
     QObject::connect(&delegate, &app::KeltoAppDelegate::reopenRequested, &windows,
                      &app::AppWindows::showMain);
     // The status item opens its panel; the panel's own button brings the main window.
+    app::MenuPanelState panelState(
+        {&veskara.recorder(), &veskara.library(), &veskara.watcher(), &keltoui::AppLock::shared(), &veskara.updater()},
+        {[&windows] { windows.showMain(); },
+         // On the general area, or the open settings window brought to the front.
+         [&windows] { keltoui::AppShell::openSettings(false, [&windows] { windows.openSettings(); }); },
+         [] { return app::HotKeyController::shared().displayText(); }});
+    QObject::connect(&app::HotKeyController::shared(), &app::HotKeyController::shortcutChanged, &panelState,
+                     &app::MenuPanelState::shortcutChanged);
+    services.menuPanel = &panelState;
     keltoui::MenuBarPanel panel(windows.engine(),
                                 QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LockableMenuBarPanel.qml")));
     QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &panel, [&panel, &delegate] {

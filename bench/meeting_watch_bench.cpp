@@ -1,7 +1,9 @@
 // An hour of meeting-detection polls (1800, one per 2 s, run back to back) against a private
-// PulseAudio server with 30 recording streams: 29 unknown programs and one "zoom". Reports the
-// process CPU time of the hour (aim: 0.1 % of one core, 3.6 s) and the longest single poll, the
-// time the GUI thread would stand still (aim: 2 ms).
+// PulseAudio server with 30 recording streams: 29 unknown programs and one "zoom", asked the way
+// the watcher asks: the query waits on the connection's own thread and its answer comes back to
+// this thread's event loop. Reports the process CPU time of the hour, both threads (aim: 0.1 % of
+// one core, 3.6 s), and the longest time the GUI thread stood still for one poll: sending the
+// question, or handling the answer (aim: 2 ms); also how long answers took to arrive.
 //   meeting_watch_bench [polls]
 #include "MeetingDetection/MeetingAutopilot.h"
 #include "MeetingDetection/MicrophoneUsage.h"
@@ -11,16 +13,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
+
+qint64 threadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 double processSeconds() {
     timespec t{};
@@ -74,35 +84,66 @@ int main(int argc, char** argv) {
     meetingdetection::MeetingDetector detector(5, 10);
     meetingdetection::MeetingAutopilot pilot;
     QDateTime now = QDateTime::currentDateTimeUtc();
-    qint64 longestNs = 0;
+    qint64 longestNs = 0, longestAskNs = 0, longestAnswerNs = 0, longestWaitNs = 0, waitNs = 0;
     int unanswered = 0;
+    QObject context;
+    qint64 longestAskCpuNs = 0; // the GUI thread's own CPU time in asking, without the time it was preempted
+    std::vector<qint64> stalls; // per poll: the longer of asking and handling the answer
+    stalls.reserve(size_t(polls));
     const double cpuBefore = processSeconds();
-    QElapsedTimer all;
-    all.start();
     for (int i = 0; i < polls; ++i) {
+        bool arrived = false;
+        QElapsedTimer wait;
+        wait.start();
         QElapsedTimer one;
         one.start();
-        const auto users = usage.inputUsers(QCoreApplication::applicationPid());
-        if (users) {
-            if (const auto event = detector.update(*users, now))
-                pilot.handle(*event, meetingdetection::MeetingAutopilot::Recorder::recording,
-                             meetingdetection::MeetingAutopilot::Mode::automatic);
-        } else {
-            ++unanswered;
-        }
-        pilot.tick(meetingdetection::MeetingAutopilot::Recorder::recording, detector.active(),
-                   meetingdetection::MeetingAutopilot::Mode::automatic);
-        longestNs = std::max(longestNs, one.nsecsElapsed());
+        const qint64 cpuAtAsk = threadNs();
+        usage.ask(QCoreApplication::applicationPid(), &context, [&](std::optional<QSet<QString>> users) {
+            const qint64 waited = wait.nsecsElapsed();
+            waitNs += waited;
+            longestWaitNs = std::max(longestWaitNs, waited);
+            QElapsedTimer handling;
+            handling.start();
+            if (users) {
+                if (const auto event = detector.update(*users, now))
+                    pilot.handle(*event, meetingdetection::MeetingAutopilot::Recorder::recording,
+                                 meetingdetection::MeetingAutopilot::Mode::automatic);
+            } else {
+                ++unanswered;
+            }
+            pilot.tick(meetingdetection::MeetingAutopilot::Recorder::recording, detector.active(),
+                       meetingdetection::MeetingAutopilot::Mode::automatic);
+            longestAnswerNs = std::max(longestAnswerNs, handling.nsecsElapsed());
+            arrived = true;
+        });
+        const qint64 askNs = one.nsecsElapsed();
+        longestAskCpuNs = std::max(longestAskCpuNs, threadNs() - cpuAtAsk);
+        longestAskNs = std::max(longestAskNs, askNs);
+        const qint64 answersBefore = longestAnswerNs;
+        while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        stalls.push_back(std::max(askNs, longestAnswerNs > answersBefore ? longestAnswerNs : qint64(0)));
         now = now.addSecs(2);
     }
+    longestNs = std::max(longestAskNs, longestAnswerNs);
     const double cpu = processSeconds() - cpuBefore;
     const double perHour = cpu * 1800.0 / polls;
     std::printf("polls %d (unanswered %d), active %s\n", polls, unanswered,
                 detector.active() ? qPrintable(detector.active()->name) : "none");
     std::printf("cpu %.3f s for the run, %.3f s per hour = %.4f %% of one core (aim 0.1 %%)\n", cpu, perHour,
                 perHour / 3600.0 * 100.0);
-    std::printf("longest poll %.3f ms (aim 2 ms), mean %.3f ms\n", double(longestNs) / 1e6,
-                double(all.nsecsElapsed()) / 1e6 / polls);
+    std::printf("longest GUI-thread stall of a poll %.3f ms (aim 2 ms): asking %.3f ms, handling the answer %.3f ms\n",
+                double(longestNs) / 1e6, double(longestAskNs) / 1e6, double(longestAnswerNs) / 1e6);
+    std::printf("asking took at most %.3f ms of the GUI thread's own CPU time (the rest of the wall time above "
+                "is the thread waiting to run again on a busy machine)\n",
+                double(longestAskCpuNs) / 1e6);
+    std::sort(stalls.begin(), stalls.end());
+    const auto at = [&](double share) { return double(stalls[size_t(share * double(stalls.size() - 1))]) / 1e6; };
+    std::printf("GUI-thread time per poll: median %.3f ms, 99th percentile %.3f ms, 99.9th %.3f ms; %d of %d polls "
+                "over 2 ms\n",
+                at(0.5), at(0.99), at(0.999),
+                int(std::count_if(stalls.begin(), stalls.end(), [](qint64 ns) { return ns > 2'000'000; })), polls);
+    std::printf("answers arrived after %.3f ms on average, %.3f ms at the longest (the GUI thread runs meanwhile)\n",
+                double(waitNs) / 1e6 / polls, double(longestWaitNs) / 1e6);
     for (auto& client : clients) client->kill();
     for (auto& client : clients) client->waitForFinished(2000);
     server.kill();

@@ -28,6 +28,8 @@ class Services : public QObject {
     Q_PROPERTY(QObject* calendar MEMBER calendar CONSTANT)
     Q_PROPERTY(QObject* remote MEMBER remote CONSTANT)
     Q_PROPERTY(QObject* wordCorrection MEMBER wordCorrection CONSTANT)
+    Q_PROPERTY(QObject* menuPanel MEMBER menuPanel CONSTANT)
+    Q_PROPERTY(QObject* watcher MEMBER watcher CONSTANT)
 
 public:
     static Services& shared();
@@ -49,6 +51,8 @@ public:
     QObject* calendar = nullptr; // the calendar lookup
     QObject* remote = nullptr; // remote access
     QObject* wordCorrection = nullptr; // term correction from selected text
+    QObject* menuPanel = nullptr; // the status item's panel state
+    QObject* watcher = nullptr; // the meeting watcher
 
 private:
     Services() = default;

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,15 +30,25 @@ QSet<QString> inputUsersOf(const QList<InputStream>& streams, const QSet<quint32
 // Which applications record from the microphone right now.
 class MicrophoneUsage {
 public:
+    using Answer = std::optional<QSet<QString>>;
     virtual ~MicrophoneUsage() = default;
     // The bundle identifiers of the applications recording now, without the process `excludingPID`;
     // none when the sound server could not be asked (not running, restarting, no answer in time):
-    // that is not "nobody records".
-    virtual std::optional<QSet<QString>> inputUsers(qint64 excludingPID) = 0;
+    // that is not "nobody records". Waits for the answer.
+    virtual Answer inputUsers(qint64 excludingPID) = 0;
+    // The same answer without waiting: `done` runs once on the thread of `context`, unless
+    // `context` is gone by then. This one runs `done` before it returns; a sound server's own
+    // version returns at once and answers later.
+    virtual void ask(qint64 excludingPID, QObject* context, std::function<void(Answer)> done) {
+        Q_UNUSED(context);
+        done(inputUsers(excludingPID));
+    }
 };
 
 // Asks the PulseAudio server (or PipeWire's) through one long-lived introspection connection, made
-// again when it fails. A query waits at most `timeoutMs`, including the connection.
+// again when it fails. A query waits at most `timeoutMs`, including the connection. `ask` leaves
+// the waiting and the reading of the streams' processes to the connection's own thread and hands
+// the answer to the event loop of the thread that made this object.
 class PulseMicrophoneUsage : public MicrophoneUsage {
 public:
     explicit PulseMicrophoneUsage(int timeoutMs = 500);
@@ -44,7 +56,8 @@ public:
     PulseMicrophoneUsage(const PulseMicrophoneUsage&) = delete;
     PulseMicrophoneUsage& operator=(const PulseMicrophoneUsage&) = delete;
 
-    std::optional<QSet<QString>> inputUsers(qint64 excludingPID) override;
+    Answer inputUsers(qint64 excludingPID) override;
+    void ask(qint64 excludingPID, QObject* context, std::function<void(Answer)> done) override;
     // The raw query: the streams and the non-monitor sources, or none.
     std::optional<std::pair<QList<InputStream>, QSet<quint32>>> query();
 

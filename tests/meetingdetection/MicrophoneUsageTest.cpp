@@ -2,6 +2,7 @@
 #include "MeetingDetection/MicrophoneUsage.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <algorithm>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -197,6 +198,67 @@ TEST_F(PulseMicrophoneTest, ARecordingClientIsSeenMonitorsAndOwnStreamsAreNot) {
     EXPECT_EQ(askUntil(usage, getpid(), [](const QSet<QString>& users) { return users.isEmpty(); }), QSet<QString>{});
 }
 
+namespace {
+
+// One answer of `ask`, as the event loop of this thread receives it.
+struct AskedAnswer {
+    bool arrived = false;
+    bool beforeReturn = false;
+    bool onThisThread = false;
+    std::optional<QSet<QString>> users;
+    qint64 askMs = 0; // how long `ask` itself took
+};
+
+AskedAnswer askAndWait(meetingdetection::MicrophoneUsage& usage, qint64 exclude, int waitMs = 10000) {
+    AskedAnswer answer;
+    QObject context;
+    bool returned = false;
+    QElapsedTimer took;
+    took.start();
+    usage.ask(exclude, &context, [&](std::optional<QSet<QString>> users) {
+        answer.arrived = true;
+        answer.beforeReturn = !returned;
+        answer.onThisThread = QThread::currentThread() == context.thread();
+        answer.users = std::move(users);
+    });
+    answer.askMs = took.elapsed();
+    returned = true;
+    testsupport::processEventsUntil([&] { return answer.arrived; }, waitMs);
+    return answer;
+}
+
+} // namespace
+
+// Asking without waiting gives the answer the waiting query gives, later, on the asking thread.
+TEST_F(PulseMicrophoneTest, AskAnswersLaterWithTheSameUsers) {
+    PulseMicrophoneUsage usage;
+    QProcess& zoom = record(zoomProgram, u"micA"_qs);
+    record(QStandardPaths::findExecutable(u"parecord"_qs), u"micA"_qs);
+    const QSet<QString> zoomOnly{u"us.zoom.xos"_qs};
+    ASSERT_EQ(askUntil(usage, getpid(), [&](const QSet<QString>& users) { return users == zoomOnly; }), zoomOnly);
+    for (const qint64 exclude : {qint64(getpid()), zoom.processId()}) {
+        const AskedAnswer asked = askAndWait(usage, exclude);
+        ASSERT_TRUE(asked.arrived);
+        EXPECT_FALSE(asked.beforeReturn);
+        EXPECT_TRUE(asked.onThisThread);
+        EXPECT_EQ(asked.users, usage.inputUsers(exclude));
+    }
+    // Two callers while one query runs: both hear, each without its own process.
+    QObject context;
+    std::optional<QSet<QString>> first, second;
+    int answers = 0;
+    usage.ask(getpid(), &context, [&](auto users) { first = users; ++answers; });
+    usage.ask(zoom.processId(), &context, [&](auto users) { second = users; ++answers; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return answers == 2; }));
+    EXPECT_EQ(first, zoomOnly);
+    EXPECT_EQ(second, QSet<QString>{});
+
+    sound.kill();
+    const AskedAnswer gone = askAndWait(usage, getpid());
+    ASSERT_TRUE(gone.arrived);
+    EXPECT_EQ(gone.users, std::nullopt);
+}
+
 // A corked stream is listed as corked: our own, opened corked in this process.
 TEST_F(PulseMicrophoneTest, ACorkedStreamIsReportedCorked) {
     pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
@@ -293,6 +355,61 @@ TEST(MicrophoneUsage, ASilentServerIsNoAnswerWithinTheLimit) {
         EXPECT_EQ(usage.inputUsers(getpid()), std::nullopt);
         EXPECT_GE(took.elapsed(), 400);
         EXPECT_LT(took.elapsed(), 1500);
+    }
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+    listener.kill();
+    listener.waitForFinished(3000);
+}
+
+// The same silent server asked without waiting: `ask` returns at once, the answer "none" comes
+// after the limit; a caller gone before the answer hears nothing, and neither does one whose
+// usage is destroyed while its query runs.
+TEST(MicrophoneUsage, AskingASilentServerNeverBlocksTheCaller) {
+    testsupport::TempDir dir;
+    const QString socketPath = dir.file(u"native"_qs);
+    QProcess listener;
+    listener.start(testsupport::python(),
+                   {u"-c"_qs, u"import socket,sys,time\n"
+                              "s=socket.socket(socket.AF_UNIX)\n"
+                              "s.bind(sys.argv[1]); s.listen(8); print('up', flush=True)\n"
+                              "c=[]\n"
+                              "while True: c.append(s.accept()[0])\n"_qs,
+                    socketPath});
+    ASSERT_TRUE(listener.waitForReadyRead(5000));
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + socketPath).toUtf8());
+    {
+        PulseMicrophoneUsage usage;
+        QElapsedTimer took;
+        took.start();
+        const AskedAnswer asked = askAndWait(usage, getpid());
+        EXPECT_LT(asked.askMs, 100);
+        ASSERT_TRUE(asked.arrived);
+        EXPECT_FALSE(asked.beforeReturn);
+        EXPECT_EQ(asked.users, std::nullopt);
+        EXPECT_GE(took.elapsed(), 400);
+
+        bool heard = false;
+        {
+            QObject context;
+            usage.ask(getpid(), &context, [&](auto) { heard = true; });
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1200) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_FALSE(heard);
+
+        QObject context;
+        {
+            PulseMicrophoneUsage dropped;
+            dropped.ask(getpid(), &context, [&](auto) { heard = true; });
+        }
+        waited.restart();
+        while (waited.elapsed() < 1200) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_FALSE(heard);
     }
     if (saved.isNull())
         qunsetenv("PULSE_SERVER");

@@ -79,25 +79,21 @@ MeetingWatcher::MeetingWatcher(RecorderController& recorder, Environment environ
     ignoredApps_ = defaults.value(ignoredKey).toStringList();
     detector_.ignored = QSet<QString>(ignoredApps_.begin(), ignoredApps_.end());
     // Automatic recording was chosen knowingly: the first-recording notice counts as read.
-    if (mode_ == MeetingDetectionMode::automatic) {
-        defaults.setValue(QStringLiteral("recordingConsentConfirmed"), true);
-        defaults.sync();
-    }
+    if (mode_ == MeetingDetectionMode::automatic) confirmRecordingConsent();
     if (!environment_.polls) return;
     // The first poll as soon as the event loop runs.
-    polling_ = clock_.schedule(std::chrono::milliseconds(0), this, [this] {
-        poll();
-        scheduleNextPoll();
-    });
+    polling_ = clock_.schedule(std::chrono::milliseconds(0), this, [this] { poll(); });
 }
 
 MeetingWatcher::~MeetingWatcher() = default;
 
+void MeetingWatcher::confirmRecordingConsent() {
+    environment_.defaults->setValue(QStringLiteral("recordingConsentConfirmed"), true);
+    environment_.defaults->sync();
+}
+
 void MeetingWatcher::scheduleNextPoll() {
-    polling_ = clock_.schedule(pollInterval, this, [this] {
-        poll();
-        scheduleNextPoll();
-    });
+    polling_ = clock_.schedule(pollInterval, this, [this] { poll(); });
 }
 
 void MeetingWatcher::setMode(MeetingDetectionMode mode) {
@@ -137,17 +133,36 @@ void MeetingWatcher::updatePrompt(const std::optional<MeetingApp>& app) {
 
 void MeetingWatcher::poll() {
     if (mode_ == MeetingDetectionMode::off) {
-        detector_.reset();
-        setPilot(MeetingAutopilot());
-        updatePrompt(std::nullopt);
+        pollWhileOff();
+        scheduleNextPoll();
         return;
     }
+    // The sound server answers on its own thread; the poll goes on when the answer is here, and
+    // the next one is due 2 s after that, as if the poll had waited for it.
+    awaitingAnswer_ = true;
+    environment_.microphone->ask(environment_.ownPid, this, [this](std::optional<QSet<QString>> users) {
+        awaitingAnswer_ = false;
+        if (mode_ == MeetingDetectionMode::off)
+            pollWhileOff();
+        else
+            pollWith(users);
+        scheduleNextPoll();
+    });
+}
+
+void MeetingWatcher::pollWhileOff() {
+    detector_.reset();
+    setPilot(MeetingAutopilot());
+    updatePrompt(std::nullopt);
+}
+
+void MeetingWatcher::pollWith(const std::optional<QSet<QString>>& users) {
     const MeetingAutopilot::Mode mode = pilotMode(mode_);
     MeetingAutopilot pilot = pilot_;
     MeetingAutopilot::Actions actions;
     // No answer from the sound server is not "nobody records": the detector waits for one, so a
     // server restart neither ends a meeting nor stops its recording.
-    if (const std::optional<QSet<QString>> users = environment_.microphone->inputUsers(environment_.ownPid)) {
+    if (users) {
         const std::optional<MeetingDetector::Event> event = detector_.update(*users, clock_.now());
         if (event && event->kind == MeetingDetector::Event::Kind::started &&
             recorder_.phaseKind() != RecorderController::PhaseKind::recording)

@@ -24,7 +24,8 @@ QString meetingDetectionModeTitle(MeetingDetectionMode mode);
 // The application's one meeting-detection object: every 2 s it asks who records from the
 // microphone, advances the detector and the autopilot and carries out their actions on the
 // recording controller; during a recording it checks at most every 30 s for a new call. The
-// user's answers come back through the invokables. Main thread only.
+// user's answers come back through the invokables. Main thread only; the microphone query waits
+// on the sound server's own thread, never on this one.
 class MeetingWatcher : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString mode READ modeRaw WRITE setModeRaw NOTIFY modeChanged)
@@ -53,10 +54,15 @@ public:
     QString modeRaw() const { return meetingDetectionModeRaw(mode_); }
     void setModeRaw(const QString& raw) { setMode(meetingDetectionModeOf(raw)); }
     const QStringList& ignoredApps() const { return ignoredApps_; }
+    // The first-recording notice counts as read ("recordingConsentConfirmed").
+    void confirmRecordingConsent();
     void setIgnoredApps(const QStringList& apps);
     const meetingdetection::MeetingAutopilot& pilot() const { return pilot_; }
     QString hintName() const { return pilot_.hint() ? pilot_.hint()->name : QString(); }
     QString switchOfferName() const { return pilot_.switchOffer() ? pilot_.switchOffer()->name : QString(); }
+
+    // A poll has asked the sound server and waits for its answer.
+    bool awaitingAnswer() const { return awaitingAnswer_; }
 
     // The detection prompt, once the views exist.
     void setPrompt(std::function<void(const std::optional<meetingdetection::MeetingApp>&)> prompt) {
@@ -80,6 +86,8 @@ private:
     void setPilot(const meetingdetection::MeetingAutopilot& pilot);
     void scheduleNextPoll();
     void poll();
+    void pollWhileOff();
+    void pollWith(const std::optional<QSet<QString>>& users);
     void perform(const meetingdetection::MeetingAutopilot::Actions& actions);
     void checkForNewCall();
     void resetCallCheck();
@@ -93,6 +101,7 @@ private:
     meetingdetection::MeetingAutopilot pilot_;
     meetingdetection::MeetingDetector detector_{5, 10};
     std::unique_ptr<support::TimerHandle> polling_;
+    bool awaitingAnswer_ = false;
     std::optional<QDateTime> callCheckAt_; // none: the distant past
     std::optional<QString> firstTitle_;
     std::optional<QString> previousTitle_;

@@ -7,7 +7,7 @@ import Veskara
 // the lock: the panel then shows uncovered, so that the recording can always be stopped from here.
 Item {
     id: root
-    readonly property bool isRecording: Services.recorder.phase === 2
+    property var panelState: Services.menuPanel
 
     width: panel.width
     height: panel.height
@@ -15,11 +15,12 @@ Item {
     AppLockCover {
         objectName: "panelCover"
         anchors.fill: parent
-        lock: root.isRecording ? null : Services.lock
+        lock: root.panelState.coverable ? root.panelState.lock : null
         prompts: false
         compact: true
         MenuPanel {
             id: panel
+            panelState: root.panelState
         }
     }
 }

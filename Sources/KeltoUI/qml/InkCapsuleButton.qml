@@ -22,23 +22,30 @@ T.Button {
     Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
     Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
 
-    contentItem: Row {
-        spacing: 6
-        Icon {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: control.symbol.length > 0
-            name: control.symbol
-            color: Tokens.paper
-            size: 14
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: control.text
-            textFormat: Text.PlainText
-            font: control.font
-            color: Tokens.paper
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+    // The label stays centred when the button is stretched wider than it.
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 6
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.symbol.length > 0
+                name: control.symbol
+                color: Tokens.paper
+                size: 14
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                textFormat: Text.PlainText
+                font: control.font
+                color: Tokens.paper
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
     }
     background: Rectangle {

@@ -39,6 +39,11 @@ Item {
         font.pixelSize: 13
         currentIndex: row.choices.findIndex(choice => choice.value === row.value)
         Accessible.name: row.title
-        onActivated: index => row.picked(row.choices[index].value)
+        // The box shows `value` again after the report: a choice the owner does not take (one it
+        // first asks about) is not left showing.
+        onActivated: index => {
+            row.picked(row.choices[index].value);
+            currentIndex = Qt.binding(() => row.choices.findIndex(choice => choice.value === row.value));
+        }
     }
 }

@@ -165,3 +165,71 @@ TEST_F(WatcherTest, ARecordingStartedByHandEndsWithItsMeeting) {
     pass(12);
     ASSERT_TRUE(waitForPhase(Phase::idle));
 }
+
+namespace {
+
+// A sound server that answers when the test says: the questions wait, the poll does not.
+class LateMicrophone : public meetingdetection::MicrophoneUsage {
+public:
+    Answer inputUsers(qint64) override { return QSet<QString>{}; }
+    void ask(qint64, QObject* context, std::function<void(Answer)> done) override {
+        waiting.push_back({QPointer<QObject>(context), std::move(done)});
+    }
+    // Answers the oldest question, as the event loop would deliver it.
+    void answer(const Answer& users) {
+        ASSERT_FALSE(waiting.empty());
+        auto [context, done] = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        if (context) done(users);
+    }
+    std::vector<std::pair<QPointer<QObject>, std::function<void(Answer)>>> waiting;
+};
+
+} // namespace
+
+// The poll asks and returns; the detector moves when the answer comes, at the time it comes, and
+// the next question follows 2 s later, never while one is open.
+TEST_F(WatcherTest, APollGoesOnWhenTheSoundServerAnswers) {
+    auto late = std::make_shared<LateMicrophone>();
+    defaults->setValue("meetingDetection", "automatic");
+    app::MeetingWatcher::Environment environment;
+    environment.clock = &clock;
+    environment.defaults = defaults;
+    environment.microphone = late;
+    recorder();
+    auto watching = std::make_unique<app::MeetingWatcher>(recorder(), std::move(environment));
+    clock.advance(0ms);
+    ASSERT_EQ(late->waiting.size(), 1u);
+    EXPECT_TRUE(watching->awaitingAnswer());
+    clock.advance(9s); // no answer yet: no second question, nothing detected
+    EXPECT_EQ(late->waiting.size(), 1u);
+    const QDateTime firstSeen = clock.now();
+    const QSet<QString> zoom{watchedApp("Zoom").bundleIDs.first()};
+    late->answer(zoom);
+    EXPECT_FALSE(watching->awaitingAnswer());
+    clock.advance(1999ms);
+    EXPECT_TRUE(late->waiting.empty());
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(i == 0 ? 1ms : 2000ms);
+        ASSERT_EQ(late->waiting.size(), 1u);
+        late->answer(zoom);
+    }
+    settle();
+    ASSERT_TRUE(waitForPhase(Phase::recording));
+    EXPECT_EQ(firstSeen.secsTo(*db().diagnostics(*recorder().currentMeetingID())->detectedAt), 6);
+
+    // Detection switched off while a question is open: its answer finds the mode off and clears.
+    clock.advance(2s);
+    ASSERT_EQ(late->waiting.size(), 1u);
+    watching->setMode(app::MeetingDetectionMode::off);
+    late->answer(QSet<QString>{});
+    EXPECT_FALSE(watching->pilot().recordingFor());
+    EXPECT_EQ(recorder().phaseKind(), Phase::recording);
+
+    // A watcher gone while its question is open hears nothing of the late answer.
+    watching->setMode(app::MeetingDetectionMode::automatic);
+    clock.advance(2s);
+    ASSERT_EQ(late->waiting.size(), 1u);
+    watching.reset();
+    late->answer(zoom);
+}

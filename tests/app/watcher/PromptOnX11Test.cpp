@@ -1,8 +1,11 @@
 #include "App/Sources/LivePage/DetectionPrompt.h"
 #include "App/Sources/LivePage/IndicatorBoard.h"
+#include "KeltoUI/Tokens.h"
 #include "WatcherFixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -28,11 +31,43 @@ protected:
             QThread::msleep(10);
         }
     }
+    // For the screenshots: a grey desktop with a stand-in of the capsule at `capsule` (screen
+    // coordinates, y down) drawn on the root window by ImageMagick, outside this process, so the
+    // pill's own background and its place show.
+    static void backdrop(const QRect& screen, const QRectF& capsule) {
+        const QString folder = qEnvironmentVariable("VESKARA_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        const QString picture = folder + u"/desk.png"_qs;
+        QStringList arguments{u"-size"_qs, QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()),
+                              u"xc:#9a9da3"_qs};
+        if (!capsule.isEmpty())
+            arguments += {u"-fill"_qs, u"#1d1d1f"_qs, u"-draw"_qs,
+                          QStringLiteral("roundrectangle %1,%2 %3,%4 20,20")
+                              .arg(int(capsule.left()))
+                              .arg(int(capsule.top()))
+                              .arg(int(capsule.right()))
+                              .arg(int(capsule.bottom()))};
+        testsupport::run(u"convert"_qs, arguments + QStringList{picture});
+        // It sets the root window's picture and then reports failure, having no window of its own.
+        QProcess::execute(u"display"_qs, {u"-window"_qs, u"root"_qs, picture});
+        QFile::remove(picture);
+        settleFor(300);
+    }
+
     static void screenshot(const QString& name) {
         const QString folder = qEnvironmentVariable("VESKARA_SCREENSHOTS");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);
-        testsupport::run(u"import"_qs, {u"-window"_qs, u"root"_qs, folder + u'/' + name + u".png"_qs});
+        // Light, then dark, then light again for the rest of the test.
+        for (const auto& [appearance, suffix] : {std::pair{keltoui::Appearance::light, u"-light"_qs},
+                                                 std::pair{keltoui::Appearance::dark, u"-dark"_qs}}) {
+            keltoui::Tokens::shared().apply(appearance);
+            settleFor(300);
+            testsupport::run(u"import"_qs, {u"-window"_qs, u"root"_qs, folder + u'/' + name + suffix + u".png"_qs});
+        }
+        keltoui::Tokens::shared().apply(keltoui::Appearance::light);
+        settleFor(300);
     }
 };
 
@@ -64,6 +99,7 @@ TEST_F(PromptOnX11, RecordClickStartsTheRecording) {
     while (at() == QPoint(0, 0) && mapped.elapsed() < 5000) settleFor(50);
     EXPECT_NEAR(at().x(), screen.center().x() - panel.width() / 2.0, 1.5);
     EXPECT_NEAR(at().y(), screen.top() + 10, 1.5);
+    backdrop(screen, {});
     screenshot(u"prompt-top"_qs);
 
     // The capsule in the upper half: the prompt moves 8 px below it.
@@ -71,11 +107,13 @@ TEST_F(PromptOnX11, RecordClickStartsTheRecording) {
     livepage::OverlayFrameNotice::shared().post(capsule);
     settleFor(600);
     EXPECT_NEAR(at().y(), 10 + 40 + 8, 1.5);
+    backdrop(screen, QRectF(capsule.x(), screen.height() - capsule.y() - capsule.height(), 200, 40));
     screenshot(u"prompt-below-capsule"_qs);
     // The capsule at the bottom: back to the top.
     livepage::OverlayFrameNotice::shared().post(QRectF(screen.center().x() - 100, 10, 200, 40));
     settleFor(600);
     EXPECT_NEAR(at().y(), screen.top() + 10, 1.5);
+    backdrop(screen, QRectF(screen.center().x() - 100, screen.height() - 10 - 40, 200, 40));
     screenshot(u"prompt-capsule-at-bottom"_qs);
 
     QQuickItem* button = panel.rootObject()->findChild<QQuickItem*>(u"recordButton"_qs);

@@ -45,13 +45,24 @@ protected:
             };
             recorder(); // the recorder first, as at start-up
             watcher_ = std::make_unique<app::MeetingWatcher>(recorder(), std::move(environment));
+            // The sound server answers the first poll, due at once, before time moves on, so the
+            // polls fall every 2 s from now as they do with an answer on the spot.
+            if (realMicrophone && polls) {
+                clock.advance(0ms);
+                EXPECT_TRUE(testsupport::processEventsUntil([&] { return !watcher_->awaitingAnswer(); }));
+            }
         }
         return *watcher_;
     }
-    // Time moves on by `seconds` in polls of 2 s; queued recorder work runs after each.
+    // Time moves on by `seconds` in polls of 2 s; each poll gets its answer (a real sound server
+    // answers on its own thread) and queued recorder work runs after each.
     void pass(int seconds) {
         for (int t = 0; t < seconds; t += 2) {
             clock.advance(2s);
+            settle();
+            if (watcher_) {
+                EXPECT_TRUE(testsupport::processEventsUntil([&] { return !watcher_->awaitingAnswer(); }));
+            }
             settle();
         }
     }
