@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     take(0); // off
 
     remote->setEnabled(true);
+    fixture.greet();
     if (!testsupport::processEventsUntil([&] { return remote->relay().state().kind == app::MCPRelay::State::Kind::connected; }))
         std::fprintf(stderr, "the relay did not connect\n");
     remote->newPairCode();
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     fixture.breakCredential();
     remote->setEnabled(false);
     remote->setEnabled(true);
+    fixture.greet();
     if (!testsupport::processEventsUntil(
             [&] { return remote->relay().state().kind == app::MCPRelay::State::Kind::problem && !remote->loadingClients(); },
             20000))
