@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     section->property("guideSheet").value<QObject*>()->setProperty(
         "app", state->apps()->get(2));
     take(0);
+    section->property("guideSheet").value<QObject*>()->setProperty("copied", true);
+    take(0);
     QMetaObject::invokeMethod(section->property("guideSheet").value<QObject*>(), "close");
 
     // A relay problem and a failed client list.
