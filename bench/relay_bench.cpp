@@ -6,7 +6,9 @@
 // around each batch. Beside it, the same message handed to the server directly on the relay's
 // thread: the floor the relay adds to.
 //
-//   relay_bench [--requests=200] [--shared=500] [--meetings=10000]
+//   relay_bench [--requests=200] [--shared=500] [--meetings=10000] [--only=TEXT]
+//
+// --only runs the requests whose name contains TEXT.
 
 #include "App/Sources/Remote/MCPRelay.h"
 #include "LiveTranscription/BeastSocketFactory.h"
@@ -44,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 int meetings = 10'000;
 int requests = 200;
 int shared = 500;
+QString only;
 
 QString besideProgram(const QString& name) {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
@@ -143,8 +146,10 @@ int main(int argc, char** argv) {
             shared = std::max(1, argument.mid(9).toInt());
         else if (argument.startsWith(QLatin1String("--meetings=")))
             meetings = std::max(2, argument.mid(11).toInt());
+        else if (argument.startsWith(QLatin1String("--only=")))
+            only = argument.mid(7);
         else {
-            std::fprintf(stderr, "usage: relay_bench [--requests=200] [--shared=500] [--meetings=10000]\n");
+            std::fprintf(stderr, "usage: relay_bench [--requests=200] [--shared=500] [--meetings=10000] [--only=TEXT]\n");
             return 2;
         }
     }
@@ -191,6 +196,7 @@ int main(int argc, char** argv) {
             std::printf("%-34s %8s %8s %8s | %8s %8s | %10s %7s\n", "request", "relayed", "p95", "max", "direct",
                         "p95", "GUI/frame", "bytes");
             for (const auto& kind : kinds) {
+                if (!QString::fromLatin1(kind.name).contains(only)) continue;
                 for (int i = 0; i < 5; ++i) relay.ask(frameOf(++id, kind.body), response); // warm
                 std::vector<double> relayed, direct;
                 const double before = threadSeconds(guiClock);
