@@ -74,6 +74,13 @@ int main(int argc, char** argv) {
     take(0);
     take(880);
 
+    // The share menu under its button.
+    if (auto* menu = section->findChild<QObject*>(QStringLiteral("shareMenu"))) {
+        QMetaObject::invokeMethod(menu, "open");
+        take(0);
+        QMetaObject::invokeMethod(menu, "close");
+    }
+
     // The guide sheet over the block.
     QMetaObject::invokeMethod(section->property("guideSheet").value<QObject*>(), "open");
     section->property("guideSheet").value<QObject*>()->setProperty(
