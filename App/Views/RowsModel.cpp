@@ -23,11 +23,20 @@ QHash<int, QByteArray> RowsModel::roleNames() const {
 
 void RowsModel::setRows(QList<QVariantMap> rows) {
     if (rows == rows_) return;
-    const bool counted = rows.size() != rows_.size();
+    // Same length: the rows change in place, so that their delegates (a switch with the keyboard
+    // focus, an open menu's items) stay.
+    if (rows.size() == rows_.size()) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i) == rows_.at(i)) continue;
+            rows_[i] = rows.at(i);
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
+        return;
+    }
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
-    if (counted) emit countChanged();
+    emit countChanged();
 }
 
 QVariantMap RowsModel::get(int row) const {

@@ -8,7 +8,8 @@
 namespace app {
 
 // A list of plain rows for a view: each row a map whose keys are the delegate's role names. The
-// roles are fixed at construction; setting equal rows again changes nothing.
+// roles are fixed at construction; setting equal rows again changes nothing, rows of a list as
+// long as before change in place.
 class RowsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS

@@ -180,6 +180,12 @@ private:
                 results, [self = shared_from_this()](boost::system::error_code error, const tcp::endpoint&) {
                     if (self->state_ != State::opening) return;
                     if (error) return self->fail(SocketError::failed(describe(error)));
+                    // A client masks each message in pieces of a few kilobytes; with Nagle's
+                    // algorithm every piece after the first waits for the peer's delayed ACK.
+                    boost::system::error_code ignored;
+                    self->withStream([&](auto& open) {
+                        beast::get_lowest_layer(open).socket().set_option(tcp::no_delay(true), ignored);
+                    });
                     if (self->secure_)
                         self->secureHandshake();
                     else

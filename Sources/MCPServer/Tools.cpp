@@ -324,23 +324,9 @@ QJsonArray Tools::listMeetings(const QJsonObject& arguments) const {
     const QString projectFolded = project ? foldCase(*project) : QString();
     const QString tagFolded = tag ? foldCase(*tag) : QString();
 
-    // The meeting list's order, read narrowly: the scope and the days need only these columns,
-    // and the list items (names, tags) are built only for candidates until enough are kept.
-    // The whole list of a large library takes far longer to build. One read, then one per chunk.
-    const QList<QUuid> candidates = database_.writer().read([&](sql::Connection& db) {
-        QList<QUuid> ids;
-        db.query(QStringLiteral("SELECT id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL "
-                                "ORDER BY startedAt DESC, rowid"),
-                 {}, [&](const sql::Row& row) {
-                     Meeting meeting;
-                     meeting.id = row.get<QUuid>(0);
-                     meeting.startedAt = row.get<QDateTime>(1);
-                     meeting.templateId = row.get<std::optional<QUuid>>(2);
-                     if (visible(meeting) && (!days || within(meeting.startedAt, *days)))
-                         ids.append(meeting.id);
-                 });
-        return ids;
-    });
+    // The list items (names, tags) are built only for candidates until enough are kept. The
+    // whole list of a large library takes far longer to build. One read, then one per chunk.
+    const QList<QUuid> candidates = visibleIds(days);
     const qsizetype chunk = project || tag ? 500 : limit;
     QList<MeetingListItem> shown;
     for (qsizetype start = 0; start < candidates.size() && shown.size() < limit; start += chunk) {
@@ -359,6 +345,37 @@ QJsonArray Tools::listMeetings(const QJsonObject& arguments) const {
         }
     }
     return summaries(shown);
+}
+
+QList<QUuid> Tools::visibleIds(std::optional<qint64> days) const {
+    // The meeting list's order, read narrowly: the scope and the days need only these columns.
+    // A scope names its meetings and templates, so only those rows are looked up (by their
+    // indexes) instead of every meeting of the library.
+    static const QString all = QStringLiteral(
+        "SELECT id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid");
+    static const QString scoped = QStringLiteral(
+        "SELECT id, startedAt, templateId FROM ("
+        "SELECT rowid, id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL "
+        "AND id IN (SELECT uuid_blob(value) FROM json_each(?1)) "
+        "UNION SELECT rowid, id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL "
+        "AND templateId IN (SELECT uuid_blob(value) FROM json_each(?2))) "
+        "ORDER BY startedAt DESC, rowid");
+    std::vector<sql::Value> arguments;
+    if (scope_)
+        arguments = {sql::uuidList(QList<QUuid>(scope_->meetingIds.begin(), scope_->meetingIds.end())),
+                     sql::uuidList(QList<QUuid>(scope_->templateIds.begin(), scope_->templateIds.end()))};
+    return database_.writer().read([&](sql::Connection& db) {
+        QList<QUuid> ids;
+        db.query(scope_ ? scoped : all, arguments, [&](const sql::Row& row) {
+                     Meeting meeting;
+                     meeting.id = row.get<QUuid>(0);
+                     meeting.startedAt = row.get<QDateTime>(1);
+                     meeting.templateId = row.get<std::optional<QUuid>>(2);
+                     if (visible(meeting) && (!days || within(meeting.startedAt, *days)))
+                         ids.append(meeting.id);
+                 });
+        return ids;
+    });
 }
 
 QJsonArray Tools::searchMeetings(const QJsonObject& arguments) const {
@@ -484,18 +501,19 @@ QJsonArray Tools::listTasks(const QJsonObject& arguments) const {
 
 QJsonArray Tools::listContacts() const {
     QHash<QUuid, qint64> counts;
-    for (const storage::PersonListItem& person : database_.peopleList())
-        counts.insert(person.contact.id, person.meetingCount);
-    const QList<storage::Contact> contacts = database_.allContacts();
     if (scope_) {
-        counts.clear();
-        for (const MeetingListItem& item : database_.meetingList()) {
-            if (!scope_->allows(item.meeting)) continue;
-            // The document's participants: participant rows and speakers' contacts.
+        // The list items of the visible meetings only: those of a whole large library cost what
+        // it holds, however little is shared. A document's participants are its participant rows
+        // and its speakers' contacts.
+        const QList<QUuid> ids = visibleIds(std::nullopt);
+        for (const MeetingListItem& item : listItems(ids, ids.size()))
             for (const QUuid& participant : item.participantIDs)
                 ++counts[participant];
-        }
+    } else {
+        for (const storage::PersonListItem& person : database_.peopleList())
+            counts.insert(person.contact.id, person.meetingCount);
     }
+    const QList<storage::Contact> contacts = database_.allContacts();
     QJsonArray list;
     for (const storage::Contact& contact : contacts) {
         if (scope_ && !counts.contains(contact.id)) continue;

@@ -64,6 +64,9 @@ private:
     // Per meeting the names of its participants, as and in the order its document lists them.
     QHash<QUuid, QStringList> participantNames(const QList<QUuid>& meetingIds) const;
     bool visible(const storage::Meeting& meeting) const;
+    // The ids of the visible meetings outside the trash, newest first; with `days` only those of
+    // the last `days` days.
+    QList<QUuid> visibleIds(std::optional<qint64> days) const;
     // Whether a meeting that started at `startedAt` lies within the last `days` days.
     bool within(const QDateTime& startedAt, qint64 days) const;
 

@@ -130,11 +130,12 @@ Popup {
             Item {
                 width: column.width
                 height: Math.max(copyButton.implicitHeight, done.implicitHeight)
-                OutlineButton {
+                OutlineSymbolButton {
                     id: copyButton
                     objectName: "guideCopy"
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
+                    symbol: sheet.copied ? "checkmark" : "doc.on.doc"
                     text: sheet.copied ? qsTr("Adresse kopiert") : qsTr("Adresse kopieren")
                     Accessible.role: Accessible.Button
                     Accessible.name: text

@@ -196,12 +196,13 @@ Column {
         }
 
         SettingsRow {
-            OutlineButton {
+            OutlineSymbolButton {
                 id: shareMenuButton
                 objectName: "shareMenuButton"
-                text: "+  " + qsTr("Meeting freigeben")
+                symbol: "plus"
+                text: qsTr("Meeting freigeben")
                 Accessible.role: Accessible.ButtonMenu
-                Accessible.name: qsTr("Meeting freigeben")
+                Accessible.name: text
                 onClicked: shareMenu.popup(shareMenuButton, 0, shareMenuButton.height)
                 Menu {
                     id: shareMenu

@@ -24,6 +24,8 @@ Item {
         anchors.right: track.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
+        // A switch as narrow as its track names itself through `text` without drawing it.
+        visible: width > 0
         text: root.text
         textFormat: Text.PlainText
         color: Tokens.ink

@@ -31,7 +31,17 @@ Item {
         function init() {
             sw.checked = false;
             sw.enabled = true;
+            sw.width = 300;
             toggled.clear();
+        }
+
+        function test_asNarrowAsTheTrack() {
+            sw.width = 38;
+            const label = sw.children[0];
+            compare(label.visible, false); // nothing spills beside the track
+            compare(findChild(sw, "track").Accessible.name, "Meetings erkennen");
+            sw.width = 300;
+            compare(label.visible, true);
         }
 
         function test_tracknotlabel() {

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     take(0); // off
 
     remote->setEnabled(true);
+    fixture.greet();
     if (!testsupport::processEventsUntil([&] { return remote->relay().state().kind == app::MCPRelay::State::Kind::connected; }))
         std::fprintf(stderr, "the relay did not connect\n");
     remote->newPairCode();
@@ -73,10 +74,19 @@ int main(int argc, char** argv) {
     take(0);
     take(880);
 
+    // The share menu under its button.
+    if (auto* menu = section->findChild<QObject*>(QStringLiteral("shareMenu"))) {
+        QMetaObject::invokeMethod(menu, "open");
+        take(0);
+        QMetaObject::invokeMethod(menu, "close");
+    }
+
     // The guide sheet over the block.
     QMetaObject::invokeMethod(section->property("guideSheet").value<QObject*>(), "open");
     section->property("guideSheet").value<QObject*>()->setProperty(
         "app", state->apps()->get(2));
+    take(0);
+    section->property("guideSheet").value<QObject*>()->setProperty("copied", true);
     take(0);
     QMetaObject::invokeMethod(section->property("guideSheet").value<QObject*>(), "close");
 
@@ -86,6 +96,7 @@ int main(int argc, char** argv) {
     fixture.breakCredential();
     remote->setEnabled(false);
     remote->setEnabled(true);
+    fixture.greet();
     if (!testsupport::processEventsUntil(
             [&] { return remote->relay().state().kind == app::MCPRelay::State::Kind::problem && !remote->loadingClients(); },
             20000))

@@ -5,6 +5,7 @@
 #include "LiveTranscription/BeastSocketFactory.h"
 #include "RelayService.h"
 #include "Storage/Library/OrganisationRecords.h"
+#include "TestSupport.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -79,6 +80,20 @@ public:
         const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
         reply->deleteLater();
         return ok;
+    }
+    // The relay's first frame on the newest open socket (a socket counts as connected only once it
+    // delivered one); false when no socket opens.
+    Q_INVOKABLE bool greet() {
+        int open = -1;
+        const bool opened = testsupport::processEventsUntil([&] {
+            const QJsonArray all = service_.connections();
+            for (int i = int(all.size()) - 1; i >= 0 && open < 0; --i)
+                if (all.at(i).toObject().value("open").toBool()) open = i;
+            return open >= 0;
+        }, 20000);
+        if (!opened) return false;
+        service_.command({{"cmd", "send"}, {"conn", open}, {"text", R"({"type":"hello"})"}});
+        return true;
     }
     // The service no longer knows the account: every call is refused.
     Q_INVOKABLE void breakCredential() { service_.command({{"cmd", "credential"}, {"value", "another"}}); }
