@@ -1,6 +1,7 @@
 #include "Storage/Sync/SyncShadow.h"
 
 #include "Sql/Connection.h"
+#include "Storage/Sync/SyncTracking.h"
 
 #include <algorithm>
 #include <numeric>
@@ -213,14 +214,52 @@ SyncShadow::Rows SyncShadow::syncRows(const SyncTable& table, sql::Connection& d
 }
 
 std::map<QString, SyncEntry> SyncShadow::pending(const SyncTable& table, sql::DatabaseWriter& writer,
-                                                 const SyncTick& tick) {
-    return writer.write([&](sql::Connection& db) { return pending(table, db, tick); });
+                                                 const SyncTick& tick, ScanMode mode, Scan* report) {
+    return writer.write([&](sql::Connection& db) { return pending(table, db, tick, mode, report); });
 }
 
-std::map<QString, SyncEntry> SyncShadow::pending(const SyncTable& table, sql::Connection& db, const SyncTick& tick) {
-    const Rows rows = syncRows(table, db);
-    std::map<QString, RowShadow> shadows = shadow(table.collection, std::nullopt, db);
+std::map<QString, SyncEntry> SyncShadow::pending(const SyncTable& table, sql::Connection& db, const SyncTick& tick,
+                                                 ScanMode mode, Scan* report) {
+    const bool incremental = mode == ScanMode::touched && synctracking::known(table, db);
+    Rows rows;
+    std::map<QString, RowShadow> shadows;
+    if (incremental) {
+        // Only rows written since the last collection, or with something still waiting, can
+        // give an entry or a change: every other row is as that collection left it.
+        QSet<QString> ids = synctracking::touched(table, db);
+        db.query(QStringLiteral("SELECT DISTINCT uuid FROM syncShadow WHERE collection = ? AND pending = 1"),
+                 sql::args(table.collection), [&](const sql::Row& row) { ids.insert(row.get<QString>(0)); });
+        if (table.kind == SyncTable::Kind::links && !ids.isEmpty()) {
+            // A link id is no column: only the whole table tells which rows have it.
+            Rows all = syncRows(table, db);
+            if (report) report->rowsRead = all.size();
+            for (const QString& id : ids)
+                if (auto row = all.find(id); row != all.end()) rows.emplace(id, std::move(row->second));
+        } else if (table.kind != SyncTable::Kind::links) {
+            for (const QString& id : ids) {
+                Rows one = syncRows(table, db, id);
+                if (auto row = one.find(id); row != one.end()) rows.emplace(id, std::move(row->second));
+            }
+            if (report) report->rowsRead = rows.size();
+        }
+        for (const QString& id : ids) {
+            RowShadow known = shadow(table.collection, id, db);
+            if (!known.empty()) shadows.emplace(id, std::move(known));
+        }
+    } else {
+        rows = syncRows(table, db);
+        shadows = shadow(table.collection, std::nullopt, db);
+        if (report) report->rowsRead = rows.size();
+    }
+    if (report) report->full = !incremental;
 
+    auto result = collect(table, db, tick, rows, shadows);
+    synctracking::settle(table, db, !incremental);
+    return result;
+}
+
+std::map<QString, SyncEntry> SyncShadow::collect(const SyncTable& table, sql::Connection& db, const SyncTick& tick,
+                                                 const Rows& rows, std::map<QString, RowShadow>& shadows) {
     // Changed fields.
     for (const auto& [id, values] : rows) {
         RowShadow& known = shadows[id];

@@ -4,6 +4,7 @@
 #include "Storage/Sync/SyncTable.h"
 
 #include <QString>
+#include <cstddef>
 #include <map>
 #include <optional>
 
@@ -12,6 +13,7 @@ namespace storage {
 // Change tracking of the synchronised tables against the table "syncShadow", which keeps for
 // every field of every synchronised row the hash of its last known value, the stamp of its last
 // known write and whether a local change waits to be sent ("_deleted" is a row's tombstone).
+// Which rows were written since the last look is noted per connection (SyncTracking.h).
 // Operations that take a writer run one transaction of their own; those that take a connection
 // run inside the caller's. Database errors of the access layer are passed on unchanged and roll
 // back everything the transaction did.
@@ -25,16 +27,28 @@ struct SyncShadow {
     using RowShadow = std::map<QString, ShadowState>;
     using Rows = std::map<QString, SyncValues>;
 
+    // Which rows a collection of pending changes reads: those written since the last
+    // collection of the table on the same connection (the whole table the first time, and
+    // whenever another connection committed meanwhile), or every row. Both give the same result.
+    enum class ScanMode { touched, whole };
+    struct Scan {
+        bool full = false;       // every row of the table was read
+        std::size_t rowsRead = 0; // synchronised rows read
+    };
+
     static void createTable(sql::Connection& db);
 
     // The changes that wait to be sent, by row id. One write: fields whose hash differs from
     // the shadow's get a fresh stamp above their recorded one and become pending; a row gone
     // from its table gets a pending tombstone above its fields' stamps (a row that only left the
     // table's filter keeps its shadow and is not deleted elsewhere); a row that comes back after
-    // its tombstone gets its fields stamped above the tombstone.
+    // its tombstone gets its fields stamped above the tombstone. `report`, when given, tells how
+    // much was read.
     static std::map<QString, SyncEntry> pending(const SyncTable& table, sql::DatabaseWriter& writer,
-                                                const SyncTick& tick);
-    static std::map<QString, SyncEntry> pending(const SyncTable& table, sql::Connection& db, const SyncTick& tick);
+                                                const SyncTick& tick, ScanMode mode = ScanMode::touched,
+                                                Scan* report = nullptr);
+    static std::map<QString, SyncEntry> pending(const SyncTable& table, sql::Connection& db, const SyncTick& tick,
+                                                ScanMode mode = ScanMode::touched, Scan* report = nullptr);
     // Clears the pending marks of those rows (the tombstone too). One write.
     static void markSent(const QString& collection, const QStringList& uuids, sql::DatabaseWriter& writer);
     // The row with the stamps the shadow knows; nothing when neither row nor shadow exists. One read.
@@ -57,6 +71,10 @@ struct SyncShadow {
     // The segments of one meeting as the compact JSON text the transcript field carries:
     // rows by startMs, then id; members of each object by name. Nothing without segments.
     static std::optional<QString> transcriptText(sql::Connection& db, const QUuid& meetingId);
+
+    // The pending step over the rows read and the shadow of the same ids (or of all of them).
+    static std::map<QString, SyncEntry> collect(const SyncTable& table, sql::Connection& db, const SyncTick& tick,
+                                                const Rows& rows, std::map<QString, RowShadow>& shadows);
 
     // ---- Applying remote entries (SyncApply.cpp) ----
     // Writes a merged entry into the library and records its fields as known and sent. False,
