@@ -180,6 +180,24 @@ inline void dump(storage::AppDatabase& db, const QString& path, const QUuid& lon
         lines.sort();
         for (const QString& line : lines)
             out << "  " << line << '\n';
+        // The history page's way: the snippets of each page of 100 as it is loaded, together.
+        out << "pageSnippets " << text << '\n';
+        storage::HistoryQuery query;
+        query.search = text;
+        QHash<QUuid, QString> paged;
+        for (qint64 offset = 0;; offset += 100) {
+            QList<QUuid> ids;
+            for (const storage::MeetingListItem& item : db.history(query, 100, offset))
+                ids.append(item.meeting.id);
+            if (ids.isEmpty()) break;
+            paged.insert(db.searchSnippets(text, ids));
+        }
+        lines.clear();
+        for (auto it = paged.cbegin(); it != paged.cend(); ++it)
+            lines << it.key().toString(QUuid::WithoutBraces) + QLatin1Char(' ') + it.value();
+        lines.sort();
+        for (const QString& line : lines)
+            out << "  " << line << '\n';
     }
     out << "searchMeetings anyOf\n";
     for (const QUuid& id :

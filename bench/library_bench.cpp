@@ -443,6 +443,35 @@ std::vector<RawStatement> snippetStatements(const QString& match) {
              {match, AppDatabase::snippetMarkStart, AppDatabase::snippetMarkEnd}}};
 }
 
+// The plain form of searchSnippets(text, ids) for the meetings that `pageWhere` (the search as
+// ?1, an area as ?4) lists at `offset`: every matching row of those meetings gets its snippet.
+std::vector<RawStatement> pageSnippetStatements(const QString& match, const QString& pageWhere, qint64 offset,
+                                                std::optional<sql::Value> area = std::nullopt) {
+    const QString listed =
+        QStringLiteral(" AND m.id IN (SELECT m.id FROM meeting m WHERE %1 ORDER BY m.startedAt DESC, m.rowid DESC "
+                       "LIMIT 100 OFFSET %2)")
+            .arg(pageWhere)
+            .arg(offset);
+    std::vector<RawStatement> statements = snippetStatements(match);
+    for (RawStatement& statement : statements) {
+        statement.sql.replace(QStringLiteral(" ORDER BY s.startMs"), listed + QStringLiteral(" ORDER BY s.startMs"));
+        if (!statement.sql.contains(listed)) statement.sql += listed;
+        statement.arguments.push_back(area.value_or(sql::Value{}));
+    }
+    return statements;
+}
+
+// What the history page reads for one search: the count, the page of 100 at `offset` and the
+// snippets of that page's meetings.
+qint64 historyPageRead(AppDatabase& db, const HistoryQuery& query, qint64 offset, bool count) {
+    const QList<MeetingListItem> page = db.history(query, 100, offset);
+    QList<QUuid> ids;
+    for (const MeetingListItem& item : page)
+        ids.append(item.meeting.id);
+    return (count ? db.historyCount(query) : 0) + page.size() +
+           qint64(db.searchSnippets(query.search, ids).size());
+}
+
 std::vector<Operation> operations(Library& lib) {
     AppDatabase& db = *lib.db;
     const QString rare = *SearchPattern::allPrefixes(rareWord);
@@ -551,9 +580,32 @@ std::vector<Operation> operations(Library& lib) {
          {{QStringLiteral("SELECT count(*) FROM meeting m WHERE m.deletedAt IS NULL AND m.areaId = ?2 AND ") +
                searchCondition,
            {budget, area}}}},
-        // What the history page reads for one keystroke in the sidebar's search: the snippets, the
-        // count and the first page of 100; and a page far down the list.
+        // What the history page reads for one keystroke in the sidebar's search: the count, the
+        // first page of 100 and its meetings' snippets; a further page of a search; and a page
+        // far down the list.
         {QStringLiteral("history page keystroke, two common prefixes"),
+         [&db, commonSearch] { return historyPageRead(db, commonSearch, 0, true); },
+         with({{QStringLiteral("SELECT count(*) FROM meeting m WHERE m.deletedAt IS NULL AND ") + searchCondition,
+                {common}},
+               page(QStringLiteral("m.deletedAt IS NULL AND ") + searchCondition, 100, 0, {common})},
+              pageSnippetStatements(common, QStringLiteral("m.deletedAt IS NULL AND ") + searchCondition, 0))},
+        {QStringLiteral("history page keystroke, area + search"),
+         [&db, areaSearch] { return historyPageRead(db, areaSearch, 0, true); },
+         with({{QStringLiteral("SELECT count(*) FROM meeting m WHERE m.deletedAt IS NULL AND m.areaId = ?2 AND ") +
+                    searchCondition,
+                {budget, area}},
+               page(QStringLiteral("m.deletedAt IS NULL AND m.areaId = ?2 AND ") + searchCondition, 100, 0,
+                    {budget, area})},
+              pageSnippetStatements(budget,
+                                    QStringLiteral("m.deletedAt IS NULL AND m.areaId = ?4 AND ") + searchCondition,
+                                    0, area))},
+        {QStringLiteral("history page, search loadMore"),
+         [&db, commonSearch, deep] { return historyPageRead(db, commonSearch, deep / 2, false); },
+         with({page(QStringLiteral("m.deletedAt IS NULL AND ") + searchCondition, 100, deep / 2, {common})},
+              pageSnippetStatements(common, QStringLiteral("m.deletedAt IS NULL AND ") + searchCondition,
+                                    deep / 2))},
+        // The snippets of every match, which the page no longer reads.
+        {QStringLiteral("history keystroke, all snippets, two common prefixes"),
          [&db, commonSearch] {
              return qint64(db.searchSnippets(commonSearch.search).size()) + db.historyCount(commonSearch) +
                     db.history(commonSearch, 100, 0).size();
@@ -562,7 +614,7 @@ std::vector<Operation> operations(Library& lib) {
               {{QStringLiteral("SELECT count(*) FROM meeting m WHERE m.deletedAt IS NULL AND ") + searchCondition,
                 {common}},
                page(QStringLiteral("m.deletedAt IS NULL AND ") + searchCondition, 100, 0, {common})})},
-        {QStringLiteral("history page keystroke, area + search"),
+        {QStringLiteral("history keystroke, all snippets, area + search"),
          [&db, areaSearch] {
              return qint64(db.searchSnippets(areaSearch.search).size()) + db.historyCount(areaSearch) +
                     db.history(areaSearch, 100, 0).size();

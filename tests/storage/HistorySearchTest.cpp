@@ -88,6 +88,17 @@ protected:
             result.insert(static_cast<int>(it.key().data1), shown(it.value()));
         return result;
     }
+    // The snippets of the listed meetings alone; each must be the one every match gets.
+    QMap<int, QString> listedSnippets(const QString& text, const QList<int>& listed) {
+        QList<QUuid> ids;
+        for (const int n : listed)
+            ids << id(n);
+        QMap<int, QString> result;
+        const QHash<QUuid, QString> found = database->searchSnippets(text, ids);
+        for (auto it = found.begin(); it != found.end(); ++it)
+            result.insert(static_cast<int>(it.key().data1), shown(it.value()));
+        return result;
+    }
 
     std::shared_ptr<AppDatabase> database = AppDatabase::inMemory();
 };
@@ -201,6 +212,15 @@ TEST_F(HistorySearchTest, SnippetsPreferTheMeetingTextThenTheEarliestSegment) {
     EXPECT_TRUE(snippets("geheimwort").isEmpty());     // echo
     EXPECT_TRUE(snippets("papierkorbwort").isEmpty()); // trash: its transcript does not leak either
     EXPECT_TRUE(snippets(" - ").isEmpty());
+
+    // For listed meetings only: the same snippets, none for a meeting in the trash, one not found
+    // or one unknown.
+    EXPECT_EQ(listedSnippets("budg", {102, 104, 103, 999, 101}),
+              (QMap<int, QString>{{101, "Über das [Budget] gesprochen"}, {102, "[Budget] Entwurf zuerst"}}));
+    EXPECT_TRUE(listedSnippets("budg", {}).isEmpty());
+    EXPECT_TRUE(listedSnippets("geheimwort", {103}).isEmpty());
+    EXPECT_TRUE(listedSnippets("papierkorbwort", {104}).isEmpty());
+    EXPECT_TRUE(listedSnippets(" - ", {100}).isEmpty());
 
     // A long text is cut after 14 tokens.
     EXPECT_EQ(snippets("stichw").value(103),
@@ -407,6 +427,16 @@ TEST_F(HistorySearchTest, SearchAgreesWithABruteForceOverARandomLibrary) {
         QList<int> sortedExpected = expected;
         std::sort(sortedExpected.begin(), sortedExpected.end());
         EXPECT_EQ(snippetKeys, sortedExpected) << text.toStdString();
+        // Asked for every other meeting found, and for one not found, the same snippets for those.
+        QList<int> asked;
+        for (qsizetype i = 0; i < expected.size(); i += 2)
+            asked << expected[i];
+        asked << 299;
+        QMap<int, QString> alone;
+        const QMap<int, QString> all = snippets(text);
+        for (qsizetype i = 0; i < expected.size(); i += 2)
+            alone.insert(expected[i], all.value(expected[i]));
+        EXPECT_EQ(listedSnippets(text, asked), alone) << text.toStdString();
         EXPECT_EQ(database->historyCount({.search = text}), expected.size()) << text.toStdString();
     }
     EXPECT_GT(nonEmpty, 20); // the corpus exercises matches, not only misses

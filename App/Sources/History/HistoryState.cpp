@@ -6,6 +6,8 @@
 #include "Support/TextTrimming.h"
 
 #include <QCalendar>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -101,45 +103,114 @@ void HistoryState::applyPeriod() {
 
 void HistoryState::reload() {
     if (!library_) return;
-    const auto& database = library_->database();
-    failure_.clear();
-    snippets_.clear();
-    const QString trimmed = support::trimmedBlanks(query_.search);
-    if (!trimmed.isEmpty()) {
-        try {
-            snippets_ = database->searchSnippets(trimmed);
-        } catch (const std::exception&) {
-            snippets_.clear();
-        }
-    }
-    try {
-        total_ = database->historyCount(query_);
-    } catch (const std::exception&) {
-        total_ = 0;
-        failure_ = support::describe(std::current_exception());
-    }
-    try {
-        items_ = database->history(query_, historyPageSize, 0);
-    } catch (const std::exception&) {
-        items_.clear();
-        if (failure_.isEmpty()) failure_ = support::describe(std::current_exception());
-    }
-    exhausted_ = items_.size() >= total_;
-    model_.set(items_, snippets_);
-    emit listChanged();
+    ++generation_;
+    waiting_.reset();
+    morePending_ = false;
+    request(Read{generation_, query_, 0});
 }
 
 void HistoryState::loadMore() {
-    if (exhausted_ || !library_) return;
-    QList<storage::MeetingListItem> page;
-    try {
-        page = library_->database()->history(query_, historyPageSize, items_.size());
-    } catch (const std::exception&) {
-        failure_ = support::describe(std::current_exception());
+    // A further page only follows the first page of the same query.
+    if (exhausted_ || !library_ || firstPending_ || morePending_) return;
+    request(Read{generation_, query_, qint64(items_.size())});
+}
+
+HistoryState::Answer HistoryState::perform(storage::AppDatabase& database, const Read& read) {
+    Answer answer{read, 0, {}, {}, {}};
+    if (read.offset == 0) {
+        try {
+            answer.total = database.historyCount(read.query);
+        } catch (const std::exception&) {
+            answer.failure = support::describe(std::current_exception());
+        }
     }
-    items_.append(page);
-    exhausted_ = page.isEmpty() || items_.size() >= total_;
-    model_.set(items_, snippets_, true);
+    try {
+        answer.page = database.history(read.query, historyPageSize, read.offset);
+    } catch (const std::exception&) {
+        if (answer.failure.isEmpty()) answer.failure = support::describe(std::current_exception());
+    }
+    // Only the page's meetings get their snippets: a common word matches thousands of meetings,
+    // and a snippet for each would cost far more than the page itself.
+    const QString trimmed = support::trimmedBlanks(read.query.search);
+    if (!trimmed.isEmpty() && !answer.page.isEmpty()) {
+        QList<QUuid> ids;
+        ids.reserve(answer.page.size());
+        for (const auto& item : answer.page)
+            ids.append(item.meeting.id);
+        try {
+            answer.snippets = database.searchSnippets(trimmed, ids);
+        } catch (const std::exception&) {
+            // A row without its snippet still shows the meeting.
+        }
+    }
+    return answer;
+}
+
+void HistoryState::request(const Read& read) {
+    if (read.offset == 0)
+        firstPending_ = true;
+    else
+        morePending_ = true;
+    if (support::trimmedBlanks(read.query.search).isEmpty()) {
+        // A read without a search is quick: at once, and any search still under way is stale.
+        land(perform(*library_->database(), read));
+        return;
+    }
+    if (running_) {
+        waiting_ = read;
+        return;
+    }
+    start(read);
+}
+
+void HistoryState::start(const Read& read) {
+    const bool was = running_;
+    running_ = true;
+    if (!was) emit loadingChanged();
+    QPointer<HistoryState> self(this);
+    QThreadPool::globalInstance()->start([self, database = library_->database(), read] {
+        Answer answer = perform(*database, read);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, answer = std::move(answer)] {
+                if (self) self->finished(answer);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HistoryState::finished(const Answer& answer) {
+    if (waiting_) {
+        const Read next = *waiting_;
+        waiting_.reset();
+        start(next);
+    } else {
+        running_ = false;
+        emit loadingChanged();
+    }
+    land(answer);
+}
+
+void HistoryState::land(const Answer& answer) {
+    if (answer.read.generation != generation_) return;
+    if (answer.read.offset == 0) {
+        firstPending_ = false;
+        failure_ = answer.failure;
+        total_ = answer.total;
+        items_ = answer.page;
+        snippets_ = answer.snippets;
+        exhausted_ = items_.size() >= total_;
+        model_.set(items_, snippets_);
+    } else {
+        morePending_ = false;
+        if (answer.read.offset != items_.size()) return;
+        if (!answer.failure.isEmpty()) failure_ = answer.failure;
+        items_.append(answer.page);
+        exhausted_ = answer.page.isEmpty() || items_.size() >= total_;
+        for (auto it = answer.snippets.cbegin(); it != answer.snippets.cend(); ++it)
+            snippets_.insert(it.key(), it.value());
+        model_.set(items_, snippets_, true);
+    }
     emit listChanged();
 }
 

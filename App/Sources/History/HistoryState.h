@@ -9,15 +9,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <optional>
 #include <qqmlintegration.h>
 
 namespace app {
 
 // The state of the history page: period, custom range, the query sent to the library, the pages
 // read so far with their month sections, the total, the months that hold meetings and the search
-// snippets; also what the filter bar shows. It follows the main window's state: a preset is
+// snippets of the loaded meetings; also what the filter bar shows. It follows the main window's state: a preset is
 // applied once, the sidebar's search text at once, and every change of the meeting list reloads
-// the first page. Made with the page, dropped with it. Main thread; reads are synchronous.
+// the first page. Made with the page, dropped with it. Main thread. Reads without a search text
+// are synchronous; with one (a full-text search takes longer than a keystroke may) they run on a
+// worker, one at a time with only the newest waiting, and the page shows what was read before
+// until the answer arrives.
 class HistoryState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +40,8 @@ class HistoryState : public QObject {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY listChanged)
     // The library's German error when the last read failed, else empty.
     Q_PROPERTY(QString failure READ failure NOTIFY listChanged)
+    // A search's read is under way; what is shown belongs to the one before.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // The place of the people line: the project, else the area of the query; empty without.
     Q_PROPERTY(QString scopeId READ scopeId NOTIFY filterChanged)
     // The main window's state, for the people line.
@@ -98,6 +104,7 @@ public:
     const QString& search() const { return search_; }
     const QList<storage::MeetingListItem>& loaded() const { return items_; }
     const QList<storage::HistoryMonth>& months() const { return months_; }
+    // The search snippets of the loaded meetings, by meeting id.
     const QHash<QUuid, QString>& snippets() const { return snippets_; }
     bool exhausted() const { return exhausted_; }
     qint64 total() const { return total_; }
@@ -105,6 +112,7 @@ public:
     QAbstractItemModel* items() { return &model_; }
     const HistoryItemsModel& model() const { return model_; }
     int loadedCount() const { return int(items_.size()); }
+    bool loading() const { return running_; }
 
     // ---- texts ----
     QString periodKind() const;
@@ -128,11 +136,31 @@ signals:
     void filterChanged();
     void listChanged();
     void monthsChanged();
+    void loadingChanged();
 
 private:
     void followLibrary();
     void setSearch(const QString& search);
     void readMonths();
+    // One read of the list: the first page with the total, or the page at `offset`.
+    struct Read {
+        quint64 generation = 0;
+        storage::HistoryQuery query;
+        qint64 offset = 0;
+    };
+    struct Answer {
+        Read read;
+        qint64 total = 0;
+        QList<storage::MeetingListItem> page;
+        QHash<QUuid, QString> snippets; // of the page's meetings
+        QString failure;
+    };
+    // Runs on any thread.
+    static Answer perform(storage::AppDatabase& database, const Read& read);
+    void request(const Read& read);
+    void start(const Read& read);
+    void finished(const Answer& answer);
+    void land(const Answer& answer);
 
     QPointer<LibraryModel> library_;
     support::Clock& clock_;
@@ -151,6 +179,12 @@ private:
     QHash<QUuid, QString> snippets_;
     QString failure_;
     HistoryItemsModel model_;
+    // Every reload makes the reads before it stale.
+    quint64 generation_ = 0;
+    bool running_ = false;
+    bool firstPending_ = false; // the current generation's first page has not arrived
+    bool morePending_ = false;
+    std::optional<Read> waiting_;
 };
 
 } // namespace app

@@ -296,6 +296,9 @@ public:
     // the title, notes or summary when they match, else from the earliest matching segment
     // that is no echo. One read.
     QHash<QUuid, QString> searchSnippets(const QString& text);
+    // The same snippets for the listed meetings alone (those the search finds); its cost follows
+    // the list, not the number of matches. One read.
+    QHash<QUuid, QString> searchSnippets(const QString& text, const QList<QUuid>& meetingIds);
     // Meetings whose title, notes and summary together hold every term as a word prefix, or
     // that have one segment (no echo) that does; each once, newest start first. One read.
     QList<QUuid> searchMeetings(const QString& text);

@@ -7,6 +7,7 @@
 #include "Storage/Meetings/MeetingListItem.h"
 
 #include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <sqlite3.h>
@@ -484,6 +485,73 @@ QHash<QUuid, QString> AppDatabase::searchSnippets(const QString& text) {
                                 "ORDER BY s.startMs, s.rowid")
                      .arg(holdsMarks(QStringLiteral("s.text"))),
                  arguments, take);
+        return snippets;
+    });
+}
+
+QHash<QUuid, QString> AppDatabase::searchSnippets(const QString& text, const QList<QUuid>& meetingIds) {
+    if (meetingIds.isEmpty()) return {};
+    const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
+    if (!pattern) return {};
+    const sql::Value listed = sql::uuidList(meetingIds);
+    return writer().read([&](sql::Connection& db) {
+        QHash<QUuid, QString> snippets;
+        const auto take = [&snippets](const QUuid& id, const sql::Row& row) {
+            const auto snippet = row.get<std::optional<QString>>(1);
+            if (!snippet) return;
+            const auto plain = row.get<std::optional<QString>>(2);
+            snippets.insert(id, plain ? withOnlySearchMarks(*snippet, *plain) : *snippet);
+        };
+        // The index leads: its matches are filtered before any snippet is made.
+        db.query(QStringLiteral("SELECT m.id AS id, snippet(meetingSearch, -1, ?1, ?2, '\u2026', 14) AS snippet,\n"
+                                "CASE WHEN %1 OR %2 OR %3 THEN snippet(meetingSearch, -1, '', '', '\u2026', 14) END\n"
+                                "FROM meetingSearch CROSS JOIN meeting m ON m.rowid = meetingSearch.rowid\n"
+                                "WHERE meetingSearch MATCH ?3 AND m.deletedAt IS NULL\n"
+                                "  AND m.id IN (SELECT uuid_blob(value) FROM json_each(?4))")
+                     .arg(holdsMarks(QStringLiteral("m.title")), holdsMarks(QStringLiteral("m.notes")),
+                          holdsMarks(QStringLiteral("m.summaryMarkdown"))),
+                 {sql::encode(snippetMarkStart), sql::encode(snippetMarkEnd), sql::encode(*pattern), listed},
+                 [&](const sql::Row& row) { take(row.get<QUuid>(0), row); });
+        QList<QUuid> rest;
+        for (const QUuid& id : meetingIds)
+            if (!snippets.contains(id) && !rest.contains(id)) rest.append(id);
+        if (rest.isEmpty()) return snippets;
+
+        // The found segment rows (ascending), then per remaining meeting its first one in
+        // transcript order that is no echo: a snippet is made for those rows alone.
+        std::vector<qint64> hits;
+        db.query(segmentHitsStatement, sql::args(*pattern),
+                 [&hits](const sql::Row& row) { hits.push_back(row.get<qint64>(0)); });
+        if (hits.empty()) return snippets;
+        QHash<qint64, QUuid> chosen;
+        QSet<QUuid> done;
+        db.query(QStringLiteral("SELECT s.meetingId, s.rowid FROM segment s\n"
+                                "WHERE s.meetingId IN (SELECT id FROM meeting WHERE deletedAt IS NULL\n"
+                                "                      AND id IN (SELECT uuid_blob(value) FROM json_each(?)))\n"
+                                "  AND s.isEcho = 0\n"
+                                "ORDER BY s.meetingId, s.startMs, s.rowid"),
+                 {sql::uuidList(rest)}, [&](const sql::Row& row) {
+                     const QUuid id = row.get<QUuid>(0);
+                     if (done.contains(id)) return;
+                     const qint64 rowid = row.get<qint64>(1);
+                     if (!std::binary_search(hits.cbegin(), hits.cend(), rowid)) return;
+                     chosen.insert(rowid, id);
+                     done.insert(id);
+                 });
+        if (chosen.isEmpty()) return snippets;
+        QList<qint64> rows = chosen.keys();
+        std::sort(rows.begin(), rows.end());
+        // The unary plus keeps the row list away from the index, whose lookup by row re-reads
+        // every match of a prefix per row.
+        db.query(QStringLiteral("SELECT segmentSearch.rowid, snippet(segmentSearch, 0, ?1, ?2, '\u2026', 14),\n"
+                                "CASE WHEN %1 THEN snippet(segmentSearch, 0, '', '', '\u2026', 14) END\n"
+                                "FROM segmentSearch CROSS JOIN segment s ON s.rowid = segmentSearch.rowid\n"
+                                "WHERE segmentSearch MATCH ?3\n"
+                                "  AND +segmentSearch.rowid IN (SELECT value FROM json_each(?4))")
+                     .arg(holdsMarks(QStringLiteral("s.text"))),
+                 {sql::encode(snippetMarkStart), sql::encode(snippetMarkEnd), sql::encode(*pattern),
+                  sql::integerList(rows)},
+                 [&](const sql::Row& row) { take(chosen.value(row.get<qint64>(0)), row); });
         return snippets;
     });
 }

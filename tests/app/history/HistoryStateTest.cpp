@@ -4,7 +4,9 @@
 #include "App/Sources/History/HistoryRowText.h"
 #include "HistoryLibrary.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using testviews::deliver;
@@ -23,6 +25,19 @@ QStringList titles(const app::HistoryState& state) {
     for (const auto& item : state.loaded())
         out << item.meeting.title;
     return out;
+}
+
+// A search is read on a worker: until its answer has arrived.
+void arrived(const app::HistoryState& state) {
+    QElapsedTimer waited;
+    waited.start();
+    deliver();
+    while (state.loading() && waited.elapsed() < 60'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(2);
+    }
+    deliver();
+    ASSERT_FALSE(state.loading());
 }
 
 } // namespace
@@ -101,6 +116,7 @@ TEST_F(HistoryStateTest, APresetIsAppliedOnceAndTheSidebarsSearchIsFollowedAtOnc
     library.presetHistory(QStringLiteral("budget"), area);
     app::HistoryState state(library.model, library.views.clock);
     state.show();
+    arrived(state);
     EXPECT_FALSE(library.hasPreset());
     EXPECT_EQ(library.searchText(), "budget");
     EXPECT_EQ(state.search(), "budget");
@@ -110,16 +126,21 @@ TEST_F(HistoryStateTest, APresetIsAppliedOnceAndTheSidebarsSearchIsFollowedAtOnc
     ASSERT_TRUE(state.snippets().contains(QUuid(ids[0])));
     EXPECT_TRUE(state.snippets().value(QUuid(ids[0])).contains(QStringLiteral("\u0001Budget\u0002")));
 
-    // Typing in the sidebar reloads at once, without waiting for the sidebar's own delay.
+    // Typing in the sidebar starts the page's read at once, without waiting for the sidebar's
+    // own delay.
     library.setSearchText(QStringLiteral("offen"));
+    EXPECT_TRUE(state.loading());
+    arrived(state);
     EXPECT_EQ(state.query().search, "offen");
     EXPECT_EQ(state.total(), 0); // still limited to the area
     state.choosePlace(QStringLiteral("all"));
+    arrived(state);
     EXPECT_EQ(library.historyScope(), "");
     EXPECT_EQ(titles(state), QStringList({"Runde 2"}));
 
     // A preset with an empty search keeps the sidebar's text; a second preset is applied too.
     library.presetHistory(QString(), area);
+    arrived(state);
     EXPECT_FALSE(library.hasPreset());
     EXPECT_EQ(state.search(), "offen");
     EXPECT_EQ(state.query().areaId, QUuid(area));
@@ -145,6 +166,7 @@ TEST_F(HistoryStateTest, SearchesThatAreNoPatternFindNothingAndFailNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.search.toStdString());
         library.setSearchText(c.search);
+        arrived(state);
         EXPECT_TRUE(state.failure().isEmpty()) << state.failure().toStdString();
         if (c.hit.isEmpty()) {
             EXPECT_TRUE(state.snippets().isEmpty());
@@ -265,8 +287,70 @@ TEST_F(HistoryStateTest, TheSidebarsSearchForAnOldMeetingLandsHere) {
     EXPECT_EQ(library.pageName(), "history");
     app::HistoryState state(library.model, library.views.clock);
     state.show();
+    arrived(state);
     EXPECT_EQ(titles(state), QStringList({"Quartalsrückblick 1"}));
     EXPECT_EQ(library.historyScope(), "area:" + area);
     EXPECT_EQ(state.search(), "quartal");
     EXPECT_TRUE(state.snippets().contains(QUuid(old[0])));
+}
+
+// Snippets are read for the loaded pages only; a page loaded later brings its own.
+TEST_F(HistoryStateTest, APageLoadedLaterGetsItsSnippets) {
+    const QStringList ids = library.addMeetings(150, QStringLiteral("Runde"));
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        library.setNotes(ids[i], QStringLiteral("Budget Nummer %1").arg(i + 1));
+    deliver();
+    library.setSearchText(QStringLiteral("budget"));
+    app::HistoryState state(library.model, library.views.clock);
+    state.show();
+    arrived(state);
+    ASSERT_EQ(state.loaded().size(), 100);
+    EXPECT_EQ(state.total(), 150);
+    EXPECT_EQ(state.snippets().size(), 100);
+    EXPECT_FALSE(state.snippets().contains(QUuid(ids.last())));
+
+    state.loadMore();
+    arrived(state);
+    ASSERT_EQ(state.loaded().size(), 150);
+    EXPECT_EQ(state.snippets().size(), 150);
+    EXPECT_EQ(state.snippets().value(QUuid(ids.last())), QStringLiteral("\u0001Budget\u0002 Nummer 150"));
+    const auto& model = state.model();
+    const QModelIndex last = model.index(model.rowCount() - 1);
+    EXPECT_EQ(model.data(last, app::HistoryItemsModel::meetingIdRole).toString(), ids.last());
+    EXPECT_TRUE(model.data(last, app::HistoryItemsModel::hasSnippetRole).toBool());
+    const QVariantList runs = model.data(last, app::HistoryItemsModel::runsRole).toList();
+    ASSERT_FALSE(runs.isEmpty());
+    EXPECT_EQ(runs.first().toMap().value("text").toString(), "Budget");
+    EXPECT_TRUE(runs.first().toMap().value("hit").toBool());
+}
+
+// Keystrokes faster than the reads: only the newest search's answer is shown, and a further page
+// asked for before the first page of a search has arrived is not read under the old one.
+TEST_F(HistoryStateTest, OnlyTheNewestSearchIsShown) {
+    const QStringList ids = library.addMeetings(250, QStringLiteral("Runde"));
+    library.setNotes(ids[7], QStringLiteral("Budget offen"));
+    deliver();
+    app::HistoryState state(library.model, library.views.clock);
+    state.show();
+    ASSERT_EQ(state.loaded().size(), 100);
+    for (const char* text : {"r", "ru", "run", "rund", "runde"}) {
+        library.setSearchText(QString::fromLatin1(text));
+        state.loadMore();
+    }
+    library.setSearchText(QStringLiteral("budget"));
+    state.loadMore();
+    arrived(state);
+    EXPECT_EQ(titles(state), QStringList({"Runde 8"}));
+    EXPECT_EQ(state.total(), 1);
+    EXPECT_TRUE(state.exhausted());
+    EXPECT_EQ(state.snippets().keys(), QList<QUuid>({QUuid(ids[7])}));
+
+    // Back to no search: read at once, and a search still under way stays unseen.
+    library.setSearchText(QStringLiteral("runde"));
+    library.setSearchText(QString());
+    EXPECT_EQ(state.total(), 250);
+    arrived(state);
+    EXPECT_EQ(state.total(), 250);
+    EXPECT_EQ(state.loaded().size(), 100);
+    EXPECT_TRUE(state.snippets().isEmpty());
 }

@@ -108,6 +108,7 @@ Item {
             verify(!lib.hasPreset())
             compare(lib.searchText(), "budget")
             compare(find(page, "searchText").text, "\u201Ebudget\u201C")
+            tryCompare(page.historyState, "loading", false)
             compare(page.historyState.loadedCount, 1)
             const row = find(page, "historyRow")
             const snippet = find(row, "snippetText")
@@ -119,7 +120,10 @@ Item {
             // Each keystroke in the sidebar reaches the page at once.
             lib.setSearchText("Runde 3")
             compare(page.historyState.search, "Runde 3")
+            verify(page.historyState.loading)
+            tryCompare(page.historyState, "loading", false)
             compare(page.historyState.loadedCount, 1)
+            compare(find(find(page, "historyRow"), "titleText").text, "Runde 3")
             compare(find(page, "searchText").text, "\u201ERunde 3\u201C")
             lib.setSearchText("  ")
             compare(find(page, "searchText").text, "\u201E  \u201C")
