@@ -66,6 +66,19 @@ QString DeliveryFixture::addTarget(const QString& kind, const QString& name, con
     return target.id.toString(QUuid::WithoutBraces);
 }
 
+QString DeliveryFixture::addNotionTarget(const QString& name, const QString& destination) {
+    DeliveryTarget target;
+    target.id = QUuid::createUuid();
+    target.name = name;
+    target.createdAt = QDateTime::currentDateTimeUtc();
+    target.enabled = true;
+    target.includeTranscript = true;
+    target.notion = NotionDestination{QStringLiteral("fedcba98-7654-3210-fedc-ba9876543210"), true,
+                                      QStringLiteral("Name"), destination};
+    center_->addNotion(target, QStringLiteral("ntn_gallery"));
+    return target.id.toString(QUuid::WithoutBraces);
+}
+
 QString DeliveryFixture::addMeeting(const QString& title) {
     storage::Meeting m;
     m.id = QUuid::createUuid();

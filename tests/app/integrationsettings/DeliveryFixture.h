@@ -30,6 +30,8 @@ public:
     // A stored target with its address (no Notion); returns its id.
     Q_INVOKABLE QString addTarget(const QString& kind, const QString& name, const QString& path);
     Q_INVOKABLE QString addMeeting(const QString& title);
+    // A stored Notion target whose check found the database `destination`.
+    Q_INVOKABLE QString addNotionTarget(const QString& name, const QString& destination);
     // Queues the meeting's send for every enabled target; with the queue stopped it stays waiting.
     Q_INVOKABLE void summarized(const QString& meetingId);
     Q_INVOKABLE void setQueueRunning(bool on);

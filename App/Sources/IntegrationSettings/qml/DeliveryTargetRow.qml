@@ -1,7 +1,8 @@
 import QtQuick
 import KeltoUI
 
-// One stored target: its switch with the name and the one-line summary, and "Bearbeiten".
+// One stored target: its switch labelled with the name, the one-line summary under it, and
+// "Bearbeiten".
 Item {
     id: row
     property string targetId
@@ -16,23 +17,26 @@ Item {
 
     Column {
         id: label
-        x: row.indent
-        anchors.right: controls.left
+        anchors.left: parent.left
+        anchors.leftMargin: row.indent
+        anchors.right: editButton.left
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
-        Text {
+        KeltoSwitch {
+            objectName: "targetSwitch"
             width: parent.width
             text: row.name
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.pixelSize: 13
-            color: Tokens.ink
-            Accessible.ignored: true
+            checked: row.on
+            onToggled: {
+                const wanted = checked;
+                checked = Qt.binding(() => row.on);
+                row.toggled(wanted);
+            }
         }
         Text {
             objectName: "targetSummary"
-            width: parent.width
+            width: parent.width - 50
             visible: text.length > 0
             text: row.summary
             textFormat: Text.PlainText
@@ -44,29 +48,13 @@ Item {
             Accessible.ignored: !visible
         }
     }
-    Row {
-        id: controls
+    IconButton {
+        id: editButton
+        objectName: "editTarget"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
-        KeltoSwitch {
-            objectName: "targetSwitch"
-            anchors.verticalCenter: parent.verticalCenter
-            width: 38
-            text: row.name
-            checked: row.on
-            onToggled: {
-                const wanted = checked;
-                checked = Qt.binding(() => row.on);
-                row.toggled(wanted);
-            }
-        }
-        IconButton {
-            objectName: "editTarget"
-            anchors.verticalCenter: parent.verticalCenter
-            symbol: "pencil"
-            text: qsTr("Bearbeiten")
-            onClicked: row.edit()
-        }
+        symbol: "pencil"
+        text: qsTr("Bearbeiten")
+        onClicked: row.edit()
     }
 }
