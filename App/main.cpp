@@ -225,6 +225,7 @@ int main(int argc, char** argv) {
                            QStringLiteral("Webhook Zapier Make n8n Automatisierung Slack Teams Notion Confluence Jira "
                                           "Asana Linear Trello HubSpot Pipedrive Salesforce Mail Signatur"),
                            QStringLiteral("integrations.webhook")}});
+        panes.addSection(SettingsArea::costs, view("IntegrationSettings/CostSettingsView.qml"));
         panes.addSection(SettingsArea::integrations, view("CalendarSection.qml"), 100,
                          {{SettingsArea::integrations, QStringLiteral("Kalender"),
                            QStringLiteral("Titel Eingeladene Termin ICS webcal Outlook Google"),

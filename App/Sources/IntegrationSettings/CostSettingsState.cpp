@@ -1,0 +1,168 @@
+#include "App/Sources/IntegrationSettings/CostSettingsState.h"
+
+#include "App/Sources/IntegrationSettings/CostTexts.h"
+#include "App/Sources/IntegrationSettings/DeliveryNames.h"
+#include "App/Sources/IntegrationSettings/IntegrationServices.h"
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "KeltoUI/UiClock.h"
+#include "Sql/ValueObservation.h"
+#include "Storage/Database/AppDatabase.h"
+#include "Support/Clock.h"
+
+#include <QLocale>
+#include <QTimeZone>
+#include <cmath>
+#include <unicode/datefmt.h>
+
+namespace integrationsettings {
+
+using storage::CostOverview;
+using storage::UsageRecord;
+
+namespace {
+
+QString skeletonDate(const QDateTime& date, const char16_t* skeleton) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(QLocale().name().toLatin1().constData());
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(skeleton, locale, status));
+    if (U_FAILURE(status) || !format) return date.toString(QStringLiteral("dd.MM."));
+    icu::UnicodeString out;
+    format->format(UDate(date.toMSecsSinceEpoch()), out);
+    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+}
+
+// A round step for about four grid lines up to `max`.
+double niceStep(double max) {
+    if (max <= 0) return 0;
+    const double raw = max / 4;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (factor * magnitude >= raw) return factor * magnitude;
+    return 10 * magnitude;
+}
+
+} // namespace
+
+CostSettingsState::CostSettingsState(QObject* parent)
+    : QObject(parent),
+      groups_(new Rows({"name", "colorIndex", "amount", "positive", "info"}, this)),
+      months_(new Rows({"kind", "label", "cells", "total"}, this)) {}
+
+CostSettingsState::~CostSettingsState() = default;
+
+void CostSettingsState::componentComplete() {
+    app::LibraryModel* library = IntegrationServices::installed().library;
+    if (!library || !library->database()) return;
+    // A failed observation ends quietly; the last figures stay.
+    observation_ = library->database()->observeUsage(
+        [this](const QList<UsageRecord>& records) { apply(records); }, sql::Scheduler::on(this),
+        [this](std::exception_ptr) { observation_.reset(); });
+}
+
+void CostSettingsState::apply(const QList<UsageRecord>& records) {
+    QList<UsageRecord> kept;
+    kept.reserve(records.size());
+    for (const UsageRecord& record : records)
+        if (record.kind != UsageRecord::Kind::comparison) kept.append(record);
+    overview_ = CostOverview::make(kept, keltoui::uiClock().now(), QTimeZone::systemTimeZone(),
+                                   [](const UsageRecord& record) { return CostTexts::purpose(record); });
+    QHash<QString, bool> estimated;
+    QHash<QString, const UsageRecord*> first;
+    for (const UsageRecord& record : std::as_const(kept)) {
+        const QString group = CostTexts::purpose(record);
+        if (!first.contains(group)) first.insert(group, &record);
+        if (record.estimated) estimated.insert(group, true);
+    }
+    QHash<QString, QString> infos;
+    for (auto it = first.cbegin(); it != first.cend(); ++it)
+        infos.insert(it.key(), CostTexts::info(*it.value(), estimated.value(it.key())));
+    infos_ = std::move(infos);
+    ++updates_;
+    layOut();
+}
+
+bool CostSettingsState::hasData() const {
+    return overview_ && !overview_->months.isEmpty();
+}
+
+QStringList CostSettingsState::columns() const {
+    return overview_ ? overview_->providers : QStringList();
+}
+
+void CostSettingsState::layOut() {
+    figures_.clear();
+    days_.clear();
+    ticks_.clear();
+    chartMax_ = 0;
+    QList<QVariantMap> groupRows;
+    QList<QVariantMap> monthRows;
+    if (hasData()) {
+        const CostOverview& o = *overview_;
+        const QDateTime now = keltoui::uiClock().now();
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const auto average = o.averagePerMonth(now, zone);
+        figures_ << QVariantMap{{"title", settingsText("Letzte 30 Tage")}, {"amount", CostTexts::money(o.last30Days())},
+                                {"value", o.last30Days()}};
+        for (const CostOverview::Month& month : o.months)
+            if (month.isCurrent) {
+                figures_ << QVariantMap{{"title", settingsText("Dieser Monat")},
+                                        {"amount", CostTexts::money(month.total())}, {"value", month.total()}};
+                break;
+            }
+        if (average && !average->projected)
+            figures_ << QVariantMap{{"title", settingsText("Ø pro Monat")}, {"amount", CostTexts::money(average->value)},
+                                    {"value", average->value}};
+
+        for (qsizetype d = 0; d < o.days.size(); ++d) {
+            const CostOverview::Day& day = o.days.at(d);
+            QVariantList segments;
+            double total = 0;
+            for (qsizetype g = 0; g < o.providers.size(); ++g) {
+                const double value = day.byProvider.value(o.providers.at(g), 0);
+                if (value <= 0) continue;
+                segments << QVariantMap{{"value", value}, {"colorIndex", int(g % 5)}};
+                total += value;
+            }
+            chartMax_ = std::max(chartMax_, total);
+            days_ << QVariantMap{{"label", d % 7 == 0 ? skeletonDate(day.date, u"dMM") : QString()},
+                                 {"segments", segments}, {"total", total}};
+        }
+        const double step = niceStep(chartMax_);
+        if (step > 0) {
+            for (double v = 0; v <= chartMax_ + step * 0.5; v += step)
+                ticks_ << QVariantMap{{"value", v}, {"label", CostTexts::money(v, true)}};
+            chartMax_ = ticks_.last().toMap().value("value").toDouble();
+        }
+
+        for (qsizetype g = 0; g < o.providers.size(); ++g) {
+            double amount = 0;
+            for (const CostOverview::Day& day : o.days) amount += day.byProvider.value(o.providers.at(g), 0);
+            groupRows << QVariantMap{{"name", o.providers.at(g)}, {"colorIndex", int(g % 5)},
+                                     {"amount", CostTexts::money(amount)}, {"positive", amount > 0},
+                                     {"info", infos_.value(o.providers.at(g))}};
+        }
+
+        for (const CostOverview::Month& month : o.recentMonths()) {
+            QStringList cells;
+            for (const QString& group : o.providers) cells << CostTexts::money(month.byProvider.value(group, 0));
+            QString label = skeletonDate(month.start, u"MMMMy");
+            if (month.isCurrent) label += settingsText(" (bisher)");
+            monthRows << QVariantMap{{"kind", "month"}, {"label", label}, {"cells", cells},
+                                     {"total", CostTexts::money(month.total())}};
+        }
+        for (const CostOverview::YearTotal& year : o.olderYears(zone))
+            monthRows << QVariantMap{{"kind", "year"}, {"label", QString::number(year.year)}, {"cells", QStringList()},
+                                     {"total", CostTexts::money(year.total)}};
+        if (average)
+            monthRows << QVariantMap{
+                {"kind", average->projected ? "projection" : "average"},
+                {"label", average->projected ? settingsText("Hochgerechnet") : settingsText("Durchschnitt")},
+                {"cells", QStringList()},
+                {"total", CostTexts::money(average->value)}};
+    }
+    groups_->setRows(std::move(groupRows));
+    months_->setRows(std::move(monthRows));
+    emit changed();
+}
+
+} // namespace integrationsettings
