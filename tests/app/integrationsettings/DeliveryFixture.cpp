@@ -79,6 +79,45 @@ QString DeliveryFixture::addNotionTarget(const QString& name, const QString& des
     return target.id.toString(QUuid::WithoutBraces);
 }
 
+void DeliveryFixture::addUsage(const QString& provider, const QString& kind, double cost) {
+    using Kind = storage::UsageRecord::Kind;
+    const QHash<QString, Kind> kinds{{"live", Kind::live}, {"batch", Kind::batch}, {"summary", Kind::summary},
+                                     {"chat", Kind::chat}, {"comparison", Kind::comparison}};
+    storage::UsageRecord r;
+    r.id = QUuid::createUuid();
+    r.date = QDateTime::currentDateTimeUtc();
+    r.provider = provider;
+    r.kind = kinds.value(kind, Kind::live);
+    r.quantity = 60;
+    r.costUSD = cost;
+    database_->recordUsage(r);
+}
+
+void DeliveryFixture::addYearOfUsage() {
+    QList<storage::UsageRecord> records;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int back = 0; back < 365; ++back) {
+        if (back % 3 == 1) continue;
+        const QDateTime at = now.addDays(-back);
+        const auto add = [&](const char* provider, storage::UsageRecord::Kind kind, double cost) {
+            storage::UsageRecord r;
+            r.id = QUuid::createUuid();
+            r.date = at;
+            r.provider = QString::fromLatin1(provider);
+            r.kind = kind;
+            r.quantity = 60;
+            r.costUSD = cost;
+            r.estimated = back > 300;
+            records << r;
+        };
+        add("soniox", storage::UsageRecord::Kind::live, 0.08 + 0.01 * (back % 5));
+        add(back % 2 ? "deepgram" : "openRouterDeepgram", storage::UsageRecord::Kind::batch, 0.05);
+        add("openRouter", storage::UsageRecord::Kind::summary, 0.004);
+        if (back % 4 == 0) add("openRouter", storage::UsageRecord::Kind::chat, 0.012);
+    }
+    database_->recordUsage(records);
+}
+
 QString DeliveryFixture::addMeeting(const QString& title) {
     storage::Meeting m;
     m.id = QUuid::createUuid();

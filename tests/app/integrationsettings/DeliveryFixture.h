@@ -30,6 +30,10 @@ public:
     // A stored target with its address (no Notion); returns its id.
     Q_INVOKABLE QString addTarget(const QString& kind, const QString& name, const QString& path);
     Q_INVOKABLE QString addMeeting(const QString& title);
+    // A year of usage: a few records most days, live, separation, summaries and questions.
+    Q_INVOKABLE void addYearOfUsage();
+    // One usage record of kind "live", "batch", "summary", "chat" or "comparison", now.
+    Q_INVOKABLE void addUsage(const QString& provider, const QString& kind, double cost);
     // A stored Notion target whose check found the database `destination`.
     Q_INVOKABLE QString addNotionTarget(const QString& name, const QString& destination);
     // Queues the meeting's send for every enabled target; with the queue stopped it stays waiting.

@@ -1,6 +1,7 @@
 // The integrations pane's delivery section and its sheets, light beside dark, for a person to
 // look at: integrationsettings_gallery <out-folder>. Writes delivery-pane.png (targets of every
-// kind, sends waiting, sent and failed), delivery-sheet-<kind>.png and delivery-recipe.png.
+// kind, sends waiting, sent and failed), delivery-sheet-<kind>.png, delivery-recipe.png,
+// costs-empty.png and costs-year.png (the costs pane before and after a year of usage).
 #include "DeliveryFixture.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     view.engine()->rootContext()->setContextProperty(QStringLiteral("galleryFixture"), fixture);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setSource(QUrl(QStringLiteral("qrc:/integrations-gallery/Gallery.qml")));
+    if (view.status() != QQuickView::Ready) return 1;
     view.resize(880, 1500);
     view.show();
     const QString folder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/");
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
                        folder + QStringLiteral("delivery-sheet-%1.png").arg(QString::fromLatin1(kind)));
     failed |= show(view, QStringLiteral("webhook-advanced"), folder + QStringLiteral("delivery-sheet-webhook-advanced.png"));
     failed |= show(view, QStringLiteral("recipe"), folder + QStringLiteral("delivery-recipe.png"));
+    view.resize(880, 1000);
+    failed |= show(view, QStringLiteral("costs-empty"), folder + QStringLiteral("costs-empty.png"));
+    fixture->addYearOfUsage();
+    failed |= show(view, QStringLiteral("costs-year"), folder + QStringLiteral("costs-year.png"));
     fixtures.clear();
     return failed;
 }

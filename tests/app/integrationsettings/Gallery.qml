@@ -16,9 +16,23 @@ Rectangle {
         sourceComponent: DeliverySection {}
     }
 
+    Loader {
+        id: costsLoader
+        x: 120
+        y: 20
+        width: 640
+        active: false
+        sourceComponent: CostSettingsView {}
+    }
+
     function scene(name) {
         loader.active = false;
+        costsLoader.active = false;
         if (name === "") return;
+        if (name.startsWith("costs")) {
+            costsLoader.active = true;
+            return;
+        }
         loader.active = true;
         const section = loader.item;
         const targets = galleryFixture.targets();

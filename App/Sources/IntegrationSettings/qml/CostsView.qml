@@ -69,7 +69,6 @@ Column {
             text: groupRow.amount
             textFormat: Text.PlainText
             font.pixelSize: 13
-            font.features: { "tnum": 1 }
             color: groupRow.positive ? Tokens.ink : Tokens.graphite
             Accessible.role: Accessible.StaticText
             Accessible.name: groupRow.name + ": " + text
@@ -128,8 +127,7 @@ Column {
                             objectName: "figure"
                             text: modelData.amount
                             textFormat: Text.PlainText
-                            font.family: "Courier Prime"
-                            font.pixelSize: 20
+                            font: Fonts.typewriter(20)
                             color: Tokens.ink
                             Accessible.role: Accessible.StaticText
                             Accessible.name: modelData.title + ": " + modelData.amount
@@ -296,7 +294,6 @@ Column {
                             maximumLineCount: 2
                             elide: Text.ElideRight
                             font.pixelSize: cells.size
-                            font.features: { "tnum": 1 }
                             color: cells.tone === Tokens.ink ? Tokens.graphite : cells.tone
                             Accessible.ignored: true
                         }
@@ -309,7 +306,6 @@ Column {
                         textFormat: Text.PlainText
                         font.pixelSize: cells.size
                         font.bold: cells.bold
-                        font.features: { "tnum": 1 }
                         color: cells.tone
                         Accessible.ignored: true
                     }

@@ -32,6 +32,9 @@ T.Button {
         y: button.height + 4
         x: Math.min(0, (button.parent ? button.parent.width : 280) - 304)
         padding: 12
+        focus: true
+        // A press on the button itself toggles it; a press elsewhere or Escape dismisses it.
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         visible: button.shown
         onClosed: button.shown = false
         background: Rectangle {
