@@ -238,6 +238,16 @@ void DeliveryTargetSheetState::test() {
 
 void DeliveryTargetSheetState::checkNotion() {
     if (checking_ || !center_) return;
+    // A token goes into a request header: control or invisible characters never leave the sheet.
+    const QString trimmedToken = token_.trimmed();
+    if (std::any_of(trimmedToken.begin(), trimmedToken.end(), [](QChar c) {
+            return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+                   c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        })) {
+        problem_ = settingsText("Das Token enthält unsichtbare Zeichen. Kopiere es neu aus deiner Integration.");
+        touch();
+        return;
+    }
     checking_ = true;
     touch();
     const std::weak_ptr<bool> alive = alive_;

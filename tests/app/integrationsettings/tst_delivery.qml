@@ -163,6 +163,19 @@ Item {
             compare(cases.get(2).summary, "T");
         }
 
+        function test_tokenWithControlCharactersIsNeverSent() {
+            makeSection();
+            section.editNew("notion", "custom", "Notion");
+            const state = section.targetSheet.sheetState;
+            state.token = "ntn_a\r\nX-Evil: 1";
+            state.url = "https://www.notion.so/t/Protokolle-0123456789abcdef0123456789abcdef";
+            mouseClick(sheetChild("checkNotion"));
+            compare(state.problem, "Das Token enthält unsichtbare Zeichen. Kopiere es neu aus deiner Integration.");
+            compare(state.notionChecked, false);
+            compare(fixture.requestCount("/v1/databases/01234567-89ab-cdef-0123-456789abcdef"), 0);
+            compare(fixture.targets().length, 0);
+        }
+
         function test_removalDeletesTheKeyringItemsAndFailsWaitingSends() {
             fixture.setQueueRunning(false);
             const id = fixture.addTarget("slack", "Team-Kanal", "/slack/a");
