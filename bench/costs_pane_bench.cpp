@@ -72,6 +72,8 @@ void BM_NewRecordToRedrawnPane(benchmark::State& state) {
         database->recordUsage(usage(QDateTime::currentDateTimeUtc(), ++i));
         until([&] { return framed; });
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["apply_ms"] = double(costs->lastApplyMs());
+        state.counters["overview_ms"] = double(costs->lastOverviewMs());
         QObject::disconnect(connection);
     }
     integrationsettings::IntegrationServices::install({});

@@ -9,6 +9,7 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTimeZone>
 #include <cmath>
@@ -60,25 +61,38 @@ void CostSettingsState::componentComplete() {
 }
 
 void CostSettingsState::apply(const QList<UsageRecord>& records) {
-    QList<UsageRecord> kept;
-    kept.reserve(records.size());
-    for (const UsageRecord& record : records)
-        if (record.kind != UsageRecord::Kind::comparison) kept.append(record);
-    overview_ = CostOverview::make(kept, keltoui::uiClock().now(), QTimeZone::systemTimeZone(),
-                                   [](const UsageRecord& record) { return CostTexts::purpose(record); });
+    QElapsedTimer took;
+    took.start();
+    // A ledger holds few distinct purposes and providers: each group name is made once.
+    QHash<std::pair<int, QString>, QString> names;
+    const auto groupOf = [&names](const UsageRecord& record) -> QString {
+        const std::pair<int, QString> key{int(record.kind), record.provider};
+        auto it = names.find(key);
+        if (it == names.end()) it = names.insert(key, CostTexts::purpose(record));
+        return *it;
+    };
+    QList<CostOverview::Item> items;
+    items.reserve(records.size());
     QHash<QString, bool> estimated;
-    QHash<QString, const UsageRecord*> first;
-    for (const UsageRecord& record : std::as_const(kept)) {
-        const QString group = CostTexts::purpose(record);
-        if (!first.contains(group)) first.insert(group, &record);
+    QHash<QString, qsizetype> first;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const UsageRecord& record = records.at(i);
+        if (record.kind == UsageRecord::Kind::comparison) continue;
+        const QString group = groupOf(record);
+        items.append({record.date, group, record.costUSD, record.estimated});
+        if (!first.contains(group)) first.insert(group, i);
         if (record.estimated) estimated.insert(group, true);
     }
+    const qint64 grouped = took.elapsed();
+    overview_ = CostOverview::make(items, keltoui::uiClock().now(), QTimeZone::systemTimeZone());
+    makeMs_ = took.elapsed() - grouped;
     QHash<QString, QString> infos;
     for (auto it = first.cbegin(); it != first.cend(); ++it)
-        infos.insert(it.key(), CostTexts::info(*it.value(), estimated.value(it.key())));
+        infos.insert(it.key(), CostTexts::info(records.at(it.value()), estimated.value(it.key())));
     infos_ = std::move(infos);
     ++updates_;
     layOut();
+    lastApplyMs_ = took.elapsed();
 }
 
 bool CostSettingsState::hasData() const {

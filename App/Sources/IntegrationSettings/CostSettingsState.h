@@ -53,6 +53,10 @@ public:
     Rows* groups() const { return groups_; }
     Rows* months() const { return months_; }
     int updates() const { return updates_; }
+    // How long the last ledger value took to become the laid-out pane, in milliseconds.
+    qint64 lastApplyMs() const { return lastApplyMs_; }
+    // Of that, the overview's own build.
+    qint64 lastOverviewMs() const { return makeMs_; }
     const std::optional<storage::CostOverview>& overview() const { return overview_; }
     const QHash<QString, QString>& infos() const { return infos_; }
     Q_INVOKABLE QString info(const QString& group) const { return infos_.value(group); }
@@ -73,6 +77,8 @@ private:
     Rows* groups_;
     Rows* months_;
     int updates_ = 0;
+    qint64 lastApplyMs_ = 0;
+    qint64 makeMs_ = 0;
 };
 
 } // namespace integrationsettings

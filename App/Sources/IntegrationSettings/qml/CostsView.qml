@@ -334,9 +334,11 @@ Column {
                             height: 1
                             color: Tokens.withAlpha(Tokens.ink, 0.08)
                         }
-                        Row {
-                            spacing: 4
+                        Item {
+                            width: table.width
+                            height: closing.implicitHeight
                             Cells {
+                                id: closing
                                 label: parent.parent.label
                                 values: parent.parent.cells
                                 total: parent.parent.total
@@ -344,10 +346,18 @@ Column {
                                 size: parent.parent.kind === "projection" ? 11 : 12
                                 bold: parent.parent.kind === "average"
                             }
-                        }
-                        InfoButton {
-                            visible: kind === "projection"
-                            info: qsTr("Erst ein Monat mit Kosten: die bisherigen Kosten dieses Monats auf den ganzen Monat hochgerechnet. Eine Schätzung, keine echte Rechnung.")
+                            TextMetrics {
+                                id: labelMetrics
+                                font.pixelSize: 11
+                                text: label
+                            }
+                            InfoButton {
+                                objectName: "projectionInfo"
+                                visible: kind === "projection"
+                                x: labelMetrics.advanceWidth + 4
+                                anchors.verticalCenter: parent.verticalCenter
+                                info: qsTr("Erst ein Monat mit Kosten: die bisherigen Kosten dieses Monats auf den ganzen Monat hochgerechnet. Eine Schätzung, keine echte Rechnung.")
+                            }
                         }
                     }
                 }
