@@ -74,6 +74,8 @@ void BM_NewRecordToRedrawnPane(benchmark::State& state) {
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         state.counters["apply_ms"] = double(costs->lastApplyMs());
         state.counters["overview_ms"] = double(costs->lastOverviewMs());
+        state.counters["grouping_ms"] = double(costs->lastGroupingMs());
+        state.counters["layout_ms"] = double(costs->lastLayOutMs());
         QObject::disconnect(connection);
     }
     integrationsettings::IntegrationServices::install({});

@@ -23,10 +23,18 @@ using storage::UsageRecord;
 namespace {
 
 QString skeletonDate(const QDateTime& date, const char16_t* skeleton) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(QLocale().name().toLatin1().constData());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(skeleton, locale, status));
-    if (U_FAILURE(status) || !format) return date.toString(QStringLiteral("dd.MM."));
+    // One formatter per skeleton and locale: making one is the expensive part.
+    static thread_local QHash<QString, std::shared_ptr<icu::DateFormat>> formats;
+    const QString localeName = QLocale().name();
+    const QString key = localeName + u'|' + QString::fromUtf16(skeleton);
+    std::shared_ptr<icu::DateFormat> format = formats.value(key);
+    if (!format) {
+        UErrorCode status = U_ZERO_ERROR;
+        format.reset(icu::DateFormat::createInstanceForSkeleton(skeleton, icu::Locale(localeName.toLatin1().constData()),
+                                                                status));
+        if (U_FAILURE(status) || !format) return date.toString(QStringLiteral("dd.MM."));
+        formats.insert(key, format);
+    }
     icu::UnicodeString out;
     format->format(UDate(date.toMSecsSinceEpoch()), out);
     return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
@@ -46,6 +54,7 @@ double niceStep(double max) {
 
 CostSettingsState::CostSettingsState(QObject* parent)
     : QObject(parent),
+      days_(new Rows({"label", "segments", "total"}, this)),
       groups_(new Rows({"name", "colorIndex", "amount", "positive", "info"}, this)),
       months_(new Rows({"kind", "label", "cells", "total"}, this)) {}
 
@@ -63,35 +72,61 @@ void CostSettingsState::componentComplete() {
 void CostSettingsState::apply(const QList<UsageRecord>& records) {
     QElapsedTimer took;
     took.start();
-    // A ledger holds few distinct purposes and providers: each group name is made once.
-    QHash<std::pair<int, QString>, QString> names;
-    const auto groupOf = [&names](const UsageRecord& record) -> QString {
-        const std::pair<int, QString> key{int(record.kind), record.provider};
-        auto it = names.find(key);
-        if (it == names.end()) it = names.insert(key, CostTexts::purpose(record));
-        return *it;
+    // A ledger holds few distinct purposes and providers: each group name is made once, and the
+    // records are matched to their group by kind and provider text without hashing.
+    struct Group {
+        int kind;
+        QString provider;
+        QString name;
+        qsizetype first;
+        bool estimated;
     };
+    std::vector<Group> groups;
+    qsizetype last = -1;
     QList<CostOverview::Item> items;
     items.reserve(records.size());
-    QHash<QString, bool> estimated;
-    QHash<QString, qsizetype> first;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const UsageRecord& record = records.at(i);
         if (record.kind == UsageRecord::Kind::comparison) continue;
-        const QString group = groupOf(record);
-        items.append({record.date, group, record.costUSD, record.estimated});
-        if (!first.contains(group)) first.insert(group, i);
-        if (record.estimated) estimated.insert(group, true);
+        const int kind = int(record.kind);
+        if (last < 0 || groups[size_t(last)].kind != kind || groups[size_t(last)].provider != record.provider) {
+            last = -1;
+            for (size_t g = 0; g < groups.size(); ++g)
+                if (groups[g].kind == kind && groups[g].provider == record.provider) {
+                    last = qsizetype(g);
+                    break;
+                }
+            if (last < 0) {
+                groups.push_back({kind, record.provider, CostTexts::purpose(record), i, false});
+                last = qsizetype(groups.size() - 1);
+            }
+        }
+        Group& group = groups[size_t(last)];
+        group.estimated = group.estimated || record.estimated;
+        items.append({record.date, group.name, record.costUSD, record.estimated});
     }
     const qint64 grouped = took.elapsed();
+    groupMs_ = grouped;
     overview_ = CostOverview::make(items, keltoui::uiClock().now(), QTimeZone::systemTimeZone());
     makeMs_ = took.elapsed() - grouped;
+    // Providers that share a display name share a group: its explanation is that of its first
+    // record, with the estimate sentence when any of its records is an estimate.
+    QHash<QString, std::pair<qsizetype, bool>> byName;
+    for (const Group& group : groups) {
+        auto it = byName.find(group.name);
+        if (it == byName.end())
+            byName.insert(group.name, {group.first, group.estimated});
+        else
+            *it = {std::min(it->first, group.first), it->second || group.estimated};
+    }
     QHash<QString, QString> infos;
-    for (auto it = first.cbegin(); it != first.cend(); ++it)
-        infos.insert(it.key(), CostTexts::info(records.at(it.value()), estimated.value(it.key())));
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        infos.insert(it.key(), CostTexts::info(records.at(it->first), it->second));
     infos_ = std::move(infos);
     ++updates_;
+    const qint64 before = took.elapsed();
     layOut();
+    layOutMs_ = took.elapsed() - before;
     lastApplyMs_ = took.elapsed();
 }
 
@@ -105,7 +140,7 @@ QStringList CostSettingsState::columns() const {
 
 void CostSettingsState::layOut() {
     figures_.clear();
-    days_.clear();
+    QList<QVariantMap> dayRows;
     ticks_.clear();
     chartMax_ = 0;
     QList<QVariantMap> groupRows;
@@ -138,7 +173,7 @@ void CostSettingsState::layOut() {
                 total += value;
             }
             chartMax_ = std::max(chartMax_, total);
-            days_ << QVariantMap{{"label", d % 7 == 0 ? skeletonDate(day.date, u"dMM") : QString()},
+            dayRows << QVariantMap{{"label", d % 7 == 0 ? skeletonDate(day.date, u"dMM") : QString()},
                                  {"segments", segments}, {"total", total}};
         }
         const double step = niceStep(chartMax_);
@@ -174,6 +209,7 @@ void CostSettingsState::layOut() {
                 {"cells", QStringList()},
                 {"total", CostTexts::money(average->value)}};
     }
+    days_->setRows(std::move(dayRows));
     groups_->setRows(std::move(groupRows));
     months_->setRows(std::move(monthRows));
     emit changed();

@@ -26,7 +26,7 @@ class CostSettingsState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool hasData READ hasData NOTIFY changed)
     Q_PROPERTY(QVariantList figures READ figures NOTIFY changed)
-    Q_PROPERTY(QVariantList days READ days NOTIFY changed)
+    Q_PROPERTY(integrationsettings::Rows* days READ days CONSTANT)
     Q_PROPERTY(QVariantList ticks READ ticks NOTIFY changed)
     Q_PROPERTY(double chartMax READ chartMax NOTIFY changed)
     Q_PROPERTY(QStringList columns READ columns NOTIFY changed)
@@ -46,7 +46,7 @@ public:
 
     bool hasData() const;
     QVariantList figures() const { return figures_; }
-    QVariantList days() const { return days_; }
+    Rows* days() const { return days_; }
     QVariantList ticks() const { return ticks_; }
     double chartMax() const { return chartMax_; }
     QStringList columns() const;
@@ -57,6 +57,8 @@ public:
     qint64 lastApplyMs() const { return lastApplyMs_; }
     // Of that, the overview's own build.
     qint64 lastOverviewMs() const { return makeMs_; }
+    qint64 lastGroupingMs() const { return groupMs_; }
+    qint64 lastLayOutMs() const { return layOutMs_; }
     const std::optional<storage::CostOverview>& overview() const { return overview_; }
     const QHash<QString, QString>& infos() const { return infos_; }
     Q_INVOKABLE QString info(const QString& group) const { return infos_.value(group); }
@@ -71,7 +73,7 @@ private:
     QHash<QString, QString> infos_;
     std::unique_ptr<sql::Observation> observation_;
     QVariantList figures_;
-    QVariantList days_;
+    Rows* days_;
     QVariantList ticks_;
     double chartMax_ = 0;
     Rows* groups_;
@@ -79,6 +81,8 @@ private:
     int updates_ = 0;
     qint64 lastApplyMs_ = 0;
     qint64 makeMs_ = 0;
+    qint64 groupMs_ = 0;
+    qint64 layOutMs_ = 0;
 };
 
 } // namespace integrationsettings

@@ -3,6 +3,7 @@
 #include "App/Sources/IntegrationSettings/DeliveryNames.h"
 
 #include <QLocale>
+#include <optional>
 #include <unicode/numberformatter.h>
 
 namespace integrationsettings::CostTexts {
@@ -58,12 +59,28 @@ QString info(const storage::UsageRecord& record, bool estimates) {
 
 QString money(double amount, bool shortForm) {
     const bool tiny = amount > 0 && amount < 0.01;
-    const char16_t* skeleton = tiny ? (shortForm ? u"currency/USD .####" : u"currency/USD .00##")
-                                    : (shortForm ? u"currency/USD .##" : u"currency/USD .00");
+    const int form = (tiny ? 2 : 0) + (shortForm ? 1 : 0);
+    static const char16_t* const skeletons[] = {u"currency/USD .00", u"currency/USD .##", u"currency/USD .00##",
+                                                u"currency/USD .####"};
+    // Making a formatter from a skeleton costs far more than formatting: one per form and locale.
+    struct Cache {
+        QString locale;
+        std::optional<icu::number::LocalizedNumberFormatter> formatters[4];
+    };
+    static thread_local Cache cache;
+    const QString localeName = QLocale().name();
+    if (cache.locale != localeName) cache = Cache{localeName, {}};
+    auto& formatter = cache.formatters[form];
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(QLocale().name().toLatin1().constData());
-    const auto formatter = icu::number::NumberFormatter::forSkeleton(skeleton, status).locale(locale);
-    const icu::UnicodeString text = formatter.formatDouble(amount, status).toString(status);
+    if (!formatter) {
+        formatter = icu::number::NumberFormatter::forSkeleton(skeletons[form], status)
+                        .locale(icu::Locale(localeName.toLatin1().constData()));
+        if (U_FAILURE(status)) {
+            formatter.reset();
+            return QLocale().toCurrencyString(amount, QStringLiteral("$"));
+        }
+    }
+    const icu::UnicodeString text = formatter->formatDouble(amount, status).toString(status);
     if (U_FAILURE(status)) return QLocale().toCurrencyString(amount, QStringLiteral("$"));
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }

@@ -23,11 +23,20 @@ QHash<int, QByteArray> Rows::roleNames() const {
 
 void Rows::setRows(QList<QVariantMap> rows) {
     if (rows == rows_) return;
-    const bool counted = rows.size() != rows_.size();
+    if (rows.size() == rows_.size()) {
+        // The same number of rows: the views keep their delegates and only rebind the changed ones.
+        qsizetype first = 0;
+        while (rows.at(first) == rows_.at(first)) ++first;
+        qsizetype last = rows.size() - 1;
+        while (rows.at(last) == rows_.at(last)) --last;
+        rows_ = std::move(rows);
+        emit dataChanged(index(int(first)), index(int(last)));
+        return;
+    }
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
-    if (counted) emit countChanged();
+    emit countChanged();
 }
 
 QVariantMap Rows::get(int row) const {

@@ -197,7 +197,7 @@ TEST_F(CostSettingsTest, AYearAndMoreOfCostsMatchTheSumsOfTheLedger) {
                                provider + ") and date >= '2026-11-11'");
         EXPECT_EQ(plain(group.value("amount").toString()), plain(CostTexts::money(sum))) << name.toStdString();
     }
-    EXPECT_EQ(state->days().size(), 30);
+    EXPECT_EQ(state->days()->rowCount(), 30);
 
     // A new record while the pane is shown redraws it.
     const int before = state->updates();

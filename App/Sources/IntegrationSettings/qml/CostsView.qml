@@ -181,10 +181,11 @@ Column {
                     width: chart.width - chart.axisWidth
                     height: chart.plotHeight
                     Repeater {
-                        model: view.costs ? view.costs.days : []
+                        model: view.costs ? view.costs.days : null
                         delegate: Item {
                             id: dayColumn
-                            required property var modelData
+                            required property string label
+                            required property var segments
                             width: bars.width / 30
                             height: bars.height
                             Column {
@@ -193,7 +194,7 @@ Column {
                                 width: Math.max(2, dayColumn.width - 3)
                                 Repeater {
                                     // Stacked from the bottom: the first group lowest.
-                                    model: dayColumn.modelData.segments.slice().reverse()
+                                    model: dayColumn.segments.slice().reverse()
                                     delegate: Rectangle {
                                         required property var modelData
                                         width: parent.width
@@ -203,16 +204,16 @@ Column {
                                 }
                             }
                             Rectangle {
-                                visible: dayColumn.modelData.label.length > 0
+                                visible: dayColumn.label.length > 0
                                 x: 0
                                 width: 1
                                 height: bars.height
                                 color: Tokens.withAlpha(Tokens.ink, 0.08)
                             }
                             Text {
-                                visible: dayColumn.modelData.label.length > 0
+                                visible: dayColumn.label.length > 0
                                 y: bars.height + 3
-                                text: dayColumn.modelData.label
+                                text: dayColumn.label
                                 textFormat: Text.PlainText
                                 font.pixelSize: 10
                                 color: Tokens.graphite
