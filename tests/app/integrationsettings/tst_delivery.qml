@@ -163,6 +163,21 @@ Item {
             compare(cases.get(2).summary, "T");
         }
 
+        function test_garbageNotionLinkIsNamedAsSuch() {
+            makeSection();
+            section.editNew("notion", "custom", "Notion");
+            const state = section.targetSheet.sheetState;
+            state.token = "ntn_abc";
+            state.url = "javascript:alert(1) keine Seite";
+            mouseClick(sheetChild("checkNotion"));
+            tryCompare(state, "checking", false, 10000);
+            compare(state.problem,
+                    "Kein Notion-Link erkannt. Kopiere den Link der Seite oder Datenbank (••• › Link kopieren).");
+            compare(state.notionChecked, false);
+            compare(state.name, "Notion");
+            compare(fixture.targets().length, 0);
+        }
+
         function test_tokenWithControlCharactersIsNeverSent() {
             makeSection();
             section.editNew("notion", "custom", "Notion");
