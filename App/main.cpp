@@ -7,6 +7,7 @@
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
 #include "App/Sources/History/HistoryServices.h"
+#include "App/Sources/IntegrationSettings/IntegrationServices.h"
 #include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
 #include "App/Sources/SpeakerAssignment/SpeakerServices.h"
 #include "App/Sources/SpeakerAssignment/VoiceAdapter.h"
@@ -79,6 +80,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_DictionaryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_HistoryPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_IntegrationSettingsPlugin)
 
 namespace {
 
@@ -224,6 +226,13 @@ int main(int argc, char** argv) {
                          {{SettingsArea::setup, QStringLiteral("Meetings erkennen"),
                            QStringLiteral("Automatisch aufnehmen Nur fragen Teams Zoom Meet Erkennung"),
                            QStringLiteral("setup.detect")}});
+        integrationsettings::IntegrationServices::install({&veskara.delivery(), &veskara.library()});
+        panes.addSection(SettingsArea::integrations, view("IntegrationSettings/DeliverySection.qml"), 0,
+                         {{SettingsArea::integrations, QStringLiteral("Automatisch senden"),
+                           QStringLiteral("Webhook Zapier Make n8n Automatisierung Slack Teams Notion Confluence Jira "
+                                          "Asana Linear Trello HubSpot Pipedrive Salesforce Mail Signatur"),
+                           QStringLiteral("integrations.webhook")}});
+        panes.addSection(SettingsArea::costs, view("IntegrationSettings/CostSettingsView.qml"));
         panes.addSection(SettingsArea::integrations, view("CalendarSection.qml"), 100,
                          {{SettingsArea::integrations, QStringLiteral("Kalender"),
                            QStringLiteral("Titel Eingeladene Termin ICS webcal Outlook Google"),

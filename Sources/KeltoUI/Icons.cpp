@@ -87,6 +87,11 @@ const QHash<QString, QString>& symbolMap() {
         // How long transcripts stay: the clock of the history stands in.
         {QStringLiteral("clock.badge.xmark"), QStringLiteral("history")},
         {QStringLiteral("ellipsis"), QStringLiteral("more")},
+        {QStringLiteral("clock"), QStringLiteral("history")},
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("chat")},
+        {QStringLiteral("books.vertical"), QStringLiteral("book")},
+        {QStringLiteral("envelope"), QStringLiteral("document")},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("network")},
     };
     return map;
 }

@@ -43,6 +43,11 @@ void Receiver::release() {
     control(QStringLiteral("release"));
 }
 
+QJsonArray Receiver::verify(const QString& path, const QString& secret) {
+    return control(QStringLiteral("verify"), {{QStringLiteral("path"), path}, {QStringLiteral("secret"), secret}})
+        .toArray();
+}
+
 QJsonArray Receiver::log() {
     return control(QStringLiteral("log")).toArray();
 }

@@ -21,6 +21,8 @@ public:
     void script(const QString& path, const QJsonArray& answers);
     void secret(const QString& path, const QString& secret);
     void release();
+    // The signature checks of the requests logged for `path`, made again with `secret`.
+    QJsonArray verify(const QString& path, const QString& secret);
     // Every request so far: {method, path, headers, body, signature, problems}.
     QJsonArray log();
 

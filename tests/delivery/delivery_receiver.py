@@ -11,7 +11,8 @@ message and card shape; Notion requests (/v1/) for the API headers, and pages an
 
 Control under /_control/ (JSON): script {path, answers: [{status, hold, drop, big, body, location}]} (used in
 turn for that path, the last one for every later request; without a script the answer is 200),
-secret {path, secret}, log, release (ends every held request with its status), reset.
+secret {path, secret}, verify {path, secret} (the signature checks of the requests logged for
+that path, with a secret learnt after they arrived), log, release (ends every held request with its status), reset.
 Prints "PORT <n>" once it listens; ends when standard input closes.
 """
 import hashlib
@@ -41,11 +42,12 @@ release = threading.Event()
 state = {"scripts": {}, "secrets": {}, "log": []}
 
 
-def signature_check(path, headers, body):
+def signature_check(path, headers, body, secret=None):
     header = headers.get("Veskara-Signature")
     if header is None:
         return "absent"
-    secret = state["secrets"].get(path)
+    if secret is None:
+        secret = state["secrets"].get(path)
     if secret is None:
         return "no secret configured"
     parts = dict(piece.split("=", 1) for piece in header.split(","))
@@ -129,6 +131,12 @@ class Handler(BaseHTTPRequestHandler):
                 release.set()
             elif command == "log":
                 return self.answer(200, json.dumps(state["log"]).encode())
+            elif command == "verify":
+                # The signatures of the requests to a path checked again with a secret learnt later.
+                checks = [signature_check(entry["path"], entry["headers"], entry["body"].encode("utf-8"),
+                                          data["secret"])
+                          for entry in state["log"] if entry["path"] == data["path"]]
+                return self.answer(200, json.dumps(checks).encode())
         self.answer(200)
 
     def handle_any(self):
