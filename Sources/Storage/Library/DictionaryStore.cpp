@@ -4,6 +4,7 @@
 #include "Storage/Library/DictionaryCorrection.h"
 #include "Storage/Library/DictionaryNotifications.h"
 #include "Storage/Library/DictionaryScope.h"
+#include "Storage/Library/ParallelTexts.h"
 #include "Storage/Library/RowRewrite.h"
 #include "Storage/Library/TermSelection.h"
 #include "Storage/People/PersonTerms.h"
@@ -34,14 +35,15 @@ void correctColumn(sql::Connection& db, const QString& table, const DictionaryCo
                    const std::optional<QSet<QUuid>>& meetings, bool removingFillers,
                    const std::optional<QString>& index = std::nullopt) {
     RowRewrite changed(db, table, {QStringLiteral("text")});
+    ParallelTexts texts([&term, removingFillers](const QString& text) { return term.apply(text, removingFillers); },
+                        [&changed](qint64 rowid, const QString& text) { changed.add(rowid, sql::args(text)); });
     const QString select = meetings ? QStringLiteral(R"(SELECT "rowid", "text", "meetingId" FROM "%1")")
                                     : QStringLiteral(R"(SELECT "rowid", "text" FROM "%1")");
     db.query(select.arg(table), {}, [&](const sql::Row& row) {
         if (meetings && !meetings->contains(row.get<QUuid>(2))) return;
-        const QString text = row.get<QString>(1);
-        const QString corrected = term.apply(text, removingFillers);
-        if (corrected != text) changed.add(row.get<qint64>(0), sql::args(corrected));
+        texts.add(row.get<qint64>(0), row.get<QString>(1));
     });
+    texts.finish();
     changed.write(index);
 }
 
@@ -78,9 +80,10 @@ QSet<QUuid> correctMeetings(sql::Connection& db, const DictionaryCorrection::Cor
     }
     rows.write();
     QSet<QUuid> changed;
+    const QList<Contact> contacts = changes.isEmpty() ? QList<Contact>() : sql::fetchAllOf<Contact>(db);
     for (const Change& change : changes) {
         if (change.summary != change.oldSummary)
-            AppDatabase::replaceMentions(change.id, Mention::Target::summary, *change.summary, db);
+            AppDatabase::replaceMentions(change.id, Mention::Target::summary, *change.summary, contacts, db);
         changed.insert(change.id);
     }
     return changed;
