@@ -54,6 +54,26 @@ def check(path):
               uuid.UUID(bytes=scope) if scope else None, sep="|")
 
 
+def put(path, term_id, term, aliases, scope="", updated="2026-05-04 10:00:00.000", deleted="0"):
+    """Writes one term row as the sibling does: 16-byte ids, compact JSON with "\\/"."""
+    db = connect(path)
+    text = json.dumps(json.loads(aliases), ensure_ascii=False, separators=(",", ":")).replace("/", "\\/")
+    db.execute("BEGIN IMMEDIATE")
+    db.execute('INSERT OR REPLACE INTO term (id, term, aliases, updatedAt, deleted, scopeId) VALUES (?, ?, ?, ?, ?, ?)',
+               (uuid.UUID(term_id).bytes, term, text, updated, int(deleted), uuid.UUID(scope).bytes if scope else None))
+    db.execute("COMMIT")
+
+
+def terms(path):
+    """Prints one line per term in the file's natural order: id, text, aliases as stored,
+    updatedAt, deleted and scope."""
+    db = connect(path)
+    for raw_id, term, aliases, updated, deleted, scope in db.execute(
+            'SELECT id, term, aliases, updatedAt, deleted, scopeId FROM term ORDER BY rowid'):
+        print(uuid.UUID(bytes=raw_id), term, aliases, updated, deleted,
+              uuid.UUID(bytes=scope) if scope else None, sep="|")
+
+
 def hold(path, seconds):
     db = connect(path)
     db.execute("BEGIN IMMEDIATE")
@@ -63,4 +83,4 @@ def hold(path, seconds):
 
 
 if __name__ == "__main__":
-    {"migrate": migrate, "check": check, "hold": hold}[sys.argv[1]](*sys.argv[2:])
+    {"migrate": migrate, "check": check, "put": put, "terms": terms, "hold": hold}[sys.argv[1]](*sys.argv[2:])
