@@ -1,6 +1,5 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/FillerFilter.h"
-#include "Storage/Library/ParallelTexts.h"
 #include "Storage/Library/RowRewrite.h"
 
 namespace storage {
@@ -8,11 +7,13 @@ namespace storage {
 void AppDatabase::refilterTranscripts() {
     writer_->write([&](sql::Connection& c) {
         RowRewrite changed(c, QStringLiteral("segment"), {QStringLiteral("text")});
-        ParallelTexts texts([](const QString& text) { return FillerFilter::apply(text); },
-                            [&changed](qint64 rowid, const QString& text) { changed.add(rowid, sql::args(text)); });
-        c.query(QStringLiteral(R"(SELECT "rowid", "text" FROM "segment")"), {},
-                [&](const sql::Row& row) { texts.add(row.get<qint64>(0), row.get<QString>(1)); });
-        texts.finish();
+        // One thread: the filter rejects most lines at a glance, so handing them to others costs
+        // more than it saves.
+        c.query(QStringLiteral(R"(SELECT "rowid", "text" FROM "segment")"), {}, [&](const sql::Row& row) {
+            const QString text = row.get<QString>(1);
+            const QString filtered = FillerFilter::apply(text);
+            if (filtered != text) changed.add(row.get<qint64>(0), sql::args(filtered));
+        });
         changed.write(QStringLiteral("segmentSearch"));
     });
 }
