@@ -64,14 +64,23 @@ def put(path, term_id, term, aliases, scope="", updated="2026-05-04 10:00:00.000
     db.execute("COMMIT")
 
 
+def row(path, *values):
+    """Writes one term row with each column given as an SQL literal (X'..', 'text', 1, NULL),
+    for values in forms the format does or does not allow."""
+    db = connect(path)
+    db.execute("INSERT INTO term (id, term, aliases, updatedAt, deleted, scopeId) VALUES (%s)" % ", ".join(values))
+
+
 def terms(path):
     """Prints one line per term in the file's natural order: id, text, aliases as stored,
-    updatedAt, deleted and scope."""
+    updatedAt, deleted and scope; 16-byte ids as UUIDs, other values as they are."""
+    def shown(value):
+        if isinstance(value, bytes):
+            return uuid.UUID(bytes=value) if len(value) == 16 else "x'" + value.hex() + "'"
+        return value
     db = connect(path)
-    for raw_id, term, aliases, updated, deleted, scope in db.execute(
-            'SELECT id, term, aliases, updatedAt, deleted, scopeId FROM term ORDER BY rowid'):
-        print(uuid.UUID(bytes=raw_id), term, aliases, updated, deleted,
-              uuid.UUID(bytes=scope) if scope else None, sep="|")
+    for columns in db.execute('SELECT id, term, aliases, updatedAt, deleted, scopeId FROM term ORDER BY rowid'):
+        print(*map(shown, columns), sep="|")
 
 
 def hold(path, seconds):
@@ -83,4 +92,4 @@ def hold(path, seconds):
 
 
 if __name__ == "__main__":
-    {"migrate": migrate, "check": check, "put": put, "terms": terms, "hold": hold}[sys.argv[1]](*sys.argv[2:])
+    {"migrate": migrate, "check": check, "put": put, "row": row, "terms": terms, "hold": hold}[sys.argv[1]](*sys.argv[2:])
