@@ -7,6 +7,7 @@
 #include "Storage/Dictionary/DictionarySync.h"
 #include "TestSupport.h"
 
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
@@ -241,6 +242,10 @@ protected:
     void SetUp() override {
         SessionBusTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // Qt keeps the first session connection of a process: run after other tests in one
+        // process, it may be on no bus at all.
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "this process has no connection to the private bus; run the test on its own (as ctest does)";
         shared = SharedDictionary::open(dir.file(QStringLiteral("dictionary.sqlite")));
         observer = std::make_unique<platform::CrossProcessObserver>(
             KeltoIDs::notificationNames(QString::fromLatin1(SharedDictionary::changed)));
