@@ -11,6 +11,7 @@
 #include "Sql/Record.h"
 #include "TestSupport.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <random>
 #include <unicode/uchar.h>
@@ -275,6 +276,21 @@ protected:
         return after;
     }
 
+    // Both full-text indexes against their content, and no index setting left behind, as the
+    // sqlite3 program finds them in the committed file; empty when all is well.
+    QString indexProblems() {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {QStringLiteral("-cmd"), QStringLiteral(".timeout 20000"), dir.file(QStringLiteral("veskara.sqlite")),
+                      QStringLiteral("INSERT INTO segmentSearch(segmentSearch, rank) VALUES ('integrity-check', 1);"
+                                     "INSERT INTO meetingSearch(meetingSearch, rank) VALUES ('integrity-check', 1);"
+                                     "SELECT k FROM segmentSearch_config WHERE k <> 'version' UNION ALL "
+                                     "SELECT k FROM meetingSearch_config WHERE k <> 'version';")});
+        if (!sqlite.waitForFinished(60000)) return QStringLiteral("sqlite3 did not finish");
+        return QString::fromUtf8(sqlite.readAllStandardOutput() + sqlite.readAllStandardError()).trimmed() +
+               (sqlite.exitCode() == 0 ? QString() : QStringLiteral(" (exit %1)").arg(sqlite.exitCode()));
+    }
+
     QSet<QUuid> meetingsIn(const QUuid& scope) {
         return *database->writer().read([&](sql::Connection& db) { return storage::AppDatabase::meetingIds(scope, db); });
     }
@@ -320,6 +336,7 @@ TEST_F(LibraryOracle, SavingATermCorrectsTheLibraryAsTheOracleDoes) {
             [](sql::Connection& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM summaryVersion")); });
         EXPECT_EQ(versionsAfter - versionsBefore, summariesChanged) << saved.term.toStdString();
         EXPECT_EQ(changed.size(), meetingsChanged.size()) << saved.term.toStdString();
+        EXPECT_EQ(indexProblems(), QString()) << saved.term.toStdString();
     }
 }
 
@@ -334,6 +351,7 @@ TEST_F(LibraryOracle, RefilteringRewritesEverySegmentAsTheOracleDoes) {
     ASSERT_NE(want, before.segments);
     EXPECT_EQ(after.segments, want);
     EXPECT_EQ(after.tasks, before.tasks) << "only transcripts are re-filtered";
+    EXPECT_EQ(indexProblems(), QString());
 }
 
 } // namespace

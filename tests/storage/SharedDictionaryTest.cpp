@@ -1,8 +1,13 @@
 #include "Storage/Dictionary/SharedDictionary.h"
 
+#include "Platform/CrossProcessObserver.h"
+#include "SessionServices.h"
 #include "Sql/DatabasePool.h"
+#include "Storage/Database/KeltoIDs.h"
+#include "Storage/Dictionary/DictionarySync.h"
 #include "TestSupport.h"
 
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
@@ -174,6 +179,124 @@ TEST_F(SharedDictionaryTest, TwoProgramsOpeningAFreshFileMigrateItOnce) {
             }), 2);
         }
     }
+}
+
+// Rows the sibling wrote in every form the format allows, and in forms it does not: a row of
+// an allowed form reads as its value; a row of any other form fails the whole read.
+TEST_F(SharedDictionaryTest, RowsInTheFormsOfTheFormatReadAndOthersFailTheRead) {
+    const QString id = QStringLiteral("X'00000000000040008000000000000010'");
+    const QString date = QStringLiteral("'2026-05-04 10:00:00.000'");
+    const struct {
+        const char* name;
+        QString id, term, aliases, updatedAt, deleted, scope;
+        std::optional<Term> read; // none: the read fails
+    } cases[] = {
+        {"blob ids", id, "'Atlas'", R"('["a\/b","ß"]')", date, "0", "X'00000000000040008000000000000009'",
+         Term{termId(10), "Atlas", {"a/b", "ß"}, at(0), false, termId(9)}},
+        {"hyphenated text ids", "'00000000-0000-4000-8000-000000000010'", "'Atlas'", "'[]'", date, "1",
+         "'00000000-0000-4000-8000-000000000009'", Term{termId(10), "Atlas", {}, at(0), true, termId(9)}},
+        {"no scope", id, "'Atlas'", "'[]'", date, "0", "NULL", Term{termId(10), "Atlas", {}, at(0), false, std::nullopt}},
+        {"id of 15 bytes", "X'000000000000400080000000000010'", "'Atlas'", "'[]'", date, "0", "NULL", std::nullopt},
+        {"id without hyphens", "'00000000000040008000000000000010'", "'Atlas'", "'[]'", date, "0", "NULL", std::nullopt},
+        {"scope as a number", id, "'Atlas'", "'[]'", date, "0", "9", std::nullopt},
+        {"aliases an object", id, "'Atlas'", R"('{"a":1}')", date, "0", "NULL", std::nullopt},
+        {"aliases of numbers", id, "'Atlas'", "'[1]'", date, "0", "NULL", std::nullopt},
+        {"aliases no JSON", id, "'Atlas'", "'Atlass'", date, "0", "NULL", std::nullopt},
+        {"a date in words", id, "'Atlas'", "'[]'", "'gestern'", "0", "NULL", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QStringLiteral("forms/%1.sqlite").arg(QString::fromLatin1(c.name).replace(' ', '-')));
+        QDir().mkpath(QFileInfo(file).path());
+        sibling({"migrate", file});
+        sibling({"row", file, c.id, c.term, c.aliases, c.updatedAt, c.deleted, c.scope});
+        auto opened = SharedDictionary::open(file);
+        if (c.read) {
+            EXPECT_EQ(opened->terms(), QList<Term>{*c.read});
+            continue;
+        }
+        EXPECT_ANY_THROW(opened->terms());
+
+        // A pull over such a file ends at once: neither side is written.
+        QList<DictionaryTerm> library{{termId(20), "Borealis", {"Boreales"}, std::nullopt}};
+        int libraryWrites = 0;
+        DictionarySync::Local local;
+        local.terms = [&] { return library; };
+        local.save = [&](const DictionaryTerm&) { ++libraryWrites; };
+        local.remove = [&](const QUuid&) { ++libraryWrites; };
+        local.fillers = [] { return QStringList{"halt"}; };
+        local.setFillers = [&](const QStringList&) { ++libraryWrites; };
+        const QString before = sibling({"terms", file});
+        DictionarySync(*opened, local).pull();
+        EXPECT_EQ(libraryWrites, 0);
+        EXPECT_EQ(sibling({"terms", file}), before);
+        EXPECT_TRUE(opened->fillers().isEmpty());
+    }
+}
+
+// Which writes post "dictionaryChanged" (under both names), heard on a private session bus.
+// After each operation a marker of another name is posted the same way: once it is heard, the
+// operation's notifications, sent before it on the same connection, are in.
+class SharedDictionaryNotificationTest : public testsupport::SessionBusTest {
+protected:
+    void SetUp() override {
+        SessionBusTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // Qt keeps the first session connection of a process: run after other tests in one
+        // process, it may be on no bus at all.
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "this process has no connection to the private bus; run the test on its own (as ctest does)";
+        shared = SharedDictionary::open(dir.file(QStringLiteral("dictionary.sqlite")));
+        observer = std::make_unique<platform::CrossProcessObserver>(
+            KeltoIDs::notificationNames(QString::fromLatin1(SharedDictionary::changed)));
+        QObject::connect(observer.get(), &platform::CrossProcessObserver::notified, [this] { ++heard; });
+        marker = std::make_unique<platform::CrossProcessObserver>(KeltoIDs::notificationNames(markerName));
+        QObject::connect(marker.get(), &platform::CrossProcessObserver::notified, [this] { ++markers; });
+    }
+    // How many times `operation` posted.
+    int posts(const std::function<void()>& operation) {
+        const int before = heard;
+        const int names = int(KeltoIDs::notificationNames(markerName).size());
+        const int wanted = markers + names;
+        try {
+            operation();
+        } catch (const std::exception&) {
+        }
+        KeltoIDs::post(markerName);
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return markers >= wanted; }, 30'000));
+        return (heard - before) / names;
+    }
+
+    const QString markerName = QStringLiteral("dictionaryTestMarker");
+    testsupport::TempDir dir;
+    std::unique_ptr<SharedDictionary> shared;
+    std::unique_ptr<platform::CrossProcessObserver> observer, marker;
+    int heard = 0;
+    int markers = 0;
+};
+
+TEST_F(SharedDictionaryNotificationTest, WritesPostAndUnchangedScopesOrFailuresDoNot) {
+    const QList<Scope> scopes{{termId(10), Scope::Kind::area, "Arbeit", std::nullopt},
+                              {termId(11), Scope::Kind::project, "Messe", termId(10)}};
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+        int posts;
+    } cases[] = {
+        {"a new term", [&] { shared->put(DictionaryTerm{termId(1), "Atlas", {}, std::nullopt}, at(1)); }, 1},
+        {"a term merged into another", [&] { shared->put(DictionaryTerm{termId(2), "atlas ", {"Adlas"}, std::nullopt}, at(2)); }, 1},
+        {"deleting an id the file lacks", [&] { shared->deleteTerm(termId(7), at(3)); }, 1},
+        {"filler words", [&] { shared->setFillers({"äh"}, at(4)); }, 1},
+        {"the same filler words", [&] { shared->setFillers({"äh"}, at(5)); }, 1},
+        {"new scopes", [&] { shared->setScopes(scopes); }, 1},
+        {"the same scopes in another order", [&] { shared->setScopes({scopes[1], scopes[0]}); }, 0},
+        {"a scope renamed", [&] {
+             shared->setScopes({scopes[0], {termId(11), Scope::Kind::project, "Messe 2027", termId(10)}});
+         }, 1},
+        {"two scopes with one id (fails)", [&] { shared->setScopes({scopes[0], scopes[0]}); }, 0},
+        {"the active meeting", [&] { shared->setActiveMeeting({1, termId(11), termId(10), at(6), std::nullopt}); }, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(posts(c.operation), c.posts) << c.name;
 }
 
 } // namespace

@@ -54,6 +54,35 @@ def check(path):
               uuid.UUID(bytes=scope) if scope else None, sep="|")
 
 
+def put(path, term_id, term, aliases, scope="", updated="2026-05-04 10:00:00.000", deleted="0"):
+    """Writes one term row as the sibling does: 16-byte ids, compact JSON with "\\/"."""
+    db = connect(path)
+    text = json.dumps(json.loads(aliases), ensure_ascii=False, separators=(",", ":")).replace("/", "\\/")
+    db.execute("BEGIN IMMEDIATE")
+    db.execute('INSERT OR REPLACE INTO term (id, term, aliases, updatedAt, deleted, scopeId) VALUES (?, ?, ?, ?, ?, ?)',
+               (uuid.UUID(term_id).bytes, term, text, updated, int(deleted), uuid.UUID(scope).bytes if scope else None))
+    db.execute("COMMIT")
+
+
+def row(path, *values):
+    """Writes one term row with each column given as an SQL literal (X'..', 'text', 1, NULL),
+    for values in forms the format does or does not allow."""
+    db = connect(path)
+    db.execute("INSERT INTO term (id, term, aliases, updatedAt, deleted, scopeId) VALUES (%s)" % ", ".join(values))
+
+
+def terms(path):
+    """Prints one line per term in the file's natural order: id, text, aliases as stored,
+    updatedAt, deleted and scope; 16-byte ids as UUIDs, other values as they are."""
+    def shown(value):
+        if isinstance(value, bytes):
+            return uuid.UUID(bytes=value) if len(value) == 16 else "x'" + value.hex() + "'"
+        return value
+    db = connect(path)
+    for columns in db.execute('SELECT id, term, aliases, updatedAt, deleted, scopeId FROM term ORDER BY rowid'):
+        print(*map(shown, columns), sep="|")
+
+
 def hold(path, seconds):
     db = connect(path)
     db.execute("BEGIN IMMEDIATE")
@@ -63,4 +92,4 @@ def hold(path, seconds):
 
 
 if __name__ == "__main__":
-    {"migrate": migrate, "check": check, "hold": hold}[sys.argv[1]](*sys.argv[2:])
+    {"migrate": migrate, "check": check, "put": put, "row": row, "terms": terms, "hold": hold}[sys.argv[1]](*sys.argv[2:])

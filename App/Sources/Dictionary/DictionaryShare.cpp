@@ -5,6 +5,7 @@
 #include "Storage/Library/DictionaryNotifications.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
@@ -60,6 +61,25 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
     local.fillers = [defaults = defaults_] { return FillerWords::stored(*defaults); };
     local.setFillers = [db = database_, defaults = defaults_](const QStringList& words) {
         FillerWords::apply(words, db, *defaults, false);
+    };
+    // A pulled term with wrong spellings corrects the whole library: never on this thread. The
+    // saves announce themselves from the worker, queued to this thread, so `done`, queued after
+    // them, comes after their reports. The share may be gone by then; the guard is read on this
+    // thread only.
+    local.runWrites = [this](std::function<void()> writes, std::function<void()> done) {
+        QObject* const events = QCoreApplication::instance();
+        if (!events) {
+            writes();
+            done();
+            return;
+        }
+        QThreadPool::globalInstance()->start(
+            [events, guard = QPointer<DictionaryShare>(this), writes = std::move(writes), done = std::move(done)] {
+                writes();
+                QMetaObject::invokeMethod(events, [guard, done] {
+                    if (guard) done();
+                }, Qt::QueuedConnection);
+            });
     };
     sync_ = std::make_unique<storage::DictionarySync>(*shared_, std::move(local), clock);
 

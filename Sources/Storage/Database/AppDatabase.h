@@ -503,6 +503,9 @@ public:
     // (ranges in UTF-16 units of `text`); other targets and meetings are untouched.
     static void replaceMentions(const QUuid& meetingId, Mention::Target target, const QString& text,
                                 sql::Connection& db);
+    // The same with the contacts already read, for many meetings in one transaction.
+    static void replaceMentions(const QUuid& meetingId, Mention::Target target, const QString& text,
+                                const QList<Contact>& contacts, sql::Connection& db);
     // Replaces the meeting's notes tasks by the tasks scanned from `notes` (due dates relative to
     // the meeting's start); a task ticked before stays ticked while its text (up to case and
     // diacritics) and assignee stay. Other sources are untouched. A missing meeting: no change.

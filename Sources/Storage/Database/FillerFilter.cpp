@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <unicode/uchar.h>
 
@@ -171,11 +172,22 @@ bool customMayMatch(const QString& text, const QStringList& foldedWords) {
 }
 
 // The user's words and their pattern change together; the lock is held only to copy or swap them.
+// Each change counts up `generation`, so that a thread filtering many texts copies them once per
+// change instead of taking the lock for every text (on many threads at once that lock was the
+// bottleneck).
 struct CustomState {
     std::mutex lock;
     QStringList customList;
     QStringList foldedList;
     std::optional<Regex> custom;
+    std::atomic<quint64> generation{1};
+};
+
+// This thread's copy of the user's words.
+struct CustomCopy {
+    quint64 generation = 0;
+    std::optional<Regex> custom;
+    QStringList foldedList;
 };
 
 CustomState& customState() {
@@ -206,14 +218,16 @@ const Regex& soundsFor(const std::optional<QString>& language) {
 } // namespace
 
 QString FillerFilter::apply(const QString& text, const std::optional<QString>& language) {
-    std::optional<Regex> custom;
-    QStringList foldedWords;
-    {
-        CustomState& state = customState();
+    CustomState& state = customState();
+    thread_local CustomCopy copy;
+    if (copy.generation != state.generation.load(std::memory_order_acquire)) {
         std::lock_guard guard(state.lock);
-        custom = state.custom;
-        foldedWords = state.foldedList;
+        copy.custom = state.custom;
+        copy.foldedList = state.foldedList;
+        copy.generation = state.generation.load(std::memory_order_relaxed);
     }
+    const std::optional<Regex>& custom = copy.custom;
+    const QStringList& foldedWords = copy.foldedList;
     const bool sounds = soundMayMatch(text);
     if (!sounds && (!custom || !customMayMatch(text, foldedWords))) return text;
 
@@ -261,6 +275,7 @@ void FillerFilter::setCustomWords(const QStringList& words) {
     state.customList = std::move(normalised);
     state.foldedList = std::move(folded);
     state.custom = std::move(pattern);
+    state.generation.fetch_add(1, std::memory_order_release);
 }
 
 const QHash<QString, QStringList>& FillerFilter::sounds() {

@@ -49,7 +49,7 @@ bool DictionarySync::hasPendingPushes() const {
 }
 
 void DictionarySync::saved(const DictionaryTerm& term) {
-    if (pulling_) return;
+    if (pulling_ && ownSaves_.removeOne(term)) return;
     failedDeletions_.remove(term.id);
     try {
         shared_.put(term, clock_.now());
@@ -61,7 +61,7 @@ void DictionarySync::saved(const DictionaryTerm& term) {
 }
 
 void DictionarySync::deleted(const QUuid& id) {
-    if (pulling_) return;
+    if (pulling_ && ownDeletions_.removeOne(id)) return;
     failedSaves_.remove(id);
     try {
         shared_.deleteTerm(id, clock_.now());
@@ -73,7 +73,9 @@ void DictionarySync::deleted(const QUuid& id) {
 }
 
 void DictionarySync::fillersChanged(const QStringList& words) {
-    if (pulling_) return;
+    // While the term writes run elsewhere the pull has not touched the words yet: a change now
+    // is the user's.
+    if (pulling_ && !writingElsewhere_) return;
     try {
         shared_.setFillers(words, clock_.now());
         failedFillers_.reset();
@@ -93,7 +95,11 @@ bool DictionarySync::retryPushes() {
 }
 
 void DictionarySync::pull() {
-    if (pulling_ || !retryPushes()) return;
+    if (pulling_) {
+        pullAgain_ = true;
+        return;
+    }
+    if (!retryPushes()) return;
     QList<SharedDictionary::Term> sharedTerms;
     QList<DictionaryTerm> libraryTerms;
     try {
@@ -133,33 +139,56 @@ void DictionarySync::pull() {
     QHash<QString, QList<QUuid>> bySpelling;
     for (const DictionaryTerm& mine : std::as_const(index))
         bySpelling[spellingKey(mine.scopeId, SharedDictionary::folded(mine.term))].append(mine.id);
+    QList<Write> writes;
     for (const SharedDictionary::Term& term : sharedTerms) {
         if (term.deleted) {
-            if (index.contains(term.id)) {
-                try {
-                    local_.remove(term.id);
-                } catch (const std::exception&) {
-                }
-            }
+            if (index.contains(term.id)) writes.append({std::nullopt, term.id});
             continue;
         }
         for (const QUuid& mine : bySpelling.value(spellingKey(term.scopeId, SharedDictionary::folded(term.term)))) {
-            if (mine == term.id) continue;
-            try {
-                local_.remove(mine);
-            } catch (const std::exception&) {
-            }
+            if (mine != term.id) writes.append({std::nullopt, mine});
         }
         const DictionaryTerm wanted = libraryTerm(term);
         const auto found = index.constFind(term.id);
         if (found != index.constEnd() && *found == wanted) continue;
-        try {
-            local_.save(wanted);
-        } catch (const std::exception&) {
-        }
+        writes.append({wanted, {}});
     }
+    for (const Write& write : writes) {
+        if (write.save) ownSaves_.append(*write.save);
+        else ownDeletions_.append(write.remove);
+    }
+    // The closures are copied: the writes may outlast this object.
+    auto apply = [save = local_.save, remove = local_.remove, writes = std::move(writes)] {
+        for (const Write& write : writes) {
+            try {
+                if (write.save) save(*write.save);
+                else remove(write.remove);
+            } catch (const std::exception&) {
+            }
+        }
+    };
+    if (local_.runWrites && !(ownSaves_.isEmpty() && ownDeletions_.isEmpty())) {
+        writingElsewhere_ = true;
+        local_.runWrites(std::move(apply), [this] {
+            writingElsewhere_ = false;
+            finishPull();
+        });
+        return;
+    }
+    apply();
+    finishPull();
+}
+
+void DictionarySync::finishPull() {
+    ownSaves_.clear();
+    ownDeletions_.clear();
     pullFillers();
     pulling_ = false;
+    emit pullFinished();
+    if (pullAgain_) {
+        pullAgain_ = false;
+        schedulePull();
+    }
 }
 
 void DictionarySync::pullFillers() {

@@ -4,6 +4,8 @@
 #include "Storage/Library/DictionaryCorrection.h"
 #include "Storage/Library/DictionaryNotifications.h"
 #include "Storage/Library/DictionaryScope.h"
+#include "Storage/Library/ParallelTexts.h"
+#include "Storage/Library/RowRewrite.h"
 #include "Storage/Library/TermSelection.h"
 #include "Storage/People/PersonTerms.h"
 #include "Support/TextFolding.h"
@@ -30,49 +32,58 @@ QList<DictionaryTerm> allTerms(sql::Connection& db) {
 // Rewrites `text` of every row of `table` in scope whose text the term changes. Rows are read
 // and written by rowid: the shortest way to a row, and no id has to be carried along.
 void correctColumn(sql::Connection& db, const QString& table, const DictionaryCorrection::Corrector& term,
-                   const std::optional<QSet<QUuid>>& meetings, bool removingFillers) {
-    QList<std::pair<qint64, QString>> changed;
+                   const std::optional<QSet<QUuid>>& meetings, bool removingFillers,
+                   const std::optional<QString>& index = std::nullopt) {
+    RowRewrite changed(db, table, {QStringLiteral("text")});
+    ParallelTexts texts([&term, removingFillers](const QString& text) { return term.apply(text, removingFillers); },
+                        [&changed](qint64 rowid, const QString& text) { changed.add(rowid, sql::args(text)); });
     const QString select = meetings ? QStringLiteral(R"(SELECT "rowid", "text", "meetingId" FROM "%1")")
                                     : QStringLiteral(R"(SELECT "rowid", "text" FROM "%1")");
     db.query(select.arg(table), {}, [&](const sql::Row& row) {
         if (meetings && !meetings->contains(row.get<QUuid>(2))) return;
-        const QString text = row.get<QString>(1);
-        QString corrected = term.apply(text, removingFillers);
-        if (corrected != text) changed.append({row.get<qint64>(0), std::move(corrected)});
+        texts.add(row.get<qint64>(0), row.get<QString>(1));
     });
-    const QString update = QStringLiteral(R"(UPDATE "%1" SET "text" = ? WHERE "rowid" = ?)").arg(table);
-    for (const auto& [rowid, text] : changed) db.execute(update, sql::args(text, rowid));
+    texts.finish();
+    changed.write(index);
 }
 
 QSet<QUuid> correctMeetings(sql::Connection& db, const DictionaryCorrection::Corrector& term,
                             const std::optional<QSet<QUuid>>& meetings, const QDateTime& now) {
     struct Change {
+        qint64 rowid;
         QUuid id;
         QString title;
         std::optional<QString> summary, oldSummary;
         bool edited;
     };
     QList<Change> changes;
-    db.query(QStringLiteral(R"(SELECT "id", "title", "summaryMarkdown", "summaryEditedAt" FROM "meeting")"), {},
+    db.query(QStringLiteral(R"(SELECT "rowid", "id", "title", "summaryMarkdown", "summaryEditedAt" FROM "meeting")"), {},
              [&](const sql::Row& row) {
-                 const QUuid id = row.get<QUuid>(0);
+                 const QUuid id = row.get<QUuid>(1);
                  if (meetings && !meetings->contains(id)) return;
-                 const QString title = row.get<QString>(1);
-                 const auto summary = row.get<std::optional<QString>>(2);
+                 const QString title = row.get<QString>(2);
+                 const auto summary = row.get<std::optional<QString>>(3);
                  const QString newTitle = term.apply(title, false);
                  const std::optional<QString> newSummary =
                      summary ? std::optional(term.apply(*summary, false)) : std::nullopt;
                  if (newTitle == title && newSummary == summary) return;
-                 changes.append({id, newTitle, newSummary, summary, row.get<std::optional<QString>>(3).has_value()});
+                 changes.append({row.get<qint64>(0), id, newTitle, newSummary, summary,
+                                 row.get<std::optional<QString>>(4).has_value()});
              });
-    QSet<QUuid> changed;
+    // Each meeting's former summary is kept first, then all rows are written at once, then the
+    // mentions follow the new summaries.
+    RowRewrite rows(db, QStringLiteral("meeting"), {QStringLiteral("title"), QStringLiteral("summaryMarkdown")});
     for (const Change& change : changes) {
-        const bool summaryChanged = change.summary != change.oldSummary;
-        if (summaryChanged)
+        if (change.summary != change.oldSummary)
             sql::insert(db, SummaryVersion{QUuid::createUuid(), change.id, *change.oldSummary, now, change.edited});
-        db.execute(QStringLiteral(R"(UPDATE "meeting" SET "title" = ?, "summaryMarkdown" = ? WHERE "id" = ?)"),
-                   sql::args(change.title, change.summary, change.id));
-        if (summaryChanged) AppDatabase::replaceMentions(change.id, Mention::Target::summary, *change.summary, db);
+        rows.add(change.rowid, sql::args(change.title, change.summary));
+    }
+    rows.write();
+    QSet<QUuid> changed;
+    const QList<Contact> contacts = changes.isEmpty() ? QList<Contact>() : sql::fetchAllOf<Contact>(db);
+    for (const Change& change : changes) {
+        if (change.summary != change.oldSummary)
+            AppDatabase::replaceMentions(change.id, Mention::Target::summary, *change.summary, contacts, db);
         changed.insert(change.id);
     }
     return changed;
@@ -103,7 +114,7 @@ QSet<QUuid> AppDatabase::save(const DictionaryTerm& term, const support::Clock& 
         if (term.aliases.isEmpty()) return {};
         const auto meetings = meetingIds(term.scopeId, c);
         const DictionaryCorrection::Corrector only({term});
-        correctColumn(c, QStringLiteral("segment"), only, meetings, true);
+        correctColumn(c, QStringLiteral("segment"), only, meetings, true, QStringLiteral("segmentSearch"));
         correctColumn(c, QStringLiteral("actionItem"), only, meetings, false);
         correctColumn(c, QStringLiteral("decision"), only, meetings, false);
         return correctMeetings(c, only, meetings, clock.now());

@@ -1,19 +1,20 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/FillerFilter.h"
+#include "Storage/Library/RowRewrite.h"
 
 namespace storage {
 
 void AppDatabase::refilterTranscripts() {
     writer_->write([&](sql::Connection& c) {
-        QList<std::pair<qint64, QString>> changed;
+        RowRewrite changed(c, QStringLiteral("segment"), {QStringLiteral("text")});
+        // One thread: the filter rejects most lines at a glance, so handing them to others costs
+        // more than it saves.
         c.query(QStringLiteral(R"(SELECT "rowid", "text" FROM "segment")"), {}, [&](const sql::Row& row) {
             const QString text = row.get<QString>(1);
-            QString filtered = FillerFilter::apply(text);
-            if (filtered != text) changed.append({row.get<qint64>(0), std::move(filtered)});
+            const QString filtered = FillerFilter::apply(text);
+            if (filtered != text) changed.add(row.get<qint64>(0), sql::args(filtered));
         });
-        for (const auto& [rowid, text] : changed)
-            c.execute(QStringLiteral(R"(UPDATE "segment" SET "text" = ? WHERE "rowid" = ?)"),
-                      sql::args(text, rowid));
+        changed.write(QStringLiteral("segmentSearch"));
     });
 }
 

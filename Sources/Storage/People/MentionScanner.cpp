@@ -138,9 +138,13 @@ namespace storage {
 
 void AppDatabase::replaceMentions(const QUuid& meetingId, Mention::Target target, const QString& text,
                                   sql::Connection& db) {
+    replaceMentions(meetingId, target, text, sql::fetchAllOf<Contact>(db), db);
+}
+
+void AppDatabase::replaceMentions(const QUuid& meetingId, Mention::Target target, const QString& text,
+                                  const QList<Contact>& contacts, sql::Connection& db) {
     db.execute(QStringLiteral("DELETE FROM mention WHERE meetingId = ? AND target = ?"),
                sql::args(meetingId, target));
-    const QList<Contact> contacts = sql::fetchAllOf<Contact>(db);
     for (const MentionScanner::Match& match : MentionScanner::matches(text, contacts))
         sql::insert(db, Mention{.id = QUuid::createUuid(),
                                 .meetingId = meetingId,

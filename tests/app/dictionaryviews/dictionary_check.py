@@ -6,8 +6,9 @@
         "Begriff korrigieren …" in the text menu, type "Breyanzi", Return; then double-click
         "Kuber", Ctrl+Shift+K, type "Kubernetes", Return. Both pairs must be in the library (read
         with sqlite3) and the line corrected. Screenshots of the text menu and the sheet.
-    dictionary_check.py shots <shots> <appearance>
-        Only the text menu and the sheet, for screenshots; nothing is stored.
+    dictionary_check.py shots <library> <shots> <appearance>
+        The text menu and the sheet for screenshots, and the sheet saving while the library is
+        held busy (the term is stored again unchanged).
 """
 import os
 import subprocess
@@ -87,7 +88,27 @@ def focused(node):
     return node is not None and node.getState().contains(pyatspi.STATE_FOCUSED)
 
 
-def through_text_menu(main, shots, appearance, store, line=BRIANZI_LINE):
+def hold_library(library, seconds):
+    """Holds the library's write lock from another connection for a while (in a thread), as a
+    long correction or another program would; the sheet's save waits for it."""
+    import sqlite3
+    import threading
+    ready = threading.Event()
+
+    def hold():
+        db = sqlite3.connect(library, timeout=10, isolation_level=None)
+        db.execute("BEGIN IMMEDIATE")
+        ready.set()
+        time.sleep(seconds)
+        db.execute("COMMIT")
+        db.close()
+    thread = threading.Thread(target=hold)
+    thread.start()
+    ready.wait(10)
+    return thread
+
+
+def through_text_menu(main, shots, appearance, store, line=BRIANZI_LINE, held_library=None):
     word = line.split()[0]
     if select_word(main, line) is None:
         return
@@ -114,8 +135,16 @@ def through_text_menu(main, shots, appearance, store, line=BRIANZI_LINE):
     at.xdo("type", "--delay", "60", "Breyanzi")
     time.sleep(0.5)
     at.screenshot(os.path.join(shots, "dictionary-sheet-%s.png" % appearance))
+    holder = hold_library(held_library, 3.0) if held_library else None
     at.xdo("key", "Return" if store else "Escape")
-    if at.wait_for(lambda: at.find(main, "Richtig", {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}) is None, 5) is False:
+    if holder:
+        # The save waits for the lock: the sheet stays, with its spinner, and the window draws.
+        if not at.wait_for(lambda: at.find(main, "Wird gesichert") is not None, 2):
+            at.problem("no spinner \"Wird gesichert\" while the library is busy")
+        time.sleep(0.5)
+        at.screenshot(os.path.join(shots, "dictionary-saving-%s.png" % appearance))
+        holder.join()
+    if at.wait_for(lambda: at.find(main, "Richtig", {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}) is None, 10) is False:
         at.problem("the sheet stayed open")
 
 
@@ -138,7 +167,7 @@ def through_command(main):
 
 def correct(library, shots, appearance):
     main = open_transcript()
-    through_text_menu(main, shots, appearance, True)
+    through_text_menu(main, shots, appearance, True, held_library=library)
     terms = at.wait_for(lambda: sqlite(library, "SELECT term || ' ' || aliases FROM dictionaryTerm ORDER BY term"), 5)
     if terms != 'Breyanzi ["Brianzi"]':
         at.problem("after the text menu the library holds %r" % terms)
@@ -153,10 +182,11 @@ def correct(library, shots, appearance):
         at.problem("the stored line reads %r" % stored)
 
 
-def shots_only(shots, appearance):
-    """After correct(): the line reads "Breyanzi" now."""
+def shots_only(library, shots, appearance):
+    """After correct(): the line reads "Breyanzi" now. The save waits for a held library, for a
+    picture of the sheet while it saves."""
     main = open_transcript()
-    through_text_menu(main, shots, appearance, False, BRIANZI_LINE.replace("Brianzi", "Breyanzi"))
+    through_text_menu(main, shots, appearance, True, BRIANZI_LINE.replace("Brianzi", "Breyanzi"), library)
 
 
 def main():
@@ -164,7 +194,7 @@ def main():
     if mode == "correct":
         correct(sys.argv[2], sys.argv[3], sys.argv[4])
     elif mode == "shots":
-        shots_only(sys.argv[2], sys.argv[3])
+        shots_only(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         raise SystemExit("unknown mode " + mode)
     if at.problems:

@@ -6,7 +6,8 @@
 # double-click selects "Brianzi", a right click opens the text menu, "Begriff korrigieren …" the
 # sheet with the word as wrong spelling; "Breyanzi" and Return store the pair and correct the line.
 # Then "Kuber", Ctrl+Shift+K, "Kubernetes", Return. The library is read back with sqlite3. Screenshots
-# of the text menu and the sheet, light and dark: dictionary-textmenu-*.png, dictionary-sheet-*.png.
+# of the text menu and the sheet, light and dark: dictionary-textmenu-*.png, dictionary-sheet-*.png;
+# the sheet saving while the library is held busy: dictionary-saving-*.png.
 # Skipped (77) when a tool is missing.
 set -eu
 app_session_tools="$(dirname "$0")/../../tools"
@@ -78,7 +79,7 @@ stop_app
 
 settings "appearance=dark"
 run_app
-$check shots "$shots" dark || fail "the text menu and the sheet, dark"
+$check shots "$library" "$shots" dark || fail "the text menu and the sheet, dark"
 stop_app
 
 echo "ok: the text menu and Ctrl+Shift+K stored both corrections; screenshots in $shots"

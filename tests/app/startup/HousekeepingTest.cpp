@@ -151,6 +151,8 @@ TEST_F(StartupTest, TheDictionaryIsSharedWithTheSibling) {
 
     share->shared().put(storage::DictionaryTerm{id(51), "Tarnello", {}, std::nullopt}, QDateTime::currentDateTimeUtc());
     share->sync().pull();
+    // The pulled term is saved on a worker; the pull ends on this thread after its report.
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return !share->sync().isPulling(); }));
     EXPECT_EQ(db->dictionary().size(), 2);
 
     db->writer().write([&](sql::Connection& c) {
