@@ -184,7 +184,11 @@ QList<RawEvent> rawEvents(const QString& text) {
 
 QList<CalendarEvent> events(const QString& text, const QDateTime& from, const QDateTime& to,
                             const QSet<QString>& selfEmails) {
-    const QList<RawEvent> raw = rawEvents(text);
+    return events(rawEvents(text), from, to, selfEmails);
+}
+
+QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, const QDateTime& to,
+                            const QSet<QString>& selfEmails) {
     QHash<QString, QList<QDateTime>> moved;
     QHash<QString, qsizetype> masters;
     for (qsizetype i = 0; i < raw.size(); ++i) {
