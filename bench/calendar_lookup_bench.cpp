@@ -8,6 +8,7 @@
 // sets up 20 such calendars holding the same series ("--write-eds-home <folder>" writes them).
 
 #include "App/Sources/Calendar/CalendarLookup.h"
+#include "CalendarSources/ICSCalendar.h"
 #include "Platform/SecretBackend.h"
 #include "Storage/Keychain/Keychain.h"
 
@@ -148,6 +149,22 @@ void BM_EventLookupOnAnotherDay(benchmark::State& state) {
     lookups(state, 2 * 86400);
 }
 BENCHMARK(BM_EventLookupOnAnotherDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What every lookup cost before the feeds were kept: each feed read and expanded anew, on the
+// main thread.
+void BM_FeedsReadAnewEachLookup(benchmark::State& state) {
+    QStringList texts;
+    for (int feed = 0; feed < feedCount; ++feed)
+        texts.append(QString::fromUtf8(feedText(feed)));
+    for (auto _ : state) {
+        qsizetype events = 0;
+        for (const QString& text : std::as_const(texts))
+            events += calendarsources::ICSCalendar::events(text, benchMoment.addSecs(-21600), benchMoment.addSecs(900), {})
+                          .size();
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_FeedsReadAnewEachLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Each feed as a local calendar of Evolution Data Server under `home`.
 int writeEvolutionHome(const QString& home) {

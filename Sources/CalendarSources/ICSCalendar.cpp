@@ -224,7 +224,9 @@ QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, c
         if (event.rule && !event.recurrenceId) {
             const QList<QDateTime> removed =
                 event.exdates + (event.uid ? moved.value(*event.uid) : QList<QDateTime>());
-            for (const QDateTime& occurrence : event.rule->occurrences(*event.start, event.timeZone, to)) {
+            // An occurrence that starts before this has ended before the window.
+            const QDateTime notBefore = from.addMSecs(-qint64(lengthSeconds * 1000));
+            for (const QDateTime& occurrence : event.rule->occurrences(*event.start, event.timeZone, to, notBefore)) {
                 const bool excluded = std::any_of(removed.begin(), removed.end(),
                                                   [&](const QDateTime& gone) { return isNear(gone, occurrence); });
                 if (!excluded)
