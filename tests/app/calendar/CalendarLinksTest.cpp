@@ -129,10 +129,12 @@ TEST(CalendarLinks, ARefusedSaveIsReported) {
     EXPECT_TRUE(links.saveProblem().isEmpty());
 }
 
-// A feed of many series from five years back: weekly, daily on workdays and monthly, with invitees.
+// A feed of many series from five years back: weekly, daily on workdays and monthly, with invitees;
+// those with a count are expanded from their first day, which takes long.
 QByteArray longFeed(int series) {
     QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-    const char* rules[] = {"FREQ=WEEKLY;BYDAY=MO,WE", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", "FREQ=MONTHLY;BYMONTHDAY=3"};
+    const char* rules[] = {"FREQ=WEEKLY;BYDAY=MO,WE;COUNT=2000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=3000",
+                           "FREQ=MONTHLY;BYMONTHDAY=3"};
     for (int i = 0; i < series; ++i) {
         const QByteArray start = QDate(2019, 3, 1 + i % 28).toString(u"yyyyMMdd"_qs).toLatin1() + 'T' +
                                  QByteArray::number(7 + i % 11).rightJustified(2, '0') + "0000";
