@@ -95,7 +95,7 @@ struct BenchLookup {
             },
             clock);
         if (!qEnvironmentVariableIsEmpty("VESKARA_BENCH_EDS_HOME"))
-            services.desktop = std::make_unique<app::DesktopCalendars>(clock, std::chrono::seconds(30));
+            services.desktop = std::make_unique<app::DesktopCalendars>(clock, std::chrono::seconds(120));
         services.windowsReadable = [] { return false; };
         lookup = std::make_unique<app::CalendarLookup>(std::move(services));
         lookup->setEnabled(true);
@@ -143,12 +143,14 @@ void lookups(benchmark::State& state, qint64 secondsApart) {
 void BM_EventLookupAfterCaching(benchmark::State& state) {
     lookups(state, 30);
 }
-BENCHMARK(BM_EventLookupAfterCaching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// Evolution Data Server's calendars take seconds to read: fewer rounds with them.
+const int lookupRounds = qEnvironmentVariableIsEmpty("VESKARA_BENCH_EDS_HOME") ? 20 : 3;
+BENCHMARK(BM_EventLookupAfterCaching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lookupRounds);
 
 void BM_EventLookupOnAnotherDay(benchmark::State& state) {
     lookups(state, 2 * 86400);
 }
-BENCHMARK(BM_EventLookupOnAnotherDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EventLookupOnAnotherDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lookupRounds);
 
 // What every lookup cost before the feeds were kept: each feed read and expanded anew, on the
 // main thread.
