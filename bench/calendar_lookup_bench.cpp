@@ -126,6 +126,9 @@ struct BenchLookup {
     }
 };
 
+// Evolution Data Server's calendars take seconds to read: fewer rounds with them.
+const int lookupRounds = qEnvironmentVariableIsEmpty("VESKARA_BENCH_EDS_HOME") ? 20 : 3;
+
 void lookups(benchmark::State& state, qint64 secondsApart) {
     BenchLookup bench;
     QDateTime moment = benchMoment;
@@ -134,6 +137,8 @@ void lookups(benchmark::State& state, qint64 secondsApart) {
     for (auto _ : state) {
         moment = moment.addSecs(secondsApart);
         const auto [total, stall] = bench.run(moment);
+        if (lookupRounds < 20) // with desktop calendars: each round, as they vary
+            std::fprintf(stderr, "lookup %.0f ms, longest stall %.1f ms\n", double(total) / 1e6, double(stall) / 1e6);
         worstStall = std::max(worstStall, stall);
         state.SetIterationTime(double(total) / 1e9);
     }
@@ -143,8 +148,6 @@ void lookups(benchmark::State& state, qint64 secondsApart) {
 void BM_EventLookupAfterCaching(benchmark::State& state) {
     lookups(state, 30);
 }
-// Evolution Data Server's calendars take seconds to read: fewer rounds with them.
-const int lookupRounds = qEnvironmentVariableIsEmpty("VESKARA_BENCH_EDS_HOME") ? 20 : 3;
 BENCHMARK(BM_EventLookupAfterCaching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lookupRounds);
 
 void BM_EventLookupOnAnotherDay(benchmark::State& state) {

@@ -191,6 +191,23 @@ TEST_F(DesktopCalendarsTest, SeriesOfALocalAndACalDAVCalendarReadAsTheFeedReader
         60000))
         << seen.join(u"\n"_qs).toStdString();
     EXPECT_EQ(seen, expected);
+
+    // A calendar application adds an event: the next read has it, though the period was read before.
+    const char* added = "BEGIN:VEVENT\r\nUID:added@veskara.test\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Nachtrag\r\n"
+                        "DTSTART:20240320T150000Z\r\nDTEND:20240320T153000Z\r\nEND:VEVENT\r\n";
+    const testsupport::ProcessResult add = testsupport::run(
+        testsupport::python(),
+        {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/app/calendar/eds_add_event.py"), u"team"_qs, QString::fromLatin1(added)});
+    ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
+    std::optional<QList<CalendarEvent>> again;
+    desktop.events(from, to, [&](QList<CalendarEvent> events) { again = std::move(events); });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return again.has_value(); }, 30000));
+    QStringList withAdded = expected;
+    withAdded.append(u"2024-03-20T15:00:00Z – 2024-03-20T15:30:00Z Nachtrag |  | "_qs);
+    withAdded.sort();
+    QStringList read = described(*again);
+    read.sort();
+    EXPECT_EQ(read, withAdded);
 }
 
 TEST(DesktopCalendars, NoRegistryMeansNoEvents) {
