@@ -225,6 +225,11 @@ void CalendarLinks::events(const QDateTime& from, const QDateTime& to, const QSe
 void CalendarLinks::nextFeed(QList<QUrl> remaining, const QDateTime& from, const QDateTime& to,
                              const QSet<QString>& selfEmails, QStringList texts,
                              std::function<void(QList<calendarsources::CalendarEvent>)> done) {
+    if (remaining.isEmpty() && texts.isEmpty()) {
+        // Nothing to read: answered at once, as before any feed was added.
+        zenthaccess::post([done = std::move(done)] { done({}); });
+        return;
+    }
     if (remaining.isEmpty()) {
         expandElsewhere(feedCache_, std::move(texts), from, to, selfEmails, std::move(done));
         return;
