@@ -1,14 +1,21 @@
 // The calendar lookup of a recording's start over 20 ICS feeds, each a year of 150 series that
-// began five years back, answered at once from memory after the first fetch (the feeds' cache):
-// the time to an answer and the longest stretch the main thread is kept from its event loop.
+// began five years back, answered from memory after the first fetch (the feeds' cache): the time
+// to an answer and the longest stretch the main thread is kept from its event loop. Once with
+// lookups half a minute apart, as a running recording makes them (the feeds' expansion kept), once
+// with each lookup on another day (every feed expanded anew).
 // With VESKARA_BENCH_EDS_HOME set to a home folder whose Evolution Data Server (on the session
-// bus) holds the calendars, those are read too, on their worker thread.
+// bus) holds the calendars, those are read too, on their worker thread; calendar_lookup_eds.sh
+// sets up 20 such calendars holding the same series ("--write-eds-home <folder>" writes them).
 
 #include "App/Sources/Calendar/CalendarLookup.h"
+#include "CalendarSources/ICSCalendar.h"
 #include "Platform/SecretBackend.h"
 #include "Storage/Keychain/Keychain.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTimeZone>
@@ -88,7 +95,7 @@ struct BenchLookup {
             },
             clock);
         if (!qEnvironmentVariableIsEmpty("VESKARA_BENCH_EDS_HOME"))
-            services.desktop = std::make_unique<app::DesktopCalendars>(clock, std::chrono::seconds(30));
+            services.desktop = std::make_unique<app::DesktopCalendars>(clock, std::chrono::seconds(120));
         services.windowsReadable = [] { return false; };
         lookup = std::make_unique<app::CalendarLookup>(std::move(services));
         lookup->setEnabled(true);
@@ -97,7 +104,7 @@ struct BenchLookup {
     }
 
     // One lookup; the longest main-thread stretch is the widest gap between turns of a 0 ms timer.
-    std::pair<qint64, qint64> run() {
+    std::pair<qint64, qint64> run(const QDateTime& moment = benchMoment) {
         QElapsedTimer total;
         QElapsedTimer sinceTurn;
         qint64 longest = 0;
@@ -111,7 +118,7 @@ struct BenchLookup {
         total.start();
         sinceTurn.start();
         ticker.start();
-        lookup->event(benchMoment, std::nullopt, [&](std::optional<calendarsources::CalendarEvent>) { done = true; });
+        lookup->event(moment, std::nullopt, [&](std::optional<calendarsources::CalendarEvent>) { done = true; });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, sinceTurn.nsecsElapsed());
@@ -119,23 +126,76 @@ struct BenchLookup {
     }
 };
 
-void BM_EventLookupAfterCaching(benchmark::State& state) {
+// Evolution Data Server's calendars take seconds to read: fewer rounds with them.
+const int lookupRounds = qEnvironmentVariableIsEmpty("VESKARA_BENCH_EDS_HOME") ? 20 : 3;
+
+void lookups(benchmark::State& state, qint64 secondsApart) {
     BenchLookup bench;
-    bench.run(); // fills the feeds' cache
+    QDateTime moment = benchMoment;
+    bench.run(moment); // fills the feeds' cache
     qint64 worstStall = 0;
     for (auto _ : state) {
-        const auto [total, stall] = bench.run();
+        moment = moment.addSecs(secondsApart);
+        const auto [total, stall] = bench.run(moment);
+        if (lookupRounds < 20) // with desktop calendars: each round, as they vary
+            std::fprintf(stderr, "lookup %.0f ms, longest stall %.1f ms\n", double(total) / 1e6, double(stall) / 1e6);
         worstStall = std::max(worstStall, stall);
         state.SetIterationTime(double(total) / 1e9);
     }
     state.counters["longest_stall_ms"] = double(worstStall) / 1e6;
 }
-BENCHMARK(BM_EventLookupAfterCaching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_EventLookupAfterCaching(benchmark::State& state) {
+    lookups(state, 30);
+}
+BENCHMARK(BM_EventLookupAfterCaching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lookupRounds);
+
+void BM_EventLookupOnAnotherDay(benchmark::State& state) {
+    lookups(state, 2 * 86400);
+}
+BENCHMARK(BM_EventLookupOnAnotherDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lookupRounds);
+
+// What every lookup cost before the feeds were kept: each feed read and expanded anew, on the
+// main thread.
+void BM_FeedsReadAnewEachLookup(benchmark::State& state) {
+    QStringList texts;
+    for (int feed = 0; feed < feedCount; ++feed)
+        texts.append(QString::fromUtf8(feedText(feed)));
+    for (auto _ : state) {
+        qsizetype events = 0;
+        for (const QString& text : std::as_const(texts))
+            events += calendarsources::ICSCalendar::events(text, benchMoment.addSecs(-21600), benchMoment.addSecs(900), {})
+                          .size();
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_FeedsReadAnewEachLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each feed as a local calendar of Evolution Data Server under `home`.
+int writeEvolutionHome(const QString& home) {
+    for (int feed = 0; feed < feedCount; ++feed) {
+        const QString name = u"bench-"_qs + QString::number(feed);
+        const QString source = home + u"/.config/evolution/sources/"_qs + name + u".source"_qs;
+        const QString calendar = home + u"/.local/share/evolution/calendar/"_qs + name + u"/calendar.ics"_qs;
+        for (const auto& [path, data] :
+             {std::pair{source, QByteArray("[Data Source]\nDisplayName=Bench " + QByteArray::number(feed) +
+                                           "\nEnabled=true\nParent=local-stub\n\n[Calendar]\nBackendName=local\nSelected=true\n")},
+              std::pair{calendar, feedText(feed)}}) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+                return 1;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--write-eds-home") == 0)
+        return writeEvolutionHome(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

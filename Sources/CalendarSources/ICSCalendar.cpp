@@ -184,7 +184,11 @@ QList<RawEvent> rawEvents(const QString& text) {
 
 QList<CalendarEvent> events(const QString& text, const QDateTime& from, const QDateTime& to,
                             const QSet<QString>& selfEmails) {
-    const QList<RawEvent> raw = rawEvents(text);
+    return events(rawEvents(text), from, to, selfEmails);
+}
+
+QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, const QDateTime& to,
+                            const QSet<QString>& selfEmails) {
     QHash<QString, QList<QDateTime>> moved;
     QHash<QString, qsizetype> masters;
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -220,7 +224,9 @@ QList<CalendarEvent> events(const QString& text, const QDateTime& from, const QD
         if (event.rule && !event.recurrenceId) {
             const QList<QDateTime> removed =
                 event.exdates + (event.uid ? moved.value(*event.uid) : QList<QDateTime>());
-            for (const QDateTime& occurrence : event.rule->occurrences(*event.start, event.timeZone, to)) {
+            // An occurrence that starts before this has ended before the window.
+            const QDateTime notBefore = from.addMSecs(-qint64(lengthSeconds * 1000));
+            for (const QDateTime& occurrence : event.rule->occurrences(*event.start, event.timeZone, to, notBefore)) {
                 const bool excluded = std::any_of(removed.begin(), removed.end(),
                                                   [&](const QDateTime& gone) { return isNear(gone, occurrence); });
                 if (!excluded)

@@ -34,6 +34,9 @@ struct RawEvent {
 // `selfEmails` are the user's own addresses in lower case.
 QList<CalendarEvent> events(const QString& text, const QDateTime& from, const QDateTime& to,
                             const QSet<QString>& selfEmails);
+// The same over a feed already read by rawEvents().
+QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, const QDateTime& to,
+                            const QSet<QString>& selfEmails);
 QList<RawEvent> rawEvents(const QString& text);
 QStringList unfold(const QString& text);
 std::optional<Property> parse(const QString& line);

@@ -250,7 +250,7 @@ std::optional<RecurrenceRule> RecurrenceRule::fromText(const QString& value) {
 }
 
 QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const QTimeZone& timeZone,
-                                             const QDateTime& limit) const {
+                                             const QDateTime& limit, const std::optional<QDateTime>& notBefore) const {
     QList<QDateTime> result;
     const QDateTime local = start.toTimeZone(timeZone);
     const QDate startDay = local.date();
@@ -274,7 +274,30 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const QTime
 
     const Expansion expansion{*this, startDay};
     qint64 emitted = 0;
-    for (qint64 k = 0; k < maximumPeriods; ++k) {
+    qint64 firstPeriod = 0;
+    if (notBefore && !count && interval > 0) {
+        // Every day of a skipped period lies at least two days before the one of `notBefore`, so
+        // each of its instants does too, whatever the zone's offsets.
+        const QDate early = notBefore->toTimeZone(timeZone).date().addDays(-2);
+        qint64 units = 0;
+        switch (frequency) {
+        case Frequency::daily:
+            units = anchor.daysTo(early);
+            break;
+        case Frequency::weekly:
+            units = anchor.daysTo(early) / 7;
+            break;
+        case Frequency::monthly:
+            units = (qint64(early.year()) - anchor.year()) * 12 + early.month() - anchor.month();
+            break;
+        case Frequency::yearly:
+            units = qint64(early.year()) - anchor.year();
+            break;
+        }
+        // The period holding `early` and the one before it are examined.
+        firstPeriod = std::clamp<qint64>(units / interval - 1, 0, maximumPeriods);
+    }
+    for (qint64 k = firstPeriod; k < maximumPeriods; ++k) {
         if (interval > 0 && k > std::numeric_limits<qint64>::max() / interval)
             break;
         const std::optional<QDate> periodStart = addUnits(anchor, frequency, k * interval);

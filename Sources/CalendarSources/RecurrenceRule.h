@@ -34,7 +34,11 @@ struct RecurrenceRule {
     static std::optional<RecurrenceRule> fromText(const QString& value);
 
     // The start instants from `start` up to the earlier of `until` and `limit`, computed in `timeZone`.
-    QList<QDateTime> occurrences(const QDateTime& start, const QTimeZone& timeZone, const QDateTime& limit) const;
+    // With `notBefore` and no COUNT, periods that end days before it are not examined: instants
+    // before `notBefore` may be missing, every later one is there, and the limit of periods
+    // still counts from `start`.
+    QList<QDateTime> occurrences(const QDateTime& start, const QTimeZone& timeZone, const QDateTime& limit,
+                                 const std::optional<QDateTime>& notBefore = std::nullopt) const;
 };
 
 QString toString(RecurrenceRule::Frequency frequency);

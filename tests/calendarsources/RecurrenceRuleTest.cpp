@@ -156,4 +156,38 @@ TEST(RecurrenceRules, EndlessRulesStopAfterTwentyThousandPeriods) {
               1);
 }
 
+TEST(RecurrenceRules, ALowerBoundLeavesEveryLaterInstant) {
+    const QDateTime limit(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const std::pair<const char*, QDateTime> rules[] = {
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", at("Europe/Berlin", 2019, 3, 4, 9, 15)},
+        {"FREQ=DAILY;INTERVAL=3", at("Australia/Sydney", 2020, 10, 4, 2, 30)},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,SA", at("Europe/Berlin", 2018, 3, 3, 23, 45)},
+        {"FREQ=WEEKLY;UNTIL=20240407T080000Z", at("Europe/Berlin", 2021, 3, 7, 10, 0)},
+        {"FREQ=MONTHLY;BYMONTHDAY=-1", at("Europe/London", 2019, 1, 31, 12, 0)},
+        {"FREQ=MONTHLY;INTERVAL=5;BYDAY=2TU,-2TH", at("Asia/Tokyo", 2017, 1, 10, 9, 0)},
+        {"FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=90", at("Europe/Berlin", 2021, 2, 1, 7, 0)},
+        {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", at("Europe/Berlin", 2015, 3, 29, 2, 30)},
+        {"FREQ=YEARLY;INTERVAL=3", at("America/New_York", 2000, 2, 29, 9, 0)},
+        {"FREQ=DAILY", at("Europe/Berlin", 1900, 1, 1, 9, 0)},
+    };
+    const QDateTime bounds[] = {
+        QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC), QDateTime(QDate(2024, 12, 31), QTime(23, 0), Qt::UTC),
+        QDateTime(QDate(2016, 1, 1), QTime(0, 0), Qt::UTC), QDateTime(QDate(2025, 2, 28), QTime(15, 0), Qt::UTC)};
+    for (const auto& [text, localStart] : rules) {
+        const RecurrenceRule rule = *RecurrenceRule::fromText(QString::fromUtf8(text));
+        const QList<QDateTime> all = rule.occurrences(localStart.toUTC(), localStart.timeZone(), limit);
+        for (const QDateTime& bound : bounds) {
+            const QList<QDateTime> bounded = rule.occurrences(localStart.toUTC(), localStart.timeZone(), limit, bound);
+            auto fromBound = [&](QList<QDateTime> instants) {
+                instants.removeIf([&](const QDateTime& instant) { return instant < bound; });
+                return instants;
+            };
+            EXPECT_EQ(fromBound(bounded), fromBound(all)) << text << " " << bound.toString(Qt::ISODate).toStdString();
+            if (rule.count) {
+                EXPECT_EQ(bounded, all) << text;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStringDecoder>
+#include <thread>
 
 namespace app {
 
@@ -21,6 +22,18 @@ QString linksText(const char* text) {
 
 QString noCalendarText() {
     return linksText("Kein Kalender unter diesem Link.");
+}
+
+// Reads and expands the feeds on a worker thread, as a series from years back takes long;
+// `done` runs on the main thread's event loop.
+void expandElsewhere(std::shared_ptr<calendarsources::ICSFeedCache> cache, QStringList texts, const QDateTime& from,
+                     const QDateTime& to, const QSet<QString>& selfEmails,
+                     std::function<void(QList<calendarsources::CalendarEvent>)> done) {
+    std::thread([cache = std::move(cache), texts = std::move(texts), from, to, selfEmails, done = std::move(done)] {
+        QList<calendarsources::CalendarEvent> events = cache->events(texts, from, to, selfEmails);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done, events = std::move(events)] { done(events); }, Qt::QueuedConnection);
+    }).detach();
 }
 
 } // namespace
@@ -210,23 +223,29 @@ void CalendarLinks::events(const QDateTime& from, const QDateTime& to, const QSe
 }
 
 void CalendarLinks::nextFeed(QList<QUrl> remaining, const QDateTime& from, const QDateTime& to,
-                             const QSet<QString>& selfEmails, QList<calendarsources::CalendarEvent> gathered,
+                             const QSet<QString>& selfEmails, QStringList texts,
                              std::function<void(QList<calendarsources::CalendarEvent>)> done) {
+    if (remaining.isEmpty() && texts.isEmpty()) {
+        // Nothing to read: answered at once, as before any feed was added.
+        zenthaccess::post([done = std::move(done)] { done({}); });
+        return;
+    }
     if (remaining.isEmpty()) {
-        zenthaccess::post([done, gathered = std::move(gathered)] { done(gathered); });
+        expandElsewhere(feedCache_, std::move(texts), from, to, selfEmails, std::move(done));
         return;
     }
     const QUrl link = remaining.takeFirst();
     QPointer<CalendarLinks> self(this);
     text(link, false,
-         [self, remaining, from, to, selfEmails, gathered, done](std::optional<QString> text) mutable {
+         [self, cache = feedCache_, remaining, from, to, selfEmails, texts, done](std::optional<QString> text) mutable {
              if (text)
-                 gathered += calendarsources::ICSCalendar::events(*text, from, to, selfEmails);
+                 texts.append(*text);
              if (!self) {
-                 done(gathered);
+                 // Gone meanwhile: what was fetched so far still counts.
+                 expandElsewhere(cache, std::move(texts), from, to, selfEmails, std::move(done));
                  return;
              }
-             self->nextFeed(remaining, from, to, selfEmails, std::move(gathered), std::move(done));
+             self->nextFeed(remaining, from, to, selfEmails, std::move(texts), std::move(done));
          });
 }
 

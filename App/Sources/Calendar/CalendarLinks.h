@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalendarSources/CalendarEvent.h"
+#include "CalendarSources/ICSFeedCache.h"
 #include "Storage/Keychain/KeychainStore.h"
 #include "Support/Clock.h"
 #include "ZenthAccess/HttpTransport.h"
@@ -48,7 +49,8 @@ public:
     Q_INVOKABLE static QString hostOf(const QString& link);
     void remove(const QUrl& link);
 
-    // The events of all links in the period, one link after the other; `done` runs on the event loop.
+    // The events of all links in the period, one link after the other; `done` runs on the event
+    // loop. The feeds are read and expanded on a worker thread, and kept so for the next lookups.
     void events(const QDateTime& from, const QDateTime& to, const QSet<QString>& selfEmails,
                 std::function<void(QList<calendarsources::CalendarEvent>)> done);
 
@@ -69,8 +71,7 @@ private:
     void text(const QUrl& link, bool force, std::function<void(std::optional<QString>)> done);
     void setProblem(const QUrl& link, const std::optional<QString>& problem);
     void nextFeed(QList<QUrl> remaining, const QDateTime& from, const QDateTime& to, const QSet<QString>& selfEmails,
-                  QList<calendarsources::CalendarEvent> gathered,
-                  std::function<void(QList<calendarsources::CalendarEvent>)> done);
+                  QStringList texts, std::function<void(QList<calendarsources::CalendarEvent>)> done);
 
     storage::KeychainStore keychain_;
     zenthaccess::SendFunction send_;
@@ -78,6 +79,8 @@ private:
     QList<QUrl> urls_;
     QHash<QUrl, QString> problems_;
     QHash<QUrl, Cached> cache_;
+    // Shared with the worker that reads the feeds, which may outlive this object.
+    std::shared_ptr<calendarsources::ICSFeedCache> feedCache_ = std::make_shared<calendarsources::ICSFeedCache>();
     QString saveProblem_;
 };
 

@@ -3,7 +3,10 @@
 #include "App/Sources/Calendar/MeetingWindows.h"
 #include "CalendarSources/EventChooser.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace app {
 
@@ -22,7 +25,8 @@ CalendarLookup::CalendarLookup(Services services, QObject* parent)
       desktop_(std::move(services.desktop)),
       desktopEvents_(std::move(services.desktopEvents)),
       windows_(std::move(services.windows)),
-      windowsReadable_(std::move(services.windowsReadable)) {
+      windowsReadable_(std::move(services.windowsReadable)),
+      accountSettings_(services.accountSettings ? std::move(*services.accountSettings) : desktopAccountSettings()) {
     if (!desktopEvents_ && desktop_)
         desktopEvents_ = [desktop = desktop_.get()](const QDateTime& from, const QDateTime& to, EventsDone done) {
             desktop->events(from, to, std::move(done));
@@ -69,6 +73,23 @@ void CalendarLookup::refreshDesktopStatus() {
         if (self && std::exchange(self->desktopReachable_, reachable) != reachable)
             emit self->desktopCalendarsReachableChanged();
     });
+}
+
+CalendarLookup::AccountSettings CalendarLookup::desktopAccountSettings() {
+    const QString gnome = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (!gnome.isEmpty())
+        return {QCoreApplication::translate("CalendarSection", "Online-Konten öffnen"),
+                [gnome] { return QProcess::startDetached(gnome, {QStringLiteral("online-accounts")}); }};
+    const QString evolution = QStandardPaths::findExecutable(QStringLiteral("evolution"));
+    if (!evolution.isEmpty())
+        return {QCoreApplication::translate("CalendarSection", "Evolution öffnen"),
+                [evolution] { return QProcess::startDetached(evolution, {QStringLiteral("-c"), QStringLiteral("calendar")}); }};
+    return {};
+}
+
+void CalendarLookup::openAccountSettings() {
+    if (accountSettings_.open)
+        accountSettings_.open();
 }
 
 void CalendarLookup::enable() {

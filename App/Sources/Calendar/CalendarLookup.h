@@ -31,10 +31,17 @@ class CalendarLookup : public QObject {
     Q_PROPERTY(app::CalendarLinks* links READ links CONSTANT)
     Q_PROPERTY(app::MicrosoftCalendar* microsoft READ microsoft CONSTANT)
     Q_PROPERTY(bool desktopCalendarsReachable READ desktopCalendarsReachable NOTIFY desktopCalendarsReachableChanged)
+    Q_PROPERTY(QString accountSettingsTitle READ accountSettingsTitle CONSTANT)
 
 public:
     using EventsDone = std::function<void(QList<CalendarEvent>)>;
     using EventSource = std::function<void(const QDateTime& from, const QDateTime& to, EventsDone done)>;
+
+    // Where the desktop adds calendar accounts: the button's text, and how it opens.
+    struct AccountSettings {
+        QString title;
+        std::function<bool()> open;
+    };
 
     struct Services {
         std::shared_ptr<QSettings> defaults;
@@ -50,7 +57,12 @@ public:
         std::function<QList<calendarsources::MeetingWindow>()> windows;
         // Whether window titles can be read in this session.
         std::function<bool()> windowsReadable;
+        // None: the installed one (desktopAccountSettings()).
+        std::optional<AccountSettings> accountSettings;
     };
+
+    // GNOME's online accounts, else Evolution's calendars; an empty title when neither is installed.
+    static AccountSettings desktopAccountSettings();
 
     static constexpr qint64 lookBackSeconds = 21600;
     static constexpr qint64 lookAheadSeconds = 900;
@@ -70,6 +82,9 @@ public:
     bool desktopCalendarsReachable() const { return desktopReachable_; }
     // Checks again whether the desktop's calendar store answers (the settings do when shown).
     Q_INVOKABLE void refreshDesktopStatus();
+    // The button that opens the desktop's account settings; empty: there is none to open.
+    QString accountSettingsTitle() const { return accountSettings_.title; }
+    Q_INVOKABLE void openAccountSettings();
 
     // Switches the calendar on.
     Q_INVOKABLE void enable();
@@ -105,6 +120,7 @@ private:
     EventSource desktopEvents_;
     std::function<QList<calendarsources::MeetingWindow>()> windows_;
     std::function<bool()> windowsReadable_;
+    AccountSettings accountSettings_;
 };
 
 } // namespace app

@@ -20,12 +20,35 @@ namespace app {
 
 namespace {
 
-// The registry and the calendar clients, kept between reads; one read at a time.
+// A calendar's occurrences of a stretch, as of one revision of its contents.
+struct CalendarExpansion {
+    QString revision;
+    QString address;
+    QDateTime from;
+    QDateTime to;
+    QList<calendarsources::CalendarEvent> events;
+};
+
+// The registry, the calendar clients and their last expansions, kept between reads; one read at a time.
 struct EvolutionCache {
     std::mutex mutex;
     ESourceRegistry* registry = nullptr;
     QHash<QString, ECalClient*> clients;
+    QHash<QString, CalendarExpansion> expansions;
 };
+
+// How far an expansion reaches beyond the period asked, so that the next lookups of the same day
+// are answered from it while the calendar keeps its revision.
+constexpr qint64 spareSeconds = 86400;
+
+QString backendProperty(ECalClient* client, const char* name, GCancellable* cancellable) {
+    gchar* value = nullptr;
+    QString text;
+    if (e_client_get_backend_property_sync(E_CLIENT(client), name, &value, cancellable, nullptr) && value)
+        text = QString::fromUtf8(value);
+    g_free(value);
+    return text;
+}
 
 EvolutionCache& evolutionCache() {
     static EvolutionCache* cache = new EvolutionCache; // lives as long as the process
@@ -94,6 +117,30 @@ gboolean takeInstance(ICalComponent* component, ICalTime* start, ICalTime* end, 
     return TRUE;
 }
 
+// Every occurrence of one calendar in the expansion's stretch.
+void expandCalendar(ECalClient* client, CalendarExpansion& expansion, GCancellable* cancellable) {
+    QList<calendarsources::CalendarEvent>& events = expansion.events;
+    InstanceSink sink;
+    sink.events = &events;
+    if (!expansion.address.isEmpty())
+        sink.selfEmails.insert(expansion.address);
+    e_cal_client_generate_instances_sync(client, time_t(expansion.from.toSecsSinceEpoch()),
+                                         time_t(expansion.to.toSecsSinceEpoch()), cancellable, takeInstance, &sink);
+    // A moved occurrence keeps the series' invitees and call link unless it names its own, as
+    // the feed reader does.
+    for (const auto& [uid, index] : std::as_const(sink.bareExceptions)) {
+        const auto series = sink.seriesOccurrence.constFind(uid);
+        if (series == sink.seriesOccurrence.cend())
+            continue;
+        const calendarsources::CalendarEvent master = events.at(*series);
+        calendarsources::CalendarEvent& moved = events[index];
+        if (moved.invitees.isEmpty())
+            moved.invitees = master.invitees;
+        if (!moved.joinURL)
+            moved.joinURL = master.joinURL;
+    }
+}
+
 QList<calendarsources::CalendarEvent> readEvolution(const QDateTime& from, const QDateTime& to,
                                                     GCancellable* cancellable) {
     EvolutionCache& cache = evolutionCache();
@@ -114,33 +161,23 @@ QList<calendarsources::CalendarEvent> readEvolution(const QDateTime& from, const
                 continue;
             cache.clients.insert(uid, client);
         }
-        InstanceSink sink;
-        sink.events = &events;
-        gchar* address = nullptr;
-        if (e_client_get_backend_property_sync(E_CLIENT(client), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address,
-                                               cancellable, nullptr) &&
-            address && *address)
-            sink.selfEmails.insert(QString::fromUtf8(address).toLower());
-        g_free(address);
-        e_cal_client_generate_instances_sync(client, time_t(from.toSecsSinceEpoch()), time_t(to.toSecsSinceEpoch()),
-                                             cancellable, takeInstance, &sink);
-        // A moved occurrence keeps the series' invitees and call link unless it names its own, as
-        // the feed reader does.
-        for (const auto& [uid, index] : std::as_const(sink.bareExceptions)) {
-            const auto series = sink.seriesOccurrence.constFind(uid);
-            if (series == sink.seriesOccurrence.cend())
-                continue;
-            const calendarsources::CalendarEvent master = events.at(*series);
-            calendarsources::CalendarEvent& moved = events[index];
-            if (moved.invitees.isEmpty())
-                moved.invitees = master.invitees;
-            if (!moved.joinURL)
-                moved.joinURL = master.joinURL;
+        const QString revision = backendProperty(client, CLIENT_BACKEND_PROPERTY_REVISION, cancellable);
+        const QString address = backendProperty(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, cancellable).toLower();
+        const auto kept = cache.expansions.constFind(uid);
+        const bool current = kept != cache.expansions.cend() && !revision.isEmpty() && kept->revision == revision &&
+                             kept->address == address && kept->from <= from && kept->to >= to;
+        if (!current) {
+            CalendarExpansion expansion{revision, address, from.addSecs(-spareSeconds), to.addSecs(spareSeconds), {}};
+            expandCalendar(client, expansion, cancellable);
+            if (g_cancellable_is_cancelled(cancellable))
+                break;
+            cache.expansions.insert(uid, std::move(expansion));
         }
+        for (const calendarsources::CalendarEvent& event : std::as_const(cache.expansions[uid].events))
+            if (event.start < to && event.end > from) // touching the period's edge is not being in it
+                events.append(event);
     }
     g_list_free_full(sources, g_object_unref);
-    // An occurrence that only touches the period's edge is not in it.
-    events.removeIf([&](const calendarsources::CalendarEvent& event) { return !(event.start < to && event.end > from); });
     return events;
 }
 

@@ -14,7 +14,8 @@ namespace app {
 
 // The desktop's calendars through Evolution Data Server (the store GNOME's online accounts and
 // calendar applications share): every enabled calendar's occurrences in a period, read on a
-// worker thread and given up after the time-out. A session without the registry has none.
+// worker thread and given up after the time-out. A calendar's occurrences are kept for the period
+// and a day on either side until its revision changes. A session without the registry has none.
 class DesktopCalendars : public QObject {
     Q_OBJECT
 public:

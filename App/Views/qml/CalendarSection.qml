@@ -47,13 +47,50 @@ Column {
 
         SettingsRow {
             visible: section.calendar.isEnabled
-            SourceLine {
-                objectName: "desktopCalendars"
+            Column {
                 width: parent.width
-                label: qsTr("Kalender des Desktops")
-                detail: section.calendar.desktopCalendarsReachable
-                        ? qsTr("alle Konten aus den Online-Konten")
-                        : qsTr("nicht verfügbar")
+                spacing: 6
+                SourceLine {
+                    objectName: "desktopCalendars"
+                    width: parent.width
+                    label: qsTr("Kalender des Desktops")
+                    detail: section.calendar.desktopCalendarsReachable
+                            ? qsTr("alle Konten aus den Online-Konten")
+                            : qsTr("nicht verfügbar")
+                }
+                Disclosure {
+                    id: accountHelp
+                    objectName: "accountHelp"
+                    title: qsTr("So fügst du ein Konto hinzu")
+                }
+                Column {
+                    objectName: "accountSteps"
+                    visible: accountHelp.expanded
+                    width: parent.width
+                    topPadding: 4
+                    spacing: 4
+                    CalloutText { text: qsTr("1. Einstellungen › Online-Konten › Konto hinzufügen, oder in Evolution Datei › Neu › Kalender.") }
+                    CalloutText { text: qsTr("2. Anbieter wählen (Google, Nextcloud, Microsoft Exchange; in Evolution „CalDAV“ für jeden anderen Server) und anmelden.") }
+                    CalloutText { text: qsTr("3. Beim Konto „Kalender“ einschalten. veskara_ sieht den Kalender danach ohne Neustart.") }
+                    CalloutText {
+                        color: Tokens.graphite
+                        text: qsTr("Microsoft 365 über „Microsoft Exchange“ kann seit Oktober 2026 ausfallen, weil Microsoft die dafür genutzte Schnittstelle (EWS) abschaltet. Dann „Mit Microsoft verbinden“ verwenden. Sperrt deine Firma beides, hilft ein ICS-Link oder der Titel aus dem Meeting-Fenster.")
+                    }
+                    Item {
+                        visible: section.calendar.accountSettingsTitle.length > 0
+                        width: parent.width
+                        height: openAccounts.height + 2
+                        RowButton {
+                            id: openAccounts
+                            objectName: "openAccountSettings"
+                            y: 2
+                            text: section.calendar.accountSettingsTitle
+                            Accessible.role: Accessible.Button
+                            Accessible.name: text
+                            onClicked: section.calendar.openAccountSettings()
+                        }
+                    }
+                }
             }
         }
 
@@ -167,7 +204,7 @@ Column {
                 }
                 SecondaryText {
                     width: parent.width
-                    text: qsTr("Hilft, wenn kein Kalender den Termin kennt, und unterscheidet Termine zur selben Zeit. Gelesen wird nur der Fenstertitel beim Start der Aufnahme; Zoom zeigt dort kein Thema.")
+                    text: qsTr("Hilft, wenn kein Kalender den Termin kennt, und unterscheidet Termine zur selben Zeit. Gelesen wird nur der Fenstertitel: beim Start der Aufnahme und danach alle 30 Sekunden, solange sie läuft, um einen neuen Anruf zu bemerken. Zoom zeigt dort kein Thema.")
                 }
             }
         }
@@ -194,6 +231,55 @@ Column {
             width: Math.min(implicitWidth, parent.width / 2)
             text: parent.detail
         }
+    }
+
+    // A heading that shows or hides what follows it, collapsed at first.
+    component Disclosure: Item {
+        id: disclosure
+        property string title
+        property bool expanded: false
+        width: parent ? parent.width : implicitWidth
+        implicitHeight: 22
+        Accessible.role: Accessible.Button
+        Accessible.name: title
+        Accessible.checkable: true
+        Accessible.checked: expanded
+        Accessible.onPressAction: disclosure.expanded = !disclosure.expanded
+        activeFocusOnTab: true
+        Keys.onSpacePressed: disclosure.expanded = !disclosure.expanded
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: disclosure.expanded ? "chevron.down" : "chevron.right"
+                size: 12
+                color: Tokens.graphite
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: disclosure.title
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: Tokens.ink
+                Accessible.ignored: true
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: disclosure.expanded = !disclosure.expanded
+        }
+    }
+
+    component CalloutText: Text {
+        width: parent ? parent.width : implicitWidth
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: Tokens.ink
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     component SecondaryText: Text {

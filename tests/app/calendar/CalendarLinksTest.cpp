@@ -1,5 +1,7 @@
 #include "App/Sources/Calendar/CalendarLinks.h"
 
+#include "CalendarSources/ICSCalendar.h"
+
 #include "Platform/SecretBackend.h"
 #include "Storage/Keychain/Keychain.h"
 #include "TestSupport.h"
@@ -8,6 +10,8 @@
 #include <QJsonObject>
 #include <QSslConfiguration>
 #include <QSslCertificate>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using app::CalendarLinks;
@@ -123,6 +127,65 @@ TEST(CalendarLinks, ARefusedSaveIsReported) {
     fixture.secrets->refuseWrites = false;
     links.remove(u"https://example.org/a.ics"_qs);
     EXPECT_TRUE(links.saveProblem().isEmpty());
+}
+
+// A feed of many series from five years back: weekly, daily on workdays and monthly, with invitees;
+// those with a count are expanded from their first day, which takes long.
+QByteArray longFeed(int series) {
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    const char* rules[] = {"FREQ=WEEKLY;BYDAY=MO,WE;COUNT=2000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=3000",
+                           "FREQ=MONTHLY;BYMONTHDAY=3"};
+    for (int i = 0; i < series; ++i) {
+        const QByteArray start = QDate(2019, 3, 1 + i % 28).toString(u"yyyyMMdd"_qs).toLatin1() + 'T' +
+                                 QByteArray::number(7 + i % 11).rightJustified(2, '0') + "0000";
+        text += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "@x\r\nSUMMARY:Serie " + QByteArray::number(i) +
+                "\r\nDTSTART;TZID=Europe/Berlin:" + start + "\r\nDURATION:PT45M\r\nRRULE:" + rules[i % 3] +
+                "\r\nATTENDEE;CN=Me:mailto:me@example.org\r\nATTENDEE;CN=Bo:mailto:bo@example.org\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+TEST(CalendarLinks, LookupsReadTheFeedsOffTheMainThreadAndAnswerAsTheReaderDoes) {
+    LinksFixture fixture;
+    const QByteArray feed = longFeed(300);
+    auto send = [&](const zenthaccess::HttpRequest&, zenthaccess::TransportCallback done) {
+        zenthaccess::post([done, feed] { done(zenthaccess::HttpAnswer{feed, 200}); });
+    };
+    CalendarLinks links(fixture.store(), send, fixture.clock);
+    ASSERT_TRUE(links.add(u"https://example.org/a.ics"_qs));
+    ASSERT_TRUE(links.add(u"https://example.org/b.ics"_qs));
+    const QSet<QString> self{u"me@example.org"_qs};
+
+    const QDateTime start(QDate(2024, 6, 3), QTime(10, 2), Qt::UTC);
+    // A first lookup, one an hour later (from what is kept), and one on another day.
+    for (const QDateTime& at : {start, start.addSecs(3600), start.addDays(9)}) {
+        const QDateTime from = at.addSecs(-21600);
+        const QDateTime to = at.addSecs(900);
+        // The widest gap between turns of the event loop while the lookup runs.
+        QElapsedTimer total;
+        QElapsedTimer sinceTurn;
+        qint64 widestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            widestGap = std::max(widestGap, sinceTurn.restart());
+        });
+        std::optional<QList<calendarsources::CalendarEvent>> answer;
+        total.start();
+        sinceTurn.start();
+        ticker.start();
+        links.events(from, to, self, [&](QList<calendarsources::CalendarEvent> events) { answer = events; });
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return answer.has_value(); }, 60000));
+        const qint64 took = total.elapsed();
+        widestGap = std::max(widestGap, sinceTurn.elapsed());
+        const QList<calendarsources::CalendarEvent> once =
+            calendarsources::ICSCalendar::events(QString::fromUtf8(feed), from, to, self);
+        ASSERT_GT(once.size(), 10);
+        EXPECT_EQ(*answer, once + once) << at.toString(Qt::ISODate).toStdString();
+        if (at == start) { // the first expansion is long; the event loop keeps turning meanwhile
+            EXPECT_LT(widestGap, took / 2) << took << " ms in all";
+        }
+    }
 }
 
 // The feeds come from a server of our own over TLS on 127.0.0.1, trusted for this process only.

@@ -45,8 +45,21 @@ void writeFile(const QString& path, const QByteArray& data) {
     file.write(data);
 }
 
+// The same kind of series as a CalDAV calendar holds it: its own name, and a series moved to
+// summer time.
+QByteArray caldavSeriesText() {
+    return QByteArray(seriesText)
+        .replace("series-1@veskara.test", "series-2@veskara.test")
+        .replace("Wochenrunde", "Planung")
+        .replace("20240312T1", "20240314T1")
+        .replace("20240319T1", "20240328T1")
+        .replace("20240402T1", "20240411T1")
+        .replace("COUNT=6", "COUNT=5;INTERVAL=2");
+}
+
 // Evolution Data Server's registry and calendar factory on the test's private bus, over a home
-// folder of the test's own with one local calendar.
+// folder of the test's own with two calendars: a local one, and a CalDAV one served by Radicale on
+// 127.0.0.1.
 class DesktopCalendarsTest : public testsupport::SessionBusTest {
 protected:
     void SetUp() override {
@@ -63,7 +76,29 @@ protected:
                   "[Data Source]\nDisplayName=Team\nEnabled=true\nParent=local-stub\n\n"
                   "[Calendar]\nBackendName=local\nSelected=true\n");
         writeFile(home + u"/.local/share/evolution/calendar/team/calendar.ics"_qs, seriesText);
+        const QString caldavItems = home + u"/caldav-source.ics"_qs;
+        writeFile(caldavItems, caldavSeriesText());
+        QString error;
+        const int port = testsupport::startStandIn(
+            caldav,
+            {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/app/calendar/caldav_server.py"), home + u"/radicale"_qs,
+             u"ana/planung"_qs, caldavItems},
+            u"CalDAV server"_qs, &error);
+        ASSERT_NE(port, 0) << error.toStdString();
+        caldavCollection = u"http://127.0.0.1:"_qs + QString::number(port) + u"/ana/planung/"_qs;
+        writeFile(home + u"/.config/evolution/sources/planung.source"_qs,
+                  "[Data Source]\nDisplayName=Planung\nEnabled=true\nParent=caldav-stub\n\n"
+                  "[Authentication]\nHost=127.0.0.1\nMethod=none\nPort=" +
+                      QByteArray::number(port) +
+                      "\nUser=ana\nRememberPassword=false\n\n"
+                      "[Security]\nMethod=none\n\n"
+                      "[Offline]\nStaySynchronized=true\n\n"
+                      "[Calendar]\nBackendName=caldav\nSelected=true\n\n"
+                      "[WebDAV Backend]\nResourcePath=/ana/planung/\n");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Nothing of the calendars' traffic may leave the machine through a proxy.
+        for (const char* proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            environment.remove(QString::fromLatin1(proxy));
         environment.insert(u"HOME"_qs, home);
         environment.insert(u"XDG_CONFIG_HOME"_qs, home + u"/.config"_qs);
         environment.insert(u"XDG_DATA_HOME"_qs, home + u"/.local/share"_qs);
@@ -85,6 +120,7 @@ protected:
                 process->kill();
             process->waitForFinished(3000);
         }
+        testsupport::endStandIn(caldav);
     }
 
     static bool waitForName(const QString& name) {
@@ -95,6 +131,8 @@ protected:
     testsupport::TempDir dir;
     QProcess registry;
     QProcess factory;
+    QProcess caldav;
+    QString caldavCollection;
 };
 
 QStringList described(QList<CalendarEvent> events) {
@@ -111,7 +149,7 @@ QStringList described(QList<CalendarEvent> events) {
     return lines;
 }
 
-TEST_F(DesktopCalendarsTest, ASeriesReadsAsTheFeedReaderReadsIt) {
+TEST_F(DesktopCalendarsTest, SeriesOfALocalAndACalDAVCalendarReadAsTheFeedReaderReadsThem) {
     support::ManualClock clock{QDateTime(QDate(2024, 3, 1), QTime(8, 0), QTimeZone::utc())};
     DesktopCalendars desktop(clock, std::chrono::seconds(30));
     bool reachable = false;
@@ -125,12 +163,51 @@ TEST_F(DesktopCalendarsTest, ASeriesReadsAsTheFeedReaderReadsIt) {
 
     const QDateTime from(QDate(2024, 3, 1), QTime(0, 0), QTimeZone::utc());
     const QDateTime to(QDate(2024, 5, 1), QTime(0, 0), QTimeZone::utc());
-    std::optional<QList<CalendarEvent>> read;
-    desktop.events(from, to, [&](QList<CalendarEvent> events) { read = std::move(events); });
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return read.has_value(); }, 30000));
-    const QStringList expected = described(calendarsources::ICSCalendar::events(QString::fromUtf8(seriesText), from, to, {}));
-    ASSERT_EQ(expected.size(), 5); // six weeks, one excluded, one moved
-    EXPECT_EQ(described(*read), expected);
+    const QStringList local = described(calendarsources::ICSCalendar::events(QString::fromUtf8(seriesText), from, to, {}));
+    ASSERT_EQ(local.size(), 5); // six weeks, one excluded, one moved
+    // The CalDAV calendar as the server hands it out as one feed (its own order of properties).
+    const testsupport::ProcessResult served = testsupport::run(
+        testsupport::python(),
+        {u"-c"_qs, u"import sys, urllib.request; sys.stdout.buffer.write(urllib.request.urlopen(sys.argv[1]).read())"_qs,
+         caldavCollection});
+    ASSERT_EQ(served.exitCode, 0);
+    const QStringList remote = described(calendarsources::ICSCalendar::events(QString::fromUtf8(served.out), from, to, {}));
+    ASSERT_EQ(remote.size(), 3); // every two weeks: one excluded, one moved, the fifth in May
+    QStringList expected = local + remote;
+    expected.sort();
+
+    // The CalDAV calendar's copy on this computer fills after its first sync with the server.
+    QStringList seen;
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            std::optional<QList<CalendarEvent>> read;
+            desktop.events(from, to, [&](QList<CalendarEvent> events) { read = std::move(events); });
+            if (!testsupport::processEventsUntil([&] { return read.has_value(); }, 30000))
+                return false;
+            seen = described(*read);
+            seen.sort();
+            return seen.size() >= expected.size();
+        },
+        60000))
+        << seen.join(u"\n"_qs).toStdString();
+    EXPECT_EQ(seen, expected);
+
+    // A calendar application adds an event: the next read has it, though the period was read before.
+    const char* added = "BEGIN:VEVENT\r\nUID:added@veskara.test\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Nachtrag\r\n"
+                        "DTSTART:20240320T150000Z\r\nDTEND:20240320T153000Z\r\nEND:VEVENT\r\n";
+    const testsupport::ProcessResult add = testsupport::run(
+        testsupport::python(),
+        {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/app/calendar/eds_add_event.py"), u"team"_qs, QString::fromLatin1(added)});
+    ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
+    std::optional<QList<CalendarEvent>> again;
+    desktop.events(from, to, [&](QList<CalendarEvent> events) { again = std::move(events); });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return again.has_value(); }, 30000));
+    QStringList withAdded = expected;
+    withAdded.append(u"2024-03-20T15:00:00Z – 2024-03-20T15:30:00Z Nachtrag |  | "_qs);
+    withAdded.sort();
+    QStringList read = described(*again);
+    read.sort();
+    EXPECT_EQ(read, withAdded);
 }
 
 TEST(DesktopCalendars, NoRegistryMeansNoEvents) {

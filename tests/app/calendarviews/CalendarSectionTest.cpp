@@ -10,6 +10,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
@@ -88,6 +89,25 @@ TEST_F(CalendarSectionTest, ABuildWithoutARegistrationOffersNothing) {
     calendarviews::SectionFixture fixture(true, calendarsources::graph::Config::placeholderClientID);
     load(fixture);
     EXPECT_EQ(offers(), QStringList{"microsoftUnavailable"});
+}
+
+TEST_F(CalendarSectionTest, HowToAddAnAccountOpensOnAClickAndLeadsToTheDesktopsAccounts) {
+    for (const bool installed : {true, false}) {
+        calendarviews::SectionFixture fixture(false, QStringLiteral("6731de76-14a6-49ae-97bc-6eba6914391e"), installed);
+        load(fixture);
+        ASSERT_TRUE(shown("accountHelp"));
+        EXPECT_FALSE(shown("accountSteps"));
+        QQuickItem* heading = item("accountHelp");
+        QTest::mouseClick(&view, Qt::LeftButton, {}, heading->mapToScene(QPointF(20, heading->height() / 2)).toPoint());
+        ASSERT_TRUE(shown("accountSteps"));
+        EXPECT_EQ(shown("openAccountSettings"), installed);
+        if (installed) {
+            click("openAccountSettings");
+            EXPECT_EQ(fixture.accountSettingsOpened, 1);
+        }
+        QTest::mouseClick(&view, Qt::LeftButton, {}, heading->mapToScene(QPointF(20, heading->height() / 2)).toPoint());
+        EXPECT_FALSE(shown("accountSteps"));
+    }
 }
 
 } // namespace

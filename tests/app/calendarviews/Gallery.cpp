@@ -1,6 +1,6 @@
 // Renders the section "Kalender" in its states, light beside dark, into a PNG for a person to look
-// at: calendar_section_gallery <out.png>. Off; on with a link that fails and Microsoft not yet
-// connected; signing in; connected; the company's consent missing.
+// at: calendar_section_gallery <out.png>. Off; on with a link that fails, Microsoft not yet
+// connected and how to add an account opened; signing in; connected; the company's consent missing.
 
 #include "../../keltoui/quick/LightAndDark.h"
 #include "KeltoUI/Brand.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     keltoui::startUp(keltoui::Brand::veskara());
     QList<QImage> pictures;
 
-    auto show = [&](calendarviews::SectionFixture&, const std::function<void()>& prepare) {
+    auto show = [&](calendarviews::SectionFixture&, const std::function<void()>& prepare, bool accountHelp = false) {
         QQuickView view;
         keltoui::setUpEngine(*view.engine());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -37,9 +37,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
             return false;
         }
-        view.resize(640, 620);
+        view.resize(640, 760);
         view.show();
         prepare();
+        if (accountHelp)
+            if (QObject* help = view.rootObject()->findChild<QObject*>(QStringLiteral("accountHelp")))
+                help->setProperty("expanded", true);
         for (const bool dark : {false, true}) {
             keltoui::Tokens::shared().apply(dark ? keltoui::Appearance::dark : keltoui::Appearance::light);
             view.setColor(keltoui::Tokens::shared().paper());
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
         fixture.lookup->links()->add(QStringLiteral("webcal://calendar.example.org/team/basic.ics"));
         if (!show(fixture, [&] {
                 testsupport::processEventsUntil([&] { return !fixture.lookup->links()->problems().isEmpty(); });
-            }))
+            }, true))
             return 1;
     }
     {

@@ -44,8 +44,12 @@ struct SectionFixture {
     QList<QUrl> opened;
     std::unique_ptr<app::CalendarLookup> lookup;
 
+    int accountSettingsOpened = 0;
+
+    // `accountSettings`: whether the desktop has a place to add accounts (GNOME's online accounts).
     explicit SectionFixture(bool signedIn,
-                            const QString& clientID = QStringLiteral("6731de76-14a6-49ae-97bc-6eba6914391e")) {
+                            const QString& clientID = QStringLiteral("6731de76-14a6-49ae-97bc-6eba6914391e"),
+                            bool accountSettings = true) {
         if (signedIn)
             items->items.insert(QStringLiteral("microsoft.graph"),
                                 R"({"accessToken":"at","refreshToken":"rt","expiresAt":900000000,"account":"ana@contoso.example"})");
@@ -80,6 +84,12 @@ struct SectionFixture {
         services.microsoft = std::make_unique<app::MicrosoftCalendar>(std::move(microsoft));
         services.windows = [] { return QList<calendarsources::MeetingWindow>{}; };
         services.windowsReadable = [] { return true; };
+        services.accountSettings = app::CalendarLookup::AccountSettings{};
+        if (accountSettings)
+            services.accountSettings = app::CalendarLookup::AccountSettings{QStringLiteral("Online-Konten öffnen"), [this] {
+                ++accountSettingsOpened;
+                return true;
+            }};
         lookup = std::make_unique<app::CalendarLookup>(std::move(services));
         app::Services::shared().calendar = lookup.get();
     }
