@@ -10,11 +10,13 @@ T.BusyIndicator {
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
-    padding: 6
+    // No padding: small indicators (12–20 px beside a label) would have no room left for the arc.
+    // The breathing room of the full-size one is drawn inside instead.
+    padding: 0
 
     contentItem: Item {
-        implicitWidth: 28
-        implicitHeight: 28
+        implicitWidth: 40
+        implicitHeight: 40
         opacity: control.running ? 1 : 0
         Behavior on opacity { OpacityAnimator { duration: 250 } }
 
@@ -23,13 +25,17 @@ T.BusyIndicator {
             anchors.fill: parent
             readonly property color tint: Tokens.graphite
             onTintChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
             onPaint: {
                 const ctx = getContext("2d");
                 ctx.reset();
                 ctx.lineWidth = 2.5;
                 ctx.lineCap = "round";
                 ctx.strokeStyle = tint;
-                const r = Math.min(width, height) / 2 - 2;
+                const side = Math.min(width, height);
+                const inset = Math.max(0, Math.min(6, (side - 28) / 2));
+                const r = side / 2 - 2 - inset;
                 if (r <= 0) return;
                 ctx.beginPath();
                 ctx.arc(width / 2, height / 2, r, 0, Math.PI * 1.5);
