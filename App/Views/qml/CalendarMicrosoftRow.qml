@@ -59,7 +59,6 @@ Column {
             BusyIndicator {
                 visible: block.microsoft.isConfigured && !block.microsoft.isConnected && block.microsoft.isConnecting
                 running: visible
-                padding: 0
                 width: 16
                 height: 16
                 anchors.verticalCenter: parent.verticalCenter

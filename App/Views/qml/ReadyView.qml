@@ -161,7 +161,6 @@ Item {
                     objectName: "importProgress"
                     visible: root.fileImport.isRunning
                     running: visible
-                    padding: 0
                     width: 16
                     height: 16
                     anchors.verticalCenter: parent.verticalCenter

@@ -200,8 +200,6 @@ Popup {
                 objectName: "savingIndicator"
                 visible: sheet.correction.saving
                 running: visible
-                // The style's padding would leave no room for the arc at this size.
-                padding: 0
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 Accessible.role: Accessible.Animation
