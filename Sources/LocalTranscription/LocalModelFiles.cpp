@@ -223,7 +223,9 @@ void useCatalogue(const ModelCatalogue& catalogue) {
 
 qint64 downloadSize(LocalSpeechModel model) {
     qint64 total = 0;
-    for (const ModelFile& f : catalogue().files(model))
+    // Held here: a range-for over a member of the returned temporary would read freed memory.
+    const ModelCatalogue current = catalogue();
+    for (const ModelFile& f : current.files(model))
         total += f.size;
     return total;
 }
