@@ -155,7 +155,8 @@ void PeopleListState::follow() {
     if (LibraryModel* library = peopleLibrary(library_)) {
         connections_ << connect(library, &LibraryModel::peopleChanged, this, &PeopleListState::rebuild);
         connections_ << connect(library, &LibraryModel::searchTextChanged, this, &PeopleListState::rebuild);
-        connections_ << connect(library, &LibraryModel::selectedPersonChanged, this, &PeopleListState::rebuild);
+        // The rows do not depend on the selection.
+        connections_ << connect(library, &LibraryModel::selectedPersonChanged, this, &PeopleListState::updateSelection);
     }
     if (auto* recognition = qobject_cast<VoiceRecognition*>(voices()))
         connections_ << connect(recognition, &VoiceRecognition::profiledChanged, this, &PeopleListState::rebuild);
@@ -222,11 +223,11 @@ QList<PeopleListState::Row> PeopleListState::filteredRows(const QString& search,
 
 void PeopleListState::rebuild() {
     LibraryModel* library = peopleLibrary(library_);
-    std::optional<QUuid> firstSeen;
+    firstSeen_.reset();
     QList<Row> next;
     if (library) {
         sortPeople(library->people());
-        next = filteredRows(library->searchText(), profiled(), &firstSeen);
+        next = filteredRows(library->searchText(), profiled(), &firstSeen_);
     }
     if (next != rows_) {
         beginResetModel();
@@ -234,13 +235,18 @@ void PeopleListState::rebuild() {
         endResetModel();
         emit rowsChanged();
     }
+    updateSelection();
+}
+
+void PeopleListState::updateSelection() {
+    LibraryModel* library = peopleLibrary(library_);
     // The fallback is the first visible person in the people list's own order, not the top row.
     std::optional<QUuid> shown;
     if (library) {
         if (library->selectedPerson())
             shown = library->selectedPerson();
         else
-            shown = firstSeen;
+            shown = firstSeen_;
     }
     const std::optional<QUuid> selected = library ? library->selectedPerson() : std::nullopt;
     if (shown == shown_ && selected == selected_) return;

@@ -75,6 +75,7 @@ signals:
 private:
     void follow();
     void rebuild();
+    void updateSelection();
     QSet<QUuid> profiled() const;
     // The people list's order and folded texts, made again only when the list or the locale
     // changes, so a keystroke only compares.
@@ -87,6 +88,7 @@ private:
     void sortPeople(const QList<storage::PersonListItem>& people);
     QList<Row> filteredRows(const QString& search, const QSet<QUuid>& profiled, std::optional<QUuid>* firstSeen) const;
     Sorted sorted_;
+    std::optional<QUuid> firstSeen_; // of the rows built last
 
     QPointer<LibraryModel> library_;
     QPointer<VoiceRecognition> voices_;

@@ -50,6 +50,8 @@ class PersonPageState : public QObject {
     Q_PROPERTY(QVariantList openTasks READ openTasks NOTIFY historyChanged)
     Q_PROPERTY(QVariantList timeline READ timeline NOTIFY historyChanged)
     Q_PROPERTY(QAbstractListModel* timelineRows READ timelineRows CONSTANT)
+    // The number of meetings of the history, without building its rows.
+    Q_PROPERTY(int meetingCount READ meetingCount NOTIFY historyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(app::ContactEditorState* editor READ editor CONSTANT)
     Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
@@ -85,6 +87,7 @@ public:
     QVariantList openTasks() const;
     QVariantList timeline() const;
     QAbstractListModel* timelineRows() { return &timelineRows_; }
+    int meetingCount() const { return history_ ? int(history_->entries.size()) : 0; }
     QString error() const { return error_.value_or(QString()); }
     ContactEditorState* editor() { return &editor_; }
     bool editing() const { return editing_; }

@@ -14,7 +14,7 @@ ColumnLayout {
     SectionTitle { text: qsTr("Verlauf") }
     Text {
         objectName: "timelineEmpty"
-        visible: section.state.timeline.length === 0
+        visible: section.state.meetingCount === 0
         text: qsTr("Noch in keinem Meeting.")
         textFormat: Text.PlainText
         font.pixelSize: 12
