@@ -6,21 +6,42 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <vector>
 
 namespace app {
 
 namespace {
 
-QStringList graphemesOf(const QString& text) {
-    QStringList pieces;
+// The user-perceived characters of `text` as numbers, equal exactly when the characters are:
+// a character of one code unit is that unit, a longer one an entry of `clusters` (shared by the
+// two texts compared) above the code-unit range. Text below the combining marks (and without CR,
+// which pairs with LF) has one character per code unit and skips the boundary search.
+void charactersOf(const QString& text, QStringList& clusters, std::vector<char32_t>& out) {
+    out.clear();
+    out.reserve(std::size_t(text.size()));
+    const bool simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; });
+    if (simple) {
+        for (const QChar c : text)
+            out.push_back(c.unicode());
+        return;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     while (finder.toNextBoundary() != -1) {
         const qsizetype end = finder.position();
-        if (end > start) pieces.append(text.mid(start, end - start));
+        if (end - start == 1) {
+            out.push_back(text[start].unicode());
+        } else if (end > start) {
+            const QString cluster = text.mid(start, end - start);
+            qsizetype index = clusters.indexOf(cluster);
+            if (index < 0) {
+                index = clusters.size();
+                clusters.append(cluster);
+            }
+            out.push_back(char32_t(0x10000 + index));
+        }
         start = end;
     }
-    return pieces;
 }
 
 QString trimmedQuery(const QString& text) {
@@ -68,17 +89,24 @@ void NewPersonRequests::dismiss(const QString& requestId) {
 NewPersonSheetState::NewPersonSheetState(QObject* parent) : QObject(parent) {}
 
 int NewPersonSheetState::distance(const QString& a, const QString& b) {
-    const QStringList left = graphemesOf(a.toLower());
-    const QStringList right = graphemesOf(b.toLower());
-    if (left.isEmpty()) return int(right.size());
-    if (right.isEmpty()) return int(left.size());
-    QList<int> previous(right.size() + 1);
-    QList<int> current(right.size() + 1);
-    for (qsizetype j = 0; j <= right.size(); ++j)
+    // Reused between calls: ranking asks once per contact.
+    thread_local QStringList clusters;
+    thread_local std::vector<char32_t> left;
+    thread_local std::vector<char32_t> right;
+    thread_local std::vector<int> previous;
+    thread_local std::vector<int> current;
+    clusters.clear();
+    charactersOf(a.toLower(), clusters, left);
+    charactersOf(b.toLower(), clusters, right);
+    if (left.empty()) return int(right.size());
+    if (right.empty()) return int(left.size());
+    previous.resize(right.size() + 1);
+    current.resize(right.size() + 1);
+    for (std::size_t j = 0; j <= right.size(); ++j)
         previous[j] = int(j);
-    for (qsizetype i = 1; i <= left.size(); ++i) {
+    for (std::size_t i = 1; i <= left.size(); ++i) {
         current[0] = int(i);
-        for (qsizetype j = 1; j <= right.size(); ++j) {
+        for (std::size_t j = 1; j <= right.size(); ++j) {
             const int substitution = previous[j - 1] + (left[i - 1] == right[j - 1] ? 0 : 1);
             current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
         }

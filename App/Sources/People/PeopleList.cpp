@@ -155,31 +155,98 @@ void PeopleListState::follow() {
     if (LibraryModel* library = peopleLibrary(library_)) {
         connections_ << connect(library, &LibraryModel::peopleChanged, this, &PeopleListState::rebuild);
         connections_ << connect(library, &LibraryModel::searchTextChanged, this, &PeopleListState::rebuild);
-        connections_ << connect(library, &LibraryModel::selectedPersonChanged, this, &PeopleListState::rebuild);
+        // The rows do not depend on the selection.
+        connections_ << connect(library, &LibraryModel::selectedPersonChanged, this, &PeopleListState::updateSelection);
     }
     if (auto* recognition = qobject_cast<VoiceRecognition*>(voices()))
         connections_ << connect(recognition, &VoiceRecognition::profiledChanged, this, &PeopleListState::rebuild);
     rebuild();
 }
 
+void PeopleListState::sortPeople(const QList<storage::PersonListItem>& people) {
+    const QString locale = QLocale().name();
+    if (people == sorted_.people && locale == sorted_.locale) return;
+    sorted_ = {people, locale, {}, {}};
+    sorted_.folded.reserve(people.size());
+    for (const auto& item : people) {
+        QStringList texts{support::fold(item.contact.name), support::fold(item.contact.company.value_or(QString()))};
+        for (const QString& alias : item.contact.aliases)
+            texts << support::fold(alias);
+        sorted_.folded << texts;
+    }
+    QList<qsizetype> others;
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        if (people[i].contact.isSelf)
+            sorted_.order << i;
+        else
+            others << i;
+    }
+    const NameOrder collator;
+    std::stable_sort(others.begin(), others.end(),
+                     [&](qsizetype a, qsizetype b) { return recentFirstBy(collator, people[a], people[b]); });
+    sorted_.order << others;
+}
+
+// The same rows as rowsOf() over the sorted people; `firstSeen` becomes the first visible person
+// in the library's own order.
+QList<PeopleListState::Row> PeopleListState::filteredRows(const QString& search, const QSet<QUuid>& profiled,
+                                                          std::optional<QUuid>* firstSeen) const {
+    const QString query = trimSpacesAndTabs(search);
+    const QString folded = query.isEmpty() ? QString() : support::fold(query);
+    const auto& people = sorted_.people;
+    QList<bool> seen(people.size(), true);
+    firstSeen->reset();
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        if (!query.isEmpty()) {
+            const QStringList& texts = sorted_.folded[i];
+            seen[i] = std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(folded); });
+        }
+        if (seen[i] && !*firstSeen) *firstSeen = people[i].contact.id;
+    }
+    QList<Row> rows;
+    bool ownListed = false;
+    for (const qsizetype i : sorted_.order) {
+        if (!seen[i]) continue;
+        const auto& item = people[i];
+        if (item.contact.isSelf) {
+            // Only the first visible own contact is listed, followed by the divider.
+            if (ownListed) continue;
+            rows.append({QStringLiteral("person"), item, profiled.contains(item.contact.id)});
+            rows.append({QStringLiteral("divider"), {}, false});
+            ownListed = true;
+            continue;
+        }
+        rows.append({QStringLiteral("person"), item, profiled.contains(item.contact.id)});
+    }
+    return rows;
+}
+
 void PeopleListState::rebuild() {
     LibraryModel* library = peopleLibrary(library_);
-    const auto next = library ? rowsOf(library->people(), library->searchText(), profiled()) : QList<Row>{};
+    firstSeen_.reset();
+    QList<Row> next;
+    if (library) {
+        sortPeople(library->people());
+        next = filteredRows(library->searchText(), profiled(), &firstSeen_);
+    }
     if (next != rows_) {
         beginResetModel();
         rows_ = next;
         endResetModel();
         emit rowsChanged();
     }
+    updateSelection();
+}
+
+void PeopleListState::updateSelection() {
+    LibraryModel* library = peopleLibrary(library_);
     // The fallback is the first visible person in the people list's own order, not the top row.
     std::optional<QUuid> shown;
     if (library) {
-        if (library->selectedPerson()) {
+        if (library->selectedPerson())
             shown = library->selectedPerson();
-        } else {
-            const auto seen = visible(library->people(), library->searchText());
-            if (!seen.isEmpty()) shown = seen.first().contact.id;
-        }
+        else
+            shown = firstSeen_;
     }
     const std::optional<QUuid> selected = library ? library->selectedPerson() : std::nullopt;
     if (shown == shown_ && selected == selected_) return;

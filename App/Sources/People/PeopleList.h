@@ -75,7 +75,20 @@ signals:
 private:
     void follow();
     void rebuild();
+    void updateSelection();
     QSet<QUuid> profiled() const;
+    // The people list's order and folded texts, made again only when the list or the locale
+    // changes, so a keystroke only compares.
+    struct Sorted {
+        QList<storage::PersonListItem> people; // as the library gave them
+        QString locale;
+        QList<QStringList> folded;             // per person: name, company, aliases
+        QList<qsizetype> order;                // own contact first (once), then recentFirst
+    };
+    void sortPeople(const QList<storage::PersonListItem>& people);
+    QList<Row> filteredRows(const QString& search, const QSet<QUuid>& profiled, std::optional<QUuid>* firstSeen) const;
+    Sorted sorted_;
+    std::optional<QUuid> firstSeen_; // of the rows built last
 
     QPointer<LibraryModel> library_;
     QPointer<VoiceRecognition> voices_;

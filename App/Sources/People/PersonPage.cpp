@@ -9,6 +9,37 @@
 namespace app {
 
 
+void PersonTimelineRows::update(const QVariantList& entries) {
+    const auto meetingOf = [](const QVariant& entry) { return entry.toMap().value(QStringLiteral("meetingId")); };
+    bool sameMeetings = entries.size() == entries_.size();
+    for (qsizetype i = 0; sameMeetings && i < entries.size(); ++i)
+        sameMeetings = meetingOf(entries[i]) == meetingOf(entries_[i]);
+    if (!sameMeetings) {
+        beginResetModel();
+        entries_ = entries;
+        endResetModel();
+        return;
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries[i] == entries_[i]) continue;
+        entries_[i] = entries[i];
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+int PersonTimelineRows::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant PersonTimelineRows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= entries_.size() || role != Qt::UserRole) return {};
+    return entries_[index.row()];
+}
+
+QHash<int, QByteArray> PersonTimelineRows::roleNames() const {
+    return {{Qt::UserRole, "entry"}};
+}
+
 PersonPageState::PersonPageState(QObject* parent) : QObject(parent) {}
 
 PersonPageState::~PersonPageState() = default;
@@ -89,6 +120,7 @@ void PersonPageState::observe() {
     observation_.reset();
     if (history_) {
         history_.reset();
+        timelineRows_.update({});
         emit historyChanged();
     }
     LibraryModel* library = peopleLibrary(library_);
@@ -97,6 +129,7 @@ void PersonPageState::observe() {
         contactId_,
         [this](const std::optional<storage::PersonHistory>& history) {
             history_ = history;
+            timelineRows_.update(timeline());
             emit historyChanged();
         },
         sql::Scheduler::on(this), [this](std::exception_ptr failure) { setError(support::describe(failure)); });

@@ -3,6 +3,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/People/ContactEditor.h"
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -20,6 +21,22 @@ namespace app {
 // page), and carries the page's state: the error line, the contact form and the delete
 // confirmation. The open tasks and the history come as plain lists for the view; writes go to
 // the library and come back through the history.
+// The person's history as rows for the page's list, one meeting each (role "entry": the map of
+// PersonPageState::timeline). Rows of the same meetings in the same order are changed in place,
+// so the list keeps its place when a task is ticked; other changes reset it. Main thread.
+class PersonTimelineRows : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void update(const QVariantList& entries);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QVariantList entries_;
+};
+
 class PersonPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,6 +49,9 @@ class PersonPageState : public QObject {
     Q_PROPERTY(QString openTitle READ openTitle NOTIFY historyChanged)
     Q_PROPERTY(QVariantList openTasks READ openTasks NOTIFY historyChanged)
     Q_PROPERTY(QVariantList timeline READ timeline NOTIFY historyChanged)
+    Q_PROPERTY(QAbstractListModel* timelineRows READ timelineRows CONSTANT)
+    // The number of meetings of the history, without building its rows.
+    Q_PROPERTY(int meetingCount READ meetingCount NOTIFY historyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(app::ContactEditorState* editor READ editor CONSTANT)
     Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
@@ -66,6 +86,8 @@ public:
     QString openTitle() const;
     QVariantList openTasks() const;
     QVariantList timeline() const;
+    QAbstractListModel* timelineRows() { return &timelineRows_; }
+    int meetingCount() const { return history_ ? int(history_->entries.size()) : 0; }
     QString error() const { return error_.value_or(QString()); }
     ContactEditorState* editor() { return &editor_; }
     bool editing() const { return editing_; }
@@ -108,6 +130,7 @@ private:
     bool editing_ = false;
     std::optional<storage::Contact> deleting_;
     std::unique_ptr<sql::Observation> observation_;
+    PersonTimelineRows timelineRows_;
 };
 
 } // namespace app

@@ -23,6 +23,8 @@ TEST(NewPersonRules, distanceTable) {
         {"", "", 0},         {"", "Anna", 4},      {"kitten", "sitting", 3}, {"Anna", "anna", 0},
         {"Müller", "Mueller", 2}, {"e\u0301", "é", 1}, // one perceived character each, different code
         {"👍🏽", "👍", 1},        {"ab", "ba", 2},
+        {"Re\u0301ne", "Re\u0301na", 1}, // the same cluster in both names is one equal character
+        {"a\r\nb", "a\nb", 1},             // CR LF is one character
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::NewPersonSheetState::distance(c.a, c.b), c.expected) << c.a.toStdString() << "|" << c.b.toStdString();

@@ -102,6 +102,21 @@ TEST_F(PeopleListFixture, selectionStaysWhileTheSearchHidesItsRow) {
     EXPECT_TRUE(list.shownId().isEmpty());
 }
 
+TEST_F(PeopleListFixture, aSearchFollowsPeopleAddedRenamedAndMetWhileItStands) {
+    const QString anna = lib.addContact("Anna");
+    search("an");
+    EXPECT_EQ(rowNames(list), QStringList{"Anna"});
+    const QString anton = lib.addContact("Anton");
+    lib.addContact("Bodo");
+    EXPECT_EQ(rowNames(list), (QStringList{"Anna", "Anton"}));
+    lib.addMeetingWith(anton, "neu", 5); // met now: before Anna
+    EXPECT_EQ(rowNames(list), (QStringList{"Anton", "Anna"}));
+    lib.setCompany(anna, "Zander");
+    search("zand");
+    EXPECT_EQ(rowNames(list), QStringList{"Anna"});
+    EXPECT_EQ(list.shownId(), anna);
+}
+
 TEST(PersonRowTexts, detailAndOpenCount) {
     storage::PersonListItem item;
     item.contact.name = "Anna";

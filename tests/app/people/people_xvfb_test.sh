@@ -4,8 +4,9 @@
 # The people page from the sidebar, another person from the list, the contact form, the
 # new-person sheet from a "@Mueller" link in a summary and the page a "@Hans Müller" link there
 # opens are photographed, light (recognition off)
-# and dark (recognition on): people-*-light.png, people-*-dark.png. Skipped (77) when a tool is
-# missing.
+# and dark (recognition on): people-*-light.png, people-*-dark.png. Then the people page the other
+# way round (voice-on-light, voice-off-dark), with only the user's own contact (own-only-*) and with
+# a search that nobody matches (nobody-*). Skipped (77) when a tool is missing.
 set -eu
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
@@ -87,6 +88,38 @@ voiceProfilesEnabled=true"; fi
     sleep 1.5
     shoot "personlink-$look"
     differs "meeting-$look" "personlink-$look" || fail "the person link opened nothing ($look)"
+    stop_app
+done
+
+# The voice block's other variant in each look.
+for look in light dark; do
+    if [ "$look" = light ]; then settings "voiceProfilesEnabled=true"; else settings "appearance=dark"; fi
+    start_app
+    xdotool windowsize "$window" 1200 760
+    sleep 1.5
+    xdotool mousemove --window "$window" 72 211 click 1
+    sleep 1
+    if [ "$look" = light ]; then shoot "voice-on-light"; else shoot "voice-off-dark"; fi
+    stop_app
+done
+
+# A library with only the user's own contact; then a search that nobody matches.
+for look in light dark; do
+    rm -f "$library" "$library-wal" "$library-shm"
+    "$demo_library" "$library" empty >/dev/null || fail "the empty library could not be made"
+    if [ "$look" = light ]; then settings ""; else settings "appearance=dark"; fi
+    start_app
+    xdotool windowsize "$window" 1200 760
+    sleep 1.5
+    xdotool mousemove --window "$window" 72 211 click 1
+    sleep 1
+    shoot "own-only-$look"
+    xdotool mousemove --window "$window" 120 85 click 1
+    sleep 0.3
+    xdotool type --delay 50 "Zyxw"
+    sleep 1
+    shoot "nobody-$look"
+    differs "own-only-$look" "nobody-$look" || fail "the search changed nothing ($look)"
     stop_app
 done
 exit 0

@@ -140,5 +140,36 @@ Item {
             mouseClick(findOne(page, "timelineTitle"))
             compare(lib.pageName(), "meeting")
         }
+
+        // A long history builds only the meetings in sight, and a tick far down keeps the place.
+        function test_longHistoryKeepsItsPlace() {
+            const lib = libraries.create()
+            const hanna = lib.addContact("Hanna")
+            for (let i = 0; i < 120; ++i) {
+                const meeting = lib.addMeetingWith(hanna, "Runde " + i, 60 * (i + 1))
+                lib.addTask(meeting, "Aufgabe " + i, hanna, -1000, true)
+            }
+            const page = createTemporaryObject(pageComponent, root, { library: lib.library })
+            tryVerify(() => titleIs(page, "Hanna"))
+            const view = findOne(page, "personView")
+            tryVerify(() => findAll(page, "timelineEntry").length > 0)
+            verify(findAll(page, "timelineEntry").length < 60)
+            // It opens at its top: the name in sight, not the first meeting.
+            tryVerify(() => view.contentY === view.originY)
+            compare(findOne(page, "personTitle").mapToItem(view, 0, 0).y, 10)
+            view.contentY = 3000
+            tryVerify(() => findAll(page, "timelineTitle").some(t => t.text === "Runde 55"))
+            verify(!findAll(page, "timelineTitle").some(t => t.text === "Runde 20"))
+            const before = view.contentY
+            // A tick in the middle of the view.
+            const inSight = findAll(page, "taskTick").filter(t => {
+                const at = t.mapToItem(view, 0, 0)
+                return t.visible && at.y > 100 && at.y < view.height - 100
+            })
+            verify(inSight.length > 0)
+            mouseClick(inSight[0])
+            tryVerify(() => findOne(page, "openTasksTitle").text === "Offene Aufgaben · 1")
+            compare(view.contentY, before)
+        }
     }
 }

@@ -6,7 +6,9 @@ import Veskara.People
 
 // One person's page: header, projects, voice, open tasks, history and the error line, in a
 // column at most 680 wide at the left. Empty while the person has no history (unknown or deleted).
-ScrollView {
+// The meetings of the history are the rows of the list, so a person of hundreds of meetings
+// builds only the rows in sight.
+ListView {
     id: view
     objectName: "personView"
     property var library: null
@@ -16,12 +18,28 @@ ScrollView {
         library: view.library
         contactId: view.contactId
     }
-    contentWidth: availableWidth
+    readonly property real columnWidth: Math.max(0, Math.min(680, width - 88))
     clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    spacing: 18
+    model: view.state.timelineRows
+    // The header grows when the history arrives; the page then opens at its top, not at the
+    // first meeting.
+    property bool opened: false
+    Connections {
+        target: view.state
+        function onHistoryChanged() {
+            if (!view.state.hasHistory || view.opened) return
+            view.opened = true
+            Qt.callLater(view.positionViewAtBeginning)
+        }
+    }
 
-    Item {
-        width: view.availableWidth
-        implicitHeight: column.visible ? column.implicitHeight + 10 + 28 : 0
+    header: Item {
+        width: view.width
+        // 10 above the column; the history's rows follow 18 below its heading.
+        height: column.visible ? column.implicitHeight + 10 + (view.count > 0 ? 18 : 0) : 0
 
         ColumnLayout {
             id: column
@@ -29,7 +47,7 @@ ScrollView {
             visible: view.state.hasHistory
             x: 44
             y: 10
-            width: Math.max(0, Math.min(680, parent.width - 88))
+            width: view.columnWidth
             spacing: 28
 
             PersonHeader {
@@ -58,29 +76,52 @@ ScrollView {
                 Layout.fillWidth: true
                 state: view.state
             }
-            Row {
-                objectName: "personError"
-                visible: view.state.error !== ""
-                spacing: 6
-                Layout.fillWidth: true
-                Icon {
-                    name: "exclamationmark.triangle.fill"
-                    color: Tokens.systemRed
-                    size: 13
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    objectName: "personErrorText"
-                    width: column.width - 20
-                    text: view.state.error
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 13
-                    color: Tokens.systemRed
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: text
-                    Accessible.ignored: !parent.visible
-                }
+        }
+    }
+
+    delegate: Item {
+        id: row
+        required property var entry
+        width: view.width
+        height: meeting.implicitHeight
+        TimelineEntry {
+            id: meeting
+            x: 44
+            width: view.columnWidth
+            modelData: row.entry
+            state: view.state
+        }
+    }
+
+    footer: Item {
+        width: view.width
+        // The error line 28 below the history, and 28 below everything.
+        height: view.state.hasHistory ? (errorLine.visible ? 28 + errorLine.height : 0) + 28 : 0
+
+        Row {
+            id: errorLine
+            objectName: "personError"
+            visible: view.state.hasHistory && view.state.error !== ""
+            x: 44
+            y: 28
+            spacing: 6
+            Icon {
+                name: "exclamationmark.triangle.fill"
+                color: Tokens.systemRed
+                size: 13
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "personErrorText"
+                width: view.columnWidth - 20
+                text: view.state.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: Tokens.systemRed
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+                Accessible.ignored: !parent.visible
             }
         }
     }

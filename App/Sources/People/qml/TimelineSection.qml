@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import KeltoUI
 import Veskara.People
 
-// "Verlauf": every meeting of the person, newest first, with the person's tasks and the
-// meeting's decisions.
+// The heading of "Verlauf", or its notice while the person was in no meeting. The meetings follow
+// it as the rows of the person page's list (TimelineEntry).
 ColumnLayout {
     id: section
     required property PersonPageState state
@@ -14,114 +14,11 @@ ColumnLayout {
     SectionTitle { text: qsTr("Verlauf") }
     Text {
         objectName: "timelineEmpty"
-        visible: section.state.timeline.length === 0
+        visible: section.state.meetingCount === 0
         text: qsTr("Noch in keinem Meeting.")
         textFormat: Text.PlainText
         font.pixelSize: 12
         color: Tokens.graphite
         Accessible.ignored: !visible
-    }
-    Repeater {
-        model: section.state.timeline
-        delegate: RowLayout {
-            id: entry
-            required property var modelData
-            objectName: "timelineEntry"
-            Layout.fillWidth: true
-            spacing: 16
-            Text {
-                Layout.preferredWidth: 70
-                Layout.alignment: Qt.AlignTop
-                text: entry.modelData.day
-                textFormat: Text.PlainText
-                font: Fonts.typewriter(12)
-                color: Tokens.graphite
-                topPadding: 2
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
-                spacing: 8
-                AbstractButton {
-                    id: titleButton
-                    objectName: "timelineTitle"
-                    text: entry.modelData.title
-                    implicitWidth: titleText.implicitWidth
-                    implicitHeight: titleText.implicitHeight
-                    Layout.fillWidth: true
-                    Accessible.role: Accessible.Link
-                    Accessible.name: text
-                    HoverHandler { id: titleHover; cursorShape: Qt.PointingHandCursor }
-                    ToolTip.visible: titleHover.hovered
-                    ToolTip.text: qsTr("Meeting öffnen")
-                    contentItem: Text {
-                        id: titleText
-                        text: titleButton.text
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 15
-                        font.weight: Font.Medium
-                        color: Tokens.ink
-                    }
-                    onClicked: section.state.openMeeting(entry.modelData.meetingId)
-                }
-                Repeater {
-                    model: entry.modelData.tasks
-                    delegate: TaskRow {
-                        required property var modelData
-                        objectName: "timelineTaskRow"
-                        Layout.fillWidth: true
-                        task: modelData
-                        state: section.state
-                    }
-                }
-                Text {
-                    objectName: "decisionsLabel"
-                    visible: entry.modelData.decisions.length > 0
-                    Layout.topMargin: entry.modelData.tasks.length > 0 ? 4 : 0
-                    text: qsTr("Entscheidungen")
-                    textFormat: Text.PlainText
-                    font: Fonts.typewriter(11)
-                    color: Tokens.graphite
-                    Accessible.ignored: !visible
-                }
-                Repeater {
-                    model: entry.modelData.decisions
-                    delegate: Row {
-                        required property string modelData
-                        spacing: 8
-                        Layout.fillWidth: true
-                        Text {
-                            text: "↳"
-                            textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            color: Tokens.graphite
-                            HoverHandler { id: decisionHover }
-                            ToolTip.visible: decisionHover.hovered
-                            ToolTip.text: qsTr("Entscheidung aus der Zusammenfassung")
-                            Accessible.ignored: true
-                        }
-                        Text {
-                            objectName: "decisionText"
-                            width: Math.max(0, parent.parent.width - 20)
-                            text: modelData
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            font.pixelSize: 13
-                            color: Tokens.ink
-                        }
-                    }
-                }
-                Text {
-                    objectName: "participated"
-                    visible: entry.modelData.participated !== ""
-                    text: entry.modelData.participated
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: Tokens.graphite
-                    Accessible.ignored: !visible
-                }
-            }
-        }
     }
 }
