@@ -204,7 +204,12 @@ Item {
             tryCompare(section.targetSheet, "opened", true);
             compare(section.targetSheet.sheetState.url, fixture.url("/slack/a"));
             compare(sheetChild("transcriptSwitch").visible, false);
-            sheetChild("removeButton").clicked();
+            // The button row places "Entfernen" at its next layout pass; until then it lies on
+            // "Abbrechen".
+            const remove = sheetChild("removeButton");
+            const cancel = sheetChild("cancelButton");
+            tryVerify(() => remove.x + remove.width <= cancel.x);
+            mouseClick(remove);
             const confirm = findChild(section.targetSheet, "removeConfirmation");
             tryCompare(confirm, "opened", true);
             compare(findChild(confirm.contentItem, "removeTitle").text, "„Team-Kanal“ entfernen?");
