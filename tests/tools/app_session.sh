@@ -7,6 +7,7 @@
 #   start_sound_server                 PulseAudio on a socket of $work: the null output "speakers" is
 #                                      the meeting side, a 440 Hz tone the microphone "mic"
 #   make_library <tool>                a library past the first run, the recording notice confirmed
+#   start_window_manager               openbox, once it manages the screen: `wm_pid`
 #   start_app                          starts $veskara (output in $work/app.log) and waits for its
 #                                      main window: `app_pid`, `window`
 # The caller sets `work`; cleanup ends every process it named in the *_pid variables.
@@ -20,7 +21,9 @@ need_tools() { # <tools…>: skips (77) the test when one is missing
 on_private_display() { # <script arguments…>: runs the calling script again with --inside
     need_tools xvfb-run dbus-run-session
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    exec "$app_session_tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp" \
+    # -noreset: the server would reset whenever its last client left, turning away whoever
+    # connects just then.
+    exec "$app_session_tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
         dbus-run-session -- "$0" --inside "$@"
 }
 
@@ -37,6 +40,19 @@ fail() {
     echo "FAIL: $*"
     [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" | tail -40
     exit 1
+}
+
+# openbox's start-up command runs once it has taken up the screen: a window mapped before that can
+# be dropped and stay unmanaged.
+start_window_manager() {
+    rm -f "$work/wm-ready"
+    openbox --sm-disable --startup "touch $work/wm-ready" >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 400); do
+        [ -e "$work/wm-ready" ] && return 0
+        sleep 0.05
+    done
+    fail "openbox did not start"
 }
 
 private_home() {

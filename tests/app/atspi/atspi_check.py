@@ -154,15 +154,16 @@ def hidden_after_scrolling(root, hidden):
     extents = root.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     xdo("mousemove", str(extents.x + int(extents.width * 0.7)), str(extents.y + extents.height // 2))
     left = Counter(hidden)
-    for _ in range(12):
+    # Two notches a step: a larger step can carry a row from below the view to above it unseen.
+    for _ in range(40):
         if not left:
             break
-        xdo("click", "--repeat", "5", "5")
+        xdo("click", "--repeat", "2", "5")
         time.sleep(0.4)
         seen = Counter(describe(n) for n in nodes(root) if n is not root and shown(n))
         left = Counter({item: n - seen[item] for item, n in left.items() if n > seen[item]})
     # Back to the top for the next view.
-    xdo("click", "--repeat", "60", "4")
+    xdo("click", "--repeat", "80", "4")
     return list(left.elements())
 
 

@@ -54,8 +54,7 @@ export VESKARA_TRAY_LOG="$work/tray.log"
 # The accessibility bus, which screen readers and the application meet on.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
 bus_pid=$!
-openbox >/dev/null 2>&1 &
-wm_pid=$!
+start_window_manager
 "$tray_watcher" >"$work/tray.log" 2>&1 &
 tray_pid=$!
 for _ in $(seq 50); do grep -q ready "$work/tray.log" && break; sleep 0.1; done

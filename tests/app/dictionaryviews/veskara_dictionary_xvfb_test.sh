@@ -35,8 +35,7 @@ private_home
 export PULSE_SERVER="unix:$work/no-pulse"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
 bus_pid=$!
-openbox >/dev/null 2>&1 &
-wm_pid=$!
+start_window_manager
 
 library="$XDG_DATA_HOME/veskara/veskara.sqlite"
 "$library_tool" make "$library" "Ada" || fail "the library could not be made"

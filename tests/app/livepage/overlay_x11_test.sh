@@ -17,12 +17,16 @@ cat > "$inner" <<'INNER'
 #!/bin/sh
 set -eu
 driver=$1 width=$2 height=$3 position=$4
-openbox --sm-disable >/dev/null 2>&1 &
+# openbox's start-up command runs once it has taken up the screen: a window mapped before that can
+# be dropped and stay unmanaged.
+ready=$(mktemp -u "${TMPDIR:-/tmp}/openbox-ready.XXXXXX")
+openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 &
 wm=$!
 i=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    i=$((i + 1)); [ $i -lt 100 ] || { echo "openbox did not start"; exit 1; }; sleep 0.1
+until [ -e "$ready" ]; do
+    i=$((i + 1)); [ $i -lt 400 ] || { echo "openbox did not start"; exit 1; }; sleep 0.05
 done
+rm -f "$ready"
 fifo=$(mktemp -u "${TMPDIR:-/tmp}/overlay-in.XXXXXX"); mkfifo -m 600 "$fifo"
 out=$(mktemp "${TMPDIR:-/tmp}/overlay-out.XXXXXX")
 QT_QPA_PLATFORM=xcb "$driver" overlay "$position" < "$fifo" > "$out" 2>/dev/null &
@@ -64,7 +68,7 @@ chmod 700 "$inner"
 status=0
 for size in 1920x1080 2560x1440; do
     for position in topCenter bottomRight; do
-        "$xvfb" -s "-screen 0 ${size}x24 -nolisten tcp" "$inner" "$driver" "${size%x*}" "${size#*x}" "$position" || status=1
+        "$xvfb" -s "-screen 0 ${size}x24 -nolisten tcp -noreset" "$inner" "$driver" "${size%x*}" "${size#*x}" "$position" || status=1
     done
 done
 exit $status

@@ -33,9 +33,7 @@ settings() { # <lines of [General]>
     printf '[General]\nrecordingConsentConfirmed=true\n%s\n' "$*" >"$conf"
     chmod 600 "$conf"
 }
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 1
+start_window_manager
 
 stop_app() {
     kill -TERM "$app_pid"

@@ -27,9 +27,7 @@ library="$XDG_DATA_HOME/veskara/veskara.sqlite"
 "$demo_library" "$library" || fail "the library could not be made"
 printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/veskara.conf"
 chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 1
+start_window_manager
 start_app
 sleep 2
 

@@ -12,12 +12,16 @@ trap 'rm -f "$inner"' EXIT
 cat > "$inner" <<'INNER'
 #!/bin/sh
 set -eu
-openbox --sm-disable >/dev/null 2>&1 &
+# openbox's start-up command runs once it has taken up the screen: a window mapped before that can
+# be dropped and stay unmanaged.
+ready=$(mktemp -u "${TMPDIR:-/tmp}/openbox-ready.XXXXXX")
+openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 &
 wm=$!
 i=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    i=$((i + 1)); [ $i -lt 100 ] || { echo "openbox did not start"; exit 1; }; sleep 0.1
+until [ -e "$ready" ]; do
+    i=$((i + 1)); [ $i -lt 400 ] || { echo "openbox did not start"; exit 1; }; sleep 0.05
 done
+rm -f "$ready"
 # A grey desktop, so the pill's own background shows on screenshots.
 command -v xsetroot >/dev/null 2>&1 && xsetroot -solid '#9a9da3' || true
 status=0
@@ -26,4 +30,4 @@ kill $wm 2>/dev/null || true
 exit $status
 INNER
 chmod 700 "$inner"
-exec "$xvfb" -s "-screen 0 1440x900x24 -nolisten tcp" "$inner" "$tests"
+exec "$xvfb" -s "-screen 0 1440x900x24 -nolisten tcp -noreset" "$inner" "$tests"
