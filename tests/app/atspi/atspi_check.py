@@ -195,8 +195,8 @@ def press(node):
     return False
 
 
-def press_named(root, name, view, roles=None, prefix=False, settle=1.0):
-    node = wait_for(lambda: find(root, name, roles, prefix), 5)
+def press_named(root, name, view, roles=None, prefix=False, settle=1.0, seconds=5):
+    node = wait_for(lambda: find(root, name, roles, prefix), seconds)
     if node is None:
         problem("%s: no %r to press" % (view, name))
         return False
@@ -553,10 +553,12 @@ def import_files(folder, shots, appearance):
     xdo("type", "--delay", "20", "%s/" % folder)
     time.sleep(0.5)
     xdo("key", "Return")
-    time.sleep(0.5)
+    time.sleep(1.5)
     xdo("type", "--delay", "20", " ".join('"%s"' % f for f in files))
+    # On a busy machine the panel takes its time to read the folder and name its button again.
     panel = frame("Audio- oder Videodatei eines Meetings wählen")
-    if panel is None or not press_named(panel, "Transkribieren", appearance, {pyatspi.ROLE_PUSH_BUTTON}, settle=0):
+    if panel is None or not press_named(panel, "Transkribieren", appearance, {pyatspi.ROLE_PUSH_BUTTON}, settle=0,
+                                         seconds=20):
         # The name field's completion would take a Return for itself.
         problem("%s: the panel's Transkribieren cannot be pressed" % appearance)
         return

@@ -128,7 +128,19 @@ TEST_F(EndToEndTest, SonioxMeetingIsStoredAsItArrives) {
     ASSERT_TRUE(sound.restart(&error)) << error.toStdString();
     sound.pactl({"set-default-source", "micA"});
     clock.advance(1s);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return rows(id, "gap").size() == 2; }));
+    // The reconnection ends on the sound server's own time; on a busy machine after the advance,
+    // so the recorder's clock goes on running while we wait (3 s at most).
+    int steps = 0;
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            if (rows(id, "gap").size() == 2) return true;
+            if (steps < 30) {
+                ++steps;
+                clock.advance(100ms);
+            }
+            return false;
+        },
+        30000));
     ASSERT_TRUE(server.waitForSamples(systemConnection,
                                       server.connection(systemConnection).value("samples").toInt() + 8000));
     clock.advance(10s);

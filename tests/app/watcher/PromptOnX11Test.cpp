@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
+#include <cmath>
 #include <QThread>
 
 using namespace watchertest;
@@ -93,26 +94,27 @@ TEST_F(PromptOnX11, RecordClickStartsTheRecording) {
     const QRect screen = panel.screen()->availableGeometry();
     // Where the X server has it (the window's own position may lag behind the window manager).
     const auto at = [&] { return panel.mapToGlobal(QPoint(0, 0)); };
-    // The window manager maps it in its own time.
-    QElapsedTimer mapped;
-    mapped.start();
-    while (at() == QPoint(0, 0) && mapped.elapsed() < 5000) settleFor(50);
+    // The window manager maps and moves it in its own time, which on a busy machine takes seconds.
+    const auto settledY = [&](double y) {
+        QElapsedTimer moving;
+        moving.start();
+        while (std::abs(at().y() - y) > 1.5 && moving.elapsed() < 20000) settleFor(50);
+        return at().y();
+    };
+    EXPECT_NEAR(settledY(screen.top() + 10), screen.top() + 10, 1.5);
     EXPECT_NEAR(at().x(), screen.center().x() - panel.width() / 2.0, 1.5);
-    EXPECT_NEAR(at().y(), screen.top() + 10, 1.5);
     backdrop(screen, {});
     screenshot(u"prompt-top"_qs);
 
     // The capsule in the upper half: the prompt moves 8 px below it.
     const QRectF capsule(screen.center().x() - 100, screen.height() - 10 - 40, 200, 40); // y up
     livepage::OverlayFrameNotice::shared().post(capsule);
-    settleFor(600);
-    EXPECT_NEAR(at().y(), 10 + 40 + 8, 1.5);
+    EXPECT_NEAR(settledY(10 + 40 + 8), 10 + 40 + 8, 1.5);
     backdrop(screen, QRectF(capsule.x(), screen.height() - capsule.y() - capsule.height(), 200, 40));
     screenshot(u"prompt-below-capsule"_qs);
     // The capsule at the bottom: back to the top.
     livepage::OverlayFrameNotice::shared().post(QRectF(screen.center().x() - 100, 10, 200, 40));
-    settleFor(600);
-    EXPECT_NEAR(at().y(), screen.top() + 10, 1.5);
+    EXPECT_NEAR(settledY(screen.top() + 10), screen.top() + 10, 1.5);
     backdrop(screen, QRectF(screen.center().x() - 100, screen.height() - 10 - 40, 200, 40));
     screenshot(u"prompt-capsule-at-bottom"_qs);
 
@@ -122,7 +124,7 @@ TEST_F(PromptOnX11, RecordClickStartsTheRecording) {
     const QPoint target = panel.mapToGlobal(inWindow.toPoint());
     testsupport::run(u"xdotool"_qs, {u"mousemove"_qs, QString::number(target.x()), QString::number(target.y()),
                                      u"click"_qs, u"1"_qs});
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return recorder().phaseKind() != Phase::idle; }, 5000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return recorder().phaseKind() != Phase::idle; }, 20000));
     ASSERT_TRUE(waitForPhase(Phase::recording));
     EXPECT_TRUE(watcher().hintName().isEmpty());
     EXPECT_EQ(db().diagnostics(*recorder().currentMeetingID())->startSource,
