@@ -77,6 +77,10 @@ protected:
             },
             timeoutMs);
         EXPECT_TRUE(done) << "attempts " << center.deliveries().first().attempts;
+        // An answer posts the queue's next walk, which sets the retry timer; the test's clock must
+        // not move on before it ran.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         return center.deliveries().first();
     }
 
