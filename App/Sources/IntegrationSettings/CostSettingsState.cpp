@@ -54,9 +54,9 @@ double niceStep(double max) {
 
 CostSettingsState::CostSettingsState(QObject* parent)
     : QObject(parent),
-      days_(new Rows({"label", "segments", "total"}, this)),
-      groups_(new Rows({"name", "colorIndex", "amount", "positive", "info"}, this)),
-      months_(new Rows({"kind", "label", "cells", "total"}, this)) {}
+      days_(new app::RowsModel({"label", "segments", "total"}, this)),
+      groups_(new app::RowsModel({"name", "colorIndex", "amount", "positive", "info"}, this)),
+      months_(new app::RowsModel({"kind", "label", "cells", "total"}, this)) {}
 
 CostSettingsState::~CostSettingsState() = default;
 

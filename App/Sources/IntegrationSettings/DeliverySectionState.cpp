@@ -42,11 +42,11 @@ QString useCaseSymbol(DeliveryUseCase::Case value) {
 
 DeliverySectionState::DeliverySectionState(QObject* parent)
     : QObject(parent),
-      useCases_(new Rows({"rowType", "useCaseId", "title", "detail", "symbol", "kinds", "hasRecipe", "targetId",
+      useCases_(new app::RowsModel({"rowType", "useCaseId", "title", "detail", "symbol", "kinds", "hasRecipe", "targetId",
                           "name", "summary", "enabled"},
                          this)),
-      webhooks_(new Rows({"rowType", "targetId", "name", "summary", "enabled"}, this)),
-      recent_(new Rows({"deliveryId", "title", "detail", "statusText", "symbol", "failed"}, this)) {
+      webhooks_(new app::RowsModel({"rowType", "targetId", "name", "summary", "enabled"}, this)),
+      recent_(new app::RowsModel({"deliveryId", "title", "detail", "statusText", "symbol", "failed"}, this)) {
     setCenter(IntegrationServices::installed().delivery);
 }
 

@@ -47,8 +47,8 @@ void putOnClipboard(const QString& text) {
 
 DeliveryTargetSheetState::DeliveryTargetSheetState(QObject* parent)
     : QObject(parent),
-      templateItems_(new Rows({"itemId", "title", "ticked"}, this)),
-      scopeItems_(new Rows({"itemId", "title", "ticked", "divider"}, this)) {
+      templateItems_(new app::RowsModel({"itemId", "title", "ticked"}, this)),
+      scopeItems_(new app::RowsModel({"itemId", "title", "ticked", "divider"}, this)) {
     center_ = IntegrationServices::installed().delivery;
     target_.id = QUuid::createUuid();
     refreshMenus();

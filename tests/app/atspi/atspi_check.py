@@ -326,6 +326,7 @@ def tree(shots):
         for area in areas:
             if press_named(settings, area, "settings", {pyatspi.ROLE_LIST_ITEM}):
                 check(settings, "settings, area " + area, scroll=True)
+                screenshot(os.path.join(shots, "atspi-settings-%s.png" % area.lower()))
         screenshot(os.path.join(shots, "atspi-settings.png"))
         xdo("key", "ctrl+w")
     # The status item's panel.
