@@ -84,6 +84,10 @@ QJsonObject heldAnswer(int status, const QJsonObject& json) {
     return {{"status", status}, {"json", json}, {"hold", true}};
 }
 
+QJsonObject delayedAnswer(int status, const QJsonObject& json, double seconds) {
+    return {{"status", status}, {"json", json}, {"delay", seconds}};
+}
+
 QString token(const QString& lid) {
     QJsonObject payload{{"t", "tok"}};
     if (!lid.isEmpty()) payload.insert(QStringLiteral("lid"), lid);

@@ -52,6 +52,8 @@ private:
 QJsonObject answer(int status, const QJsonObject& json = {});
 QJsonObject rawAnswer(int status, const QString& text);
 QJsonObject heldAnswer(int status, const QJsonObject& json = {});
+// An answer sent after `seconds`, without a release.
+QJsonObject delayedAnswer(int status, const QJsonObject& json, double seconds);
 
 // An account token with the payload {"t": "tok", "lid": lid} (no lid member when empty).
 QString token(const QString& lid);

@@ -9,10 +9,11 @@ A response {"parts": [...]} sends its raw body in these parts, holding before ea
 first; a request with "x-fake-hold-body" has its body read only after a hold. A response
 {"endless": true} sends chunks of "a" until the client goes away, {"bytes": n} a body of n bytes
 "a", and {"gzip": n} n zero bytes packed with gzip (Content-Encoding: gzip). A hold lasts until the
-test releases it (or 10 seconds).
+test releases it (or 10 seconds); {"delay": s} answers after s seconds without a release.
 With /_fake/accounts the routes that no script answers behave like a small account service of
 their own (see Accounts): mailed codes and links, sessions, the device list, deletion and the web
-sign-in with Apple. Its mailbox is read with /_fake/mail.
+sign-in with Apple, and the recognition region (option "region": the answer's members besides the
+effective "region", which follows "chosen" or else "default"). Its mailbox is read with /_fake/mail.
 Control calls live under /_fake/. Prints "PORT <n>" once it listens.
 """
 import base64
@@ -125,7 +126,9 @@ class Accounts:
         if address not in self.accounts:
             if self.options.get("noNewAccounts"):
                 return self.error(404, "no_account")
-            self.accounts[address] = {"lid": self.next("acc"), "email": address, "devices": []}
+            region = dict({"chosen": None, "default": "eu", "allowed": ["eu"], "available": ["eu"]},
+                          **self.options.get("region", {}))
+            self.accounts[address] = {"lid": self.next("acc"), "email": address, "devices": [], "region": region}
         account = self.accounts[address]
         known = [d for d in account["devices"] if d["signPub"] == device.get("signPub")]
         if known:
@@ -244,6 +247,15 @@ class Accounts:
             del self.accounts[address]
             self.tokens = {t: v for t, v in self.tokens.items() if v[0] != address}
             return {"status": 200, "json": {}}
+        if path == "account/region" and method in ("GET", "PUT"):
+            region = account["region"]
+            if method == "PUT":
+                if "region" not in data or not (data["region"] is None or data["region"] in region["allowed"]):
+                    return self.error(400, "region_not_allowed")
+                if region.get("managed"):
+                    return self.error(403, "region_managed")
+                region["chosen"] = data["region"]
+            return {"status": 200, "json": dict(region, region=region["chosen"] or region["default"])}
         if method == "GET" and path == "account/devices":
             return {"status": 200, "json": {"devices": self.devices(address, current)}}
         if path.startswith("account/devices/") and method in ("PATCH", "DELETE"):
@@ -412,6 +424,8 @@ class Handler(BaseHTTPRequestHandler):
             response = {"status": 200, "json": {"key": key, "deviceId": "dev-" + lid}}
         if response.get("hold"):
             self.hold(event)
+        if response.get("delay"):
+            time.sleep(float(response["delay"]))
         if response.get("endless"):
             return self.answer_endless(response.get("status", 200))
         if "gzip" in response:

@@ -73,6 +73,10 @@ QString deviceProblem(zenthaccess::ZenthDeviceProblem problem) {
     return text("Keine Verbindung zum Server. Später noch einmal versuchen.");
 }
 
+QString regionNotChanged() {
+    return text("Die Region ließ sich gerade nicht ändern. Versuch es gleich noch einmal.");
+}
+
 QString logoutNotConfirmed() {
     return text("Auf diesem Gerät abgemeldet. Der Server hat die Abmeldung nicht bestätigt, darum kann "
                 "dieses Gerät noch in deinem Konto aufgeführt sein.");

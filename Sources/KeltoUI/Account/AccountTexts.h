@@ -26,6 +26,8 @@ QString otherAccount();
 QString browserNotOpened();
 QString appleNotStarted();
 QString appleFailed();
+// A change of the recognition region failed, whatever the reason.
+QString regionNotChanged();
 
 } // namespace AccountTexts
 } // namespace keltoui

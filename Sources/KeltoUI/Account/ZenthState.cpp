@@ -235,6 +235,44 @@ void ZenthState::setRegionProblem(const std::optional<QString>& problem) {
     emit regionProblemChanged();
 }
 
+void ZenthState::loadRegion(std::function<void()> done) {
+    const quint64 request = ++regionRequest_;
+    if (!credential_) {
+        setRegion(std::nullopt);
+        zenthaccess::post([done] { call(done); });
+        return;
+    }
+    const quint64 generation = generation_;
+    QPointer<ZenthState> self(this);
+    service_->region(*credential_, [self, done, generation, request](
+                                       Outcome<zenthaccess::RecognitionRegion, AccountProblem> outcome) {
+        if (self && self->generation_ == generation && self->regionRequest_ == request && outcome.ok())
+            self->setRegion(outcome.value());
+        call(done);
+    });
+}
+
+void ZenthState::chooseRegion(const std::optional<QString>& key, std::function<void()> done) {
+    if (!credential_) {
+        zenthaccess::post([done] { call(done); });
+        return;
+    }
+    const quint64 request = ++regionRequest_;
+    setRegionProblem(std::nullopt);
+    const quint64 generation = generation_;
+    QPointer<ZenthState> self(this);
+    service_->setRegion(key, *credential_, [self, done, generation, request](
+                                               Outcome<zenthaccess::RecognitionRegion, AccountProblem> outcome) {
+        if (self && self->generation_ == generation && self->regionRequest_ == request) {
+            if (outcome.ok())
+                self->setRegion(outcome.value());
+            else
+                self->setRegionProblem(AccountTexts::regionNotChanged());
+        }
+        call(done);
+    });
+}
+
 void ZenthState::setShowSignIn(bool show) {
     if (showSignIn_ == show) return;
     showSignIn_ = show;
@@ -384,9 +422,10 @@ void ZenthState::signOut(const QString& deviceId, std::function<void()> done) {
     device_->remove(deviceId, *credential_, base_,
                     [self, done, generation](Outcome<QList<ZenthDeviceInfo>, ZenthDeviceProblem> outcome) {
                         if (self && self->generation_ == generation) {
-                            if (outcome.ok())
+                            if (outcome.ok()) {
                                 self->setDevices(outcome.value());
-                            else
+                                emit self->otherDeviceSignedOut();
+                            } else
                                 self->setDeviceProblem(AccountTexts::deviceProblem(outcome.problem()));
                         }
                         call(done);

@@ -120,6 +120,17 @@ public:
     const std::optional<QString>& regionProblem() const { return regionProblem_; }
     QString regionProblemText() const { return regionProblem_.value_or(QString()); }
     void setRegionProblem(const std::optional<QString>& problem);
+    // Asks the service for the account's region; signed out, forgets it. A failure changes nothing.
+    void loadRegion(std::function<void()> done);
+    Q_INVOKABLE void loadRegion() { loadRegion(nullptr); }
+    // Sends a choice (none: automatic) and shows the service's answer; a failure leaves the region
+    // and says so in regionProblem. Only the answer to the newest request is applied: an earlier
+    // one arriving later would show a region the account no longer has.
+    void chooseRegion(const std::optional<QString>& key, std::function<void()> done);
+    // The empty text chooses automatic.
+    Q_INVOKABLE void chooseRegion(const QString& key) {
+        chooseRegion(key.isEmpty() ? std::nullopt : std::optional(key), nullptr);
+    }
 
     bool showSignIn() const { return showSignIn_; }
     void setShowSignIn(bool show);
@@ -174,6 +185,8 @@ signals:
     void listedDevicesChanged();
     void regionChanged();
     void regionProblemChanged();
+    // Another device was signed out of the account through signOut(_:).
+    void otherDeviceSignedOut();
     void showSignInChanged();
     void showDeleteAccountChanged();
     // A sign-in that came from outside the sheet (a link, the browser) failed: its German text.
@@ -223,6 +236,8 @@ private:
     QList<zenthaccess::ZenthDeviceInfo> devices_;
     std::optional<zenthaccess::RecognitionRegion> region_;
     std::optional<QString> regionProblem_;
+    // Counts region requests, so that only the newest one's answer is applied.
+    quint64 regionRequest_ = 0;
     bool showSignIn_ = false;
     bool showDeleteAccount_ = false;
 };

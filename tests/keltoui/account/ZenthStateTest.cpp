@@ -4,6 +4,8 @@
 #include "storage/ScriptedSecretBackend.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
@@ -359,12 +361,19 @@ TEST_F(ZenthStateTest, DevicesLoadRenameAndSignOut) {
     processEventsUntil([&done] { return done; });
     EXPECT_EQ(fake->log().size(), requests);
 
+    // Signing another device out tells the readers (the sync) once it went through.
+    QSignalSpy othersSignedOut(state.get(), &ZenthState::otherDeviceSignedOut);
+    done = false;
+    state->signOut(QStringLiteral("dev-unknown"), [&done] { done = true; });
+    processEventsUntil([&done] { return done; });
+    EXPECT_EQ(othersSignedOut.count(), 0);
+    EXPECT_TRUE(state->deviceProblem());
     done = false;
     state->signOut(*phoneId, [&done] { done = true; });
     processEventsUntil([&done] { return done; });
+    EXPECT_EQ(othersSignedOut.count(), 1);
     ASSERT_EQ(state->listedDevices().size(), 1);
     EXPECT_EQ(state->listedDevices()[0].current, std::optional(true));
-    EXPECT_FALSE(state->deviceProblem());
 }
 
 TEST_F(ZenthStateTest, LoadDevicesFallsBackToTheDeviceListAndReportsWhatTheUserCanActOn) {
@@ -465,6 +474,138 @@ TEST(ZenthStateLanguage, GermanForEveryGermanLocaleElseEnglish) {
     };
     for (const auto& [locale, code] : cases)
         EXPECT_EQ(ZenthState::preferredLanguageCode(locale), code) << locale.name().toStdString();
+}
+
+
+// The recognition region against the stand-in's own region of the account.
+class RegionTest : public ZenthStateTest {
+protected:
+    void SetUp() override {
+        ZenthStateTest::SetUp();
+        fake->enableAccounts(QJsonObject{
+            {"region", QJsonObject{{"allowed", QJsonArray{"eu", "us"}}, {"available", QJsonArray{"eu"}},
+                                   {"country", "DE"}}}});
+        state = makeState();
+    }
+    void load() {
+        bool done = false;
+        state->loadRegion([&done] { done = true; });
+        ASSERT_TRUE(processEventsUntil([&done] { return done; }));
+    }
+    void choose(const std::optional<QString>& key) {
+        bool done = false;
+        state->chooseRegion(key, [&done] { done = true; });
+        ASSERT_TRUE(processEventsUntil([&done] { return done; }));
+    }
+    // The JSON bodies of the region changes the service received.
+    QList<QJsonValue> sentChoices() {
+        QList<QJsonValue> sent;
+        for (const QJsonValue entry : fake->log())
+            if (entry["method"] == "PUT" && entry["route"] == "account/region")
+                sent.append(QJsonDocument::fromJson(entry["body"].toString().toUtf8()).object().value("region"));
+        return sent;
+    }
+    static const QString problemText;
+    std::unique_ptr<ZenthState> state;
+};
+const QString RegionTest::problemText =
+    QStringLiteral("Die Region ließ sich gerade nicht ändern. Versuch es gleich noch einmal.");
+
+TEST_F(RegionTest, LoadsAndChangesTheAccountsRegion) {
+    // Signed out: nothing is asked and nothing is shown.
+    load();
+    EXPECT_FALSE(state->region());
+    choose(QStringLiteral("us"));
+    EXPECT_TRUE(sentChoices().isEmpty());
+
+    signInByCode(*state, ada);
+    load();
+    ASSERT_TRUE(state->region());
+    EXPECT_EQ(state->region()->region, "eu");
+    EXPECT_EQ(state->region()->chosen, std::nullopt);
+    EXPECT_EQ(state->region()->allowed, QStringList({"eu", "us"}));
+    EXPECT_EQ(state->region()->country, std::optional<QString>("DE"));
+
+    QSignalSpy regionChanges(state.get(), &ZenthState::regionChanged);
+    choose(QStringLiteral("us"));
+    EXPECT_EQ(state->region()->chosen, std::optional<QString>("us"));
+    EXPECT_EQ(state->region()->region, "us");
+    choose(std::nullopt);
+    EXPECT_EQ(state->region()->chosen, std::nullopt);
+    EXPECT_EQ(state->region()->region, "eu");
+    EXPECT_EQ(sentChoices(), (QList<QJsonValue>{QJsonValue("us"), QJsonValue(QJsonValue::Null)}));
+    EXPECT_EQ(regionChanges.count(), 2);
+    EXPECT_FALSE(state->regionProblem());
+
+    // Signing out keeps the region until the next load finds no credential.
+    bool done = false;
+    state->signOutOfAccount([&done] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&done] { return done; }));
+    EXPECT_TRUE(state->region());
+    load();
+    EXPECT_FALSE(state->region());
+}
+
+TEST_F(RegionTest, FailuresKeepTheRegionAndOnlyAChangeReportsOne) {
+    signInByCode(*state, ada);
+    load();
+    const auto shown = state->region();
+    ASSERT_TRUE(shown);
+
+    // Loading: a server error and an answer without "region" change nothing and report nothing.
+    fake->script("GET", "account/region",
+                 {answer(500), answer(200, {{"chosen", "us"}, {"allowed", QJsonArray{"us"}}})});
+    load();
+    load();
+    EXPECT_EQ(state->region(), shown);
+    EXPECT_FALSE(state->regionProblem());
+
+    // A refused change (a key outside "allowed") keeps the region and says so.
+    choose(QStringLiteral("ap-south"));
+    EXPECT_EQ(state->region(), shown);
+    EXPECT_EQ(state->regionProblem(), problemText);
+    // The next attempt clears the line as it starts, before any answer.
+    fake->script("PUT", "account/region", {heldAnswer(200, {{"region", "us"}, {"chosen", "us"}})});
+    QSignalSpy problemChanges(state.get(), &ZenthState::regionProblemChanged);
+    state->chooseRegion(QStringLiteral("us"), nullptr);
+    EXPECT_FALSE(state->regionProblem());
+    EXPECT_EQ(problemChanges.count(), 1);
+    fake->release();
+    EXPECT_TRUE(processEventsUntil([&] { return state->region()->region == "us"; }));
+    // An unknown key in the answer is shown as the service sent it.
+    fake->script("PUT", "account/region", {answer(200, {{"region", "ap-south"}, {"chosen", "ap-south"}})});
+    choose(QStringLiteral("ap-south"));
+    EXPECT_EQ(state->region()->region, "ap-south");
+    EXPECT_EQ(state->region()->allowed, QStringList({"eu"}));
+}
+
+TEST_F(RegionTest, OnlyTheAnswerToTheNewestChoiceIsApplied) {
+    signInByCode(*state, ada);
+    load();
+    // The first choice's answer comes last.
+    fake->script("PUT", "account/region",
+                 {heldAnswer(200, {{"region", "us"}, {"chosen", "us"}, {"allowed", QJsonArray{"eu", "us"}}}),
+                  answer(200, {{"region", "eu"}, {"chosen", "eu"}, {"allowed", QJsonArray{"eu", "us"}}})});
+    bool firstDone = false;
+    state->chooseRegion(QStringLiteral("us"), [&] { firstDone = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return fake->held() == 1; }));
+    choose(QStringLiteral("eu"));
+    EXPECT_EQ(state->region()->chosen, std::optional<QString>("eu"));
+    fake->release();
+    ASSERT_TRUE(processEventsUntil([&] { return firstDone; }));
+    EXPECT_EQ(state->region()->chosen, std::optional<QString>("eu"));
+
+    // An older change that fails after a newer one succeeded reports nothing either.
+    fake->script("PUT", "account/region",
+                 {heldAnswer(500), answer(200, {{"region", "us"}, {"chosen", "us"}})});
+    firstDone = false;
+    state->chooseRegion(QStringLiteral("eu"), [&] { firstDone = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return fake->held() == 1; }));
+    choose(QStringLiteral("us"));
+    fake->release();
+    ASSERT_TRUE(processEventsUntil([&] { return firstDone; }));
+    EXPECT_EQ(state->region()->chosen, std::optional<QString>("us"));
+    EXPECT_FALSE(state->regionProblem());
 }
 
 } // namespace
