@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
             return QUrl(QStringLiteral("qrc:/qt/qml/Veskara/") + QLatin1String(file));
         };
         keltoui::SettingsPanes& panes = keltoui::SettingsPanes::shared();
-        panes.addSection(SettingsArea::account, view("AccountPane.qml"), 0, {}, {QStringLiteral("account.profile")});
+        panes.addSection(SettingsArea::account, view("AccountPane.qml"), 0, {},
+                         {QStringLiteral("account.profile"), QStringLiteral("account.devices")});
         panes.addSection(SettingsArea::general, view("GeneralNameSection.qml"), 0, {}, {QStringLiteral("general.name")});
         panes.addSection(SettingsArea::general, view("GeneralBasicsSection.qml"), 1, {},
                          {QStringLiteral("general.login"), QStringLiteral("general.presence"),
@@ -329,6 +330,17 @@ int main(int argc, char** argv) {
         100,
         {{keltoui::SettingsArea::transcription, QStringLiteral("Lokale Modelle"),
           QStringLiteral("Offline auf dem Computer laden Download"), QStringLiteral("transcription.local")}});
+    // The account's own rows elsewhere: the recognition region in the transcription pane and the
+    // relay's AI model in the AI pane; the account pane's devices are part of its pane.
+    keltoui::SettingsPanes::shared().addSection(
+        keltoui::SettingsArea::transcription, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/RecognitionRegionPane.qml")),
+        50,
+        {{keltoui::SettingsArea::transcription, QStringLiteral("Region der Spracherkennung"),
+          QStringLiteral("Rechenzentrum EU USA Land Organisation"), QStringLiteral("transcription.region")}});
+    keltoui::SettingsPanes::shared().addSection(
+        keltoui::SettingsArea::ai, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/ZenthModelPane.qml")), 50,
+        {{keltoui::SettingsArea::ai, QStringLiteral("KI-Modell"), QStringLiteral("Claude Gemini GPT ZENTH Relay"),
+          QStringLiteral("ai.zenthModel")}});
 
     // The live side: the page of the current recording and what its rows read.
     auto showNote = [&] {

@@ -1,6 +1,7 @@
 #include "AccountEntryModel.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -79,6 +80,13 @@ QVariantMap AccountEntryModel::toMap() const {
             {QStringLiteral("initials"), initials},
             {QStringLiteral("subtitle"), subtitle.value_or(QString())},
             {QStringLiteral("email"), email.value_or(QString())}};
+}
+
+QUrl AccountEntries::defaultHelpAddress() {
+    const QUrl configured(QSettings().value(QStringLiteral("feedbackURL")).toString());
+    if (configured.isValid() && (configured.scheme() == QLatin1String("https") || configured.scheme() == QLatin1String("mailto")))
+        return configured;
+    return QUrl(QStringLiteral("https://kelto.app/feedback"));
 }
 
 QVariantMap AccountEntries::make(bool signedIn, const QString& name, const QString& email) {

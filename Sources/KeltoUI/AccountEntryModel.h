@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -34,8 +35,11 @@ class AccountEntries : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Where "Hilfe & Feedback" leads: the setting "feedbackURL", else the maker's feedback page.
+    Q_PROPERTY(QUrl defaultHelpAddress READ defaultHelpAddress CONSTANT)
 public:
     using QObject::QObject;
+    static QUrl defaultHelpAddress();
     // An empty name or e-mail counts as absent: the account state keeps no empty address.
     Q_INVOKABLE static QVariantMap make(bool signedIn, const QString& name, const QString& email);
 };

@@ -70,6 +70,10 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("video"), QStringLiteral("video")},
         {QStringLiteral("person.3"), QStringLiteral("people")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("question")},
+        // The account menu's own drawings.
+        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("chevron-up-down")},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("sign-out")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("check-circle")},
         // The controls' style: a combo box's chevron, a submenu's arrow.
         {QStringLiteral("chevron.down"), QStringLiteral("pan-down")},

@@ -82,7 +82,7 @@ QVariant RecognitionRegionOptions::data(const QModelIndex& index, int role) cons
 }
 
 QHash<int, QByteArray> RecognitionRegionOptions::roleNames() const {
-    return {{TitleRole, "title"}, {ValueRole, "value"}, {EnabledRole, "enabled"}};
+    return {{TitleRole, "title"}, {ValueRole, "value"}, {EnabledRole, "selectable"}};
 }
 
 void RecognitionRegionOptions::choose(int index) {

@@ -106,7 +106,7 @@ QVariant ZenthModelRows::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> ZenthModelRows::roleNames() const {
     return {{IdRole, "modelId"}, {LabelRole, "label"}, {LogoRole, "logo"}, {AvailableRole, "available"},
-            {CheckedRole, "checked"}};
+            {CheckedRole, "chosen"}};
 }
 
 QString ZenthModelRows::choice(int index) const {

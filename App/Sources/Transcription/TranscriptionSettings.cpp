@@ -430,4 +430,16 @@ void TranscriptionSettings::loadZenthModels() {
                                        });
 }
 
+QVariantList TranscriptionSettings::zenthModelList() const {
+    QVariantList list;
+    for (const auto& model : zenthModels_.models)
+        list.append(QVariantMap{{QStringLiteral("id"), model.id},
+                                {QStringLiteral("name"), model.name},
+                                {QStringLiteral("vendor"), model.vendor.value_or(QString())},
+                                {QStringLiteral("via"), model.via.value_or(QString())},
+                                {QStringLiteral("region"), model.region.value_or(QString())},
+                                {QStringLiteral("available"), model.available}});
+    return list;
+}
+
 } // namespace app

@@ -85,6 +85,8 @@ class TranscriptionSettings : public QObject {
     Q_PROPERTY(bool mailFormal READ mailFormal WRITE setMailFormal NOTIFY mailFormalChanged)
     Q_PROPERTY(
         QString zenthLLMModel READ zenthLLMModelText WRITE setZenthLLMModelText NOTIFY zenthLLMModelChanged)
+    // The relay's models for the model menu: {id, name, vendor, via, region, available} in order.
+    Q_PROPERTY(QVariantList zenthModelList READ zenthModelList NOTIFY zenthModelsChanged)
 
 public:
     using Vocabulary = std::function<QStringList(const QList<QUuid>& chain, const QStringList& names)>;
@@ -191,7 +193,13 @@ public:
     // The AI client: the gateway with the own key, else the relay; none without either.
     std::optional<intelligence::OpenRouterClient> llmClient() const;
     // Refreshes the relay's model choice and list; failures change nothing.
-    void loadZenthModels();
+    Q_INVOKABLE void loadZenthModels();
+    QVariantList zenthModelList() const;
+    // The model the relay is asked for with this choice (empty: none): the chosen one when the list
+    // offers it, else the list's default.
+    Q_INVOKABLE QString resolveZenthModel(const QString& id) const {
+        return zenthModels_.resolve(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    }
 
     QString liveProviderText() const { return livetranscription::toString(liveProvider_); }
     void setLiveProviderText(const QString& text);

@@ -40,6 +40,7 @@ Item {
             objectName: "sidebar"
             view: Services.sidebar
             library: Services.library
+            zenth: Services.zenth
             Layout.fillHeight: true
             Layout.preferredWidth: 240
             Layout.minimumWidth: 200

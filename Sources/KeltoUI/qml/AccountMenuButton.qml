@@ -3,86 +3,124 @@ import QtQuick.Controls
 import QtQuick.Templates as T
 import KeltoUI
 
-// The account button at the foot of a window's sidebar: the user's name (or "Konto") and a panel
-// with "Konto", "Einstellungen …", "Hilfe & Feedback" and whatever the owner places inside it.
-// It reports only through its two requests; the help address opens in the browser.
+// The account entry at the foot of a window's sidebar. Signed out, its face says "Anmelden" and a
+// click asks for the account settings. Signed in, it shows the account and a click opens the
+// panel above it: "Konto", "Einstellungen …", the owner's rows, "Hilfe & Feedback" and
+// "Abmelden …", which asks once more before signing this computer out. The owner learns of the
+// account and settings requests; the help address opens in the browser.
 T.AbstractButton {
     id: button
+    property ZenthState zenth
     property string ownName
-    property string accountState
-    property url helpAddress
-    default property alias extra: extraColumn.data
+    property url helpAddress: AccountEntries.defaultHelpAddress
+    // Without settings the panel has no "Einstellungen …" row.
+    property bool hasSettings: true
+    default property alias extra: panelContent.extra
+    readonly property bool signedIn: zenth !== null && zenth.hasAccount
+    readonly property var model: AccountEntries.make(signedIn, ownName, zenth ? zenth.accountEmail : "")
+    readonly property alias panelOpen: panel.opened
+    readonly property alias confirming: confirmation.visible
     signal accountRequested
     signal settingsRequested
 
-    implicitHeight: 32
+    implicitWidth: face.implicitWidth
+    implicitHeight: face.implicitHeight
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-    Accessible.role: Accessible.ButtonMenu
-    Accessible.name: qsTr("Konto")
-    Accessible.description: button.ownName
-    onClicked: panel.open()
+    Accessible.role: signedIn ? Accessible.ButtonMenu : Accessible.Button
+    Accessible.name: model.subtitle.length > 0 ? model.title + ", " + model.subtitle : model.title
+    onClicked: {
+        if (!signedIn)
+            accountRequested()
+        else if (panel.opened)
+            panel.close()
+        else
+            panel.open()
+    }
+    onSignedInChanged: if (!signedIn) panel.close()
 
-    background: Rectangle {
-        radius: 8
-        color: Tokens.withAlpha(Tokens.ink, button.down ? 0.09 : (button.hovered ? 0.045 : 0))
+    background: null
+    contentItem: AccountEntryLabel {
+        id: face
+        objectName: "accountFace"
+        model: button.model
+        chevron: button.signedIn
+        hovering: button.hovered
         border.width: button.visualFocus ? 2 : 0
         border.color: Tokens.ribbon
-    }
-    contentItem: Row {
-        leftPadding: 8
-        spacing: 8
-        Icon {
-            anchors.verticalCenter: parent.verticalCenter
-            name: "person.crop.circle"
-            size: 18
-            color: Tokens.graphite
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            width: button.width - 8 - 18 - 8 - 8
-            text: button.ownName !== "" ? button.ownName : qsTr("Konto")
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.pixelSize: 13
-            color: Tokens.ink
-        }
     }
 
     Popup {
         id: panel
         objectName: "accountPanel"
         y: -height - 4
-        width: Math.max(button.width, 220)
-        padding: 6
+        padding: 0
+        // A click on the button itself toggles the panel rather than closing and reopening it.
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        focus: true
         background: PopupSurface {}
-        contentItem: Column {
-            spacing: 1
-            Repeater {
-                model: [
-                    { key: "account", title: qsTr("Konto"), symbol: "person.crop.circle" },
-                    { key: "settings", title: qsTr("Einstellungen …"), symbol: "gearshape" },
-                    { key: "help", title: qsTr("Hilfe & Feedback"), symbol: "questionmark.circle" }
-                ]
-                delegate: PanelTextButton {
-                    required property var modelData
-                    width: panel.availableWidth
-                    text: modelData.title
-                    onClicked: {
-                        panel.close()
-                        if (modelData.key === "account") button.accountRequested()
-                        else if (modelData.key === "settings") button.settingsRequested()
-                        else Qt.openUrlExternally(button.helpAddress)
-                    }
-                }
+        contentItem: AccountMenuPanel {
+            id: panelContent
+            focus: true
+            model: button.model
+            hasSettings: button.hasSettings
+            onCloseRequested: panel.close()
+            onAccountRequested: button.accountRequested()
+            onSettingsRequested: button.settingsRequested()
+            onHelpRequested: ShellCommands.openExternal(button.helpAddress)
+            onSignOutRequested: confirmation.open()
+            // Ctrl+, acts as "Einstellungen …" while the panel is open, before the window's own.
+            Keys.onShortcutOverride: event => {
+                if (button.hasSettings && event.key === Qt.Key_Comma && (event.modifiers & Qt.ControlModifier))
+                    event.accepted = true
             }
-            Column {
-                id: extraColumn
-                width: panel.availableWidth
-                spacing: 1
+            Keys.onPressed: event => {
+                if (button.hasSettings && event.key === Qt.Key_Comma && (event.modifiers & Qt.ControlModifier)) {
+                    event.accepted = true
+                    panel.close()
+                    button.settingsRequested()
+                }
             }
         }
     }
-    // The owner's entries close the panel too.
+
+    Dialog {
+        id: confirmation
+        objectName: "signOutConfirmation"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 340
+        title: qsTr("Auf diesem Computer abmelden?")
+        contentItem: Text {
+            objectName: "signOutMessage"
+            text: qsTr("Deine Daten bleiben auf diesem Computer.")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: Tokens.ink
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "cancelSignOut"
+                text: qsTr("Abbrechen")
+                Accessible.name: text
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "confirmSignOut"
+                text: qsTr("Abmelden")
+                Accessible.name: text
+                palette.buttonText: Tokens.systemRed
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    confirmation.close()
+                    if (button.zenth) button.zenth.signOutOfAccount()
+                }
+            }
+        }
+    }
+
+    // The owner's rows close the panel too.
     function closePanel() { panel.close() }
 }

@@ -570,6 +570,7 @@ TEST_F(RegionTest, FailuresKeepTheRegionAndOnlyAChangeReportsOne) {
     state->chooseRegion(QStringLiteral("us"), nullptr);
     EXPECT_FALSE(state->regionProblem());
     EXPECT_EQ(problemChanges.count(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return fake->held() == 1; }));
     fake->release();
     EXPECT_TRUE(processEventsUntil([&] { return state->region()->region == "us"; }));
     // An unknown key in the answer is shown as the service sent it.

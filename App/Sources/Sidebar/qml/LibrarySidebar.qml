@@ -9,6 +9,8 @@ Rectangle {
     id: sidebar
     required property var view
     required property var library
+    // The account state for the footer's account button; none shows it signed out.
+    property ZenthState zenth: null
     color: Tokens.paper
 
     function showMeetingMenu(id) {
@@ -152,6 +154,7 @@ Rectangle {
         width: parent.width
         view: sidebar.view
         library: sidebar.library
+        zenth: sidebar.zenth
     }
 
     Text {

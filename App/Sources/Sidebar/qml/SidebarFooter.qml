@@ -6,6 +6,7 @@ Item {
     id: footer
     required property var view
     required property var library
+    property ZenthState zenth: null
     implicitHeight: account.implicitHeight + 20
 
     Rectangle {
@@ -19,14 +20,15 @@ Item {
         x: 10
         y: 10
         width: parent.width - 20
+        zenth: footer.zenth
         ownName: footer.view.selfName
-        helpAddress: "https://kelto.app/feedback"
         onAccountRequested: ShellCommands.openSettingsArea("account")
         onSettingsRequested: ShellCommands.openSettings()
-        PanelTextButton {
+        AccountMenuRow {
             objectName: "trashEntry"
             visible: footer.view.trashCount > 0
-            Accessible.ignored: !visible
+            width: parent ? parent.width : 0
+            symbol: "trash"
             text: qsTr("Papierkorb (%1)").arg(footer.view.trashCount)
             onClicked: {
                 account.closePanel()

@@ -77,6 +77,43 @@ public:
         return signedIn && !*signedIn && state_->hasAccount();
     }
 
+    // The stand-in's accounts start over with these options (see fake_service.py, Accounts).
+    Q_INVOKABLE void setAccountOptions(const QVariantMap& options) {
+        fake_.enableAccounts(QJsonObject::fromVariantMap(options));
+    }
+    // Signs another device in to the account; its id at the service, empty when that failed.
+    Q_INVOKABLE QString addDevice(const QString& email, const QString& name) {
+        auto store = std::make_shared<zenthaccess::MemoryZenthDeviceStore>();
+        auto device = std::make_shared<zenthaccess::ZenthDevice>(store, transport_->sender(),
+                                                                 support::Clock::system(), true);
+        device->setName(name);
+        zenthaccess::HalvorexAccountService other(device, fake_.base(), QStringLiteral("de"),
+                                                  QStringLiteral("veskara"), transport_->sender(),
+                                                  transport_->uploader());
+        bool requested = false;
+        other.requestCode(email, [&](auto) { requested = true; });
+        testsupport::processEventsUntil([&] { return requested; });
+        std::optional<QString> id;
+        other.signIn(email, mailCode(email), [&](auto outcome) {
+            id = outcome.ok() ? outcome.value().deviceId.value_or(QString()) : QString();
+        });
+        testsupport::processEventsUntil([&] { return id.has_value(); });
+        return id.value_or(QString());
+    }
+    // Scripted answers for a route (FakeService::script); `held` makes the first one wait.
+    Q_INVOKABLE void script(const QString& method, const QString& route, const QVariantList& responses) {
+        fake_.script(method, route, QJsonArray::fromVariantList(responses));
+    }
+    Q_INVOKABLE int held() { return fake_.held(); }
+    Q_INVOKABLE void release() { fake_.release(); }
+    // The requests the service received for a method and route.
+    Q_INVOKABLE int requests(const QString& method, const QString& route) {
+        int count = 0;
+        for (const QJsonValue entry : fake_.log())
+            if (entry[QLatin1String("method")] == method && entry[QLatin1String("route")] == route) ++count;
+        return count;
+    }
+
 signals:
     void zenthChanged();
 
