@@ -96,10 +96,11 @@ Item {
         }
     }
 
+    // A hairline of one device pixel: half a point vanishes on screens of scale 1.
     component Divider: Rectangle {
         objectName: "divider"
         width: panel.width
-        height: 0.5
+        height: 1
         color: Tokens.withAlpha(Tokens.ink, 0.12)
     }
 }

@@ -68,9 +68,16 @@ SettingsSection {
                         text: devicesModel.newName
                         onTextEdited: devicesModel.newName = text
                         Accessible.name: qsTr("Name")
-                        onVisibleChanged: if (visible) { forceActiveFocus(); selectAll() }
+                        // The edit asked for the field: the application's guard lets this focus through.
+                        onVisibleChanged: if (visible) {
+                            TextInputGuard.allowFocus()
+                            forceActiveFocus()
+                            selectAll()
+                        }
                         Keys.onReturnPressed: devicesModel.commitRename(row.deviceId)
                         Keys.onEnterPressed: devicesModel.commitRename(row.deviceId)
+                        // Escape ends the edit only, before the window's own Escape shortcut.
+                        Keys.onShortcutOverride: event => { if (event.key === Qt.Key_Escape) event.accepted = true }
                         Keys.onEscapePressed: event => { event.accepted = true; devicesModel.cancelRename() }
                     }
                     Row {
@@ -129,6 +136,7 @@ SettingsSection {
                         visible: !row.editing && !row.placeholder
                         size: 24
                         symbol: "pencil"
+                        focusPolicy: Qt.TabFocus
                         text: qsTr("Umbenennen")
                         onClicked: devicesModel.startRename(row.deviceId)
                     }
