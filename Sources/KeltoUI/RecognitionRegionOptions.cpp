@@ -5,12 +5,12 @@
 namespace keltoui {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("RecognitionRegion", text); }
+QString text(const char* german) { return QCoreApplication::translate("RecognitionRegion", german); }
 } // namespace
 
 QString RegionNames::title(const QString& key) {
-    if (key == QLatin1String("eu")) return tr("EU");
-    if (key == QLatin1String("us")) return tr("USA");
+    if (key == QLatin1String("eu")) return text("EU");
+    if (key == QLatin1String("us")) return text("USA");
     return key.toUpper();
 }
 
@@ -18,14 +18,14 @@ RecognitionRegionOptions::RecognitionRegionOptions(QObject* parent) : QAbstractL
 
 QList<RecognitionRegionOptions::Option> RecognitionRegionOptions::options(const zenthaccess::RecognitionRegion& region) {
     QList<Option> list;
-    list.append({tr("Automatisch (%1)").arg(RegionNames::title(region.standard)), QString(), true});
+    list.append({text("Automatisch (%1)").arg(RegionNames::title(region.standard)), QString(), true});
     if (region.chosen && !region.allowed.contains(*region.chosen))
         list.append({RegionNames::title(*region.chosen), *region.chosen, true});
     for (const QString& key : region.allowed) {
         if (region.available.contains(key))
             list.append({RegionNames::title(key), key, true});
         else
-            list.append({tr("%1 (bald verfügbar)").arg(RegionNames::title(key)), key, false});
+            list.append({text("%1 (bald verfügbar)").arg(RegionNames::title(key)), key, false});
     }
     return list;
 }
@@ -62,8 +62,8 @@ bool RecognitionRegionOptions::managed() const { return shown() && state_->regio
 int RecognitionRegionOptions::current() const { return shown() ? currentIndex(*state_->region()) : -1; }
 
 QString RecognitionRegionOptions::note() const {
-    return managed() ? tr("Von deiner Organisation festgelegt.")
-                     : tr("Wo dein Audio erkannt wird. Automatisch richtet sich nach dem Land deiner Rechnung.");
+    return managed() ? text("Von deiner Organisation festgelegt.")
+                     : text("Wo dein Audio erkannt wird. Automatisch richtet sich nach dem Land deiner Rechnung.");
 }
 
 int RecognitionRegionOptions::rowCount(const QModelIndex& parent) const {

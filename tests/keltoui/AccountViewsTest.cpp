@@ -1,6 +1,7 @@
 // The rules behind the account views: the entry's texts and letters, the devices' subtitles, the
 // region options and the relay model rows.
 #include "KeltoUI/AccountEntryModel.h"
+#include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/RecognitionRegionOptions.h"
 #include "KeltoUI/ZenthDevicesModel.h"
 #include "KeltoUI/ZenthModelRow.h"
@@ -66,6 +67,9 @@ TEST(AccountEntryModelTest, ALongMarkedUpNameIsKeptAsText) {
     EXPECT_EQ(model.initials, QStringLiteral("<\u202E"));
 }
 
+zenthaccess::RecognitionRegion region(QStringList allowed, QStringList available, std::optional<QString> chosen,
+                                      QString standard = QStringLiteral("eu"));
+
 // Seen `seconds` before (negative: after) noon of 18 December 2026 in Berlin.
 QString seen(double seconds, const char* locale = "de") {
     const double now = double(QDateTime(QDate(2026, 12, 18), QTime(12, 0), QTimeZone("Europe/Berlin"))
@@ -93,6 +97,20 @@ TEST(ZenthDevicesTest, LastSeenInNamedFormsAndFullUnits) {
     EXPECT_EQ(seen(3 * hour, "en"), "3 hours ago");
 }
 
+TEST(ZenthDevicesTest, InEnglishTheSubtitleAndRegionsAreEnglish) {
+    qputenv("TZ", "Europe/Berlin");
+    const QDateTime now(QDate(2026, 12, 18), QTime(12, 0), QTimeZone("Europe/Berlin"));
+    zenthaccess::ZenthDeviceInfo phone;
+    phone.kind = QStringLiteral("mobile");
+    phone.lastSeen = double(now.toMSecsSinceEpoch()) - 86400000;
+    installLanguage("en");
+    EXPECT_EQ(ZenthDevicesModel::subtitle(phone, now, QStringLiteral("en")), "Mobile device · last seen yesterday");
+    EXPECT_EQ(RecognitionRegionOptions::options(region({"us"}, {}, std::nullopt))[1].title, "USA (available soon)");
+    EXPECT_EQ(AccountEntryModel::make(false, std::nullopt, std::nullopt).subtitle, std::optional<QString>("Local mode"));
+    installLanguage("de");
+    EXPECT_EQ(ZenthDevicesModel::subtitle(phone, now, QStringLiteral("de")), "Mobilgerät · zuletzt gestern");
+}
+
 TEST(ZenthDevicesTest, SubtitleOfEveryKindAndTime) {
     qputenv("TZ", "Europe/Berlin");
     const QDateTime now(QDate(2026, 12, 18), QTime(12, 0), QTimeZone("Europe/Berlin"));
@@ -116,7 +134,7 @@ TEST(ZenthDevicesTest, SubtitleOfEveryKindAndTime) {
 }
 
 zenthaccess::RecognitionRegion region(QStringList allowed, QStringList available, std::optional<QString> chosen,
-                                      QString standard = QStringLiteral("eu")) {
+                                      QString standard) {
     zenthaccess::RecognitionRegion r;
     r.region = chosen.value_or(standard);
     r.chosen = chosen;

@@ -199,6 +199,10 @@
         <source>Das geprüfte Update liegt unter %1. Bitte mit der Softwareverwaltung installieren.</source>
         <translation>The verified update is at %1. Please install it with your software manager.</translation>
     </message>
+    <message>
+        <source>Die Region ließ sich gerade nicht ändern. Versuch es gleich noch einmal.</source>
+        <translation>The region could not be changed just now. Please try again in a moment.</translation>
+    </message>
 </context>
 <context>
     <name>AppLockPasswordField</name>
@@ -351,6 +355,173 @@
     <message>
         <source>Zum Anmelden brauchst du nur deine E-Mail-Adresse und einen Code, den wir dir schicken. Ein Passwort gibt es nicht.</source>
         <translation>To sign in you only need your e-mail address and a code we send you. There is no password.</translation>
+    </message>
+    <message>
+        <source>Lokaler Modus</source>
+        <translation>Local mode</translation>
+    </message>
+    <message>
+        <source>Konto erstellen</source>
+        <translation>Create account</translation>
+    </message>
+</context>
+<context>
+    <name>AccountMenu</name>
+    <message>
+        <source>Anmelden</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>Lokaler Modus</source>
+        <translation>Local mode</translation>
+    </message>
+    <message>
+        <source>Konto</source>
+        <translation>Account</translation>
+    </message>
+</context>
+<context>
+    <name>AccountMenuPanel</name>
+    <message>
+        <source>Konto</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>Einstellungen …</source>
+        <translation>Settings …</translation>
+    </message>
+    <message>
+        <source>Hilfe &amp; Feedback</source>
+        <translation>Help &amp; feedback</translation>
+    </message>
+    <message>
+        <source>Abmelden …</source>
+        <translation>Sign out …</translation>
+    </message>
+</context>
+<context>
+    <name>AccountMenuButton</name>
+    <message>
+        <source>Auf diesem Computer abmelden?</source>
+        <translation>Sign out on this computer?</translation>
+    </message>
+    <message>
+        <source>Deine Daten bleiben auf diesem Computer.</source>
+        <translation>Your data stays on this computer.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Abmelden</source>
+        <translation>Sign out</translation>
+    </message>
+</context>
+<context>
+    <name>ZenthDevices</name>
+    <message>
+        <source>Mobilgerät</source>
+        <translation>Mobile device</translation>
+    </message>
+    <message>
+        <source>Computer</source>
+        <translation>Computer</translation>
+    </message>
+    <message>
+        <source>%1 · zuletzt %2</source>
+        <translation>%1 · last seen %2</translation>
+    </message>
+</context>
+<context>
+    <name>ZenthDevicesSection</name>
+    <message>
+        <source>Geräte</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>dieses Gerät</source>
+        <translation>this device</translation>
+    </message>
+    <message>
+        <source>Sichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Umbenennen</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Abmelden</source>
+        <translation>Sign out</translation>
+    </message>
+</context>
+<context>
+    <name>RecognitionRegion</name>
+    <message>
+        <source>EU</source>
+        <translation>EU</translation>
+    </message>
+    <message>
+        <source>USA</source>
+        <translation>USA</translation>
+    </message>
+    <message>
+        <source>Automatisch (%1)</source>
+        <translation>Automatic (%1)</translation>
+    </message>
+    <message>
+        <source>%1 (bald verfügbar)</source>
+        <translation>%1 (available soon)</translation>
+    </message>
+    <message>
+        <source>Von deiner Organisation festgelegt.</source>
+        <translation>Set by your organisation.</translation>
+    </message>
+    <message>
+        <source>Wo dein Audio erkannt wird. Automatisch richtet sich nach dem Land deiner Rechnung.</source>
+        <translation>Where your audio is recognised. Automatic follows the country of your invoice.</translation>
+    </message>
+</context>
+<context>
+    <name>RecognitionRegionSection</name>
+    <message>
+        <source>Region</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>Spracherkennung in</source>
+        <translation>Speech recognition in</translation>
+    </message>
+</context>
+<context>
+    <name>ZenthModel</name>
+    <message>
+        <source>%1 · kommt bald</source>
+        <translation>%1 · coming soon</translation>
+    </message>
+</context>
+<context>
+    <name>ZenthModelSection</name>
+    <message>
+        <source>KI-Modell</source>
+        <translation>AI model</translation>
+    </message>
+    <message>
+        <source>Wird geladen …</source>
+        <translation>Loading …</translation>
+    </message>
+    <message>
+        <source>KI-Modell: %1</source>
+        <translation>AI model: %1</translation>
+    </message>
+    <message>
+        <source>Fällt ein Modell aus, nimmt ZENTH automatisch das andere.</source>
+        <translation>If one model fails, ZENTH takes the other one automatically.</translation>
     </message>
 </context>
 </TS>

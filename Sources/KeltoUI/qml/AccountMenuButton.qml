@@ -58,7 +58,7 @@ T.AbstractButton {
         // A click on the button itself toggles the panel rather than closing and reopening it.
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         focus: true
-        background: PopupSurface {}
+        background: PopupSurface { color: Tokens.paper }
         contentItem: AccountMenuPanel {
             id: panelContent
             focus: true
