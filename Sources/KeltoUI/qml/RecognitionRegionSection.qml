@@ -11,6 +11,8 @@ SettingsSection {
     readonly property alias options: regionOptions
 
     visible: regionOptions.shown
+    // Hidden, it takes no room in the pane.
+    height: visible ? implicitHeight : 0
     header: qsTr("Region")
 
     RecognitionRegionOptions {
