@@ -82,9 +82,13 @@ QVariantMap AccountEntryModel::toMap() const {
             {QStringLiteral("email"), email.value_or(QString())}};
 }
 
-QUrl AccountEntries::defaultHelpAddress() {
-    const QUrl configured(QSettings().value(QStringLiteral("feedbackURL")).toString());
-    if (configured.isValid() && (configured.scheme() == QLatin1String("https") || configured.scheme() == QLatin1String("mailto")))
+QUrl AccountEntries::defaultHelpAddress() { return defaultHelpAddress(QSettings()); }
+
+QUrl AccountEntries::defaultHelpAddress(const QSettings& settings) {
+    const QUrl configured(settings.value(QStringLiteral("feedbackURL")).toString(), QUrl::StrictMode);
+    const bool web = configured.scheme() == QLatin1String("https") && !configured.host().isEmpty();
+    const bool mail = configured.scheme() == QLatin1String("mailto") && !configured.path().isEmpty();
+    if (configured.isValid() && (web || mail))
         return configured;
     return QUrl(QStringLiteral("https://kelto.app/feedback"));
 }

@@ -7,6 +7,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
+class QSettings;
+
 namespace keltoui {
 
 // The texts of the account entry at the foot of the sidebar: the button's face and the header of
@@ -40,6 +42,8 @@ class AccountEntries : public QObject {
 public:
     using QObject::QObject;
     static QUrl defaultHelpAddress();
+    // From these settings: only an https or mailto address is taken.
+    static QUrl defaultHelpAddress(const QSettings& settings);
     // An empty name or e-mail counts as absent: the account state keeps no empty address.
     Q_INVOKABLE static QVariantMap make(bool signedIn, const QString& name, const QString& email);
 };

@@ -7,6 +7,8 @@
 #include "KeltoUI/ZenthModelRow.h"
 
 #include <QDateTime>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -69,6 +71,21 @@ TEST(AccountEntryModelTest, ALongMarkedUpNameIsKeptAsText) {
 
 zenthaccess::RecognitionRegion region(QStringList allowed, QStringList available, std::optional<QString> chosen,
                                       QString standard = QStringLiteral("eu"));
+
+TEST(AccountEntryModelTest, TheHelpAddressIsASettingOfHttpsOrMailOnly) {
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath("help.conf"), QSettings::IniFormat);
+    const QUrl standard(QStringLiteral("https://kelto.app/feedback"));
+    EXPECT_EQ(AccountEntries::defaultHelpAddress(settings), standard);
+    for (const char* refused : {"javascript:alert(1)", "file:///etc/passwd", "http://example.org", "", "https://"}) {
+        settings.setValue("feedbackURL", QString::fromLatin1(refused));
+        EXPECT_EQ(AccountEntries::defaultHelpAddress(settings), standard) << refused;
+    }
+    for (const char* taken : {"https://example.org/hilfe", "mailto:hilfe@example.org"}) {
+        settings.setValue("feedbackURL", QString::fromLatin1(taken));
+        EXPECT_EQ(AccountEntries::defaultHelpAddress(settings), QUrl(QString::fromLatin1(taken))) << taken;
+    }
+}
 
 // Seen `seconds` before (negative: after) noon of 18 December 2026 in Berlin.
 QString seen(double seconds, const char* locale = "de") {
