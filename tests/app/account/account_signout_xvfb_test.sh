@@ -107,27 +107,37 @@ for look in light dark; do
     session_stored && fail "a session before signing in ($look)"
 
     # Signed out, the button leads to the account settings; "Anmelden" there, then the mailed code.
+    # A loaded machine may still be drawing a window when a click comes: each step is tried again
+    # until the stand-in saw what it should have caused.
     click_account
     wait_settings
-    sleep 1.5
-    xdotool mousemove --window "$settings" 800 101 click 1
-    sleep 1.5
-    xdotool mousemove --window "$settings" 440 306 click 1
-    sleep 0.3
-    xdotool type --delay 40 "ada@example.org"
-    xdotool key Return
     code=
-    for _ in $(seq 50); do
-        code=$(fake mail '{"email": "ada@example.org"}' 2>/dev/null |
-            python3 -c 'import json, sys; print(json.load(sys.stdin)["code"])' 2>/dev/null || true)
+    for attempt in 1 2 3; do
+        sleep 1.5
+        xdotool mousemove --window "$settings" 800 101 click 1
+        sleep 1.5
+        xdotool mousemove --window "$settings" 440 306 click 1
+        sleep 0.3
+        xdotool type --delay 40 "ada@example.org"
+        xdotool key Return
+        for _ in $(seq 50); do
+            code=$(fake mail '{"email": "ada@example.org"}' 2>/dev/null |
+                python3 -c 'import json, sys; m = json.load(sys.stdin); print("" if m["used"] else m["code"])' \
+                    2>/dev/null || true)
+            [ -n "$code" ] && break
+            sleep 0.2
+        done
         [ -n "$code" ] && break
-        sleep 0.2
+        xdotool key Escape
     done
     [ -n "$code" ] || fail "no code was requested ($look)"
-    sleep 0.5
-    xdotool type --delay 40 "$code"
-    xdotool key Return
-    for _ in $(seq 50); do session_stored && break; sleep 0.2; done
+    for attempt in 1 2 3; do
+        sleep 0.5
+        xdotool type --delay 40 "$code"
+        xdotool key Return
+        for _ in $(seq 50); do session_stored && break; sleep 0.2; done
+        session_stored && break
+    done
     session_stored || fail "the sign-in kept no session ($look)"
     sleep 1.5
     shoot "pane-$look"
@@ -150,19 +160,26 @@ for look in light dark; do
 
     # The panel above the button, "Abmelden …", then the confirmation's "Abmelden".
     before=$(logouts)
-    click_account
-    sleep 1
-    shoot "panel-$look"
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" 120 $((HEIGHT - 70)) click 1
-    sleep 1
-    shoot "confirm-$look"
-    xdotool mousemove --window "$window" $((WIDTH / 2 + 12)) $((HEIGHT / 2 + 34)) click 1
-    for _ in $(seq 50); do session_stored || break; sleep 0.2; done
+    for attempt in 1 2 3; do
+        click_account
+        sleep 1
+        [ "$attempt" = 1 ] && shoot "panel-$look"
+        xdotool mousemove --window "$window" 120 $((HEIGHT - 70)) click 1
+        sleep 1
+        [ "$attempt" = 1 ] && shoot "confirm-$look"
+        xdotool mousemove --window "$window" $((WIDTH / 2 + 12)) $((HEIGHT / 2 + 34)) click 1
+        for _ in $(seq 50); do session_stored || break; sleep 0.2; done
+        session_stored || break
+        xdotool key Escape
+    done
     session_stored && fail "secret-tool still finds the session ($look)"
     [ "$(logouts)" -gt "$before" ] || fail "the service saw no logout ($look)"
-    sleep 1
-    shoot "after-$look"
+    for _ in $(seq 50); do
+        shoot "after-$look"
+        same_foot "signedout-$look" "after-$look" && break
+        sleep 0.2
+    done
     same_foot "signedout-$look" "after-$look" || fail "the button does not read \"Anmelden\" again ($look)"
     same_foot "signedout-$look" "signedin-$look" && fail "the signed-in face looks signed out ($look)"
 

@@ -292,6 +292,52 @@ Item {
             verify(account.zenth.hasAccount)
         }
 
+        function test_editMovesBetweenRowsAndReturnSendsEvenAnUnchangedName() {
+            verify(account.signIn("ada@example.org"))
+            const phone = account.addDevice("ada@example.org", "Telefon")
+            const holder = made(paneComponent)
+            const devicesLoader = findChild(holder.pane, "devicesLoader")
+            tryVerify(() => devicesLoader.item && devicesLoader.item.devices.rowCount() === 2)
+            const section = devicesLoader.item
+            tryVerify(() => findChild(section, "device_1") !== null)
+            const first = findChild(section, "device_0")
+            const second = findChild(section, "device_1")
+            mouseClick(findChild(first, "renameDevice"))
+            tryVerify(() => findChild(first, "nameField").activeFocus)
+            keyClick(Qt.Key_Z)
+            // Opening the other row's edit drops the first one's text.
+            mouseClick(findChild(second, "renameDevice"))
+            tryVerify(() => findChild(second, "nameField").activeFocus)
+            verify(!findChild(first, "nameField").visible)
+            compare(findChild(second, "nameField").text, "Telefon")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => account.requests("PATCH", "account/devices/" + phone) === 1)
+            compare(findChild(findChild(section, "device_1"), "deviceName").text, "Telefon")
+            verify(findChild(findChild(section, "device_0"), "deviceName").text !== "z")
+        }
+
+        function test_signedOutWithADeviceProblemKeepsTheList() {
+            verify(account.signIn("ada@example.org"))
+            account.addDevice("ada@example.org", "Telefon")
+            account.zenth.loadDevices()
+            tryVerify(() => account.zenth.canSignOut)
+            const holder = made(paneComponent)
+            const devicesLoader = findChild(holder.pane, "devicesLoader")
+            tryVerify(() => devicesLoader.item && devicesLoader.item.devices.rowCount() === 2)
+            // The service does not confirm the logout: signed out here, the problem and the list stay.
+            account.script("POST", "account/logout", [{ status: 500, json: {} }])
+            mouseClick(findChild(holder.pane, "signOut"))
+            tryVerify(() => !account.zenth.hasAccount)
+            tryVerify(() => account.zenth.deviceProblem.length > 0)
+            verify(findChild(holder.pane, "signedOutRow").visible)
+            verify(devicesLoader.active)
+            tryVerify(() => findChild(devicesLoader.item, "deviceProblem").visible)
+            compare(devicesLoader.item.devices.rowCount(), 2)
+            // Signed out, no other device can be signed out.
+            const other = findChild(devicesLoader.item, "device_1")
+            verify(!findChild(other, "signOutDevice").visible)
+        }
+
         function test_placeholderRowSignsThisComputerOut() {
             verify(account.signIn("ada@example.org"))
             // The service lists no device: the placeholder of this computer stands in.
