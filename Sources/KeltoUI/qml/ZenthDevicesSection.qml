@@ -9,6 +9,7 @@ SettingsSection {
     id: section
     property ZenthState zenth
     readonly property alias devices: devicesModel
+    readonly property alias deviceRows: repeater
     signal signedOut
 
     header: qsTr("Geräte")
@@ -38,6 +39,7 @@ SettingsSection {
     }
 
     Repeater {
+        id: repeater
         model: devicesModel
         delegate: SettingsRow {
             id: row

@@ -91,6 +91,19 @@ Item {
             return holder.button
         }
 
+        // The row the section shows now (a reload may have replaced the earlier one), once the rows
+        // stand one below the other: fresh rows are placed only on the next polish.
+        function deviceRow(section, index) {
+            const rows = section.deviceRows
+            tryVerify(() => {
+                for (let i = 1; i < rows.count; ++i)
+                    if (!rows.itemAt(i) || !rows.itemAt(i - 1) || rows.itemAt(i).y <= rows.itemAt(i - 1).y)
+                        return false
+                return true
+            })
+            return rows.itemAt(index)
+        }
+
         function panelChild(button, name) {
             return findChild(findChild(button, "accountPanel").contentItem, name)
         }
@@ -229,7 +242,7 @@ Item {
             tryVerify(() => findChild(pane, "devicesLoader").active)
             const devices = findChild(pane, "devicesLoader").item
             tryVerify(() => devices.devices.rowCount() === 1)
-            verify(findChild(findChild(devices, "device_0"), "thisDevice").visible)
+            verify(findChild(deviceRow(devices, 0), "thisDevice").visible)
 
             // "Auf diesem Computer abmelden" signs out without asking; the devices go with it.
             mouseClick(findChild(pane, "signOut"))
@@ -247,8 +260,8 @@ Item {
             tryVerify(() => devicesLoader.item && devicesLoader.item.devices.rowCount() === 2)
             const section = devicesLoader.item
             const spy = createTemporaryObject(signalSpyComponent, root, { target: section, signalName: "signedOut" })
-            tryVerify(() => findChild(section, "device_1") !== null)
-            const other = findChild(section, "device_1")
+            tryVerify(() => deviceRow(section, 1) !== null)
+            const other = deviceRow(section, 1)
             const name = findChild(other, "deviceName")
             compare(name.text, "<b>Adas</b> Telefon\u202E")
             compare(name.textFormat, Text.PlainText)
@@ -275,18 +288,18 @@ Item {
                 keyClick(ch)
             keyClick(Qt.Key_Return)
             verify(!field.visible)
-            tryCompare(findChild(findChild(section, "device_1"), "deviceName"), "text", "Buero")
+            tryCompare(findChild(deviceRow(section, 1), "deviceName"), "text", "Buero")
             compare(account.requests("PATCH", "account/devices/" + phone), 1)
 
             // The client keeps names to 64 characters.
-            mouseClick(findChild(findChild(section, "device_1"), "renameDevice"))
-            tryVerify(() => findChild(findChild(section, "device_1"), "nameField").activeFocus)
+            mouseClick(findChild(deviceRow(section, 1), "renameDevice"))
+            tryVerify(() => findChild(deviceRow(section, 1), "nameField").activeFocus)
             section.devices.newName = "x".repeat(10000)
-            mouseClick(findChild(findChild(section, "device_1"), "saveName"))
-            tryVerify(() => findChild(findChild(section, "device_1"), "deviceName").text === "x".repeat(64))
+            mouseClick(findChild(deviceRow(section, 1), "saveName"))
+            tryVerify(() => findChild(deviceRow(section, 1), "deviceName").text === "x".repeat(64))
 
             // Signing the other device out removes it and tells the owner.
-            mouseClick(findChild(findChild(section, "device_1"), "signOutDevice"))
+            mouseClick(findChild(deviceRow(section, 1), "signOutDevice"))
             tryVerify(() => section.devices.rowCount() === 1)
             tryCompare(spy, "count", 1)
             verify(account.zenth.hasAccount)
@@ -299,9 +312,9 @@ Item {
             const devicesLoader = findChild(holder.pane, "devicesLoader")
             tryVerify(() => devicesLoader.item && devicesLoader.item.devices.rowCount() === 2)
             const section = devicesLoader.item
-            tryVerify(() => findChild(section, "device_1") !== null)
-            const first = findChild(section, "device_0")
-            const second = findChild(section, "device_1")
+            tryVerify(() => deviceRow(section, 1) !== null)
+            const first = deviceRow(section, 0)
+            const second = deviceRow(section, 1)
             mouseClick(findChild(first, "renameDevice"))
             tryVerify(() => findChild(first, "nameField").activeFocus)
             keyClick(Qt.Key_Z)
@@ -312,8 +325,8 @@ Item {
             compare(findChild(second, "nameField").text, "Telefon")
             keyClick(Qt.Key_Return)
             tryVerify(() => account.requests("PATCH", "account/devices/" + phone) === 1)
-            compare(findChild(findChild(section, "device_1"), "deviceName").text, "Telefon")
-            verify(findChild(findChild(section, "device_0"), "deviceName").text !== "z")
+            compare(findChild(deviceRow(section, 1), "deviceName").text, "Telefon")
+            verify(findChild(deviceRow(section, 0), "deviceName").text !== "z")
         }
 
         function test_signedOutWithADeviceProblemKeepsTheList() {
@@ -334,7 +347,7 @@ Item {
             tryVerify(() => findChild(devicesLoader.item, "deviceProblem").visible)
             compare(devicesLoader.item.devices.rowCount(), 2)
             // Signed out, no other device can be signed out.
-            const other = findChild(devicesLoader.item, "device_1")
+            const other = deviceRow(devicesLoader.item, 1)
             verify(!findChild(other, "signOutDevice").visible)
         }
 
@@ -347,7 +360,7 @@ Item {
             verify(section)
             tryVerify(() => account.requests("GET", "account") === 1)
             tryVerify(() => section.devices.rowCount() === 1 && section.devices.data(section.devices.index(0, 0), 261) === true)
-            const row = findChild(section, "device_0")
+            const row = deviceRow(section, 0)
             verify(row)
             verify(!findChild(row, "renameDevice").visible)
             verify(findChild(row, "thisDevice").visible)
@@ -368,15 +381,15 @@ Item {
             const holder = made(paneComponent)
             const section = findChild(holder.pane, "devicesLoader").item
             tryVerify(() => section.devices.rowCount() === 3)
-            tryVerify(() => findChild(section, "device_2") !== null)
-            const longName = findChild(findChild(section, "device_0"), "deviceName")
+            tryVerify(() => deviceRow(section, 2) !== null)
+            const longName = findChild(deviceRow(section, 0), "deviceName")
             verify(longName.truncated)
             verify(longName.height < 30)
             compare(longName.textFormat, Text.PlainText)
-            verify(findChild(findChild(section, "device_0"), "deviceSubtitle").text.startsWith("Computer · zuletzt in "))
-            verify(findChild(findChild(section, "device_1"), "deviceSubtitle").text.startsWith("Mobilgerät · zuletzt vor "))
+            verify(findChild(deviceRow(section, 0), "deviceSubtitle").text.startsWith("Computer · zuletzt in "))
+            verify(findChild(deviceRow(section, 1), "deviceSubtitle").text.startsWith("Mobilgerät · zuletzt vor "))
             // This computer's own entry from the service: marked, renamable, signed out through the service.
-            const own = findChild(section, "device_2")
+            const own = deviceRow(section, 2)
             verify(findChild(own, "thisDevice").visible)
             verify(findChild(own, "renameDevice").visible)
             verify(findChild(own, "signOutDevice").visible)
