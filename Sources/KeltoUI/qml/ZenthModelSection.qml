@@ -67,6 +67,8 @@ SettingsSection {
             Menu {
                 id: menu
                 objectName: "modelMenu"
+                // Wide enough for the entries' labels, which say where and through whom a model runs.
+                width: Math.max(face.width, 340)
                 Instantiator {
                     model: modelRows
                     delegate: MenuItem {

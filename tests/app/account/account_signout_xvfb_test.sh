@@ -154,7 +154,13 @@ for look in light dark; do
     xdotool mousemove --window "$settings" 52 266 click 1
     sleep 1.5
     shoot "ai-$look"
-    xdotool windowclose "$settings"
+    # The relay model menu open.
+    xdotool mousemove --window "$settings" 680 202 click 1
+    sleep 1
+    shoot "aimenu-$look"
+    xdotool key Escape
+    sleep 0.5
+    [ -n "$(settings_window)" ] && xdotool windowclose "$settings"
     sleep 1
     shoot "signedin-$look"
 
