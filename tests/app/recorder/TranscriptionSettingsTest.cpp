@@ -129,6 +129,24 @@ TEST_F(RecorderTest, AIModelFollowsTheOwnKeyOrTheRelayChoice) {
     EXPECT_EQ(settings().llmModel(), "openai/gpt-6-luna");
 }
 
+// What the relay model menu reads: every model in order with its members, and the model used.
+TEST_F(RecorderTest, TheRelayModelMenuReadsTheListAndTheModelInUse) {
+    ZenthLLMModels list;
+    list.defaultModel = "gemini";
+    list.models = {{"gemini", "Gemini", QString("Google"), QString("Vertex"), QString("eu"), true, std::nullopt},
+                   {"claude", "Claude", std::nullopt, std::nullopt, std::nullopt, false, QString("coming_soon")}};
+    settings().setZenthModels(list);
+    const QVariantList shown = settings().zenthModelList();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].toMap(), (QVariantMap{{"id", "gemini"}, {"name", "Gemini"}, {"vendor", "Google"},
+                                             {"via", "Vertex"}, {"region", "eu"}, {"available", true}}));
+    EXPECT_EQ(shown[1].toMap().value("vendor").toString(), "");
+    EXPECT_FALSE(shown[1].toMap().value("available").toBool());
+    EXPECT_EQ(settings().resolveZenthModel(""), "gemini");
+    EXPECT_EQ(settings().resolveZenthModel("claude"), "gemini");
+    EXPECT_EQ(settings().resolveZenthModel("gemini"), "gemini");
+}
+
 TEST_F(RecorderTest, PostMeetingClientsFollowTheOwnKeyThenTheRelay) {
     const auto relay = [](const char* path) {
         return zenthaccess::HalvorexAPI::url(zenthaccess::HalvorexAPI::base(), path).toString();
