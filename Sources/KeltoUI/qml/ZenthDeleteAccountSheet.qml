@@ -32,7 +32,7 @@ ZenthSheetFrame {
     ZenthDeleteAccountFlow {
         id: flow
         state: sheet.zenth
-        onStepChanged: if (step === ZenthDeleteAccountFlow.Code) codeField.forceActiveFocus()
+        onStepChanged: if (step === ZenthDeleteAccountFlow.Code) { TextInputGuard.allowFocus(); codeField.forceActiveFocus() }
     }
 
     contentItem: Column {

@@ -18,7 +18,8 @@ ZenthSheetFrame {
         emailField.text = "";
         codeField.text = "";
     }
-    onOpened: emailField.forceActiveFocus()
+    // The sheet asks for its field: the application's guard lets this focus through.
+    onOpened: { TextInputGuard.allowFocus(); emailField.forceActiveFocus() }
     onClosed: flow.close()
 
     Connections {
@@ -38,8 +39,10 @@ ZenthSheetFrame {
         onStepChanged: {
             if (step === ZenthSignInFlow.Code) {
                 codeField.text = "";
+                TextInputGuard.allowFocus();
                 codeField.forceActiveFocus();
             } else {
+                TextInputGuard.allowFocus();
                 emailField.forceActiveFocus();
             }
         }

@@ -115,9 +115,8 @@ for look in light dark; do
     for attempt in 1 2 3; do
         sleep 1.5
         xdotool mousemove --window "$settings" 800 101 click 1
+        # The sheet's address field has the keyboard focus by itself.
         sleep 1.5
-        xdotool mousemove --window "$settings" 440 306 click 1
-        sleep 0.3
         xdotool type --delay 40 "ada@example.org"
         xdotool key Return
         for _ in $(seq 50); do
