@@ -163,6 +163,8 @@ public:
     std::function<void()> showNote;
     // The application's settings (the overlay's, "consentCardEnabled", "transcriptColumnWidth").
     std::function<std::unique_ptr<QSettings>()> settings;
+    // The capsule re-evaluates its settings (RecordingOverlay::refresh); set once it exists.
+    std::function<void()> refreshOverlay;
 
     QObject* recorderObject() const;
     QObject* pilotObject() const { return pilot; }
