@@ -7,6 +7,8 @@ import Veskara
 // good or a chosen period, and a period that clears meetings now asks first.
 Column {
     id: section
+    objectName: "retentionSection"
+    readonly property alias confirmation: confirmDialog
     width: parent ? parent.width : implicitWidth
     spacing: 18
 
@@ -85,6 +87,7 @@ Column {
     }
 
     Dialog {
+        id: confirmDialog
         objectName: "confirmRetention"
         parent: Overlay.overlay
         anchors.centerIn: parent
