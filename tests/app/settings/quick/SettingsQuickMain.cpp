@@ -36,6 +36,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtQuickTest>
+#include <csignal>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
@@ -89,7 +90,6 @@ public:
             db->saveSummary(QStringLiteral("# Zusammenfassung"), std::nullopt, meeting.id, std::nullopt, clock);
         }
     }
-    Q_INVOKABLE void useCalendar(bool on) { veskara->calendar().setEnabled(on); }
     Q_INVOKABLE int contentRetentionDays() const { return veskara->settings().contentRetentionDays(); }
     Q_INVOKABLE void setContentRetentionDays(int days) { veskara->settings().setContentRetentionDays(days); }
     Q_INVOKABLE QString stored(const QString& key) const { return QSettings().value(key).toString(); }
@@ -118,6 +118,8 @@ public:
         qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
         qputenv("XDG_RUNTIME_DIR", home.filePath("run").toUtf8());
         qputenv("VESKARA_TEST_RUN", "1");
+        // No dconf: its bus connection would end the process when the private bus goes at exit.
+        qputenv("GSETTINGS_BACKEND", "memory");
         QDir().mkpath(home.filePath("run"));
         QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(home.filePath("data/veskara"));
@@ -164,6 +166,9 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("kit"), &kit_);
     }
     void cleanupTestCase() {
+        // The private bus ends with the application object; the desktop calendar client's
+        // connection then raises SIGTERM on the process (exit on close). The tests are over.
+        std::signal(SIGTERM, SIG_IGN);
         keltoui::setUiClock(nullptr);
         livepage::LiveContext::shared().refreshOverlay = nullptr;
     }

@@ -45,16 +45,18 @@ Item {
 
         // Every entry the search lists leads to a pane with a row carrying its anchor, exactly once.
         function test_1_eachListedEntryFindsItsAreaAndRow() {
-            // The window-title row is there while the calendar is used.
-            kit.useCalendar(true);
+            // The window-title row is there only while the calendar is used (switching it on here
+            // would start the desktop's calendar service); its entry then leads to the calendar row.
+            const whileCalendarUsed = {"integrations.windowTitle": "integrations.calendar"};
             const entries = kit.entries();
             compare(entries.length, 31);
             let checked = 0;
             for (const entry of entries) {
                 if (!entry.reaches || entry.anchor === "") continue;
                 show(entry.area);
-                tryVerify(() => marked(entry.anchor).length > 0, 5000, entry.anchor);
-                compare(marked(entry.anchor).length, 1, entry.anchor);
+                const anchor = whileCalendarUsed[entry.anchor] ?? entry.anchor;
+                tryVerify(() => marked(anchor).length > 0, 5000, anchor);
+                compare(marked(anchor).length, 1, anchor);
                 ++checked;
             }
             // This branch's own rows at least: retention (2), overlay, setup (4), footer, folder,
