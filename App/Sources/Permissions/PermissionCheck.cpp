@@ -146,11 +146,11 @@ QString PermissionCheck::detail(const Item& item) {
     case Status::denied:
         return permissionText("Nicht erlaubt. Ohne sie kann veskara_ nicht %1.").arg(item.purpose);
     case Status::notAsked:
-        return permissionText("Wird bei der ersten Aufnahme geprüft, um %1.").arg(item.purpose);
+        return permissionText("Wird bei der ersten Aufnahme geprüft: %1.").arg(item.purpose);
     case Status::unknown:
         break;
     }
-    return permissionText("Kein Tonserver oder kein Gerät gefunden. Nötig, um %1.").arg(item.purpose);
+    return permissionText("Noch nicht möglich, kein Tonserver oder kein Gerät: %1.").arg(item.purpose);
 }
 
 QString PermissionCheck::statusName(Status status) {

@@ -163,6 +163,8 @@ TEST(PermissionCheckTest, NoServerLeavesBothUnknown) {
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].status, Status::unknown);
     EXPECT_EQ(items[1].status, Status::unknown);
+    EXPECT_EQ(app::PermissionCheck::detail(items[1]),
+              "Noch nicht möglich, kein Tonserver oder kein Gerät: den Ton der Meeting-App aufnehmen.");
     EXPECT_TRUE(check.blocking().isEmpty());
 }
 
