@@ -19,6 +19,7 @@
 #include "App/Views/SettingsView.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
+#include "KeltoUI/Tokens.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
 #include "KeltoUI/Shell/AppLock.h"
@@ -57,7 +58,13 @@ public slots:
 class SettingsKit : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString databaseFile READ databaseFile CONSTANT)
+    // Where pictures for looking go (VESKARA_SCREENSHOTS); empty: none are made.
+    Q_PROPERTY(QString pictureFolder READ pictureFolder CONSTANT)
 public:
+    QString pictureFolder() const { return qEnvironmentVariable("VESKARA_SCREENSHOTS"); }
+    Q_INVOKABLE void appear(bool dark) const {
+        keltoui::Tokens::shared().apply(dark ? keltoui::Appearance::dark : keltoui::Appearance::light);
+    }
     support::ManualClock clock;
     FakeFileManager files;
     app::VeskaraApp* veskara = nullptr;

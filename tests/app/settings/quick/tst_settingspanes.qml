@@ -182,5 +182,30 @@ Item {
             mouseClick(findChild(footer, "track"));
             compare(kit.stored("shareFooterEnabled"), "true");
         }
+
+        // Pictures for a person to look at: permission rows in their three states and the
+        // retention question, light and dark (with VESKARA_SCREENSHOTS set).
+        function test_9_pictures() {
+            if (kit.pictureFolder === "") skip("no picture folder");
+            const content = root.Window.window.contentItem;
+            for (const look of ["light", "dark"]) {
+                kit.appear(look === "dark");
+                kit.permissionsFor("denied", "unknown");
+                show("setup");
+                wait(300);
+                grabImage(content).save(kit.pictureFolder + "/settings-permissions-" + look + ".png");
+                kit.setContentRetentionDays(0);
+                kit.storeOldMeetings(2, 800);
+                show("general");
+                named("contentRetention").picked(730);
+                const dialog = named("retentionSection").confirmation;
+                tryVerify(() => dialog.opened);
+                wait(300);
+                grabImage(content).save(kit.pictureFolder + "/settings-retention-alert-" + look + ".png");
+                mouseClick(findChild(dialog, "cancel"));
+                tryVerify(() => !dialog.visible);
+            }
+            kit.appear(false);
+        }
     }
 }
