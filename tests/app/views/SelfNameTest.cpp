@@ -124,4 +124,34 @@ TEST(OnboardingNameStepTest, AnEmptyNameSaysWhatIsMissingAndStaysOnTheStep) {
     EXPECT_EQ(model.selfName(), "Ada Lovelace");
 }
 
+TEST(OnboardingNameStepTest, OddNamesAreTrimmedOrRefused) {
+    struct Case {
+        QString typed;
+        QString stored; // empty: refused, the step stays
+    };
+    const QString longName(10000, u'x');
+    const Case cases[] = {
+        {QStringLiteral("\u00a0\u00a0 \t"), {}},
+        {QStringLiteral("\u00a0Ada Lovelace\u00a0\n"), QStringLiteral("Ada Lovelace")},
+        {QStringLiteral("  ") + longName + QStringLiteral("  "), longName},
+    };
+    for (const Case& c : cases) {
+        auto database = storage::AppDatabase::inMemory();
+        app::AppModel model(database, "mem");
+        model.acknowledgeConsent();
+        app::OnboardingNameStep step;
+        step.setModel(&model);
+        EXPECT_EQ(step.isBlank(c.typed), c.stored.isEmpty());
+        step.submit(c.typed);
+        if (c.stored.isEmpty()) {
+            EXPECT_EQ(model.onboardingStepName(), "name");
+            EXPECT_FALSE(database->selfContact());
+        } else {
+            EXPECT_EQ(model.stateName(), "ready");
+            ASSERT_TRUE(database->selfContact());
+            EXPECT_EQ(database->selfContact()->name, c.stored);
+        }
+    }
+}
+
 } // namespace
