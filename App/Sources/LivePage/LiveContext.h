@@ -176,6 +176,8 @@ public:
 
 signals:
     void selfNameChanged();
+    // The capsule's settings were written outside the design pane (a drag to a place of its own).
+    void overlaySettingsChanged();
 
 private:
     LiveContext() = default;

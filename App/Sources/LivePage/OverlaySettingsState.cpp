@@ -8,7 +8,10 @@
 
 namespace livepage {
 
-OverlaySettingsState::OverlaySettingsState(QObject* parent) : QObject(parent) {}
+OverlaySettingsState::OverlaySettingsState(QObject* parent) : QObject(parent) {
+    // A drag of the capsule while the pane is shown: "Eigene Position" appears at once.
+    connect(&LiveContext::shared(), &LiveContext::overlaySettingsChanged, this, &OverlaySettingsState::changed);
+}
 
 bool OverlaySettingsState::enabled() const {
     auto settings = LiveContext::shared().openSettings();
