@@ -111,6 +111,8 @@ Column {
                 objectName: "deleteNow"
                 text: qsTr("Löschen")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                // It deletes: said in red.
+                palette.buttonText: Tokens.systemRed
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 onClicked: retention.confirm()
