@@ -28,12 +28,14 @@
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Remote/RemoteMCP.h"
+#include "App/Sources/Permissions/PermissionCheck.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "App/Views/AppWindows.h"
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "App/Views/Services.h"
+#include "App/Views/SettingsView.h"
 #include "App/Sources/Sidebar/SidebarView.h"
 #include "App/Sources/People/PeopleServices.h"
 #include "KeltoUI/Account/ZenthState.h"
@@ -203,51 +205,9 @@ int main(int argc, char** argv) {
     services.wordCorrection = &app::WordCorrection::shared();
     services.watcher = &veskara.watcher();
 
-    // The settings panes of what exists so far, where each belongs; the search lists only their rows.
-    {
-        using keltoui::SettingsArea;
-        const auto view = [](const char* file) {
-            return QUrl(QStringLiteral("qrc:/qt/qml/Veskara/") + QLatin1String(file));
-        };
-        keltoui::SettingsPanes& panes = keltoui::SettingsPanes::shared();
-        panes.addSection(SettingsArea::account, view("AccountPane.qml"), 0, {},
-                         {QStringLiteral("account.profile"), QStringLiteral("account.devices")});
-        panes.addSection(SettingsArea::general, view("GeneralNameSection.qml"), 0, {}, {QStringLiteral("general.name")});
-        panes.addSection(SettingsArea::general, view("GeneralBasicsSection.qml"), 1, {},
-                         {QStringLiteral("general.login"), QStringLiteral("general.presence"),
-                          QStringLiteral("general.language")});
-        panes.addSection(SettingsArea::general, view("GeneralLockSection.qml"), 2, {},
-                         {QStringLiteral("general.appLock")});
-        panes.addSection(SettingsArea::transcription, view("TranscriptionKeySection.qml"));
-        panes.addSection(SettingsArea::transcription, view("VoiceProfilesSection.qml"), 200, {},
-                         {QStringLiteral("transcription.voices"), QStringLiteral("transcription.ownVoice")});
-        panes.addSection(SettingsArea::ai, view("AIKeySection.qml"));
-        // Meeting detection, between the pane's permissions and shortcut above and its consent below.
-        panes.addSection(SettingsArea::setup, view("DetectionSettingsSection.qml"), 300,
-                         {{SettingsArea::setup, QStringLiteral("Meetings erkennen"),
-                           QStringLiteral("Automatisch aufnehmen Nur fragen Teams Zoom Meet Erkennung"),
-                           QStringLiteral("setup.detect")}});
-        integrationsettings::IntegrationServices::install({&veskara.delivery(), &veskara.library()});
-        panes.addSection(SettingsArea::integrations, view("IntegrationSettings/DeliverySection.qml"), 0,
-                         {{SettingsArea::integrations, QStringLiteral("Automatisch senden"),
-                           QStringLiteral("Webhook Zapier Make n8n Automatisierung Slack Teams Notion Confluence Jira "
-                                          "Asana Linear Trello HubSpot Pipedrive Salesforce Mail Signatur"),
-                           QStringLiteral("integrations.webhook")}});
-        panes.addSection(SettingsArea::costs, view("IntegrationSettings/CostSettingsView.qml"));
-        panes.addSection(SettingsArea::integrations, view("CalendarSection.qml"), 100,
-                         {{SettingsArea::integrations, QStringLiteral("Kalender"),
-                           QStringLiteral("Titel Eingeladene Termin ICS webcal Outlook Google"),
-                           QStringLiteral("integrations.calendar")},
-                          {SettingsArea::integrations, QStringLiteral("Titel aus dem Meeting-Fenster"),
-                           QStringLiteral("Fenstertitel Teams Meet"), QStringLiteral("integrations.windowTitle")}});
-        panes.addSection(SettingsArea::integrations, view("LocalAIAppsSection.qml"), 200,
-                         {{SettingsArea::integrations, QStringLiteral("KI-Apps"),
-                           QStringLiteral("Claude ChatGPT Codex Perplexity MCP"), std::nullopt}});
-        panes.addSection(SettingsArea::integrations, view("RemoteMCPSection.qml"), 300,
-                         {{SettingsArea::integrations, QStringLiteral("Über das Internet freigeben"),
-                           QStringLiteral("KI-Apps im Browser Gemini Grok Mistral Copilot Code Verbunden Trennen"),
-                           QStringLiteral("integrations.remote")}});
-    }
+    // The settings panes: every section in its place, then the search entries of their rows.
+    integrationsettings::IntegrationServices::install({&veskara.delivery(), &veskara.library()});
+    app::SettingsView::registerSections(keltoui::SettingsPanes::shared());
 
     // The library views.
     app::LibraryServices& libraryServices = app::LibraryServices::shared();
@@ -321,26 +281,6 @@ int main(int argc, char** argv) {
         };
         speakerassignment::SpeakerServices::install(speakers);
     }
-    keltoui::SettingsPanes::shared().addSection(
-        keltoui::SettingsArea::library,
-        QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TagSettingsPane.qml")));
-    // The on-device model rows, below what the transcription pane puts first.
-    keltoui::SettingsPanes::shared().addSection(
-        keltoui::SettingsArea::transcription, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LocalModelSection.qml")),
-        100,
-        {{keltoui::SettingsArea::transcription, QStringLiteral("Lokale Modelle"),
-          QStringLiteral("Offline auf dem Computer laden Download"), QStringLiteral("transcription.local")}});
-    // The account's own rows elsewhere: the recognition region in the transcription pane and the
-    // relay's AI model in the AI pane; the account pane's devices are part of its pane.
-    keltoui::SettingsPanes::shared().addSection(
-        keltoui::SettingsArea::transcription, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/RecognitionRegionPane.qml")),
-        50,
-        {{keltoui::SettingsArea::transcription, QStringLiteral("Region der Spracherkennung"),
-          QStringLiteral("Rechenzentrum EU USA Land Organisation"), QStringLiteral("transcription.region")}});
-    keltoui::SettingsPanes::shared().addSection(
-        keltoui::SettingsArea::ai, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/ZenthModelPane.qml")), 50,
-        {{keltoui::SettingsArea::ai, QStringLiteral("KI-Modell"), QStringLiteral("Claude Gemini GPT ZENTH Relay"),
-          QStringLiteral("ai.zenthModel")}});
 
     // The live side: the page of the current recording and what its rows read.
     auto showNote = [&] {
@@ -368,6 +308,26 @@ int main(int argc, char** argv) {
     live.pilot = &pilot;
     live.library = &libraryLink;
     live.permissions = &permissions;
+    // The permission check: refreshed on the main window's first frame and whenever the
+    // application becomes active; the live page's banner reads what it found.
+    app::PermissionCheck permissionCheck;
+    services.permissions = &permissionCheck;
+    QObject::connect(&permissionCheck, &app::PermissionCheck::itemsChanged, &permissions, [&] {
+        QList<livepage::PermissionState::Item> items;
+        for (const auto& item : permissionCheck.items())
+            items.append({item.title, item.purpose,
+                          item.settingsURL.isEmpty() ? QUrl() : QUrl::fromLocalFile(item.settingsURL), item.required,
+                          item.status == app::PermissionCheck::Status::denied});
+        permissions.setItems(items);
+    });
+    permissions.open = [&permissionCheck](const QUrl& entry) {
+        if (permissionCheck.launch) permissionCheck.launch(entry.toLocalFile());
+    };
+    QObject::connect(&windows, &app::AppWindows::firstFrameShown, &permissionCheck, &app::PermissionCheck::refresh);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &permissionCheck,
+                     [&permissionCheck](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) permissionCheck.refresh();
+                     });
     live.database = veskara.database();
     // The briefing's next meeting comes from the calendar lookup.
     live.upcoming = [calendar = &veskara.calendar()](int window, const QDateTime& now,
@@ -456,6 +416,8 @@ int main(int argc, char** argv) {
     // Last: the recording overlay, on the list of indicators the sibling applications share.
     SharedIndicatorBoard board;
     livepage::RecordingOverlay overlay(veskara.recorder(), pilot, libraryLink, board, showNote);
+    // The design pane's changes move, show or hide the capsule at once.
+    live.refreshOverlay = [&overlay] { overlay.refresh(); };
     // The detection prompt, made when the watcher first has a meeting to offer.
     std::unique_ptr<livepage::DetectionPrompt> detectionPrompt;
     veskara.watcher().setPrompt([&](const std::optional<meetingdetection::MeetingApp>& detected) {

@@ -23,6 +23,8 @@ public:
 
     const QString& problem() const { return problem_; }
     Q_INVOKABLE void submit(const QString& text);
+    // Nothing left once white space and line breaks are trimmed from both ends.
+    Q_INVOKABLE bool isBlank(const QString& text) const { return text.trimmed().isEmpty(); }
     // The user types again: the problem goes.
     Q_INVOKABLE void edited();
 

@@ -4,6 +4,7 @@
 #include "App/Sources/Startup/SelfName.h"
 #include "Services.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 namespace app {
@@ -40,7 +41,10 @@ void SelfNameState::load() {
 
 void SelfNameState::save() {
     if (!loaded_ || !model_) return;
-    model_->renameSelf(SelfName::join(first_, last_));
+    const QString problem = model_->renameSelf(SelfName::join(first_, last_))
+                                ? QString()
+                                : QCoreApplication::translate("GeneralSettings", "Der Name konnte nicht gesichert werden.");
+    if (std::exchange(problem_, problem) != problem) emit problemChanged();
 }
 
 } // namespace app

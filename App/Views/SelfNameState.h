@@ -17,6 +17,8 @@ class SelfNameState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString first READ first WRITE setFirst NOTIFY firstChanged)
     Q_PROPERTY(QString last READ last WRITE setLast NOTIFY lastChanged)
+    // Why the last edit is not stored (the library refused it); empty once a name is stored.
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
 
 public:
     explicit SelfNameState(QObject* parent = nullptr);
@@ -24,6 +26,7 @@ public:
 
     const QString& first() const { return first_; }
     const QString& last() const { return last_; }
+    const QString& problem() const { return problem_; }
     void setFirst(const QString& first);
     void setLast(const QString& last);
 
@@ -34,6 +37,7 @@ public:
 signals:
     void firstChanged();
     void lastChanged();
+    void problemChanged();
 
 private:
     void save();
@@ -41,6 +45,7 @@ private:
     QPointer<AppModel> model_;
     QString first_;
     QString last_;
+    QString problem_;
     bool loaded_ = false;
 };
 

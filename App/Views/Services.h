@@ -30,6 +30,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* wordCorrection MEMBER wordCorrection CONSTANT)
     Q_PROPERTY(QObject* menuPanel MEMBER menuPanel CONSTANT)
     Q_PROPERTY(QObject* watcher MEMBER watcher CONSTANT)
+    Q_PROPERTY(QObject* permissions MEMBER permissions CONSTANT)
 
 public:
     static Services& shared();
@@ -53,6 +54,7 @@ public:
     QObject* wordCorrection = nullptr; // term correction from selected text
     QObject* menuPanel = nullptr; // the status item's panel state
     QObject* watcher = nullptr; // the meeting watcher
+    QObject* permissions = nullptr; // the permission check (its rows)
 
 private:
     Services() = default;

@@ -54,6 +54,8 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("chart")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("xmark-circle")},
+        {QStringLiteral("xmark.octagon.fill"), QStringLiteral("xmark-circle")},
+        {QStringLiteral("circle.dashed"), QStringLiteral("circle")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
         {QStringLiteral("lock.fill"), QStringLiteral("lock")},
         {QStringLiteral("key.fill"), QStringLiteral("key")},

@@ -163,6 +163,8 @@ public:
     std::function<void()> showNote;
     // The application's settings (the overlay's, "consentCardEnabled", "transcriptColumnWidth").
     std::function<std::unique_ptr<QSettings>()> settings;
+    // The capsule re-evaluates its settings (RecordingOverlay::refresh); set once it exists.
+    std::function<void()> refreshOverlay;
 
     QObject* recorderObject() const;
     QObject* pilotObject() const { return pilot; }
@@ -174,6 +176,8 @@ public:
 
 signals:
     void selfNameChanged();
+    // The capsule's settings were written outside the design pane (a drag to a place of its own).
+    void overlaySettingsChanged();
 
 private:
     LiveContext() = default;

@@ -294,6 +294,7 @@ void RecordingOverlay::moved() {
     const QRectF visible = flipY(screen->availableGeometry(), height);
     const QRectF frame = flipY(QRectF(panel_->position(), panel_->size()), height);
     OverlaySettings::storeDrag(*settings(), draggedFractions(frame, visible), screen->name());
+    emit LiveContext::shared().overlaySettingsChanged();
     publish(frame);
 }
 

@@ -90,18 +90,19 @@ void AppModel::saveSelfName(const QString& name) {
     derive();
 }
 
-void AppModel::renameSelf(const QString& name) {
+bool AppModel::renameSelf(const QString& name) {
     const QString trimmed = support::trimmedBlanks(name);
-    if (trimmed.isEmpty() || usesFallback_) return;
+    if (trimmed.isEmpty() || usesFallback_) return true;
     try {
         std::optional<storage::Contact> self = database_->selfContact();
-        if (!self || self->name == trimmed) return;
+        if (!self || self->name == trimmed) return true;
         self->name = trimmed;
         database_->save(*self);
     } catch (const support::Error&) {
-        return;
+        return false;
     }
     derive();
+    return true;
 }
 
 void AppModel::retry() {

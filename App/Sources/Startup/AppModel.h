@@ -55,8 +55,9 @@ public:
     Q_INVOKABLE void acknowledgeConsent();
     Q_INVOKABLE void saveSelfName(const QString& name);
     // The general settings' rename: trimmed of horizontal white space; an empty name, a library
-    // without self contact or the same name change nothing. Failures leave the name as it was.
-    Q_INVOKABLE void renameSelf(const QString& name);
+    // without self contact or the same name change nothing. Failures leave the name as it was
+    // and give false.
+    Q_INVOKABLE bool renameSelf(const QString& name);
     // The failure page's way out. With the library file open: reads the state again. On the
     // fallback: the application starts anew (`relaunch`) so that every object opens the file.
     Q_INVOKABLE void retry();

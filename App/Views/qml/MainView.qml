@@ -27,7 +27,7 @@ Item {
         id: onboarding
         PageLoader {
             page: "onboarding"
-            fallback: Component { OnboardingStandIn {} }
+            fallback: Component { OnboardingView {} }
         }
     }
 }

@@ -17,7 +17,13 @@ Window {
     minimumHeight: 560
     color: Tokens.paper
 
-    onVisibleChanged: if (visible) frame.frameState.reload()
+    // The account's devices are fresh each time the window is shown, and only asked for when
+    // signed in.
+    onVisibleChanged: {
+        if (!visible) return;
+        frame.frameState.reload();
+        if (Services.zenth && Services.zenth.hasAccount) Services.zenth.loadDevices();
+    }
     onActiveChanged: if (active) frame.frameState.reload()
 
     FocusScope {

@@ -48,7 +48,10 @@ bool SettingsPanes::addSection(const QString& area, const QUrl& source, int orde
     return true;
 }
 
-void SettingsPanes::addEntries(const QList<SettingsSearchEntry>& entries) {
+void SettingsPanes::addEntries(const QList<SettingsSearchEntry>& entries, bool namesRows) {
+    if (namesRows)
+        for (const SettingsSearchEntry& entry : entries)
+            if (entry.anchor) entryRows_.append({entry.area, *entry.anchor});
     entries_.append(entries);
     emit changed();
 }
@@ -88,9 +91,7 @@ bool SettingsPanes::reaches(const SettingsSearchEntry& entry) const {
     }
     if (!paneHasSections || !entry.anchor) return false;
     // Entries registered on their own name rows of sections that carry them.
-    for (const SettingsSearchEntry& registered : entries_)
-        if (registered.area == entry.area && registered.anchor == entry.anchor) return true;
-    return false;
+    return entryRows_.contains(std::pair(entry.area, *entry.anchor));
 }
 
 QVariantList SettingsPanes::sectionSources(const QString& area) const {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <utility>
 
 class QJSEngine;
 class QQmlEngine;
@@ -59,8 +60,10 @@ public:
     // The same from QML; false for an unknown area.
     Q_INVOKABLE bool addSection(const QString& area, const QUrl& source, int order = 0,
                                 const QStringList& builtInAnchors = {});
-    // Entries of rows in sections registered before or after; their anchors count as rows.
-    void addEntries(const QList<SettingsSearchEntry>& entries);
+    // Entries of rows in sections registered before or after; their anchors count as rows unless
+    // `namesRows` is false: then an entry leads somewhere only once a section names its anchor
+    // (the application's full list, written before every pane it names exists).
+    void addEntries(const QList<SettingsSearchEntry>& entries, bool namesRows = true);
     // One entry from QML; an empty anchor stands for the whole pane. False for an unknown area.
     Q_INVOKABLE bool addEntry(const QString& area, const QString& title, const QString& detail,
                               const QString& anchor);
@@ -81,6 +84,8 @@ signals:
 private:
     QList<Section> sections_;
     QList<SettingsSearchEntry> entries_;
+    // The anchors that entries added on their own name as rows.
+    QList<std::pair<SettingsArea, QString>> entryRows_;
     SettingsAreaNames names_ = SettingsAreaNames::veskara();
 };
 

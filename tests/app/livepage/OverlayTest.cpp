@@ -1,4 +1,5 @@
 #include "App/Sources/LivePage/CapsuleStates.h"
+#include "App/Sources/LivePage/OverlaySettingsState.h"
 #include "App/Sources/LivePage/RecordingOverlay.h"
 #include "LiveFixture.h"
 
@@ -177,6 +178,24 @@ TEST_F(Overlay, ADraggedPanelStaysWhereItWasDropped) {
         proposedOrigin(OverlayPosition::custom, visible, panel.size(), stored.customOrigin);
     EXPECT_EQ(flipY(QRectF(origin, panel.size()), desktop.bottom() + 1).topLeft(), QPointF(100, 200));
     EXPECT_EQ(overlay->published()->topLeft(), origin) << "the dropped frame is announced";
+}
+
+// The design pane open during a drag lists "Eigene Position" at once and shows it chosen.
+TEST_F(Overlay, TheDesignPaneSeesADropAtOnce) {
+    make(true);
+    startRecording();
+    ASSERT_TRUE(shown());
+    QQuickView& panel = *overlay->panel();
+    settle();
+    OverlaySettingsState pane;
+    EXPECT_EQ(pane.positions().size(), 6);
+    QSignalSpy changed(&pane, &OverlaySettingsState::changed);
+    overlay->userMoveStarted();
+    panel.setPosition(QPoint(120, 220));
+    settle();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(pane.position(), "custom");
+    EXPECT_EQ(pane.positions().size(), 7);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "App/Sources/Startup/SelfName.h"
 #include "App/Views/OnboardingNameStep.h"
 #include "App/Views/SelfNameState.h"
+#include "Sql/Connection.h"
 #include "Storage/Database/AppDatabase.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,30 @@ TEST_F(SelfNameStateTest, WithoutSelfContactNothingIsSaved) {
     EXPECT_EQ(stored(), "(none)");
 }
 
+// A name the library refuses is shown, not dropped in silence; the next saved name clears it.
+TEST_F(SelfNameStateTest, ANameThatCannotBeSavedIsShown) {
+    database->saveSelfContact("Ada Lovelace");
+    state.load();
+    EXPECT_EQ(state.problem(), "");
+    database->writer().write([](sql::Connection& c) {
+        c.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON contact BEGIN "
+                                 "SELECT RAISE(ABORT, 'read-only'); END"));
+    });
+    state.setFirst("Grace");
+    EXPECT_EQ(stored(), "Ada Lovelace");
+    EXPECT_EQ(state.problem(), "Der Name konnte nicht gesichert werden.");
+    database->writer().write([](sql::Connection& c) { c.execute(QStringLiteral("DROP TRIGGER refuse")); });
+    state.setFirst("Grace ");
+    EXPECT_EQ(stored(), "Grace Lovelace");
+    EXPECT_EQ(state.problem(), "");
+    // Long and odd names are stored as given, trimmed of horizontal white space only.
+    const QString longName(10000, u'x');
+    state.setFirst(longName);
+    EXPECT_EQ(stored(), longName + " Lovelace");
+    state.setFirst(QStringLiteral("\u00a0Ada\u00a0"));
+    EXPECT_EQ(stored(), "Ada Lovelace");
+}
+
 TEST(OnboardingNameStepTest, AnEmptyNameSaysWhatIsMissingAndStaysOnTheStep) {
     auto database = storage::AppDatabase::inMemory();
     app::AppModel model(database, "mem");
@@ -97,6 +122,36 @@ TEST(OnboardingNameStepTest, AnEmptyNameSaysWhatIsMissingAndStaysOnTheStep) {
     EXPECT_EQ(step.problem(), "");
     EXPECT_EQ(model.stateName(), "ready");
     EXPECT_EQ(model.selfName(), "Ada Lovelace");
+}
+
+TEST(OnboardingNameStepTest, OddNamesAreTrimmedOrRefused) {
+    struct Case {
+        QString typed;
+        QString stored; // empty: refused, the step stays
+    };
+    const QString longName(10000, u'x');
+    const Case cases[] = {
+        {QStringLiteral("\u00a0\u00a0 \t"), {}},
+        {QStringLiteral("\u00a0Ada Lovelace\u00a0\n"), QStringLiteral("Ada Lovelace")},
+        {QStringLiteral("  ") + longName + QStringLiteral("  "), longName},
+    };
+    for (const Case& c : cases) {
+        auto database = storage::AppDatabase::inMemory();
+        app::AppModel model(database, "mem");
+        model.acknowledgeConsent();
+        app::OnboardingNameStep step;
+        step.setModel(&model);
+        EXPECT_EQ(step.isBlank(c.typed), c.stored.isEmpty());
+        step.submit(c.typed);
+        if (c.stored.isEmpty()) {
+            EXPECT_EQ(model.onboardingStepName(), "name");
+            EXPECT_FALSE(database->selfContact());
+        } else {
+            EXPECT_EQ(model.stateName(), "ready");
+            ASSERT_TRUE(database->selfContact());
+            EXPECT_EQ(database->selfContact()->name, c.stored);
+        }
+    }
 }
 
 } // namespace
