@@ -81,6 +81,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_HistoryPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_IntegrationSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SettingsPanesPlugin)
 
 namespace {
 
@@ -217,10 +218,6 @@ int main(int argc, char** argv) {
                           QStringLiteral("general.language")});
         panes.addSection(SettingsArea::general, view("GeneralLockSection.qml"), 2, {},
                          {QStringLiteral("general.appLock")});
-        panes.addSection(SettingsArea::transcription, view("TranscriptionKeySection.qml"));
-        panes.addSection(SettingsArea::transcription, view("VoiceProfilesSection.qml"), 200, {},
-                         {QStringLiteral("transcription.voices"), QStringLiteral("transcription.ownVoice")});
-        panes.addSection(SettingsArea::ai, view("AIKeySection.qml"));
         // Meeting detection, between the pane's permissions and shortcut above and its consent below.
         panes.addSection(SettingsArea::setup, view("DetectionSettingsSection.qml"), 300,
                          {{SettingsArea::setup, QStringLiteral("Meetings erkennen"),
@@ -323,12 +320,31 @@ int main(int argc, char** argv) {
     keltoui::SettingsPanes::shared().addSection(
         keltoui::SettingsArea::library,
         QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LibraryViews/TagSettingsPane.qml")));
-    // The on-device model rows, below what the transcription pane puts first.
-    keltoui::SettingsPanes::shared().addSection(
-        keltoui::SettingsArea::transcription, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LocalModelSection.qml")),
-        100,
-        {{keltoui::SettingsArea::transcription, QStringLiteral("Lokale Modelle"),
-          QStringLiteral("Offline auf dem Computer laden Download"), QStringLiteral("transcription.local")}});
+    // The transcription, AI, template and dictionary panes. The transcription pane holds the
+    // on-device model rows and the voice profiles; order 50 of its area (the recognition region)
+    // and of the AI area (the relay's model) is left to the account's sections.
+    {
+        using keltoui::SettingsArea;
+        const auto pane = [](const char* file) {
+            return QUrl(QStringLiteral("qrc:/qt/qml/Veskara/SettingsPanes/") + QLatin1String(file));
+        };
+        keltoui::SettingsPanes& panes = keltoui::SettingsPanes::shared();
+        panes.addSection(SettingsArea::transcription, pane("TranscriptionSettingsView.qml"), 0,
+                         {{SettingsArea::transcription, QStringLiteral("Lokale Modelle"),
+                           QStringLiteral("Offline auf dem Computer laden Download"),
+                           QStringLiteral("transcription.local")}},
+                         {QStringLiteral("transcription.live"), QStringLiteral("transcription.batch"),
+                          QStringLiteral("transcription.batchAuto"), QStringLiteral("transcription.voices"),
+                          QStringLiteral("transcription.ownVoice")});
+        panes.addSection(SettingsArea::transcription, pane("TranscriptionAdvancedSection.qml"), 100, {},
+                         {QStringLiteral("transcription.sonioxEU")});
+        panes.addSection(SettingsArea::ai, pane("SummarySettingsView.qml"), 0, {},
+                         {QStringLiteral("ai.detail"), QStringLiteral("ai.model"), QStringLiteral("ai.auto"),
+                          QStringLiteral("ai.formal")});
+        panes.addSection(SettingsArea::ai, pane("AIAdvancedSection.qml"), 100);
+        panes.addSection(SettingsArea::content, pane("TemplateSettingsView.qml"));
+        panes.addSection(SettingsArea::dictionary, pane("DictionarySettingsView.qml"));
+    }
 
     // The live side: the page of the current recording and what its rows read.
     auto showNote = [&] {

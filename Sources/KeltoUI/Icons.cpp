@@ -22,6 +22,7 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("arrow.down"), QStringLiteral("arrow-down")},
+        {QStringLiteral("arrow.up"), QStringLiteral("arrow-up")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-down-circle")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle")},
         {QStringLiteral("text.badge.checkmark"), QStringLiteral("rules")},
@@ -55,6 +56,7 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("xmark-circle")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
+        {QStringLiteral("arrow.up.right.circle"), QStringLiteral("arrow-up-right")},
         {QStringLiteral("lock.fill"), QStringLiteral("lock")},
         {QStringLiteral("key.fill"), QStringLiteral("key")},
         // The library pages and the recording controls.

@@ -89,6 +89,8 @@ TranscriptionSettings::TranscriptionSettings(storage::APIKeys keys, std::shared_
     : QObject(parent), zenth_(zenth), keys_(std::move(keys)), defaults_(std::move(defaults)),
       sharedDefaults_(sharedDefaults ? std::move(sharedDefaults) : defaults_), engines_(std::move(engines)),
       vocabulary_([](const QList<QUuid>&, const QStringList&) { return QStringList(); }) {
+    connect(this, &TranscriptionSettings::liveProviderChanged, this, &TranscriptionSettings::onlyLocalChanged);
+    connect(this, &TranscriptionSettings::batchProviderChanged, this, &TranscriptionSettings::onlyLocalChanged);
     zenthModels_ = ZenthLLMChoice::cachedList(*sharedDefaults_);
     zenthLLMModel_ = ZenthLLMChoice::chosen(*sharedDefaults_);
     QSettings& d = *defaults_;
@@ -269,6 +271,11 @@ bool TranscriptionSettings::usesZenthSoniox() const {
 
 bool TranscriptionSettings::usesZenthLLM() const {
     return !keys_.value(QStringLiteral("openrouter")) && credential().has_value();
+}
+
+bool TranscriptionSettings::onlyLocal() const {
+    return (liveProvider_ == TranscriptionProvider::local || liveProvider_ == TranscriptionProvider::apple) &&
+           batchProvider_ == BatchProvider::local;
 }
 
 bool TranscriptionSettings::hasKey(BatchProvider provider) const {

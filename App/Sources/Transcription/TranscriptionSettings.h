@@ -85,6 +85,9 @@ class TranscriptionSettings : public QObject {
     Q_PROPERTY(bool mailFormal READ mailFormal WRITE setMailFormal NOTIFY mailFormalChanged)
     Q_PROPERTY(
         QString zenthLLMModel READ zenthLLMModelText WRITE setZenthLLMModelText NOTIFY zenthLLMModelChanged)
+    // Live and after the meeting on this computer: no audio leaves it (the recognition region
+    // does not matter then).
+    Q_PROPERTY(bool onlyLocal READ onlyLocal NOTIFY onlyLocalChanged)
 
 public:
     using Vocabulary = std::function<QStringList(const QList<QUuid>& chain, const QStringList& names)>;
@@ -168,6 +171,7 @@ public:
     // AI requests go through the relay: no own gateway key and a credential.
     bool usesZenthLLM() const;
     bool hasKey(BatchProvider provider) const;
+    bool onlyLocal() const;
     bool useEURegion(BatchProvider provider) const;
     // The model id for AI requests.
     QString llmModel() const;
@@ -191,7 +195,7 @@ public:
     // The AI client: the gateway with the own key, else the relay; none without either.
     std::optional<intelligence::OpenRouterClient> llmClient() const;
     // Refreshes the relay's model choice and list; failures change nothing.
-    void loadZenthModels();
+    Q_INVOKABLE void loadZenthModels();
 
     QString liveProviderText() const { return livetranscription::toString(liveProvider_); }
     void setLiveProviderText(const QString& text);
@@ -218,6 +222,7 @@ signals:
     void mailFormalChanged();
     void zenthLLMModelChanged();
     void zenthModelsChanged();
+    void onlyLocalChanged();
 
 private:
     std::optional<QString> credential() const;
