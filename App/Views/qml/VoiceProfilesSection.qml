@@ -103,6 +103,7 @@ Column {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 font.pixelSize: 12
+                color: Tokens.graphite
                 text: qsTr("Vor Ort sitzen mehrere Personen am selben Mikrofon. Mit deiner Stimme findet veskara_ dich dort unter den Stimmen. Gelernt wird nur aus Online-Meetings, in denen das Mikrofon sicher du bist. Bleibt auf diesem Computer, ausschalten löscht sie.")
             }
         }

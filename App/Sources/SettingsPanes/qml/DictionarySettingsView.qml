@@ -193,14 +193,13 @@ Column {
                             color: Tokens.graphite
                             HoverTip { text: qsTr("Diesen Begriff nutzt nur tarnello. in einem bestimmten Modus oder einer App; ändern lässt er sich dort") }
                         }
-                        TextButton {
+                        MenuTextButton {
                             id: scopeButton
                             objectName: "scopeMenu"
                             visible: row.editable
                             anchors.verticalCenter: parent.verticalCenter
                             text: row.scopeLabel
-                            font.pixelSize: 11
-                            textColor: Tokens.graphite
+                            pixelSize: 11
                             Accessible.name: qsTr("Gilt für") + ": " + row.scopeLabel
                             HoverTip { text: qsTr("Gilt für") }
                             onClicked: scopeMenu.popup(scopeButton, 0, scopeButton.height)

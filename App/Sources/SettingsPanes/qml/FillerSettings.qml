@@ -52,8 +52,8 @@ SettingsSection {
                 delegate: Rectangle {
                     id: chip
                     required property string modelData
-                    width: chipRow.width + 16
-                    height: chipRow.height + 6
+                    implicitWidth: chipRow.width + 16
+                    implicitHeight: chipRow.height + 6
                     radius: height / 2
                     color: Tokens.withAlpha(Tokens.ink, 0.06)
                     Row {
@@ -103,8 +103,8 @@ SettingsSection {
                     delegate: Rectangle {
                         id: suggestion
                         required property var modelData
-                        width: suggestionRow.width + 16
-                        height: suggestionRow.height + 6
+                        implicitWidth: suggestionRow.width + 16
+                        implicitHeight: suggestionRow.height + 6
                         radius: height / 2
                         color: "transparent"
                         border.width: 1

@@ -31,6 +31,12 @@ Popup {
     Overlay.modal: Rectangle { color: Tokens.withAlpha("#000000", Tokens.dark ? 0.45 : 0.25) }
 
     contentItem: Item {
+        // "Sichern" is the default action: Return outside the multi-line editors saves.
+        focus: true
+        Keys.onReturnPressed: event => {
+            if (sheet.editor && sheet.editor.canSave) sheet.editor.save();
+            event.accepted = true;
+        }
         Flickable {
             id: flick
             x: 20
@@ -202,9 +208,5 @@ Popup {
                 }
             }
         }
-    }
-    Keys.onReturnPressed: event => {
-        if (sheet.editor && sheet.editor.canSave) sheet.editor.save();
-        event.accepted = true;
     }
 }

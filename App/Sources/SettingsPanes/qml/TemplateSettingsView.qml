@@ -36,7 +36,7 @@ Column {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                TextButton {
+                MenuTextButton {
                     id: presetButton
                     objectName: "presetMenu"
                     anchors.verticalCenter: parent.verticalCenter
