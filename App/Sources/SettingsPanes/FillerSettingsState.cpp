@@ -101,11 +101,13 @@ void FillerSettingsState::remove(const QString& word) {
 
 void FillerSettingsState::refreshSuggestions() {
     if (!database_) return;
-    // Each scan reads the library as it is then; only the newest one's result is shown.
-    const quint64 generation = ++generation_;
-    ++scanning_;
+    if (scanning_) {
+        rescan_ = true;
+        return;
+    }
+    scanning_ = true;
     QPointer<FillerSettingsState> self(this);
-    QThreadPool::globalInstance()->start([self, generation, database = database_] {
+    QThreadPool::globalInstance()->start([self, database = database_] {
         QStringList texts;
         try {
             texts = database->allSegmentTexts();
@@ -117,10 +119,11 @@ void FillerSettingsState::refreshSuggestions() {
             found.append({candidate.word, candidate.count});
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, found] {
+            [self, found] {
                 if (!self) return;
-                --self->scanning_;
-                if (generation != self->generation_) return;
+                self->scanning_ = false;
+                // What this scan read is older than the change that came meanwhile.
+                if (std::exchange(self->rescan_, false)) return self->refreshSuggestions();
                 self->suggestions_ = found;
                 emit self->suggestionsChanged();
             },

@@ -19,7 +19,8 @@ namespace app {
 // lower case under "fillerWords", applied and shared through FillerWords::apply), and the words
 // that often stand alone before a comma in the stored transcripts as suggestions. The list follows
 // every change announced in the process (the sibling application's too). The suggestion scan reads
-// every stored segment, so it runs on a worker and publishes here. Main thread.
+// every stored segment, so it runs on a worker and publishes here; at most one runs at a time, and
+// changes during a scan are followed by one more. Main thread.
 class FillerSettingsState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -47,7 +48,7 @@ public:
     bool canAdd() const;
     QVariantList suggestions() const;
     // Counts of the last scan; the scan in flight replaces them when it ends.
-    bool scanning() const { return scanning_ > 0; }
+    bool scanning() const { return scanning_; }
 
     Q_INVOKABLE void add(const QString& word);
     Q_INVOKABLE void addDraft() { add(draft_); }
@@ -72,8 +73,9 @@ private:
     QStringList words_;
     QString draft_;
     QList<std::pair<QString, int>> suggestions_;
-    int scanning_ = 0;
-    quint64 generation_ = 0;
+    bool scanning_ = false;
+    // A change came while a scan ran: one more scan follows it, and only its result is shown.
+    bool rescan_ = false;
 };
 
 } // namespace app
