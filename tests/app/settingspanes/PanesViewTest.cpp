@@ -5,6 +5,8 @@
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/SettingsPanes/TranscriptionPaneState.h"
 #include "App/Views/Services.h"
+#include "ChatService.h"
+#include "Intelligence/AIGateway.h"
 #include "DictionaryLibrary.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
@@ -13,6 +15,8 @@
 #include "SessionServices.h"
 #include "Storage/Keychain/Keychain.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -224,6 +228,60 @@ TEST_F(PanesViewTest, ATermWrittenByTheSiblingShowsInTheOpenPane) {
     QQuickItem* term = findItem(pane, "term");
     ASSERT_NE(term, nullptr);
     EXPECT_EQ(term->property("text").toString(), "Kubernetes");
+}
+
+// In the overlay, not under the pane.
+QQuickItem* overlayItem(QQuickView& view, const QString& name) {
+    return findItem(view.contentItem(), name);
+}
+
+// "Ändern …" opens the picker over the gateway's list (the stand-in behind the loopback switch);
+// picking a row stores the model and the row shows its readable name.
+TEST_F(PanesViewTest, ThePickerOpensOverTheGatewaysListAndStoresThePick) {
+    testsupport::ChatService chat;
+    QString error;
+    ASSERT_TRUE(chat.start(&error)) << error.toStdString();
+    chat.setModels({{"data", QJsonArray{QJsonObject{{"id", "anthropic/claude-haiku-5.5"}, {"name", "Claude Haiku"}},
+                                        QJsonObject{{"id", "z-ai/glm-4.5"}, {"name", "GLM"}}}}});
+    QSettings().setValue(intelligence::AIGateway::baseKey, chat.base().toString());
+    QSettings().setValue(QStringLiteral("HalvorexAPIAllowLoopback"), true);
+    QQuickItem* pane = show("SummarySettingsView.qml");
+    EXPECT_EQ(text(pane, "modelName"), "GPT-6 Luna");
+    QMetaObject::invokeMethod(findItem(pane, "changeModel"), "clicked");
+    QQuickView& view = *views.back();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        QQuickItem* list = overlayItem(view, "models");
+        return list && list->property("count").toInt() == 2;
+    }, 20000));
+    QObject* sheet = nullptr;
+    for (QObject* object : view.contentItem()->findChildren<QObject*>())
+        if (object->objectName() == QLatin1String("modelPicker")) sheet = object;
+    ASSERT_NE(sheet, nullptr);
+    QObject* picker = sheet->property("picker").value<QObject*>();
+    QMetaObject::invokeMethod(picker, "pick", Q_ARG(int, 1));
+    EXPECT_EQ(settings->summaryModel(), "z-ai/glm-4.5");
+    EXPECT_EQ(text(pane, "modelName"), "GLM-4.5");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !pane->findChild<QObject*>("pickerLoader")->property("active").toBool(); }));
+    QSettings().remove(intelligence::AIGateway::baseKey);
+}
+
+// The editor sheet stays open with the edit and the failure when the library refuses the save.
+TEST_F(PanesViewTest, ARefusedTemplateSaveKeepsTheSheetOpen) {
+    QQuickItem* pane = show("TemplateSettingsView.qml");
+    QObject* templates = pane->findChild<QObject*>("templatesState");
+    ASSERT_NE(templates, nullptr);
+    QMetaObject::invokeMethod(templates, "edit", Q_ARG(int, 0));
+    QObject* editor = templates->property("editor").value<QObject*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setProperty("name", QStringLiteral("Umbenannt"));
+    fixture.sqlite(QStringLiteral("CREATE TRIGGER refuseTemplate BEFORE UPDATE ON template BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QMetaObject::invokeMethod(editor, "save");
+    QQuickView& view = *views.back();
+    QQuickItem* saveError = overlayItem(view, "saveError");
+    ASSERT_NE(saveError, nullptr) << "the sheet is still there";
+    EXPECT_TRUE(saveError->isVisible());
+    EXPECT_EQ(overlayItem(view, "name")->property("text").toString(), "Umbenannt");
+    EXPECT_TRUE(findItem(pane, "error")->isVisible());
 }
 
 } // namespace
