@@ -321,7 +321,9 @@ QUrl TranscriptionSettings::zenthLiveURL() {
 QString TranscriptionSettings::dataFlow(TranscriptionProvider provider) const {
     switch (provider) {
     case TranscriptionProvider::soniox:
-        if (usesZenthSoniox())
+        // Without an own key the relay is the way, signed in or not yet: the line says where the
+        // audio will go, as the pane's "läuft über Zenth" does.
+        if (!keys_.value(QStringLiteral("soniox")))
             return german(
                 "Mit tarnello. & veskara_ ZENTH: Audio geht über unseren Server in der EU an Soniox (EU). "
                 "Nichts wird gespeichert.");

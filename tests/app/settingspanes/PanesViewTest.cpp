@@ -150,6 +150,7 @@ TEST_F(PanesViewTest, StoringAndRemovingTheKeysFlipsEveryDependentText) {
     QQuickItem* transcriptionAdvanced = show("TranscriptionAdvancedSection.qml");
     EXPECT_EQ(text(ai, "relayValue"), "läuft über Zenth");
     EXPECT_EQ(text(transcription, "relayValue"), "läuft über Zenth");
+    EXPECT_TRUE(text(transcription, "liveDataFlow").startsWith("Mit tarnello. & veskara_ ZENTH"));
     EXPECT_FALSE(aiAdvanced->property("showsAdvanced").toBool()) << "no key: Erweitert starts closed";
     EXPECT_TRUE(text(aiAdvanced, "advancedText").startsWith("Mit tarnello. & veskara_ ZENTH"));
 
@@ -164,6 +165,8 @@ TEST_F(PanesViewTest, StoringAndRemovingTheKeysFlipsEveryDependentText) {
     }
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(ai, "relayValue") == "dein Schlüssel hat Vorrang"; }));
     EXPECT_EQ(text(transcription, "relayValue"), "dein Schlüssel hat Vorrang");
+    EXPECT_EQ(text(transcription, "liveDataFlow"),
+              "Audio geht an Soniox in den USA (stt-rt.soniox.com). Echtzeit-Audio wird nicht gespeichert.");
     EXPECT_TRUE(text(aiAdvanced, "advancedText").startsWith("Das Transkript geht an OpenRouter"));
 
     // Shown again, the blocks open by themselves.
