@@ -10,6 +10,7 @@
 #include "DictionaryLibrary.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
+#include "KeltoUI/Settings/SettingsHighlight.h"
 #include "OfflineSettings.h"
 #include "Platform/LibsecretBackend.h"
 #include "SessionServices.h"
@@ -231,6 +232,15 @@ TEST_F(PanesViewTest, ATermWrittenByTheSiblingShowsInTheOpenPane) {
     QQuickItem* term = findItem(pane, "term");
     ASSERT_NE(term, nullptr);
     EXPECT_EQ(term->property("text").toString(), "Kubernetes");
+}
+
+// A search result on the EU switch opens the collapsed block that holds it.
+TEST_F(PanesViewTest, ASearchJumpIntoErweitertOpensIt) {
+    QQuickItem* block = show("TranscriptionAdvancedSection.qml");
+    ASSERT_FALSE(block->property("showsAdvanced").toBool());
+    keltoui::SettingsHighlight::shared().flash(QStringLiteral("transcription.sonioxEU"));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return block->property("showsAdvanced").toBool(); }));
+    EXPECT_TRUE(findItem(block, "sonioxEU")->isVisible());
 }
 
 // In the overlay, not under the pane.

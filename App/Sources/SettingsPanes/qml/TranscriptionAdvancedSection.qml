@@ -15,6 +15,13 @@ Column {
         settings: Services.settings
     }
     Component.onCompleted: showsAdvanced = paneState.ownKey
+    // A search result inside the block opens it, so that the jump finds its row.
+    Connections {
+        target: SettingsHighlight
+        function onAnchorChanged() {
+            if (SettingsHighlight.anchor === "transcription.sonioxEU") block.showsAdvanced = true;
+        }
+    }
 
     SettingsSection {
         SettingsRow {
