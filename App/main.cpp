@@ -83,6 +83,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_HistoryPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_IntegrationSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SettingsPanesPlugin)
 
 namespace {
 

@@ -102,16 +102,25 @@ void registerSections(keltoui::SettingsPanes& panes) {
                      rows({"setup.detect"}));
     panes.addSection(A::setup, view("ConsentNoticeSection.qml"), Order::setupConsent, {}, rows({"setup.consent"}));
 
-    panes.addSection(A::transcription, view("TranscriptionKeySection.qml"), Order::transcriptionKeys);
+    // The transcription pane holds the on-device model rows and the voice profiles.
+    const auto pane = [](const char* file) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Veskara/SettingsPanes/") + QLatin1String(file));
+    };
+    panes.addSection(A::transcription, pane("TranscriptionSettingsView.qml"), Order::transcriptionMain, {},
+                     rows({"transcription.live", "transcription.batch", "transcription.batchAuto",
+                           "transcription.local", "transcription.voices", "transcription.ownVoice"}));
     panes.addSection(A::transcription, view("RecognitionRegionPane.qml"), Order::transcriptionRegion, {},
                      rows({"transcription.region"}));
-    panes.addSection(A::transcription, view("LocalModelSection.qml"), Order::transcriptionLocal, {},
-                     rows({"transcription.local"}));
-    panes.addSection(A::transcription, view("VoiceProfilesSection.qml"), Order::transcriptionVoices, {},
-                     rows({"transcription.voices", "transcription.ownVoice"}));
+    panes.addSection(A::transcription, pane("TranscriptionAdvancedSection.qml"), Order::transcriptionAdvanced, {},
+                     rows({"transcription.sonioxEU"}));
 
-    panes.addSection(A::ai, view("AIKeySection.qml"), Order::aiKeys);
+    panes.addSection(A::ai, pane("SummarySettingsView.qml"), Order::aiMain, {},
+                     rows({"ai.detail", "ai.model", "ai.auto", "ai.formal"}));
     panes.addSection(A::ai, view("ZenthModelPane.qml"), Order::aiRelayModel, {}, rows({"ai.zenthModel"}));
+    panes.addSection(A::ai, pane("AIAdvancedSection.qml"), Order::aiAdvanced);
+
+    panes.addSection(A::content, pane("TemplateSettingsView.qml"));
+    panes.addSection(A::dictionary, pane("DictionarySettingsView.qml"));
 
     panes.addSection(A::library, view("LibraryViews/TagSettingsPane.qml"));
 

@@ -31,14 +31,14 @@ inline constexpr int setupShortcut = 200;
 inline constexpr int setupDetection = 300;
 inline constexpr int setupConsent = 400;
 inline constexpr int setupConsentCard = 500;
-// transcription: own key 0, region 50, on-device models 100, voices 200
-inline constexpr int transcriptionKeys = 0;
+// transcription: providers, models and voices 0, region 50, advanced (own key) 100
+inline constexpr int transcriptionMain = 0;
 inline constexpr int transcriptionRegion = 50;
-inline constexpr int transcriptionLocal = 100;
-inline constexpr int transcriptionVoices = 200;
-// ai: own key 0, the relay's model 50
-inline constexpr int aiKeys = 0;
+inline constexpr int transcriptionAdvanced = 100;
+// ai: summary choices 0, the relay's model 50, advanced (own key) 100
+inline constexpr int aiMain = 0;
 inline constexpr int aiRelayModel = 50;
+inline constexpr int aiAdvanced = 100;
 // integrations
 inline constexpr int integrationsDelivery = 0;
 inline constexpr int integrationsFooter = 50;

@@ -1,4 +1,5 @@
 #include "OpenRouterClient.h"
+#include "Intelligence/AIGateway.h"
 
 #include "Intelligence/StrictUtf8.h"
 
@@ -98,7 +99,7 @@ std::optional<Response> decode(const QByteArray& data) {
 } // namespace
 
 QUrl OpenRouterClient::gatewayEndpoint() {
-    return QUrl(QStringLiteral("https://openrouter.ai/api/v1/chat/completions"));
+    return AIGateway::chatEndpoint();
 }
 
 OpenRouterClient::OpenRouterClient(QString apiKey, zenthaccess::SendFunction http, QUrl endpoint)

@@ -22,6 +22,7 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("arrow.down"), QStringLiteral("arrow-down")},
+        {QStringLiteral("arrow.up"), QStringLiteral("arrow-up")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-down-circle")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle")},
         {QStringLiteral("text.badge.checkmark"), QStringLiteral("rules")},
@@ -57,6 +58,7 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("xmark.octagon.fill"), QStringLiteral("xmark-circle")},
         {QStringLiteral("circle.dashed"), QStringLiteral("circle")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
+        {QStringLiteral("arrow.up.right.circle"), QStringLiteral("arrow-up-right")},
         {QStringLiteral("lock.fill"), QStringLiteral("lock")},
         {QStringLiteral("key.fill"), QStringLiteral("key")},
         // The library pages and the recording controls.

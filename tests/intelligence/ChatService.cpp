@@ -30,6 +30,14 @@ QJsonValue ChatService::control(const QByteArray& method, const QString& path, c
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 
+void ChatService::setModels(const QJsonObject& list) {
+    control("POST", QStringLiteral("models"), list);
+}
+
+QUrl ChatService::base() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));
+}
+
 void ChatService::reset() {
     control("POST", QStringLiteral("reset"));
 }

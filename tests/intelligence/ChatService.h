@@ -23,6 +23,10 @@ public:
     QUrl endpoint() const; // http://127.0.0.1:<port>/api/v1/chat/completions
 
     void reset();
+    // The body of GET /api/v1/models from now on.
+    void setModels(const QJsonObject& list);
+    // http://127.0.0.1:<port>
+    QUrl base() const;
     // Answers used in turn (see chat_service.py); afterwards the echo again.
     void script(const QJsonArray& responses);
     QJsonArray log();

@@ -15,6 +15,8 @@ and on any of them
   "splitAt": [i, ...]  ... or cut at these byte offsets
   "hold": "before"     nothing is sent until the test releases it (POST /_fake/release)
   "hold": "between"    every piece after the first waits for a release
+GET /api/v1/models answers the public model list (no key needed): POST /_fake/models {"data": [...]}
+sets it (a scripted answer still comes first, for garbage and refusals).
 A hold ends after 30 seconds in any case. GET /_fake/log lists the requests, GET /_fake/held how
 many answers wait. Prints "PORT <n>" once it listens; ends when its standard input closes.
 """
@@ -26,10 +28,11 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROUTE = "/api/v1/chat/completions"
+MODELS = "/api/v1/models"
 ROLES = {"system", "user", "assistant", "developer", "tool"}
 
 lock = threading.Lock()
-state = {"script": [], "log": [], "key": "sk-or-test", "held": 0, "counter": 0}
+state = {"script": [], "log": [], "key": "sk-or-test", "held": 0, "counter": 0, "models": {"data": []}}
 release = threading.Event()
 
 
@@ -182,6 +185,9 @@ class Handler(BaseHTTPRequestHandler):
             if path == "/_fake/script":
                 state["script"].extend(json.loads(body)["responses"])
                 return self.json_answer(200, {})
+            if path == "/_fake/models":
+                state["models"] = json.loads(body)
+                return self.json_answer(200, {})
             if path == "/_fake/key":
                 state["key"] = json.loads(body)["key"]
                 return self.json_answer(200, {})
@@ -214,6 +220,8 @@ class Handler(BaseHTTPRequestHandler):
             state["counter"] += 1
             ident = "gen-%d" % state["counter"]
             event = release
+        if path == MODELS and self.command == "GET" and answer is None:
+            return self.json_answer(200, state["models"])
         if refusal is not None and (answer is None or "content" in answer):
             return self.send_body(refusal[0], json.dumps(error_body(*refusal)).encode(), "application/json",
                                   answer or {}, event)

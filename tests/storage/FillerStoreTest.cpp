@@ -1,7 +1,9 @@
 #include "MeetingFixtures.h"
 #include "Storage/Database/FillerFilter.h"
+#include "Support/Regex.h"
 
 #include <QProcess>
+#include <random>
 
 namespace {
 
@@ -56,6 +58,36 @@ TEST_F(FillerStoreTest, AllSegmentTextsIncludeTheTrash) {
     QStringList texts = database->allSegmentTexts();
     texts.sort();
     EXPECT_EQ(texts, (QStringList{"Das ist, sozusagen, gut", "Schon  sauber", "Äh, wir fangen an."}));
+}
+
+// The scan without the regular expression finds what the expression finds (ICU runs it here),
+// on the edge cases and on random texts of letters, marks and white space of every kind.
+TEST(FillerCandidates, StandaloneWordsAreThoseOfTheRegularExpression) {
+    const auto expression =
+        *support::Regex::make(QStringLiteral(R"((?:(?<=^)|(?<=[,.?!…]\s))(\p{L}{2,9})(?=\s*,))"));
+    const auto expected = [&](const QString& text) {
+        QStringList words;
+        for (const auto& match : expression.allMatches(text))
+            words << match.captured(1);
+        return words;
+    };
+    QStringList texts{
+        "Sozusagen, das", "x, Halt, so. Quasi , ja! Ähm,", "Zehnbuchst, x", "Neunbuchs,", "A, b", "…, ab,",
+        "Na…\u00A0so, ja", "ok.\tgut ,", "ok.\vgut,", "ok.\u0085gut,", "ok.\u2028gut,", "ok.  gut,", "ok.\ngut\n,",
+        QString::fromUcs4(U"\U0001D538\U0001D539, x"), QString::fromUcs4(U"a. \U0001D538b,"),
+        QString("ab") + QChar(0xD800) + ",", QString(QChar(0xDC00)) + "ab,", "", ",", "ab", "de-DE, x", "1a, x",
+    };
+    const std::u32string alphabet = U"abZÄé,.?!… \t\n\f\r\u00A0\u2028\u0085\v1-\U0001D538";
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::u32string text;
+        const int length = int(random() % 24);
+        for (int k = 0; k < length; ++k)
+            text += alphabet[random() % alphabet.size()];
+        texts << QString::fromStdU32String(text);
+    }
+    for (const QString& text : texts)
+        ASSERT_EQ(FillerFilter::standaloneWords(text), expected(text)) << text.toStdString();
 }
 
 TEST(FillerCandidates, ProposesRepeatedLeadingWordsOnly) {

@@ -89,6 +89,8 @@ TranscriptionSettings::TranscriptionSettings(storage::APIKeys keys, std::shared_
     : QObject(parent), zenth_(zenth), keys_(std::move(keys)), defaults_(std::move(defaults)),
       sharedDefaults_(sharedDefaults ? std::move(sharedDefaults) : defaults_), engines_(std::move(engines)),
       vocabulary_([](const QList<QUuid>&, const QStringList&) { return QStringList(); }) {
+    connect(this, &TranscriptionSettings::liveProviderChanged, this, &TranscriptionSettings::onlyLocalChanged);
+    connect(this, &TranscriptionSettings::batchProviderChanged, this, &TranscriptionSettings::onlyLocalChanged);
     zenthModels_ = ZenthLLMChoice::cachedList(*sharedDefaults_);
     zenthLLMModel_ = ZenthLLMChoice::chosen(*sharedDefaults_);
     QSettings& d = *defaults_;
@@ -271,6 +273,11 @@ bool TranscriptionSettings::usesZenthLLM() const {
     return !keys_.value(QStringLiteral("openrouter")) && credential().has_value();
 }
 
+bool TranscriptionSettings::onlyLocal() const {
+    return (liveProvider_ == TranscriptionProvider::local || liveProvider_ == TranscriptionProvider::apple) &&
+           batchProvider_ == BatchProvider::local;
+}
+
 bool TranscriptionSettings::hasKey(BatchProvider provider) const {
     switch (provider) {
     case BatchProvider::soniox:
@@ -314,7 +321,9 @@ QUrl TranscriptionSettings::zenthLiveURL() {
 QString TranscriptionSettings::dataFlow(TranscriptionProvider provider) const {
     switch (provider) {
     case TranscriptionProvider::soniox:
-        if (usesZenthSoniox())
+        // Without an own key the relay is the way, signed in or not yet: the line says where the
+        // audio will go, as the pane's "läuft über Zenth" does.
+        if (!keys_.value(QStringLiteral("soniox")))
             return german(
                 "Mit tarnello. & veskara_ ZENTH: Audio geht über unseren Server in der EU an Soniox (EU). "
                 "Nichts wird gespeichert.");

@@ -87,6 +87,9 @@ class TranscriptionSettings : public QObject {
         QString zenthLLMModel READ zenthLLMModelText WRITE setZenthLLMModelText NOTIFY zenthLLMModelChanged)
     // The relay's models for the model menu: {id, name, vendor, via, region, available} in order.
     Q_PROPERTY(QVariantList zenthModelList READ zenthModelList NOTIFY zenthModelsChanged)
+    // Live and after the meeting on this computer: no audio leaves it (the recognition region
+    // does not matter then).
+    Q_PROPERTY(bool onlyLocal READ onlyLocal NOTIFY onlyLocalChanged)
 
 public:
     using Vocabulary = std::function<QStringList(const QList<QUuid>& chain, const QStringList& names)>;
@@ -170,6 +173,7 @@ public:
     // AI requests go through the relay: no own gateway key and a credential.
     bool usesZenthLLM() const;
     bool hasKey(BatchProvider provider) const;
+    bool onlyLocal() const;
     bool useEURegion(BatchProvider provider) const;
     // The model id for AI requests.
     QString llmModel() const;
@@ -226,6 +230,7 @@ signals:
     void mailFormalChanged();
     void zenthLLMModelChanged();
     void zenthModelsChanged();
+    void onlyLocalChanged();
 
 private:
     std::optional<QString> credential() const;

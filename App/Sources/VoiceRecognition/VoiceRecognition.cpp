@@ -93,6 +93,10 @@ void VoiceRecognition::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (persists_) defaults_->setValue(QLatin1String(enabledKey), enabled);
     if (changed) emit enabledChanged();
+    if (enabled && !switchOffProblem_.isEmpty()) {
+        switchOffProblem_.clear();
+        emit switchOffProblemChanged();
+    }
 }
 
 void VoiceRecognition::setOwnVoiceEnabled(bool enabled) {
@@ -336,16 +340,34 @@ void VoiceRecognition::switchOff() {
     std::optional<QUuid> self;
     if (const std::optional<storage::Contact> contact = selfContact()) self = contact->id;
     QList<storage::VoiceProfile> profiles;
+    bool unread = false;
     try {
         profiles = database_->voiceProfiles();
     } catch (const std::exception&) {
+        unread = true;
     }
+    int left = 0;
     for (const storage::VoiceProfile& profile : std::as_const(profiles)) {
         if (self && profile.contactId == *self) continue;
         try {
             database_->deleteVoiceProfile(profile.contactId);
         } catch (const std::exception&) {
+            ++left;
         }
+    }
+    // Biometric data that stays behind must not look deleted.
+    const QString problem =
+        unread ? QCoreApplication::translate("VoiceRecognition",
+                                             "Die Stimmprofile konnten nicht gelöscht werden. Sie sind noch auf "
+                                             "diesem Computer.")
+        : left > 0 ? QCoreApplication::translate("VoiceRecognition",
+                                                 "%1 Stimmprofile konnten nicht gelöscht werden. Sie sind noch auf "
+                                                 "diesem Computer.")
+                         .arg(left)
+                   : QString();
+    if (problem != switchOffProblem_) {
+        switchOffProblem_ = problem;
+        emit switchOffProblemChanged();
     }
     const QList<QUuid> meetings = QSet<QUuid>(states_.keyBegin(), states_.keyEnd())
                                       .unite(QSet<QUuid>(prints_.keyBegin(), prints_.keyEnd()))

@@ -59,6 +59,8 @@ class VoiceRecognition : public QObject {
     Q_PROPERTY(QString ownVoiceProblem READ ownVoiceProblemText NOTIFY ownVoiceProblemChanged)
     Q_PROPERTY(bool learningOwnVoice READ learningOwnVoice NOTIFY learningOwnVoiceChanged)
     Q_PROPERTY(int profileCount READ profileCount NOTIFY profileCountChanged)
+    // Why the last switching off left voice profiles behind; empty when it deleted them all.
+    Q_PROPERTY(QString switchOffProblem READ switchOffProblem NOTIFY switchOffProblemChanged)
     // The speaker whose sample plays, as UUID text; empty when none.
     Q_PROPERTY(QString playing READ playingText NOTIFY playingChanged)
     // Grows with every change of a meeting's state, prints or matches; views bind to it and ask the
@@ -146,8 +148,10 @@ public:
     void learn(const QUuid& meetingId, const QUuid& speakerId, const QUuid& contactId);
     bool canLearn(const QUuid& meetingId, const QUuid& speakerId) const;
     void deleteProfile(const QUuid& contactId);
-    // Turns recognition off and deletes every profile but the user's own.
+    // Turns recognition off and deletes every profile but the user's own. Profiles it could not
+    // read or delete are named in switchOffProblem; switching on again clears it.
     Q_INVOKABLE void switchOff();
+    QString switchOffProblem() const { return switchOffProblem_; }
 
     // ---- meetings ----
     // Computes the prints of the meeting's other side once per process; returns at once, with the
@@ -176,6 +180,7 @@ signals:
     void ownVoiceProblemChanged();
     void learningOwnVoiceChanged();
     void profileCountChanged();
+    void switchOffProblemChanged();
     void profiledChanged();
     void playingChanged();
     // One meeting's state, prints or matches changed.
@@ -213,6 +218,7 @@ private:
     bool ownVoiceEnabled_ = false;
     std::optional<qint64> ownVoiceMeetings_;
     std::optional<QString> ownVoiceProblem_;
+    QString switchOffProblem_;
     bool learningOwnVoice_ = false;
     bool persists_ = true;
     QHash<QUuid, State> states_;

@@ -7,9 +7,7 @@ import Veskara
 // the region does not matter and the section stays away.
 RecognitionRegionSection {
     id: region
-    readonly property bool onlyLocal: Services.settings !== null
-        && (Services.settings.liveProvider === "local" || Services.settings.liveProvider === "apple")
-        && Services.settings.batchProvider === "local"
+    readonly property bool onlyLocal: Services.settings !== null && Services.settings.onlyLocal
     zenth: Services.zenth
     visible: options.shown && !onlyLocal
     Component.onCompleted: if (Services.zenth) Services.zenth.loadRegion()

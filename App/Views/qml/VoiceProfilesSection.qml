@@ -41,9 +41,13 @@ Column {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: Tokens.graphite
+                objectName: "voicesText"
+                // Profiles left behind by a failed switching off are said, not hidden behind "Aus.".
+                readonly property string problem: section.voices.switchOffProblem ?? ""
+                color: problem.length > 0 && !section.voices.enabled ? Tokens.systemRed : Tokens.graphite
                 text: section.voices.enabled
                       ? section.voices.profileCount + qsTr(" Stimmprofile auf diesem Computer. Ein Profil entsteht nur, wenn du beim Zuordnen bestätigst, dass die Person zugestimmt hat. Löschen kannst du es auf der Seite der Person.")
+                      : problem.length > 0 ? problem
                       : qsTr("Aus. veskara_ merkt sich keine Stimmen, Vorschläge kommen nur aus Kalender und Anreden.")
             }
         }

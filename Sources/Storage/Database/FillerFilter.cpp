@@ -286,19 +286,55 @@ const QHash<QString, QStringList>& FillerFilter::sounds() {
     return table;
 }
 
+QStringList FillerFilter::standaloneWords(const QString& text) {
+    // ICU's \p{L} and \s (the White_Space property), on code points; a lone surrogate is neither.
+    const auto letter = [](char32_t c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; };
+    const auto space = [](char32_t c) { return u_isUWhiteSpace(UChar32(c)) != 0; };
+    const auto mark = [](char32_t c) { return c == u',' || c == u'.' || c == u'?' || c == u'!' || c == u'…'; };
+    QStringList words;
+    if (!text.contains(u',')) return words;
+    // Code points with the UTF-16 offset each starts at.
+    QList<char32_t> points;
+    QList<qsizetype> offsets;
+    points.reserve(text.size());
+    offsets.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        offsets.append(i);
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            points.append(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else {
+            points.append(c.unicode());
+        }
+    }
+    offsets.append(text.size());
+    const qsizetype n = points.size();
+    for (qsizetype p = 0; p < n; ++p) {
+        if (p != 0 && !(p >= 2 && space(points[p - 1]) && mark(points[p - 2]))) continue;
+        qsizetype end = p;
+        while (end < n && end - p < 10 && letter(points[end])) ++end;
+        const qsizetype length = end - p;
+        // A longer run has a letter after any 2 to 9 of its letters, so none of them is followed
+        // by the comma.
+        if (length < 2 || length > 9) continue;
+        qsizetype after = end;
+        while (after < n && space(points[after])) ++after;
+        if (after < n && points[after] == u',') words.append(text.mid(offsets[p], offsets[end] - offsets[p]));
+    }
+    return words;
+}
+
 QList<FillerFilter::Candidate> FillerFilter::candidates(const QStringList& texts, int minimum, int limit) {
     static const QSet<QString> meaningful{
         "quasi", "halt", "also", "ja",    "nein",  "so",    "genau", "okay", "ok",       "gut",
         "na",    "naja", "eben", "mal",   "doch",  "yeah",  "yes",   "yep",  "no",       "like",
         "well",  "right", "sure", "fine", "and",   "but",   "now",   "oh",   "actually", "basically"};
-    static const Regex pattern =
-        *Regex::make(QStringLiteral(R"((?:(?<=^)|(?<=[,.?!…]\s))(\p{L}{2,9})(?=\s*,))"));
-
     QHash<QString, int> counts;
     QStringList order;
     for (const QString& text : texts) {
-        for (const Regex::Match& match : pattern.allMatches(text)) {
-            const QString word = match.captured(1).toLower();
+        for (const QString& found : standaloneWords(text)) {
+            const QString word = found.toLower();
             if (!counts.contains(word)) order.append(word);
             ++counts[word];
         }

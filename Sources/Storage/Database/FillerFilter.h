@@ -46,6 +46,12 @@ public:
     // fewer than `minimum` times, the user's words, common meaningful words and what apply() already
     // removes are left out. Highest count first (ties by first appearance), at most `limit`.
     static QList<Candidate> candidates(const QStringList& texts, int minimum, int limit);
+    // The words candidates() counts in one text, in order, as written: a run of 2 to 9 letters at
+    // the very start or after one of , . ? ! … and one white-space character, followed by a
+    // comma after optional white space. The same as the regular expression
+    // (?:(?<=^)|(?<=[,.?!…]\s))(\p{L}{2,9})(?=\s*,) with ICU's classes, without running it: the
+    // suggestion scan goes over every stored segment.
+    static QStringList standaloneWords(const QString& text);
 };
 
 } // namespace storage

@@ -24,8 +24,10 @@ class FakeVoices : public QObject {
     Q_PROPERTY(QString ownVoiceProblem MEMBER ownVoiceProblem NOTIFY changed)
     Q_PROPERTY(bool learningOwnVoice MEMBER learningOwnVoice NOTIFY changed)
     Q_PROPERTY(int profileCount MEMBER profileCount NOTIFY changed)
+    Q_PROPERTY(QString switchOffProblem MEMBER switchOffProblem NOTIFY changed)
 
 public:
+    QString switchOffProblem;
     bool enabled = false;
     bool ownVoiceEnabled = false;
     QVariant ownVoiceMeetings;
@@ -128,6 +130,18 @@ TEST_F(VoiceProfilesSectionTest, OwnVoiceIsStoredThenLearnedOrDeletedAndItsStatu
     EXPECT_EQ(line(), "Kein Online-Meeting mit Audio gefunden. Nach dem nächsten Online-Meeting geht es.");
     voices.set("learningOwnVoice", true);
     EXPECT_EQ(line(), "Wird aus deinen letzten Online-Meetings gelernt …");
+}
+
+// Profiles left behind by switching off are said under the switch, not hidden behind "Aus.".
+TEST_F(VoiceProfilesSectionTest, ProfilesLeftBehindAreSaidInsteadOfOff) {
+    QQuickItem* text = item("voicesText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->property("text").toString().startsWith("Aus."));
+    voices.set("switchOffProblem", "2 Stimmprofile konnten nicht gelöscht werden. Sie sind noch auf diesem Computer.");
+    EXPECT_EQ(text->property("text").toString(),
+              "2 Stimmprofile konnten nicht gelöscht werden. Sie sind noch auf diesem Computer.");
+    voices.set("enabled", true);
+    EXPECT_TRUE(text->property("text").toString().startsWith("3 Stimmprofile"));
 }
 
 } // namespace

@@ -264,6 +264,30 @@ TEST_F(VoiceMatchingTest, SwitchingOffKeepsOnlyTheUsersOwnVoice) {
     EXPECT_EQ(written.value(QStringLiteral("voiceProfilesEnabled")).toString(), QStringLiteral("false"));
 }
 
+// Profiles that cannot be deleted are biometric data left behind: switching off says so instead
+// of "Aus.", and switching on again clears the note.
+TEST_F(VoiceMatchingTest, SwitchingOffSaysWhichProfilesStayedBehind) {
+    profile(1, 1.0);
+    profile(2, 0.9);
+    profile(3, 0.8);
+    VoiceRecognition& voices = make();
+    write([](sql::Connection& db) {
+        db.executeScript(QStringLiteral("CREATE TRIGGER keepVoices BEFORE DELETE ON voiceProfile "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    });
+    voices.switchOff();
+    EXPECT_FALSE(voices.enabled());
+    EXPECT_EQ(voices.switchOffProblem(),
+              QStringLiteral("2 Stimmprofile konnten nicht gelöscht werden. Sie sind noch auf diesem Computer."));
+    EXPECT_TRUE(database->voiceProfile(id(2)));
+    voices.setEnabled(true);
+    EXPECT_TRUE(voices.switchOffProblem().isEmpty());
+    write([](sql::Connection& db) { db.executeScript(QStringLiteral("DROP TRIGGER keepVoices;")); });
+    voices.switchOff();
+    EXPECT_TRUE(voices.switchOffProblem().isEmpty());
+    EXPECT_FALSE(database->voiceProfile(id(2)));
+}
+
 // After a separation gave the other side new speakers, the prints of the old speakers stand for
 // nobody: the meeting is prepared again and only the new speakers carry prints and suggestions.
 TEST_F(VoiceMatchingTest, PrintsOfReplacedSpeakersAreNotReused) {
