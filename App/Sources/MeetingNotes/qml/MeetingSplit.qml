@@ -1,0 +1,109 @@
+import QtQuick
+import KeltoUI
+import Veskara.MeetingNotes
+
+// The notes document on the left, the transcript on the right, a draggable divider between them
+// and a round handle that hides or shows the transcript. The host owns whether the transcript
+// shows (`showsTranscript`, flipped through `toggle`) and keeps the stored width under the one
+// setting both pages share (`storedWidth`, written back through `widthStored`); the split only
+// clamps what it shows, so the stored value stays until the next drag.
+Item {
+    id: split
+    property bool showsTranscript: true
+    property bool hasToggle: true
+    property real storedWidth: 300
+    property alias documentData: documentSlot.data
+    property alias transcriptData: transcriptSlot.data
+    signal toggle()
+    signal widthStored(real width)
+
+    readonly property real maxWidth: SplitRules.maxWidth(width)
+    readonly property real shownWidth: SplitRules.shownWidth(storedWidth, width)
+    property real dragStart: -1
+
+    Item {
+        id: documentSlot
+        objectName: "documentSlot"
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        width: Math.max(0, transcriptSlot.x - (split.showsTranscript ? divider.width : 0))
+        clip: true
+    }
+
+    Item {
+        id: divider
+        objectName: "splitDivider"
+        z: 1
+        visible: split.showsTranscript
+        x: transcriptSlot.x - width
+        width: 9
+        height: parent.height
+        Accessible.role: Accessible.Separator
+        Accessible.name: qsTr("Trennlinie zwischen Notizen und Transkript")
+        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 0.5; height: parent.height; color: Tokens.line }
+        MouseArea {
+            objectName: "columnDivider"
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.SplitHCursor
+            property real pressX
+            property bool moved
+            onPressed: mouse => { pressX = mapToGlobal(mouse.x, 0).x; moved = false }
+            onPositionChanged: mouse => {
+                if (!pressed) return
+                const translation = mapToGlobal(mouse.x, 0).x - pressX
+                if (!moved && Math.abs(translation) < 1) return
+                moved = true
+                if (split.dragStart < 0) split.dragStart = split.storedWidth
+                split.widthStored(SplitRules.dragged(split.dragStart, translation, split.width))
+            }
+            onReleased: split.dragStart = -1
+            onCanceled: split.dragStart = -1
+        }
+    }
+
+    Item {
+        id: transcriptSlot
+        objectName: "transcriptSlot"
+        x: split.showsTranscript ? split.width - split.shownWidth : split.width
+        width: split.shownWidth
+        height: parent.height
+        opacity: split.showsTranscript ? 1 : 0
+        visible: opacity > 0
+        clip: true
+        Behavior on x { enabled: split.animating; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        Behavior on opacity { enabled: split.animating; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    }
+    // Only the handle's flip animates; resizing the window or dragging follows at once.
+    property bool animating: false
+    Timer { id: settle; interval: 220; onTriggered: split.animating = false }
+
+    Rectangle {
+        id: handle
+        objectName: "transcriptHandle"
+        visible: split.hasToggle
+        z: 2
+        width: 22; height: 22; radius: 11
+        x: split.showsTranscript ? divider.x + divider.width / 2 - width / 2 : documentSlot.width - 6 - width
+        y: (split.height - height) / 2
+        color: Tokens.paper
+        border.width: 1
+        border.color: Tokens.line
+        readonly property string label: split.showsTranscript ? qsTr("Transkript ausblenden") : qsTr("Transkript einblenden")
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Accessible.onPressAction: handle.flip()
+        function flip() {
+            split.animating = true
+            settle.restart()
+            split.toggle()
+        }
+        Icon {
+            anchors.centerIn: parent
+            name: split.showsTranscript ? "chevron.right" : "chevron.left"
+            size: 10
+            color: Tokens.graphite
+        }
+        HoverTip { text: split.showsTranscript ? qsTr("Transkript ausblenden (Strg+Alt+T)") : qsTr("Transkript einblenden (Strg+Alt+T)") }
+        TapHandler { onTapped: handle.flip() }
+    }
+}
