@@ -165,15 +165,15 @@ void OrganizerState::rebuild() {
     for (const auto& node : library.areas) {
         QVariantList projects;
         for (const auto& p : node.projects)
-            projects.append(QVariantMap{{"id", text(p.project.id)}, {"name", p.project.name}});
-        areas.append({{"id", text(node.area.id)}, {"name", node.area.name}, {"projects", projects}});
+            projects.append(QVariantMap{{"itemId", text(p.project.id)}, {"name", p.project.name}});
+        areas.append({{"itemId", text(node.area.id)}, {"name", node.area.name}, {"projects", projects}});
         areaNames_.append(node.area.name);
     }
     areas_.setRows(areas);
 
     QList<QVariantMap> chips;
     for (const storage::Tag& tag : currentTags())
-        chips.append({{"id", text(tag.id)}, {"name", tag.name}, {"colorIndex", int(tag.colorIndex & 7)}});
+        chips.append({{"itemId", text(tag.id)}, {"name", tag.name}, {"colorIndex", int(tag.colorIndex & 7)}});
     tags_.setRows(chips);
     rebuildSuggestions();
     emit changed();
@@ -189,7 +189,7 @@ void OrganizerState::rebuildSuggestions() {
         if (rows.size() == 5) break;
         if (attached.contains(entry.tag.id)) continue;
         if (!query.isEmpty() && !entry.tag.name.contains(query, Qt::CaseInsensitive)) continue;
-        rows.append({{"id", text(entry.tag.id)},
+        rows.append({{"itemId", text(entry.tag.id)},
                      {"name", entry.tag.name},
                      {"colorIndex", int(entry.tag.colorIndex & 7)},
                      {"help", QStringLiteral("\u201E") + entry.tag.name + tr("\u201C vergeben")}});

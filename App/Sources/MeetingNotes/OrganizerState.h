@@ -43,11 +43,11 @@ class OrganizerState : public QObject {
     // "project", "tags" or "both": which controls the view shows.
     Q_PROPERTY(QString part READ part WRITE setPart NOTIFY partChanged)
     Q_PROPERTY(QString projectLabel READ projectLabel NOTIFY changed)
-    // Menu sections: id, name, projects (list of {id, name}).
+    // Menu sections: itemId, name, projects (list of {itemId, name}).
     Q_PROPERTY(meetingnotes::RowsModel* areas READ areas CONSTANT)
-    // Chips: id, name, colorIndex.
+    // Chips: itemId, name, colorIndex.
     Q_PROPERTY(meetingnotes::RowsModel* tags READ tags CONSTANT)
-    // Offered tags: id, name, colorIndex, help.
+    // Offered tags: itemId, name, colorIndex, help.
     Q_PROPERTY(meetingnotes::RowsModel* suggestions READ suggestions CONSTANT)
     Q_PROPERTY(QStringList areaNames READ areaNames NOTIFY changed)
     Q_PROPERTY(QString tagDraft READ tagDraft WRITE setTagDraft NOTIFY tagFieldChanged)
@@ -132,9 +132,9 @@ private:
     std::optional<storage::MeetingDocument> document_;
     QString projectLabel_;
     QStringList areaNames_;
-    RowsModel areas_{{"id", "name", "projects"}};
-    RowsModel tags_{{"id", "name", "colorIndex"}};
-    RowsModel suggestions_{{"id", "name", "colorIndex", "help"}};
+    RowsModel areas_{{"itemId", "name", "projects"}};
+    RowsModel tags_{{"itemId", "name", "colorIndex"}};
+    RowsModel suggestions_{{"itemId", "name", "colorIndex", "help"}};
     QString tagDraft_;
     bool addingTag_ = false;
     bool tagFieldFocused_ = false;

@@ -65,7 +65,7 @@ Item {
                     model: state.areas
                     delegate: Menu {
                         id: areaMenu
-                        required property string id
+                        required property string itemId
                         required property string name
                         required property var projects
                         objectName: "areaMenu-" + name
@@ -73,7 +73,7 @@ Item {
                         MenuItem {
                             objectName: "onlyAreaItem"
                             text: qsTr("Nur im Bereich")
-                            onTriggered: state.fileInArea(areaMenu.id)
+                            onTriggered: state.fileInArea(areaMenu.itemId)
                         }
                         Instantiator {
                             model: areaMenu.projects
@@ -81,7 +81,7 @@ Item {
                                 required property var modelData
                                 objectName: "projectItem-" + modelData.name
                                 text: modelData.name
-                                onTriggered: state.assign(modelData.id)
+                                onTriggered: state.assign(modelData.itemId)
                             }
                             onObjectAdded: (index, object) => areaMenu.insertItem(index + 1, object)
                             onObjectRemoved: (index, object) => areaMenu.removeItem(object)
@@ -110,12 +110,12 @@ Item {
                 model: state.tags
                 delegate: TagCapsule {
                     id: chip
-                    required property string id
+                    required property string itemId
                     required property string name
                     required property int colorIndex
                     objectName: "tagChip-" + name
                     removable: true
-                    onRemoveClicked: state.removeTag(id)
+                    onRemoveClicked: state.removeTag(itemId)
                     TapHandler {
                         acceptedButtons: Qt.RightButton
                         onTapped: colorMenu.popup()
@@ -123,7 +123,7 @@ Item {
                     ColorMenu {
                         id: colorMenu
                         allowsNone: false
-                        onPick: index => state.setTagColor(chip.id, index)
+                        onPick: index => state.setTagColor(chip.itemId, index)
                     }
                 }
             }

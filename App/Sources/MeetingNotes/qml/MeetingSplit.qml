@@ -32,7 +32,6 @@ Item {
     Item {
         id: divider
         objectName: "splitDivider"
-        z: 1
         visible: split.showsTranscript
         x: transcriptSlot.x - width
         width: 9
@@ -81,7 +80,7 @@ Item {
         id: handle
         objectName: "transcriptHandle"
         visible: split.hasToggle
-        z: 2
+        // Declared last, so it lies over the divider and both columns (its tip sets its z).
         width: 22; height: 22; radius: 11
         x: split.showsTranscript ? divider.x + divider.width / 2 - width / 2 : documentSlot.width - 6 - width
         y: (split.height - height) / 2
@@ -104,6 +103,6 @@ Item {
             color: Tokens.graphite
         }
         HoverTip { text: split.showsTranscript ? qsTr("Transkript ausblenden (Strg+Alt+T)") : qsTr("Transkript einblenden (Strg+Alt+T)") }
-        TapHandler { onTapped: handle.flip() }
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: handle.flip() }
     }
 }
