@@ -44,21 +44,26 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.SplitHCursor
-            property real pressX
-            property bool moved
-            onPressed: mouse => { pressX = mapToGlobal(mouse.x, 0).x; moved = false }
-            onPositionChanged: mouse => {
-                if (!pressed) return
-                const translation = mapToGlobal(mouse.x, 0).x - pressX
-                if (!moved && Math.abs(translation) < 1) return
-                moved = true
-                if (split.dragStart < 0) split.dragStart = split.storedWidth
-                split.widthStored(SplitRules.dragged(split.dragStart, translation, split.width))
-            }
-            onReleased: split.dragStart = -1
-            onCanceled: split.dragStart = -1
+            onPressed: mouse => split.pressDivider(mapToGlobal(mouse.x, 0).x)
+            onPositionChanged: mouse => { if (pressed) split.dragDivider(mapToGlobal(mouse.x, 0).x) }
+            onReleased: split.releaseDivider()
+            onCanceled: split.releaseDivider()
         }
     }
+
+    // A divider drag: it starts after a point of movement, from the stored width (also when more
+    // is stored than shown), and stores every step so the transcript follows the pointer.
+    property real pressX: 0
+    property bool moved: false
+    function pressDivider(globalX) { pressX = globalX; moved = false }
+    function dragDivider(globalX) {
+        const translation = globalX - pressX
+        if (!moved && Math.abs(translation) < 1) return
+        moved = true
+        if (dragStart < 0) dragStart = storedWidth
+        widthStored(SplitRules.dragged(dragStart, translation, width))
+    }
+    function releaseDivider() { dragStart = -1 }
 
     Item {
         id: transcriptSlot
@@ -103,6 +108,14 @@ Item {
             color: Tokens.graphite
         }
         HoverTip { text: split.showsTranscript ? qsTr("Transkript ausblenden (Strg+Alt+T)") : qsTr("Transkript einblenden (Strg+Alt+T)") }
-        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: handle.flip() }
+        // A click flips the transcript; a drag that starts on the handle moves the divider.
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onPressed: mouse => split.pressDivider(mapToGlobal(mouse.x, 0).x)
+            onPositionChanged: mouse => { if (pressed && split.showsTranscript) split.dragDivider(mapToGlobal(mouse.x, 0).x) }
+            onReleased: { const dragged = split.moved; split.releaseDivider(); if (!dragged) handle.flip() }
+            onCanceled: split.releaseDivider()
+        }
     }
 }
