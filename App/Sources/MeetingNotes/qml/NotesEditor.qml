@@ -114,6 +114,8 @@ Item {
                 id: datePopover
                 objectName: "datePopover"
                 property var phrase: ({})
+                // The calendar takes the keys: arrows move the day, Return takes it.
+                focus: true
                 padding: 0
                 closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                 background: PopupSurface {}
