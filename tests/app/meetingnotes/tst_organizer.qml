@@ -80,6 +80,7 @@ Item {
             compare(s.tagDraft, "")
             verify(s.addingTag)
             tryCompare(s.tags, "count", 1)
+            compare(findChild(o, "tagChip-Kunde").name, "Kunde")
             // Attached once only.
             s.tagDraft = "Kunde"
             s.addTag()
@@ -126,7 +127,10 @@ Item {
             compare(s.suggestions.get(0, "help"), "\u201E#intern\u201C vergeben")
             s.tagDraft = "lph"
             compare(names(), ["alpha"])
-            s.takeSuggestion("alpha")
+            const chip = findChild(o, "suggestion-alpha")
+            verify(chip)
+            compare(chip.Accessible.name, "\u201Ealpha\u201C vergeben")
+            mouseClick(chip)
             compare(NotesKit.tagsOf(id).sort(), ["alpha", "Beta"].sort())
             tryVerify(() => names().indexOf("alpha") < 0)
             verify(s.addingTag)

@@ -10,15 +10,15 @@ import Veskara.MeetingNotes
 // below the organiser until the next one succeeds.
 Item {
     id: organizer
-    property alias meetingId: state.meetingId
-    property alias followsRecorder: state.followsRecorder
-    property alias part: state.part
-    readonly property alias organizerState: state
+    property alias meetingId: org.meetingId
+    property alias followsRecorder: org.followsRecorder
+    property alias part: org.part
+    readonly property alias organizerState: org
 
     implicitWidth: stack.implicitWidth
     implicitHeight: stack.implicitHeight
 
-    MeetingOrganizerState { id: state }
+    MeetingOrganizerState { id: org }
 
     Column {
         id: stack
@@ -28,11 +28,11 @@ Item {
         ToolButton {
             id: projectButton
             objectName: "projectMenuButton"
-            visible: state.part !== "tags"
+            visible: org.part !== "tags"
             padding: 2
             hoverEnabled: true
             Accessible.role: Accessible.ButtonMenu
-            Accessible.name: state.projectLabel
+            Accessible.name: org.projectLabel
             Accessible.description: qsTr("Meeting einem Projekt zuordnen")
             HoverTip { text: qsTr("Meeting einem Projekt zuordnen") }
             contentItem: Row {
@@ -40,7 +40,7 @@ Item {
                 Icon { name: "folder"; size: 12; color: Tokens.graphite; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     objectName: "projectLabel"
-                    text: state.projectLabel
+                    text: org.projectLabel
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: Tokens.graphite
@@ -59,10 +59,10 @@ Item {
                 MenuItem {
                     objectName: "noProjectItem"
                     text: qsTr("Kein Projekt")
-                    onTriggered: state.assign("")
+                    onTriggered: org.assign("")
                 }
                 Instantiator {
-                    model: state.areas
+                    model: org.areas
                     delegate: Menu {
                         id: areaMenu
                         required property string itemId
@@ -73,7 +73,7 @@ Item {
                         MenuItem {
                             objectName: "onlyAreaItem"
                             text: qsTr("Nur im Bereich")
-                            onTriggered: state.fileInArea(areaMenu.itemId)
+                            onTriggered: org.fileInArea(areaMenu.itemId)
                         }
                         Instantiator {
                             model: areaMenu.projects
@@ -81,7 +81,7 @@ Item {
                                 required property var modelData
                                 objectName: "projectItem-" + modelData.name
                                 text: modelData.name
-                                onTriggered: state.assign(modelData.itemId)
+                                onTriggered: org.assign(modelData.itemId)
                             }
                             onObjectAdded: (index, object) => areaMenu.insertItem(index + 1, object)
                             onObjectRemoved: (index, object) => areaMenu.removeItem(object)
@@ -94,7 +94,7 @@ Item {
                 MenuItem {
                     objectName: "newProjectItem"
                     text: qsTr("Neues Projekt …")
-                    onTriggered: state.newProject = true
+                    onTriggered: org.newProject = true
                 }
             }
         }
@@ -102,20 +102,21 @@ Item {
         FlowLayout {
             id: tagRow
             objectName: "tagRow"
-            visible: state.part !== "project"
+            visible: org.part !== "project"
             width: stack.width
             spacing: 6
 
             Repeater {
-                model: state.tags
+                model: org.tags
                 delegate: TagCapsule {
                     id: chip
-                    required property string itemId
-                    required property string name
-                    required property int colorIndex
-                    objectName: "tagChip-" + name
+                    required property var model
+                    readonly property string itemId: model.itemId
+                    objectName: "tagChip-" + model.name
+                    name: model.name
+                    colorIndex: model.colorIndex
                     removable: true
-                    onRemoveClicked: state.removeTag(itemId)
+                    onRemoveClicked: org.removeTag(itemId)
                     TapHandler {
                         acceptedButtons: Qt.RightButton
                         onTapped: colorMenu.popup()
@@ -123,29 +124,29 @@ Item {
                     ColorMenu {
                         id: colorMenu
                         allowsNone: false
-                        onPick: index => state.setTagColor(chip.itemId, index)
+                        onPick: index => org.setTagColor(chip.itemId, index)
                     }
                 }
             }
             TextField {
                 id: tagField
                 objectName: "tagField"
-                visible: state.addingTag
+                visible: org.addingTag
                 width: 110
                 placeholderText: qsTr("Tag")
                 placeholderTextColor: Tokens.graphite
                 Accessible.name: qsTr("Tag")
                 font.pixelSize: 12
                 color: Tokens.ink
-                text: state.tagDraft
-                onTextEdited: state.tagDraft = text
-                onAccepted: state.addTag()
-                onActiveFocusChanged: state.tagFieldFocused = activeFocus
-                Keys.onEscapePressed: state.cancelTagField()
+                text: org.tagDraft
+                onTextEdited: org.tagDraft = text
+                onAccepted: org.addTag()
+                onActiveFocusChanged: org.tagFieldFocused = activeFocus
+                Keys.onEscapePressed: org.cancelTagField()
             }
             Text {
                 objectName: "suggestionLabel"
-                visible: state.addingTag && state.suggestions.count > 0
+                visible: org.addingTag && org.suggestions.count > 0
                 text: qsTr("Vorschlag:")
                 textFormat: Text.PlainText
                 font.pixelSize: 12
@@ -154,25 +155,23 @@ Item {
                 verticalAlignment: Text.AlignVCenter
             }
             Repeater {
-                model: state.addingTag ? state.suggestions : null
+                model: org.addingTag ? org.suggestions : null
                 delegate: TagSuggestion {
-                    required property string name
-                    required property string help
                     objectName: "suggestion-" + name
-                    onClicked: state.takeSuggestion(name)
+                    onClicked: org.takeSuggestion(name)
                 }
             }
             IconButton {
                 objectName: "addTagButton"
-                visible: !state.addingTag
+                visible: !org.addingTag
                 symbol: "plus"
                 text: qsTr("Tag hinzufügen")
                 size: 24
-                onClicked: state.openTagField()
+                onClicked: org.openTagField()
             }
             Text {
                 objectName: "tagsPlaceholder"
-                visible: !state.addingTag && state.tags.count === 0
+                visible: !org.addingTag && org.tags.count === 0
                 text: qsTr("Tags")
                 textFormat: Text.PlainText
                 font.pixelSize: 13
@@ -184,16 +183,16 @@ Item {
     }
 
     Connections {
-        target: state
+        target: org
         function onFocusTagFieldRequested() { tagField.forceActiveFocus() }
     }
 
     // Hangs below the organiser without taking room in its layout.
     Text {
         objectName: "organizerError"
-        visible: state.error.length > 0
+        visible: org.error.length > 0
         y: organizer.height + 2
-        text: state.error
+        text: org.error
         textFormat: Text.PlainText
         font.pixelSize: 11
         color: Tokens.systemRed
@@ -201,9 +200,9 @@ Item {
 
     NewProjectSheet {
         id: sheet
-        areas: state.areaNames
-        shown: state.newProject
-        onClosed: state.newProject = false
-        onCreate: (area, project) => state.saveNewProject(area, project)
+        areas: org.areaNames
+        shown: org.newProject
+        onClosed: org.newProject = false
+        onCreate: (area, project) => org.saveNewProject(area, project)
     }
 }
