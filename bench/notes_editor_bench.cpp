@@ -152,6 +152,22 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     report("keystroke inside an @ mention", mention);
+
+    // The floor: the same typing into a bare text area holding the same notes.
+    QQuickView bare;
+    QFile plainHost(dir.filePath("Bare.qml"));
+    plainHost.open(QIODevice::WriteOnly);
+    plainHost.write("import QtQuick.Controls\nTextArea { wrapMode: TextEdit.Wrap; font.pixelSize: 15 }\n");
+    plainHost.close();
+    bare.setResizeMode(QQuickView::SizeRootObjectToView);
+    bare.setSource(QUrl::fromLocalFile(plainHost.fileName()));
+    bare.rootObject()->setProperty("text", notes);
+    bare.resize(900, 700);
+    bare.show();
+    bare.rootObject()->forceActiveFocus();
+    bare.rootObject()->setProperty("cursorPosition", int(middle));
+    QCoreApplication::processEvents();
+    report("keystroke, bare text area (floor)", type(bare, plain));
     meetingnotes::MeetingNotesServices::install({});
     return 0;
 }

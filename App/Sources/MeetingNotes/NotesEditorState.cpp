@@ -7,6 +7,7 @@
 #include "Storage/People/DueDateParser.h"
 #include "Storage/People/MentionScanner.h"
 #include "Support/Clock.h"
+#include "Support/TextFolding.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -68,27 +69,61 @@ void NotesEditorState::followContacts() {
     const auto* library = MeetingNotesServices::installed().library;
     contacts_ = library ? library->contacts() : QList<storage::Contact>();
     if (highlighter_) highlighter_->setContacts(contacts_);
+    searchable_.clear();
+    for (const storage::Contact& contact : contacts_) {
+        QStringList folded{support::fold(contact.name)};
+        for (const QString& alias : contact.aliases)
+            folded << support::fold(alias);
+        searchable_.append({contact, folded});
+    }
+    std::stable_sort(searchable_.begin(), searchable_.end(), [](const Searchable& a, const Searchable& b) {
+        if (a.contact.isSelf != b.contact.isSelf) return a.contact.isSelf;
+        return a.contact.name < b.contact.name;
+    });
+}
+
+// The library's contact search (name or alias contains the query, ignoring case and diacritics)
+// over the people the main window already holds; the database's own search when there are none.
+QList<storage::Contact> NotesEditorState::search(const QString& query) const {
+    if (!MeetingNotesServices::installed().library) {
+        const auto& database = MeetingNotesServices::installed().database;
+        try {
+            return database ? database->searchContacts(query) : QList<storage::Contact>();
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    qsizetype from = 0, to = query.size();
+    while (from < to && query.at(from).isSpace() && query.at(from) != u'\n')
+        ++from;
+    while (to > from && query.at(to - 1).isSpace() && query.at(to - 1) != u'\n')
+        --to;
+    const QString folded = support::fold(query.mid(from, to - from));
+    QList<storage::Contact> found;
+    for (const Searchable& entry : searchable_)
+        if (folded.isEmpty() || std::any_of(entry.folded.cbegin(), entry.folded.cend(),
+                                            [&](const QString& name) { return name.contains(folded); }))
+            found.append(entry.contact);
+    return found;
 }
 
 void NotesEditorState::refresh(int selectionStart, int selectionEnd) {
     const QString text = plainText();
     std::optional<storage::MentionScanner::ActiveQuery> active;
-    if (selectionStart == selectionEnd && selectionStart >= 0 && selectionStart <= text.size())
-        active = storage::MentionScanner::activeQuery(text, selectionStart);
+    if (selectionStart == selectionEnd && selectionStart > 0 && selectionStart <= text.size()) {
+        // An "@" on an earlier line is never active: skip the scanner's grapheme count of the
+        // stretch between, which would run over the notes on every key.
+        const qsizetype at = text.lastIndexOf(QLatin1Char('@'), selectionStart - 1);
+        const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), selectionStart - 1);
+        if (at >= 0 && at > lineStart) active = storage::MentionScanner::activeQuery(text, selectionStart);
+    }
     if (!active) {
         completion_.update(std::nullopt, QString(), {});
         return;
     }
     QList<storage::Contact> found;
     // An accepted or dismissed "@" stays closed: no search for it.
-    if (completion_.dismissedAt() != active->range.start) {
-        const auto& database = MeetingNotesServices::installed().database;
-        try {
-            if (database) found = database->searchContacts(active->query);
-        } catch (const std::exception&) {
-            found.clear();
-        }
-    }
+    if (completion_.dismissedAt() != active->range.start) found = search(active->query);
     completion_.update(active->range, active->query, found);
 }
 

@@ -76,7 +76,16 @@ private:
     MentionCompletion completion_;
     QColor mentionColor_{0xc0, 0x39, 0x2b, 46};
     QColor dateColor_{0x6b, 0x6b, 0x6b, 46};
+    QList<storage::Contact> search(const QString& query) const;
+
     QList<storage::Contact> contacts_;
+    // The library's people as the contact search orders them (own contact first, then by name in
+    // code-point order), with their folded spellings: the search runs on every key of a mention.
+    struct Searchable {
+        storage::Contact contact;
+        QStringList folded;
+    };
+    QList<Searchable> searchable_;
 };
 
 } // namespace meetingnotes

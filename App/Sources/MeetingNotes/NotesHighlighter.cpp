@@ -36,13 +36,22 @@ void NotesHighlighter::highlightBlock(const QString& text) {
         // Only the people whose spelling occurs go to the scanner, which decides the mentions; a
         // line of notes holds a few of them, the library thousands.
         const QString folded = support::foldWithOffsets(text).text;
+        QList<qsizetype> ats;
+        for (qsizetype at = folded.indexOf(QLatin1Char('@')); at >= 0; at = folded.indexOf(QLatin1Char('@'), at + 1))
+            ats.append(at);
+        const QStringView line(folded);
         QList<storage::Contact> candidates;
         qsizetype last = -1;
-        for (const Spelling& spelling : spellings_)
-            if (spelling.contact != last && folded.contains(spelling.needle)) {
-                candidates.append(contacts_.at(spelling.contact));
-                last = spelling.contact;
-            }
+        for (const Spelling& spelling : spellings_) {
+            if (spelling.contact == last) continue;
+            // Every needle begins with "@": compare only where the line has one.
+            for (const qsizetype at : ats)
+                if (line.mid(at).startsWith(spelling.needle)) {
+                    candidates.append(contacts_.at(spelling.contact));
+                    last = spelling.contact;
+                    break;
+                }
+        }
         if (!candidates.isEmpty()) {
             QTextCharFormat format;
             format.setBackground(mention_);

@@ -7,9 +7,23 @@ RowsModel::RowsModel(QStringList roles, QObject* parent) : QAbstractListModel(pa
 bool RowsModel::setRows(const QList<QVariantMap>& rows) {
     if (rows == rows_) return false;
     const bool countChanges = rows.size() != rows_.size();
-    beginResetModel();
-    rows_ = rows;
-    endResetModel();
+    // Rows are changed in place where both lists have them, so a view keeps its delegates.
+    const qsizetype common = std::min(rows.size(), rows_.size());
+    if (rows.size() < rows_.size()) {
+        beginRemoveRows({}, int(common), int(rows_.size() - 1));
+        rows_.resize(common);
+        endRemoveRows();
+    }
+    for (qsizetype i = 0; i < common; ++i)
+        if (rows_.at(i) != rows.at(i)) {
+            rows_[i] = rows.at(i);
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
+    if (rows.size() > rows_.size()) {
+        beginInsertRows({}, int(common), int(rows.size() - 1));
+        rows_.append(rows.mid(common));
+        endInsertRows();
+    }
     if (countChanges) emit countChanged();
     return true;
 }
