@@ -116,6 +116,14 @@ void NotesEditorState::refresh(int selectionStart, int selectionEnd) {
         const qsizetype at = text.lastIndexOf(QLatin1Char('@'), selectionStart - 1);
         const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), selectionStart - 1);
         if (at >= 0 && at > lineStart) active = storage::MentionScanner::activeQuery(text, selectionStart);
+        // Words typed after a whole known name belong to the sentence, not to the name: no popup,
+        // so Return after "@Anna Schmidt ruft an" breaks the line instead of creating a person.
+        if (active && highlighter_) {
+            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), selectionStart);
+            const QString line = text.mid(lineStart + 1, (lineEnd < 0 ? text.size() : lineEnd) - lineStart - 1);
+            const auto known = highlighter_->mentionAt(line, at - lineStart - 1);
+            if (known && selectionStart > lineStart + 1 + known->end()) active.reset();
+        }
     }
     if (!active) {
         completion_.update(std::nullopt, QString(), {});

@@ -2,7 +2,10 @@
 
 #include "Storage/People/Contact.h"
 
+#include "Support/TextRange.h"
+
 #include <QColor>
+#include <optional>
 #include <QSyntaxHighlighter>
 
 namespace meetingnotes {
@@ -21,11 +24,16 @@ public:
     void setColors(const QColor& mention, const QColor& date);
     const QColor& mentionColor() const { return mention_; }
     const QColor& dateColor() const { return date_; }
+    // The known person's mention that begins at `at` of a line, when there is one.
+    std::optional<support::TextRange> mentionAt(const QString& line, qsizetype at) const;
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    // The people whose spelling follows one of the line's "@" signs; the scanner decides.
+    QList<storage::Contact> candidates(const QString& line) const;
+
     struct Spelling {
         QString needle; // "@" and the spelling, folded as the mention scanner folds it
         qsizetype contact;

@@ -33,6 +33,8 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 14
+        Accessible.role: Accessible.Dialog
+        Accessible.name: qsTr("Neues Projekt")
         Text {
             text: qsTr("Neues Projekt")
             textFormat: Text.PlainText
@@ -95,6 +97,7 @@ Dialog {
                 Accessible.name: text
                 highlighted: true
                 enabled: fields.canCreate
+                opacity: enabled ? 1 : 0.45
                 onClicked: sheet.submit()
             }
         }

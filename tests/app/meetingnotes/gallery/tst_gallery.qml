@@ -6,7 +6,7 @@ import NotesKit
 import Veskara.MeetingNotes
 
 // Pictures of the organiser, the sheet and the notes editor for a person to look at, light and
-// dark, saved to $VESKARA_GALLERY (not run by ctest: meetingnotes_quick_tests -input gallery).
+// dark, saved as /tmp/notes-gallery-*.png (not run by ctest: meetingnotes_quick_tests -input gallery).
 Rectangle {
     id: root
     width: 760
@@ -34,7 +34,6 @@ Rectangle {
 
         function shot(name) {
             wait(150)
-            const path = Qt.application.arguments.length ? "" : ""
             grabImage(root).save("/tmp/notes-gallery-" + name + "-" + (Tokens.dark ? "dark" : "light") + ".png")
         }
 

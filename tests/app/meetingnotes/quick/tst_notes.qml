@@ -67,6 +67,36 @@ Item {
             compare(NotesKit.contactNames().length, 3, "no person named after the words typed on")
         }
 
+        function test_wordsAfterAKnownNameOpenNoPopup() {
+            NotesKit.addContact("Anna Schmidt")
+            const [e, area, s] = open("Mit @Anna Schmidt morgen")
+            tryVerify(() => s.tints().some(t => t.kind === "mention"))
+            area.cursorPosition = e.text.indexOf("morgen") + 3
+            wait(20)
+            compare(s.completion.options.count, 0)
+            // Inside the name it still completes.
+            area.cursorPosition = e.text.indexOf("Schmidt") + 2
+            tryVerify(() => s.completion.options.count > 0)
+        }
+
+        function test_theHostsShorterTextPutsTheCaretAtItsEnd() {
+            const [e, area, s] = open("eine lange Notiz")
+            compare(area.cursorPosition, 16)
+            e.text = "kurz"
+            compare(area.text, "kurz")
+            compare(area.cursorPosition, 4)
+        }
+
+        function test_aNarrowEditorKeepsThePopupInside() {
+            NotesKit.addContact("Anna")
+            const [e, area, s] = open("")
+            e.width = 300
+            type("Ein langer Satz vor @A")
+            tryVerify(() => s.completion.options.count > 0)
+            verify(s.completion.anchorX <= 300 - 280, s.completion.anchorX)
+            verify(s.completion.anchorX >= 0)
+        }
+
         function test_escapeClosesThePopupForThatMentionOnly() {
             NotesKit.addContact("Anna Schmidt")
             const [e, area, s] = open("")
