@@ -220,6 +220,11 @@ int NotesEditorState::pickDay(int start, int length, const QString& phrase, cons
     return insert(start, length, storage::DateParser::written(day));
 }
 
+int NotesEditorState::insertText(int position, const QString& text) {
+    if (text.isEmpty()) return -1;
+    return insert(position, 0, text);
+}
+
 QVariantList NotesEditorState::tints() const {
     QVariantList result;
     QTextDocument* document = textDocument();

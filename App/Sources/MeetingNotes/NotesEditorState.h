@@ -56,6 +56,9 @@ public:
     // Replaces the phrase clicked earlier by the written form of `day`, only when the text at its
     // range is still that phrase. The caret position after it, or -1.
     Q_INVOKABLE int pickDay(int start, int length, const QString& phrase, const QDateTime& day);
+    // Dropped plain text at a character position, as one step of the text area's undo; the caret
+    // position after it, or -1.
+    Q_INVOKABLE int insertText(int position, const QString& text);
     // The tints as laid out: start, length and kind ("mention" or "date"), in text order.
     Q_INVOKABLE QVariantList tints() const;
 

@@ -103,6 +103,18 @@ Item {
                     editor.openCalendar(phrase)
                 }
             }
+            // Plain text dropped here is inserted where it falls; files go on to the page, which
+            // imports dropped recordings.
+            DropArea {
+                anchors.fill: parent
+                onEntered: drag => { drag.accepted = drag.hasText && !drag.hasUrls }
+                onDropped: drop => {
+                    if (!drop.hasText || drop.hasUrls) return
+                    const caret = notes.insertText(area.positionAt(drop.x, drop.y), drop.text)
+                    if (caret >= 0) area.cursorPosition = caret
+                    drop.accept(Qt.CopyAction)
+                }
+            }
             HoverHandler {
                 id: hover
                 property bool overDate: false

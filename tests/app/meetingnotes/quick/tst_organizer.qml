@@ -142,7 +142,9 @@ Item {
             s.openTagField()
             s.tagDraft = "Neu"
             s.addTag()
-            verify(s.error.length > 0)
+            // The library's own German description of the failure.
+            verify(s.error.startsWith("Die Datenbank meldet einen Fehler"), s.error)
+            compare(findChild(o, "organizerError").text, s.error)
             verify(findChild(o, "organizerError").visible)
             verify(s.addingTag)
             compare(NotesKit.tagNames(), ["Neu"], "the created tag stays")
@@ -201,7 +203,7 @@ Item {
             compare(NotesKit.areaNames(), ["Kunden", "Lieferanten"])
             tryCompare(s, "projectLabel", "Lieferanten \u203A Einkauf")
             s.saveNewProject("Lieferanten", "  ")
-            verify(s.error.length > 0)
+            compare(s.error, "Der Name darf nicht leer sein.")
         }
 
         function test_theSheetsFieldsAndPicker() {
