@@ -18,7 +18,7 @@ QString withoutOuterBlanks(const QString& s) {
 } // namespace
 
 void MentionCompletion::update(const std::optional<support::TextRange>& range, const QString& query,
-                               const QList<storage::Contact>& contacts) {
+                               const QList<storage::Contact>& contacts, const QStringList* foldedNames) {
     if (!range) {
         dismissedAt_.reset();
         if (range_) {
@@ -41,8 +41,9 @@ void MentionCompletion::update(const std::optional<support::TextRange>& range, c
     for (qsizetype i = 0; i < contacts.size() && i < maxPeople; ++i)
         next.append(contacts.at(i));
     const QString folded = support::fold(q);
-    const bool named = std::any_of(contacts.cbegin(), contacts.cend(),
-                                   [&](const storage::Contact& c) { return support::fold(c.name) == folded; });
+    bool named = false;
+    for (qsizetype i = 0; i < contacts.size() && !named; ++i)
+        named = (foldedNames ? foldedNames->at(i) : support::fold(contacts.at(i).name)) == folded;
     if (!named && q.size() >= 2) next.append(Create{q});
     if (next != options_ && highlighted_ != 0) setHighlighted(0);
     setOptions(next);

@@ -53,8 +53,9 @@ public:
     // Memory of an "@" whose popup stays closed while its word goes on: Escape, or an accepted entry.
     void setDismissedAt(std::optional<qsizetype> location) { dismissedAt_ = location; }
 
+    // `foldedNames`, when given, holds each contact's name folded (the caller's search has them).
     void update(const std::optional<support::TextRange>& range, const QString& query,
-                const QList<storage::Contact>& contacts);
+                const QList<storage::Contact>& contacts, const QStringList* foldedNames = nullptr);
     // True when the command is consumed; `accept` runs for Tab and Return.
     bool handle(Command command, const std::function<void(const Option&)>& accept);
     // The popup's corner under the "@" line: x kept inside an editor of `width`.

@@ -84,14 +84,18 @@ void NotesEditorState::followContacts() {
 
 // The library's contact search (name or alias contains the query, ignoring case and diacritics)
 // over the people the main window already holds; the database's own search when there are none.
-QList<storage::Contact> NotesEditorState::search(const QString& query) const {
+QList<storage::Contact> NotesEditorState::search(const QString& query, QStringList& foldedNames) const {
     if (!MeetingNotesServices::installed().library) {
         const auto& database = MeetingNotesServices::installed().database;
+        QList<storage::Contact> found;
         try {
-            return database ? database->searchContacts(query) : QList<storage::Contact>();
+            if (database) found = database->searchContacts(query);
         } catch (const std::exception&) {
-            return {};
+            found.clear();
         }
+        for (const storage::Contact& contact : found)
+            foldedNames << support::fold(contact.name);
+        return found;
     }
     qsizetype from = 0, to = query.size();
     while (from < to && query.at(from).isSpace() && query.at(from) != u'\n')
@@ -102,8 +106,10 @@ QList<storage::Contact> NotesEditorState::search(const QString& query) const {
     QList<storage::Contact> found;
     for (const Searchable& entry : searchable_)
         if (folded.isEmpty() || std::any_of(entry.folded.cbegin(), entry.folded.cend(),
-                                            [&](const QString& name) { return name.contains(folded); }))
+                                            [&](const QString& name) { return name.contains(folded); })) {
             found.append(entry.contact);
+            foldedNames.append(entry.folded.first());
+        }
     return found;
 }
 
@@ -131,8 +137,9 @@ void NotesEditorState::refresh(int selectionStart, int selectionEnd) {
     }
     QList<storage::Contact> found;
     // An accepted or dismissed "@" stays closed: no search for it.
-    if (completion_.dismissedAt() != active->range.start) found = search(active->query);
-    completion_.update(active->range, active->query, found);
+    QStringList foldedNames;
+    if (completion_.dismissedAt() != active->range.start) found = search(active->query, foldedNames);
+    completion_.update(active->range, active->query, found, &foldedNames);
 }
 
 int NotesEditorState::handleKey(int key) {

@@ -79,7 +79,8 @@ private:
     MentionCompletion completion_;
     QColor mentionColor_{0xc0, 0x39, 0x2b, 46};
     QColor dateColor_{0x6b, 0x6b, 0x6b, 46};
-    QList<storage::Contact> search(const QString& query) const;
+    // The people for a mention's query and, beside them, their names folded.
+    QList<storage::Contact> search(const QString& query, QStringList& foldedNames) const;
 
     QList<storage::Contact> contacts_;
     // The library's people as the contact search orders them (own contact first, then by name in
