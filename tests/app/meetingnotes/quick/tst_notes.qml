@@ -177,13 +177,14 @@ Item {
             verify(!e.datePopover.opened)
         }
 
+        // A megabyte on one line with thousands of "@", a name of pattern characters, a query too long.
         function test_badInputNeitherCrashesNorLosesText() {
             NotesKit.addContact("A(n)na [x]*")
             let big = ""
-            for (let i = 0; i < 20000; ++i) big += "@A(n)na [x]* @@ x "
+            for (let i = 0; i < 58000; ++i) big += "@A(n)na [x]* @@ x "
             const [e, area, s] = open(big)
             compare(e.text.length, big.length)
-            tryVerify(() => s.tints().length > 1000)
+            tryVerify(() => s.tints().length > 1000, 30000)
             const tooLong = "@" + "a".repeat(41)
             area.text = tooLong
             area.cursorPosition = tooLong.length
