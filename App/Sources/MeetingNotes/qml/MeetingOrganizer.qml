@@ -30,6 +30,8 @@ Item {
             objectName: "projectMenuButton"
             visible: org.part !== "tags"
             padding: 2
+            // The folder lines up with the title below it.
+            x: -2
             hoverEnabled: true
             Accessible.role: Accessible.ButtonMenu
             Accessible.name: org.projectLabel
