@@ -20,7 +20,7 @@ Dialog {
     width: 380
     padding: 20
     closePolicy: Popup.CloseOnEscape
-    onAboutToShow: { fields.reset(); areaField.forceActiveFocus() }
+    onAboutToShow: { fields.reset(); TextInputGuard.allowFocus(); areaField.forceActiveFocus() }
     background: PopupSurface {}
 
     NewProjectSheetState { id: fields }
