@@ -125,6 +125,7 @@ Item {
                     }
                     ColorMenu {
                         id: colorMenu
+                        objectName: "tagColorMenu"
                         allowsNone: false
                         onPick: index => org.setTagColor(chip.itemId, index)
                     }

@@ -67,6 +67,16 @@ Item {
             compare(NotesKit.contactNames().length, 3, "no person named after the words typed on")
         }
 
+        function test_anAtAloneOffersTheFirstFivePeopleAndNoCreateEntry() {
+            for (const n of ["Gina", "Bert", "Carla", "Dora", "Emil", "Anton", "Fritz"])
+                NotesKit.addContact(n)
+            const [e, area, s] = open("")
+            tryCompare(NotesKit.contactNames(), "length", 7)
+            type("@")
+            tryCompare(s.completion.options, "count", 5)
+            compare(names(s.completion), ["contact:Anton", "contact:Bert", "contact:Carla", "contact:Dora", "contact:Emil"])
+        }
+
         function test_wordsAfterAKnownNameOpenNoPopup() {
             NotesKit.addContact("Anna Schmidt")
             const [e, area, s] = open("Mit @Anna Schmidt morgen")

@@ -81,6 +81,11 @@ Item {
             verify(s.addingTag)
             tryCompare(s.tags, "count", 1)
             compare(findChild(o, "tagChip-Kunde").name, "Kunde")
+            // The chip's colour menu: the eight colours, no "Keine"; the colour belongs to the tag.
+            const colours = findChild(findChild(o, "tagChip-Kunde"), "tagColorMenu")
+            compare(colours.count, 8)
+            colours.pick(5)
+            compare(NotesKit.column("SELECT CAST(colorIndex AS TEXT) FROM tag WHERE name = 'Kunde'"), "5")
             // Attached once only.
             s.tagDraft = "Kunde"
             s.addTag()
