@@ -30,8 +30,9 @@ Item {
             objectName: "projectMenuButton"
             visible: org.part !== "tags"
             padding: 2
-            // The folder lines up with the title below it.
-            x: -2
+            // The folder lines up with the title and meta line below it.
+            leftPadding: 0
+            rightPadding: 4
             hoverEnabled: true
             Accessible.role: Accessible.ButtonMenu
             Accessible.name: org.projectLabel
