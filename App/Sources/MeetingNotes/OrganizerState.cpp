@@ -161,8 +161,14 @@ void OrganizerState::rebuild() {
     projectLabel_ = library.path(project, area).value_or(tr("Projekt"));
 
     QList<QVariantMap> areas;
+    QList<QVariantMap> menu;
     areaNames_.clear();
     for (const auto& node : library.areas) {
+        const QString areaId = text(node.area.id);
+        menu.append({{"kind", "heading"}, {"title", node.area.name}, {"itemId", areaId}});
+        menu.append({{"kind", "onlyArea"}, {"title", tr("Nur im Bereich")}, {"itemId", areaId}});
+        for (const auto& p : node.projects)
+            menu.append({{"kind", "project"}, {"title", p.project.name}, {"itemId", text(p.project.id)}});
         QVariantList projects;
         for (const auto& p : node.projects)
             projects.append(QVariantMap{{"itemId", text(p.project.id)}, {"name", p.project.name}});
@@ -170,6 +176,7 @@ void OrganizerState::rebuild() {
         areaNames_.append(node.area.name);
     }
     areas_.setRows(areas);
+    menuRows_.setRows(menu);
 
     QList<QVariantMap> chips;
     for (const storage::Tag& tag : currentTags())

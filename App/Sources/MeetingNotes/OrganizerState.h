@@ -45,6 +45,9 @@ class OrganizerState : public QObject {
     Q_PROPERTY(QString projectLabel READ projectLabel NOTIFY changed)
     // Menu sections: itemId, name, projects (list of {itemId, name}).
     Q_PROPERTY(meetingnotes::RowsModel* areas READ areas CONSTANT)
+    // The menu's lines between "Kein Projekt" and the divider, one section per area: kind
+    // ("heading", "onlyArea" or "project"), title, itemId.
+    Q_PROPERTY(meetingnotes::RowsModel* menuRows READ menuRows CONSTANT)
     // Chips: itemId, name, colorIndex.
     Q_PROPERTY(meetingnotes::RowsModel* tags READ tags CONSTANT)
     // Offered tags: itemId, name, colorIndex, help.
@@ -69,6 +72,7 @@ public:
     void setPart(const QString& part);
     QString projectLabel() const { return projectLabel_; }
     RowsModel* areas() { return &areas_; }
+    RowsModel* menuRows() { return &menuRows_; }
     RowsModel* tags() { return &tags_; }
     RowsModel* suggestions() { return &suggestions_; }
     QStringList areaNames() const { return areaNames_; }
@@ -133,6 +137,7 @@ private:
     QString projectLabel_;
     QStringList areaNames_;
     RowsModel areas_{{"itemId", "name", "projects"}};
+    RowsModel menuRows_{{"kind", "title", "itemId"}};
     RowsModel tags_{{"itemId", "name", "colorIndex"}};
     RowsModel suggestions_{{"itemId", "name", "colorIndex", "help"}};
     QString tagDraft_;

@@ -64,34 +64,24 @@ Item {
                     text: qsTr("Kein Projekt")
                     onTriggered: org.assign("")
                 }
+                // One section per area: its name, "Nur im Bereich", then its projects.
                 Instantiator {
-                    model: org.areas
-                    delegate: Menu {
-                        id: areaMenu
+                    model: org.menuRows
+                    delegate: MenuItem {
+                        required property string kind
+                        required property string title
                         required property string itemId
-                        required property string name
-                        required property var projects
-                        objectName: "areaMenu-" + name
-                        title: name
-                        MenuItem {
-                            objectName: "onlyAreaItem"
-                            text: qsTr("Nur im Bereich")
-                            onTriggered: org.fileInArea(areaMenu.itemId)
-                        }
-                        Instantiator {
-                            model: areaMenu.projects
-                            delegate: MenuItem {
-                                required property var modelData
-                                objectName: "projectItem-" + modelData.name
-                                text: modelData.name
-                                onTriggered: org.assign(modelData.itemId)
-                            }
-                            onObjectAdded: (index, object) => areaMenu.insertItem(index + 1, object)
-                            onObjectRemoved: (index, object) => areaMenu.removeItem(object)
-                        }
+                        objectName: kind === "project" ? "projectItem-" + title : kind === "onlyArea" ? "onlyAreaItem" : "areaHeading-" + title
+                        text: title
+                        enabled: kind !== "heading"
+                        font.weight: kind === "heading" ? Font.DemiBold : Font.Normal
+                        leftPadding: kind === "heading" ? 12 : 24
+                        Accessible.role: kind === "heading" ? Accessible.Heading : Accessible.MenuItem
+                        Accessible.name: title
+                        onTriggered: kind === "onlyArea" ? org.fileInArea(itemId) : org.assign(itemId)
                     }
-                    onObjectAdded: (index, object) => projectMenu.insertMenu(index + 1, object)
-                    onObjectRemoved: (index, object) => projectMenu.removeMenu(object)
+                    onObjectAdded: (index, object) => projectMenu.insertItem(index + 1, object)
+                    onObjectRemoved: (index, object) => projectMenu.removeItem(object)
                 }
                 MenuSeparator {}
                 MenuItem {
