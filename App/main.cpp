@@ -6,6 +6,7 @@
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
+#include "App/Sources/MeetingNotes/MeetingNotesServices.h"
 #include "App/Sources/History/HistoryServices.h"
 #include "App/Sources/IntegrationSettings/IntegrationServices.h"
 #include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
@@ -74,6 +75,7 @@ Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingNotesPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_CalendarPickersPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
@@ -257,6 +259,9 @@ int main(int argc, char** argv) {
     // Its tasks, participants and quality sections.
     app::MeetingSectionsServices::install(
         {veskara.database(), &veskara.library(), &undoStack, &support::Clock::system()});
+    // The meeting organiser and the notes editor of both meeting pages (the live one files the
+    // recorder's draft).
+    meetingnotes::MeetingNotesServices::install({veskara.database(), &veskara.library(), &veskara.recorder()});
     app::Pages::add(QStringLiteral("meeting"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/MeetingPageHost.qml")));
     // The history page.
     app::HistoryServices::install({&veskara.library(), &support::Clock::system()});

@@ -23,6 +23,7 @@
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingNotesPlugin)
 
 using namespace livetranscription;
 using Clock = std::chrono::steady_clock;

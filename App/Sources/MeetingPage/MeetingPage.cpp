@@ -176,6 +176,11 @@ bool MeetingPage::interrupted() const {
     return document() && document()->meeting.status == storage::Meeting::Status::interrupted;
 }
 
+QDateTime MeetingPage::startedAt() const {
+    const auto* d = document();
+    return d ? d->meeting.startedAt : QDateTime();
+}
+
 QString MeetingPage::filedUnder() const {
     const auto* d = document();
     if (!d) return {};

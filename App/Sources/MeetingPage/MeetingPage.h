@@ -35,6 +35,8 @@ class MeetingPage : public QObject {
     // "Fortsetzen" is offered only while the recorder is idle.
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY canContinueChanged)
     Q_PROPERTY(QString filedUnder READ filedUnder NOTIFY documentChanged)
+    // The day the notes' relative date phrases are read against.
+    Q_PROPERTY(QDateTime startedAt READ startedAt NOTIFY documentChanged)
     Q_PROPERTY(QStringList participants READ participants NOTIFY documentChanged)
     Q_PROPERTY(app::StoredTranscript* transcript READ transcript CONSTANT)
     Q_PROPERTY(app::ShareMenu* share READ share CONSTANT)
@@ -81,6 +83,7 @@ public:
     bool interrupted() const;
     bool canContinue() const;
     QString filedUnder() const;
+    QDateTime startedAt() const;
     QStringList participants() const;
     QVariantList versions() const;
     QString separationKind() const;

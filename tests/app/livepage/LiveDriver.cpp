@@ -25,6 +25,7 @@
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingNotesPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 

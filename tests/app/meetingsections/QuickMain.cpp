@@ -16,6 +16,7 @@
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingNotesPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_AfterMeetingPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingSectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_CalendarPickersPlugin)

@@ -8,6 +8,7 @@
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingNotesPlugin)
 
 // Images and windows need a QGuiApplication (offscreen under CTest).
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MeetingNotes/MeetingNotesServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
 #include "Storage/Reports/MeetingExport.h"
@@ -51,6 +52,7 @@ INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna Berg', '2025-01-01 
         services.library = library_.get();
         app::MeetingPageServices::install(services);
         app::MeetingSectionsServices::install({database_, library_.get(), nullptr, &support::Clock::system()});
+        meetingnotes::MeetingNotesServices::install({database_, library_.get(), nullptr});
         app::AfterMeetingServices& flow = app::AfterMeetingServices::shared();
         flow.contacts = [library = library_.get()] { return library->contacts(); };
         QObject::connect(library_.get(), &app::LibraryModel::peopleChanged, &flow,
@@ -65,6 +67,7 @@ INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna Berg', '2025-01-01 
         app::AfterMeetingServices::shared().contacts = nullptr;
         app::MeetingPageServices::install({});
         app::MeetingSectionsServices::install({});
+        meetingnotes::MeetingNotesServices::install({});
     }
     // The main window's side of app links.
     Q_INVOKABLE bool openLink(const QString& link) { return library_->open(QUrl(link)); }
@@ -119,6 +122,13 @@ INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna Berg', '2025-01-01 
     }
     Q_INVOKABLE bool inTrash(int n) const { return database_->meeting(fixtures::id(n))->deletedAt.has_value(); }
     Q_INVOKABLE QString title(int n) const { return database_->meeting(fixtures::id(n))->title; }
+    Q_INVOKABLE QStringList tagNames(int n) const {
+        QStringList names;
+        const auto document = database_->meetingDocument(fixtures::id(n));
+        for (const auto& tag : document->tags)
+            names << tag.name;
+        return names;
+    }
     Q_INVOKABLE QString file(const QString& name) const { return folder_ + u'/' + name; }
     Q_INVOKABLE QString readFile(const QString& path) const {
         QFile f(path);

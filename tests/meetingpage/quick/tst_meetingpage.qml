@@ -323,5 +323,19 @@ TestCase {
         field.text = "  "
         verify(!placeholder.visible)
     }
+
+    function test_theTagsOrganiserBelowTheParticipantsTagsTheShownMeeting() {
+        const view = openPage()
+        const organizer = findChild(view, "tagsOrganizer")
+        verify(organizer)
+        const participants = findChild(view, "participantsRow")
+        verify(organizer.mapToItem(view, 0, 0).y > participants.mapToItem(view, 0, 0).y)
+        compare(findChild(view, "projectOrganizer").organizerState.target, "meeting")
+        mouseClick(findChild(organizer, "addTagButton"))
+        organizer.organizerState.tagDraft = "#Planung "
+        keyClick(Qt.Key_Return)
+        compare(library.tagNames(1), ["Planung"])
+        tryVerify(() => findChild(organizer, "tagChip-Planung") !== null)
+    }
 }
 }

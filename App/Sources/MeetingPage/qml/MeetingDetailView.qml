@@ -3,6 +3,7 @@ import QtQuick.Controls
 import KeltoUI
 import Veskara.MeetingPage
 import Veskara.MeetingSections
+import Veskara.MeetingNotes
 
 // The page of one stored meeting: a toolbar ("Teilen", "Mehr", "Transkript" with Ctrl+Alt+T), then the
 // progress indicator, "Meeting nicht gefunden", or the document column beside the transcript
@@ -124,47 +125,23 @@ Rectangle {
             id: content
             anchors.fill: parent
             active: meetingPage.state === "showing"
-            sourceComponent: Item {
+            sourceComponent: MeetingSplit {
                 id: split
-                readonly property real columnWidth: meetingPage.columnWidth(meetingPage.storedColumnWidth, width)
-                PastMeetingDocument {
+                showsTranscript: meetingPage.transcriptVisible
+                storedWidth: meetingPage.storedColumnWidth
+                onWidthStored: w => meetingPage.storedColumnWidth = w
+                onToggle: meetingPage.toggleTranscript()
+                documentData: PastMeetingDocument {
                     id: documentColumn
                     objectName: "documentColumn"
                     page: meetingPage
                     tab: view.initialTab
-                    anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-                    width: parent.width - (meetingPage.transcriptVisible ? parent.columnWidth + 1 : 0)
+                    anchors.fill: parent
                 }
-                Rectangle {
-                    // Above both columns, so the grip reaches a few pixels into each.
-                    z: 1
-                    visible: meetingPage.transcriptVisible
-                    x: documentColumn.width
-                    width: 1; height: parent.height
-                    color: Tokens.line
-                    MouseArea {
-                        objectName: "columnDivider"
-                        anchors.fill: parent
-                        anchors.margins: -3
-                        cursorShape: Qt.SplitHCursor
-                        property real startWidth
-                        property real startX
-                        onPressed: mouse => {
-                            startWidth = meetingPage.storedColumnWidth
-                            startX = mapToItem(split, mouse.x, 0).x
-                        }
-                        onPositionChanged: mouse => {
-                            const dx = mapToItem(split, mouse.x, 0).x - startX
-                            meetingPage.storedColumnWidth = meetingPage.columnWidth(startWidth - dx, split.width)
-                        }
-                    }
-                }
-                StoredTranscriptColumn {
+                transcriptData: StoredTranscriptColumn {
                     objectName: "transcriptColumn"
-                    visible: meetingPage.transcriptVisible
                     page: meetingPage
-                    anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
-                    width: parent.columnWidth
+                    anchors.fill: parent
                 }
             }
         }

@@ -4,6 +4,7 @@ import KeltoUI
 import Veskara.MeetingPage
 import Veskara.AfterMeeting
 import Veskara.MeetingSections
+import Veskara.MeetingNotes
 
 // The document column of a stored meeting: where it is filed, the editable title with its meta
 // line, participants, the interrupted notice, the tabs "Zusammenfassung", "Notizen", "Fragen" and
@@ -27,43 +28,28 @@ Item {
         x: 44; y: 10
         width: parent.width - 88
         spacing: 0
-        Text {
-            visible: text.length > 0
-            text: doc.page.filedUnder
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: Tokens.graphite
-            bottomPadding: 6
-        }
-        TextInput {
-            objectName: "titleField"
+        MeetingOrganizer {
+            objectName: "projectOrganizer"
             width: parent.width
-            text: doc.editor ? doc.editor.title : ""
-            font.family: Fonts.typewriterFamily
-            font.pixelSize: 24
-            color: Tokens.ink
-            wrapMode: TextInput.Wrap
-            Accessible.role: Accessible.EditableText
-            Accessible.name: qsTr("Titel")
-            onTextEdited: doc.editor.title = text
-            Text {
-                objectName: "titlePlaceholder"
-                visible: parent.text.length === 0
-                text: qsTr("Meeting")
-                textFormat: Text.PlainText
-                font: parent.font
-                color: Tokens.graphite
-            }
+            part: "project"
+            meetingId: doc.page.meetingId
         }
-        Text {
-            text: doc.page.meta
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: Tokens.graphite
-            topPadding: 4
+        Item { width: 1; height: 6 }
+        DocumentHeader {
+            width: parent.width
+            title: doc.editor ? doc.editor.title : ""
+            meta: doc.page.meta
+            onTitleEdited: t => { if (doc.editor) doc.editor.title = t }
         }
         Item { width: 1; height: 6 }
         ParticipantsRow { objectName: "participantsRow"; page: doc.page }
+        Item { width: 1; height: 8 }
+        MeetingOrganizer {
+            objectName: "tagsOrganizer"
+            width: parent.width
+            part: "tags"
+            meetingId: doc.page.meetingId
+        }
         Row {
             visible: doc.page.interrupted
             spacing: 8
@@ -288,24 +274,19 @@ Item {
         }
     }
     Column {
-        anchors { top: head.bottom; left: parent.left; right: parent.right; leftMargin: 44; rightMargin: 44 }
+        anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: errorLine.top; leftMargin: 44; rightMargin: 44 }
         visible: doc.tab === "notes"
         spacing: 8
-        TextArea {
-            objectName: "notesField"
+        NotesEditor {
+            objectName: "notesEditor"
             width: parent.width
-            leftPadding: 0
-            rightPadding: 0
+            height: Math.max(160, parent.height - tasksBelowNotes.height - 17)
             text: doc.editor ? doc.editor.notes : ""
-            textFormat: TextEdit.PlainText
-            wrapMode: TextEdit.Wrap
-            font.pixelSize: 14
-            color: Tokens.ink
-            Accessible.name: qsTr("Notizen")
-            onTextChanged: if (doc.editor && text !== doc.editor.notes) doc.editor.notes = text
+            reference: doc.page.startedAt
+            onEdited: t => { if (doc.editor && t !== doc.editor.notes) doc.editor.notes = t }
         }
         Rectangle { width: parent.width; height: 0.5; color: Tokens.line }
-        MeetingTasksSection { objectName: "notesTasks"; width: parent.width; meetingId: doc.page.meetingId }
+        MeetingTasksSection { id: tasksBelowNotes; objectName: "notesTasks"; width: parent.width; meetingId: doc.page.meetingId }
     }
     Text {
         anchors { top: head.bottom; left: parent.left; leftMargin: 44 }

@@ -1,3 +1,5 @@
+#include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MeetingNotes/MeetingNotesServices.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LiveFixture.h"
@@ -11,6 +13,7 @@
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_MeetingPagePlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_MeetingNotesPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 
@@ -31,6 +34,7 @@ struct Fixture : livetest::LiveTest {
     using LiveTest::startRecording;
     using LiveTest::stopRecording;
     using LiveTest::TearDown;
+    std::shared_ptr<storage::AppDatabase> db_shared() { return database; }
 };
 
 } // namespace
@@ -42,10 +46,16 @@ class LiveKit : public QObject {
     Q_PROPERTY(QString notes READ notes NOTIFY changed)
     Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
 public:
+    ~LiveKit() override { meetingnotes::MeetingNotesServices::install({}); }
     Q_INVOKABLE void reset() {
+        meetingnotes::MeetingNotesServices::install({});
+        library_.reset();
         if (fixture_) fixture_->TearDown();
         fixture_ = std::make_unique<Fixture>();
         fixture_->SetUp();
+        // The page's organisers and notes editor over the fixture's library and recorder.
+        library_ = std::make_unique<app::LibraryModel>(fixture_->db_shared(), fixture_->clock);
+        meetingnotes::MeetingNotesServices::install({fixture_->db_shared(), library_.get(), &fixture_->recorder()});
         calls_.clear();
         Fixture& f = *fixture_;
         f.pilot.hooks.recordDetected = [this](const QString& app) { calls_ << "record " + app; };
@@ -98,6 +108,16 @@ public:
     Q_INVOKABLE bool consentStored() {
         return fixture_->db().consent(*fixture_->recorder().currentMeetingID()).has_value();
     }
+    Q_INVOKABLE QString addTag(const QString& name) {
+        return fixture_->db().tag(name).id.toString(QUuid::WithoutBraces);
+    }
+    Q_INVOKABLE QStringList meetingTags() {
+        QStringList names;
+        const auto document = fixture_->db().meetingDocument(*fixture_->recorder().currentMeetingID());
+        for (const auto& tag : document->tags)
+            names << tag.name;
+        return names;
+    }
     Q_INVOKABLE void advance(int ms) { fixture_->clock.advance(std::chrono::milliseconds(ms)); }
     QString notes() const { return fixture_ ? fixture_->recorder().meetingNotes() : QString(); }
     QStringList calls() const { return calls_; }
@@ -107,6 +127,7 @@ signals:
 
 private:
     std::unique_ptr<Fixture> fixture_;
+    std::unique_ptr<app::LibraryModel> library_;
     QStringList calls_;
 };
 

@@ -115,6 +115,20 @@ Item {
             compare(LiveKit.calls, ["switch Teams"]);
         }
 
+        function test_theTagsOrganiserFilesTheDraftUntilTheRecordingHasItsMeeting() {
+            LiveKit.addTag("Sprint");
+            const organizer = child("tagsOrganizer");
+            compare(organizer.organizerState.target, "draft");
+            tryVerify(() => organizer.organizerState.suggestions.count === 1);
+            organizer.organizerState.openTagField();
+            organizer.organizerState.takeSuggestion("Sprint");
+            tryVerify(() => child("tagChip-Sprint") !== null);
+            LiveKit.startRecording();
+            tryCompare(organizer.organizerState, "target", "meeting");
+            compare(LiveKit.meetingTags(), ["Sprint"]);
+            tryVerify(() => child("tagChip-Sprint") !== null);
+        }
+
         function test_notesFieldWritesTheRecordersNotes() {
             const notes = child("notesField");
             mouseClick(notes);

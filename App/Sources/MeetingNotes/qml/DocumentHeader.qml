@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import KeltoUI
+
+// The top of a meeting's notes document: the title (one to two lines, "Meeting" while empty), the
+// meta line the host composes, and below it the rows the page adds there (`rows`: the tag
+// organiser, attachments).
+Column {
+    id: header
+    property string title
+    property string meta
+    property alias rows: rowsColumn.data
+    signal titleEdited(string title)
+    spacing: 6
+
+    TextArea {
+        id: titleField
+        objectName: "titleField"
+        width: header.width
+        height: Math.min(implicitHeight, 2 * font.pixelSize * 1.25 + topPadding + bottomPadding)
+        clip: true
+        padding: 0
+        text: header.title
+        wrapMode: TextEdit.Wrap
+        textFormat: TextEdit.PlainText
+        font: Fonts.typewriter(26)
+        color: Tokens.ink
+        background: null
+        inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+        Accessible.role: Accessible.EditableText
+        Accessible.name: qsTr("Titel")
+        // A title is one line of text: Return ends the edit instead of breaking the line.
+        Keys.onReturnPressed: event => { event.accepted = true; titleField.focus = false }
+        Keys.onEnterPressed: event => { event.accepted = true; titleField.focus = false }
+        onTextChanged: if (text !== header.title) header.titleEdited(text)
+        // Only an empty title: a title of blanks is a title.
+        Text {
+            objectName: "titlePlaceholder"
+            visible: titleField.text.length === 0
+            text: qsTr("Meeting")
+            textFormat: Text.PlainText
+            font: titleField.font
+            color: Tokens.graphite
+        }
+    }
+    Text {
+        objectName: "metaLine"
+        visible: text.length > 0
+        width: header.width
+        text: header.meta
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font: Fonts.typewriter(12)
+        color: Tokens.graphite
+    }
+    Column {
+        id: rowsColumn
+        width: header.width
+        spacing: 6
+    }
+}
