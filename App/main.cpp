@@ -1,4 +1,9 @@
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
+#include "App/Sources/Attachments/AttachmentServices.h"
+#include "App/Sources/Attachments/MeetingAttachments.h"
+#include "App/Sources/Attachments/MeetingChats.h"
+#include "App/Sources/Startup/AppFolders.h"
+#include "Support/PrivateTemporaryFolder.h"
 #include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/Shell/DesktopEntry.h"
 #include "App/Sources/Shell/KeltoAppDelegate.h"
@@ -81,6 +86,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_HistoryPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_IntegrationSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_AttachmentsPlugin)
 
 namespace {
 
@@ -403,6 +409,23 @@ int main(int argc, char** argv) {
         QSystemTrayIcon* item = delegate.statusItem();
         panel.toggle(QCursor::pos(), item ? item->geometry() : QRect());
     });
+    // Meeting attachments (the stored page's row and drop target, the sidebar's meeting rows) and
+    // the meeting chats (the questions page, the meeting's chat tab). No attachment sync here yet.
+    attachments::MeetingAttachments meetingAttachments(veskara.database(), app::AppFolders::attachmentsRoot());
+    attachments::MeetingChats meetingChats(
+        veskara.database(),
+        {[&veskara] { return veskara.settings().llmClient(); }, [&veskara] { return veskara.settings().llmModel(); },
+         [&veskara] { return veskara.settings().usesZenthLLM(); }});
+    attachments::AttachmentServices::install(
+        {&meetingAttachments, &meetingChats, &veskara.library(),
+         [&veskara](const QStringList& paths) { veskara.fileImport().run(paths); },
+         [] { return support::privateTemporaryFolder().value_or(QString()); }});
+    sidebar.setAttachments([&meetingAttachments](const QList<QUrl>& files, const QUuid& meetingId) {
+        QStringList paths;
+        for (const QUrl& file : files) paths << file.toLocalFile();
+        meetingAttachments.add(paths, meetingId);
+    });
+    app::Pages::add(QStringLiteral("chat"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/Attachments/ChatPage.qml")));
     delegate.applicationWillFinishLaunching();
     windows.showMain();
     delegate.applicationDidFinishLaunching();

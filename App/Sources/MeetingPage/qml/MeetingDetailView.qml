@@ -120,6 +120,15 @@ Rectangle {
             font.pixelSize: 17
             color: Tokens.graphite
         }
+        // Files dropped on the page are attached to the meeting; audio and video are imported.
+        Loader {
+            objectName: "dropZone"
+            z: 2
+            anchors.fill: parent
+            active: meetingPage.state === "showing"
+            source: "qrc:/qt/qml/Veskara/Attachments/MeetingDropZone.qml"
+            onLoaded: item.meetingId = Qt.binding(() => meetingPage.meetingId)
+        }
         Loader {
             id: content
             anchors.fill: parent
