@@ -426,6 +426,13 @@ int main(int argc, char** argv) {
         meetingAttachments.add(paths, meetingId);
     });
     app::Pages::add(QStringLiteral("chat"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/Attachments/ChatPage.qml")));
+    // Telling the participants: the card's switch, the automatic copy and the two texts, after the
+    // setup pane's consent notice.
+    keltoui::SettingsPanes::shared().addSection(
+        keltoui::SettingsArea::setup, QUrl(QStringLiteral("qrc:/qt/qml/KeltoUI/ConsentAnnouncementSettings.qml")), 400,
+        {{keltoui::SettingsArea::setup, QStringLiteral("Teilnehmende informieren"),
+          QStringLiteral("Einwilligung Hinweis Zwischenablage Text Deutsch Englisch Vorlesen"),
+          QStringLiteral("setup.consentCard")}});
     delegate.applicationWillFinishLaunching();
     windows.showMain();
     delegate.applicationDidFinishLaunching();
