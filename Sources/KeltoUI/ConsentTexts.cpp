@@ -9,9 +9,25 @@ QString& testFile() {
     return path;
 }
 
+// Every instance shows the same defaults: a change through one is announced by all.
+QList<ConsentTexts*>& instances() {
+    static QList<ConsentTexts*> list;
+    return list;
+}
+
+void announce() {
+    for (ConsentTexts* texts : instances()) emit texts->changed();
+}
+
 } // namespace
 
-ConsentTexts::ConsentTexts(QObject* parent) : QObject(parent) {}
+ConsentTexts::ConsentTexts(QObject* parent) : QObject(parent) {
+    instances().append(this);
+}
+
+ConsentTexts::~ConsentTexts() {
+    instances().removeOne(this);
+}
 
 void ConsentTexts::useFile(const QString& path) {
     testFile() = path;
@@ -29,7 +45,7 @@ bool ConsentTexts::cardEnabled() const {
 void ConsentTexts::setCardEnabled(bool on) {
     if (cardEnabled() == on) return;
     open()->setValue(ConsentAnnouncement::enabledKey, on);
-    emit changed();
+    announce();
 }
 
 bool ConsentTexts::autoCopy() const {
@@ -39,7 +55,7 @@ bool ConsentTexts::autoCopy() const {
 void ConsentTexts::setAutoCopy(bool on) {
     if (autoCopy() == on) return;
     open()->setValue(ConsentAnnouncement::autoCopyKey, on);
-    emit changed();
+    announce();
 }
 
 QString ConsentTexts::announcement() const {
@@ -61,7 +77,7 @@ void ConsentTexts::setText(const QString& language, const QString& text) {
     if (!lang) return;
     auto defaults = open();
     ConsentAnnouncement::setText(text, *lang, *defaults);
-    emit changed();
+    announce();
 }
 
 void ConsentTexts::copyAnnouncement() const {

@@ -19,6 +19,7 @@ class ConsentTexts : public QObject {
     Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
 public:
     explicit ConsentTexts(QObject* parent = nullptr);
+    ~ConsentTexts() override;
 
     bool cardEnabled() const;
     void setCardEnabled(bool on);
