@@ -3,6 +3,7 @@
 #include "App/Sources/Attachments/MeetingAttachments.h"
 #include "App/Sources/Attachments/MeetingChats.h"
 #include "App/Sources/Startup/AppFolders.h"
+#include "Intelligence/BriefingDigest.h"
 #include "Support/PrivateTemporaryFolder.h"
 #include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/Shell/DesktopEntry.h"
@@ -426,6 +427,20 @@ int main(int argc, char** argv) {
         meetingAttachments.add(paths, meetingId);
     });
     app::Pages::add(QStringLiteral("chat"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/Attachments/ChatPage.qml")));
+    // The briefing card's digest, offered while an AI client is available.
+    live.digest = [&veskara]() -> std::optional<livepage::LiveContext::DigestWriter> {
+        if (!veskara.settings().llmClient()) return std::nullopt;
+        return [&veskara](const storage::MeetingBriefing& briefing, const QString& title,
+                          std::function<void(std::optional<QString>)> done) {
+            const auto client = veskara.settings().llmClient();
+            if (!client) return done(std::nullopt);
+            intelligence::BriefingDigest::write(*client, veskara.settings().llmModel(), briefing, title,
+                                                [done](intelligence::AIOutcome<QString> outcome) {
+                                                    done(outcome.ok() ? std::optional<QString>(outcome.value())
+                                                                      : std::nullopt);
+                                                });
+        };
+    };
     // Telling the participants: the card's switch, the automatic copy and the two texts, after the
     // setup pane's consent notice.
     keltoui::SettingsPanes::shared().addSection(
