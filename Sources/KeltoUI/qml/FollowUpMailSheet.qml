@@ -11,6 +11,7 @@ FocusScope {
     property bool showsTone: false
     signal closed()
     width: 560
+    implicitWidth: 560
     implicitHeight: column.implicitHeight + 40
     Keys.onEscapePressed: sheet.closed()
     // Return opens the mail program unless an editor takes it for a new line.

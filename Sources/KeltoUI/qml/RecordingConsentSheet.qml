@@ -9,6 +9,7 @@ FocusScope {
     signal confirm()
     signal cancel()
     width: 480
+    implicitWidth: 480
     implicitHeight: column.implicitHeight + 48
     focus: true
     Keys.onReturnPressed: sheet.confirm()
