@@ -2,6 +2,7 @@
 
 #include "Storage/Meetings/AttachmentPolicy.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,4 +227,32 @@ TEST_F(AttachmentsTest, ADropSendsAudioToTheImportWhenThereIsOneAndAttachesTheRe
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished == 2; }));
     EXPECT_EQ(stored(meetingId).size(), 2);
     EXPECT_TRUE(attachments->errorText().contains(QStringLiteral("„Aufnahme.mp3“ ist Audio oder Video.")));
+}
+
+// Bad files still end as attachments without text, in bounded time: a zip bomb (as an archive and
+// as a Word document) and a name that is only an extension.
+TEST_F(AttachmentsTest, AZipBombAndANameOfOnlyAnExtensionAreAttachedWithoutTrouble) {
+    const QString bomb = QDir(sources()).filePath(QStringLiteral("bomb.zip"));
+    const auto made = testsupport::run(
+        testsupport::python(),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    z.writestr('word/document.xml', b'<' + b'a' * 400_000_000)\n"),
+         bomb});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_LT(QFileInfo(bomb).size(), 2'000'000);
+    const QString asWord = QDir(sources()).filePath(QStringLiteral("bomb.docx"));
+    ASSERT_TRUE(QFile::copy(bomb, asWord));
+    auto attachments = model();
+    QElapsedTimer timer;
+    timer.start();
+    addAndWait(*attachments, {bomb, asWord, source(QStringLiteral(".PDF"))}, meetingId);
+    EXPECT_LT(timer.elapsed(), 60000);
+    const auto records = stored(meetingId);
+    ASSERT_EQ(records.size(), 3) << attachments->errorText().toStdString();
+    EXPECT_FALSE(records[0].text);
+    EXPECT_FALSE(records[1].text);
+    EXPECT_EQ(records[2].fileName, QStringLiteral(".PDF"));
+    EXPECT_TRUE(records[2].storedPath.endsWith(QStringLiteral("-.PDF")));
 }
