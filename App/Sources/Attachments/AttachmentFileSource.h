@@ -35,6 +35,8 @@ public:
     virtual void localUrl(const storage::Attachment& attachment, std::function<void(LocalFile)> reply) = 0;
     // A removed attachment: its uploaded copy goes too.
     virtual void deleted(const storage::Attachment& attachment) = 0;
+    // Meeting folders of meetings that are gone; at start-up, before the first upload.
+    virtual void removeOrphans() {}
 
 signals:
     void problemChanged();

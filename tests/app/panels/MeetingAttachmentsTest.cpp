@@ -1,5 +1,6 @@
 #include "AttachmentsFixture.h"
 
+#include "App/Sources/Attachments/UploadSchedule.h"
 #include "Storage/Meetings/AttachmentPolicy.h"
 
 #include <QElapsedTimer>
@@ -255,4 +256,27 @@ TEST_F(AttachmentsTest, AZipBombAndANameOfOnlyAnExtensionAreAttachedWithoutTroub
     EXPECT_FALSE(records[1].text);
     EXPECT_EQ(records[2].fileName, QStringLiteral(".PDF"));
     EXPECT_TRUE(records[2].storedPath.endsWith(QStringLiteral("-.PDF")));
+}
+
+TEST(UploadScheduleTest, OrphansGoFirstThenAnUploadAfterTwentySecondsAndSixHundredAfterEachReturn) {
+    support::ManualClock clock;
+    int orphans = 0;
+    struct Files : testattachments::FakeFiles {
+        int* orphans = nullptr;
+        void removeOrphans() override { ++*orphans; }
+    } counted;
+    counted.orphans = &orphans;
+    attachments::UploadSchedule schedule(counted, clock);
+    schedule.start();
+    EXPECT_EQ(orphans, 1);
+    clock.advance(std::chrono::seconds(19));
+    EXPECT_EQ(counted.uploads, 0);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(counted.uploads, 1);
+    // The next wait starts when the upload has returned.
+    QCoreApplication::processEvents();
+    clock.advance(std::chrono::seconds(599));
+    EXPECT_EQ(counted.uploads, 1);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(counted.uploads, 2);
 }
