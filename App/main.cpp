@@ -1,4 +1,10 @@
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
+#include "App/Sources/Attachments/AttachmentServices.h"
+#include "App/Sources/Attachments/MeetingAttachments.h"
+#include "App/Sources/Attachments/MeetingChats.h"
+#include "App/Sources/Startup/AppFolders.h"
+#include "Intelligence/BriefingDigest.h"
+#include "Support/PrivateTemporaryFolder.h"
 #include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/Shell/DesktopEntry.h"
 #include "App/Sources/Shell/KeltoAppDelegate.h"
@@ -86,6 +92,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_HistoryPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_IntegrationSettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_SettingsPanesPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_AttachmentsPlugin)
 
 namespace {
 
@@ -381,6 +388,37 @@ int main(int argc, char** argv) {
         QSystemTrayIcon* item = delegate.statusItem();
         panel.toggle(QCursor::pos(), item ? item->geometry() : QRect());
     });
+    // Meeting attachments (the stored page's row and drop target, the sidebar's meeting rows) and
+    // the meeting chats (the questions page, the meeting's chat tab). No attachment sync here yet.
+    attachments::MeetingAttachments meetingAttachments(veskara.database(), app::AppFolders::attachmentsRoot());
+    attachments::MeetingChats meetingChats(
+        veskara.database(),
+        {[&veskara] { return veskara.settings().llmClient(); }, [&veskara] { return veskara.settings().llmModel(); },
+         [&veskara] { return veskara.settings().usesZenthLLM(); }});
+    attachments::AttachmentServices::install(
+        {&meetingAttachments, &meetingChats, &veskara.library(),
+         [&veskara](const QStringList& paths) { veskara.fileImport().run(paths); },
+         [] { return support::privateTemporaryFolder().value_or(QString()); }});
+    sidebar.setAttachments([&meetingAttachments](const QList<QUrl>& files, const QUuid& meetingId) {
+        QStringList paths;
+        for (const QUrl& file : files) paths << file.toLocalFile();
+        meetingAttachments.add(paths, meetingId);
+    });
+    app::Pages::add(QStringLiteral("chat"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/Attachments/ChatPage.qml")));
+    // The briefing card's digest, offered while an AI client is available.
+    live.digest = [&veskara]() -> std::optional<livepage::LiveContext::DigestWriter> {
+        if (!veskara.settings().llmClient()) return std::nullopt;
+        return [&veskara](const storage::MeetingBriefing& briefing, const QString& title,
+                          std::function<void(std::optional<QString>)> done) {
+            const auto client = veskara.settings().llmClient();
+            if (!client) return done(std::nullopt);
+            intelligence::BriefingDigest::write(*client, veskara.settings().llmModel(), briefing, title,
+                                                [done](intelligence::AIOutcome<QString> outcome) {
+                                                    done(outcome.ok() ? std::optional<QString>(outcome.value())
+                                                                      : std::nullopt);
+                                                });
+        };
+    };
     delegate.applicationWillFinishLaunching();
     windows.showMain();
     delegate.applicationDidFinishLaunching();

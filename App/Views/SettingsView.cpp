@@ -101,6 +101,9 @@ void registerSections(keltoui::SettingsPanes& panes) {
     panes.addSection(A::setup, view("DetectionSettingsSection.qml"), Order::setupDetection, {},
                      rows({"setup.detect"}));
     panes.addSection(A::setup, view("ConsentNoticeSection.qml"), Order::setupConsent, {}, rows({"setup.consent"}));
+    // Telling the participants: the card's switch, the automatic copy and the two texts.
+    panes.addSection(A::setup, QUrl(QStringLiteral("qrc:/qt/qml/KeltoUI/ConsentAnnouncementSettings.qml")),
+                     Order::setupConsentCard, {}, rows({"setup.consentCard"}));
 
     // The transcription pane holds the on-device model rows and the voice profiles.
     const auto pane = [](const char* file) {

@@ -100,6 +100,15 @@ const QHash<QString, QString>& symbolMap() {
         {QStringLiteral("books.vertical"), QStringLiteral("book")},
         {QStringLiteral("envelope"), QStringLiteral("document")},
         {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("network")},
+        {QStringLiteral("paperclip"), QStringLiteral("attachment")},
+        {QStringLiteral("photo"), QStringLiteral("image")},
+        {QStringLiteral("tablecells"), QStringLiteral("spreadsheet")},
+        {QStringLiteral("rectangle.on.rectangle"), QStringLiteral("presentation")},
+        {QStringLiteral("doc.richtext"), QStringLiteral("rich-document")},
+        {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("download")},
+        {QStringLiteral("doc.badge.plus"), QStringLiteral("new-document")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("arrow-up")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("undo")},
     };
     return map;
 }

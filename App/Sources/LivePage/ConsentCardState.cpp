@@ -4,6 +4,7 @@
 #include "LiveContext.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
+#include "KeltoUI/Shell/ConsentAnnouncement.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -14,9 +15,7 @@
 namespace livepage {
 
 ConsentCardState::ConsentCardState(QObject* parent) : RecorderFollower(parent) {
-    const QLocale locale;
-    language_ = locale.uiLanguages().value(0).startsWith(QLatin1String("de")) ? QStringLiteral("de")
-                                                                              : QStringLiteral("en");
+    language_ = keltoui::ConsentAnnouncement::code(keltoui::ConsentAnnouncement::preferredLanguage());
     load();
 }
 
@@ -27,10 +26,7 @@ std::optional<QUuid> ConsentCardState::meeting() const {
 }
 
 bool ConsentCardState::shown() const {
-    const QVariant enabled = LiveContext::shared().openSettings()->value(enabledKey);
-    const bool on = enabled.typeId() == QMetaType::Bool      ? enabled.toBool()
-                    : enabled.typeId() == QMetaType::QString ? enabled.toString() != QLatin1String("false")
-                                                             : true;
+    const bool on = keltoui::ConsentAnnouncement::isEnabled(*LiveContext::shared().openSettings());
     const auto m = meeting();
     return on && isRecording() && m && closedFor_ != m;
 }
@@ -56,29 +52,19 @@ void ConsentCardState::setLanguage(const QString& language) {
     emit changed();
 }
 
-QString ConsentCardState::defaultText(const QString& language) {
-    return language == QLatin1String("en")
-               ? QStringLiteral(
-                     "Quick note: I'm recording this conversation with veskara_ for my notes. Is that "
-                     "okay with everyone? If not, please say so and I'll stop the recording.")
-               : QStringLiteral(
-                     "Kurzer Hinweis: Ich nehme dieses Gespräch mit veskara_ für meine Notizen auf. "
-                     "Ist das für alle in Ordnung? Wenn nicht, sagt es bitte, dann halte ich die "
-                     "Aufnahme an.");
+QString ConsentCardState::text() const {
+    using keltoui::ConsentAnnouncement;
+    return ConsentAnnouncement::text(ConsentAnnouncement::fromCode(language_).value_or(ConsentAnnouncement::Language::en),
+                                     *LiveContext::shared().openSettings());
 }
 
-QString ConsentCardState::text() const {
-    const QString stored = LiveContext::shared()
-                               .openSettings()
-                               ->value(QStringLiteral("consentText.") + language_)
-                               .toString()
-                               .trimmed();
-    return stored.isEmpty() ? defaultText(language_) : stored;
+void ConsentCardState::toggleReading() {
+    reading_ = !reading_;
+    emit changed();
 }
 
 void ConsentCardState::copy() {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        app->clipboard()->setText(text());
+    keltoui::ConsentAnnouncement::copyText(text());
     copied_ = true;
     emit changed();
 }

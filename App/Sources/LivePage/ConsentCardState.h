@@ -28,6 +28,8 @@ class ConsentCardState : public RecorderFollower {
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool copied READ copied NOTIFY changed)
+    // The text shown large, for reading it out.
+    Q_PROPERTY(bool reading READ reading NOTIFY changed)
     // The description of the last failed store, or empty.
     Q_PROPERTY(QString error READ error NOTIFY changed)
 public:
@@ -45,13 +47,13 @@ public:
     void setLanguage(const QString& language);
     QString text() const;
     bool copied() const { return copied_; }
+    bool reading() const { return reading_; }
     QString error() const { return error_; }
     const std::optional<storage::MeetingConsent>& noted() const { return noted_; }
 
-    // The announcement's default text in "de" or "en".
-    static QString defaultText(const QString& language);
     // Copies the text for the meeting chat.
     Q_INVOKABLE void copy();
+    Q_INVOKABLE void toggleReading();
     // The participants were informed: by chat when the text was copied here, else spoken.
     Q_INVOKABLE void markInformed();
     Q_INVOKABLE void markAgreed();
@@ -70,6 +72,7 @@ private:
     std::optional<QUuid> loadedFor_;
     QString language_ = QStringLiteral("de");
     bool copied_ = false;
+    bool reading_ = false;
     QString error_;
     std::unique_ptr<support::TimerHandle> closeTimer_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Storage/Reports/MeetingBriefing.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -159,6 +161,11 @@ public:
     support::Clock* clock = nullptr; // none: the system clock
     support::Clock& waitClock() const;
     UpcomingLookup upcoming;
+    // Writes the briefing's digest (three to five points) through the AI model; `done` gets the
+    // text or nothing on failure. The function gives none without an AI client: then no digest.
+    using DigestWriter = std::function<void(const storage::MeetingBriefing& briefing, const QString& eventTitle,
+                                            std::function<void(std::optional<QString>)> done)>;
+    std::function<std::optional<DigestWriter>()> digest;
     // Brings the live page of the main window to the front (the overlay's notes button).
     std::function<void()> showNote;
     // The application's settings (the overlay's, "consentCardEnabled", "transcriptColumnWidth").

@@ -4,6 +4,7 @@
 #include "App/Sources/Remote/RemoteMCP.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "Delivery/DeliveryCenter.h"
+#include "Intelligence/FollowUpMail.h"
 #include "Storage/Reports/MeetingExport.h"
 
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QQmlEngine>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace app {
@@ -102,6 +105,44 @@ QString ShareMenu::followUpMailURL() const {
 void ShareMenu::openFollowUpMail() {
     const QString url = followUpMailURL();
     if (!url.isEmpty()) QDesktopServices::openUrl(QUrl::fromEncoded(url.toUtf8()));
+}
+
+keltoui::FollowUpMailSheetState* ShareMenu::followUpMail() {
+    const auto* d = document();
+    if (!d) return nullptr;
+    TranscriptionSettings* settings = MeetingPageServices::installed().settings;
+    const bool formal = settings && settings->mailFormal();
+    const std::optional<QString> signer = sender(*d, formal);
+    const auto plain = storage::MeetingExport::mailDraft(*d, formal, signer);
+    using Sheet = keltoui::FollowUpMailSheetState;
+    Sheet::Write write;
+    const bool summarized = d->meeting.summaryMarkdown && !d->meeting.summaryMarkdown->trimmed().isEmpty();
+    if (settings && summarized && settings->llmClient()) {
+        write = [settings, document = *d, formal, signer](const QString& instruction,
+                                                          std::function<void(std::optional<Sheet::Draft>)> done) {
+            const auto client = settings->llmClient();
+            if (!client) return done(std::nullopt);
+            intelligence::FollowUpMail::write(
+                *client, settings->llmModel(), document, formal, signer, instruction,
+                [done](intelligence::AIOutcome<storage::MeetingExport::MailDraft> outcome) {
+                    if (!outcome.ok()) return done(std::nullopt);
+                    const auto& mail = outcome.value();
+                    done(Sheet::Draft{mail.recipients, mail.subject, mail.body});
+                });
+        };
+    }
+    auto* state = new Sheet(
+        Sheet::Draft{plain.recipients, plain.subject, plain.body}, intelligence::FollowUpMail::instruction(QSettings()),
+        intelligence::FollowUpMail::defaultInstruction(), write,
+        [](const QString& instruction) {
+            QSettings defaults;
+            intelligence::FollowUpMail::setInstruction(instruction, defaults);
+        },
+        [](const Sheet::Draft& draft) {
+            return storage::MeetingExport::MailDraft{draft.recipients, draft.subject, draft.body}.url();
+        });
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::JavaScriptOwnership);
+    return state;
 }
 
 void ShareMenu::copyNotion() {

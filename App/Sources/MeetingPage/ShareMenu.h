@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Sources/MeetingPage/MeetingEditor.h"
+#include "KeltoUI/FollowUpMailSheetState.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,6 +45,10 @@ public:
     Q_INVOKABLE QString followUpMailURL() const;
     // Opens the plain follow-up draft in the user's mail program.
     Q_INVOKABLE void openFollowUpMail();
+    // The follow-up mail sheet's state for the current document: the plain draft, the saved
+    // instruction and, when the meeting has a summary and an AI client is configured, the AI
+    // writer. Owned by the caller (the sheet); none without a document.
+    Q_INVOKABLE keltoui::FollowUpMailSheetState* followUpMail();
 
     Q_INVOKABLE void copyNotion();
     Q_INVOKABLE void copySlack();

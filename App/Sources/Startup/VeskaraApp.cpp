@@ -4,6 +4,7 @@
 #include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Remote/RemoteMCP.h"
+#include "App/Sources/Startup/ConsentCopy.h"
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
@@ -218,6 +219,9 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // Without separation the end of a recording leads straight to the automatic summary.
     recorder_->summaries = summaries_.get();
     recorder_->calendar = calendar_.get();
+    // The consent announcement is copied at the start of a new meeting when both switches say so.
+    consentCopy_ = std::make_unique<ConsentCopy>(defaults_);
+    recorder_->consentAnnouncement = consentCopy_.get();
     step(32);
     // 32. Quitting stops and stores a running recording first, then closes its resume window.
     keltoui::AppShell::hooks().beforeQuit = [recorder = recorder_.get()](keltoui::AppShell::Action done) {

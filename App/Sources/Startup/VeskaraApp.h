@@ -25,6 +25,7 @@ namespace app {
 
 class AppModel;
 class CalendarLookup;
+class ConsentCopy;
 class DictionaryShare;
 class FileImport;
 class LibraryModel;
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<RemoteMCP> remote_;
     std::unique_ptr<DictionaryShare> dictionaryShare_;
     std::unique_ptr<CalendarLookup> calendar_;
+    std::unique_ptr<ConsentCopy> consentCopy_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<MeetingWatcher> watcher_;

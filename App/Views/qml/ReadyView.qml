@@ -209,7 +209,7 @@ Item {
             if (root.recorder.consentNoticeShown) consent.open()
         }
     }
-    ConsentStandIn {
+    RecordingConsentPrompt {
         id: consent
         anchors.fill: parent
     }

@@ -1,6 +1,7 @@
 #include "App/Sources/LivePage/BriefingRowState.h"
 #include "App/Sources/LivePage/LiveTexts.h"
 #include "LiveFixture.h"
+#include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,109 @@ TEST_F(BriefingRow, ARecordingHidesItAtOnceAndARefreshDuringItClearsIt) {
     EXPECT_FALSE(row.shown()) << "the refresh during the recording cleared it";
     clock.advance(120s);
     EXPECT_TRUE(row.shown());
+}
+
+// What the card shows of the briefing: the names as the locale joins them, the first five tasks
+// with the overdue ones marked, the first four agreements, and the last meetings' labels.
+TEST_F(BriefingRow, TheCardsLinesFollowTheBriefing) {
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    QList<QUuid> people;
+    for (const char* name : {"Ada Lovelace", "Ben", "Cara"}) {
+        storage::Contact contact;
+        contact.id = QUuid::createUuid();
+        contact.name = QString::fromUtf8(name);
+        contact.createdAt = clock.now();
+        db().save(contact);
+        people << contact.id;
+    }
+    const QUuid past = storedMeeting(clock.now().addDays(-2), 600, "  \n ");
+    for (const QUuid& id : people) db().addParticipant(id, past);
+    const QDateTime today = clock.now().toLocalTime().date().startOfDay();
+    const QList<std::optional<QDateTime>> dues{today.addDays(-1), today, std::nullopt, today.addDays(3),
+                                               today.addDays(4), today.addDays(5)};
+    db().writer().write([&](sql::Connection& c) {
+        for (int i = 0; i < dues.size(); ++i) {
+            storage::ActionItem task;
+            task.id = QUuid::createUuid();
+            task.meetingId = past;
+            task.assigneeContactId = people.first();
+            task.text = QStringLiteral("Aufgabe %1").arg(i);
+            task.dueDate = dues[i];
+            sql::insert(c, task);
+        }
+        for (int i = 0; i < 5; ++i) {
+            storage::Decision decision;
+            decision.id = QUuid::createUuid();
+            decision.meetingId = past;
+            decision.contactId = people.first();
+            decision.text = QStringLiteral("Beschluss %1").arg(i);
+            sql::insert(c, decision);
+        }
+    });
+    event = UpcomingEvent{"Sprint", clock.now().addSecs(300),
+                          {{"Ada Lovelace", std::nullopt}, {"Ben", std::nullopt}, {"Cara", std::nullopt}}};
+    livepage::BriefingRowState row;
+    clock.advance(0ms);
+    ASSERT_TRUE(row.shown());
+    EXPECT_EQ(row.peopleLine(), QStringLiteral("mit Ada Lovelace, Ben und Cara"));
+    EXPECT_EQ(BriefingRowState::joinedNames({"Ada", "Ben"}, QLocale(QStringLiteral("en_US"))), "Ada and Ben");
+
+    const QVariantList tasks = row.openTasks();
+    ASSERT_EQ(tasks.size(), 5);
+    int overdue = 0;
+    for (const QVariant& task : tasks) {
+        const QVariantMap line = task.toMap();
+        overdue += line.value("overdue").toBool();
+        if (line.value("overdue").toBool()) {
+            EXPECT_TRUE(line.value("line").toString().endsWith(
+                QLocale().toString(today.addDays(-1).date(), QStringLiteral("d. MMM"))));
+        }
+    }
+    EXPECT_EQ(overdue, 1) << "due yesterday only; today and no date are not overdue";
+    EXPECT_EQ(row.agreements().size(), 4);
+    ASSERT_EQ(row.lastMeetings().size(), 1);
+    const QString label = row.lastMeetings().first().toMap().value("label").toString();
+    EXPECT_TRUE(label.endsWith(QStringLiteral(" · Meeting"))) << label.toStdString();
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(BriefingRow, TheDigestIsOfferedWithAnAIClientAndReplacesTheListsOnceWritten) {
+    knownPerson();
+    event = UpcomingEvent{"Sprint", clock.now().addSecs(300), {{"Ada Lovelace", "ada@example.org"}}};
+    std::function<void(std::optional<QString>)> pending;
+    bool available = false;
+    LiveContext::shared().digest = [&]() -> std::optional<LiveContext::DigestWriter> {
+        if (!available) return std::nullopt;
+        return [&](const storage::MeetingBriefing&, const QString& title, std::function<void(std::optional<QString>)> done) {
+            EXPECT_EQ(title, "Sprint");
+            pending = std::move(done);
+        };
+    };
+    livepage::BriefingRowState row;
+    clock.advance(0ms);
+    EXPECT_FALSE(row.digestOffered()) << "no AI client: no digest row";
+    available = true;
+    clock.advance(120s);
+    ASSERT_TRUE(row.digestOffered());
+
+    row.writeDigest();
+    EXPECT_TRUE(row.writing());
+    row.writeDigest(); // disabled while writing
+    ASSERT_TRUE(pending);
+    std::exchange(pending, {})(std::nullopt);
+    EXPECT_FALSE(row.writing());
+    EXPECT_TRUE(row.problem());
+    EXPECT_TRUE(row.points().isEmpty());
+
+    row.writeDigest();
+    EXPECT_FALSE(row.problem()) << "a new attempt hides the failure line";
+    std::exchange(pending, {})(QStringLiteral("- **Budget** klären"));
+    EXPECT_EQ(row.points(), QStringLiteral("- **Budget** klären"));
+    row.writeDigest();
+    EXPECT_FALSE(pending) << "a written digest is final";
+    clock.advance(120s);
+    EXPECT_EQ(row.points(), QStringLiteral("- **Budget** klären")) << "kept while the event stays";
+    LiveContext::shared().digest = {};
 }
 
 TEST(BriefingHideKey, TitleAndStartAsTheShortestDecimalWithAFraction) {

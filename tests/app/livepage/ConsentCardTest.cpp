@@ -61,6 +61,26 @@ TEST_F(ConsentCard, InformingStoresTheRecordAndAnAgreementClosesTheCardFourSecon
     EXPECT_FALSE(card.shown());
 }
 
+// Reading aloud only changes the size of the text; the language chosen after copying is the one
+// reported, by chat.
+TEST_F(ConsentCard, ReadingAloudTogglesAndTheChosenLanguageIsReportedAfterACopy) {
+    livepage::ConsentCardState card;
+    startRecording();
+    card.toggleReading();
+    EXPECT_TRUE(card.reading());
+    card.toggleReading();
+    EXPECT_FALSE(card.reading());
+    card.setLanguage("de");
+    card.copy();
+    card.setLanguage("en");
+    EXPECT_TRUE(card.copied());
+    card.markInformed();
+    const auto stored = db().consent(meeting());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->channel, storage::MeetingConsent::Channel::chat);
+    EXPECT_TRUE(stored->text.startsWith("Quick note:")) << stored->text.toStdString();
+}
+
 TEST_F(ConsentCard, AFailedStoreShowsTheErrorAndKeepsTheChoiceOpen) {
     livepage::ConsentCardState card;
     startRecording();

@@ -66,7 +66,7 @@ Rectangle {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: consent.text
-            font.pixelSize: 13
+            font.pixelSize: consent.reading ? 20 : 13
             color: Tokens.ink
         }
         Row {
@@ -77,6 +77,12 @@ Rectangle {
                 text: consent.copied ? qsTr("Kopiert") : qsTr("Kopieren")
                 tip: qsTr("Für den Meeting-Chat in Teams, Zoom oder Meet")
                 onClicked: consent.copy()
+            }
+            PlainButton {
+                objectName: "consentRead"
+                text: qsTr("Vorlesen")
+                tip: qsTr("Groß zeigen, zum Vorlesen am Telefon oder im Raum")
+                onClicked: consent.toggleReading()
             }
             PlainButton {
                 objectName: "consentInformed"

@@ -30,6 +30,32 @@ Rectangle {
 
     Shortcut { sequence: "Alt+Ctrl+T"; onActivated: meetingPage.toggleTranscript() }
 
+    // The follow-up mail sheet, a fresh state each time it opens.
+    Popup {
+        id: followUp
+        objectName: "followUpSheet"
+        property var mail: null
+        function show() {
+            mail = meetingPage.share.followUpMail()
+            if (mail) open()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        background: Rectangle { radius: 12; color: Tokens.paper; border.color: Tokens.line }
+        onClosed: mail = null
+        contentItem: Loader {
+            active: followUp.mail !== null
+            sourceComponent: FollowUpMailSheet {
+                mail: followUp.mail
+                focus: true
+                onClosed: followUp.close()
+            }
+        }
+    }
+
     Row {
         id: toolbar
         anchors { right: parent.right; top: parent.top; margins: 8 }
@@ -45,7 +71,7 @@ Rectangle {
             Menu {
                 id: shareMenu
                 y: parent.height
-                MenuItem { text: qsTr("Follow-up-Mail …"); onTriggered: meetingPage.share.openFollowUpMail() }
+                MenuItem { objectName: "followUpItem"; text: qsTr("Follow-up-Mail …"); onTriggered: followUp.show() }
                 Menu {
                     title: qsTr("Kopieren")
                     MenuItem { text: qsTr("Notion"); onTriggered: meetingPage.share.copyNotion() }
@@ -120,6 +146,15 @@ Rectangle {
             textFormat: Text.PlainText
             font.pixelSize: 17
             color: Tokens.graphite
+        }
+        // Files dropped on the page are attached to the meeting; audio and video are imported.
+        Loader {
+            objectName: "dropZone"
+            z: 2
+            anchors.fill: parent
+            active: meetingPage.state === "showing"
+            source: "qrc:/qt/qml/Veskara/Attachments/MeetingDropZone.qml"
+            onLoaded: item.meetingId = Qt.binding(() => meetingPage.meetingId)
         }
         Loader {
             id: content

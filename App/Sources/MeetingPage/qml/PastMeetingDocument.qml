@@ -40,6 +40,13 @@ Item {
             title: doc.editor ? doc.editor.title : ""
             meta: doc.page.meta
             onTitleEdited: t => { if (doc.editor) doc.editor.title = t }
+            // The meeting's documents; by address, so that this module does not depend on theirs.
+            rows: Loader {
+                objectName: "attachmentsRow"
+                width: parent ? parent.width : 0
+                source: "qrc:/qt/qml/Veskara/Attachments/AttachmentsRow.qml"
+                onLoaded: item.meetingId = Qt.binding(() => doc.page.meetingId)
+            }
         }
         Item { width: 1; height: 6 }
         ParticipantsRow { objectName: "participantsRow"; page: doc.page }
@@ -288,13 +295,17 @@ Item {
         Rectangle { width: parent.width; height: 0.5; color: Tokens.line }
         MeetingTasksSection { id: tasksBelowNotes; objectName: "notesTasks"; width: parent.width; meetingId: doc.page.meetingId }
     }
-    Text {
-        anchors { top: head.bottom; left: parent.left; leftMargin: 44 }
-        visible: doc.tab === "chat"
-        text: qsTr("Fragen zu diesem Meeting")
-        textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: Tokens.graphite
+    Loader {
+        objectName: "chatTab"
+        anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: parent.bottom
+                  leftMargin: 44; rightMargin: 44; topMargin: 12; bottomMargin: 16 }
+        active: doc.tab === "chat"
+        visible: active
+        source: "qrc:/qt/qml/Veskara/Attachments/MeetingChatView.qml"
+        onLoaded: {
+            item.scopeKind = "meeting"
+            item.scopeId = Qt.binding(() => doc.page.meetingId)
+        }
     }
 
     Row {

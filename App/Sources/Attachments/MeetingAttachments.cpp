@@ -1,0 +1,356 @@
+#include "App/Sources/Attachments/MeetingAttachments.h"
+
+#include "Intelligence/AttachmentText.h"
+#include "Storage/Meetings/AttachmentPolicy.h"
+#include "Storage/Reports/SafeFileRemoval.h"
+#include "Support/Error.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace attachments {
+
+namespace {
+
+QString attachText(const char* text) {
+    return QCoreApplication::translate("MeetingAttachments", text);
+}
+
+qint64 bytes(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? std::max<qint64>(0, info.size()) : 0;
+}
+
+QString lastComponent(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// One file copied and read on a worker thread.
+struct Copied {
+    QString failure; // empty: copied
+    qint64 size = 0;
+    std::optional<QString> text;
+};
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+bool showInFileManager(const QString& path) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    return answer.type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
+struct MeetingAttachments::AddJob {
+    QUuid meetingId;
+    QStringList paths;
+    int next = 0;
+    QString folder;
+};
+
+MeetingAttachments::MeetingAttachments(std::shared_ptr<storage::AppDatabase> database, QString root,
+                                       AttachmentFileSource* files, support::Clock* clock, QObject* parent)
+    : QObject(parent), database_(std::move(database)), root_(std::move(root)), files_(files), clock_(clock) {
+    openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    revealFile = [](const QString& path) {
+        if (!showInFileManager(path))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    };
+    pickFiles = [](const QString& message, const QString& filter) {
+        QFileDialog dialog(nullptr, message);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilter(filter);
+        dialog.setLabelText(QFileDialog::Accept, attachText("Anhängen"));
+        if (dialog.exec() != QDialog::Accepted) return QStringList();
+        return dialog.selectedFiles();
+    };
+}
+
+MeetingAttachments::~MeetingAttachments() = default;
+
+QString MeetingAttachments::syncUnavailableMessage() {
+    return attachText("Dieser Anhang liegt auf einem anderen Gerät, und der Abgleich der Anhänge ist hier nicht "
+              "eingerichtet.");
+}
+
+QString MeetingAttachments::chooseMessage() {
+    return attachText("Folien, PDFs, Dokumente, Tabellen oder Bilder zum Meeting wählen (bis 100 MB je Datei)");
+}
+
+QString MeetingAttachments::nameFilter() {
+    QStringList extensions = storage::AttachmentPolicy::allowedExtensions().values();
+    std::sort(extensions.begin(), extensions.end());
+    QStringList patterns;
+    for (const QString& extension : extensions) {
+        patterns << QStringLiteral("*.") + extension;
+        patterns << QStringLiteral("*.") + extension.toUpper();
+    }
+    return attachText("Unterlagen") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+void MeetingAttachments::setError(std::optional<QString> error) {
+    if (error_ == error) return;
+    error_ = std::move(error);
+    emit errorChanged();
+}
+
+void MeetingAttachments::choose(const QUuid& meetingId) {
+    const QStringList chosen = pickFiles(chooseMessage(), nameFilter());
+    if (!chosen.isEmpty()) add(chosen, meetingId);
+}
+
+void MeetingAttachments::add(const QStringList& given, const QUuid& meetingId) {
+    QStringList paths;
+    for (const QString& path : given)
+        if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !QFileInfo(path).isDir()) paths << path;
+    if (paths.isEmpty()) return;
+    setError(std::nullopt);
+
+    qint64 held = 0;
+    try {
+        if (const auto document = database_->meetingDocument(meetingId))
+            for (const storage::Attachment& attachment : document->attachments)
+                held += attachment.isLocal() ? bytes(attachment.storedPath) : attachment.size.value_or(0);
+    } catch (const std::exception&) {
+        held = 0;
+    }
+    QList<storage::AttachmentPolicy::File> candidates;
+    for (const QString& path : paths) candidates.append({lastComponent(path), bytes(path)});
+    const auto checked = storage::AttachmentPolicy::check(candidates, held);
+    if (!checked.problems.isEmpty()) {
+        QStringList lines;
+        for (const auto& problem : checked.problems) lines << problem.message();
+        setError(lines.join(QLatin1Char('\n')));
+    }
+    if (checked.accepted.isEmpty()) return;
+
+    auto job = std::make_shared<AddJob>();
+    job->meetingId = meetingId;
+    for (const int index : checked.accepted) job->paths << paths.at(index);
+    job->folder = root_ + QLatin1Char('/') + meetingId.toString(QUuid::WithoutBraces).toUpper();
+    reading_.insert(meetingId);
+    emit readingChanged();
+
+    if (!QDir().mkpath(job->folder) ||
+        !QFile::setPermissions(job->folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        const int code = errno;
+        QMetaObject::invokeMethod(
+            this, [this, job, code] { finish(job, systemReason(code ? code : EACCES)); }, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, job] { step(job); }, Qt::QueuedConnection);
+}
+
+void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
+    if (job->next >= job->paths.size()) {
+        if (!files_) return finish(job, std::nullopt);
+        QPointer<MeetingAttachments> self(this);
+        files_->uploadPending([self, job] {
+            if (self) self->finish(job, std::nullopt);
+        });
+        return;
+    }
+    const QString source = job->paths.at(job->next++);
+    const QUuid id = QUuid::createUuid();
+    const QString name = lastComponent(source);
+    const QString target = job->folder + QLatin1Char('/') + storedName(id, name);
+    auto* watcher = new QFutureWatcher<Copied>(this);
+    connect(watcher, &QFutureWatcher<Copied>::finished, this, [this, watcher, job, id, name, target] {
+        const Copied copied = watcher->result();
+        watcher->deleteLater();
+        if (!copied.failure.isEmpty()) return finish(job, copied.failure);
+        storage::Attachment record;
+        record.id = id;
+        record.meetingId = job->meetingId;
+        record.fileName = name;
+        record.storedPath = target;
+        record.addedAt = clock_->now();
+        record.text = copied.text;
+        record.size = copied.size;
+        try {
+            database_->save(record);
+        } catch (const support::Error& error) {
+            // A copy without its record would be found by nothing; it goes.
+            storage::removeFileInside(root_, target);
+            return finish(job, error.description());
+        } catch (const std::exception& error) {
+            storage::removeFileInside(root_, target);
+            return finish(job, QString::fromUtf8(error.what()));
+        }
+        step(job);
+    });
+    watcher->setFuture(QtConcurrent::run([source, target] {
+        Copied copied;
+        copied.failure = copyFile(source, target, storage::AttachmentPolicy::maxFileBytes);
+        if (!copied.failure.isEmpty()) return copied;
+        copied.size = bytes(target);
+        copied.text = intelligence::AttachmentText::read(target);
+        return copied;
+    }));
+}
+
+void MeetingAttachments::finish(std::shared_ptr<AddJob> job, std::optional<QString> failure) {
+    if (failure) {
+        QStringList lines;
+        if (error_) lines << *error_;
+        lines << attachText("Anhängen fehlgeschlagen: ") + *failure;
+        setError(lines.join(QLatin1Char('\n')));
+    }
+    if (reading_.remove(job->meetingId)) emit readingChanged();
+    emit addFinished(job->meetingId);
+}
+
+void MeetingAttachments::drop(const QStringList& paths, const QUuid& meetingId, const AudioImport& audio) {
+    if (!audio) return add(paths, meetingId);
+    QStringList media, others;
+    for (const QString& path : paths) (isAudioOrVideo(path) ? media : others) << path;
+    if (!media.isEmpty()) audio(media);
+    add(others, meetingId);
+}
+
+void MeetingAttachments::open(const storage::Attachment& attachment) {
+    if (attachment.isLocal()) {
+        if (inside(root_, attachment.storedPath))
+            openFile(attachment.storedPath);
+        else
+            setError(attachText("Der Anhang ließ sich nicht öffnen."));
+        return;
+    }
+    if (!files_) return setError(syncUnavailableMessage());
+    QPointer<MeetingAttachments> self(this);
+    files_->localUrl(attachment, [self](AttachmentFileSource::LocalFile result) {
+        if (!self) return;
+        if (!result.path) return self->setError(result.problem);
+        self->setError(std::nullopt);
+        if (inside(self->root_, *result.path)) self->openFile(*result.path);
+    });
+}
+
+void MeetingAttachments::reveal(const storage::Attachment& attachment) {
+    if (attachment.isLocal() && inside(root_, attachment.storedPath)) revealFile(attachment.storedPath);
+}
+
+void MeetingAttachments::remove(const storage::Attachment& attachment) {
+    std::optional<storage::Attachment> removed;
+    try {
+        removed = database_->deleteAttachment(attachment.id);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!removed) return;
+    if (!removed->storedPath.isEmpty()) storage::removeFileInside(root_, removed->storedPath);
+    if (files_) {
+        const storage::Attachment gone = *removed;
+        QPointer<AttachmentFileSource> files(files_);
+        QMetaObject::invokeMethod(
+            this, [files, gone] { if (files) files->deleted(gone); }, Qt::QueuedConnection);
+    }
+}
+
+bool MeetingAttachments::isAudioOrVideo(const QString& path) {
+    static const QMimeDatabase types;
+    const QMimeType type = types.mimeTypeForFile(path);
+    if (!type.isValid()) return false;
+    QStringList names = type.allAncestors();
+    names.prepend(type.name());
+    for (const QString& name : names)
+        if (name.startsWith(QLatin1String("audio/")) || name.startsWith(QLatin1String("video/"))) return true;
+    return false;
+}
+
+QString MeetingAttachments::storedName(const QUuid& id, const QString& name) {
+    constexpr qsizetype limit = 255;
+    const QString prefix = id.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-');
+    QString whole = prefix + name;
+    if (whole.toUtf8().size() <= limit) return whole;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    QString base = name.left(name.size() - extension.size());
+    while (!base.isEmpty() && (prefix + base + extension).toUtf8().size() > limit) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);
+    }
+    return prefix + base + extension;
+}
+
+QString MeetingAttachments::copyFile(const QString& source, const QString& target, qint64 limit) {
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    const QString name = lastComponent(source);
+    // Non-blocking, so that opening a pipe cannot hang; what is not a regular file is refused.
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return systemReason(errno);
+    struct stat info{};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return attachText("„%1“ ist keine gewöhnliche Datei.").arg(name);
+    }
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        return systemReason(code);
+    }
+    QString failure;
+    qint64 total = 0;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failure = systemReason(errno);
+            break;
+        }
+        if (got == 0) break;
+        total += got;
+        if (total > limit) {
+            failure = storage::AttachmentPolicy::Problem::tooLarge(name).message();
+            break;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(out, buffer.data() + written, size_t(got - written));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                failure = systemReason(errno);
+                break;
+            }
+            written += put;
+        }
+        if (!failure.isEmpty()) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && failure.isEmpty()) failure = systemReason(errno);
+    if (!failure.isEmpty()) ::unlink(to.constData());
+    return failure;
+}
+
+bool MeetingAttachments::inside(const QString& root, const QString& path) {
+    const QString folder = QFileInfo(root).canonicalFilePath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (folder.isEmpty() || file.isEmpty()) return false;
+    return file.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace attachments

@@ -1,0 +1,282 @@
+#include "AttachmentsFixture.h"
+
+#include "App/Sources/Attachments/UploadSchedule.h"
+#include "Storage/Meetings/AttachmentPolicy.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using attachments::MeetingAttachments;
+using testattachments::AttachmentsTest;
+using testattachments::idText;
+using testattachments::modeOf;
+using testattachments::FakeFiles;
+
+
+TEST_F(AttachmentsTest, AnAddCopiesTheFilePrivatelyReadsItsTextStoresTheRecordAndAsksForAnUpload) {
+    FakeFiles files;
+    auto attachments = model(&files);
+    const QString path = source(QStringLiteral("Agenda.txt"), "Punkt eins\nPunkt zwei");
+    addAndWait(*attachments, {path}, meetingId);
+
+    const auto records = stored(meetingId);
+    ASSERT_EQ(records.size(), 1);
+    const storage::Attachment& record = records.first();
+    const QString folder = root() + QLatin1Char('/') + idText(meetingId);
+    EXPECT_EQ(record.fileName, QStringLiteral("Agenda.txt"));
+    EXPECT_EQ(record.storedPath, folder + QLatin1Char('/') + idText(record.id) + QStringLiteral("-Agenda.txt"));
+    EXPECT_EQ(record.text, QStringLiteral("Punkt eins\nPunkt zwei"));
+    EXPECT_EQ(record.size, 21);
+    EXPECT_EQ(record.addedAt, clock.now());
+    EXPECT_FALSE(record.uploadedAt);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(record.storedPath), 0600u);
+    EXPECT_EQ(files.uploads, 1);
+    EXPECT_FALSE(attachments->isReading(meetingId));
+    EXPECT_FALSE(attachments->error());
+    EXPECT_TRUE(QFileInfo::exists(path)) << "the original stays where it was";
+}
+
+TEST_F(AttachmentsTest, TheSameFileTwiceGivesTwoAttachmentsWithTheirOwnCopies) {
+    auto attachments = model();
+    const QString path = source(QStringLiteral("Folien.PDF"), "%PDF-kaputt");
+    addAndWait(*attachments, {path, path}, meetingId);
+    const auto records = stored(meetingId);
+    ASSERT_EQ(records.size(), 2) << attachments->errorText().toStdString();
+    EXPECT_EQ(records[0].fileName, records[1].fileName);
+    EXPECT_NE(records[0].storedPath, records[1].storedPath);
+    EXPECT_FALSE(records[0].text) << "a file its reader cannot open has no text";
+}
+
+TEST_F(AttachmentsTest, RejectedFilesShowOneLineEachAndStartNothing) {
+    auto attachments = model();
+    int readingChanges = 0;
+    QObject::connect(attachments.get(), &MeetingAttachments::readingChanged, [&] { ++readingChanges; });
+    const QString large = sparse(QStringLiteral("gross.png"), 100'000'001);
+    attachments->add({source(QStringLiteral("Mitschnitt.mp3")), source(QStringLiteral("setup.exe")), large,
+                      sources() + QStringLiteral("/")},
+                     meetingId);
+    EXPECT_EQ(attachments->errorText(),
+              QStringLiteral("„Mitschnitt.mp3“ ist Audio oder Video. Das kommt über „Datei importieren“ als eigenes "
+                             "Meeting, nicht als Anhang.\n„setup.exe“ lässt sich nicht anhängen. Möglich sind "
+                             "Dokumente, Folien, Tabellen, PDFs, Bilder und zip.\n„gross.png“ ist größer als 100 MB."));
+    EXPECT_EQ(readingChanges, 0);
+    EXPECT_FALSE(QFileInfo::exists(root() + QLatin1Char('/') + idText(meetingId)));
+}
+
+TEST_F(AttachmentsTest, AFileOfExactlyOneHundredMegabytesIsAttached) {
+    auto attachments = model();
+    addAndWait(*attachments, {sparse(QStringLiteral("voll.png"), 100'000'000)}, meetingId);
+    const auto records = stored(meetingId);
+    ASSERT_EQ(records.size(), 1) << attachments->errorText().toStdString();
+    EXPECT_EQ(records.first().size, 100'000'000);
+    EXPECT_EQ(QFileInfo(records.first().storedPath).size(), 100'000'000);
+}
+
+TEST_F(AttachmentsTest, OnlyFoldersChangeNothingNotEvenTheError) {
+    auto attachments = model();
+    attachments->add({source(QStringLiteral("a.exe"))}, meetingId);
+    const QString before = attachments->errorText();
+    ASSERT_FALSE(before.isEmpty());
+    attachments->add({sources(), sources() + QStringLiteral("/")}, meetingId);
+    EXPECT_EQ(attachments->errorText(), before);
+}
+
+// A pipe or a device has no size and would be copied for ever; what is not a regular file is not
+// copied, and the add stops there as after a failed copy.
+TEST_F(AttachmentsTest, APipeOrDeviceIsNotCopiedAndStopsTheAdd) {
+    FakeFiles files;
+    auto attachments = model(&files);
+    const QString pipe = QDir(sources()).filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = QDir(sources()).filePath(QStringLiteral("zero.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& special : {pipe, zero}) {
+        const QString first = source(QStringLiteral("eins.txt"));
+        const QString third = source(QStringLiteral("drei.txt"));
+        const int before = int(stored(meetingId).size());
+        addAndWait(*attachments, {first, special, third}, meetingId);
+        const auto records = stored(meetingId);
+        ASSERT_EQ(records.size(), before + 1) << special.toStdString();
+        EXPECT_EQ(records.last().fileName, QStringLiteral("eins.txt"));
+        const QStringList lines = attachments->errorText().split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Anhängen fehlgeschlagen: "))) << lines.last().toStdString();
+        EXPECT_TRUE(lines.last().contains(QFileInfo(special).fileName()));
+        EXPECT_FALSE(attachments->isReading(meetingId));
+    }
+    EXPECT_EQ(files.uploads, 0) << "a failed add asks for no upload";
+    EXPECT_EQ(testsupport::entries(root() + QLatin1Char('/') + idText(meetingId)).size(), 2)
+        << "no partial copies are left behind";
+}
+
+TEST_F(AttachmentsTest, ARecordThatCannotBeStoredTakesItsCopyAlong) {
+    auto attachments = model();
+    const QUuid missing = QUuid::createUuid();
+    addAndWait(*attachments, {source(QStringLiteral("Notiz.txt"))}, missing);
+    EXPECT_TRUE(attachments->errorText().startsWith(QStringLiteral("Anhängen fehlgeschlagen: ")))
+        << attachments->errorText().toStdString();
+    EXPECT_TRUE(testsupport::entries(root() + QLatin1Char('/') + idText(missing)).isEmpty());
+}
+
+TEST_F(AttachmentsTest, ALongNameIsShortenedOnDiskAndKeptForTheUser) {
+    auto attachments = model();
+    const QString name = QString(QStringLiteral("ä")).repeated(122) + QStringLiteral(".pdf"); // 248 bytes
+    ASSERT_GT((QStringLiteral("X").repeated(37) + name).toUtf8().size(), 255);
+    addAndWait(*attachments, {source(name)}, meetingId);
+    const auto records = stored(meetingId);
+    ASSERT_EQ(records.size(), 1) << attachments->errorText().toStdString();
+    EXPECT_EQ(records.first().fileName, name);
+    const QString stored = QFileInfo(records.first().storedPath).fileName();
+    EXPECT_LE(stored.toUtf8().size(), 255);
+    EXPECT_TRUE(stored.startsWith(idText(records.first().id) + QLatin1Char('-')));
+    EXPECT_TRUE(stored.endsWith(QStringLiteral("ä.pdf")));
+}
+
+TEST_F(AttachmentsTest, AFailedAddForOneMeetingIsClearedByTheNextAddWithAFile) {
+    auto attachments = model();
+    attachments->add({source(QStringLiteral("a.exe"))}, meetingId);
+    ASSERT_FALSE(attachments->errorText().isEmpty());
+    addAndWait(*attachments, {source(QStringLiteral("b.txt"))}, addMeeting());
+    EXPECT_FALSE(attachments->error());
+}
+
+TEST_F(AttachmentsTest, RemovingDeletesRecordAndCopyOnceAndTellsTheSync) {
+    FakeFiles files;
+    auto attachments = model(&files);
+    addAndWait(*attachments, {source(QStringLiteral("a.txt"))}, meetingId);
+    const storage::Attachment record = stored(meetingId).first();
+    attachments->remove(record);
+    EXPECT_TRUE(stored(meetingId).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(record.storedPath));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return files.deletedOnes.size() == 1; }));
+    attachments->remove(record);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.deletedOnes.size(), 1);
+    EXPECT_FALSE(attachments->error());
+    EXPECT_TRUE(QFileInfo::exists(root() + QLatin1Char('/') + idText(meetingId))) << "the folder stays";
+}
+
+// A stored path comes from the library, which a sync peer may have written: only files inside the
+// attachments folder are opened, shown or deleted.
+TEST_F(AttachmentsTest, AStoredPathOutsideTheAttachmentsFolderIsNeverOpenedShownOrDeleted) {
+    auto attachments = model();
+    storage::Attachment record;
+    record.id = QUuid::createUuid();
+    record.meetingId = meetingId;
+    record.fileName = QStringLiteral("keep.txt");
+    record.storedPath = source(QStringLiteral("keep.txt"));
+    record.addedAt = clock.now();
+    database->save(record);
+    attachments->open(record);
+    attachments->reveal(record);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(revealed.isEmpty());
+    EXPECT_FALSE(attachments->errorText().isEmpty());
+    attachments->remove(record);
+    EXPECT_TRUE(stored(meetingId).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(record.storedPath));
+}
+
+TEST_F(AttachmentsTest, OpeningGoesToTheFileHereOrThroughTheSync) {
+    FakeFiles files;
+    auto attachments = model(&files);
+    addAndWait(*attachments, {source(QStringLiteral("a.txt"))}, meetingId);
+    const storage::Attachment local = stored(meetingId).first();
+    attachments->open(local);
+    attachments->reveal(local);
+    EXPECT_EQ(opened, QStringList{local.storedPath});
+    EXPECT_EQ(revealed, QStringList{local.storedPath});
+
+    storage::Attachment elsewhere = local;
+    elsewhere.id = QUuid::createUuid();
+    elsewhere.storedPath.clear();
+    attachments->open(elsewhere);
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return attachments->error().has_value(); }));
+    EXPECT_EQ(attachments->errorText(), QStringLiteral("Dieser Anhang ist noch nicht abgeglichen. Öffne ihn auf dem "
+                                                       "Gerät, auf dem er angehängt wurde."));
+    EXPECT_EQ(opened.size(), 1);
+
+    files.fetched = [&](const storage::Attachment&) {
+        return attachments::AttachmentFileSource::LocalFile{local.storedPath, {}};
+    };
+    attachments->open(elsewhere);
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return opened.size() == 2; }));
+    EXPECT_FALSE(attachments->error());
+
+    auto alone = model();
+    alone->open(elsewhere);
+    EXPECT_EQ(alone->errorText(), MeetingAttachments::syncUnavailableMessage());
+}
+
+TEST_F(AttachmentsTest, ADropSendsAudioToTheImportWhenThereIsOneAndAttachesTheRest) {
+    auto attachments = model();
+    const QString audio = source(QStringLiteral("Aufnahme.mp3"));
+    const QString pdf = source(QStringLiteral("Folien.pdf"));
+    QList<QStringList> imported;
+    int finished = 0;
+    QObject::connect(attachments.get(), &MeetingAttachments::addFinished, [&] { ++finished; });
+    attachments->drop({audio, pdf}, meetingId, [&](const QStringList& paths) { imported << paths; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished == 1; }));
+    EXPECT_EQ(imported, QList<QStringList>{QStringList{audio}});
+    ASSERT_EQ(stored(meetingId).size(), 1);
+    EXPECT_EQ(stored(meetingId).first().fileName, QStringLiteral("Folien.pdf"));
+    EXPECT_FALSE(attachments->error());
+
+    attachments->drop({audio, pdf}, meetingId, {});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished == 2; }));
+    EXPECT_EQ(stored(meetingId).size(), 2);
+    EXPECT_TRUE(attachments->errorText().contains(QStringLiteral("„Aufnahme.mp3“ ist Audio oder Video.")));
+}
+
+// Bad files still end as attachments without text, in bounded time: a zip bomb (as an archive and
+// as a Word document) and a name that is only an extension.
+TEST_F(AttachmentsTest, AZipBombAndANameOfOnlyAnExtensionAreAttachedWithoutTrouble) {
+    const QString bomb = QDir(sources()).filePath(QStringLiteral("bomb.zip"));
+    const auto made = testsupport::run(
+        testsupport::python(),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    z.writestr('word/document.xml', b'<' + b'a' * 400_000_000)\n"),
+         bomb});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_LT(QFileInfo(bomb).size(), 2'000'000);
+    const QString asWord = QDir(sources()).filePath(QStringLiteral("bomb.docx"));
+    ASSERT_TRUE(QFile::copy(bomb, asWord));
+    auto attachments = model();
+    QElapsedTimer timer;
+    timer.start();
+    addAndWait(*attachments, {bomb, asWord, source(QStringLiteral(".PDF"))}, meetingId);
+    EXPECT_LT(timer.elapsed(), 60000);
+    const auto records = stored(meetingId);
+    ASSERT_EQ(records.size(), 3) << attachments->errorText().toStdString();
+    EXPECT_FALSE(records[0].text);
+    EXPECT_FALSE(records[1].text);
+    EXPECT_EQ(records[2].fileName, QStringLiteral(".PDF"));
+    EXPECT_TRUE(records[2].storedPath.endsWith(QStringLiteral("-.PDF")));
+}
+
+TEST(UploadScheduleTest, OrphansGoFirstThenAnUploadAfterTwentySecondsAndSixHundredAfterEachReturn) {
+    support::ManualClock clock;
+    int orphans = 0;
+    struct Files : testattachments::FakeFiles {
+        int* orphans = nullptr;
+        void removeOrphans() override { ++*orphans; }
+    } counted;
+    counted.orphans = &orphans;
+    attachments::UploadSchedule schedule(counted, clock);
+    schedule.start();
+    EXPECT_EQ(orphans, 1);
+    clock.advance(std::chrono::seconds(19));
+    EXPECT_EQ(counted.uploads, 0);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(counted.uploads, 1);
+    // The next wait starts when the upload has returned.
+    QCoreApplication::processEvents();
+    clock.advance(std::chrono::seconds(599));
+    EXPECT_EQ(counted.uploads, 1);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(counted.uploads, 2);
+}
