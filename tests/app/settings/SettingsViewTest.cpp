@@ -92,12 +92,10 @@ TEST(SettingsEntriesTest, TheSearchListsWhatTheRegisteredSectionsHold) {
     EXPECT_TRUE(ids("Shortcut").contains("Tastenkürzel"));
     EXPECT_TRUE(ids("Fußzeile").contains("Hinweis „Erstellt mit veskara_“ anhängen"));
     EXPECT_TRUE(ids("Speicherort").contains("Datenbank und Aufnahmen"));
-    // The transcription pane's rows that other sections will bring are not listed yet.
-    EXPECT_FALSE(ids("Live-Transkription").contains("Live-Transkription"));
-    EXPECT_FALSE(ids("Detailgrad").contains("Detailgrad der Zusammenfassung"));
-    panes.addSection(SettingsArea::ai, QUrl("qrc:/x/Summary.qml"), 10, {}, {QStringLiteral("ai.detail")});
+    // The panes of transcription and AI bring their rows.
+    EXPECT_TRUE(ids("Live-Transkription").contains("Live-Transkription"));
     EXPECT_TRUE(ids("Detailgrad").contains("Detailgrad der Zusammenfassung"));
-    // Each entry once, even with a section that repeats its entry.
+    // Each entry once, even with a second section that repeats its entry.
     panes.addSection(SettingsArea::setup, QUrl("qrc:/x/Consent.qml"), app::SettingsView::Order::setupConsentCard,
                      {{SettingsArea::setup, "Teilnehmende informieren", "Hinweis", QStringLiteral("setup.consentCard")}});
     EXPECT_EQ(ids("Zwischenablage").count("Teilnehmende informieren"), 1);

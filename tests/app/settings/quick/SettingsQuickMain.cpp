@@ -44,6 +44,8 @@ Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_IntegrationSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_DictionaryViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SettingsPanesPlugin)
 
 // The desktop's file manager as the folder row reaches it.
 class FakeFileManager : public QObject {
