@@ -52,6 +52,10 @@ SyncClient::JoinState SyncClient::join(const QString& platform) {
              QJsonObject{{"signPub", me.signPub()}, {"boxPub", C::encode(box)}, {"platform", platform}}, false);
     const auto device = textMember(answer, "deviceId");
     if (!device) throw SyncProblem::server(200, QStringLiteral("no_device"));
+    // A new id means a new membership (this device was removed): keys held from the old one
+    // would let the approval poll pass without any approval.
+    const auto before = deviceId();
+    if (before && *before != *device) forgetLocally();
     secrets_->set(*device, account(QStringLiteral("device")));
     if (answer.value(QLatin1String("first")) == QJsonValue(true)) {
         const QJsonValue epoch = answer.value(QLatin1String("epoch"));

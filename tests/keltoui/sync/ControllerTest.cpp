@@ -1,5 +1,6 @@
 #include "KeltoUI/Sync/SyncController.h"
 #include "SyncRig.h"
+#include "SyncSides.h"
 #include "TestSupport.h"
 
 #include <QSettings>
@@ -9,70 +10,10 @@ using namespace syncing;
 using keltoui::SyncController;
 using Phase = keltoui::SyncController::Phase;
 using synctest::SyncRig;
+using synctest::Side;
+using synctest::Account;
 
 namespace {
-
-class Account : public keltoui::SyncAccount {
-public:
-    explicit Account(QString lid) : lid_(std::move(lid)) {}
-    std::optional<QString> credential() const override { return SyncRig::token(lid_); }
-    std::optional<QString> licenseId() const override { return lid_; }
-    bool loading() const override { return false; }
-
-private:
-    QString lid_;
-};
-
-// One table in memory: rows are records; what was applied is kept.
-class MemoryStore : public SyncStore {
-public:
-    QString collection() const override { return QStringLiteral("meeting"); }
-    qint64 order() const override { return 0; }
-    qint64 schema() const override { return 1; }
-    std::map<QString, LWWRecord> pendingChanges() override {
-        std::lock_guard guard(lock);
-        std::map<QString, LWWRecord> out;
-        for (const QString& uuid : pending)
-            out[uuid] = rows[uuid];
-        return out;
-    }
-    void markSent(const QStringList& uuids) override {
-        std::lock_guard guard(lock);
-        for (const QString& uuid : uuids)
-            pending.remove(uuid);
-    }
-    std::optional<LWWRecord> localRecord(const QString& uuid) override {
-        std::lock_guard guard(lock);
-        if (!rows.count(uuid)) return std::nullopt;
-        return rows[uuid];
-    }
-    bool apply(const QString& uuid, const LWWRecord& record, const LWWRecord::Fields&) override {
-        std::lock_guard guard(lock);
-        rows[uuid] = record;
-        return true;
-    }
-    void write(const QString& uuid, const QString& notes, const QString& stamp) {
-        std::lock_guard guard(lock);
-        rows[uuid].set(QStringLiteral("notes"), JSONValue::fromString(notes), stamp);
-        pending.insert(uuid);
-    }
-    QString notes(const QString& uuid) {
-        std::lock_guard guard(lock);
-        return rows.count(uuid) && rows[uuid].fields.count("notes") ? rows[uuid].fields["notes"].v.string() : QString();
-    }
-    std::mutex lock;
-    std::map<QString, LWWRecord> rows;
-    QSet<QString> pending;
-};
-
-struct Side {
-    std::unique_ptr<Account> account;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
-    std::shared_ptr<MemorySyncSecretStore> secrets = std::make_shared<MemorySyncSecretStore>();
-    std::shared_ptr<QSettings> defaults;
-    support::ManualClock clock{QDateTime::currentDateTimeUtc()};
-    std::unique_ptr<SyncController> controller;
-};
 
 const QString uuidA = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
@@ -81,27 +22,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
 
     std::unique_ptr<Side> side(const QString& name, bool libraryAvailable = true) {
-        auto s = std::make_unique<Side>();
-        s->account = std::make_unique<Account>(QStringLiteral("acct"));
-        s->defaults = std::make_shared<QSettings>(dir.file(name + ".conf"), QSettings::IniFormat);
-        const auto identity = zenthaccess::DeviceIdentity::generate();
-        SyncController::Parts parts;
-        parts.identity = [identity] { return identity; };
-        parts.secrets = s->secrets;
-        parts.base = rig.base();
-        parts.send = SyncClient::blockingSend(rig.transport().sender(), &rig.transport());
-        parts.scope = QStringLiteral("app.test");
-        parts.library = name;
-        parts.libraryAvailable = libraryAvailable;
-        parts.parkedFile = dir.file(name + "/kelto/sync-waiting.json");
-        parts.defaults = s->defaults;
-        parts.clock = &s->clock;
-        parts.deviceName = [name] { return QStringLiteral("Rechner ") + name; };
-        auto store = s->store;
-        s->controller = std::make_unique<SyncController>(
-            s->account.get(), [store](SyncController::Stamp) { return std::vector<std::shared_ptr<SyncStore>>{store}; },
-            [] { return false; }, std::move(parts));
-        return s;
+        return synctest::makeSide(rig, dir, name, libraryAvailable);
     }
 
     bool until(const std::function<bool()>& done) { return testsupport::processEventsUntil(done, 60000); }
