@@ -3,6 +3,7 @@
 #include "ZenthAccess/DeviceIdentity.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,9 +71,16 @@ SyncController::SyncController(SyncAccount* account, Stores stores, std::functio
 
 SyncController::~SyncController() {
     worker_.clear();
-    // A request under way waits for the transport on this thread.
-    while (!worker_.waitForDone(20))
+    // A request under way waits for the transport on this thread. Without an event loop any
+    // more (the process ends) it may never come back: the engine is then left to the process.
+    QDeadlineTimer deadline(30000);
+    while (!worker_.waitForDone(20)) {
+        if (deadline.hasExpired() || !QCoreApplication::instance()) {
+            (void)engine_.release();
+            return;
+        }
         QCoreApplication::processEvents();
+    }
 }
 
 void SyncController::followCredential() {

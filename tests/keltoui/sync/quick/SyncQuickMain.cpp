@@ -24,6 +24,8 @@ public:
     // A controller of the account `lid`; it lives until the harness ends.
     Q_INVOKABLE QObject* side(const QString& name, const QString& lid) {
         sides_.push_back(synctest::makeSide(*rig_, dir_, lid + QLatin1Char('-') + name, true, lid));
+        // Returned to JavaScript, which would otherwise collect it.
+        QQmlEngine::setObjectOwnership(sides_.back()->controller.get(), QQmlEngine::CppOwnership);
         return sides_.back()->controller.get();
     }
     Q_INVOKABLE void advance(QObject* controller, int ms) {
@@ -36,6 +38,8 @@ public:
         auto* b = qobject_cast<keltoui::SyncController*>(removed);
         a->client()->remove(*b->client()->deviceId());
     }
+    // Ends every controller while the event loop still runs their last requests.
+    void clear() { sides_.clear(); }
     Q_INVOKABLE QString file(const QString& name) const { return dir_.file(name); }
     Q_INVOKABLE int permissions(const QString& path) const { return int(QFile::permissions(path)); }
     Q_INVOKABLE QString run(const QString& program, const QStringList& arguments) const {
@@ -60,6 +64,7 @@ public slots:
         keltoui::setUpEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("harness"), &harness_);
     }
+    void cleanupTestCase() { harness_.clear(); }
 
 private:
     Harness harness_;
