@@ -38,6 +38,7 @@
 #include "App/Sources/People/PeopleServices.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Brand.h"
+#include "KeltoUI/EmergencyCodeExport.h"
 #include "KeltoUI/Fonts.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/MenuBarPanel.h"
@@ -55,6 +56,8 @@
 #include "Storage/Database/AppSettings.h"
 #include "Storage/Database/KeltoIDs.h"
 
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QApplication>
 #include <QFontInfo>
 #include <QCursor>
@@ -202,6 +205,12 @@ int main(int argc, char** argv) {
     services.remote = &veskara.remote();
     services.wordCorrection = &app::WordCorrection::shared();
     services.watcher = &veskara.watcher();
+    services.sync = &veskara.sync();
+    // The emergency-code page is saved where the user chooses.
+    keltoui::EmergencyCodeExport::setSaveDialog([](const QString& name) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileDialog::getSaveFileName(nullptr, QString(), folder + u'/' + name, QStringLiteral("PDF (*.pdf)"));
+    });
 
     // The settings panes of what exists so far, where each belongs; the search lists only their rows.
     {
@@ -211,6 +220,8 @@ int main(int argc, char** argv) {
         };
         keltoui::SettingsPanes& panes = keltoui::SettingsPanes::shared();
         panes.addSection(SettingsArea::account, view("AccountPane.qml"), 0, {}, {QStringLiteral("account.profile")});
+        // Sync between devices, below the profile.
+        panes.addSection(SettingsArea::account, view("SyncPane.qml"), 100, {}, {QStringLiteral("account.sync")});
         panes.addSection(SettingsArea::general, view("GeneralNameSection.qml"), 0, {}, {QStringLiteral("general.name")});
         panes.addSection(SettingsArea::general, view("GeneralBasicsSection.qml"), 1, {},
                          {QStringLiteral("general.login"), QStringLiteral("general.presence"),

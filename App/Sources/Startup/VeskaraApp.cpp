@@ -227,7 +227,11 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         });
     };
     step(33);
-    // 33.-34. Sync controller and the observation of synchronised changes: still to come.
+    // 33.-34. The sync controller, its first-sync hook and the observation of synchronised
+    // changes; on the fallback it keeps sync off.
+    sync_ = SyncSetup::make(*zenth_, model_->fileDatabase(), model_->databasePath(), [recorder = recorder_.get()] {
+        return recorder->phaseKind() == RecorderController::PhaseKind::recording;
+    });
     step(35);
     // 35. Links the desktop hands over go to the account session (sign-in links); a taken link
     // brings the settings forward on the account area.

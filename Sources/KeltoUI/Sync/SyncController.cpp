@@ -52,7 +52,7 @@ SyncController::SyncController(SyncAccount* account, Stores stores, std::functio
         },
         std::move(parts.identity), std::move(parts.secrets), std::move(parts.base), std::move(parts.send),
         QUuid::createUuid().toString(QUuid::WithoutBraces).left(6), std::move(parts.scope), clock_,
-        std::move(parts.library));
+        std::move(parts.library), std::move(parts.syncClock));
     auto client = client_;
     support::Clock* clock = &clock_;
     const Stamp stamp = [client, clock] { return client->clock().tick(clock->now().toMSecsSinceEpoch()); };

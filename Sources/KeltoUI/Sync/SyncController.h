@@ -75,6 +75,8 @@ public:
         std::shared_ptr<QSettings> ownDefaults;
         support::Clock* clock = nullptr;
         std::function<QString()> deviceName;
+        // The clock the stores stamp with; a fresh one when none is given.
+        std::shared_ptr<syncing::SyncClock> syncClock;
         Content content = Content::veskara();
     };
 

@@ -18,10 +18,12 @@ QString SyncDevice::code() const {
 }
 
 SyncClient::SyncClient(License license, Identity identity, std::shared_ptr<SyncSecretStore> secrets, QUrl base,
-                       Send send, const QString& node, QString scope, support::Clock& clock, QString library)
+                       Send send, const QString& node, QString scope, support::Clock& clock, QString library,
+                       std::shared_ptr<SyncClock> syncClock)
     : license_(std::move(license)), identity_(std::move(identity)), secrets_(std::move(secrets)),
       base_(std::move(base)), send_(std::move(send)), scope_(std::move(scope)), clock_now_(clock),
-      library_(std::move(library)), clock_(node) {}
+      library_(std::move(library)),
+      clock_(syncClock ? std::move(syncClock) : std::make_shared<SyncClock>(node)) {}
 
 SyncClient::Send SyncClient::blockingSend(SendFunction send, QObject* context) {
     return [send = std::move(send), context](const HttpRequest& request) -> TransportOutcome {

@@ -85,16 +85,19 @@ public:
     static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + SyncCrypto::blobOverhead;
 
     // `library` names the library this client feeds; a cursor stored for another one reads as 0.
+    // `syncClock`: the clock the stores stamp with, so that every received stamp moves it; a new
+    // one on `node` when none is given.
     SyncClient(License license, Identity identity, std::shared_ptr<SyncSecretStore> secrets, QUrl base, Send send,
                const QString& node, QString scope, support::Clock& clock = support::Clock::system(),
-               QString library = {});
+               QString library = {}, std::shared_ptr<SyncClock> syncClock = {});
 
     // Sends on `transport`'s thread and waits; on that thread itself a local event loop waits.
     static Send blockingSend(zenthaccess::SendFunction send, QObject* context);
     static QString defaultScope();
 
     const QString& scope() const { return scope_; }
-    SyncClock& clock() { return clock_; }
+    SyncClock& clock() { return *clock_; }
+    const std::shared_ptr<SyncClock>& sharedClock() const { return clock_; }
 
     QString account(const QString& name) const;
     QString headAccount() const;
@@ -178,7 +181,7 @@ private:
     QString scope_;
     support::Clock& clock_now_;
     QString library_;
-    SyncClock clock_;
+    std::shared_ptr<SyncClock> clock_;
     std::map<QString, LWWRecord> remoteRecordCache_;
     std::map<QString, Pulled> uncommitted_; // by position text
     QStringList rejected_;

@@ -127,8 +127,8 @@ SyncClient::Pulled SyncClient::pullPages() {
             }
             const qint64 now = clock_now_.now().toMSecsSinceEpoch();
             for (const auto& [name, field] : record.fields)
-                clock_.receive(field.t, now);
-            if (record.deleted) clock_.receive(*record.deleted, now);
+                clock_->receive(field.t, now);
+            if (record.deleted) clock_->receive(*record.deleted, now);
             remoteRecordCache_[rid] = record;
             std::erase_if(pulled.changes, [&](const SyncChange& c) { return c.rid == rid; });
             pulled.changes.push_back(SyncChange{rid, std::move(record)});
