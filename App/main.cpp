@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     // What the pages read outlives their windows: the trash (its hourly purge included), the
     // transcript comparison, the main window's undo history, the live side's links.
     QUndoStack undoStack;
-    app::Trash trash(veskara.database(), veskara.store(), &veskara.mirror(), [](const QUuid&) {});
+    app::Trash trash(veskara.database(), veskara.store(), &veskara.mirror(),
+                     [&veskara](const QUuid& meeting) { veskara.attachments().meetingDeleted(meeting); });
     app::TranscriptComparison comparison(veskara.database(), veskara.store(), &veskara.settings());
     livepage::MeetingPilot pilot;
     livepage::LibraryLink libraryLink;

@@ -92,4 +92,30 @@ SyncSetup SyncSetup::make(keltoui::ZenthState& zenth, std::shared_ptr<storage::A
     return setup;
 }
 
+void SyncSetup::startAttachments(std::shared_ptr<storage::AppDatabase> database, const QString& root,
+                                 support::Clock& clock) {
+    keltoui::SyncController* controller = this->controller.get();
+    const bool enabled = AppFolders::attachmentSync();
+    attachments = std::make_unique<meetingsync::AttachmentFiles>(
+        std::move(database), root,
+        [controller, enabled]() -> std::shared_ptr<syncing::SyncClient> {
+            return enabled && controller ? controller->files() : nullptr;
+        });
+    attachments->removeOrphans();
+    auto* files = attachments.get();
+    auto* timer = &uploadTimer;
+    auto* wall = &clock;
+    // Each run schedules the next; the handle lives with this setup.
+    std::shared_ptr<std::function<void(std::chrono::milliseconds)>> next =
+        std::make_shared<std::function<void(std::chrono::milliseconds)>>();
+    *next = [files, timer, wall, weak = std::weak_ptr(next)](std::chrono::milliseconds delay) {
+        *timer = wall->schedule(delay, files, [files, weak] {
+            files->uploadPending();
+            if (auto again = weak.lock()) (*again)(std::chrono::seconds(600));
+        });
+    };
+    uploadLoop = next;
+    (*next)(std::chrono::seconds(20));
+}
+
 } // namespace app

@@ -249,7 +249,9 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     fileImport_->library = library_.get();
     fileImport_->calendar = calendar_.get();
     step(38);
-    // 38.-39. Attachments, chats: still to come.
+    // 38. The attachment mirror (the sync client only in builds with attachment sync).
+    sync_.startAttachments(model_->fileDatabase(), AppFolders::attachmentsRoot(), clock_);
+    // 39. Chats: still to come.
     step(40);
     // 40. The meeting watcher over the recorder: who records from the microphone, every 2 s; no
     // polling under tests.

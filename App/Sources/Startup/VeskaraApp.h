@@ -71,6 +71,7 @@ public:
     Summaries& summaries() const { return *summaries_; }
     RemoteMCP& remote() const { return *remote_; }
     keltoui::SyncController& sync() const { return *sync_.controller; }
+    meetingsync::AttachmentFiles& attachments() const { return *sync_.attachments; }
     keltoui::AppUpdater& updater() const { return *updater_; }
     VoiceRecognition& voices() const { return *voices_; }
     delivery::DeliveryCenter& delivery() const { return *delivery_; }
