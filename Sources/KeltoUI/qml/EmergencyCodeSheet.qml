@@ -68,22 +68,28 @@ ZenthSheetFrame {
                 Accessible.name: qsTr("Notfall-Code %1").arg(text)
             }
         }
-        Row {
+        // Centred; wraps to a second line where the three do not fit the sheet's width.
+        Flow {
+            width: Math.min(parent.width, implicitRowWidth)
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
+            readonly property real implicitRowWidth: passwords.implicitWidth + pdf.implicitWidth + copy.implicitWidth + 20
             OutlineButton {
+                id: passwords
                 objectName: "passwords"
                 text: qsTr("Im Passwortmanager sichern")
                 Accessible.name: text
                 onClicked: exporter.toPasswordManager(sheet.code)
             }
             OutlineButton {
+                id: pdf
                 objectName: "pdf"
                 text: qsTr("Als PDF sichern")
                 Accessible.name: text
                 onClicked: exporter.saveAsPdf(sheet.code)
             }
             OutlineButton {
+                id: copy
                 objectName: "copy"
                 text: qsTr("Kopieren")
                 Accessible.name: text

@@ -40,6 +40,8 @@ public:
     }
     // Ends every controller while the event loop still runs their last requests.
     void clear() { sides_.clear(); }
+    // Where grabs of the phases go for a person to look at: $SYNC_SECTION_SHOTS, else nowhere.
+    Q_INVOKABLE QString shots() const { return qEnvironmentVariable("SYNC_SECTION_SHOTS"); }
     Q_INVOKABLE QString file(const QString& name) const { return dir_.file(name); }
     Q_INVOKABLE int permissions(const QString& path) const { return int(QFile::permissions(path)); }
     Q_INVOKABLE QString run(const QString& program, const QStringList& arguments) const {

@@ -29,6 +29,12 @@ Item {
             verify(found !== null, name);
             return found;
         }
+        function shot(item, name) {
+            if (harness.shots().length === 0)
+                return;
+            const image = grabImage(item);
+            image.save(harness.shots() + "/" + name + ".png");
+        }
         function newAccount() {
             account += 1;
             return "acct" + account;
@@ -49,6 +55,7 @@ Item {
             verify(child(section, "summary").text.startsWith("Meetings, Personen, Aufgaben und Vorlagen"));
             verify(!child(section, "onRow").visible);
             verify(!child(section, "problemRow").visible);
+            shot(section, "off");
         }
 
         function test_switching_on_connects_then_shows_the_code_sheet_once() {
@@ -60,11 +67,13 @@ Item {
             verify(child(section, "connectingRow").visible);
             compare(sw.checked, true);
             compare(sw.enabled, false);
+            shot(section, "connecting");
             tryVerify(() => a.phase === 3, 30000);
             const sheet = child(section, "codeSheet");
             tryVerify(() => sheet.opened, 10000);
             compare(child(sheet, "code").text, a.codeToSave);
             compare(a.codeToSave.length, 29);
+            shot(root, "codesheet");
             const done = child(sheet, "done");
             compare(done.enabled, false);
             child(sheet, "stored").flip();
@@ -78,12 +87,14 @@ Item {
             verify(child(section, "onRow").visible);
             tryVerify(() => child(section, "lastSynced").text === "Zuletzt abgeglichen: gerade eben", 30000);
             verify(child(section, "renewRow").visible);
+            shot(section, "on");
 
             // Renewal asks first, then shows the new code.
             mouseClick(child(section, "renew"));
             verify(section.confirmRenew);
             const dialog = child(section, "renewDialog");
             tryVerify(() => dialog.opened, 5000);
+            shot(root, "renewdialog");
             mouseClick(child(dialog, "confirmRenew"));
             tryVerify(() => a.codeToSave.length === 29, 30000);
             tryVerify(() => sheet.opened, 5000);
@@ -121,6 +132,7 @@ Item {
             tryVerify(() => child(section, "problem").text === "Der Notfall-Code stimmt nicht.", 30000);
             compare(b.phase, 2);
             compare(field.text, "ZZZZZ-ZZZZZ-ZZZZZ-ZZZZZ-ZZZZZ");
+            shot(section, "waiting");
             field.text = code;
             field.textEdited();
             field.forceActiveFocus();
@@ -144,6 +156,7 @@ Item {
             // The row names the device's platform and the code the waiting device shows.
             verify(row.title === "„linux“ möchte sich verbinden.", row.title);
             compare(row.code, b.ownCode);
+            shot(section, "request");
             mouseClick(child(row, "allow"));
             tryVerify(() => findChild(section, "request0") === null, 30000);
             harness.advance(b, 5000);
@@ -172,6 +185,7 @@ Item {
                     "Dieses Gerät wurde getrennt. Schalte Sync ein, um es neu zu verbinden.");
             compare(child(section, "problem").text,
                     "Dieses Gerät wurde entfernt. Verbinde es neu, um weiter abzugleichen.");
+            shot(section, "removed");
             // Switching on again registers anew and waits for approval.
             child(section, "syncSwitch").flip();
             tryVerify(() => b.phase === 2 && !b.busy, 30000, "phase " + b.phase + " " + b.problem);
@@ -194,6 +208,8 @@ Item {
             verify(exporter.note.startsWith("Der Code ist kopiert."));
             const path = harness.file("code.pdf");
             verify(exporter.writePdf(sheet.code, path));
+            if (harness.shots().length > 0)
+                harness.run("pdftoppm", ["-png", "-r", "60", "-singlefile", path, harness.shots() + "/pdfpage"]);
             compare(exporter.note, "Als PDF gesichert.");
             compare(harness.permissions(path) & 0x0777, 0x0600);
             const info = harness.run("pdfinfo", [path]);
