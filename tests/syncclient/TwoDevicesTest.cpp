@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,15 +25,14 @@ protected:
     QString home(const QString& name) const { return dir.file(name); }
     QString library(const QString& name) const { return home(name) + "/lib/library.sqlite"; }
 
-    // Runs one command of device `name` in a session of its own; its one line of output.
-    QString device(const QString& name, const QStringList& command, int exitCode = 0) {
+    // Starts one command of device `name` in a session of its own.
+    void launch(QProcess& process, const QString& name, const QStringList& command) {
         const QString root = home(name);
         for (const QString& folder : {root + "/.local/share", root + "/.config", root + "/.cache", root + "/run",
                                       root + "/lib"}) {
             QDir().mkpath(folder);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", root);
         env.insert("XDG_DATA_HOME", root + "/.local/share");
@@ -53,6 +53,12 @@ protected:
                               SYNC_DEVICE, rig.base().toString(), "acct", root + "/lib"};
         arguments += command;
         process.start("dbus-run-session", arguments);
+    }
+
+    // Runs one command of device `name` to its end; its last line of output.
+    QString device(const QString& name, const QStringList& command, int exitCode = 0) {
+        QProcess process;
+        launch(process, name, command);
         testsupport::processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 120000);
         process.waitForFinished(1000);
         const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -104,4 +110,44 @@ TEST_F(TwoDevicesTest, LibrariesConvergeThroughJoinEditsCodeAndRotation) {
     EXPECT_TRUE(device("a", {"sync"}).endsWith("epoch 3"));
     EXPECT_EQ(device("b", {"sync"}, 1), "problem: Dieses Gerät ist noch nicht freigegeben.");
     std::printf("two processes converged in %.1f s\n", timer.elapsed() / 1000.0);
+}
+
+// The device's own process under its session: the child of dbus-run-session.
+static qint64 deviceProcess(qint64 session) {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(session));
+    if (!children.open(QIODevice::ReadOnly)) return 0;
+    return children.readAll().trimmed().split(' ').value(0).toLongLong();
+}
+
+TEST_F(TwoDevicesTest, KilledWhileItsPullIsHeldAfterAnAcceptedPushLosesNothing) {
+    device("a", {"join"});
+    for (int i = 0; i < 20; ++i)
+        device("a", {"add", QStringLiteral("Meeting %1").arg(i)});
+    device("a", {"sync"});
+    device("b", {"join"});
+    device("a", {"approve"});
+    for (const char* title : {"B eins", "B zwei", "B drei"})
+        device("b", {"add", title});
+
+    QElapsedTimer timer;
+    timer.start();
+    // The service keeps B's pull waiting; B's push before it was accepted.
+    rig.control("POST", "hold", {{"prefix", "/sync/pull"}, {"count", 1}});
+    QProcess pass;
+    launch(pass, "b", {"sync"});
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return rig.control("POST", "state", {{"lid", "acct"}})["waiting"].toInt() == 1; }, 60000));
+    EXPECT_EQ(rig.control("POST", "state", {{"lid", "acct"}})["records"].toInt(), 23);
+    const qint64 child = deviceProcess(pass.processId());
+    ASSERT_GT(child, 0);
+    ::kill(pid_t(child), SIGKILL);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return pass.state() == QProcess::NotRunning; }, 60000));
+    rig.control("POST", "release");
+
+    // The next passes bring both libraries to the same rows, nothing twice.
+    device("b", {"sync"});
+    device("a", {"sync"});
+    device("b", {"sync"});
+    EXPECT_EQ(syncfixtures::compare(library("a"), library("b")), QStringLiteral("same 23"));
+    std::printf("converged %.1f s after the kill\n", timer.elapsed() / 1000.0);
 }
