@@ -102,7 +102,9 @@ class Handler(BaseHTTPRequestHandler):
         if path.startswith("/_fake/"):
             return self.control(path[len("/_fake/"):], raw)
         with lock:
-            log.append({"method": method, "path": path, "body": raw.decode("utf-8", "replace"),
+            # A bench sets SYNC_SERVICE_QUIET: a library's worth of bodies is not kept twice.
+            log.append({"method": method, "path": path,
+                        "body": "" if os.environ.get("SYNC_SERVICE_QUIET") else raw.decode("utf-8", "replace"),
                         "headers": {k.lower(): v for k, v in self.headers.items()}})
             for failure in failures:
                 if failure["method"] == method and path.startswith(failure["path"]) and failure["times"] > 0:

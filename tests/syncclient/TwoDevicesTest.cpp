@@ -46,7 +46,7 @@ protected:
         QStringList arguments{"--", "sh", "-c",
                               // The daemon is ready once its default collection exists.
                               "printf veskara-test | gnome-keyring-daemon --foreground --unlock --components=secrets "
-                              ">/dev/null 2>&1 & for i in $(seq 100); do dbus-send --session --print-reply "
+                              ">/dev/null 2>&1 & for i in $(seq 300); do dbus-send --session --print-reply "
                               "--dest=org.freedesktop.secrets /org/freedesktop/secrets "
                               "org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | "
                               "grep -q /collection/ && break; sleep 0.1; done; exec \"$0\" \"$@\"",

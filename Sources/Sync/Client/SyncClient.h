@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,8 @@ public:
     // Records per push request: one request must fit the service's time-out.
     static constexpr int pushBatchSize = 200;
     static constexpr qint64 pushBatchBytes = 2 << 20;
+    // Pulled records kept for conflict merges: the newest ones only, never the whole library.
+    static constexpr int recordCacheSize = 2000;
     static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + SyncCrypto::blobOverhead;
 
     // `library` names the library this client feeds; a cursor stored for another one reads as 0.
@@ -149,6 +152,7 @@ public:
     void commitPull(const QString& position) override;
     // Record ids whose envelopes failed authentication since the last call; never applied.
     QStringList takeRejected();
+    std::size_t cachedRecords() const { return remoteRecordCache_.size(); }
 
     // Blobs.
     QString blobId(const QString& attachmentId);
@@ -183,6 +187,7 @@ private:
     QString library_;
     std::shared_ptr<SyncClock> clock_;
     std::map<QString, LWWRecord> remoteRecordCache_;
+    std::deque<QString> cacheOrder_;
     std::map<QString, Pulled> uncommitted_; // by position text
     QStringList rejected_;
     mutable std::recursive_mutex lock_;

@@ -129,7 +129,12 @@ SyncClient::Pulled SyncClient::pullPages() {
             for (const auto& [name, field] : record.fields)
                 clock_->receive(field.t, now);
             if (record.deleted) clock_->receive(*record.deleted, now);
+            if (!remoteRecordCache_.count(rid)) cacheOrder_.push_back(rid);
             remoteRecordCache_[rid] = record;
+            while (cacheOrder_.size() > std::size_t(recordCacheSize)) {
+                remoteRecordCache_.erase(cacheOrder_.front());
+                cacheOrder_.pop_front();
+            }
             std::erase_if(pulled.changes, [&](const SyncChange& c) { return c.rid == rid; });
             pulled.changes.push_back(SyncChange{rid, std::move(record)});
         }
