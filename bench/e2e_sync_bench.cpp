@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     QProcess service;
-    service.setProgram(QStringLiteral("python3"));
+    service.setProgram(QStringLiteral("/usr/bin/python3"));
     service.setArguments({QStringLiteral(VESKARA_SOURCE_DIR "/tests/sync/sync_service.py"), dir.filePath("ca.pem")});
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
