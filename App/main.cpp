@@ -1,6 +1,7 @@
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
 #include "App/Sources/Attachments/AttachmentServices.h"
 #include "App/Sources/Attachments/MeetingAttachments.h"
+#include "App/Sources/Attachments/SyncedAttachmentFiles.h"
 #include "App/Sources/Attachments/MeetingChats.h"
 #include "App/Sources/Startup/AppFolders.h"
 #include "Intelligence/BriefingDigest.h"
@@ -47,6 +48,7 @@
 #include "App/Sources/People/PeopleServices.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Brand.h"
+#include "KeltoUI/EmergencyCodeExport.h"
 #include "KeltoUI/Fonts.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/MenuBarPanel.h"
@@ -64,6 +66,8 @@
 #include "Storage/Database/AppSettings.h"
 #include "Storage/Database/KeltoIDs.h"
 
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QApplication>
 #include <QFontInfo>
 #include <QCursor>
@@ -185,7 +189,8 @@ int main(int argc, char** argv) {
     // What the pages read outlives their windows: the trash (its hourly purge included), the
     // transcript comparison, the main window's undo history, the live side's links.
     QUndoStack undoStack;
-    app::Trash trash(veskara.database(), veskara.store(), &veskara.mirror(), [](const QUuid&) {});
+    app::Trash trash(veskara.database(), veskara.store(), &veskara.mirror(),
+                     [&veskara](const QUuid& meeting) { veskara.attachments().meetingDeleted(meeting); });
     app::TranscriptComparison comparison(veskara.database(), veskara.store(), &veskara.settings());
     livepage::MeetingPilot pilot;
     livepage::LibraryLink libraryLink;
@@ -214,6 +219,15 @@ int main(int argc, char** argv) {
     services.remote = &veskara.remote();
     services.wordCorrection = &app::WordCorrection::shared();
     services.watcher = &veskara.watcher();
+    services.sync = &veskara.sync();
+    // Another device signed out of the account: the remaining devices get a new sync key.
+    QObject::connect(&veskara.zenth(), &keltoui::ZenthState::otherDeviceSignedOut, &veskara.sync(),
+                     &keltoui::SyncController::deviceSignedOut);
+    // The emergency-code page is saved where the user chooses.
+    keltoui::EmergencyCodeExport::setSaveDialog([](const QString& name) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileDialog::getSaveFileName(nullptr, QString(), folder + u'/' + name, QStringLiteral("PDF (*.pdf)"));
+    });
 
     // The settings panes: every section in its place, then the search entries of their rows.
     integrationsettings::IntegrationServices::install({&veskara.delivery(), &veskara.library()});
@@ -389,8 +403,11 @@ int main(int argc, char** argv) {
         panel.toggle(QCursor::pos(), item ? item->geometry() : QRect());
     });
     // Meeting attachments (the stored page's row and drop target, the sidebar's meeting rows) and
-    // the meeting chats (the questions page, the meeting's chat tab). No attachment sync here yet.
-    attachments::MeetingAttachments meetingAttachments(veskara.database(), app::AppFolders::attachmentsRoot());
+    // the meeting chats (the questions page, the meeting's chat tab); their files travel through the
+    // attachment mirror.
+    attachments::SyncedAttachmentFiles attachmentFiles(veskara.attachments());
+    attachments::MeetingAttachments meetingAttachments(veskara.database(), app::AppFolders::attachmentsRoot(),
+                                                       &attachmentFiles);
     attachments::MeetingChats meetingChats(
         veskara.database(),
         {[&veskara] { return veskara.settings().llmClient(); }, [&veskara] { return veskara.settings().llmModel(); },

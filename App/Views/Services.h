@@ -27,6 +27,7 @@ class Services : public QObject {
     Q_PROPERTY(QObject* voices MEMBER voices CONSTANT)
     Q_PROPERTY(QObject* calendar MEMBER calendar CONSTANT)
     Q_PROPERTY(QObject* remote MEMBER remote CONSTANT)
+    Q_PROPERTY(QObject* sync MEMBER sync CONSTANT)
     Q_PROPERTY(QObject* wordCorrection MEMBER wordCorrection CONSTANT)
     Q_PROPERTY(QObject* menuPanel MEMBER menuPanel CONSTANT)
     Q_PROPERTY(QObject* watcher MEMBER watcher CONSTANT)
@@ -51,6 +52,7 @@ public:
     QObject* voices = nullptr; // voice recognition
     QObject* calendar = nullptr; // the calendar lookup
     QObject* remote = nullptr; // remote access
+    QObject* sync = nullptr; // sync between the user's devices
     QObject* wordCorrection = nullptr; // term correction from selected text
     QObject* menuPanel = nullptr; // the status item's panel state
     QObject* watcher = nullptr; // the meeting watcher

@@ -85,6 +85,8 @@ void registerSections(keltoui::SettingsPanes& panes) {
     };
     panes.addSection(A::account, view("AccountPane.qml"), Order::accountProfile, {},
                      rows({"account.profile", "account.devices"}));
+    // Sync between devices, below the profile.
+    panes.addSection(A::account, view("SyncPane.qml"), Order::accountSync, {}, rows({"account.sync"}));
 
     panes.addSection(A::general, view("GeneralNameSection.qml"), Order::generalName, {}, rows({"general.name"}));
     panes.addSection(A::general, view("GeneralBasicsSection.qml"), Order::generalBasics, {},

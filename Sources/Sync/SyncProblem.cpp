@@ -18,6 +18,8 @@ QString SyncProblem::description() const {
         return QStringLiteral("Der Notfallcode stimmt nicht.");
     case Kind::slowDown:
         return QStringLiteral("Der Synchronisierungsdienst bittet um eine Pause.");
+    case Kind::secretStore:
+        return QStringLiteral("Der Schlüsselbund antwortet nicht.");
     }
     return {};
 }

@@ -10,7 +10,9 @@ namespace syncing {
 // for `server`, the same status and error text.
 class SyncProblem : public support::Error {
 public:
-    enum class Kind { server, offline, unreachable, pending, noKeys, badCode, slowDown };
+    // `secretStore`: the secret store could not answer (locked, no Secret Service); nothing may
+    // then be read as absent and replaced.
+    enum class Kind { server, offline, unreachable, pending, noKeys, badCode, slowDown, secretStore };
 
     static SyncProblem server(int status, QString error) { return SyncProblem(Kind::server, status, std::move(error)); }
     static SyncProblem offline() { return SyncProblem(Kind::offline); }
@@ -19,6 +21,7 @@ public:
     static SyncProblem noKeys() { return SyncProblem(Kind::noKeys); }
     static SyncProblem badCode() { return SyncProblem(Kind::badCode); }
     static SyncProblem slowDown() { return SyncProblem(Kind::slowDown); }
+    static SyncProblem secretStore() { return SyncProblem(Kind::secretStore); }
 
     Kind kind() const { return kind_; }
     int status() const { return status_; }

@@ -231,7 +231,11 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         });
     };
     step(33);
-    // 33.-34. Sync controller and the observation of synchronised changes: still to come.
+    // 33.-34. The sync controller, its first-sync hook and the observation of synchronised
+    // changes; on the fallback it keeps sync off.
+    sync_ = SyncSetup::make(*zenth_, model_->fileDatabase(), model_->databasePath(), [recorder = recorder_.get()] {
+        return recorder->phaseKind() == RecorderController::PhaseKind::recording;
+    });
     step(35);
     // 35. Links the desktop hands over go to the account session (sign-in links); a taken link
     // brings the settings forward on the account area.
@@ -249,7 +253,9 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     fileImport_->library = library_.get();
     fileImport_->calendar = calendar_.get();
     step(38);
-    // 38.-39. Attachments, chats: still to come.
+    // 38. The attachment mirror (the sync client only in builds with attachment sync).
+    sync_.startAttachments(model_->fileDatabase(), AppFolders::attachmentsRoot(), clock_);
+    // 39. Chats: still to come.
     step(40);
     // 40. The meeting watcher over the recorder: who records from the microphone, every 2 s; no
     // polling under tests.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Sources/Startup/SyncSetup.h"
+
 #include "App/Sources/MeetingWatcher/MeetingWatcher.h"
 #include "App/Sources/Recorder/LaterServices.h"
 #include "AudioCapture/RecordingStore.h"
@@ -69,6 +71,8 @@ public:
     SpeakerSeparation& separation() const { return *separation_; }
     Summaries& summaries() const { return *summaries_; }
     RemoteMCP& remote() const { return *remote_; }
+    keltoui::SyncController& sync() const { return *sync_.controller; }
+    meetingsync::AttachmentFiles& attachments() const { return *sync_.attachments; }
     keltoui::AppUpdater& updater() const { return *updater_; }
     VoiceRecognition& voices() const { return *voices_; }
     delivery::DeliveryCenter& delivery() const { return *delivery_; }
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<CalendarLookup> calendar_;
     std::unique_ptr<ConsentCopy> consentCopy_;
     std::unique_ptr<RecorderController> recorder_;
+    SyncSetup sync_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<MeetingWatcher> watcher_;
     std::unique_ptr<keltoui::AppUpdater> updater_;

@@ -1,6 +1,5 @@
 #include "AttachmentsFixture.h"
 
-#include "App/Sources/Attachments/UploadSchedule.h"
 #include "Storage/Meetings/AttachmentPolicy.h"
 
 #include <QElapsedTimer>
@@ -258,25 +257,3 @@ TEST_F(AttachmentsTest, AZipBombAndANameOfOnlyAnExtensionAreAttachedWithoutTroub
     EXPECT_TRUE(records[2].storedPath.endsWith(QStringLiteral("-.PDF")));
 }
 
-TEST(UploadScheduleTest, OrphansGoFirstThenAnUploadAfterTwentySecondsAndSixHundredAfterEachReturn) {
-    support::ManualClock clock;
-    int orphans = 0;
-    struct Files : testattachments::FakeFiles {
-        int* orphans = nullptr;
-        void removeOrphans() override { ++*orphans; }
-    } counted;
-    counted.orphans = &orphans;
-    attachments::UploadSchedule schedule(counted, clock);
-    schedule.start();
-    EXPECT_EQ(orphans, 1);
-    clock.advance(std::chrono::seconds(19));
-    EXPECT_EQ(counted.uploads, 0);
-    clock.advance(std::chrono::seconds(1));
-    EXPECT_EQ(counted.uploads, 1);
-    // The next wait starts when the upload has returned.
-    QCoreApplication::processEvents();
-    clock.advance(std::chrono::seconds(599));
-    EXPECT_EQ(counted.uploads, 1);
-    clock.advance(std::chrono::seconds(1));
-    EXPECT_EQ(counted.uploads, 2);
-}

@@ -1,0 +1,501 @@
+#include "KeltoUI/Sync/SyncController.h"
+
+#include "ZenthAccess/DeviceIdentity.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace keltoui {
+
+using syncing::SyncProblem;
+
+namespace {
+
+constexpr auto passDelay = std::chrono::seconds(3);
+constexpr auto period = std::chrono::seconds(300);
+constexpr auto pollDelay = std::chrono::seconds(5);
+constexpr int pollAttempts = 360;
+const QString enabledKey = QStringLiteral("sync.enabled");
+
+} // namespace
+
+SyncController::Content SyncController::Content::veskara() {
+    return Content{tr("Meetings, Personen, Aufgaben und Vorlagen gleichen sich zwischen deinen Geräten ab. "
+                      "Verschlüsselt, bevor sie dieses Gerät verlassen. Auch wir können sie nicht lesen."),
+                   std::nullopt};
+}
+
+QString SyncController::parkedFile(const QString& scope) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) return {};
+    return data + QStringLiteral("/kelto/sync-waiting.") + scope + QStringLiteral(".json");
+}
+
+SyncController::SyncController(SyncAccount* account, Stores stores, std::function<bool()> recordingActive,
+                               Parts parts, QObject* parent)
+    : QObject(parent), account_(account), recordingActive_(std::move(recordingActive)),
+      content_(std::move(parts.content)), defaults_(std::move(parts.defaults)),
+      ownDefaults_(std::move(parts.ownDefaults)), clock_(parts.clock ? *parts.clock : support::Clock::system()),
+      deviceName_(std::move(parts.deviceName)), libraryAvailable_(parts.libraryAvailable) {
+    if (content_.optional && ownDefaults_)
+        optionalOn_ = ownDefaults_->value(content_.optional->defaultsKey, false).toBool();
+    client_ = std::make_shared<syncing::SyncClient>(
+        [this] {
+            std::lock_guard guard(credentialLock_);
+            return credential_;
+        },
+        std::move(parts.identity), std::move(parts.secrets), std::move(parts.base), std::move(parts.send),
+        QUuid::createUuid().toString(QUuid::WithoutBraces).left(6), std::move(parts.scope), clock_,
+        std::move(parts.library), std::move(parts.syncClock));
+    auto client = client_;
+    support::Clock* clock = &clock_;
+    const Stamp stamp = [client, clock] { return client->clock().tick(clock->now().toMSecsSinceEpoch()); };
+    if (parts.parkedFile && !parts.parkedFile->isEmpty()) {
+        // The parked records are library content: a folder only the user reads.
+        const QString folder = QFileInfo(*parts.parkedFile).absolutePath();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    engine_ = std::make_unique<syncing::SyncEngine>(client_, stores ? stores(stamp) : decltype(stores(stamp)){},
+                                                    parts.parkedFile);
+    worker_.setMaxThreadCount(1);
+    followCredential();
+    if (account_) connect(account_, &SyncAccount::changed, this, &SyncController::followCredential);
+}
+
+SyncController::~SyncController() {
+    worker_.clear();
+    // A request under way waits for the transport on this thread. Without an event loop any
+    // more (the process ends) it may never come back: the engine is then left to the process.
+    QDeadlineTimer deadline(30000);
+    while (!worker_.waitForDone(20)) {
+        if (deadline.hasExpired() || !QCoreApplication::instance()) {
+            (void)engine_.release();
+            return;
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+void SyncController::followCredential() {
+    std::lock_guard guard(credentialLock_);
+    credential_ = account_ ? account_->credential() : std::nullopt;
+}
+
+void SyncController::run(std::function<void()> work, std::function<void()> done, Failed failed) {
+    QPointer<SyncController> self(this);
+    worker_.start([self, work = std::move(work), done = std::move(done), failed = std::move(failed)] {
+        std::optional<SyncProblem> problem;
+        try {
+            work();
+        } catch (const SyncProblem& p) {
+            problem = p;
+        } catch (const std::exception&) {
+            problem = SyncProblem::unreachable();
+        }
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [done, failed, problem] {
+                if (problem) {
+                    if (failed) failed(*problem);
+                } else if (done) {
+                    done();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool SyncController::isEnabled() const {
+    return defaults_ && defaults_->value(enabledKey, false).toBool();
+}
+
+std::shared_ptr<syncing::SyncClient> SyncController::files() const {
+    return isEnabled() && libraryAvailable_ ? client_ : nullptr;
+}
+
+QString SyncController::lastSyncedText() const {
+    if (!lastSynced_.isValid()) return {};
+    const qint64 seconds = lastSynced_.secsTo(clock_.now());
+    QString when;
+    if (seconds < 60)
+        when = tr("gerade eben");
+    else if (seconds < 3600)
+        when = seconds < 120 ? tr("vor 1 Minute") : tr("vor %1 Minuten").arg(seconds / 60);
+    else if (seconds < 86400)
+        when = seconds < 7200 ? tr("vor 1 Stunde") : tr("vor %1 Stunden").arg(seconds / 3600);
+    else
+        when = seconds < 172800 ? tr("vor 1 Tag") : tr("vor %1 Tagen").arg(seconds / 86400);
+    return tr("Zuletzt abgeglichen: ") + when;
+}
+
+QString SyncController::text(const SyncProblem& problem) {
+    switch (problem.kind()) {
+    case SyncProblem::Kind::server:
+        return tr("Der Server hat den Abgleich abgelehnt (%1 %2). Er versucht es gleich noch einmal.")
+            .arg(problem.status())
+            .arg(problem.error());
+    case SyncProblem::Kind::offline:
+        return tr("Kein Internet. Der Abgleich läuft weiter, sobald du online bist.");
+    case SyncProblem::Kind::unreachable:
+        return tr("Der Server ist gerade nicht erreichbar. Der Abgleich versucht es gleich noch einmal.");
+    case SyncProblem::Kind::pending:
+        return tr("Dieses Gerät wurde entfernt. Verbinde es neu, um weiter abzugleichen.");
+    case SyncProblem::Kind::noKeys:
+        return tr("Der Abgleich hat gerade nicht geklappt. Er versucht es gleich noch einmal.");
+    case SyncProblem::Kind::badCode:
+        return tr("Der Notfall-Code stimmt nicht.");
+    case SyncProblem::Kind::slowDown:
+        return tr("Zu viele Versuche. Bitte in einer Stunde noch einmal.");
+    case SyncProblem::Kind::secretStore:
+        return tr("Ohne erreichbaren Schlüsselbund (Secret Service) bleibt der Abgleich aus. Entsperre den "
+                  "Schlüsselbund und schalte Sync wieder ein.");
+    }
+    return {};
+}
+
+void SyncController::show(const SyncProblem& problem) {
+    if (problem.kind() == SyncProblem::Kind::pending) {
+        if (phase_ != Phase::on) return;
+        setPhase(Phase::removed);
+    }
+    if (problem.kind() == SyncProblem::Kind::secretStore) {
+        // Never sync on keys that could not be read: they would be replaced.
+        timer_.reset();
+        waitTask_.reset();
+        setPhase(Phase::off);
+    }
+    setProblem(text(problem));
+}
+
+void SyncController::setPhase(Phase phase) {
+    if (phase == phase_) return;
+    phase_ = phase;
+    emit phaseChanged();
+    updateOwnCode();
+}
+
+void SyncController::setProblem(const QString& text) {
+    if (text == problem_) return;
+    problem_ = text;
+    emit problemChanged();
+}
+
+void SyncController::setBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    emit busyChanged();
+}
+
+void SyncController::setCodeToSave(const QString& code) {
+    if (code == codeToSave_) return;
+    codeToSave_ = code;
+    emit codeToSaveChanged();
+}
+
+void SyncController::updateOwnCode() {
+    if (phase_ != Phase::waitingForApproval) return;
+    auto code = std::make_shared<QString>();
+    auto client = client_;
+    run([client, code] { *code = client->ownCode(); },
+        [this, code] {
+            if (*code == ownCode_) return;
+            ownCode_ = *code;
+            emit ownCodeChanged();
+        });
+}
+
+void SyncController::start() {
+    if (!isEnabled()) return;
+    if (!libraryAvailable_) {
+        setProblem(tr("Die Bibliothek ließ sich nicht öffnen. Der Abgleich bleibt aus, bis sie wieder da ist."));
+        return;
+    }
+    if (account_ && account_->loading()) {
+        if (waitingForLoad_) return;
+        waitingForLoad_ = true;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(account_, &SyncAccount::changed, this, [this, connection] {
+            if (account_->loading()) return;
+            disconnect(*connection);
+            waitingForLoad_ = false;
+            start();
+        });
+        return;
+    }
+    auto ready = std::make_shared<bool>(false);
+    auto client = client_;
+    run([client, ready] { *ready = client->isReady(); },
+        [this, ready] {
+            if (*ready) {
+                setPhase(Phase::on);
+                refreshDevices();
+                syncNow();
+                startTimer();
+            } else {
+                setPhase(Phase::waitingForApproval);
+                waitForApproval();
+                startTimer();
+            }
+        },
+        [this](const SyncProblem& problem) { show(problem); });
+}
+
+void SyncController::refreshDevices() {
+    auto list = std::make_shared<QList<syncing::SyncDevice>>();
+    auto client = client_;
+    run([client, list] { *list = client->devices(); },
+        [this, list] {
+            QList<syncing::SyncDevice> active, pending;
+            for (const syncing::SyncDevice& device : *list) {
+                if (device.state == QLatin1String("active")) active.append(device);
+                if (device.state == QLatin1String("pending")) pending.append(device);
+            }
+            devices_ = active;
+            requests_.set(pending);
+        });
+}
+
+void SyncController::syncNow() {
+    if (phase_ != Phase::on) return;
+    if (recordingActive_ && recordingActive_()) return;
+    if (const auto lid = account_ ? account_->licenseId() : std::nullopt) {
+        const QString key = QStringLiteral("sync.prepared.") + *lid;
+        if (defaults_ && !defaults_->value(key, false).toBool()) {
+            if (beforeFirstSync) beforeFirstSync(*lid);
+            defaults_->setValue(key, true);
+            defaults_->sync();
+        }
+    }
+    auto report = std::make_shared<syncing::SyncEngine::Report>();
+    auto rejected = std::make_shared<QStringList>();
+    syncing::SyncEngine* engine = engine_.get();
+    auto client = client_;
+    run([engine, client, report, rejected] {
+            *report = engine->syncNow();
+            *rejected = client->takeRejected();
+        },
+        [this, report, rejected] {
+            lastSynced_ = clock_.now();
+            emit lastSyncedChanged();
+            if (report->received > 0 && onReceived) onReceived();
+            // A record that failed its check was not applied; the user hears of it once.
+            setProblem(rejected->isEmpty()
+                           ? QString()
+                           : tr("Ein empfangener Eintrag ließ sich nicht prüfen und wurde nicht übernommen."));
+            if (!requests_.devices().isEmpty() || QRandomGenerator::global()->bounded(5) == 0) refreshDevices();
+            emit passEnded();
+        },
+        [this](const SyncProblem& problem) {
+            show(problem);
+            emit passEnded();
+        });
+}
+
+void SyncController::nameThisDevice() {
+    const QString name = deviceName_ ? deviceName_() : QString();
+    if (name.isEmpty()) return;
+    auto client = client_;
+    run([client, name] { client->setName(name); }, {}, [](const SyncProblem&) {});
+}
+
+void SyncController::becameOn() {
+    setPhase(Phase::on);
+    refreshDevices();
+    syncNow();
+    startTimer();
+}
+
+void SyncController::waitForApproval() {
+    waitAttempts_ = 0;
+    auto attempt = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weak = attempt;
+    *attempt = [this, weak] {
+        waitTask_ = clock_.schedule(pollDelay, this, [this, weak] {
+            auto again = weak.lock();
+            auto client = client_;
+            run([client] { client->loadKeys(); },
+                [this] {
+                    waitTask_.reset();
+                    nameThisDevice();
+                    becameOn();
+                },
+                [this, again](const SyncProblem&) {
+                    if (++waitAttempts_ < pollAttempts && again && phase_ == Phase::waitingForApproval) (*again)();
+                });
+        });
+    };
+    // The poll keeps its own function alive as long as a wait is armed.
+    pollLoop_ = attempt;
+    (*attempt)();
+}
+
+void SyncController::startTimer() {
+    timer_ = clock_.schedule(period, this, [this] {
+        refreshDevices();
+        syncNow();
+        startTimer();
+    });
+}
+
+void SyncController::changed() {
+    if (phase_ != Phase::on) return;
+    debounce_ = clock_.schedule(passDelay, this, [this] { syncNow(); });
+}
+
+void SyncController::turnOn() {
+    if (!libraryAvailable_) {
+        setProblem(tr("Die Bibliothek ließ sich nicht öffnen. Der Abgleich bleibt aus, bis sie wieder da ist."));
+        return;
+    }
+    setBusy(true);
+    setProblem({});
+    setPhase(Phase::connecting);
+    auto state = std::make_shared<syncing::SyncClient::JoinState>();
+    auto client = client_;
+    run([client, state] { *state = client->join(QString(zenthaccess::DeviceIdentity::platform)); },
+        [this, state, client] {
+            defaults_->setValue(enabledKey, true);
+            defaults_->sync();
+            if (*state == syncing::SyncClient::JoinState::pending) {
+                setPhase(Phase::waitingForApproval);
+                waitForApproval();
+                setBusy(false);
+                return;
+            }
+            nameThisDevice();
+            auto code = std::make_shared<QString>();
+            run([client, code] {
+                    if (!client->hasEmergencyCode()) *code = client->newEmergencyCode();
+                },
+                [this, code] {
+                    if (!code->isEmpty()) setCodeToSave(*code);
+                    becameOn();
+                    setBusy(false);
+                },
+                [this](const SyncProblem& problem) {
+                    setPhase(Phase::off);
+                    show(problem);
+                    setBusy(false);
+                });
+        },
+        [this](const SyncProblem& problem) {
+            setPhase(Phase::off);
+            show(problem);
+            setBusy(false);
+        });
+}
+
+void SyncController::turnOff() {
+    timer_.reset();
+    waitTask_.reset();
+    pollLoop_.reset();
+    auto client = client_;
+    run(
+        [client] {
+            try {
+                if (const auto id = client->deviceId()) client->remove(*id);
+            } catch (const SyncProblem&) {
+                // Offline or refused: the local state goes all the same.
+            }
+            client->forgetLocally();
+        },
+        [this] {
+            if (defaults_) {
+                defaults_->setValue(enabledKey, false);
+                defaults_->sync();
+            }
+            setPhase(Phase::off);
+            devices_.clear();
+            requests_.set({});
+        },
+        [this](const SyncProblem&) {
+            if (defaults_) defaults_->setValue(enabledKey, false);
+            setPhase(Phase::off);
+            devices_.clear();
+            requests_.set({});
+        });
+}
+
+void SyncController::joinWithCode(const QString& emergencyCode) {
+    setBusy(true);
+    setProblem({});
+    auto client = client_;
+    run([client, emergencyCode] { client->join(emergencyCode, QString(zenthaccess::DeviceIdentity::platform)); },
+        [this] {
+            waitTask_.reset();
+            pollLoop_.reset();
+            defaults_->setValue(enabledKey, true);
+            defaults_->sync();
+            nameThisDevice();
+            becameOn();
+            setBusy(false);
+        },
+        [this](const SyncProblem& problem) {
+            show(problem);
+            setBusy(false);
+        });
+}
+
+void SyncController::renewEmergencyCode() {
+    auto code = std::make_shared<QString>();
+    auto client = client_;
+    run([client, code] { *code = client->newEmergencyCode(); }, [this, code] { setCodeToSave(*code); },
+        [this](const SyncProblem& problem) { show(problem); });
+}
+
+void SyncController::codeSaved() {
+    setCodeToSave({});
+}
+
+void SyncController::allow(int row) {
+    if (row >= 0 && row < requests_.devices().size()) allowDevice(requests_.devices().at(row));
+}
+
+void SyncController::decline(int row) {
+    if (row >= 0 && row < requests_.devices().size()) declineDevice(requests_.devices().at(row));
+}
+
+void SyncController::allowDevice(const syncing::SyncDevice& device) {
+    auto client = client_;
+    run([client, device] { client->approve(device); }, [this] { refreshDevices(); },
+        [this](const SyncProblem& problem) { show(problem); });
+}
+
+void SyncController::declineDevice(const syncing::SyncDevice& device) {
+    auto client = client_;
+    run([client, id = device.id] { client->decline(id); }, [this] { refreshDevices(); },
+        [this](const SyncProblem& problem) { show(problem); });
+}
+
+void SyncController::removeDevice(const syncing::SyncDevice& device) {
+    auto client = client_;
+    run([client, id = device.id] { client->remove(id); }, [this] { refreshDevices(); },
+        [this](const SyncProblem& problem) { show(problem); });
+}
+
+void SyncController::deviceSignedOut() {
+    if (phase_ != Phase::on) return;
+    auto client = client_;
+    run([client] { client->rotate(); }, [this] { refreshDevices(); },
+        [this](const SyncProblem& problem) { show(problem); });
+}
+
+void SyncController::setOptional(bool on) {
+    if (!content_.optional || on == optionalOn_) return;
+    optionalOn_ = on;
+    if (ownDefaults_) ownDefaults_->setValue(content_.optional->defaultsKey, on);
+    emit optionalOnChanged();
+    if (!on) return;
+    auto client = client_;
+    run([client] { client->resetPull(); }, [this] { syncNow(); });
+}
+
+} // namespace keltoui

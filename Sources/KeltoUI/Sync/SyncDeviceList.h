@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Sync/Client/SyncClient.h"
+
+#include <QAbstractListModel>
+
+namespace keltoui {
+
+// Devices of the sync space as rows: the waiting ones the settings show as requests.
+class SyncDeviceList : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { IdRole = Qt::UserRole + 1, TitleRole, CodeRole };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(devices_.size()); }
+
+    const QList<syncing::SyncDevice>& devices() const { return devices_; }
+    // Replaces the rows; nothing changes (and nothing is signalled) for an equal list.
+    void set(const QList<syncing::SyncDevice>& devices);
+    // "„<name or platform>“ möchte sich verbinden."
+    static QString title(const syncing::SyncDevice& device);
+
+signals:
+    void countChanged();
+
+private:
+    QList<syncing::SyncDevice> devices_;
+};
+
+} // namespace keltoui

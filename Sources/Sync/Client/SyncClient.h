@@ -1,0 +1,196 @@
+#pragma once
+
+#include "Support/Clock.h"
+#include "Sync/Client/SyncSecretStore.h"
+#include "Sync/SyncChannel.h"
+#include "Sync/SyncClock.h"
+#include "Sync/SyncCrypto.h"
+#include "ZenthAccess/DeviceIdentity.h"
+#include "ZenthAccess/HttpTransport.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QUrl>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace syncing {
+
+// One device of the account as the device list gives it.
+struct SyncDevice {
+    QString id;
+    QString platform;
+    QString state;
+    QByteArray signPub;
+    QByteArray boxPub;
+    bool certified = false;
+    double lastSeen = 0;
+    std::optional<QString> name;
+    bool operator==(const SyncDevice&) const = default;
+    // A short code of the device's two keys ("XXXXX-XXX"), shown on the waiting device and on the
+    // request row, so that the user approves the device they hold and not one the service added.
+    QString code() const;
+};
+
+struct SyncSlot {
+    QString id;
+    QString kind;
+    QByteArray boxPub;
+    QByteArray authPub;
+    std::optional<QString> credentialId;
+    std::optional<QString> label;
+    std::optional<QString> cert;
+    bool operator==(const SyncSlot&) const = default;
+};
+
+// The failure of a blob operation.
+class SyncBlobProblem : public support::Error {
+public:
+    enum class Kind { sync, tooLarge, meetingFull, quotaExceeded, missing, unreadable };
+    SyncBlobProblem(Kind kind) : kind_(kind), problem_(SyncProblem::unreachable()) {}
+    SyncBlobProblem(SyncProblem problem) : kind_(Kind::sync), problem_(std::move(problem)) {}
+    Kind kind() const { return kind_; }
+    const SyncProblem& problem() const { return problem_; }
+    bool operator==(const SyncBlobProblem& other) const {
+        return kind_ == other.kind_ && (kind_ != Kind::sync || problem_ == other.problem_);
+    }
+    QString description() const override;
+
+private:
+    Kind kind_;
+    SyncProblem problem_;
+};
+
+// The client of the end-to-end encrypted sync service. Every operation blocks its caller until
+// the service answered (run it off the application thread: the engine's worker, or a worker of
+// the controller) and throws SyncProblem (the blob operations SyncBlobProblem). Operations run
+// one at a time, like an actor's; blob transfers release the client while their bytes move.
+// Lasting state lives in the secret store under per-account names: device id, space keys,
+// sequence map and pull cursor; a store that cannot answer fails the operation with
+// `secretStore` rather than have a value read as missing and replaced.
+class SyncClient : public SyncChannel {
+public:
+    using License = std::function<std::optional<QString>()>;
+    // This device's signing identity; may throw (no key store): the request then fails.
+    using Identity = std::function<zenthaccess::DeviceIdentity()>;
+    // Performs one request, blocking; the answer or the transport's failure.
+    using Send = std::function<zenthaccess::TransportOutcome(const zenthaccess::HttpRequest&)>;
+    enum class JoinState { active, pending };
+
+    // Records per push request: one request must fit the service's time-out.
+    static constexpr int pushBatchSize = 200;
+    static constexpr qint64 pushBatchBytes = 2 << 20;
+    // Pulled records kept for conflict merges: the newest ones only, never the whole library.
+    static constexpr int recordCacheSize = 2000;
+    static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + SyncCrypto::blobOverhead;
+
+    // `library` names the library this client feeds; a cursor stored for another one reads as 0.
+    // `syncClock`: the clock the stores stamp with, so that every received stamp moves it; a new
+    // one on `node` when none is given.
+    SyncClient(License license, Identity identity, std::shared_ptr<SyncSecretStore> secrets, QUrl base, Send send,
+               const QString& node, QString scope, support::Clock& clock = support::Clock::system(),
+               QString library = {}, std::shared_ptr<SyncClock> syncClock = {});
+
+    // Sends on `transport`'s thread and waits; on that thread itself a local event loop waits.
+    static Send blockingSend(zenthaccess::SendFunction send, QObject* context);
+    static QString defaultScope();
+
+    const QString& scope() const { return scope_; }
+    SyncClock& clock() { return *clock_; }
+    const std::shared_ptr<SyncClock>& sharedClock() const { return clock_; }
+
+    QString account(const QString& name) const;
+    QString headAccount() const;
+    QString accountId() const;
+    // This device's X25519 secret, made and stored on first use.
+    QByteArray boxKey();
+    std::optional<QString> deviceId() const;
+    SyncCrypto::KeyMap spaceKeys() const;
+    void store(const SyncCrypto::KeyMap& keys);
+    std::optional<SyncCrypto::SpaceKey> current() const;
+    bool isReady() const;
+
+    QJsonObject call(const QByteArray& method, const QString& path, const std::optional<QJsonObject>& body,
+                     bool sign, const zenthaccess::HeaderList& headers = {});
+
+    // Devices and key epochs.
+    JoinState join(const QString& platform);
+    void startSpace(qint64 epoch);
+    qint64 loadKeys();
+    QList<SyncDevice> devices();
+    void approve(const SyncDevice& device);
+    void setName(const QString& name);
+    void decline(const QString& id);
+    bool hasEmergencyCode();
+    void remove(const QString& id);
+    void rotate();
+    void forgetLocally();
+    // This device's own code (see SyncDevice::code).
+    QString ownCode();
+
+    // Recovery slots.
+    // `slots` is taken by Qt.
+    QList<SyncSlot> slotList();
+    QString newEmergencyCode();
+    void addSlot(const QString& kind, const SyncCrypto::SlotKeys& slot,
+                 const std::optional<QString>& credentialId = {}, const std::optional<QString>& label = {});
+    void join(const QString& emergencyCode, const QString& platform);
+    void redeem(const SyncSlot& slot, const SyncCrypto::SlotKeys& keys, const QString& platform);
+
+    // Records.
+    QString rid(const QString& collection, const QString& uuid) override;
+    std::map<QString, qint64> seqs() const;
+    void setSeqs(const std::map<QString, qint64>& seqs);
+    qint64 head() const;
+    void resetPull();
+    PushAnswer push(const std::map<QString, LWWRecord>& records) override;
+    PullAnswer pull() override;
+    // Stores the cursor and the sequence numbers of the pull that gave `position`.
+    void commitPull(const QString& position) override;
+    // Record ids whose envelopes failed authentication since the last call; never applied.
+    QStringList takeRejected();
+    std::size_t cachedRecords() const { return remoteRecordCache_.size(); }
+
+    // Blobs.
+    QString blobId(const QString& attachmentId);
+    QString blobGroup(const QString& meetingId);
+    qint64 uploadBlob(const QByteArray& bytes, const QString& blobId, const std::optional<QString>& group = {},
+                      std::optional<int> testQuotaMB = {});
+    QByteArray downloadBlob(const QString& blobId);
+    void deleteBlob(const QString& blobId);
+    void deleteBlobGroup(const QString& group);
+    static SyncBlobProblem blobProblem(const SyncProblem& problem);
+
+private:
+    struct Pulled {
+        std::vector<SyncChange> changes;
+        qint64 cursor = 0;
+        std::map<QString, qint64> seqs;
+    };
+    std::optional<QString> read(const QString& name) const;
+    Pulled pullPages();
+    void pushBatch(std::map<QString, LWWRecord> pending, PushAnswer& answer);
+    zenthaccess::DeviceIdentity identity();
+    zenthaccess::TransportOutcome transfer(const zenthaccess::HttpRequest& request);
+    void keepHead(qint64 cursor);
+
+    License license_;
+    Identity identity_;
+    std::shared_ptr<SyncSecretStore> secrets_;
+    QUrl base_;
+    Send send_;
+    QString scope_;
+    support::Clock& clock_now_;
+    QString library_;
+    std::shared_ptr<SyncClock> clock_;
+    std::map<QString, LWWRecord> remoteRecordCache_;
+    std::deque<QString> cacheOrder_;
+    std::map<QString, Pulled> uncommitted_; // by position text
+    QStringList rejected_;
+    mutable std::recursive_mutex lock_;
+};
+
+} // namespace syncing

@@ -1,0 +1,251 @@
+// Record ids, push and pull of the sync client.
+#include "Sync/Client/SyncClient.h"
+
+#include "Sync/LWWRecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace syncing {
+
+namespace C = SyncCrypto;
+
+namespace {
+
+std::optional<qint64> integer(const QJsonValue& value) {
+    if (!value.isDouble() || value.toDouble() != double(value.toInteger())) return std::nullopt;
+    return value.toInteger();
+}
+
+} // namespace
+
+QString SyncClient::rid(const QString& collection, const QString& uuid) {
+    const auto key = current();
+    if (!key) throw SyncProblem::noKeys();
+    return C::recordId(key->idKey, collection, uuid);
+}
+
+std::map<QString, qint64> SyncClient::seqs() const {
+    const auto text = read(account(QStringLiteral("seqs")));
+    std::map<QString, qint64> map;
+    if (!text) return map;
+    const QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (const auto seq = integer(it.value())) map[it.key()] = *seq;
+    return map;
+}
+
+void SyncClient::setSeqs(const std::map<QString, qint64>& seqs) {
+    QJsonObject object;
+    for (const auto& [rid, seq] : seqs)
+        object.insert(rid, seq);
+    secrets_->set(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)),
+                  account(QStringLiteral("seqs")));
+}
+
+qint64 SyncClient::head() const {
+    const auto text = read(headAccount());
+    if (!text) return 0;
+    // "<cursor>" or "<cursor> <library>": a cursor of another library starts this one from 0.
+    const QStringList parts = text->split(QLatin1Char(' '));
+    if (parts.size() > 2 || (parts.size() == 2 ? parts[1] : QString()) != library_) return 0;
+    bool ok = false;
+    const qint64 cursor = parts[0].toLongLong(&ok);
+    return ok ? cursor : 0;
+}
+
+void SyncClient::keepHead(qint64 cursor) {
+    secrets_->set(QString::number(cursor) + (library_.isEmpty() ? QString() : QLatin1Char(' ') + library_),
+                  headAccount());
+}
+
+void SyncClient::resetPull() {
+    std::lock_guard guard(lock_);
+    secrets_->set(std::nullopt, headAccount());
+    uncommitted_.clear();
+}
+
+QStringList SyncClient::takeRejected() {
+    std::lock_guard guard(lock_);
+    return std::exchange(rejected_, {});
+}
+
+SyncClient::Pulled SyncClient::pullPages() {
+    Pulled pulled;
+    pulled.cursor = head();
+    pulled.seqs = seqs();
+    C::KeyMap keys = spaceKeys();
+    const std::optional<QString> self = deviceId();
+    bool reloaded = false;
+    for (;;) {
+        const QJsonObject answer =
+            call("GET", QStringLiteral("/sync/pull?since=%1&limit=500").arg(pulled.cursor), std::nullopt, true);
+        for (const QJsonValue& value : answer.value(QLatin1String("changes")).toArray()) {
+            const QJsonObject change = value.toObject();
+            const QJsonValue ridValue = change.value(QLatin1String("rid"));
+            const QJsonValue data = change.value(QLatin1String("data"));
+            const auto seq = integer(change.value(QLatin1String("seq")));
+            if (!ridValue.isString() || !data.isString() || !seq) continue;
+            const QString rid = ridValue.toString();
+            pulled.seqs[rid] = std::max(pulled.seqs.count(rid) ? pulled.seqs[rid] : 0, *seq);
+            if (self && change.value(QLatin1String("device")) == QJsonValue(*self)) continue;
+            if (change.value(QLatin1String("kind")) != QJsonValue(QStringLiteral("lww"))) continue;
+            LWWRecord record;
+            try {
+                QByteArray plain;
+                try {
+                    plain = C::decryptRecord(data.toString(), rid, keys);
+                } catch (const C::Failure& failure) {
+                    if (failure.kind() != C::Failure::Kind::missingKey) throw;
+                    // Sealed under an epoch not held yet (a rotation elsewhere): fetch the keys
+                    // once; a record is never passed over, the pull ends uncommitted instead.
+                    if (!reloaded) {
+                        reloaded = true;
+                        try {
+                            loadKeys();
+                        } catch (const SyncProblem& problem) {
+                            if (problem.kind() != SyncProblem::Kind::pending) throw;
+                        }
+                        keys = spaceKeys();
+                    }
+                    try {
+                        plain = C::decryptRecord(data.toString(), rid, keys);
+                    } catch (const C::Failure& again) {
+                        if (again.kind() == C::Failure::Kind::missingKey) throw SyncProblem::noKeys();
+                        throw;
+                    }
+                }
+                const QJsonDocument document = QJsonDocument::fromJson(plain);
+                if (!document.isObject()) throw RecordDecodingError(QStringLiteral("not an object"));
+                record = LWWRecord::fromJson(document.object());
+            } catch (const SyncProblem&) {
+                throw;
+            } catch (const support::Error&) {
+                // Failed authentication or a broken record: reported, never applied.
+                rejected_.append(rid);
+                continue;
+            }
+            const qint64 now = clock_now_.now().toMSecsSinceEpoch();
+            for (const auto& [name, field] : record.fields)
+                clock_->receive(field.t, now);
+            if (record.deleted) clock_->receive(*record.deleted, now);
+            if (!remoteRecordCache_.count(rid)) cacheOrder_.push_back(rid);
+            remoteRecordCache_[rid] = record;
+            while (cacheOrder_.size() > std::size_t(recordCacheSize)) {
+                remoteRecordCache_.erase(cacheOrder_.front());
+                cacheOrder_.pop_front();
+            }
+            std::erase_if(pulled.changes, [&](const SyncChange& c) { return c.rid == rid; });
+            pulled.changes.push_back(SyncChange{rid, std::move(record)});
+        }
+        const auto next = integer(answer.value(QLatin1String("next")));
+        const bool more = answer.value(QLatin1String("more")) == QJsonValue(true);
+        // A page that names no later cursor would be asked for again and again.
+        if (more && (!next || *next <= pulled.cursor)) break;
+        if (next) pulled.cursor = *next;
+        if (!more) break;
+    }
+    return pulled;
+}
+
+SyncChannel::PullAnswer SyncClient::pull() {
+    std::lock_guard guard(lock_);
+    Pulled pulled = pullPages();
+    const QString position = QString::number(pulled.cursor);
+    PullAnswer answer{std::move(pulled.changes), position};
+    uncommitted_[position] = Pulled{{}, pulled.cursor, std::move(pulled.seqs)};
+    return answer;
+}
+
+void SyncClient::commitPull(const QString& position) {
+    std::lock_guard guard(lock_);
+    const auto found = uncommitted_.find(position);
+    if (found == uncommitted_.end()) return;
+    std::map<QString, qint64> stored = seqs();
+    for (const auto& [rid, seq] : found->second.seqs)
+        stored[rid] = std::max(stored.count(rid) ? stored[rid] : 0, seq);
+    setSeqs(stored);
+    keepHead(found->second.cursor);
+    uncommitted_.clear();
+}
+
+SyncChannel::PushAnswer SyncClient::push(const std::map<QString, LWWRecord>& records) {
+    std::lock_guard guard(lock_);
+    if (!current()) throw SyncProblem::noKeys();
+    PushAnswer answer;
+    std::map<QString, LWWRecord> batch;
+    qint64 bytes = 0;
+    for (const auto& [rid, record] : records) {
+        const qint64 size = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact).size();
+        if (!batch.empty() && (int(batch.size()) >= pushBatchSize || bytes + size > pushBatchBytes)) {
+            pushBatch(std::exchange(batch, {}), answer);
+            bytes = 0;
+        }
+        batch[rid] = record;
+        bytes += size;
+    }
+    if (!batch.empty()) pushBatch(std::move(batch), answer);
+    return answer;
+}
+
+void SyncClient::pushBatch(std::map<QString, LWWRecord> pending, PushAnswer& answer) {
+    const C::SpaceKey key = *current();
+    std::map<QString, qint64> pulledBases;
+    for (int attempt = 0; attempt < 3 && !pending.empty(); ++attempt) {
+        std::map<QString, qint64> bases = seqs();
+        for (const auto& [rid, seq] : pulledBases)
+            bases[rid] = std::max(bases.count(rid) ? bases[rid] : 0, seq);
+        QJsonArray changes;
+        for (const auto& [rid, record] : pending) {
+            QString envelope;
+            try {
+                envelope = C::encryptRecord(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact), rid, key);
+            } catch (const support::Error&) {
+                continue;
+            }
+            changes.append(QJsonObject{{"rid", rid},
+                                       {"kind", "lww"},
+                                       {"epoch", key.epoch},
+                                       {"data", envelope},
+                                       {"base", bases.count(rid) ? bases[rid] : 0}});
+        }
+        if (changes.isEmpty()) return;
+        const QJsonObject result = call("POST", QStringLiteral("/sync/push"), QJsonObject{{"changes", changes}}, true);
+        QStringList conflicts;
+        std::map<QString, qint64> stored = seqs();
+        for (const QJsonValue& value : result.value(QLatin1String("results")).toArray()) {
+            const QJsonObject element = value.toObject();
+            const QJsonValue rid = element.value(QLatin1String("rid"));
+            if (!rid.isString()) continue;
+            if (const auto seq = integer(element.value(QLatin1String("seq")))) {
+                stored[rid.toString()] = *seq;
+                if (pending.erase(rid.toString())) answer.accepted.insert(rid.toString());
+            } else if (element.contains(QLatin1String("conflict"))) {
+                conflicts.append(rid.toString());
+            }
+        }
+        setSeqs(stored);
+        if (conflicts.isEmpty()) return;
+        // The conflict pull stores nothing: the engine's own pull fetches the same changes
+        // again and commits them once they are applied.
+        const Pulled pulled = pullPages();
+        for (const auto& [rid, seq] : pulled.seqs)
+            pulledBases[rid] = std::max(pulledBases.count(rid) ? pulledBases[rid] : 0, seq);
+        for (const QString& rid : conflicts) {
+            const auto mine = pending.find(rid);
+            if (mine == pending.end()) continue;
+            const LWWRecord* remote = nullptr;
+            for (const SyncChange& change : pulled.changes)
+                if (change.rid == rid) remote = &change.record;
+            if (!remote) {
+                const auto cached = remoteRecordCache_.find(rid);
+                if (cached == remoteRecordCache_.end()) continue;
+                remote = &cached->second;
+            }
+            mine->second = mine->second.mergedKeepingLosers(*remote).merged;
+            answer.changes.push_back(SyncChange{rid, mine->second});
+        }
+    }
+}
+
+} // namespace syncing

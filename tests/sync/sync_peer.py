@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""The sync protocol's cryptography written again in Python, on `cryptography` and PyNaCl, as an
+independent peer of the C++ client: it opens what the client seals and seals what the client must
+open. Used as a module by the stand-in service's peer device, and as a program by the crypto test:
+`sync_peer.py` reads a JSON array of jobs on standard input and prints a JSON array of results
+(an object with "error" for a job that failed)."""
+import base64
+import hashlib
+import hmac
+import json
+import os
+import re
+import struct
+import sys
+
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey, Ed25519PublicKey
+from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X25519PublicKey
+from cryptography.hazmat.primitives.kdf.hkdf import HKDF
+from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat, PrivateFormat, NoEncryption
+from nacl import bindings as nacl
+
+CROCKFORD = "0123456789ABCDEFGHJKMNPQRSTVWXYZ"
+
+
+def b64e(data):
+    return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
+
+
+def b64d(text):
+    if not re.fullmatch(r"[A-Za-z0-9_-]*={0,2}", text):
+        raise ValueError("not base64url")
+    return base64.urlsafe_b64decode(text.rstrip("=") + "=" * (-len(text.rstrip("=")) % 4))
+
+
+def hkdf(ikm, salt, info):
+    return HKDF(hashes.SHA256(), 32, salt or None, info.encode()).derive(ikm)
+
+
+def record_id(id_key, collection, uuid):
+    return b64e(hmac.new(id_key, (collection + ":" + uuid.lower()).encode(), hashlib.sha256).digest())[:32]
+
+
+def _xseal(plain, key, nonce, aad):
+    return nacl.crypto_aead_xchacha20poly1305_ietf_encrypt(plain, aad, nonce, key)
+
+
+def _xopen(sealed, key, nonce, aad):
+    return nacl.crypto_aead_xchacha20poly1305_ietf_decrypt(sealed, aad, nonce, key)
+
+
+def seal_record(plain, rid, epoch, key, nonce=None):
+    nonce = nonce or os.urandom(24)
+    e = struct.pack(">I", epoch)
+    k = hkdf(key, b"", "halvorex-record-v1")
+    return b64e(b"\x01" + e + nonce + _xseal(plain, k, nonce, rid.encode() + e))
+
+
+def open_record(envelope, rid, keys):
+    data = b64d(envelope)
+    if len(data) < 30 or data[0] != 1:
+        raise ValueError("malformed")
+    epoch = struct.unpack(">I", data[1:5])[0]
+    k = hkdf(keys[epoch]["k"], b"", "halvorex-record-v1")
+    return _xopen(data[29:], k, data[5:29], rid.encode() + data[1:5])
+
+
+def seal_blob(plain, blob_id, epoch, key):
+    nonce = os.urandom(24)
+    e = struct.pack(">I", epoch)
+    k = hkdf(key, b"", "halvorex-blob-v1")
+    return b"\x01" + e + nonce + _xseal(plain, k, nonce, b"blob:" + blob_id.encode() + e)
+
+
+def open_blob(data, blob_id, keys):
+    if len(data) < 30 or data[0] != 1:
+        raise ValueError("malformed")
+    epoch = struct.unpack(">I", data[1:5])[0]
+    k = hkdf(keys[epoch]["k"], b"", "halvorex-blob-v1")
+    return _xopen(data[29:], k, data[5:29], b"blob:" + blob_id.encode() + data[1:5])
+
+
+def x_pub(secret):
+    return X25519PrivateKey.from_private_bytes(secret).public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
+
+
+def ed_pub(seed):
+    return Ed25519PrivateKey.from_private_bytes(seed).public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
+
+
+def ed_sign(seed, message):
+    return Ed25519PrivateKey.from_private_bytes(seed).sign(message)
+
+
+def ed_verify(pub, message, signature):
+    try:
+        Ed25519PublicKey.from_public_bytes(pub).verify(signature, message)
+        return True
+    except Exception:
+        return False
+
+
+def seal_box(recipient, plain):
+    eph = os.urandom(32)
+    eph_pub = x_pub(eph)
+    shared = X25519PrivateKey.from_private_bytes(eph).exchange(X25519PublicKey.from_public_bytes(recipient))
+    key = hkdf(shared, eph_pub + recipient, "halvorex-seal-v1")
+    nonce = os.urandom(24)
+    return b64e(b"\x01" + eph_pub + nonce + _xseal(plain, key, nonce, b""))
+
+
+def open_box(box, secret):
+    data = b64d(box)
+    if len(data) < 58 or data[0] != 1:
+        raise ValueError("malformed")
+    eph_pub = data[1:33]
+    shared = X25519PrivateKey.from_private_bytes(secret).exchange(X25519PublicKey.from_public_bytes(eph_pub))
+    key = hkdf(shared, eph_pub + x_pub(secret), "halvorex-seal-v1")
+    return _xopen(data[57:], key, data[33:57], b"")
+
+
+def wrap(epoch, id_key, key, recipient):
+    return seal_box(recipient, json.dumps({"e": epoch, "i": b64e(id_key), "k": b64e(key)},
+                                          separators=(",", ":")).encode())
+
+
+def unwrap(box, secret):
+    o = json.loads(open_box(box, secret))
+    return {"e": o["e"], "i": b64d(o["i"]), "k": b64d(o["k"])}
+
+
+def cert(key, sign_pub, box_pub):
+    return b64e(hmac.new(hkdf(key, b"", "halvorex-device-v1"), sign_pub + box_pub, hashlib.sha256).digest())
+
+
+def recovery_secret(code):
+    text = re.sub(r"[\s-]", "", code.upper()).replace("O", "0")
+    text = re.sub(r"[IL]", "1", text)
+    if not re.fullmatch(r"[0-9A-HJKMNP-TV-Z]{25}", text):
+        raise ValueError("invalid code")
+    return hashlib.sha256(b"halvorex-recovery-v1" + text.encode()).digest()
+
+
+def slot_keys(secret):
+    box = HKDF(hashes.SHA256(), 32, b"halvorex-slot-v1", b"box").derive(secret)
+    auth = HKDF(hashes.SHA256(), 32, b"halvorex-slot-v1", b"auth").derive(secret)
+    return {"boxSecret": box, "boxPub": x_pub(box), "authSecret": auth, "authPub": ed_pub(auth)}
+
+
+def new_code():
+    bits = int.from_bytes(os.urandom(16), "big") >> 3  # 125 of the 128 bits
+    symbols = "".join(CROCKFORD[(bits >> (5 * (24 - i))) & 31] for i in range(25))
+    return "-".join(symbols[i:i + 5] for i in range(0, 25, 5))
+
+
+def redeem_message(lid, slot_id, nonce, sign_pub, box_pub):
+    return "\n".join(["halvorex-slot-v1", lid, slot_id, nonce, sign_pub, box_pub]).encode()
+
+
+def _keys(job):
+    return {int(e): {"i": b64d(v["i"]), "k": b64d(v["k"])} for e, v in job["keys"].items()}
+
+
+def run(job):
+    op = job["op"]
+    if op == "open_record":
+        return {"plain": open_record(job["envelope"], job["rid"], _keys(job)).hex()}
+    if op == "seal_record":
+        return {"envelope": seal_record(bytes.fromhex(job["plain"]), job["rid"], job["epoch"], b64d(job["k"]))}
+    if op == "open_blob":
+        return {"plain": open_blob(bytes.fromhex(job["blob"]), job["blobId"], _keys(job)).hex()}
+    if op == "seal_blob":
+        return {"blob": seal_blob(bytes.fromhex(job["plain"]), job["blobId"], job["epoch"], b64d(job["k"])).hex()}
+    if op == "open_box":
+        return {"plain": open_box(job["box"], b64d(job["secret"])).hex()}
+    if op == "seal_box":
+        return {"box": seal_box(b64d(job["pub"]), bytes.fromhex(job["plain"]))}
+    if op == "unwrap":
+        k = unwrap(job["box"], b64d(job["secret"]))
+        return {"e": k["e"], "i": b64e(k["i"]), "k": b64e(k["k"])}
+    if op == "wrap":
+        return {"box": wrap(job["e"], b64d(job["i"]), b64d(job["k"]), b64d(job["pub"]))}
+    if op == "cert":
+        return {"cert": cert(b64d(job["k"]), b64d(job["signPub"]), b64d(job["boxPub"]))}
+    if op == "record_id":
+        return {"rid": record_id(b64d(job["i"]), job["collection"], job["uuid"])}
+    if op == "recovery":
+        s = recovery_secret(job["code"])
+        return {"secret": s.hex(), "slot": {n: b64e(v) for n, v in slot_keys(s).items()}}
+    if op == "verify":
+        return {"ok": ed_verify(b64d(job["pub"]), bytes.fromhex(job["message"]), b64d(job["sig"]))}
+    raise ValueError("unknown op")
+
+
+if __name__ == "__main__":
+    results = []
+    for job in json.load(sys.stdin):
+        try:
+            results.append(run(job))
+        except Exception as error:  # one failing job is a result of its own
+            results.append({"error": type(error).__name__})
+    print(json.dumps(results))

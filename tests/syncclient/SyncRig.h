@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Sync/Client/SyncClient.h"
+#include "TestSupport.h"
+#include "ZenthAccess/HttpTransport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <memory>
+
+namespace synctest {
+
+// The stand-in sync service (tests/sync/sync_service.py) on 127.0.0.1 with its test CA trusted
+// by this process, and helpers to make clients and Python peer devices of one account.
+class SyncRig {
+public:
+    SyncRig();
+    ~SyncRig();
+    bool ok() const { return port_ != 0; }
+    QString error() const { return error_; }
+    QUrl base() const;
+
+    // A token whose payload names the account `lid`.
+    static QString token(const QString& lid);
+
+    struct Device {
+        std::shared_ptr<syncing::MemorySyncSecretStore> secrets;
+        std::shared_ptr<syncing::SyncClient> client;
+        zenthaccess::DeviceIdentity identity;
+    };
+    // A client of the account with its own secret store and signing key; `library` binds its cursor.
+    Device device(const QString& lid = QStringLiteral("acct"), const QString& library = {});
+    // A client over an existing store and identity (a later launch of the same device).
+    std::shared_ptr<syncing::SyncClient> client(const QString& lid, std::shared_ptr<syncing::SyncSecretStore> secrets,
+                                                const zenthaccess::DeviceIdentity& identity,
+                                                const QString& library = {});
+
+    // Runs a command of the Python peer device `name` (tests/sync/peer_device.py).
+    QJsonObject peer(const QString& name, const QString& command, const QString& argument = {},
+                     const QString& lid = QStringLiteral("acct"));
+
+    QJsonObject control(const QByteArray& method, const QString& path, const QJsonObject& body = {});
+    // Every request the service received, with its body.
+    QJsonArray log();
+    void fail(const QString& method, const QString& path, int status, const QJsonObject& body, int times = 1);
+
+    zenthaccess::NetworkTransport& transport() { return *transport_; }
+    QString caFile() const { return dir_.file("ca.pem"); }
+
+private:
+    testsupport::TempDir dir_;
+    QProcess process_;
+    int port_ = 0;
+    QString error_;
+    std::unique_ptr<zenthaccess::NetworkTransport> transport_;
+};
+
+} // namespace synctest
