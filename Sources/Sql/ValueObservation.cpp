@@ -1,8 +1,26 @@
 #include "ValueObservation.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 
 namespace sql {
+
+namespace {
+
+// The one worker of all background reads, one after another: two observations of the same long
+// list then share what the first decoded (the record caches) instead of decoding it twice at once.
+QThreadPool& backgroundReads() {
+    // Its destructor, at the end of the process, waits for a read still running.
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    (void)once;
+    return pool;
+}
+
+} // namespace
 
 ObservationCore::ObservationCore(std::shared_ptr<DatabaseWriter> writer, Fetch fetch, Scheduler scheduler,
                                  OnError onError)
@@ -36,6 +54,10 @@ void ObservationCore::scheduleRefresh() {
     if (cancelled_) return;
     if (scheduler_.isImmediate()) {
         refreshImmediately();
+        return;
+    }
+    if (scheduler_.readsInBackground()) {
+        refreshInBackground();
         return;
     }
     QObject* context = scheduler_.context();
@@ -74,8 +96,53 @@ void ObservationCore::refreshImmediately() {
     }
 }
 
+void ObservationCore::refreshInBackground() {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) {
+            // The worker's loop runs this one after the read in hand.
+            ++pendingRefreshes_;
+            return;
+        }
+        running_ = true;
+    }
+    std::weak_ptr<ObservationCore> weak = weak_from_this();
+    backgroundReads().start([weak] {
+        for (;;) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (std::function<void()> deliver = self->read()) {
+                QObject* context = self->scheduler_.context();
+                if (!context) {
+                    self->cancel();
+                } else {
+                    // Queued from one thread to one receiver: deliveries keep the order of the reads.
+                    QMetaObject::invokeMethod(
+                        context,
+                        [weak, deliver = std::move(deliver)] {
+                            auto core = weak.lock();
+                            if (core && !core->cancelled_) deliver();
+                        },
+                        Qt::QueuedConnection);
+                }
+            }
+            std::lock_guard lock(self->mutex_);
+            if (self->pendingRefreshes_ == 0 || self->cancelled_) {
+                self->pendingRefreshes_ = 0;
+                self->running_ = false;
+                return;
+            }
+            --self->pendingRefreshes_;
+        }
+    });
+}
+
 void ObservationCore::refresh() {
-    if (cancelled_) return;
+    if (std::function<void()> deliver = read()) deliver();
+}
+
+std::function<void()> ObservationCore::read() {
+    if (cancelled_) return {};
     {
         std::lock_guard lock(mutex_);
         fetching_ = true;
@@ -91,8 +158,13 @@ void ObservationCore::refresh() {
             fetching_ = false;
         }
         const bool wasCancelled = cancelled_.exchange(true);
-        if (!wasCancelled && onError_) onError_(std::current_exception());
-        return;
+        if (wasCancelled || !onError_) return {};
+        if (!scheduler_.readsInBackground()) {
+            onError_(std::current_exception());
+            return {};
+        }
+        // The error reaches its handler on the context's thread, like a value.
+        return [onError = onError_, error = std::current_exception()] { onError(error); };
     }
     bool again = false;
     {
@@ -103,9 +175,20 @@ void ObservationCore::refresh() {
         changesDuringFetch_.clear();
         region_ = std::move(region);
     }
-    if (cancelled_) return;
-    deliver();
-    if (again) scheduleRefresh();
+    if (cancelled_) return {};
+    if (again) {
+        // Delivered first, then read again: the background loop runs the next read after this one.
+        if (scheduler_.readsInBackground()) {
+            std::lock_guard lock(mutex_);
+            ++pendingRefreshes_;
+            return deliver;
+        }
+        return [this, deliver = std::move(deliver)] {
+            deliver();
+            scheduleRefresh();
+        };
+    }
+    return deliver;
 }
 
 } // namespace sql

@@ -21,14 +21,22 @@ public:
     // Reads and delivers on the thread of `context`, through its event loop; nothing is delivered
     // once `context` is destroyed.
     static Scheduler on(QObject* context) { return Scheduler(context, false); }
+    // Reads on the process's one worker thread for observations, one read after another, and
+    // delivers on the thread of `context` through its event loop, in the order of the reads;
+    // nothing is delivered once `context` is destroyed. For values too large to read on a
+    // window's thread.
+    static Scheduler background(QObject* context) { return Scheduler(context, false, true); }
 
     bool isImmediate() const { return immediate_; }
+    bool readsInBackground() const { return background_; }
     QObject* context() const { return context_; }
 
 private:
-    Scheduler(QObject* context, bool immediate) : context_(context), immediate_(immediate) {}
+    Scheduler(QObject* context, bool immediate, bool background = false)
+        : context_(context), immediate_(immediate), background_(background) {}
     QPointer<QObject> context_;
     bool immediate_;
+    bool background_;
 };
 
 // The untyped engine of a value observation.
@@ -54,6 +62,9 @@ public:
 private:
     void scheduleRefresh();
     void refreshImmediately();
+    void refreshInBackground();
+    // Reads the value; the call that delivers it, or none when nothing is to be delivered.
+    std::function<void()> read();
     void refresh();
 
     std::shared_ptr<DatabaseWriter> writer_;
@@ -66,7 +77,7 @@ private:
     std::optional<DatabaseRegion> region_; // unknown until the first read, which sees every earlier commit
     bool fetching_ = false;
     std::vector<DatabaseChanges> changesDuringFetch_;
-    bool running_ = false; // immediate scheduler: a refresh loop is active
+    bool running_ = false; // immediate or background scheduler: a refresh loop is active
     int pendingRefreshes_ = 0;
 };
 
