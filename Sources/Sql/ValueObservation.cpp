@@ -100,41 +100,52 @@ void ObservationCore::refreshInBackground() {
     {
         std::lock_guard lock(mutex_);
         if (running_) {
-            // The worker's loop runs this one after the read in hand.
-            ++pendingRefreshes_;
+            // One more read once the value in hand has been delivered; requests meanwhile share it.
+            stale_ = true;
             return;
         }
         running_ = true;
     }
+    readInBackground();
+}
+
+// At most one value of the observation is on its way at a time: the next read starts when the
+// context has taken the last one, so a run of commits never piles up lists in its event queue.
+void ObservationCore::readInBackground() {
     std::weak_ptr<ObservationCore> weak = weak_from_this();
     backgroundReads().start([weak] {
-        for (;;) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (std::function<void()> deliver = self->read()) {
-                QObject* context = self->scheduler_.context();
-                if (!context) {
-                    self->cancel();
-                } else {
-                    // Queued from one thread to one receiver: deliveries keep the order of the reads.
-                    QMetaObject::invokeMethod(
-                        context,
-                        [weak, deliver = std::move(deliver)] {
-                            auto core = weak.lock();
-                            if (core && !core->cancelled_) deliver();
-                        },
-                        Qt::QueuedConnection);
-                }
-            }
-            std::lock_guard lock(self->mutex_);
-            if (self->pendingRefreshes_ == 0 || self->cancelled_) {
-                self->pendingRefreshes_ = 0;
-                self->running_ = false;
-                return;
-            }
-            --self->pendingRefreshes_;
+        auto self = weak.lock();
+        if (!self) return;
+        std::function<void()> deliver = self->read();
+        QObject* context = deliver ? self->scheduler_.context() : nullptr;
+        if (deliver && !context) self->cancel();
+        if (!deliver || !context) {
+            self->backgroundReadDone();
+            return;
         }
+        QMetaObject::invokeMethod(
+            context,
+            [weak, deliver = std::move(deliver)] {
+                auto core = weak.lock();
+                if (!core) return;
+                if (!core->cancelled_) deliver();
+                core->backgroundReadDone();
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void ObservationCore::backgroundReadDone() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stale_ || cancelled_) {
+            stale_ = false;
+            running_ = false;
+            return;
+        }
+        stale_ = false;
+    }
+    readInBackground();
 }
 
 void ObservationCore::refresh() {
@@ -180,7 +191,7 @@ std::function<void()> ObservationCore::read() {
         // Delivered first, then read again: the background loop runs the next read after this one.
         if (scheduler_.readsInBackground()) {
             std::lock_guard lock(mutex_);
-            ++pendingRefreshes_;
+            stale_ = true;
             return deliver;
         }
         return [this, deliver = std::move(deliver)] {

@@ -21,10 +21,11 @@ public:
     // Reads and delivers on the thread of `context`, through its event loop; nothing is delivered
     // once `context` is destroyed.
     static Scheduler on(QObject* context) { return Scheduler(context, false); }
-    // Reads on the process's one worker thread for observations, one read after another, and
-    // delivers on the thread of `context` through its event loop, in the order of the reads;
-    // nothing is delivered once `context` is destroyed. For values too large to read on a
-    // window's thread.
+    // Reads on the process's one worker thread for observations and delivers on the thread of
+    // `context` through its event loop, in the order of the reads; nothing is delivered once
+    // `context` is destroyed. Unlike the others it coalesces: the next read starts once the last
+    // value was delivered, and covers every commit since (the last value always shows the last
+    // commit). For values too large to read on a window's thread.
     static Scheduler background(QObject* context) { return Scheduler(context, false, true); }
 
     bool isImmediate() const { return immediate_; }
@@ -43,7 +44,8 @@ private:
 // 1. The value is read once at the start and delivered: the first value is the current state.
 // 2. After every committed write transaction that changed a table or column the last read
 //    touched, the value is read again and delivered (one read per such commit, nothing coalesced
-//    or dropped; the event queue is the buffer).
+//    or dropped; the event queue is the buffer), except on a background scheduler, which
+//    coalesces the commits that come while a value is on its way.
 // 3. A read error ends the observation with that error.
 // 4. Cancelling (or destroying the Observation handle) stops it; nothing is delivered afterwards.
 class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
@@ -63,6 +65,8 @@ private:
     void scheduleRefresh();
     void refreshImmediately();
     void refreshInBackground();
+    void readInBackground();
+    void backgroundReadDone();
     // Reads the value; the call that delivers it, or none when nothing is to be delivered.
     std::function<void()> read();
     void refresh();
@@ -79,6 +83,7 @@ private:
     std::vector<DatabaseChanges> changesDuringFetch_;
     bool running_ = false; // immediate or background scheduler: a refresh loop is active
     int pendingRefreshes_ = 0;
+    bool stale_ = false; // background scheduler: a commit came after the read in hand began
 };
 
 // The handle of a running observation. Destroy it (on the scheduler's thread) to stop.
