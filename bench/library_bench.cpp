@@ -780,8 +780,12 @@ double firstReadInFreshProcess(int meetings, int index, bool raw) {
                 {QStringLiteral("--first-read=%1").arg(index), QStringLiteral("--meetings=%1").arg(meetings),
                  raw ? QStringLiteral("--raw") : QStringLiteral("--product"),
                  cpuTime ? QStringLiteral("--cpu") : QString()});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        throw std::runtime_error("a first-read process failed");
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error(QStringLiteral("the first-read process of operation %1 (%2) failed: exit %3")
+                                     .arg(index)
+                                     .arg(raw ? QStringLiteral("raw") : QStringLiteral("product"))
+                                     .arg(child.exitCode())
+                                     .toStdString());
     bool ok = false;
     const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
     if (!ok) throw std::runtime_error("a first-read process printed no time");
