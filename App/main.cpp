@@ -396,11 +396,14 @@ int main(int argc, char** argv) {
     QObject::connect(&app::HotKeyController::shared(), &app::HotKeyController::shortcutChanged, &panelState,
                      &app::MenuPanelState::shortcutChanged);
     services.menuPanel = &panelState;
-    keltoui::MenuBarPanel panel(windows.engine(),
-                                QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LockableMenuBarPanel.qml")));
-    QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &panel, [&panel, &delegate] {
+    // Made at the first click: the first frame waits for no window it does not show.
+    std::unique_ptr<keltoui::MenuBarPanel> panel;
+    QObject::connect(&delegate, &app::KeltoAppDelegate::statusItemClicked, &delegate, [&panel, &delegate, &windows] {
+        if (!panel)
+            panel = std::make_unique<keltoui::MenuBarPanel>(
+                windows.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/LockableMenuBarPanel.qml")));
         QSystemTrayIcon* item = delegate.statusItem();
-        panel.toggle(QCursor::pos(), item ? item->geometry() : QRect());
+        panel->toggle(QCursor::pos(), item ? item->geometry() : QRect());
     });
     // Meeting attachments (the stored page's row and drop target, the sidebar's meeting rows) and
     // the meeting chats (the questions page, the meeting's chat tab); their files travel through the

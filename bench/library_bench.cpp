@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -33,6 +34,9 @@
 //                                                 only the product side of the matching operations,
 //                                                 N times each, for a profiler
 //   library_bench --dump=FILE [--vary=COPY] [--meetings=N]
+//   library_bench --first-reads [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT]
+//                                                 each operation's first read in a fresh process,
+//                                                 beside the raw first read in another one
 //
 // Each library is generated once into the build folder (library_bench-<meetings>.sqlite) and
 // reused; delete the file to generate it anew. --dump writes every read model as text instead
@@ -749,13 +753,79 @@ int dumpReadModels(int meetings, const QString& out, const QString& variedCopy) 
     return 0;
 }
 
+// ---- first reads in fresh processes ------------------------------------------------------------
+
+// Run in a child: opens the library as a start would, then times one operation's first read,
+// the product's or the raw statements', and prints the milliseconds.
+int firstReadChild(int meetings, int index, bool raw) {
+    Library& lib = library(meetings);
+    const std::vector<Operation> ops = operations(lib);
+    if (index < 0 || index >= int(ops.size())) return 2;
+    const Operation& op = ops[std::size_t(index)];
+    double ms = 0;
+    if (raw) {
+        RawConnection connection(lib.path);
+        ms = milliseconds([&] { connection.run(op.raw); });
+    } else {
+        ms = milliseconds([&] { op.product(); });
+    }
+    std::printf("%.3f\n", ms);
+    return 0;
+}
+
+double firstReadInFreshProcess(int meetings, int index, bool raw) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                {QStringLiteral("--first-read=%1").arg(index), QStringLiteral("--meetings=%1").arg(meetings),
+                 raw ? QStringLiteral("--raw") : QStringLiteral("--product"),
+                 cpuTime ? QStringLiteral("--cpu") : QString()});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error(QStringLiteral("the first-read process of operation %1 (%2) failed: exit %3")
+                                     .arg(index)
+                                     .arg(raw ? QStringLiteral("raw") : QStringLiteral("product"))
+                                     .arg(child.exitCode())
+                                     .toStdString());
+    bool ok = false;
+    const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    if (!ok) throw std::runtime_error("a first-read process printed no time");
+    return ms;
+}
+
+// Each operation's first read, product and raw each in a fresh process of its own, the two
+// interleaved (which goes first alternates); medians and their ratio per library size.
+int firstReads(const std::vector<int>& sizes, const QString& only, int repetitions) {
+    for (const int size : sizes) {
+        Library& lib = library(size);
+        const std::vector<Operation> ops = operations(lib);
+        std::printf("\n%d meetings (%s), first reads in fresh processes, medians of %d interleaved runs%s\n",
+                    size, qPrintable(QFileInfo(lib.path).fileName()), repetitions,
+                    cpuTime ? ", processor time" : "");
+        std::printf("%-52s %13s %9s %7s\n", "operation", "product ms", "raw ms", "ratio");
+        for (int i = 0; i < int(ops.size()); ++i) {
+            if (!only.isEmpty() && !ops[std::size_t(i)].name.contains(only, Qt::CaseInsensitive)) continue;
+            std::vector<double> product, plain;
+            for (int r = 0; r < repetitions; ++r) {
+                const bool rawFirst = r % 2 == 1;
+                for (const bool raw : {rawFirst, !rawFirst})
+                    (raw ? plain : product).push_back(firstReadInFreshProcess(size, i, raw));
+            }
+            const double p = median(product), q = median(plain);
+            std::printf("%-52s %13.3f %9.3f %7.2f\n", qPrintable(ops[std::size_t(i)].name), p, q, p / q);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QString dumpTo, variedCopy, only, profile;
     std::vector<int> sizes;
     int repetitions = 7;
-    bool generateOnly = false;
+    bool generateOnly = false, fresh = false, rawSide = false;
+    int firstRead = -1;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument.startsWith(QLatin1String("--dump=")))
@@ -772,6 +842,14 @@ int main(int argc, char** argv) {
             generateOnly = true;
         else if (argument == QLatin1String("--cpu"))
             cpuTime = true;
+        else if (argument == QLatin1String("--first-reads"))
+            fresh = true;
+        else if (argument.startsWith(QLatin1String("--first-read=")))
+            firstRead = argument.mid(13).toInt();
+        else if (argument == QLatin1String("--raw") || argument == QLatin1String("--product"))
+            rawSide = argument == QLatin1String("--raw");
+        else if (argument.isEmpty())
+            continue;
         else if (argument.startsWith(QLatin1String("--meetings="))) {
             for (const QString& size : argument.mid(11).split(QLatin1Char(','))) {
                 const int n = size.toInt();
@@ -791,6 +869,8 @@ int main(int argc, char** argv) {
     for (const int size : sizes)
         library(size); // generate before any timing starts
     if (generateOnly) return 0;
+    if (firstRead >= 0) return firstReadChild(sizes.front(), firstRead, rawSide);
+    if (fresh) return firstReads(sizes, only, repetitions);
     if (!profile.isEmpty()) {
         Library& lib = library(sizes.front());
         for (const Operation& op : operations(lib))

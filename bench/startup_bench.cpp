@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <benchmark/benchmark.h>
 
 #include "GeneratedLibrary.h"
@@ -23,20 +25,17 @@
 
 namespace {
 
-// library_bench's library, with the consent acknowledged and an own name.
-const QString& library() {
-    static const QString path = [] {
-        const QString source = bench::generatedLibrary(10000);
-        const QString file = bench::besideProgram(QStringLiteral("startup_bench-library.sqlite"));
-        if (!QFileInfo::exists(file)) {
-            QFile::copy(source, file);
-            auto database = storage::AppDatabase::open(file);
-            database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
-            database->saveSelfContact(QStringLiteral("Ada"));
-        }
-        return file;
-    }();
-    return path;
+// library_bench's library of `meetings`, with the consent acknowledged and an own name.
+QString library(int meetings) {
+    const QString source = bench::generatedLibrary(meetings);
+    const QString file = bench::besideProgram(QStringLiteral("startup_bench-library-%1.sqlite").arg(meetings));
+    if (!QFileInfo::exists(file)) {
+        QFile::copy(source, file);
+        auto database = storage::AppDatabase::open(file);
+        database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+        database->saveSelfContact(QStringLiteral("Ada"));
+    }
+    return file;
 }
 
 // A private X server for all runs unless one is given.
@@ -58,20 +57,21 @@ struct Display {
     }
 };
 
-qint64 residentKiB(qint64 pid) {
+// A line of /proc/<pid>/status in KiB: "VmRSS", "RssAnon".
+qint64 statusKiB(qint64 pid, const QByteArray& field) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
     return -1;
 }
 
 struct Home {
     QTemporaryDir dir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    explicit Home(const QString& display) {
+    Home(const QString& display, int meetings) {
         QDir().mkpath(dir.filePath("data/veskara"));
-        QFile::copy(library(), dir.filePath("data/veskara/veskara.sqlite"));
+        QFile::copy(library(meetings), dir.filePath("data/veskara/veskara.sqlite"));
         environment.insert("HOME", dir.path());
         environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         environment.insert("XDG_DATA_HOME", dir.filePath("data"));
@@ -85,14 +85,15 @@ struct Home {
 };
 
 // Starts veskara and waits for its first frame; the time it took in seconds, or a negative value.
-double startUntilFirstFrame(QProcess& app, const Home& home, bool softwareScene = false) {
+double startUntilFirstFrame(QProcess& app, const Home& home, bool softwareScene = false,
+                            const QString& program = QStringLiteral(VESKARA)) {
     QProcessEnvironment environment = home.environment;
     // Qt Quick's own software renderer instead of OpenGL (under Xvfb: Mesa's llvmpipe).
     if (softwareScene) environment.insert("QT_QUICK_BACKEND", "software");
     app.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
-    app.start(QStringLiteral(VESKARA), {});
+    app.start(program, {});
     QByteArray log;
     while (!log.contains("first frame")) {
         if (app.state() == QProcess::NotRunning || clock.elapsed() > 60000) return -1;
@@ -108,23 +109,12 @@ void stop(QProcess& app) {
     app.waitForFinished(5000);
 }
 
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
-    static Display display;
-    static Home home(display.name);
-    static bool prepared = false;
-    if (!std::exchange(prepared, true)) {
-        QProcess first;
-        if (startUntilFirstFrame(first, home) < 0) {
-            state.SkipWithError("the first start showed no frame");
-            return;
-        }
-        QThread::sleep(20); // the one-time back-fill
-        stop(first);
-    }
-    double rssMiB = 0;
+// Starts `program` `state.iterations()` times; the figures of the runs.
+void timeStarts(benchmark::State& state, const Home& home, const QString& program) {
+    double rssMiB = 0, anonMiB = 0;
     for (auto _ : state) {
         QProcess app;
-        const double seconds = startUntilFirstFrame(app, home, state.range(0) == 1);
+        const double seconds = startUntilFirstFrame(app, home, state.range(0) == 1, program);
         if (seconds < 0) {
             state.SkipWithError("no first frame");
             return;
@@ -132,19 +122,50 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.PauseTiming();
         QThread::sleep(5);
-        rssMiB = std::max(rssMiB, double(residentKiB(app.processId())) / 1024.0);
+        rssMiB = std::max(rssMiB, double(statusKiB(app.processId(), "VmRSS")) / 1024.0);
+        anonMiB = std::max(anonMiB, double(statusKiB(app.processId(), "RssAnon")) / 1024.0);
         stop(app);
         state.ResumeTiming();
     }
     state.counters["rss_MiB_max"] = rssMiB;
+    state.counters["anon_MiB_max"] = anonMiB;
 }
-// Argument 0: OpenGL scene graph; 1: the software scene graph.
+
+Display& display() {
+    static Display shared;
+    return shared;
+}
+
+// Argument 0: the renderer (0 OpenGL, 1 the software scene graph); 1: the library's meetings.
+void BM_ColdStartToFirstFrame(benchmark::State& state) {
+    static std::map<int, std::unique_ptr<Home>> homes;
+    const int meetings = int(state.range(1));
+    std::unique_ptr<Home>& home = homes[meetings];
+    if (!home) {
+        home = std::make_unique<Home>(display().name, meetings);
+        QProcess first;
+        if (startUntilFirstFrame(first, *home) < 0) {
+            state.SkipWithError("the first start showed no frame");
+            return;
+        }
+        QThread::sleep(20); // the one-time back-fill
+        stop(first);
+    }
+    timeStarts(state, *home, QStringLiteral(VESKARA));
+}
 BENCHMARK(BM_ColdStartToFirstFrame)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {10000}})
+    ->ArgsProduct({{0, 1}, {1000, 50000}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// The floor: the minimal Qt Quick window in the same environment.
+void BM_QuickFloorToFirstFrame(benchmark::State& state) {
+    static Home home(display().name, 1000);
+    timeStarts(state, home, QStringLiteral(QUICK_FLOOR));
+}
+BENCHMARK(BM_QuickFloorToFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

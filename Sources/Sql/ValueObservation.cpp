@@ -1,8 +1,26 @@
 #include "ValueObservation.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 
 namespace sql {
+
+namespace {
+
+// The one worker of all background reads, one after another: two observations of the same long
+// list then share what the first decoded (the record caches) instead of decoding it twice at once.
+QThreadPool& backgroundReads() {
+    // Its destructor, at the end of the process, waits for a read still running.
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    (void)once;
+    return pool;
+}
+
+} // namespace
 
 ObservationCore::ObservationCore(std::shared_ptr<DatabaseWriter> writer, Fetch fetch, Scheduler scheduler,
                                  OnError onError)
@@ -36,6 +54,10 @@ void ObservationCore::scheduleRefresh() {
     if (cancelled_) return;
     if (scheduler_.isImmediate()) {
         refreshImmediately();
+        return;
+    }
+    if (scheduler_.readsInBackground()) {
+        refreshInBackground();
         return;
     }
     QObject* context = scheduler_.context();
@@ -74,8 +96,64 @@ void ObservationCore::refreshImmediately() {
     }
 }
 
+void ObservationCore::refreshInBackground() {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) {
+            // One more read once the value in hand has been delivered; requests meanwhile share it.
+            stale_ = true;
+            return;
+        }
+        running_ = true;
+    }
+    readInBackground();
+}
+
+// At most one value of the observation is on its way at a time: the next read starts when the
+// context has taken the last one, so a run of commits never piles up lists in its event queue.
+void ObservationCore::readInBackground() {
+    std::weak_ptr<ObservationCore> weak = weak_from_this();
+    backgroundReads().start([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::function<void()> deliver = self->read();
+        QObject* context = deliver ? self->scheduler_.context() : nullptr;
+        if (deliver && !context) self->cancel();
+        if (!deliver || !context) {
+            self->backgroundReadDone();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            context,
+            [weak, deliver = std::move(deliver)] {
+                auto core = weak.lock();
+                if (!core) return;
+                if (!core->cancelled_) deliver();
+                core->backgroundReadDone();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ObservationCore::backgroundReadDone() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stale_ || cancelled_) {
+            stale_ = false;
+            running_ = false;
+            return;
+        }
+        stale_ = false;
+    }
+    readInBackground();
+}
+
 void ObservationCore::refresh() {
-    if (cancelled_) return;
+    if (std::function<void()> deliver = read()) deliver();
+}
+
+std::function<void()> ObservationCore::read() {
+    if (cancelled_) return {};
     {
         std::lock_guard lock(mutex_);
         fetching_ = true;
@@ -91,8 +169,13 @@ void ObservationCore::refresh() {
             fetching_ = false;
         }
         const bool wasCancelled = cancelled_.exchange(true);
-        if (!wasCancelled && onError_) onError_(std::current_exception());
-        return;
+        if (wasCancelled || !onError_) return {};
+        if (!scheduler_.readsInBackground()) {
+            onError_(std::current_exception());
+            return {};
+        }
+        // The error reaches its handler on the context's thread, like a value.
+        return [onError = onError_, error = std::current_exception()] { onError(error); };
     }
     bool again = false;
     {
@@ -103,9 +186,20 @@ void ObservationCore::refresh() {
         changesDuringFetch_.clear();
         region_ = std::move(region);
     }
-    if (cancelled_) return;
-    deliver();
-    if (again) scheduleRefresh();
+    if (cancelled_) return {};
+    if (again) {
+        // Delivered first, then read again: the background loop runs the next read after this one.
+        if (scheduler_.readsInBackground()) {
+            std::lock_guard lock(mutex_);
+            stale_ = true;
+            return deliver;
+        }
+        return [this, deliver = std::move(deliver)] {
+            deliver();
+            scheduleRefresh();
+        };
+    }
+    return deliver;
 }
 
 } // namespace sql

@@ -21,21 +21,31 @@ public:
     // Reads and delivers on the thread of `context`, through its event loop; nothing is delivered
     // once `context` is destroyed.
     static Scheduler on(QObject* context) { return Scheduler(context, false); }
+    // Reads on the process's one worker thread for observations and delivers on the thread of
+    // `context` through its event loop, in the order of the reads; nothing is delivered once
+    // `context` is destroyed. Unlike the others it coalesces: the next read starts once the last
+    // value was delivered, and covers every commit since (the last value always shows the last
+    // commit). For values too large to read on a window's thread.
+    static Scheduler background(QObject* context) { return Scheduler(context, false, true); }
 
     bool isImmediate() const { return immediate_; }
+    bool readsInBackground() const { return background_; }
     QObject* context() const { return context_; }
 
 private:
-    Scheduler(QObject* context, bool immediate) : context_(context), immediate_(immediate) {}
+    Scheduler(QObject* context, bool immediate, bool background = false)
+        : context_(context), immediate_(immediate), background_(background) {}
     QPointer<QObject> context_;
     bool immediate_;
+    bool background_;
 };
 
 // The untyped engine of a value observation.
 // 1. The value is read once at the start and delivered: the first value is the current state.
 // 2. After every committed write transaction that changed a table or column the last read
 //    touched, the value is read again and delivered (one read per such commit, nothing coalesced
-//    or dropped; the event queue is the buffer).
+//    or dropped; the event queue is the buffer), except on a background scheduler, which
+//    coalesces the commits that come while a value is on its way.
 // 3. A read error ends the observation with that error.
 // 4. Cancelling (or destroying the Observation handle) stops it; nothing is delivered afterwards.
 class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
@@ -54,6 +64,11 @@ public:
 private:
     void scheduleRefresh();
     void refreshImmediately();
+    void refreshInBackground();
+    void readInBackground();
+    void backgroundReadDone();
+    // Reads the value; the call that delivers it, or none when nothing is to be delivered.
+    std::function<void()> read();
     void refresh();
 
     std::shared_ptr<DatabaseWriter> writer_;
@@ -66,8 +81,9 @@ private:
     std::optional<DatabaseRegion> region_; // unknown until the first read, which sees every earlier commit
     bool fetching_ = false;
     std::vector<DatabaseChanges> changesDuringFetch_;
-    bool running_ = false; // immediate scheduler: a refresh loop is active
+    bool running_ = false; // immediate or background scheduler: a refresh loop is active
     int pendingRefreshes_ = 0;
+    bool stale_ = false; // background scheduler: a commit came after the read in hand began
 };
 
 // The handle of a running observation. Destroy it (on the scheduler's thread) to stop.

@@ -4,6 +4,9 @@
 #include "TestSupport.h"
 
 #include <QThread>
+#include <algorithm>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace sql;
@@ -224,4 +227,53 @@ TEST(ObservationOnEventLoop, CommitsBeforeTheFirstReadAreInTheFirstValueOnly) {
     db->write([](Connection& c) { c.execute(QStringLiteral("UPDATE t SET v = 2")); });
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return values.size() >= 2; }));
     EXPECT_EQ(values, (QList<qint64>{1, 2}));
+}
+
+// A background observation reads off the context's thread and delivers on it, every commit's value
+// in commit order, and nothing once the context is gone.
+TEST(ObservationInBackground, ReadsOnAWorkerAndDeliversInOrderOnTheContextThread) {
+    testsupport::TempDir dir;
+    auto db = DatabasePool::open(dir.file(QStringLiteral("t.sqlite")));
+    db->write([](Connection& c) {
+        c.executeScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (0);"));
+    });
+    auto context = std::make_unique<QObject>();
+    QList<qint64> values;
+    QList<Qt::HANDLE> readers, deliveries;
+    std::mutex readersMutex;
+    auto observation = observe<qint64>(
+        db,
+        [&](Connection& c) {
+            {
+                std::lock_guard lock(readersMutex);
+                readers.append(QThread::currentThreadId());
+            }
+            return *c.fetchValue<qint64>(QStringLiteral("SELECT v FROM t"));
+        },
+        Scheduler::background(context.get()),
+        [&](const qint64& v) {
+            values.append(v);
+            deliveries.append(QThread::currentThreadId());
+        });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return values.size() == 1; }));
+    std::thread writer([&] {
+        for (int i = 1; i <= 20; ++i)
+            db->write([i](Connection& c) { c.execute(QStringLiteral("UPDATE t SET v = ?"), args(i)); });
+    });
+    writer.join();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !values.isEmpty() && values.last() == 20; }));
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << "values out of commit order";
+    for (Qt::HANDLE t : deliveries)
+        EXPECT_EQ(t, QThread::currentThreadId());
+    {
+        std::lock_guard lock(readersMutex);
+        for (Qt::HANDLE t : readers)
+            EXPECT_NE(t, QThread::currentThreadId());
+    }
+    // Gone context: a commit after it delivers nothing (and reaches no freed object).
+    const qsizetype before = values.size();
+    context.reset();
+    db->write([](Connection& c) { c.execute(QStringLiteral("UPDATE t SET v = 99")); });
+    testsupport::processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(values.size(), before);
 }

@@ -106,9 +106,11 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
                 qCWarning(lcShare, "scopes not published");
             }
         },
-        sql::Scheduler::on(this));
+        sql::Scheduler::background(this));
+    // Read on a worker thread: the whole list grows with the library, and the window's first
+    // frame must not wait for it.
     meetingObservation_ = database_->observeMeetingList(
-        this, [this](const QList<storage::MeetingListItem>& items) { publish(items); });
+        sql::Scheduler::background(this), [this](const QList<storage::MeetingListItem>& items) { publish(items); });
 }
 
 DictionaryShare::~DictionaryShare() = default;

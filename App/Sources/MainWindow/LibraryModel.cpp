@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrlQuery>
 #include <limits>
+#include <utility>
 
 namespace app {
 
@@ -49,15 +50,22 @@ std::optional<qint64> decimal(const QString& text) {
 } // namespace
 
 LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, support::Clock& clock,
-                           QObject* parent)
-    : QObject(parent), database_(std::move(database)), clock_(clock) {
+                           QObject* parent, Reads reads)
+    : QObject(parent), database_(std::move(database)), clock_(clock), reads_(reads) {
     QPointer<LibraryModel> self(this);
+    const auto scheduler = [this] {
+        return reads_ == Reads::inBackground ? sql::Scheduler::background(this) : sql::Scheduler::on(this);
+    };
     observation_ = database_->observeMeetingList(
-        this,
+        scheduler(),
         [self](const QList<storage::MeetingListItem>& items) {
-            if (!self || self->items_ == items) return;
-            self->items_ = items;
-            emit self->itemsChanged();
+            if (!self) return;
+            const bool first = !std::exchange(self->itemsLoaded_, true);
+            if (self->items_ != items) {
+                self->items_ = items;
+                emit self->itemsChanged();
+            }
+            if (first) emit self->itemsLoadedChanged();
         },
         [self](std::exception_ptr error) {
             if (self) self->setLoadError(describe(error));
@@ -69,7 +77,7 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
             emit self->structureChanged();
             emit self->filterChanged();
         },
-        sql::Scheduler::on(this),
+        scheduler(),
         [self](std::exception_ptr error) {
             if (self) self->setLoadError(describe(error));
         });
@@ -79,7 +87,7 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
             self->people_ = people;
             emit self->peopleChanged();
         },
-        sql::Scheduler::on(this),
+        scheduler(),
         [self](std::exception_ptr error) {
             if (self) self->setLoadError(describe(error));
         });

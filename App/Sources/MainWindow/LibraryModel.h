@@ -75,14 +75,23 @@ public:
 
     static constexpr std::chrono::milliseconds searchDelay{200};
 
+    // Where the meeting list, the people and the structure are read: on the model's thread, or on
+    // a worker thread and delivered to it (the window's first frame then waits for none of them).
+    enum class Reads { onModelThread, inBackground };
+
     explicit LibraryModel(std::shared_ptr<storage::AppDatabase> database,
-                          support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
+                          support::Clock& clock = support::Clock::system(), QObject* parent = nullptr,
+                          Reads reads = Reads::onModelThread);
     ~LibraryModel() override;
 
     // ---- fields ----
     const std::optional<Selection>& selection() const { return selection_; }
     void setSelection(const std::optional<Selection>& selection);
     const QList<storage::MeetingListItem>& items() const { return items_; }
+    // Whether the meeting list has been read once; until then `items` is empty without the
+    // library being so.
+    bool itemsLoaded() const { return itemsLoaded_; }
+    Reads reads() const { return reads_; }
     const QList<storage::PersonListItem>& people() const { return people_; }
     const storage::LibraryStructure& structure() const { return structure_; }
     const std::optional<Filter>& filter() const { return filter_; }
@@ -151,6 +160,7 @@ public:
 signals:
     void selectionChanged();
     void itemsChanged();
+    void itemsLoadedChanged();
     void peopleChanged();
     void structureChanged();
     void filterChanged();
@@ -192,6 +202,8 @@ private:
     std::optional<QUuid> transcriptFocus_;
     std::optional<NewPerson> newPerson_;
     std::optional<DictionaryDraft> dictionaryDraft_;
+    Reads reads_ = Reads::onModelThread;
+    bool itemsLoaded_ = false;
     std::unique_ptr<sql::Observation> observation_;
     std::unique_ptr<sql::Observation> structureObservation_;
     std::unique_ptr<sql::Observation> peopleObservation_;

@@ -31,7 +31,7 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
     recoveredCount_ = static_cast<int>(recovered.size());
     for (const RecordingManifest& manifest : recovered)
         recordInterrupted(manifest);
-    purgeExpiredAudio(clock_.now());
+    if (environment.purgeAtLaunch) purgeExpiredAudio(clock_.now());
     startRetentionTimer();
     if (QCoreApplication* application = QCoreApplication::instance())
         quitConnection_ =

@@ -98,6 +98,9 @@ public:
         QTimeZone timeZone = QTimeZone::systemTimeZone();
         // Where the Markdown mirror lives; files outside it are never deleted.
         QString mirrorRoot;
+        // The retention purge once at construction; false: the owner calls purgeExpiredAudio
+        // itself, later in the launch (it reads every meeting).
+        bool purgeAtLaunch = true;
     };
 
     static constexpr std::chrono::milliseconds finishLimit{8000};

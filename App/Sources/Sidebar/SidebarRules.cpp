@@ -78,7 +78,9 @@ QList<storage::MeetingListItem> pinnedMeetings(const QList<storage::MeetingListI
 }
 
 int overdueCount(const QList<storage::TaskListItem>& tasks, const std::optional<QUuid>& self, const QDate& today) {
-    const QDateTime start = today.startOfDay();
+    // As UTC, like the stored due dates: comparing them with a local time looks up the time zone
+    // for every task.
+    const QDateTime start = today.startOfDay().toUTC();
     int count = 0;
     for (const auto& item : tasks) {
         const storage::ActionItem& task = *item.task;

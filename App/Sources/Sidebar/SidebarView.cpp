@@ -41,6 +41,7 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
         rebuildPinned();
         emit emptyHintChanged();
     });
+    connect(&library_, &LibraryModel::itemsLoadedChanged, this, &SidebarView::emptyHintChanged);
     connect(&library_, &LibraryModel::structureChanged, this, [this] {
         tagCounts_ = rules::tagMeetingCounts(library_.structure());
         rebuildPinned();
@@ -93,7 +94,8 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
         [self](const QList<storage::TaskListItem>& tasks) {
             if (self) self->updateOverdue(tasks);
         },
-        sql::Scheduler::on(this),
+        library_.reads() == LibraryModel::Reads::inBackground ? sql::Scheduler::background(this)
+                                                               : sql::Scheduler::on(this),
         // A failing observation ends quietly; the badge keeps its count.
         [](std::exception_ptr) {});
 
@@ -140,7 +142,8 @@ bool SidebarView::isSearching() const {
 }
 
 bool SidebarView::showsEmptyHint() const {
-    return library_.items().isEmpty() && !recording();
+    // Not before the list was read: an unread library is not an empty one.
+    return library_.itemsLoaded() && library_.items().isEmpty() && !recording();
 }
 
 int SidebarView::trashCount() const {

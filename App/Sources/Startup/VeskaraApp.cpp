@@ -38,6 +38,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimeZone>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcStartup, "veskara.app")
 // The time each start-up step takes: QT_LOGGING_RULES="veskara.startup.debug=true".
@@ -88,8 +89,9 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     settings_ = std::make_unique<TranscriptionSettings>(keys, defaults_,
                                                         keltoui::ZenthState::sharedDefaults(), *zenth_);
     step(14);
-    // 14. The library model and its observations.
-    library_ = std::make_unique<LibraryModel>(database_, clock_);
+    // 14. The library model and its observations, read on a worker thread: the main window's first
+    // frame waits for none of the lists, which grow with the library.
+    library_ = std::make_unique<LibraryModel>(database_, clock_, nullptr, LibraryModel::Reads::inBackground);
     step(15);
     // 15. The recordings folder, owner-only.
     store_ = std::make_unique<audiocapture::RecordingStore>(AppFolders::recordingsRoot());
@@ -208,6 +210,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     environment.clock = &clock_;
     environment.defaults = defaults_;
     environment.mirrorRoot = markdownRoot_;
+    // Its launch purge reads every meeting: in startHousekeeping(), once the window is on screen.
+    environment.purgeAtLaunch = false;
     audiocapture::RecordingStore recorderStore = *store_;
     if (model_->usesFallback())
         recorderStore = audiocapture::RecordingStore(
@@ -287,6 +291,7 @@ VeskaraApp::~VeskaraApp() {
 }
 
 void VeskaraApp::startHousekeeping() {
+    if (!std::exchange(launchPurgeDone_, true)) recorder_->purgeExpiredAudio(clock_.now());
     // Never on the fallback, whose empty library would set the one-time flag for the real one.
     if (model_->usesFallback() || housekeeping_.joinable()) return;
     const bool usage = UsageBackfill::needed(*defaults_);

@@ -82,8 +82,9 @@ public:
     // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
     // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
     // the main window does not wait for it; its commits reach the views through the observations.
-    // Skipped on the in-memory fallback; runs once. The start-up calls it once the main window is on
-    // screen: a long write of it would otherwise hold up the writes of the start (the library has
+    // Skipped on the in-memory fallback; runs once. Before it, on this thread and also on the
+    // fallback, the recording controller's launch purge of expired audio and content. The start-up
+    // calls it once the main window is on screen: a long write of it would otherwise hold up the writes of the start (the library has
     // one writer).
     void startHousekeeping();
     // Waits for the end of a running pass.
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<MeetingWatcher> watcher_;
     std::unique_ptr<keltoui::AppUpdater> updater_;
+    bool launchPurgeDone_ = false;
     std::thread housekeeping_;
     QString markdownRoot_;
 };

@@ -344,6 +344,11 @@ public:
     std::unique_ptr<sql::Observation>
     observeMeetingList(QObject* context, std::function<void(const QList<MeetingListItem>&)> onValue,
                        std::function<void(std::exception_ptr)> onError = {});
+    // The same, read and delivered as `scheduler` says (a background scheduler reads the list on a
+    // worker thread).
+    std::unique_ptr<sql::Observation>
+    observeMeetingList(sql::Scheduler scheduler, std::function<void(const QList<MeetingListItem>&)> onValue,
+                       std::function<void(std::exception_ptr)> onError = {});
     // The builders, inside the caller's transaction (a fixed number of queries whatever the size).
     static std::optional<MeetingDocument> document(const QUuid& id, sql::Connection& db);
     // With `caches`, rows stored as at the last read reuse the records decoded then.

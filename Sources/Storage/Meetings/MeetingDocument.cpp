@@ -358,4 +358,12 @@ AppDatabase::observeMeetingList(QObject* context, std::function<void(const QList
         sql::Scheduler::on(context), std::move(onValue), std::move(onError));
 }
 
+std::unique_ptr<sql::Observation>
+AppDatabase::observeMeetingList(sql::Scheduler scheduler, std::function<void(const QList<MeetingListItem>&)> onValue,
+                                std::function<void(std::exception_ptr)> onError) {
+    return sql::observeDistinct<QList<MeetingListItem>>(
+        sharedWriter(), [caches = listCaches_](sql::Connection& db) { return meetingList(db, caches.get()); },
+        std::move(scheduler), std::move(onValue), std::move(onError));
+}
+
 } // namespace storage

@@ -104,3 +104,36 @@ TEST_F(LibraryModelTest, RecentMeetingsUnderDayHeadingsOlderOnesCounted) {
 }
 
 } // namespace
+
+// The start-up's model reads its lists on a worker: until the meeting list arrives it is not yet
+// loaded (the sidebar shows no empty-library hint for it), then it holds what the library holds
+// and follows later changes like the model that reads on its own thread.
+TEST(LibraryModelInBackground, ListsArriveLaterAndFollowChanges) {
+    support::ManualClock clock;
+    auto database = storage::AppDatabase::inMemory();
+    storage::Meeting first;
+    first.id = QUuid::createUuid();
+    first.title = QStringLiteral("Planung");
+    first.startedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+    database->startMeeting(first, {}, true);
+    database->endMeeting(first.id, first.startedAt.addSecs(600), storage::Meeting::Status::finished, {});
+    database->saveSelfContact(QStringLiteral("Ada"));
+
+    app::LibraryModel model(database, clock, nullptr, app::LibraryModel::Reads::inBackground);
+    QSignalSpy loaded(&model, &app::LibraryModel::itemsLoadedChanged);
+    EXPECT_FALSE(model.itemsLoaded());
+    EXPECT_TRUE(model.items().isEmpty());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.itemsLoaded() && !model.people().isEmpty(); }));
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(model.items(), database->meetingList());
+    EXPECT_EQ(model.people(), database->peopleList());
+
+    storage::Meeting second = first;
+    second.id = QUuid::createUuid();
+    second.title = QStringLiteral("Abnahme");
+    second.startedAt = QDateTime::currentDateTimeUtc();
+    database->startMeeting(second, {}, true);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.items().size() == 2; }));
+    EXPECT_EQ(model.items(), database->meetingList());
+    EXPECT_EQ(loaded.size(), 1);
+}
