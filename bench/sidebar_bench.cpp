@@ -169,7 +169,7 @@ void BM_SearchUntilShown(benchmark::State& state) {
     Sidebar& bar = sidebar();
     const QStringList typed{"Müller", "Kunden", "Lieferung Rabat", "Angebot", "Server Fehler", "Kaltenbrunner"};
     int i = 0;
-    double shownSeconds = 0;
+    double shownSeconds = 0, typing = 0;
     qsizetype meetings = 0, tasks = 0;
     for (auto _ : state) {
         bar.model->setSearchText(QString());
@@ -179,6 +179,7 @@ void BM_SearchUntilShown(benchmark::State& state) {
         shown.start();
         bar.model->setSearchText(typed[i++ % typed.size()]);
         bar.clock.advance(app::LibraryModel::searchDelay);
+        typing += threadSeconds() - cpu;
         QElapsedTimer waited;
         waited.start();
         while (!bar.model->searchResults()) {
@@ -191,6 +192,8 @@ void BM_SearchUntilShown(benchmark::State& state) {
         tasks += bar.model->taskResults().size();
     }
     state.counters["shownMs"] = shownSeconds * 1000 / double(state.iterations());
+    // The share of the keystroke and the typing pause (the rest: the answer shown).
+    state.counters["typingMs"] = typing * 1000 / double(state.iterations());
     state.counters["meetingHits"] = double(meetings) / double(state.iterations());
     state.counters["taskHits"] = double(tasks) / double(state.iterations());
     bar.model->setSearchText(QString());

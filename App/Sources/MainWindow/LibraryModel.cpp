@@ -367,9 +367,10 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
     QList<Section> result;
     QHash<QString, qsizetype> index;
     for (const auto& item : items_) {
+        // The date first: only the recent meetings need the search's and the filter's look-up.
+        if (item.meeting.startedAt < cutoff) continue;
         if (excluding && item.meeting.id == *excluding) continue;
         if (!matchesFilter(item)) continue;
-        if (item.meeting.startedAt < cutoff) continue;
         const QDate day = item.meeting.startedAt.toLocalTime().date();
         QString title;
         if (day == today)

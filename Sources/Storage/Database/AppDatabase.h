@@ -748,9 +748,9 @@ public:
     // The start-up back-fill of notes tasks: re-derives, as resyncNotesTasks does, only the
     // meetings outside the trash with notes whose notes, start, time zone or (for notes with "@")
     // contacts changed since the back-fill last derived them, or that it never derived. One read
-    // finds them; the writes go a few meetings at a time (each meeting whole), asking `stop`
-    // before each, so a stop or a killed process leaves the rest for the next run. Returns how
-    // many meetings were derived.
+    // finds them; the writes go a few meetings at a time (each meeting whole). `stop` is asked
+    // during the read and before each write, so a stop or a killed process leaves the rest for the
+    // next run. Returns how many meetings were derived.
     int backfillNotesTasks(const std::function<bool()>& stop = {},
                            const QTimeZone& zone = QTimeZone::systemTimeZone());
 

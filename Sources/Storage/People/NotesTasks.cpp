@@ -188,18 +188,27 @@ void AppDatabase::resyncNotesTasks(const QTimeZone& zone) {
 int AppDatabase::backfillNotesTasks(const std::function<bool()>& stop, const QTimeZone& zone) {
     const QByteArray zoneId = zone.id();
     QList<QUuid> due;
+    bool stopped = false;
     writer().read([&](sql::Connection& db) {
         const QByteArray contacts = contactsDigest(sql::fetchAllOf<Contact>(db));
-        db.query(QStringLiteral("SELECT m.id, m.notes, m.startedAt, s.digest FROM meeting m "
-                                "LEFT JOIN notesTaskScan s ON s.meetingId = m.id "
-                                "WHERE m.deletedAt IS NULL AND m.notes <> ''"),
-                 {}, [&](const sql::Row& row) {
-                     const auto stored = row.get<std::optional<QString>>(3);
-                     if (!stored ||
-                         *stored != scanDigest(row.get<QString>(1), row.get<QDateTime>(2), zoneId, contacts))
-                         due.append(row.get<QUuid>(0));
-                 });
+        qint64 rows = 0;
+        db.queryWhile(QStringLiteral("SELECT m.id, m.notes, m.startedAt, s.digest FROM meeting m "
+                                     "LEFT JOIN notesTaskScan s ON s.meetingId = m.id "
+                                     "WHERE m.deletedAt IS NULL AND m.notes <> ''"),
+                      {}, [&](const sql::Row& row) {
+                          // The read of a large library takes a while: a stop ends it too.
+                          if (++rows % 512 == 0 && stop && stop()) {
+                              stopped = true;
+                              return false;
+                          }
+                          const auto stored = row.get<std::optional<QString>>(3);
+                          if (!stored ||
+                              *stored != scanDigest(row.get<QString>(1), row.get<QDateTime>(2), zoneId, contacts))
+                              due.append(row.get<QUuid>(0));
+                          return true;
+                      });
     });
+    if (stopped) return 0;
     int derived = 0;
     qsizetype next = 0;
     while (next < due.size()) {
