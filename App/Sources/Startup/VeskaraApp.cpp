@@ -285,8 +285,7 @@ void VeskaraApp::startHousekeeping() {
     QPointer<VeskaraApp> self(this);
     housekeeping_ = std::thread([database = database_, usage, self, stopFlag = stopHousekeeping_] {
         const auto stop = [stopFlag] { return stopFlag->load(); };
-        if (usage) {
-            UsageBackfill::fill(*database);
+        if (usage && UsageBackfill::fill(*database, stop)) {
             QMetaObject::invokeMethod(qApp, [self] {
                 if (self) UsageBackfill::markDone(*self->defaults_);
             });

@@ -177,8 +177,9 @@ public:
     // Every record by date ascending, ties in insertion order. One read.
     QList<UsageRecord> usageRecords();
     bool hasUsageRecords();
-    // Per ended meeting (trash included, in insertion order) what a cost estimate needs. One read.
-    QList<UsageFacts> usageFacts();
+    // Per ended meeting (trash included, in insertion order) what a cost estimate needs. One read;
+    // once `stop` holds, the read ends and throws (asked during it).
+    QList<UsageFacts> usageFacts(const std::function<bool()>& stop = {});
     // Delivers usageRecords() at once and again after every commit that changed `usageRecord`,
     // on `scheduler` (the observer's own thread: sql::Scheduler::on(context)); nothing dropped.
     // A read error ends the observation through `onError`. Destroy the handle to stop.
