@@ -7,12 +7,12 @@
 
 #include <QCalendar>
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QLocale>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrlQuery>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace app {
 
