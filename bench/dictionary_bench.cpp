@@ -7,8 +7,10 @@
 //   dictionary_bench [--library=PATH] [benchmark options]
 //
 // The library is copied into the private temporary folder first and the copy removed at the end;
-// the original is never opened. Without --library it is library_bench-10000.sqlite beside this
-// program; a missing library skips the two library benchmarks.
+// the original is never opened. Without --library it is the 10 000-meeting library that
+// library_bench generates beside this program (made on first use); a missing library given skips
+// the two library benchmarks.
+#include "GeneratedLibrary.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Dictionary/DictionarySync.h"
 #include "Storage/Dictionary/SharedDictionary.h"
@@ -38,6 +40,7 @@ public:
     }
     LibraryCopy() {
         const auto folder = support::privateTemporaryFolder();
+        if (libraryPath.isEmpty()) libraryPath = bench::generatedLibrary(10000);
         if (!folder || !QFileInfo::exists(libraryPath)) return;
         dir = std::make_unique<QTemporaryDir>(QDir(*folder).filePath(QStringLiteral("dictionary_bench-XXXXXX")));
         const QString copy = dir->filePath(QStringLiteral("veskara.sqlite"));
@@ -54,7 +57,7 @@ public:
 void saveFlipping(benchmark::State& state, const QString& word, const QString& misspelt) {
     LibraryCopy* library = LibraryCopy::shared();
     if (!library) {
-        state.SkipWithError("no library (run library_bench --generate --meetings=10000)");
+        state.SkipWithError("no library at the path given");
         return;
     }
     const storage::DictionaryTerm there{QUuid::createUuid(), misspelt, {word}, std::nullopt};
@@ -80,7 +83,7 @@ BENCHMARK(BM_SaveUnscopedTermCommonWord)->Unit(benchmark::kMillisecond)->Iterati
 void BM_RefilterTranscripts(benchmark::State& state) {
     LibraryCopy* library = LibraryCopy::shared();
     if (!library) {
-        state.SkipWithError("no library (run library_bench --generate --meetings=10000)");
+        state.SkipWithError("no library at the path given");
         return;
     }
     for (auto _ : state)
@@ -119,8 +122,6 @@ int main(int argc, char** argv) {
     // Nothing here announces anything on the user's session bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dictionary-bench-has-no-bus");
     QCoreApplication app(argc, argv);
-    libraryPath = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
-                  QStringLiteral("/library_bench-10000.sqlite");
     for (int i = 1; i < argc; ++i)
         if (qstrncmp(argv[i], "--library=", 10) == 0) libraryPath = QString::fromLocal8Bit(argv[i] + 10);
     benchmark::Initialize(&argc, argv);

@@ -26,6 +26,8 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_PeoplePlugin)
@@ -265,5 +267,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     thePeople.reset();
     removeLibrary();
-    return 0;
+    // The person page leaves a list view on the application object, which destroys it after the
+    // font database and aborts the program: a bench ends here, its figures written.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

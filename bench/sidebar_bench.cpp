@@ -1,10 +1,13 @@
 // The library sidebar on the GUI thread over a large library: the rows rebuilt after one meeting
 // changes (aim 5 ms), one search keystroke with its people and area/project hits (aim 5 ms) and a
-// Shift range over 300 meeting rows (aim 2 ms). The library is a private copy of a generated
-// benchmark library (the file VESKARA_SIDEBAR_LIBRARY names, else the 10 000-meeting library of library_bench), topped up to 20
+// Shift range over 300 meeting rows (aim 2 ms); a search from its typing pause until its meetings
+// and tasks are shown, as GUI-thread processor time (aim 16 ms at 50 000 meetings). The library is a private copy of a generated
+// benchmark library (the file VESKARA_SIDEBAR_LIBRARY names, else the library of library_bench with
+// --meetings=N meetings, 10 000 unless given), topped up to 20
 // areas, 200 projects, 200 tags and 5 000 contacts, with its latest 300 meetings in the last 30
 // days. The copy lies in the private temporary folder and is removed at the end. Only the sidebar's own work is timed: reading the library runs on the observations'
 // worker and the full-text search after the typing pause.
+#include "GeneratedLibrary.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/Sidebar/SidebarView.h"
 #include "Storage/Database/AppDatabase.h"
@@ -20,29 +23,19 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
 
-QString besideProgram(const char* name) {
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(program).absoluteDir().filePath(QString::fromLatin1(name));
-}
+// --meetings=N picks the generated library (10 000 meetings unless given).
+int benchMeetings = 10'000;
 
 // The library given, else the one library_bench generates beside this program (made on first use).
 QString benchLibrary() {
     const QString given = qEnvironmentVariable("VESKARA_SIDEBAR_LIBRARY");
     if (!given.isEmpty()) return given;
-    const QString file = besideProgram("library_bench-v1.sqlite");
-    if (!QFileInfo::exists(file)) {
-        QProcess generate;
-        generate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        generate.start(QStringLiteral(LIBRARY_BENCH),
-                       {QStringLiteral("--benchmark_filter=BM_MeetingList"), QStringLiteral("--benchmark_min_time=0")});
-        if (!generate.waitForFinished(-1) || !QFileInfo::exists(file))
-            throw std::runtime_error("library_bench did not generate the library");
-    }
-    return file;
+    return bench::generatedLibrary(benchMeetings);
 }
 
 QString copyOfLibrary() {
@@ -164,6 +157,49 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One search from its typing pause until meetings and tasks are shown: the GUI thread's processor
+// time (waiting for a worker does not count) and, as a counter, the time until shown.
+void BM_SearchUntilShown(benchmark::State& state) {
+    Sidebar& bar = sidebar();
+    const QStringList typed{"Müller", "Kunden", "Lieferung Rabat", "Angebot", "Server Fehler", "Kaltenbrunner"};
+    int i = 0;
+    double shownSeconds = 0, typing = 0;
+    qsizetype meetings = 0, tasks = 0;
+    for (auto _ : state) {
+        bar.model->setSearchText(QString());
+        QCoreApplication::processEvents();
+        const double cpu = threadSeconds();
+        QElapsedTimer shown;
+        shown.start();
+        bar.model->setSearchText(typed[i++ % typed.size()]);
+        bar.clock.advance(app::LibraryModel::searchDelay);
+        typing += threadSeconds() - cpu;
+        QElapsedTimer waited;
+        waited.start();
+        while (!bar.model->searchResults()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (waited.elapsed() > 120'000) throw std::runtime_error("the search did not land");
+        }
+        state.SetIterationTime(threadSeconds() - cpu);
+        shownSeconds += double(shown.nsecsElapsed()) / 1e9;
+        meetings += bar.model->searchResults()->size();
+        tasks += bar.model->taskResults().size();
+    }
+    state.counters["shownMs"] = shownSeconds * 1000 / double(state.iterations());
+    // The share of the keystroke and the typing pause (the rest: the answer shown).
+    state.counters["typingMs"] = typing * 1000 / double(state.iterations());
+    state.counters["meetingHits"] = double(meetings) / double(state.iterations());
+    state.counters["taskHits"] = double(tasks) / double(state.iterations());
+    bar.model->setSearchText(QString());
+}
+BENCHMARK(BM_SearchUntilShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+
 void BM_ShiftRangeOver300Rows(benchmark::State& state) {
     Sidebar& bar = sidebar();
     const QList<QUuid> order = bar.view->visibleOrder();
@@ -188,6 +224,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (int i = 1; i < argc; ++i)
+        if (const QString a = QString::fromLocal8Bit(argv[i]); a.startsWith(QLatin1String("--meetings=")))
+            benchMeetings = a.mid(11).toInt();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

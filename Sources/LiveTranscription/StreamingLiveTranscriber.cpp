@@ -68,7 +68,8 @@ void StreamingLiveTranscriber::send(std::span<const std::int16_t> samples) {
     std::lock_guard lock(audioMutex_);
     if (audioEnded_ || samples.empty()) return;
     audio_.emplace_back(samples.begin(), samples.end());
-    if (!pumpPosted_) {
+    queuedSamples_ += static_cast<qint64>(samples.size());
+    if (!pumpPosted_ && queuedSamples_ >= samplesPerChunk) {
         pumpPosted_ = true;
         QMetaObject::invokeMethod(
             this, [this] { pump(); }, Qt::QueuedConnection);
@@ -82,6 +83,7 @@ void StreamingLiveTranscriber::pump() {
         pumpPosted_ = false;
         if (!started_ || ended_) return; // start() takes what was queued before it
         blocks.swap(audio_);
+        queuedSamples_ = 0;
     }
     if (blocks.empty()) return;
     for (const auto& block : blocks) {

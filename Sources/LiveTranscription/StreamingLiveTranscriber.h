@@ -118,9 +118,11 @@ private:
     const std::chrono::milliseconds finishTimeout_;
     support::Clock& clock_;
 
-    // The audio queue between send() and the pump.
+    // The audio queue between send() and the pump; the pump is asked for once a chunk is queued,
+    // so short capture reads do not each wake the transcriber's thread (finish() takes the rest).
     std::mutex audioMutex_;
     std::deque<std::vector<std::int16_t>> audio_;
+    qint64 queuedSamples_ = 0;
     bool audioEnded_ = false;
     bool pumpPosted_ = false;
 

@@ -542,4 +542,20 @@ std::optional<int> Row::index(const QString& name) const {
     return *it;
 }
 
+InterruptWhen::InterruptWhen(Connection& connection, std::function<bool()> stop)
+    : connection_(connection), stop_(std::move(stop)) {
+    if (stop_) sqlite3_progress_handler(connection_.handle(), 10'000, &InterruptWhen::progress, this);
+}
+
+InterruptWhen::~InterruptWhen() {
+    if (stop_) sqlite3_progress_handler(connection_.handle(), 0, nullptr, nullptr);
+}
+
+int InterruptWhen::progress(void* self) {
+    auto* guard = static_cast<InterruptWhen*>(self);
+    if (!guard->stop_()) return 0;
+    guard->stopped_ = true;
+    return 1;
+}
+
 } // namespace sql

@@ -116,6 +116,25 @@ private:
     friend class Row;
 };
 
+// While it lives, the statements of `connection` fail (SQLite's "interrupted", thrown as
+// DatabaseError) once `stop` holds, asked every few thousand steps: for long reads that must end
+// when the program quits.
+class InterruptWhen {
+public:
+    InterruptWhen(Connection& connection, std::function<bool()> stop);
+    ~InterruptWhen();
+    InterruptWhen(const InterruptWhen&) = delete;
+    InterruptWhen& operator=(const InterruptWhen&) = delete;
+    // Whether a statement was stopped.
+    bool stopped() const { return stopped_; }
+
+private:
+    static int progress(void* self);
+    Connection& connection_;
+    std::function<bool()> stop_;
+    bool stopped_ = false;
+};
+
 // One result row of a stepping statement, read by column index or name (names compare
 // case-insensitively, as SQLite's do).
 class Row {

@@ -56,6 +56,30 @@ TEST_F(StreamingTranscriberTest, AudioBeforeTheConnectionGoesOutInChunksAfterThe
                                                  LiveConnectionStatus::connected()}));
 }
 
+// Short capture reads wait until a chunk is together: the service gets whole chunks, and what is
+// left below one chunk goes out with the finish, before the end of audio.
+TEST_F(StreamingTranscriberTest, ShortReadsGoOutAsWholeChunks) {
+    auto t = make();
+    open(*t);
+    const auto& sent = factory->last().sent;
+    const std::size_t opening = sent.size();
+    for (int i = 0; i < 9; ++i)
+        sendCounting(*t, 160 * i, 160);
+    settle();
+    EXPECT_EQ(sent.size(), opening) << "less than a chunk waits";
+    sendCounting(*t, 1440, 160);
+    settle();
+    ASSERT_EQ(sent.size(), opening + 1);
+    EXPECT_EQ(sent.back().data.size(), 3200);
+    sendCounting(*t, 1600, 800);
+    settle();
+    EXPECT_EQ(sent.size(), opening + 1);
+    t->finish(8s);
+    settle();
+    EXPECT_EQ(factory->last().audio(), countingSamples(0, 2400));
+    EXPECT_EQ(sent.back(), SocketMessage::fromText(QString())) << "end of audio after the rest";
+}
+
 TEST_F(StreamingTranscriberTest, ProgressConfirmsAndFinalsLandOnTheTrackTimeline) {
     auto t = make();
     sendCounting(*t, 0, 160'000);

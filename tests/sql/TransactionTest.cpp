@@ -159,3 +159,33 @@ TEST(Pool, ReadersRunBesideTheWriterOnConsistentSnapshots) {
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(dump(*db), QStringLiteral("a=-200,b=300"));
 }
+
+// A long read ends once its stop holds, and the connection runs on unhindered afterwards; a stop
+// that never holds changes nothing.
+TEST(InterruptWhen, ALongReadEndsOnceItsStopHolds) {
+    auto db = DatabaseQueue::inMemory();
+    const QString longCount = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000000) SELECT count(*) FROM n");
+    int asked = 0;
+    bool stopped = false;
+    EXPECT_THROW(db->read([&](Connection& c) {
+        InterruptWhen interrupt(c, [&] { return ++asked > 3; });
+        try {
+            c.fetchValue<qint64>(longCount);
+        } catch (...) {
+            stopped = interrupt.stopped();
+            throw;
+        }
+    }),
+                 DatabaseError);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, 4);
+    const auto counted = db->read([](Connection& c) {
+        InterruptWhen interrupt(c, [] { return false; });
+        return *c.fetchValue<qint64>(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) SELECT count(*) FROM n"));
+    });
+    EXPECT_EQ(counted, 100000);
+    // The guard is gone with its scope: nothing stops the next read.
+    EXPECT_EQ(db->read([&](Connection& c) { return *c.fetchValue<qint64>(QStringLiteral("SELECT 7")); }), 7);
+}

@@ -1,11 +1,15 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 
+#include "App/Sources/MainWindow/TaskSearch.h"
+
 #include "Support/TextFolding.h"
 #include "Support/Error.h"
 
 #include <QCalendar>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <limits>
 #include <utility>
@@ -51,7 +55,8 @@ std::optional<qint64> decimal(const QString& text) {
 
 LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, support::Clock& clock,
                            QObject* parent, Reads reads)
-    : QObject(parent), database_(std::move(database)), clock_(clock), reads_(reads) {
+    : QObject(parent), database_(std::move(database)), clock_(clock),
+      taskSearch_(std::make_shared<TaskSearch>(database_)), reads_(reads) {
     QPointer<LibraryModel> self(this);
     const auto scheduler = [this] {
         return reads_ == Reads::inBackground ? sql::Scheduler::background(this) : sql::Scheduler::on(this);
@@ -190,10 +195,19 @@ void LibraryModel::setLoadError(const QString& message) {
 
 // ---- search ----
 
+struct LibraryModel::SearchAnswer {
+    quint64 generation = 0;
+    QSet<QUuid> found;
+    QList<storage::TaskListItem> tasks;
+};
+
 void LibraryModel::scheduleSearch() {
     searchTask_.reset();
     const QString query = trimBlanks(searchText_);
     if (query.isEmpty()) {
+        // A search still under way is stale now.
+        ++searchGeneration_;
+        searchWaiting_.reset();
         if (searchResults_) {
             searchResults_.reset();
             emit searchResultsChanged();
@@ -212,27 +226,54 @@ void LibraryModel::scheduleSearch() {
 }
 
 void LibraryModel::runSearch(const QString& query) {
-    QSet<QUuid> found;
-    try {
-        const QList<QUuid> ids = database_->searchMeetings(query);
-        found = QSet<QUuid>(ids.begin(), ids.end());
-    } catch (const support::Error&) {
-        // No match: search errors are not shown.
+    ++searchGeneration_;
+    if (searchRunning_) {
+        searchWaiting_ = query;
+        return;
     }
-    QList<storage::TaskListItem> tasks;
-    try {
-        const QString folded = support::fold(query);
-        for (const storage::TaskListItem& item : database_->allTasks())
-            if (support::fold(item.task->text).contains(folded)) tasks << item;
-    } catch (const support::Error&) {
-        tasks.clear();
+    startSearch(query);
+}
+
+void LibraryModel::startSearch(const QString& query) {
+    searchRunning_ = true;
+    QPointer<LibraryModel> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, database = database_, tasks = taskSearch_, query, generation = searchGeneration_] {
+            SearchAnswer answer;
+            answer.generation = generation;
+            try {
+                const QList<QUuid> ids = database->searchMeetings(query);
+                answer.found = QSet<QUuid>(ids.begin(), ids.end());
+            } catch (const support::Error&) {
+                // No match: search errors are not shown.
+            }
+            try {
+                answer.tasks = tasks->matching(support::fold(query));
+            } catch (const support::Error&) {
+                answer.tasks.clear();
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, answer = std::move(answer)] {
+                    if (self) self->searchFinished(answer);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void LibraryModel::searchFinished(const SearchAnswer& answer) {
+    searchRunning_ = false;
+    if (searchWaiting_) {
+        const QString next = *std::exchange(searchWaiting_, std::nullopt);
+        startSearch(next);
     }
-    if (searchResults_ != found) {
-        searchResults_ = found;
+    if (answer.generation != searchGeneration_) return;
+    if (searchResults_ != answer.found) {
+        searchResults_ = answer.found;
         emit searchResultsChanged();
     }
-    if (taskResults_ != tasks) {
-        taskResults_ = tasks;
+    if (taskResults_ != answer.tasks) {
+        taskResults_ = answer.tasks;
         emit taskResultsChanged();
     }
 }
@@ -333,9 +374,10 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
     QList<Section> result;
     QHash<QString, qsizetype> index;
     for (const auto& item : items_) {
+        // The date first: only the recent meetings need the search's and the filter's look-up.
+        if (item.meeting.startedAt < cutoff) continue;
         if (excluding && item.meeting.id == *excluding) continue;
         if (!matchesFilter(item)) continue;
-        if (item.meeting.startedAt < cutoff) continue;
         const QDate day = item.meeting.startedAt.toLocalTime().date();
         QString title;
         if (day == today)

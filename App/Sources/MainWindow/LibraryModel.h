@@ -22,13 +22,18 @@ class Observation;
 }
 
 namespace app {
+class TaskSearch;
+}
+
+namespace app {
 
 // The main window's central state: the page in front, the lists every page reads (meetings,
 // people, the library structure, kept current by three observations), the sidebar's filter and
 // debounced search, the day sections of recent meetings, the history shortcuts and the handler of
 // the application's own links ("veskara://meeting/<id>?t=<ms>", "veskara://person/<id>",
 // "veskara://new-person?name=…"). Assigning a value equal to the current one notifies nobody.
-// Main thread only; the search's wait runs on the clock.
+// Main thread only; the search's wait runs on the clock, the search itself on a worker (one at a
+// time, only the newest query waiting; an answer older than the search text is dropped).
 class LibraryModel : public QObject {
     Q_OBJECT
     // The page: "meeting", "current", "people", "tasks", "chat", "trash" or "history".
@@ -177,8 +182,11 @@ signals:
     void chatScopeChanged();
 
 private:
+    struct SearchAnswer;
     void scheduleSearch();
     void runSearch(const QString& query);
+    void startSearch(const QString& query);
+    void searchFinished(const SearchAnswer& answer);
     bool matchesFilter(const storage::MeetingListItem& item) const;
     void setLoadError(const QString& message);
 
@@ -193,6 +201,10 @@ private:
     std::optional<QSet<QUuid>> searchResults_;
     QList<storage::TaskListItem> taskResults_;
     std::unique_ptr<support::TimerHandle> searchTask_;
+    std::shared_ptr<TaskSearch> taskSearch_;
+    quint64 searchGeneration_ = 0;
+    bool searchRunning_ = false;
+    std::optional<QString> searchWaiting_;
     std::optional<QString> loadError_;
     std::optional<storage::HistoryQuery> historyPreset_;
     std::optional<Filter> historyScope_;

@@ -133,6 +133,37 @@ QList<storage::PersonListItem> matchingPeople(const QList<storage::PersonListIte
     return result;
 }
 
+QList<storage::PersonListItem> PeopleMatcher::matching(const QList<storage::PersonListItem>& people,
+                                                      const QString& query, qsizetype limit) {
+    QList<storage::PersonListItem> result;
+    if (query.isEmpty()) return result;
+    if (!people_.isSharedWith(people) || people_.size() != people.size()) {
+        people_ = people;
+        folded_.clear();
+        folded_.reserve(people.size());
+        for (const auto& person : people) {
+            const storage::Contact& contact = person.contact;
+            QStringList texts;
+            const auto add = [&](const QString& text) {
+                if (!text.isEmpty()) texts.append(support::fold(text));
+            };
+            add(contact.name);
+            for (const QString& alias : contact.aliases)
+                add(alias);
+            if (contact.company) add(*contact.company);
+            folded_.append(texts);
+        }
+    }
+    const QString folded = support::fold(query);
+    for (qsizetype i = 0; i < people_.size() && (limit < 0 || result.size() < limit); ++i)
+        for (const QString& text : folded_[i])
+            if (text.contains(folded)) {
+                result.append(people_.at(i)); // at(): a detached copy would not be shared any more
+                break;
+            }
+    return result;
+}
+
 QList<ScopeHit> matchingScopes(const storage::LibraryStructure& structure, const QString& query) {
     QList<ScopeHit> result;
     if (query.isEmpty()) return result;

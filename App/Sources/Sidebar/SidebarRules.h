@@ -48,6 +48,18 @@ QString query(const QString& searchText);
 bool matches(const QString& candidate, const QString& query);
 // People whose name, an alias or the company match, in the list's order.
 QList<storage::PersonListItem> matchingPeople(const QList<storage::PersonListItem>& people, const QString& query);
+// matchingPeople with the folded texts kept between queries: a keystroke folds only the query, and
+// the texts are folded again only when another list is given. With a `limit`, only the first that
+// many.
+class PeopleMatcher {
+public:
+    QList<storage::PersonListItem> matching(const QList<storage::PersonListItem>& people, const QString& query,
+                                            qsizetype limit = -1);
+
+private:
+    QList<storage::PersonListItem> people_;
+    QList<QStringList> folded_; // per person its folded name, aliases and company, the empty ones left out
+};
 QList<ScopeHit> matchingScopes(const storage::LibraryStructure& structure, const QString& query);
 
 // "1 Meeting", else "<n> Meetings".

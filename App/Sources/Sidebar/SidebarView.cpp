@@ -54,8 +54,9 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
     connect(&library_, &LibraryModel::searchResultsChanged, this, &SidebarView::rebuildMeetings);
     connect(&library_, &LibraryModel::searchTextChanged, this, [this] {
         rebuildSearch();
-        emit meetingsHeadingChanged(); // the older row's wording follows the text as typed
-        rebuildMeetings();
+        // The older row's wording follows the text as typed; the rows follow the search's answer.
+        updateOlderTitle();
+        emit meetingsHeadingChanged();
     });
     connect(&library_, &LibraryModel::taskResultsChanged, this, &SidebarView::rebuildTaskHits);
     connect(&library_, &LibraryModel::peopleChanged, this, [this] {
@@ -344,16 +345,20 @@ void SidebarView::rebuildMeetings() {
             rows << meetingRow(item, {}, now);
     }
     meetings_.setRows(std::move(rows));
-    const int older = library_.olderCount(now);
+    olderCount_ = library_.olderCount(now);
+    updateOlderTitle();
+    emit meetingsHeadingChanged();
+}
+
+void SidebarView::updateOlderTitle() {
     QString title;
-    if (older > 0) {
+    if (olderCount_ > 0) {
         if (!library_.filterTitle() && library_.searchText().isEmpty())
-            title = tr("Ältere in der Historie · %1").arg(older);
+            title = tr("Ältere in der Historie · %1").arg(olderCount_);
         else
-            title = tr("%1 ältere Treffer in der Historie").arg(older);
+            title = tr("%1 ältere Treffer in der Historie").arg(olderCount_);
     }
     olderTitle_ = title;
-    emit meetingsHeadingChanged();
 }
 
 QString SidebarView::meetingsTitle() const {
@@ -381,7 +386,7 @@ bool SidebarView::noHits() const {
 void SidebarView::rebuildSearch() {
     const QString query = rules::query(library_.searchText());
     QList<SidebarRowData> people;
-    const auto matching = rules::matchingPeople(library_.people(), query);
+    const auto matching = peopleMatcher_.matching(library_.people(), query, 5);
     for (qsizetype i = 0; i < matching.size() && i < 5; ++i) {
         SidebarRowData row;
         row.kind = QStringLiteral("person");

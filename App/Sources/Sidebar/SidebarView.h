@@ -2,6 +2,7 @@
 
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/Sidebar/SidebarRows.h"
+#include "App/Sources/Sidebar/SidebarRules.h"
 #include "Support/Clock.h"
 
 #include <QObject>
@@ -271,6 +272,7 @@ private:
     void rebuildAreas();
     void rebuildTags();
     void rebuildSearch();
+    void updateOlderTitle();
     void rebuildTaskHits();
     void updateOverdue(const QList<storage::TaskListItem>& tasks);
     void setNameError(const QString& error);
@@ -292,6 +294,8 @@ private:
     double tagsWidth_ = 240;
     bool allTagsShown_ = false;
     QString olderTitle_;
+    int olderCount_ = 0; // as the last rebuild of the meeting rows counted
+    sidebarrules::PeopleMatcher peopleMatcher_;
     QSet<QUuid> collapsed_;
     std::optional<NameRequest> naming_;
     QString nameDraft_;

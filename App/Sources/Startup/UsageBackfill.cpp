@@ -84,14 +84,18 @@ QList<storage::UsageRecord> UsageBackfill::estimates(const QList<storage::UsageF
     return records;
 }
 
-void UsageBackfill::fill(storage::AppDatabase& database) {
+bool UsageBackfill::fill(storage::AppDatabase& database, const std::function<bool()>& stop) {
     QList<storage::UsageRecord> records;
     try {
-        records = estimates(database.usageFacts(), database.usageRecords());
+        records = estimates(database.usageFacts(stop), database.usageRecords());
+        if (stop && stop()) return false;
         if (!records.isEmpty()) database.recordUsage(records);
     } catch (const support::Error&) {
-        // Not tried again: the flag ends the back-fill either way.
+        // A stop is no failure: the next start fills. Otherwise not tried again: the flag ends the
+        // back-fill either way.
+        if (stop && stop()) return false;
     }
+    return true;
 }
 
 void UsageBackfill::runOnce(storage::AppDatabase& database, QSettings& defaults) {

@@ -3,6 +3,7 @@
 #include "Storage/Database/AppDatabase.h"
 
 #include <QSettings>
+#include <functional>
 
 namespace app {
 
@@ -21,7 +22,9 @@ struct UsageBackfill {
     // The same in two halves, for a caller that writes on another thread: whether the flag is
     // still unset; the records (any thread, never fails); then the flag, on the settings' thread.
     static bool needed(const QSettings& defaults) { return !defaults.value(flagKey).toBool(); }
-    static void fill(storage::AppDatabase& database);
+    // With `stop`, asked during the reads: true unless it stopped the fill (then nothing is
+    // written and the flag must stay unset, so that the next start fills).
+    static bool fill(storage::AppDatabase& database, const std::function<bool()>& stop = {});
     static void markDone(QSettings& defaults) { defaults.setValue(flagKey, true); }
 
     // The estimates for `facts`, leaving out the meeting and kind pairs of `existing`.

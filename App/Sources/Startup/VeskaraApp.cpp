@@ -287,6 +287,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
 }
 
 VeskaraApp::~VeskaraApp() {
+    // Quitting waits only for the back-fills' current short write.
+    stopHousekeeping_->store(true);
     waitForHousekeeping();
 }
 
@@ -296,23 +298,24 @@ void VeskaraApp::startHousekeeping() {
     if (model_->usesFallback() || housekeeping_.joinable()) return;
     const bool usage = UsageBackfill::needed(*defaults_);
     QPointer<VeskaraApp> self(this);
-    housekeeping_ = std::thread([database = database_, usage, self] {
-        if (usage) {
-            UsageBackfill::fill(*database);
+    housekeeping_ = std::thread([database = database_, usage, self, stopFlag = stopHousekeeping_] {
+        const auto stop = [stopFlag] { return stopFlag->load(); };
+        if (usage && UsageBackfill::fill(*database, stop)) {
             QMetaObject::invokeMethod(qApp, [self] {
                 if (self) UsageBackfill::markDone(*self->defaults_);
             });
         }
         try {
-            database->resyncNotesTasks();
+            database->backfillNotesTasks(stop);
         } catch (const support::Error&) {
             // Dropped: the tasks stay as they were.
         }
-        backfillSummaryItems(*database, QTimeZone::systemTimeZone());
+        if (!stop()) backfillSummaryItems(*database, QTimeZone::systemTimeZone(), stop);
     });
 }
 
-void VeskaraApp::backfillSummaryItems(storage::AppDatabase& database, const QTimeZone& zone) {
+void VeskaraApp::backfillSummaryItems(storage::AppDatabase& database, const QTimeZone& zone,
+                                      const std::function<bool()>& stop) {
     QList<storage::Meeting> meetings;
     try {
         meetings = database.summariesWithoutTasks();
@@ -320,6 +323,7 @@ void VeskaraApp::backfillSummaryItems(storage::AppDatabase& database, const QTim
         return;
     }
     for (const storage::Meeting& meeting : meetings) {
+        if (stop && stop()) return;
         if (!meeting.summaryMarkdown) continue;
         try {
             database.replaceSummaryItems(

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QSettings>
 #include <QTimeZone>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -79,20 +81,23 @@ public:
     // Nothing when the shared dictionary file cannot be opened.
     DictionaryShare* dictionaryShare() const { return dictionaryShare_.get(); }
 
-    // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks
-    // again, then the summaries without tasks) runs on a thread of its own, in that order, so that
+    // Launch housekeeping that reads the whole library (the usage back-fill once, the notes tasks of
+    // meetings changed since the last pass, then the summaries without tasks) runs on a thread of
+    // its own, in that order, so that
     // the main window does not wait for it; its commits reach the views through the observations.
     // Skipped on the in-memory fallback; runs once. Before it, on this thread and also on the
     // fallback, the recording controller's launch purge of expired audio and content. The start-up
     // calls it once the main window is on screen: a long write of it would otherwise hold up the writes of the start (the library has
     // one writer).
     void startHousekeeping();
-    // Waits for the end of a running pass.
+    // Waits for the end of a running pass. Destroying the application does not: the pass stops at
+    // its next short write, and the next start goes on with what was left.
     void waitForHousekeeping();
     // The tasks and decisions of every summary that has neither (summaries older than their
     // extraction), read from its text with the meeting's start and `zone`. A meeting that fails
-    // is left as it was; the next one follows. Any thread.
-    static void backfillSummaryItems(storage::AppDatabase& database, const QTimeZone& zone);
+    // is left as it was; the next one follows. `stop` is asked before each meeting. Any thread.
+    static void backfillSummaryItems(storage::AppDatabase& database, const QTimeZone& zone,
+                                     const std::function<bool()>& stop = {});
 
 private:
     std::shared_ptr<QSettings> defaults_;
@@ -119,6 +124,7 @@ private:
     std::unique_ptr<keltoui::AppUpdater> updater_;
     bool launchPurgeDone_ = false;
     std::thread housekeeping_;
+    std::shared_ptr<std::atomic<bool>> stopHousekeeping_ = std::make_shared<std::atomic<bool>>(false);
     QString markdownRoot_;
 };
 

@@ -60,7 +60,7 @@ public:
     // <Application Support>/veskara/veskara.sqlite (the data folder is its folder).
     static QString defaultURL();
 
-    // The 29 migrations of the library schema, in order.
+    // The 30 migrations of the library schema, in order.
     static const sql::Migrator& migrator();
 
     // The configuration every connection to the library needs (collation, functions).
@@ -177,8 +177,9 @@ public:
     // Every record by date ascending, ties in insertion order. One read.
     QList<UsageRecord> usageRecords();
     bool hasUsageRecords();
-    // Per ended meeting (trash included, in insertion order) what a cost estimate needs. One read.
-    QList<UsageFacts> usageFacts();
+    // Per ended meeting (trash included, in insertion order) what a cost estimate needs. One read;
+    // once `stop` holds, the read ends and throws (asked during it).
+    QList<UsageFacts> usageFacts(const std::function<bool()>& stop = {});
     // Delivers usageRecords() at once and again after every commit that changed `usageRecord`,
     // on `scheduler` (the observer's own thread: sql::Scheduler::on(context)); nothing dropped.
     // A read error ends the observation through `onError`. Destroy the handle to stop.
@@ -750,6 +751,14 @@ public:
     // Re-derives the notes tasks of every meeting outside the trash whose notes are not empty
     // (a meeting with empty notes keeps the notes tasks it has). One write: all meetings or none.
     void resyncNotesTasks(const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // The start-up back-fill of notes tasks: re-derives, as resyncNotesTasks does, only the
+    // meetings outside the trash with notes whose notes, start, time zone or (for notes with "@")
+    // contacts changed since the back-fill last derived them, or that it never derived. One read
+    // finds them; the writes go a few meetings at a time (each meeting whole). `stop` is asked
+    // during the read and before each write, so a stop or a killed process leaves the rest for the
+    // next run. Returns how many meetings were derived.
+    int backfillNotesTasks(const std::function<bool()>& stop = {},
+                           const QTimeZone& zone = QTimeZone::systemTimeZone());
 
     // The task whose line is sought in a summary.
     struct TaskTarget {

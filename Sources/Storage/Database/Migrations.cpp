@@ -448,6 +448,18 @@ CREATE TABLE "excludedSegment" (
 CREATE INDEX "excludedSegment_on_meetingId" ON "excludedSegment"("meetingId");
 )sql";
 
+// v30_notesTaskScan ---------------------------------------------------------------------------
+
+// What the notes tasks of a meeting were last derived from (a digest of the notes, the start, the
+// time zone and, for notes with "@", the contacts): the start-up back-fill skips meetings whose
+// digest still holds. Local to this library, never synchronised.
+const char* const notesTaskScanTable = R"sql(
+CREATE TABLE "notesTaskScan" (
+    "meetingId" TEXT PRIMARY KEY NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "digest" TEXT NOT NULL
+);
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -563,6 +575,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         });
         add("v28_attachmentSync", rebuildAttachment);
         add("v29_excludedSegment", [](sql::Connection& c) { run(c, excludedSegmentTable); });
+        add("v30_notesTaskScan", [](sql::Connection& c) { run(c, notesTaskScanTable); });
         return m;
     }();
     return migrator;

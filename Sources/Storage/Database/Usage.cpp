@@ -65,8 +65,9 @@ bool AppDatabase::hasUsageRecords() {
     });
 }
 
-QList<UsageFacts> AppDatabase::usageFacts() {
-    return writer().read([](sql::Connection& c) {
+QList<UsageFacts> AppDatabase::usageFacts(const std::function<bool()>& stop) {
+    return writer().read([&stop](sql::Connection& c) {
+        const sql::InterruptWhen interrupt(c, stop);
         // Grouped and ordered by the newest segment, so that when a track has several providers
         // the one written last wins on every run.
         QHash<QUuid, QMap<QString, QString>> batchProviders;

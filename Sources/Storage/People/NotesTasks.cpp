@@ -9,7 +9,10 @@
 #include "Support/TextFolding.h"
 #include "Support/TextTrimming.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QSet>
+#include <algorithm>
 
 namespace storage {
 
@@ -105,27 +108,71 @@ void AppDatabase::syncNotesTasks(const QUuid& meetingId, const QString& notes, s
     syncNotesTasks(meetingId, notes, db, QTimeZone::systemTimeZone());
 }
 
+namespace {
+
+// Raised whenever the scanner reads notes differently, so that every library derives its notes
+// tasks once more.
+constexpr int scannerRevision = 1;
+// A write of the back-fill holds the writer at most for this many meetings or this long.
+constexpr int backfillMeetings = 64;
+constexpr qint64 backfillMs = 25;
+
+void deriveNotesTasks(const Meeting& meeting, const QString& notes, const QList<Contact>& contacts,
+                      sql::Connection& db, const QTimeZone& zone) {
+    const QList<ActionItem> scanned = NotesTaskScanner::tasks(notes, contacts, meeting.startedAt, zone);
+
+    QSet<QString> ticked;
+    for (const ActionItem& current : sql::fetchAll<ActionItem>(
+             db, QStringLiteral("SELECT * FROM actionItem WHERE meetingId = ? AND source = 'notes'"),
+             sql::args(meeting.id)))
+        if (current.done) ticked.insert(NotesTaskScanner::doneKey(current));
+
+    db.execute(QStringLiteral("DELETE FROM actionItem WHERE meetingId = ? AND source = 'notes'"),
+               sql::args(meeting.id));
+    for (ActionItem item : scanned) {
+        item.meetingId = meeting.id;
+        item.done = item.done || ticked.contains(NotesTaskScanner::doneKey(item));
+        sql::insert(db, item);
+    }
+}
+
+// Everything of the contacts that a mention can match.
+QByteArray contactsDigest(QList<Contact> contacts) {
+    std::sort(contacts.begin(), contacts.end(),
+              [](const Contact& a, const Contact& b) { return a.id.toRfc4122() < b.id.toRfc4122(); });
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const Contact& contact : contacts) {
+        hash.addData(contact.id.toRfc4122());
+        hash.addData(contact.name.toUtf8());
+        for (const QString& alias : contact.aliases) {
+            hash.addData(QByteArrayView("\x1f", 1));
+            hash.addData(alias.toUtf8());
+        }
+        hash.addData(QByteArrayView("\x1e", 1));
+    }
+    return hash.result();
+}
+
+// What the notes tasks of a meeting follow from; the contacts only where the notes can mention.
+QString scanDigest(const QString& notes, const QDateTime& startedAt, const QByteArray& zone,
+                   const QByteArray& contacts) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(scannerRevision) + '|' + zone + '|' +
+                 QByteArray::number(startedAt.toMSecsSinceEpoch()) + '|');
+    if (notes.contains(QLatin1Char('@'))) hash.addData(contacts);
+    hash.addData(QByteArrayView("|", 1));
+    hash.addData(notes.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
 void AppDatabase::syncNotesTasks(const QUuid& meetingId, const QString& notes, sql::Connection& db,
                                  const QTimeZone& zone) {
     const std::optional<Meeting> meeting = sql::fetchOne<Meeting>(
         db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(meetingId));
     if (!meeting) return;
-    const QList<Contact> contacts = sql::fetchAllOf<Contact>(db);
-    const QList<ActionItem> scanned = NotesTaskScanner::tasks(notes, contacts, meeting->startedAt, zone);
-
-    QSet<QString> ticked;
-    for (const ActionItem& current : sql::fetchAll<ActionItem>(
-             db, QStringLiteral("SELECT * FROM actionItem WHERE meetingId = ? AND source = 'notes'"),
-             sql::args(meetingId)))
-        if (current.done) ticked.insert(NotesTaskScanner::doneKey(current));
-
-    db.execute(QStringLiteral("DELETE FROM actionItem WHERE meetingId = ? AND source = 'notes'"),
-               sql::args(meetingId));
-    for (ActionItem item : scanned) {
-        item.meetingId = meetingId;
-        item.done = item.done || ticked.contains(NotesTaskScanner::doneKey(item));
-        sql::insert(db, item);
-    }
+    deriveNotesTasks(*meeting, notes, sql::fetchAllOf<Contact>(db), db, zone);
 }
 
 void AppDatabase::resyncNotesTasks(const QTimeZone& zone) {
@@ -136,6 +183,58 @@ void AppDatabase::resyncNotesTasks(const QTimeZone& zone) {
         for (const Meeting& meeting : meetings)
             if (!meeting.notes.isEmpty()) syncNotesTasks(meeting.id, meeting.notes, db, zone);
     });
+}
+
+int AppDatabase::backfillNotesTasks(const std::function<bool()>& stop, const QTimeZone& zone) {
+    const QByteArray zoneId = zone.id();
+    QList<QUuid> due;
+    bool stopped = false;
+    writer().read([&](sql::Connection& db) {
+        const QByteArray contacts = contactsDigest(sql::fetchAllOf<Contact>(db));
+        qint64 rows = 0;
+        db.queryWhile(QStringLiteral("SELECT m.id, m.notes, m.startedAt, s.digest FROM meeting m "
+                                     "LEFT JOIN notesTaskScan s ON s.meetingId = m.id "
+                                     "WHERE m.deletedAt IS NULL AND m.notes <> ''"),
+                      {}, [&](const sql::Row& row) {
+                          // The read of a large library takes a while: a stop ends it too.
+                          if (++rows % 512 == 0 && stop && stop()) {
+                              stopped = true;
+                              return false;
+                          }
+                          const auto stored = row.get<std::optional<QString>>(3);
+                          if (!stored ||
+                              *stored != scanDigest(row.get<QString>(1), row.get<QDateTime>(2), zoneId, contacts))
+                              due.append(row.get<QUuid>(0));
+                          return true;
+                      });
+    });
+    if (stopped) return 0;
+    int derived = 0;
+    qsizetype next = 0;
+    while (next < due.size()) {
+        if (stop && stop()) break;
+        derived += writer().write([&](sql::Connection& db) {
+            QElapsedTimer held;
+            held.start();
+            const QList<Contact> contacts = sql::fetchAllOf<Contact>(db);
+            const QByteArray people = contactsDigest(contacts);
+            int done = 0;
+            for (int n = 0; next < due.size() && n < backfillMeetings && (n == 0 || held.elapsed() < backfillMs);
+                 ++n) {
+                // Read again inside the write: the notes may have changed since the first read.
+                const std::optional<Meeting> meeting = sql::fetchOne<Meeting>(
+                    db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(due[next++]));
+                if (!meeting || meeting->deletedAt || meeting->notes.isEmpty()) continue;
+                deriveNotesTasks(*meeting, meeting->notes, contacts, db, zone);
+                db.execute(QStringLiteral("INSERT INTO notesTaskScan (meetingId, digest) VALUES (?, ?) "
+                                          "ON CONFLICT (meetingId) DO UPDATE SET digest = excluded.digest"),
+                           sql::args(meeting->id, scanDigest(meeting->notes, meeting->startedAt, zoneId, people)));
+                ++done;
+            }
+            return done;
+        });
+    }
+    return derived;
 }
 
 } // namespace storage

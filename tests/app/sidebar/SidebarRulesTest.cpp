@@ -156,6 +156,36 @@ TEST(SidebarRules, OverdueCountsOwnOpenTasksDueBeforeToday) {
     EXPECT_EQ(rules::overdueCount({}, self, today), 0);
 }
 
+// The matcher that keeps folded texts finds what matchingPeople finds, also after the list it was
+// given changes (a rename, a new alias, a person more or less) and for queries that fold to nothing.
+TEST(SidebarRules, PeopleMatcherFindsWhatAFreshSearchFinds) {
+    QList<storage::PersonListItem> people(3);
+    people[0].contact.name = "Jana Weber";
+    people[1].contact.name = "Paul";
+    people[1].contact.aliases = {"Pauli", "Büro-Paul"};
+    people[2].contact.name = "Kim";
+    people[2].contact.company = QStringLiteral("Bürogemeinschaft");
+    rules::PeopleMatcher matcher;
+    const QStringList queries{"buro", "PAUL", "we", "\u0301", "zz", ""};
+    const auto check = [&](const char* what) {
+        for (const QString& query : queries) {
+            const auto all = rules::matchingPeople(people, query);
+            EXPECT_EQ(matcher.matching(people, query), all) << what << " " << query.toStdString();
+            EXPECT_EQ(matcher.matching(people, query, 1), all.mid(0, 1)) << what << " " << query.toStdString();
+        }
+    };
+    check("as given");
+    people[0].contact.name = "Jana Büttner";
+    check("renamed");
+    people[2].contact.aliases = {"Paula"};
+    check("an alias");
+    people.append(storage::PersonListItem{});
+    people.last().contact.name = "Weber";
+    check("one more");
+    people.removeFirst();
+    check("one less");
+}
+
 TEST(SidebarRules, SearchMatchesPeopleAndScopes) {
     QList<storage::PersonListItem> people(4);
     people[0].contact.name = "Jana Weber";

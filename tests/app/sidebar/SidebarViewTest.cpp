@@ -3,6 +3,9 @@
 #include "SidebarFixture.h"
 
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using app::LibraryModel;
@@ -269,6 +272,14 @@ TEST(SidebarView, OverdueBadgeCountsOwnTasks) {
     EXPECT_EQ(library.view.overdueTip(), "1 deiner Aufgaben überfällig");
 }
 
+// The model's search answers from a worker: events run until `done` holds (or a minute passed).
+bool until(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(60'000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
 TEST(SidebarView, SearchGroupsAndLimits) {
     SidebarLibrary library;
     const QString meeting = library.addMeeting("Annas Planung", 0);
@@ -279,6 +290,7 @@ TEST(SidebarView, SearchGroupsAndLimits) {
     library.addArea("Annahme");
     library.model.setSearchText("anna");
     library.views.advanceSeconds(0.3); // the model's search pause
+    ASSERT_TRUE(until([&] { return library.model.searchResults().has_value(); }));
     library.settle();
     EXPECT_EQ(library.view.peopleRows()->count(), 5);
     const QStringList tasks = library.view.taskRows()->titles();
@@ -289,6 +301,7 @@ TEST(SidebarView, SearchGroupsAndLimits) {
 
     library.model.setSearchText("zzz");
     library.views.advanceSeconds(0.3);
+    ASSERT_TRUE(until([&] { return library.model.searchResults()->isEmpty(); }));
     library.settle();
     EXPECT_TRUE(library.view.noHits());
     EXPECT_EQ(library.view.peopleRows()->count(), 0);

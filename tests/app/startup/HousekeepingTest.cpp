@@ -83,6 +83,38 @@ INSERT INTO actionItem (id, meetingId, text, source) VALUES (#21, #2, 'Von Hand'
     }
 }
 
+// Quitting right after the start does not wait for the notes-task back-fill: it stops at its next
+// short write, and the next start derives the rest.
+TEST_F(StartupTest, QuittingStopsTheNotesTaskBackfillAndTheNextStartFinishesIt) {
+    QDir().mkpath(home.file("data/veskara"));
+    constexpr int count = 3000;
+    storage::AppDatabase::open(library)->writer().write([](sql::Connection& c) {
+        for (int n = 1; n <= count; ++n)
+            c.execute(QStringLiteral("INSERT INTO meeting (id, title, startedAt, status, notes) VALUES "
+                                     "(?, 'Runde', '2025-03-04 09:00:00.000', 'finished', ?)"),
+                      sql::args(id(n), QStringLiteral("TODO: Folien %1").arg(n)));
+    });
+    const auto scanned = [&] {
+        return storage::AppDatabase::open(library)->writer().read([](sql::Connection& c) {
+            return *c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM notesTaskScan"));
+        });
+    };
+    {
+        app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+        settle(veskara);
+        veskara.startHousekeeping();
+    }
+    EXPECT_LT(scanned(), count);
+    {
+        app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+        settle(veskara);
+        veskara.startHousekeeping();
+        veskara.waitForHousekeeping();
+        EXPECT_EQ(veskara.database()->allTasks().size(), count);
+    }
+    EXPECT_EQ(scanned(), count);
+}
+
 // Live and after-meeting transcription are primed with the names of the people expected to speak.
 TEST_F(StartupTest, TheVocabularyOfTranscriptionHoldsTheNamesGiven) {
     app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});

@@ -1,8 +1,10 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 
+#include "Support/TextFolding.h"
 #include "TestSupport.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -74,11 +76,86 @@ TEST_F(LibraryModelTest, SearchWaitsForTheLastKeystroke) {
     clock.advance(100ms);
     EXPECT_FALSE(model.searchResults());
     clock.advance(100ms);
-    ASSERT_TRUE(model.searchResults());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.searchResults().has_value(); }, 60'000));
     EXPECT_EQ(model.searchResults()->size(), 1);
     // Blanks only: no search at once.
     model.setSearchText("  \t");
     EXPECT_FALSE(model.searchResults());
+}
+
+// The tasks found equal a fresh read of every task filtered by folded text, as the search did
+// before it kept the list, after each change of tasks, notes and meetings between searches.
+TEST_F(LibraryModelTest, TaskHitsFollowChangesBetweenSearches) {
+    const QUuid first = meeting("Budget", QDateTime::currentDateTimeUtc());
+    const QUuid second = meeting("Planung", QDateTime::currentDateTimeUtc().addSecs(-7200));
+    const storage::ActionItem offer = database->addTask(first, "Angebot für Müller prüfen", std::nullopt, std::nullopt);
+    database->addTask(second, "Rechnung schicken", std::nullopt, std::nullopt);
+    const auto expected = [&](const QString& query) {
+        QList<storage::TaskListItem> tasks;
+        for (const storage::TaskListItem& item : database->allTasks())
+            if (support::fold(item.task->text).contains(support::fold(query))) tasks << item;
+        return tasks;
+    };
+    const auto search = [&](const QString& query) {
+        model.setSearchText(QString());
+        model.setSearchText(query);
+        clock.advance(app::LibraryModel::searchDelay);
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return model.searchResults().has_value(); }, 60'000));
+        return model.taskResults();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QString query;
+        qsizetype hits;
+    };
+    const QList<Step> steps{
+        {"first search", [] {}, "MULLER", 1},
+        {"a task added", [&] { database->addTask(second, "Müllers Folien", std::nullopt, std::nullopt); }, "müller", 2},
+        {"a task edited",
+         [&] {
+             storage::ActionItem edited = offer;
+             edited.text = "Angebot an Schulz";
+             database->editTask(offer, edited);
+         },
+         "müller", 1},
+        {"notes tasks", [&] { database->updateNotes("- [ ] Müller anrufen", first); }, "muller", 2},
+        {"a meeting in the trash", [&] { database->moveToTrash(second, QDateTime::currentDateTimeUtc()); }, "müller", 1},
+        {"unchanged", [] {}, "an", 2},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const QList<storage::TaskListItem> found = search(step.query);
+        EXPECT_EQ(found, expected(step.query)) << step.what;
+        EXPECT_EQ(found.size(), step.hits) << step.what;
+    }
+}
+
+// Only the search text's own answer lands: an answer for an older text, or for a text that was
+// cleared meanwhile, is dropped.
+TEST_F(LibraryModelTest, OnlyTheNewestSearchLands) {
+    meeting("Budget review", QDateTime::currentDateTimeUtc());
+    meeting("Kickoff", QDateTime::currentDateTimeUtc());
+    settle();
+    model.setSearchText("Budget");
+    clock.advance(app::LibraryModel::searchDelay);
+    model.setSearchText(QString());
+    settle();
+    EXPECT_FALSE(model.searchResults());
+    model.setSearchText("Budget");
+    clock.advance(app::LibraryModel::searchDelay);
+    model.setSearchText("Kickoff");
+    clock.advance(app::LibraryModel::searchDelay);
+    model.setSearchText("Kick");
+    clock.advance(app::LibraryModel::searchDelay);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.searchResults().has_value(); }, 60'000));
+    settle();
+    ASSERT_EQ(model.searchResults()->size(), 1);
+    EXPECT_EQ(model.items().size(), 2);
+    QUuid kickoff;
+    for (const auto& item : model.items())
+        if (item.meeting.title == "Kickoff") kickoff = item.meeting.id;
+    EXPECT_TRUE(model.searchResults()->contains(kickoff));
 }
 
 TEST_F(LibraryModelTest, RecentMeetingsUnderDayHeadingsOlderOnesCounted) {

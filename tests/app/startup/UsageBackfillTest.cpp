@@ -123,4 +123,14 @@ TEST_F(UsageBackfillLibraryTest, RunsOnceAndNeverBooksTwice) {
     EXPECT_EQ(forOld, 1);
 }
 
+// A fill stopped by a quit books nothing and says so, so that the flag stays unset and the next
+// start books the estimates.
+TEST_F(UsageBackfillLibraryTest, AStoppedFillBooksNothingAndIsLeftForTheNextStart) {
+    finishedMeeting("soniox");
+    EXPECT_FALSE(app::UsageBackfill::fill(*database, [] { return true; }));
+    EXPECT_TRUE(database->usageRecords().isEmpty());
+    EXPECT_TRUE(app::UsageBackfill::fill(*database, [] { return false; }));
+    EXPECT_EQ(database->usageRecords().size(), 1);
+}
+
 } // namespace
