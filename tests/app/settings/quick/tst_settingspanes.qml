@@ -48,6 +48,9 @@ Item {
             // The window-title row is there only while the calendar is used (switching it on here
             // would start the desktop's calendar service); its entry then leads to the calendar row.
             const whileCalendarUsed = {"integrations.windowTitle": "integrations.calendar"};
+            // The on-device model rows show while a provider works on this computer.
+            const batchProvider = Services.settings.batchProvider;
+            Services.settings.batchProvider = "local";
             const entries = kit.entries();
             compare(entries.length, 31);
             let checked = 0;
@@ -62,6 +65,7 @@ Item {
             // This branch's own rows at least: retention (2), overlay, setup (4), footer, folder,
             // plus the rows of the panes that were here before.
             verify(checked >= 15, "only " + checked + " entries reach a row");
+            Services.settings.batchProvider = batchProvider;
         }
 
         function test_2_searchWithoutTheUmlautFindsTheDeletions() {
