@@ -75,14 +75,14 @@ voiceProfilesEnabled=true"; fi
     xdotool mousemove --window "$window" 75 528 click 1
     sleep 1.5
     shoot "meeting-$look"
-    xdotool mousemove --window "$window" 431 216 click 1
+    xdotool mousemove --window "$window" 431 312 click 1
     sleep 1
     shoot "newperson-$look"
     differs "meeting-$look" "newperson-$look" || fail "no new-person sheet ($look)"
     xdotool key Escape
     sleep 0.5
     # "@Hans Müller" beside it: the people page with that person.
-    xdotool mousemove --window "$window" 548 216 click 1
+    xdotool mousemove --window "$window" 548 312 click 1
     sleep 1.5
     shoot "personlink-$look"
     differs "meeting-$look" "personlink-$look" || fail "the person link opened nothing ($look)"
