@@ -44,12 +44,19 @@ protected:
             env.remove(name);
         process.setProcessEnvironment(env);
         QStringList arguments{"--", "sh", "-c",
-                              // The daemon is ready once its default collection exists.
+                              // The daemon is ready once it owns its name (asked of the bus, so that
+                              // the question does not start a second, locked daemon by activation)
+                              // and its default collection is unlocked: a locked one asks for a
+                              // prompt, which fails here.
                               "printf veskara-test | gnome-keyring-daemon --foreground --unlock --components=secrets "
                               ">/dev/null 2>&1 & for i in $(seq 300); do dbus-send --session --print-reply "
-                              "--dest=org.freedesktop.secrets /org/freedesktop/secrets "
-                              "org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | "
-                              "grep -q /collection/ && break; sleep 0.1; done; exec \"$0\" \"$@\"",
+                              "--dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
+                              "string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && "
+                              "dbus-send --session --print-reply "
+                              "--dest=org.freedesktop.secrets /org/freedesktop/secrets/aliases/default "
+                              "org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection "
+                              "string:Locked 2>/dev/null | grep -q 'boolean false' && break; sleep 0.1; done; "
+                              "exec \"$0\" \"$@\"",
                               SYNC_DEVICE, rig.base().toString(), "acct", root + "/lib"};
         arguments += command;
         process.start("dbus-run-session", arguments);
