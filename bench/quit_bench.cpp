@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "GeneratedLibrary.h"
+#include "PrivateDisplay.h"
 #include <stdexcept>
 #include <utility>
 
@@ -25,23 +26,7 @@ namespace {
 
 int meetings = 10'000;
 
-struct Display {
-    QProcess server;
-    QString name;
-    Display() {
-        name = qEnvironmentVariable("DISPLAY");
-        if (!name.isEmpty()) return;
-        const int number = 1000 + int(QDateTime::currentMSecsSinceEpoch() % 30000);
-        name = QStringLiteral(":%1").arg(number);
-        server.start(QStringLiteral("Xvfb"), {name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); ++i)
-            QThread::msleep(50);
-    }
-    ~Display() {
-        server.terminate();
-        server.waitForFinished(3000);
-    }
-};
+using Display = bench::PrivateDisplay;
 
 // A home with its own copy of the library, past the first-run steps.
 struct Home {

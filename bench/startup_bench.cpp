@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "GeneratedLibrary.h"
+#include "PrivateDisplay.h"
 #include <stdexcept>
 #include <utility>
 
@@ -38,24 +39,7 @@ QString library(int meetings) {
     return file;
 }
 
-// A private X server for all runs unless one is given.
-struct Display {
-    QProcess server;
-    QString name;
-    Display() {
-        name = qEnvironmentVariable("DISPLAY");
-        if (!name.isEmpty()) return;
-        const int number = 1000 + int(QDateTime::currentMSecsSinceEpoch() % 30000);
-        name = QStringLiteral(":%1").arg(number);
-        server.start(QStringLiteral("Xvfb"), {name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); ++i)
-            QThread::msleep(50);
-    }
-    ~Display() {
-        server.terminate();
-        server.waitForFinished(3000);
-    }
-};
+using Display = bench::PrivateDisplay;
 
 // A line of /proc/<pid>/status in KiB: "VmRSS", "RssAnon".
 qint64 statusKiB(qint64 pid, const QByteArray& field) {
