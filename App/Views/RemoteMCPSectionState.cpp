@@ -69,7 +69,8 @@ void RemoteMCPSectionState::setRemote(RemoteMCP* remote) {
                      << connect(remote, &RemoteMCP::clientsChanged, this, &RemoteMCPSectionState::refresh)
                      << connect(&remote->relay(), &MCPRelay::stateChanged, this, &RemoteMCPSectionState::refresh)
                      << connect(&remote->relay(), &MCPRelay::lastRequestChanged, this,
-                                &RemoteMCPSectionState::refresh);
+                                &RemoteMCPSectionState::refresh)
+                     << connect(remote, &RemoteMCP::saveProblemChanged, this, &RemoteMCPSectionState::changed);
     }
     emit remoteChanged();
     refresh();
@@ -185,6 +186,10 @@ QString RemoteMCPSectionState::clientsEmptyText() const {
 
 QString RemoteMCPSectionState::clientsProblem() const {
     return remote_ ? remote_->clientsProblem().value_or(QString()) : QString();
+}
+
+QString RemoteMCPSectionState::saveProblem() const {
+    return remote_ ? remote_->saveProblem().value_or(QString()) : QString();
 }
 
 void RemoteMCPSectionState::refresh() {

@@ -27,6 +27,7 @@ class RemoteMCPSectionState : public QObject {
     Q_PROPERTY(bool nothingShared READ nothingShared NOTIFY changed)
     Q_PROPERTY(QString clientsEmptyText READ clientsEmptyText NOTIFY changed)
     Q_PROPERTY(QString clientsProblem READ clientsProblem NOTIFY changed)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
     Q_PROPERTY(QString copiedId READ copiedId NOTIFY changed)
     Q_PROPERTY(app::RowsModel* templates READ templates CONSTANT)
     Q_PROPERTY(app::RowsModel* sharedMeetings READ sharedMeetings CONSTANT)
@@ -62,6 +63,8 @@ public:
     bool nothingShared() const;
     QString clientsEmptyText() const;
     QString clientsProblem() const;
+    // Why the shares could not be saved (tried again in a moment); empty when they were.
+    QString saveProblem() const;
     QString copiedId() const { return copied_; }
     RowsModel* templates() const { return templates_; }
     RowsModel* sharedMeetings() const { return shared_; }

@@ -392,6 +392,10 @@ QString code(const QUrl& callback, const PKCE& pkce) {
     return *value;
 }
 
+bool carriesState(const QUrl& callback, const QString& state) {
+    return firstQueryValue(callback, QStringLiteral("state")) == state;
+}
+
 Request tokenRequest(const Config& config, const QMap<QString, QString>& form) {
     Request request;
     request.url = onOrigin(config.identityOrigin, QLatin1Char('/') + config.tenant + QLatin1String("/oauth2/v2.0/token"));

@@ -99,6 +99,8 @@ QUrl adminConsentURL(const Config& config);
 QString adminConsentMessage(const Config& config);
 // The authorization code of a callback; throws GraphError.
 QString code(const QUrl& callback, const PKCE& pkce);
+// Whether the callback's (first) state is `state`: the callback belongs to this sign-in.
+bool carriesState(const QUrl& callback, const QString& state);
 Request tokenRequest(const Config& config, const QMap<QString, QString>& form);
 Request tokenRequest(const Config& config, const QString& code, const PKCE& pkce);
 Request refreshRequest(const Config& config, const QString& refreshToken);

@@ -2,6 +2,7 @@
 
 #include "DeliveryError.h"
 #include "DeliveryText.h"
+#include "Support/FileDescriptors.h"
 #include "Support/SortedJson.h"
 #include "Support/TemporaryFiles.h"
 
@@ -304,11 +305,11 @@ std::optional<DeliveryFile> DeliveryFile::decode(const QByteArray& bytes) {
 }
 
 DeliveryFile DeliveryFile::load(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) return DeliveryFile();
-    std::optional<DeliveryFile> read;
-    if (file.open(QIODevice::ReadOnly)) read = decode(file.readAll());
-    file.close();
+    errno = 0;
+    const std::optional<QByteArray> bytes = support::readRegularFile(path, maxFileBytes);
+    if (!bytes && errno == ENOENT) return DeliveryFile();
+    // A link, a huge or an unreadable file is set aside like a bad record: never read through.
+    const std::optional<DeliveryFile> read = bytes ? decode(*bytes) : std::nullopt;
     if (read) return *read;
     // Kept under another name: one bad record must not cost the user every target at the next save.
     const QString aside = path + QStringLiteral(".unreadable-") +

@@ -95,6 +95,8 @@ void trimDeliveries(QList<Delivery>& deliveries);
 
 struct DeliveryFile {
     static constexpr int currentVersion = 1;
+    // Far above any real queue; a larger file is set aside unread.
+    static constexpr qint64 maxFileBytes = 16ll << 20;
 
     int version = currentVersion;
     QList<DeliveryTarget> targets;
@@ -106,7 +108,8 @@ struct DeliveryFile {
 
     // Never fails: a missing or unreadable file gives the empty value. A file that exists but
     // cannot be read is kept beside it as "delivery.json.unreadable-<time>" first, so that the
-    // next save does not wipe what someone might still recover.
+    // next save does not wipe what someone might still recover; so is a link (never read or
+    // written through) and a file over `maxFileBytes`.
     static DeliveryFile load(const QString& path);
     // Pretty JSON, sorted keys, through a locked 0600 temporary file renamed into place. Throws
     // support::Error.

@@ -41,6 +41,7 @@ void NetworkDeliveryTransport::send(const HttpRequest& request, std::function<vo
     wire.totalTimeout = std::chrono::milliseconds(std::min<qint64>(request.timeout.count(), DeliveryRequest::requestTimeoutMs));
     wire.followRedirects = false;
     wire.maxAnswerBytes = maxAnswerBytes;
+    wire.statusIsTheAnswer = true;
     network_->send(wire, [done = std::move(done)](zenthaccess::TransportOutcome outcome) {
         if (outcome.ok()) {
             done(DeliveryResponse{outcome.value().status, outcome.value().data});

@@ -36,7 +36,8 @@ public:
 
 // Qt Network without cache or cookies; a redirect is never followed (its 3xx is the answer, so
 // notes and tokens go nowhere but the checked address); 30 s without data moving or 60 s in all
-// end a request as a time-out; an answer longer than `maxAnswerBytes` is refused unread.
+// end a request as a time-out; an answer's body is read no further than `maxAnswerBytes`, and a
+// 2xx counts as delivered whatever its body does (a resend would deliver the notes twice).
 class NetworkDeliveryTransport : public DeliveryTransport {
 public:
     static constexpr qint64 maxAnswerBytes = 4ll << 20;

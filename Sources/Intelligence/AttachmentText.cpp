@@ -75,7 +75,14 @@ QString AttachmentText::clean(const QString& text) {
     return blankLines->replaceAll(lines.join(QLatin1Char('\n')), QStringLiteral("\n\n")).trimmed();
 }
 
-std::optional<QString> AttachmentText::read(const QString& path) {
+ReadBudget::ReadBudget(const support::Clock& clock, std::chrono::milliseconds time)
+    : clock_(clock), end_(clock.monotonic() + time) {}
+
+bool ReadBudget::spent() const {
+    return cancelled_ || clock_.monotonic() >= end_;
+}
+
+std::optional<QString> AttachmentText::read(const QString& path, const ReadBudget* budget) {
     if (!isRegularFile(path)) return std::nullopt;
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -83,7 +90,7 @@ std::optional<QString> AttachmentText::read(const QString& path) {
 
     std::optional<QString> text;
     if (extension == QLatin1String("pdf"))
-        text = pdf(path);
+        text = pdf(path, budget);
     else if (textExtensions.contains(extension))
         text = utf8File(path);
     else if (imageExtensions.contains(extension))
@@ -92,7 +99,7 @@ std::optional<QString> AttachmentText::read(const QString& path) {
         text = slides(path);
     else
         text = document(path);
-    if (!text) return std::nullopt;
+    if (!text || (budget && budget->cancelled())) return std::nullopt;
 
     const QString cleaned = clean(*text);
     if (cleaned.isEmpty()) return std::nullopt;

@@ -1,10 +1,33 @@
 #pragma once
 
+#include "Support/Clock.h"
+
 #include <QFuture>
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <optional>
 
 namespace intelligence {
+
+// How long one file's reading may go on: until its time on `clock` is over or someone gives it up
+// (the attachment was removed). A reader checks between pages and stops with what it has.
+// cancel() and spent() from any thread.
+class ReadBudget {
+public:
+    static constexpr std::chrono::milliseconds defaultTime{30'000};
+
+    explicit ReadBudget(const support::Clock& clock = support::Clock::system(),
+                        std::chrono::milliseconds time = defaultTime);
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+    bool spent() const;
+
+private:
+    const support::Clock& clock_;
+    std::chrono::nanoseconds end_;
+    std::atomic_bool cancelled_{false};
+};
 
 // The plain text of a file the user attached to a meeting, for the chat and the summaries. The
 // kind of file is decided by the extension alone: PDF (poppler), UTF-8 text, images (tesseract OCR,
@@ -22,15 +45,18 @@ struct AttachmentText {
     static constexpr qint64 maxTextBytes = 64ll << 20;
     // Images with more pixels are not recognised.
     static constexpr qint64 maxImagePixels = 64'000'000;
+    // PDF pages read at most, text or not: pages without text cost time and give nothing.
+    static constexpr int maxPdfPages = 2000;
 
     // Synchronous: the cleaned text (at most maxCharacters), or nothing. Any thread; it can take
     // seconds (OCR), so not the application thread.
-    static std::optional<QString> read(const QString& path);
+    // With a budget, a PDF stops between pages once it is spent; a cancelled budget gives nothing.
+    static std::optional<QString> read(const QString& path, const ReadBudget* budget = nullptr);
     // The same on a worker thread of the global pool; continue with QFuture::then(context, ...).
     static QFuture<std::optional<QString>> readInBackground(const QString& path);
 
     // ---- The readers and the cleaning step, public for the tests ----
-    static std::optional<QString> pdf(const QString& path);
+    static std::optional<QString> pdf(const QString& path, const ReadBudget* budget = nullptr);
     static std::optional<QString> utf8File(const QString& path);
     // One line per recognised text line.
     static std::optional<QString> recognize(const QString& path);

@@ -128,7 +128,7 @@ QString paragraphs(const QByteArray& xml, bool word) {
 
 } // namespace
 
-std::optional<QString> AttachmentText::pdf(const QString& path) {
+std::optional<QString> AttachmentText::pdf(const QString& path, const ReadBudget* budget) {
     quietLibraries();
     QFile file;
     if (!openRegular(path, file, std::numeric_limits<qint64>::max())) return std::nullopt;
@@ -136,8 +136,13 @@ std::optional<QString> AttachmentText::pdf(const QString& path) {
     if (!document || document->isLocked()) return std::nullopt;
     // Pages are read only until their text reaches the cut.
     TextCollector text(maxCharacters);
-    for (int i = 0; i < document->numPages() && !text.full(); ++i) {
-        if (i > 0) text.lineBreak();
+    // A file of countless empty pages would be read for minutes: the pages and the time are bounded.
+    const int pages = std::min(document->numPages(), maxPdfPages);
+    for (int i = 0; i < pages && !text.full(); ++i) {
+        if (i > 0) {
+            if (budget && budget->spent()) break;
+            text.lineBreak();
+        }
         const std::unique_ptr<Poppler::Page> page = document->page(i);
         if (page) text.append(page->text(QRectF()));
     }

@@ -149,6 +149,7 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         std::unique_ptr<support::TimerHandle> deadline;
         bool timedOut = false;
         bool tooLarge = false;
+        bool cut = false;
         // The answer taken out of Qt's buffer as it comes.
         QByteArray body;
         qint64 sent = 0;
@@ -175,8 +176,8 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     // taken out as it comes and counted, so an endless one never piles up in memory.
     const qint64 limit = std::max<qint64>(request.maxAnswerBytes, 0);
     reply->setReadBufferSize(std::min<qint64>(limit + 1, 1 << 20));
-    auto refuse = [reply, weakWatch] {
-        if (const auto current = weakWatch.lock()) current->tooLarge = true;
+    auto refuse = [reply, weakWatch, cut = request.statusIsTheAnswer] {
+        if (const auto current = weakWatch.lock()) (cut ? current->cut : current->tooLarge) = true;
         reply->abort();
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, limit, refuse] {
@@ -198,22 +199,32 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     // Qt reports progress at most every 100 ms and drops the reports in between; what was taken
     // out counts every part that came in.
     connect(reply, &QIODevice::readyRead, this, [moved, watch, reply, limit, refuse] {
-        if (watch->tooLarge) return;
+        if (watch->tooLarge || watch->cut) return;
         watch->body += reply->readAll();
-        if (watch->body.size() > limit) return refuse();
+        if (watch->body.size() > limit) {
+            watch->body.truncate(limit);
+            return refuse();
+        }
         moved(watch->sent, watch->body.size());
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, watch, limit, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, watch, limit, statusIsTheAnswer = request.statusIsTheAnswer, done = std::move(done)] {
         watch->timer.reset();
         watch->deadline.reset();
         const bool timedOut = watch->timedOut;
         reply->deleteLater();
-        if (!watch->tooLarge && !timedOut && reply->isOpen()) watch->body += reply->readAll();
+        if (!watch->tooLarge && !watch->cut && !timedOut && reply->isOpen()) watch->body += reply->readAll();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (statusIsTheAnswer && status.isValid() &&
+            (watch->cut || (status.toInt() >= 200 && status.toInt() < 300))) {
+            if (watch->body.size() > limit) watch->body.truncate(limit);
+            done(HttpAnswer{std::move(watch->body), status.toInt()});
+            return;
+        }
         if (watch->tooLarge || watch->body.size() > limit) {
             done(TransportFailure{QNetworkReply::UnknownContentError, false, false, true});
             return;
         }
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const auto error = reply->error();
         // An HTTP refusal is an answer, not a transport failure. Below 400 an error means that the
         // body did not arrive whole (the connection broke, Qt's guard against packed bombs).

@@ -48,6 +48,10 @@ struct HttpRequest {
     // as a failure with `tooLarge`, and no more than this is ever held. Each kind of request sets
     // its own; the default fits the account service's JSON answers.
     qint64 maxAnswerBytes = defaultMaxAnswerBytes;
+    // On: the status is the answer. A longer body is cut at `maxAnswerBytes` instead of failing the
+    // request, and once a 2xx status came, what happens to its body afterwards (cut, broken, slow)
+    // no longer turns it into a failure: a receiver that said yes must not get the request again.
+    bool statusIsTheAnswer = false;
     // Off: a redirect is not followed but is the answer (its 3xx status and body).
     bool followRedirects = true;
 

@@ -163,8 +163,10 @@ TEST_F(DeliveryCenterTest, AnswersAndFailuresByKind) {
         // A redirect is the answer: notes never follow it elsewhere.
         {DeliveryTarget::Kind::webhook, "/hook/307", {{"status", 307}, {"location", "/hook/elsewhere"}}, Delivery::Status::failed, "HTTP 307"},
         {DeliveryTarget::Kind::webhook, "/hook/drop", {{"drop", true}}, Delivery::Status::waiting, QString("*")},
-        {DeliveryTarget::Kind::webhook, "/hook/big", {{"big", true}}, Delivery::Status::waiting,
-         "Verbindung fehlgeschlagen"},
+        // The receiver said yes: an endless body after it must not bring the notes again.
+        {DeliveryTarget::Kind::webhook, "/hook/big", {{"big", true}}, Delivery::Status::sent, QString()},
+        {DeliveryTarget::Kind::webhook, "/hook/bigrefusal", {{"big", true}, {"status", 503}}, Delivery::Status::waiting,
+         "HTTP 503"},
         {DeliveryTarget::Kind::slack, "/slack/410", {{"status", 410}}, Delivery::Status::failed,
          "Slack-Webhook ungültig oder gelöscht"},
         {DeliveryTarget::Kind::slack, "/slack/ok", {{"status", 200}}, Delivery::Status::sent, QString()},

@@ -114,6 +114,36 @@ TEST(DeliveryFile, OneBadRecordEmptiesTheLoadButKeepsTheFileAside) {
     }
 }
 
+TEST(DeliveryFile, ALinkOrAHugeFileIsSetAsideUnreadAndTheNextSaveWritesAFileOfItsOwn) {
+    testsupport::TempDir dir;
+    const QString path = dir.file("delivery.json");
+    const QByteArray good = DeliveryFile({makeTarget()}, {}).encoded();
+    // Someone else's file behind a link: neither read nor changed.
+    const QString other = dir.file("other.json");
+    testsupport::writeFile(other, good);
+    ASSERT_TRUE(QFile::link(other, path));
+    EXPECT_TRUE(DeliveryFile::load(path).targets.isEmpty());
+    EXPECT_FALSE(QFileInfo(path).isSymLink() || QFileInfo::exists(path));
+    DeliveryFile({}, {}).save(path);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), good);
+    const QStringList aside = QDir(dir.path()).entryList({"delivery.json.unreadable-*"}, QDir::System | QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo(dir.file(aside.first())).isSymLink());
+    QFile::remove(dir.file(aside.first()));
+
+    // A file past the cap is not read into memory at all.
+    QFile huge(path);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(DeliveryFile::maxFileBytes + 1));
+    huge.close();
+    EXPECT_TRUE(DeliveryFile::load(path).targets.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList({"delivery.json.unreadable-*"}, QDir::Files).size(), 1);
+}
+
 TEST(DeliveryFile, TrimKeepsEveryWaitingAndFiftyNewestFinished) {
     QList<Delivery> list;
     for (int i = 0; i < 63; ++i)

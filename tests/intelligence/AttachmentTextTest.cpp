@@ -280,6 +280,31 @@ TEST(AttachmentTextTest, PdfPagesAreReadOnlyUpToTheCut) {
     EXPECT_LT(elapsed, 2000) << "every page was read";
 }
 
+// Empty pages give no text but cost time: only so many are read, and the budget ends the rest.
+TEST(AttachmentTextTest, PdfPagesAndTimeAreBounded) {
+    TempDir dir;
+    const QString path = dir.file("Leer.pdf");
+    const auto made = testsupport::run(
+        QStringLiteral(MAKE_TEST_PDF), {"-platform", "offscreen", path, "--pages",
+                                        QString::number(AttachmentText::maxPdfPages), "", "Hinter der Grenze"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(read(path), std::nullopt) << "the page past the bound was read";
+
+    const QString short3 = dir.file("Drei.pdf");
+    ASSERT_EQ(testsupport::run(QStringLiteral(MAKE_TEST_PDF),
+                               {"-platform", "offscreen", short3, "Eins", "Zwei", "Drei"})
+                  .exitCode,
+              0);
+    support::ManualClock clock;
+    intelligence::ReadBudget budget(clock, std::chrono::milliseconds(1000));
+    EXPECT_EQ(AttachmentText::read(short3, &budget), "Eins\nZwei\nDrei");
+    clock.advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(AttachmentText::read(short3, &budget), "Eins") << "a spent budget stops after the page in hand";
+    intelligence::ReadBudget given(clock);
+    given.cancel();
+    EXPECT_EQ(AttachmentText::read(short3, &given), std::nullopt) << "a given-up reading has no text";
+}
+
 TEST(AttachmentTextTest, InTheBackground) {
     TempDir dir;
     const QString path = write(dir, "a.txt", "Hintergrund");

@@ -45,6 +45,11 @@ TEST(RemoteClientsParse, ListAnswers) {
          QList<MCPRemoteClient>{{"a", "KI-App", {}, {}}, {"b", "KI-App", {}, {}}}, {}},
         {R"({"clients":[{"name":"no id"},{"id":5},{"id":"x","name":7,"createdAt":null,"lastUsedAt":true}]})",
          QList<MCPRemoteClient>{{"x", "KI-App", {}, {}}}, {}},
+        // Numbers no clock reaches are no date.
+        {R"({"clients":[{"id":"a","createdAt":1e300,"lastUsedAt":-5},{"id":"b","createdAt":253402300800000,"lastUsedAt":253402300799999}]})",
+         QList<MCPRemoteClient>{{"a", "KI-App", {}, {}},
+                                {"b", "KI-App", {}, QDateTime::fromMSecsSinceEpoch(253402300799999, Qt::UTC)}},
+         {}},
         {R"({"clients":[]})", QList<MCPRemoteClient>{}, {}},
         {R"({"list":[]})", std::nullopt, Failure::Kind::unreadable},
         {R"({"clients":[{"id":"a"},3]})", std::nullopt, Failure::Kind::unreadable},
@@ -69,6 +74,8 @@ TEST(RemoteClientsParse, PairAnswers) {
     EXPECT_EQ(MCPRemoteClients::parsePair(R"({"code":"AB12","expiresAt":"2024-03-01T10:00:00Z"})").problem().kind,
               Failure::Kind::unreadable);
     EXPECT_EQ(MCPRemoteClients::parsePair(R"({"code":1,"expiresAt":1})").problem().kind, Failure::Kind::unreadable);
+    EXPECT_EQ(MCPRemoteClients::parsePair(R"({"code":"AB12","expiresAt":9e300})").problem().kind,
+              Failure::Kind::unreadable);
     EXPECT_EQ(MCPRemoteClients::parsePair("nope").problem().kind, Failure::Kind::syntax);
 }
 

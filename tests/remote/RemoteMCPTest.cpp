@@ -55,6 +55,30 @@ TEST(RemoteMCPModel, AFailedSaveIsShownAndTriedAgainSoAnUnshareSurvivesARestart)
     EXPECT_TRUE(restarted.settings().meetingIds.isEmpty());
 }
 
+TEST(RemoteMCPModel, AQuitBeforeTheRetrySavesWhatWasWaiting) {
+    testsupport::TempDir dir;
+    support::ManualClock clock;
+    const QString folder = dir.file(QStringLiteral("data"));
+    const QString database = folder + QStringLiteral("/veskara.sqlite");
+    const QUuid meeting = QUuid::createUuid();
+    {
+        RemoteMCP remote(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
+        remote.setSharedMeeting(true, meeting);
+    }
+    QDir(folder).removeRecursively();
+    testsupport::writeFile(folder, "in the way");
+    {
+        RemoteMCP remote(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
+        remote.setSharedMeeting(false, meeting);
+        ASSERT_TRUE(remote.saveProblem());
+        QFile::remove(folder);
+        QDir().mkpath(folder);
+        // Quit before the retry is due.
+    }
+    RemoteMCP restarted(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
+    EXPECT_TRUE(restarted.settings().meetingIds.isEmpty());
+}
+
 TEST(RemoteMCPModel, SharesPruningAndTheAnswerWithoutALibrary) {
     testsupport::TempDir dir;
     support::ManualClock clock;

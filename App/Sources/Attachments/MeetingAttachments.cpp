@@ -44,7 +44,6 @@ QString lastComponent(const QString& path) {
 struct Copied {
     QString failure; // empty: copied
     qint64 size = 0;
-    std::optional<QString> text;
 };
 
 QString systemReason(int error) {
@@ -87,7 +86,10 @@ MeetingAttachments::MeetingAttachments(std::shared_ptr<storage::AppDatabase> dat
     };
 }
 
-MeetingAttachments::~MeetingAttachments() = default;
+MeetingAttachments::~MeetingAttachments() {
+    // A reading still going on has no one to hand its text to.
+    for (const auto& budget : std::as_const(readingText_)) budget->cancel();
+}
 
 QString MeetingAttachments::syncUnavailableMessage() {
     return attachText("Dieser Anhang liegt auf einem anderen Gerät, und der Abgleich der Anhänge ist hier nicht "
@@ -186,8 +188,9 @@ void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
         record.fileName = name;
         record.storedPath = target;
         record.addedAt = clock_->now();
-        record.text = copied.text;
         record.size = copied.size;
+        // Stored before its text is read, so that it shows and can be removed while a long file is
+        // still being read; removing it ends the reading.
         try {
             database_->save(record);
         } catch (const support::Error& error) {
@@ -198,16 +201,39 @@ void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
             storage::removeFileInside(root_, target);
             return finish(job, QString::fromUtf8(error.what()));
         }
-        step(job);
+        readText(job, id, target);
     });
     watcher->setFuture(QtConcurrent::run([source, target] {
         Copied copied;
         copied.failure = copyFile(source, target, storage::AttachmentPolicy::maxFileBytes);
         if (!copied.failure.isEmpty()) return copied;
         copied.size = bytes(target);
-        copied.text = intelligence::AttachmentText::read(target);
         return copied;
     }));
+}
+
+void MeetingAttachments::readText(std::shared_ptr<AddJob> job, const QUuid& id, const QString& path) {
+    auto budget = std::make_shared<intelligence::ReadBudget>(*clock_);
+    readingText_.insert(id, budget);
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this, [this, watcher, job, id, budget] {
+        const std::optional<QString> text = watcher->result();
+        watcher->deleteLater();
+        readingText_.remove(id);
+        if (text && !budget->cancelled()) {
+            try {
+                // Read again: the record may have changed meanwhile (uploaded), or gone.
+                if (auto record = database_->attachment(id)) {
+                    record->text = text;
+                    database_->save(*record);
+                }
+            } catch (const std::exception&) {
+                // The attachment stays without text, as one whose reader found none.
+            }
+        }
+        step(job);
+    });
+    watcher->setFuture(QtConcurrent::run([path, budget] { return intelligence::AttachmentText::read(path, budget.get()); }));
 }
 
 void MeetingAttachments::finish(std::shared_ptr<AddJob> job, std::optional<QString> failure) {
@@ -252,6 +278,7 @@ void MeetingAttachments::reveal(const storage::Attachment& attachment) {
 }
 
 void MeetingAttachments::remove(const storage::Attachment& attachment) {
+    if (const auto reading = readingText_.value(attachment.id)) reading->cancel();
     std::optional<storage::Attachment> removed;
     try {
         removed = database_->deleteAttachment(attachment.id);

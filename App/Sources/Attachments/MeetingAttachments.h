@@ -4,6 +4,7 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -12,6 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace intelligence {
+class ReadBudget;
+}
 
 namespace attachments {
 
@@ -58,7 +63,8 @@ public:
     void open(const storage::Attachment& attachment);
     // Shows the file in the file manager (only a file inside the attachments folder).
     void reveal(const storage::Attachment& attachment);
-    // Deletes the record, the stored file (only inside the attachments folder) and the uploaded copy.
+    // Deletes the record, the stored file (only inside the attachments folder) and the uploaded copy;
+    // a reading of its text still going on ends.
     void remove(const storage::Attachment& attachment);
 
     // Whether the file counts as audio or video by its content type.
@@ -88,6 +94,7 @@ private:
     struct AddJob;
     void setError(std::optional<QString> error);
     void step(std::shared_ptr<AddJob> job);
+    void readText(std::shared_ptr<AddJob> job, const QUuid& id, const QString& path);
     void finish(std::shared_ptr<AddJob> job, std::optional<QString> failure);
 
     std::shared_ptr<storage::AppDatabase> database_;
@@ -95,6 +102,8 @@ private:
     AttachmentFileSource* files_ = nullptr;
     support::Clock* clock_ = nullptr;
     QSet<QUuid> reading_;
+    // Attachments whose text is being read, by id.
+    QHash<QUuid, std::shared_ptr<intelligence::ReadBudget>> readingText_;
     std::optional<QString> error_;
 };
 

@@ -18,8 +18,8 @@ QByteArray answerPage(int status, const QString& text) {
 
 } // namespace
 
-LoopbackRedirect::LoopbackRedirect(Callback callback, QObject* parent)
-    : QObject(parent), callback_(std::move(callback)) {
+LoopbackRedirect::LoopbackRedirect(Callback callback, Accept accepts, QObject* parent)
+    : QObject(parent), callback_(std::move(callback)), accepts_(std::move(accepts)) {
     for (QTcpServer* server : {&ipv4_, &ipv6_})
         QObject::connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
 }
@@ -64,6 +64,13 @@ void LoopbackRedirect::read(QTcpSocket* socket) {
         socket->disconnectFromHost();
         return;
     }
+    QUrl callback = uri();
+    callback.setQuery(QString::fromLatin1(target.mid(2)), QUrl::StrictMode);
+    if (accepts_ && !accepts_(callback)) {
+        socket->write(answerPage(400, tr("Diese Anmeldung gehört nicht zu veskara.")));
+        socket->disconnectFromHost();
+        return;
+    }
     called_ = true;
     // The answer outlives this listener, which ends with the callback.
     socket->setParent(nullptr);
@@ -71,8 +78,6 @@ void LoopbackRedirect::read(QTcpSocket* socket) {
     socket->disconnectFromHost();
     ipv4_.close();
     ipv6_.close();
-    QUrl callback = uri();
-    callback.setQuery(QString::fromLatin1(target.mid(2)), QUrl::StrictMode);
     callback_(callback);
 }
 

@@ -121,10 +121,12 @@ void MicrosoftCalendar::connect() {
     attempt->pkce = graph::PKCE::make();
     attempt->config = config_;
     QPointer<MicrosoftCalendar> self(this);
-    attempt->redirect = std::make_unique<LoopbackRedirect>([self](const QUrl& callback) {
-        if (self)
-            self->finish(callback);
-    });
+    attempt->redirect = std::make_unique<LoopbackRedirect>(
+        [self](const QUrl& callback) {
+            if (self)
+                self->finish(callback);
+        },
+        [state = attempt->pkce.state](const QUrl& callback) { return graph::carriesState(callback, state); });
     if (!attempt->redirect->listen()) {
         setConnecting(false);
         setProblem(GraphError::service(browserFailureText()));

@@ -18,8 +18,12 @@ std::optional<QJsonValue> structured(const QByteArray& data) {
     return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
 }
 
+// Seconds, or milliseconds above 1e11, since 1970 up to the end of the year 9999; anything else is
+// no date (a huge number would otherwise overflow into nonsense).
 std::optional<QDateTime> fromNumber(double value) {
     const double seconds = value > 1e11 ? value / 1000.0 : value;
+    constexpr double end = 253402300800.0; // 10000-01-01T00:00:00Z
+    if (!(seconds >= 0 && seconds < end)) return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(seconds * 1000.0)), Qt::UTC);
 }
 
@@ -76,7 +80,9 @@ zenthaccess::Outcome<MCPPairCode, Failure> MCPRemoteClients::parsePair(const QBy
     const QJsonValue code = object.value(QStringLiteral("code"));
     const QJsonValue expires = object.value(QStringLiteral("expiresAt"));
     if (!root->isObject() || !code.isString() || !expires.isDouble()) return Failure{Failure::Kind::unreadable};
-    return MCPPairCode{code.toString(), *fromNumber(expires.toDouble())};
+    const std::optional<QDateTime> expiry = fromNumber(expires.toDouble());
+    if (!expiry) return Failure{Failure::Kind::unreadable};
+    return MCPPairCode{code.toString(), *expiry};
 }
 
 void MCPRemoteClients::call(const QByteArray& method, const QStringList& path, std::function<bool(int)> success,

@@ -48,7 +48,15 @@ RemoteMCP::RemoteMCP(const QString& databasePath, const QUrl& base, Services ser
         clock_);
 }
 
-RemoteMCP::~RemoteMCP() = default;
+RemoteMCP::~RemoteMCP() {
+    // A write still waiting for its retry is made now: an unshare must not come back after a quit.
+    if (!saveRetry_) return;
+    saveRetry_.reset();
+    try {
+        settings_.save(fileURL_);
+    } catch (const support::Error&) {
+    }
+}
 
 std::optional<QByteArray> RemoteMCP::handle(const QByteArray& message) const {
     if (!server_) return noLibraryAnswer;

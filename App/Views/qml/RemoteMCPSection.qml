@@ -76,6 +76,22 @@ Column {
         }
 
         SettingsRow {
+            visible: block.saveProblem.length > 0
+            Text {
+                objectName: "saveProblem"
+                width: parent.width
+                text: block.saveProblem
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: Tokens.systemOrange
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !visible
+            }
+        }
+
+        SettingsRow {
             visible: block.enabled
             PairCodeView {
                 objectName: "sectionPairCode"

@@ -260,28 +260,32 @@ TEST_F(MicrosoftSignIn, ConsentAndFailedSignIns) {
     }
 }
 
-TEST_F(MicrosoftSignIn, TheListenerTakesOneCallbackFromLoopbackOnly) {
+TEST_F(MicrosoftSignIn, TheListenerTakesOneCallbackOfItsOwnSignInOnly) {
     auto calendar = makeCalendar();
     calendar->connect();
     const QUrl redirect = calendar->redirectURI();
     ASSERT_EQ(redirect.host(), "localhost");
-    // A stray request does not end the attempt; a callback with a foreign state does, and the
-    // listener is gone afterwards.
+    // Neither a stray request nor a callback with another state (any local program can send one)
+    // ends the attempt; the browser's own callback still signs in, and the listener is gone after it.
     QNetworkAccessManager browser;
     auto fetch = [&](const QString& target) {
         QNetworkReply* reply = browser.get(QNetworkRequest(QUrl(u"http://127.0.0.1:"_qs +
                                                                 QString::number(redirect.port()) + target)));
         reply->setParent(&browser);
         EXPECT_TRUE(testsupport::processEventsUntil([&] { return reply->isFinished(); }));
-        return reply->error();
+        return std::pair(reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
     };
-    EXPECT_EQ(fetch(u"/favicon.ico"_qs), QNetworkReply::ContentNotFoundError);
+    EXPECT_EQ(fetch(u"/favicon.ico"_qs).second, 404);
     EXPECT_TRUE(calendar->isConnecting());
-    EXPECT_EQ(fetch(u"/?code=abc&state=forged"_qs), QNetworkReply::NoError);
-    EXPECT_FALSE(calendar->isConnecting());
-    EXPECT_EQ(calendar->problem()->kind(), Kind::invalidResponse);
+    for (const QString& forged : {u"/?code=abc&state=forged"_qs, u"/?code=abc"_qs, u"/?error=access_denied"_qs})
+        EXPECT_EQ(fetch(forged).second, 400) << forged.toStdString();
+    EXPECT_TRUE(calendar->isConnecting());
+    EXPECT_FALSE(calendar->problem());
     EXPECT_EQ(requestsTo(u"/common/oauth2/v2.0/token"_qs), 0);
-    EXPECT_EQ(fetch(u"/?code=abc&state=forged"_qs), QNetworkReply::ConnectionRefusedError);
+    playBrowser(*calendar);
+    EXPECT_TRUE(calendar->isConnected());
+    EXPECT_EQ(fetch(u"/?code=abc&state=forged"_qs).first, QNetworkReply::ConnectionRefusedError);
+    calendar->disconnect();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "AttachmentsFixture.h"
 
+#include "Intelligence/AttachmentText.h"
 #include "Storage/Meetings/AttachmentPolicy.h"
+
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -159,6 +162,35 @@ TEST_F(AttachmentsTest, RemovingDeletesRecordAndCopyOnceAndTellsTheSync) {
 
 // A stored path comes from the library, which a sync peer may have written: only files inside the
 // attachments folder are opened, shown or deleted.
+TEST_F(AttachmentsTest, RemovingAnAttachmentWhoseTextIsStillReadEndsTheReading) {
+    const QString path = QDir(sources()).filePath(QStringLiteral("Leer.pdf"));
+    const auto made = testsupport::run(QStringLiteral(MAKE_TEST_PDF),
+                                       {"-platform", "offscreen", path, "--pages",
+                                        QString::number(intelligence::AttachmentText::maxPdfPages - 1), "",
+                                        "Tagesordnung"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QElapsedTimer whole;
+    whole.start();
+    ASSERT_EQ(intelligence::AttachmentText::read(path), QStringLiteral("Tagesordnung"));
+    const qint64 wholeReading = whole.elapsed();
+
+    auto attachments = model();
+    bool finished = false;
+    QObject::connect(attachments.get(), &MeetingAttachments::addFinished, [&] { finished = true; });
+    attachments->add({path}, meetingId);
+    // The record shows while its text is still read.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !stored(meetingId).isEmpty(); }, 20000));
+    const storage::Attachment record = stored(meetingId).first();
+    EXPECT_FALSE(record.text);
+    EXPECT_TRUE(attachments->isReading(meetingId));
+    QElapsedTimer sinceRemoval;
+    sinceRemoval.start();
+    attachments->remove(record);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished; }, 20000));
+    EXPECT_LT(sinceRemoval.elapsed(), std::max<qint64>(wholeReading / 2, 50)) << "the reading went on";
+    EXPECT_TRUE(stored(meetingId).isEmpty()) << "the text brought the removed record back";
+}
+
 TEST_F(AttachmentsTest, AStoredPathOutsideTheAttachmentsFolderIsNeverOpenedShownOrDeleted) {
     auto attachments = model();
     storage::Attachment record;

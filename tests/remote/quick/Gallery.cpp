@@ -1,5 +1,5 @@
 // Renders the remote-access block in its states (off; on and connected with a code, a shared
-// meeting and a connected application; a relay problem) and the guide sheet, light beside dark,
+// meeting and a connected application; a relay problem; a failed save) and the guide sheet, light beside dark,
 // into one PNG for a person to look at: remoteviews_gallery <out.png>. The relay is the stand-in.
 
 #include "../../keltoui/quick/LightAndDark.h"
@@ -103,5 +103,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no relay problem\n");
     take(0);
     take(880);
+
+    // The shares could not be saved.
+    fixture.blockSaving();
+    state->setMeetingShared(fixture.meetingId(1), true);
+    take(0);
     return testsupport::saveSheet(pictures, QString::fromLocal8Bit(argv[1]));
 }

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -25,7 +26,7 @@ class RemoteFixture : public QObject {
     Q_PROPERTY(QObject* remote READ remoteObject CONSTANT)
     Q_PROPERTY(QString problem MEMBER problem_ CONSTANT)
 public:
-    explicit RemoteFixture(const QString& folder) {
+    explicit RemoteFixture(const QString& folder) : folder_(folder) {
         if (!service_.start(&problem_)) return;
         account_ = std::make_unique<remotetest::SignedAccount>(service_);
         app::RemoteMCP::Services services;
@@ -96,6 +97,11 @@ public:
         return true;
     }
     // The service no longer knows the account: every call is refused.
+    // The library's folder turns into a file: the shares cannot be written there.
+    Q_INVOKABLE void blockSaving() {
+        QDir(folder_).removeRecursively();
+        testsupport::writeFile(folder_, "in the way");
+    }
     Q_INVOKABLE void breakCredential() { service_.command({{"cmd", "credential"}, {"value", "another"}}); }
     // The next client lists fail with this status (0: answered normally again).
     Q_INVOKABLE void failClients(int status) {
@@ -111,6 +117,7 @@ public:
     }
 
 private:
+    QString folder_;
     remotetest::RelayService service_;
     std::unique_ptr<remotetest::SignedAccount> account_;
     std::unique_ptr<app::RemoteMCP> remote_;

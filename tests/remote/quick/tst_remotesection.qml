@@ -120,6 +120,16 @@ Item {
             compare(child("setupGroup").enabled, true);
         }
 
+        function test_aFailedSaveOfTheSharesShowsInTheBlock() {
+            compare(child("saveProblem").visible, false);
+            fixture.blockSaving();
+            section.sectionState.setMeetingShared(fixture.meetingId(0), true);
+            const problem = child("saveProblem");
+            tryCompare(problem, "visible", true);
+            verify(problem.text.startsWith("Die Freigaben ließen sich nicht speichern"), problem.text);
+            compare(problem.Accessible.name, problem.text);
+        }
+
         function test_pairCodeFromTheButton() {
             switchOn();
             const pair = child("sectionPairCode");
