@@ -1,5 +1,6 @@
 #include "Sync/SyncCrypto.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -332,6 +333,121 @@ QByteArray sign(const QByteArray& seed, const QByteArray& message) {
     crypto_sign_detached(bytes(signature), nullptr, bytes(message), quint64(message.size()), bytes(secret));
     sodium_memzero(secret.data(), size_t(secret.size()));
     return signature;
+}
+
+bool verify(const QByteArray& pub, const QByteArray& message, const QByteArray& signature) {
+    if (pub.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES) return false;
+    ready();
+    return crypto_sign_verify_detached(bytes(signature), bytes(message), quint64(message.size()), bytes(pub)) == 0;
+}
+
+QString deviceCode(const QByteArray& signPub, const QByteArray& boxPub) {
+    // 13 bytes give 20 symbols of 5 bits; the last 4 bits are dropped.
+    return newRecoveryCode(sha256(label("halvorex-device-code-v2") + signPub + boxPub).left(13));
+}
+
+QString Member::text() const {
+    return (slot ? QStringLiteral("s.") : QStringLiteral("d.")) + encode(sign) + QLatin1Char('.') + encode(box);
+}
+
+std::optional<Member> Member::parse(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3 || (parts[0] != QLatin1String("d") && parts[0] != QLatin1String("s"))) return std::nullopt;
+    const auto sign = decode(parts[1]);
+    const auto box = decode(parts[2]);
+    if (!sign || !box || sign->size() != 32 || box->size() != 32) return std::nullopt;
+    return Member{*sign, *box, parts[0] == QLatin1String("s")};
+}
+
+QByteArray grantMessage(const QString& lid, const Grant& grant, const QByteArray& recipientSign,
+                        const QByteArray& recipientBox) {
+    QStringList members;
+    for (const Member& member : grant.members)
+        members.append(member.text());
+    members.sort();
+    return QStringList{QStringLiteral("halvorex-grant-v1"), lid, QString::number(grant.key.epoch),
+                       encode(sha256(grant.key.idKey + grant.key.key)), encode(recipientSign), encode(recipientBox),
+                       members.join(QLatin1Char(',')), encode(grant.signer)}
+        .join(QLatin1Char('\n'))
+        .toUtf8();
+}
+
+QString wrapGrant(const Grant& grant, const QByteArray& recipientBox) {
+    QJsonArray members;
+    for (const Member& member : grant.members)
+        members.append(member.text());
+    const QJsonObject object{{"e", grant.key.epoch},       {"i", encode(grant.key.idKey)},
+                             {"k", encode(grant.key.key)}, {"by", encode(grant.signer)},
+                             {"m", members},               {"s", encode(grant.signature)}};
+    return seal(recipientBox, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+Grant unwrapGrant(const QString& box, const QByteArray& boxSecret) {
+    Grant grant;
+    grant.key = unwrap(box, boxSecret);
+    const QJsonObject object = QJsonDocument::fromJson(open(box, boxSecret)).object();
+    const auto signer = decode(object.value(QLatin1String("by")).toString(QStringLiteral("*")));
+    const auto signature = decode(object.value(QLatin1String("s")).toString(QStringLiteral("*")));
+    if (!signer || !signature || !object.value(QLatin1String("m")).isArray()) throw Failure(Failure::Kind::malformed);
+    grant.signer = *signer;
+    grant.signature = *signature;
+    for (const QJsonValue& value : object.value(QLatin1String("m")).toArray()) {
+        const auto member = Member::parse(value.toString());
+        if (!member) throw Failure(Failure::Kind::malformed);
+        grant.members.push_back(*member);
+    }
+    return grant;
+}
+
+bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recipientSign,
+                 const QByteArray& recipientBox) {
+    return grant.key.idKey.size() == 32 && grant.key.key.size() == 32 &&
+           verify(grant.signer, grantMessage(lid, grant, recipientSign, recipientBox), grant.signature);
+}
+
+QByteArray memberMessage(const QString& lid, const QByteArray& sign, const QByteArray& box) {
+    return QStringList{QStringLiteral("halvorex-member-v1"), lid, encode(sign), encode(box)}
+        .join(QLatin1Char('\n'))
+        .toUtf8();
+}
+
+QString memberCert(const QByteArray& signer, const QByteArray& signature) {
+    return encode(signer + signature);
+}
+
+std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid, const QByteArray& sign,
+                                     const QByteArray& box) {
+    if (!cert) return std::nullopt;
+    const auto raw = decode(*cert);
+    if (!raw || raw->size() != 96) return std::nullopt;
+    const QByteArray signer = raw->left(32);
+    if (!verify(signer, memberMessage(lid, sign, box), raw->mid(32))) return std::nullopt;
+    return signer;
+}
+
+namespace {
+QByteArray anchorMac(const SlotKeys& slot, const QString& lid, const QByteArray& creator) {
+    const QByteArray key = hkdf(slot.authSecret, label("halvorex-slot-v1"), QStringLiteral("anchor"));
+    return hmacSha256(key, memberMessage(lid, slot.authPub, slot.boxPub) + '\n' + creator);
+}
+} // namespace
+
+QString slotAnchor(const SlotKeys& slot, const QString& lid, const QByteArray& creator) {
+    return encode(creator + anchorMac(slot, lid, creator));
+}
+
+std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, const SlotKeys& slot, const QString& lid) {
+    if (!cert) return std::nullopt;
+    const auto raw = decode(*cert);
+    if (!raw || raw->size() != 64) return std::nullopt;
+    const QByteArray creator = raw->left(32);
+    const QByteArray expected = anchorMac(slot, lid, creator);
+    if (sodium_memcmp(expected.constData(), raw->constData() + 32, 32) != 0) return std::nullopt;
+    return creator;
+}
+
+QByteArray recordMessage(const QString& rid, qint64 epoch, const QByteArray& json) {
+    return label("halvorex-signed-record-v1\n") + rid.toUtf8() + '\n' + QByteArray::number(epoch) + '\n' + json;
 }
 
 } // namespace syncing::SyncCrypto

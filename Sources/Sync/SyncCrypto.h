@@ -107,6 +107,58 @@ QString signSlotRedeem(const SlotKeys& keys, const QByteArray& message);
 // Ed25519: the raw public key of a 32-byte seed, and a detached signature (throw badKey otherwise).
 QByteArray signPublicKey(const QByteArray& seed);
 QByteArray sign(const QByteArray& seed, const QByteArray& message);
+// False for a wrong signature and for keys or signatures of the wrong length.
+bool verify(const QByteArray& pub, const QByteArray& message, const QByteArray& signature);
+
+// The code a device shows and the approving device shows for it: 100 bits of SHA-256 over both
+// keys, four groups of five symbols. The service learns the keys only at the join, and matching
+// a code with keys of its own takes about 2^100 tries.
+QString deviceCode(const QByteArray& signPub, const QByteArray& boxPub);
+
+// One holder of a space key: a device (its Ed25519 and X25519 keys) or the recovery slot (its
+// auth and box keys). Text form "d.<sign>.<box>" or "s.<auth>.<box>".
+struct Member {
+    QByteArray sign;
+    QByteArray box;
+    bool slot = false;
+    bool operator==(const Member&) const = default;
+    QString text() const;
+    static std::optional<Member> parse(const QString& text);
+};
+
+// A space key handed to one recipient, with the members that hold its epoch, signed by the
+// member that made it over the account, the epoch, a digest of the key, the recipient's keys and
+// the member list. Travels sealed to the recipient's box key in place of a bare wrapped key.
+struct Grant {
+    SpaceKey key;
+    QByteArray signer;
+    std::vector<Member> members;
+    QByteArray signature;
+};
+QByteArray grantMessage(const QString& lid, const Grant& grant, const QByteArray& recipientSign,
+                        const QByteArray& recipientBox);
+QString wrapGrant(const Grant& grant, const QByteArray& recipientBox);
+// Opens a grant; throws like unwrap, and malformed without a signer or signature.
+Grant unwrapGrant(const QString& box, const QByteArray& boxSecret);
+bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recipientSign,
+                 const QByteArray& recipientBox);
+
+// A member's certificate of another holder: base64url of the signer's key and its signature.
+QByteArray memberMessage(const QString& lid, const QByteArray& sign, const QByteArray& box);
+QString memberCert(const QByteArray& signer, const QByteArray& signature);
+// The signer of a certificate that verifies for these keys, else nothing.
+std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid, const QByteArray& sign,
+                                     const QByteArray& box);
+
+// The recovery slot's certificate: the key of the member that made the slot and a MAC under a
+// key only the emergency code gives, so that a redeeming device learns that member's key from
+// the code and not from the service.
+QString slotAnchor(const SlotKeys& slot, const QString& lid, const QByteArray& creator);
+std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, const SlotKeys& slot, const QString& lid);
+
+// What the author of a record signs: the record id, the epoch and the record's bytes. The sealed
+// plaintext is the author's key (32 bytes), the signature (64) and then the record JSON.
+QByteArray recordMessage(const QString& rid, qint64 epoch, const QByteArray& json);
 
 } // namespace SyncCrypto
 } // namespace syncing

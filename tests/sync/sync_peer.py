@@ -157,6 +157,93 @@ def redeem_message(lid, slot_id, nonce, sign_pub, box_pub):
     return "\n".join(["halvorex-slot-v1", lid, slot_id, nonce, sign_pub, box_pub]).encode()
 
 
+def device_code(sign_pub, box_pub):
+    # 100 bits: the first 13 bytes give 20 symbols, the last four bits dropped.
+    bits = int.from_bytes(hashlib.sha256(b"halvorex-device-code-v2" + sign_pub + box_pub).digest()[:13], "big") >> 4
+    symbols = "".join(CROCKFORD[(bits >> (5 * (19 - i))) & 31] for i in range(20))
+    return "-".join(symbols[i:i + 5] for i in range(0, 20, 5))
+
+
+def member_text(sign, box, slot=False):
+    return ("s." if slot else "d.") + b64e(sign) + "." + b64e(box)
+
+
+def grant_message(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer):
+    return "\n".join(["halvorex-grant-v1", lid, str(epoch), b64e(hashlib.sha256(id_key + key).digest()),
+                      b64e(recipient_sign), b64e(recipient_box), ",".join(sorted(members)), b64e(signer)]).encode()
+
+
+def wrap_grant(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed):
+    signer = ed_pub(signer_seed)
+    sig = ed_sign(signer_seed, grant_message(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer))
+    return seal_box(recipient_box, json.dumps({"e": epoch, "i": b64e(id_key), "k": b64e(key), "by": b64e(signer),
+                                               "m": list(members), "s": b64e(sig)}).encode())
+
+
+def unwrap_grant(box, secret, lid, recipient_sign, recipient_box):
+    """The grant's key, signer and members when its signature holds for this recipient, else None."""
+    o = json.loads(open_box(box, secret))
+    i, k, signer = b64d(o["i"]), b64d(o["k"]), b64d(o["by"])
+    message = grant_message(lid, o["e"], i, k, recipient_sign, recipient_box, o["m"], signer)
+    if len(i) != 32 or len(k) != 32 or not ed_verify(signer, message, b64d(o["s"])):
+        return None
+    return {"e": o["e"], "i": i, "k": k, "by": signer, "m": o["m"]}
+
+
+def member_message(lid, sign, box):
+    return "\n".join(["halvorex-member-v1", lid, b64e(sign), b64e(box)]).encode()
+
+
+def member_cert(lid, signer_seed, sign, box):
+    return b64e(ed_pub(signer_seed) + ed_sign(signer_seed, member_message(lid, sign, box)))
+
+
+def cert_signer(cert, lid, sign, box):
+    try:
+        raw = b64d(cert or "")
+    except ValueError:
+        return None
+    if len(raw) != 96 or not ed_verify(raw[:32], member_message(lid, sign, box), raw[32:]):
+        return None
+    return raw[:32]
+
+
+def _anchor_mac(slot, lid, creator):
+    key = HKDF(hashes.SHA256(), 32, b"halvorex-slot-v1", b"anchor").derive(slot["authSecret"])
+    return hmac.new(key, member_message(lid, slot["authPub"], slot["boxPub"]) + b"\n" + creator,
+                    hashlib.sha256).digest()
+
+
+def slot_anchor(slot, lid, creator):
+    return b64e(creator + _anchor_mac(slot, lid, creator))
+
+
+def anchor_creator(cert, slot, lid):
+    raw = b64d(cert or "")
+    if len(raw) != 64 or not hmac.compare_digest(raw[32:], _anchor_mac(slot, lid, raw[:32])):
+        return None
+    return raw[:32]
+
+
+def record_message(rid, epoch, data):
+    return b"halvorex-signed-record-v1\n" + rid.encode() + b"\n" + str(epoch).encode() + b"\n" + data
+
+
+def seal_signed_record(data, rid, epoch, key, author_seed):
+    signature = ed_sign(author_seed, record_message(rid, epoch, data))
+    return seal_record(ed_pub(author_seed) + signature + data, rid, epoch, key)
+
+
+def open_signed_record(envelope, rid, keys):
+    """(author key, record bytes) of a record whose signature holds."""
+    plain = open_record(envelope, rid, keys)
+    epoch = struct.unpack(">I", b64d(envelope)[1:5])[0]
+    author, signature, data = plain[:32], plain[32:96], plain[96:]
+    if not ed_verify(author, record_message(rid, epoch, data), signature):
+        raise ValueError("bad record signature")
+    return author, data
+
+
 def _keys(job):
     return {int(e): {"i": b64d(v["i"]), "k": b64d(v["k"])} for e, v in job["keys"].items()}
 
@@ -187,6 +274,31 @@ def run(job):
     if op == "recovery":
         s = recovery_secret(job["code"])
         return {"secret": s.hex(), "slot": {n: b64e(v) for n, v in slot_keys(s).items()}}
+    if op == "device_code":
+        return {"code": device_code(b64d(job["signPub"]), b64d(job["boxPub"]))}
+    if op == "unwrap_grant":
+        g = unwrap_grant(job["box"], b64d(job["secret"]), job["lid"], b64d(job["signPub"]), b64d(job["boxPub"]))
+        return {"ok": False} if g is None else {"ok": True, "e": g["e"], "i": b64e(g["i"]), "k": b64e(g["k"]),
+                                                "by": b64e(g["by"]), "m": g["m"]}
+    if op == "wrap_grant":
+        return {"box": wrap_grant(job["lid"], job["e"], b64d(job["i"]), b64d(job["k"]), b64d(job["signPub"]),
+                                  b64d(job["boxPub"]), job["m"], b64d(job["seed"]))}
+    if op == "cert_signer":
+        signer = cert_signer(job["cert"], job["lid"], b64d(job["signPub"]), b64d(job["boxPub"]))
+        return {"signer": b64e(signer) if signer else None}
+    if op == "member_cert":
+        return {"cert": member_cert(job["lid"], b64d(job["seed"]), b64d(job["signPub"]), b64d(job["boxPub"]))}
+    if op == "anchor":
+        slot = slot_keys(recovery_secret(job["code"]))
+        creator = anchor_creator(job["cert"], slot, job["lid"])
+        return {"creator": b64e(creator) if creator else None,
+                "made": slot_anchor(slot, job["lid"], b64d(job["creator"]))}
+    if op == "open_signed_record":
+        author, data = open_signed_record(job["envelope"], job["rid"], _keys(job))
+        return {"author": b64e(author), "plain": data.hex()}
+    if op == "seal_signed_record":
+        return {"envelope": seal_signed_record(bytes.fromhex(job["plain"]), job["rid"], job["epoch"], b64d(job["k"]),
+                                               b64d(job["seed"]))}
     if op == "verify":
         return {"ok": ed_verify(b64d(job["pub"]), bytes.fromhex(job["message"]), b64d(job["sig"]))}
     raise ValueError("unknown op")

@@ -246,12 +246,14 @@ TEST_F(ClientTest, EmergencyCodeLetsTheNextDeviceInWithoutApproval) {
     a.client->join("linux");
     a.client->rotate();
     EXPECT_FALSE(a.client->hasEmergencyCode());
+    // Making a code starts a new epoch, so that a code made before opens nothing from now on.
     const QString code = a.client->newEmergencyCode();
     EXPECT_TRUE(a.client->hasEmergencyCode());
+    EXPECT_EQ(a.client->current()->epoch, 3);
 
-    // The Python peer redeems it: keys of both epochs; the nonce works only once.
+    // The Python peer redeems it: keys of every epoch; the nonce works only once.
     const QJsonObject redeemed = rig.peer("p", "redeem", code);
-    EXPECT_EQ(redeemed["epochs"].toArray(), (QJsonArray{1, 2}));
+    EXPECT_EQ(redeemed["epochs"].toArray(), (QJsonArray{1, 2, 3}));
     EXPECT_EQ(redeemed["replayed"]["error"].toString(), "bad_nonce");
 
     // A C++ device types it in lower case with spaces.
@@ -260,7 +262,7 @@ TEST_F(ClientTest, EmergencyCodeLetsTheNextDeviceInWithoutApproval) {
     EXPECT_EQ(c.client->spaceKeys(), a.client->spaceKeys());
     EXPECT_TRUE(c.client->isReady());
     // Its own copy of the keys was stored at the service: a later load finds them.
-    EXPECT_EQ(c.client->loadKeys(), 2);
+    EXPECT_EQ(c.client->loadKeys(), 3);
 
     // A wrong code ends before any challenge.
     auto d = rig.device();
