@@ -227,6 +227,14 @@ def run():
         context = ssl.create_default_context(cafile=os.environ["SYNC_TEST_CA"])
         with urllib.request.urlopen(a["url"], context=context, timeout=20) as answer:
             return {"plain": p.open_blob(answer.read(), blob_id, keys()).hex()}
+    if command == "mint":
+        # A hostile member's new epoch for one recipient: argument {"signPub", "boxPub"}.
+        job = json.loads(argument)
+        e, k = newest()
+        rs, rb = p.b64d(job["signPub"]), p.b64d(job["boxPub"])
+        members = [me, p.member_text(rs, rb)]
+        e = job.get("epoch", e + 1)
+        return {"epoch": e, "wrapped": p.wrap_grant(lid, e, k["i"], os.urandom(32), rs, rb, members, sign_seed)}
     if command == "rid":
         e, k = newest()
         return {"rid": p.record_id(k["i"], *json.loads(argument))}
