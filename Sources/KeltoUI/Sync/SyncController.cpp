@@ -286,10 +286,9 @@ void SyncController::syncNow() {
             lastSynced_ = clock_.now();
             emit lastSyncedChanged();
             if (report->received > 0 && onReceived) onReceived();
-            // A record that failed its check was not applied; the user hears of it once.
-            setProblem(rejected->isEmpty()
-                           ? QString()
-                           : tr("Ein empfangener Eintrag ließ sich nicht prüfen und wurde nicht übernommen."));
+            // A record that failed its check was not applied; the user hears of it once, by its
+            // id (nothing else of it can be read), while the rest of the pass went on.
+            setProblem(rejectedText(*rejected));
             if (!requests_.devices().isEmpty() || QRandomGenerator::global()->bounded(5) == 0) refreshDevices();
             emit passEnded();
         },
@@ -457,6 +456,22 @@ void SyncController::codeSaved() {
 
 void SyncController::allow(int row) {
     if (row >= 0 && row < requests_.devices().size()) allowDevice(requests_.devices().at(row));
+}
+
+QString SyncController::rejectedText(const QStringList& rejected) {
+    if (rejected.isEmpty()) return {};
+    QStringList named = rejected.mid(0, 3);
+    QString list = named.join(QStringLiteral(", "));
+    if (rejected.size() > named.size()) list += tr(" und %n weitere", nullptr, int(rejected.size() - named.size()));
+    return rejected.size() == 1
+               ? tr("Ein empfangener Eintrag ließ sich nicht prüfen und wurde nicht übernommen: %1.").arg(list)
+               : tr("Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: %1.").arg(list);
+}
+
+void SyncController::allowConfirmed(int row, const QString& code) {
+    if (row < 0 || row >= requests_.devices().size()) return;
+    const syncing::SyncDevice& device = requests_.devices().at(row);
+    if (device.code() == code) allowDevice(device);
 }
 
 void SyncController::decline(int row) {

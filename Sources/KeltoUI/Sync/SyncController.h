@@ -121,6 +121,10 @@ public:
     Q_INVOKABLE void renewEmergencyCode();
     Q_INVOKABLE void codeSaved();
     Q_INVOKABLE void allow(int row);
+    // Approves the waiting device of `row` only while its code is still the one the user compared.
+    Q_INVOKABLE void allowConfirmed(int row, const QString& code);
+    // The problem line for records set aside in a pass, naming their ids; empty for none.
+    static QString rejectedText(const QStringList& rejected);
     Q_INVOKABLE void decline(int row);
     Q_INVOKABLE void setOptional(bool on);
     Q_INVOKABLE void changed();

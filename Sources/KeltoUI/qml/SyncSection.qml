@@ -185,9 +185,12 @@ SettingsSection {
     Repeater {
         model: section.isOn && section.sync ? section.sync.requests : null
         delegate: SettingsRow {
+            id: request
             required property int index
             required property string title
             required property string code
+            // View state: the user is comparing the code before the device gets any key.
+            property bool confirming: false
             objectName: "request" + index
             Column {
                 width: parent.width
@@ -201,7 +204,7 @@ SettingsSection {
                         anchors.right: buttons.left
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        text: title
+                        text: request.title
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 13
@@ -213,29 +216,75 @@ SettingsSection {
                         id: buttons
                         anchors.right: parent.right
                         spacing: 8
+                        visible: !request.confirming
                         RowButton {
                             objectName: "decline"
                             text: qsTr("Ablehnen")
                             Accessible.name: text
-                            onClicked: section.sync.decline(index)
+                            onClicked: section.sync.decline(request.index)
                         }
                         RibbonButton {
                             objectName: "allow"
                             text: qsTr("Erlauben")
                             Accessible.name: text
-                            onClicked: section.sync.allow(index)
+                            onClicked: request.confirming = true
                         }
                     }
                 }
                 Text {
                     width: parent.width
-                    text: qsTr("Erlaube nur Geräte, die dir gehören. Der Code des Geräts: %1").arg(code)
+                    visible: !request.confirming
+                    text: qsTr("Erlaube nur Geräte, die dir gehören. Der Code des Geräts: %1").arg(request.code)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     color: Tokens.graphite
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                }
+                // The comparison is what lets only the device in the user's hands in: the code
+                // covers its keys, and the grant is made for exactly these keys.
+                Column {
+                    objectName: "confirmation"
+                    visible: request.confirming
+                    width: parent.width
+                    spacing: 8
+                    Text {
+                        width: parent.width
+                        text: qsTr("Zeigt das neue Gerät genau diesen Code? Vergleiche jedes Zeichen.")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 12
+                        color: Tokens.ink
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Text {
+                        objectName: "confirmCode"
+                        width: parent.width
+                        text: request.code
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Fonts.typewriter(17)
+                        color: Tokens.ink
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: qsTr("Code des neuen Geräts: %1").arg(request.code)
+                    }
+                    Row {
+                        spacing: 8
+                        RowButton {
+                            objectName: "confirmCancel"
+                            text: qsTr("Abbrechen")
+                            Accessible.name: text
+                            onClicked: request.confirming = false
+                        }
+                        RibbonButton {
+                            objectName: "confirmMatch"
+                            text: qsTr("Code stimmt überein")
+                            Accessible.name: text
+                            onClicked: section.sync.allowConfirmed(request.index, request.code)
+                        }
+                    }
                 }
             }
         }

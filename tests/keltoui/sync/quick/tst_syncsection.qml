@@ -157,7 +157,18 @@ Item {
             verify(row.title === "„linux“ möchte sich verbinden.", row.title);
             compare(row.code, b.ownCode);
             shot(section, "request");
+            // "Erlauben" alone gives nothing: the user first compares the code with the new device's.
             mouseClick(child(row, "allow"));
+            verify(child(row, "confirmation").visible);
+            compare(child(row, "confirmCode").text, b.ownCode);
+            compare(b.ownCode.length, 23);
+            shot(section, "request-confirm");
+            mouseClick(child(row, "confirmCancel"));
+            verify(!child(row, "confirmation").visible);
+            wait(500);
+            compare(a.requests.count, 1);
+            mouseClick(child(row, "allow"));
+            mouseClick(child(row, "confirmMatch"));
             tryVerify(() => findChild(section, "request0") === null, 30000);
             harness.advance(b, 5000);
             tryVerify(() => b.phase === 3, 30000);
