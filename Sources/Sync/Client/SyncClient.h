@@ -204,7 +204,7 @@ private:
     QString certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign, const QByteArray& box) const;
     void rotateWithout(const QList<QByteArray>& removed);
     // Whether a record by this signing key may be applied; lists the devices once per pull when not yet known.
-    bool trustsAuthor(const QByteArray& sign, bool& listed);
+    bool trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listed);
 
     License license_;
     Identity identity_;

@@ -71,13 +71,14 @@ QStringList SyncClient::takeRejected() {
     return std::exchange(rejected_, {});
 }
 
-bool SyncClient::trustsAuthor(const QByteArray& sign, bool& listedOnce) {
-    if (trust().trusts(sign)) return true;
+bool SyncClient::trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listedOnce) {
+    if (trusted.trusts(sign)) return true;
     // A device certified since the last listing: list once per pull, then decide.
     if (listedOnce) return false;
     listedOnce = true;
     devices();
-    return trust().trusts(sign);
+    trusted = trust();
+    return trusted.trusts(sign);
 }
 
 SyncClient::Pulled SyncClient::pullPages() {
@@ -88,6 +89,8 @@ SyncClient::Pulled SyncClient::pullPages() {
     const std::optional<QString> self = deviceId();
     bool reloaded = false;
     bool listedOnce = false;
+    // Read once: the store may be a keyring behind a bus, and a pull may bring thousands.
+    Trust trusted = trust();
     int limit = pullPageSize;
     std::map<QString, QString> versions; // newest stamp per record id in this pull
     for (;;) {
@@ -130,6 +133,7 @@ SyncClient::Pulled SyncClient::pullPages() {
                             if (problem.kind() != SyncProblem::Kind::pending) throw;
                         }
                         keys = spaceKeys();
+                        trusted = trust();
                     }
                     plain = C::decryptRecord(data.toString(), rid, keys);
                 }
@@ -139,7 +143,7 @@ SyncClient::Pulled SyncClient::pullPages() {
                 const QByteArray author = plain.left(32);
                 const QByteArray json = plain.mid(96);
                 if (!C::verify(author, C::recordMessage(rid, C::recordEpoch(data.toString()), json), plain.mid(32, 64)) ||
-                    !trustsAuthor(author, listedOnce))
+                    !trustsAuthor(author, trusted, listedOnce))
                     throw C::Failure(C::Failure::Kind::malformed);
                 const QJsonDocument document = QJsonDocument::fromJson(json);
                 if (!document.isObject()) throw RecordDecodingError(QStringLiteral("not an object"));
