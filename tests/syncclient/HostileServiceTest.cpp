@@ -101,7 +101,8 @@ TEST_F(HostileServiceTest, KeysAreTakenOnlyFromAGrantThatAMemberSigned) {
     a.client->approve(a.client->devices()[1]);
     EXPECT_EQ(b.client->loadKeys(), 1);
     EXPECT_EQ(b.client->spaceKeys(), a.client->spaceKeys());
-    const C::SpaceKey next{2, own.idKey, C::random(32)};
+    // Even with the right id key (a former member knows it) only a member's signature counts.
+    const C::SpaceKey next{2, a.client->current()->idKey, C::random(32)};
     rig.control("POST", "keys",
                 {{"device", listed.id}, {"epoch", 2}, {"wrapped", forgedGrant(next, listed.signPub, listed.boxPub)}});
     EXPECT_EQ(b.client->loadKeys(), 1);
