@@ -450,4 +450,9 @@ QByteArray recordMessage(const QString& rid, qint64 epoch, const QByteArray& jso
     return label("halvorex-signed-record-v1\n") + rid.toUtf8() + '\n' + QByteArray::number(epoch) + '\n' + json;
 }
 
+QByteArray blobMessage(const QString& blobId, qint64 epoch, const QByteArray& bytes) {
+    return label("halvorex-signed-blob-v1\n") + blobId.toUtf8() + '\n' + QByteArray::number(epoch) + '\n' +
+           sha256(bytes);
+}
+
 } // namespace syncing::SyncCrypto

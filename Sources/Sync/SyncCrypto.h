@@ -159,6 +159,9 @@ std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, cons
 // What the author of a record signs: the record id, the epoch and the record's bytes. The sealed
 // plaintext is the author's key (32 bytes), the signature (64) and then the record JSON.
 QByteArray recordMessage(const QString& rid, qint64 epoch, const QByteArray& json);
+// The same for a blob: its id, the epoch and a digest of its bytes; the sealed blob is the
+// author's key, the signature and the bytes.
+QByteArray blobMessage(const QString& blobId, qint64 epoch, const QByteArray& bytes);
 
 } // namespace SyncCrypto
 } // namespace syncing

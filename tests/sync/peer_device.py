@@ -226,7 +226,10 @@ def run():
         a = request("GET", "/sync/blobs/%s/url" % blob_id)
         context = ssl.create_default_context(cafile=os.environ["SYNC_TEST_CA"])
         with urllib.request.urlopen(a["url"], context=context, timeout=20) as answer:
-            return {"plain": p.open_blob(answer.read(), blob_id, keys()).hex()}
+            author, data = p.open_signed_blob(answer.read(), blob_id, keys())
+            if p.b64e(author) not in signs(state["members"]):
+                raise ValueError("blob by a device we do not trust")
+            return {"plain": data.hex()}
     if command == "mint":
         # A hostile member's new epoch for one recipient: argument {"signPub", "boxPub"}.
         job = json.loads(argument)

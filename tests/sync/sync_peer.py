@@ -225,6 +225,21 @@ def anchor_creator(cert, slot, lid):
     return raw[:32]
 
 
+def blob_message(blob_id, epoch, data):
+    return b"halvorex-signed-blob-v1\n" + blob_id.encode() + b"\n" + str(epoch).encode() + b"\n" + \
+        hashlib.sha256(data).digest()
+
+
+def open_signed_blob(sealed, blob_id, keys):
+    """(author key, bytes) of a blob whose signature holds."""
+    plain = open_blob(sealed, blob_id, keys)
+    epoch = struct.unpack(">I", sealed[1:5])[0]
+    author, signature, data = plain[:32], plain[32:96], plain[96:]
+    if not ed_verify(author, blob_message(blob_id, epoch, data), signature):
+        raise ValueError("bad blob signature")
+    return author, data
+
+
 def record_message(rid, epoch, data):
     return b"halvorex-signed-record-v1\n" + rid.encode() + b"\n" + str(epoch).encode() + b"\n" + data
 

@@ -326,7 +326,8 @@ TEST_F(ClientTest, BlobsTravelSealedOverHttpsAndRefusalsBecomeBlobProblems) {
     const QString attachment = QStringLiteral("5E0E2A0B-6F2B-4C43-9C55-2B0C7C3C5E10");
     const QByteArray bytes = "Anhang mit Klartext-Marke-4711";
     const QString blobId = a.client->blobId(attachment);
-    EXPECT_EQ(a.client->uploadBlob(bytes, blobId, a.client->blobGroup(uuidA)), bytes.size() + 45);
+    EXPECT_EQ(a.client->uploadBlob(bytes, blobId, a.client->blobGroup(uuidA)),
+              bytes.size() + SyncClient::signedBlobOverhead);
     EXPECT_EQ(rig.peer("p", "blob", attachment)["plain"].toString(), bytes.toHex());
     EXPECT_EQ(a.client->downloadBlob(blobId), bytes);
     for (const QJsonValue& entry : rig.log())

@@ -291,3 +291,26 @@ TEST_F(HostileServiceTest, StampsFarAheadAreRefusedAndOversizedPagesShrink) {
     a.client->commitPull(paged.position);
     EXPECT_EQ(a.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
 }
+
+TEST_F(HostileServiceTest, ARemovedDeviceCannotReplaceAnAttachment) {
+    auto a = rig.device();
+    a.client->join("linux");
+    auto b = rig.device();
+    b.client->join("linux");
+    a.client->approve(a.client->devices()[1]);
+    b.client->loadKeys();
+    const QString blobId = a.client->blobId(QStringLiteral("5E0E2A0B-6F2B-4C43-9C55-2B0C7C3C5E10"));
+    a.client->uploadBlob("das echte Protokoll", blobId);
+    EXPECT_EQ(b.client->downloadBlob(blobId), "das echte Protokoll");
+
+    rig.control("POST", "sticky", {{"devices", true}});
+    a.client->remove(*b.client->deviceId());
+    // B still holds epoch 1 and the id key, and the service still takes its uploads.
+    b.client->uploadBlob("untergeschoben", blobId);
+    try {
+        a.client->downloadBlob(blobId);
+        ADD_FAILURE() << "the removed device's blob opened";
+    } catch (const SyncBlobProblem& problem) {
+        EXPECT_EQ(problem.kind(), SyncBlobProblem::Kind::unreadable);
+    }
+}

@@ -87,7 +87,9 @@ public:
     static constexpr qint64 pushBatchBytes = 2 << 20;
     // Pulled records kept for conflict merges: the newest ones only, never the whole library.
     static constexpr int recordCacheSize = 2000;
-    static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + SyncCrypto::blobOverhead;
+    // A blob travels signed: the author's key and signature (96 bytes) go inside its envelope.
+    static constexpr qint64 signedBlobOverhead = SyncCrypto::blobOverhead + 96;
+    static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + signedBlobOverhead;
     static constexpr qint64 maxPullAnswerBytes = 64ll << 20;
     static constexpr int pullPageSize = 500;
     // A received stamp this far past now is refused: a stamp near the end of time would win
