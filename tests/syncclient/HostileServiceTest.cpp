@@ -250,6 +250,12 @@ TEST_F(HostileServiceTest, AnUnopenableRecordIsSetAsideAndAnOlderVersionIsNotApp
 TEST_F(HostileServiceTest, ANewEmergencyCodeLeavesTheOldOneWithNothingNew) {
     auto a = rig.device();
     a.client->join("linux");
+    // A recovery slot the service lists on its own is no emergency code of this space.
+    const C::SlotKeys made = C::slotKeys(C::random(32));
+    rig.fail("GET", "/sync/slots", 200,
+             {{"slots", QJsonArray{QJsonObject{{"id", "s0"}, {"kind", "recovery"}, {"boxPub", C::encode(made.boxPub)},
+                                               {"authPub", C::encode(made.authPub)}}}}});
+    EXPECT_FALSE(a.client->hasEmergencyCode());
     // The service keeps every slot it was ever given.
     rig.control("POST", "sticky", {{"slots", true}});
     const QString first = a.client->newEmergencyCode();

@@ -294,8 +294,15 @@ void SyncClient::decline(const QString& id) {
 }
 
 bool SyncClient::hasEmergencyCode() {
-    for (const SyncSlot& slot : slotList())
-        if (slot.kind == QLatin1String("recovery")) return true;
+    // Only the slot the members' signed list holds counts, not one the service made up.
+    const QList<SyncSlot> listed = slotList();
+    const Trust trusted = trust();
+    for (const SyncSlot& slot : listed)
+        if (slot.kind == QLatin1String("recovery") &&
+            std::find(trusted.members.begin(), trusted.members.end(), C::Member{slot.authPub, slot.boxPub, true}) !=
+                trusted.members.end() &&
+            !trusted.removed.contains(slot.authPub))
+            return true;
     return false;
 }
 
