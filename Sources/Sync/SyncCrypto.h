@@ -93,6 +93,8 @@ QString wrap(const SpaceKey& space, const QByteArray& recipient,
              const std::optional<QByteArray>& nonce = std::nullopt);
 SpaceKey unwrap(const QString& box, const QByteArray& boxSecret);
 
+// The keyed certificate of a device under a space key. Any holder of the key can make one, a
+// removed member too, so membership is decided by member signatures (memberCert) instead.
 QString deviceCert(const SpaceKey& space, const QByteArray& signPub, const QByteArray& boxPub);
 bool verifyCert(const std::optional<QString>& cert, const SpaceKey& space, const QByteArray& signPub,
                 const QByteArray& boxPub);

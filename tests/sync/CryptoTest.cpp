@@ -295,7 +295,7 @@ TEST(CryptoTest, PythonPeerAgrees) {
     EXPECT_TRUE(answers[10].toObject().contains("error"));
 }
 
-// The signed pieces of membership against the Python peer, in both directions, and each one
+// The signed messages of membership against the Python peer, in both directions, and each one
 // refused once a byte it covers changes.
 TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
     const C::SpaceKey key{7, C::random(32), C::random(32)};

@@ -26,6 +26,7 @@ struct SyncDevice {
     QString state;
     QByteArray signPub;
     QByteArray boxPub;
+    // A member by the signed chain this device trusts, not removed.
     bool certified = false;
     double lastSeen = 0;
     std::optional<QString> name;
