@@ -72,7 +72,7 @@ private:
 // the controller) and throws SyncProblem (the blob operations SyncBlobProblem). Operations run
 // one at a time, like an actor's; blob transfers release the client while their bytes move.
 // Lasting state lives in the secret store under per-account names: device id, space keys,
-// sequence map and pull cursor; a store that cannot answer fails the operation with
+// the trusted members, sequence map and pull cursor; a store that cannot answer fails the operation with
 // `secretStore` rather than have a value read as missing and replaced.
 class SyncClient : public SyncChannel {
 public:
