@@ -341,11 +341,6 @@ bool verify(const QByteArray& pub, const QByteArray& message, const QByteArray& 
     return crypto_sign_verify_detached(bytes(signature), bytes(message), quint64(message.size()), bytes(pub)) == 0;
 }
 
-QString deviceCode(const QByteArray& signPub, const QByteArray& boxPub) {
-    // 13 bytes give 20 symbols of 5 bits; the last 4 bits are dropped.
-    return newRecoveryCode(sha256(label("halvorex-device-code-v2") + signPub + boxPub).left(13));
-}
-
 QString Member::text() const {
     return (slot ? QStringLiteral("s.") : QStringLiteral("d.")) + encode(sign) + QLatin1Char('.') + encode(box);
 }
@@ -372,30 +367,107 @@ QByteArray grantMessage(const QString& lid, const Grant& grant, const QByteArray
         .toUtf8();
 }
 
-QString wrapGrant(const Grant& grant, const QByteArray& recipientBox) {
+namespace {
+
+QByteArray grantJson(const Grant& grant) {
     QJsonArray members;
     for (const Member& member : grant.members)
         members.append(member.text());
-    const QJsonObject object{{"e", grant.key.epoch},       {"i", encode(grant.key.idKey)},
-                             {"k", encode(grant.key.key)}, {"by", encode(grant.signer)},
-                             {"m", members},               {"s", encode(grant.signature)}};
-    return seal(recipientBox, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QJsonObject object{{"e", grant.key.epoch},       {"i", encode(grant.key.idKey)},
+                       {"k", encode(grant.key.key)}, {"by", encode(grant.signer)},
+                       {"m", members},               {"s", encode(grant.signature)}};
+    if (grant.cert) object.insert("c", *grant.cert);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-Grant unwrapGrant(const QString& box, const QByteArray& boxSecret) {
-    Grant grant;
-    grant.key = unwrap(box, boxSecret);
-    const QJsonObject object = QJsonDocument::fromJson(open(box, boxSecret)).object();
+Grant parseGrant(const QByteArray& json) {
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject()) throw Failure(Failure::Kind::malformed);
+    const QJsonObject object = document.object();
+    const QJsonValue e = object.value(QLatin1String("e"));
+    const auto idKey = decode(object.value(QLatin1String("i")).toString(QStringLiteral("*")));
+    const auto key = decode(object.value(QLatin1String("k")).toString(QStringLiteral("*")));
     const auto signer = decode(object.value(QLatin1String("by")).toString(QStringLiteral("*")));
     const auto signature = decode(object.value(QLatin1String("s")).toString(QStringLiteral("*")));
-    if (!signer || !signature || !object.value(QLatin1String("m")).isArray()) throw Failure(Failure::Kind::malformed);
-    grant.signer = *signer;
-    grant.signature = *signature;
+    if (!e.isDouble() || e.toDouble() != double(qint64(e.toDouble())) || !idKey || !key || !signer || !signature ||
+        !object.value(QLatin1String("m")).isArray())
+        throw Failure(Failure::Kind::malformed);
+    Grant grant{SpaceKey{qint64(e.toDouble()), *idKey, *key}, *signer, {}, *signature, std::nullopt, false};
     for (const QJsonValue& value : object.value(QLatin1String("m")).toArray()) {
         const auto member = Member::parse(value.toString());
         if (!member) throw Failure(Failure::Kind::malformed);
         grant.members.push_back(*member);
     }
+    if (object.value(QLatin1String("c")).isString()) grant.cert = object.value(QLatin1String("c")).toString();
+    return grant;
+}
+
+QByteArray joinAad(const QByteArray& recipientBox) {
+    return label("halvorex-join-v1") + recipientBox;
+}
+
+const QRegularExpression& joinForm() {
+    static const QRegularExpression form(QStringLiteral("^[0-9A-HJKMNP-TV-Z]{20}$"));
+    return form;
+}
+
+QString normalisedCode(const QString& code) {
+    static const QRegularExpression separators(QStringLiteral("[\\s-]"));
+    static const QRegularExpression ones(QStringLiteral("[IL]"));
+    QString text = code.toUpper();
+    text.remove(separators);
+    text.replace(QLatin1Char('O'), QLatin1Char('0'));
+    text.replace(ones, QStringLiteral("1"));
+    return text;
+}
+
+QChar checkSymbol(const QString& symbols) {
+    static const QString alphabet = QStringLiteral("0123456789ABCDEFGHJKMNPQRSTVWXYZ");
+    return alphabet[quint8(sha256(label("halvorex-join-check-v1") + symbols.toUtf8())[0]) >> 3];
+}
+
+} // namespace
+
+QString newJoinCode(const QByteArray& random12) {
+    // 12 bytes give 19 symbols (95 bits, the last bit dropped), then the check symbol.
+    const QString symbols = newRecoveryCode(random12).remove(QLatin1Char('-')).left(19);
+    const QString full = symbols + checkSymbol(symbols);
+    QStringList groups;
+    for (int i = 0; i < full.size(); i += 5)
+        groups.append(full.mid(i, 5));
+    return groups.join(QLatin1Char('-'));
+}
+
+bool isJoinCode(const QString& code) {
+    const QString text = normalisedCode(code);
+    return joinForm().match(text).hasMatch() && checkSymbol(text.left(19)) == text[19];
+}
+
+QByteArray joinKey(const QString& code) {
+    if (!isJoinCode(code)) throw Failure(Failure::Kind::invalidCode);
+    return hkdf(sha256(label("halvorex-join-v1") + normalisedCode(code).toUtf8()), {}, QStringLiteral("join"));
+}
+
+QString wrapGrant(const Grant& grant, const QByteArray& recipientBox) {
+    return seal(recipientBox, grantJson(grant));
+}
+
+QString wrapJoinGrant(const Grant& grant, const QByteArray& recipientBox, const QByteArray& joinKey) {
+    const QByteArray nonce = random(24);
+    const QByteArray inner = nonce + XChaChaPoly::seal(grantJson(grant), joinKey, nonce, joinAad(recipientBox));
+    return seal(recipientBox, QJsonDocument(QJsonObject{{"j", encode(inner)}}).toJson(QJsonDocument::Compact));
+}
+
+Grant unwrapGrant(const QString& box, const QByteArray& boxSecret, const std::optional<QByteArray>& joinKey) {
+    const QByteArray plain = open(box, boxSecret);
+    const QJsonObject object = QJsonDocument::fromJson(plain).object();
+    if (!object.contains(QLatin1String("j"))) return parseGrant(plain);
+    const auto inner = decode(object.value(QLatin1String("j")).toString(QStringLiteral("*")));
+    if (!inner || inner->size() < 24 + 16) throw Failure(Failure::Kind::malformed);
+    if (!joinKey) throw XChaChaPoly::Failure(XChaChaPoly::Failure::Kind::open);
+    Grant grant = parseGrant(XChaChaPoly::open(inner->mid(24), *joinKey, inner->left(24),
+                                               joinAad(boxPublicKey(boxSecret))));
+    grant.joined = true;
     return grant;
 }
 

@@ -112,11 +112,6 @@ QByteArray sign(const QByteArray& seed, const QByteArray& message);
 // False for a wrong signature and for keys or signatures of the wrong length.
 bool verify(const QByteArray& pub, const QByteArray& message, const QByteArray& signature);
 
-// The code a device shows and the approving device shows for it: 100 bits of SHA-256 over both
-// keys, four groups of five symbols. The service learns the keys only at the join, and matching
-// a code with keys of its own takes about 2^100 tries.
-QString deviceCode(const QByteArray& signPub, const QByteArray& boxPub);
-
 // One holder of a space key: a device (its Ed25519 and X25519 keys) or the recovery slot (its
 // auth and box keys). Text form "d.<sign>.<box>" or "s.<auth>.<box>".
 struct Member {
@@ -128,6 +123,15 @@ struct Member {
     static std::optional<Member> parse(const QString& text);
 };
 
+// The code a waiting device shows and the user types on the approving device: 95 random bits
+// and a check symbol, four groups of five. The service never sees it; a grant for a new device
+// is sealed under a key of this code as well, so the new device knows that the device where the
+// user typed the code made it, and a key the service put in its place opens nothing.
+QString newJoinCode(const QByteArray& random12);
+// Normalised like the emergency code; invalidCode for a wrong length, symbol or check symbol.
+QByteArray joinKey(const QString& code);
+bool isJoinCode(const QString& code);
+
 // A space key handed to one recipient, with the members that hold its epoch, signed by the
 // member that made it over the account, the epoch, a digest of the key, the recipient's keys and
 // the member list. Travels sealed to the recipient's box key in place of a bare wrapped key.
@@ -136,12 +140,19 @@ struct Grant {
     QByteArray signer;
     std::vector<Member> members;
     QByteArray signature;
+    // For a new device only: the signer's certificate of it, and whether the grant came sealed
+    // under its join code.
+    std::optional<QString> cert;
+    bool joined = false;
 };
 QByteArray grantMessage(const QString& lid, const Grant& grant, const QByteArray& recipientSign,
                         const QByteArray& recipientBox);
 QString wrapGrant(const Grant& grant, const QByteArray& recipientBox);
-// Opens a grant; throws like unwrap, and malformed without a signer or signature.
-Grant unwrapGrant(const QString& box, const QByteArray& boxSecret);
+// The same, sealed under the key of the new device's join code inside the box.
+QString wrapJoinGrant(const Grant& grant, const QByteArray& recipientBox, const QByteArray& joinKey);
+// Opens a grant; throws like unwrap, and malformed without a signer or signature. A grant under a
+// join code needs that code's key (XChaChaPoly::Failure without the right one).
+Grant unwrapGrant(const QString& box, const QByteArray& boxSecret, const std::optional<QByteArray>& joinKey = {});
 bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recipientSign,
                  const QByteArray& recipientBox);
 

@@ -307,10 +307,13 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
     QJsonArray memberTexts;
     for (const C::Member& member : members)
         memberTexts.append(member.text());
-    C::Grant grant{key, signer, members, {}};
+    C::Grant grant{key, signer, members, {}, std::nullopt, false};
     grant.signature = C::sign(seed, C::grantMessage("acct", grant, recipient, box));
     const QString code = C::newRecoveryCode(C::random(16));
     const C::SlotKeys slot = C::slotKeys(C::recoverySecret(code));
+    const QString joinCode = C::newJoinCode(C::random(12));
+    C::Grant joining = grant;
+    joining.cert = QStringLiteral("zertifikat");
     const QByteArray record = "{\"_c\":\"meeting\",\"notes\":{\"v\":\"Grüße\",\"t\":\"1\"}}";
     const QByteArray signedPlain = signer + C::sign(seed, C::recordMessage("rid", 7, record)) + record;
 
@@ -335,7 +338,13 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
                                                                               {"k", C::encode(key.key)}}}}}}
          << QJsonObject{{"op", "seal_signed_record"}, {"plain", QString(record.toHex())}, {"rid", "rid"}, {"epoch", 7},
                         {"k", C::encode(key.key)}, {"seed", C::encode(seed)}}
-         << QJsonObject{{"op", "device_code"}, {"signPub", C::encode(recipient)}, {"boxPub", C::encode(box)}};
+         << QJsonObject{{"op", "join_code"}}
+         << QJsonObject{{"op", "unwrap_grant"}, {"box", C::wrapJoinGrant(joining, box, C::joinKey(joinCode))},
+                        {"secret", C::encode(boxSecret)}, {"lid", "acct"}, {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}, {"code", joinCode.toLower()}}
+         << QJsonObject{{"op", "wrap_join_grant"}, {"lid", "acct"}, {"e", 7}, {"i", C::encode(key.idKey)},
+                        {"k", C::encode(key.key)}, {"signPub", C::encode(recipient)}, {"boxPub", C::encode(box)},
+                        {"m", memberTexts}, {"seed", C::encode(seed)}, {"cert", "zertifikat"}, {"code", joinCode}};
     const QJsonArray answers = peer(jobs);
     ASSERT_EQ(answers.size(), jobs.size());
     EXPECT_TRUE(answers[0]["ok"].toBool());
@@ -373,8 +382,28 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
     EXPECT_TRUE(C::verify(signer, C::recordMessage("rid", 7, record), opened.mid(32, 64)));
     EXPECT_FALSE(C::verify(signer, C::recordMessage("rid", 6, record), opened.mid(32, 64)));
 
-    const QString deviceCode = C::deviceCode(recipient, box);
-    EXPECT_EQ(answers[8]["code"].toString(), deviceCode);
-    EXPECT_EQ(deviceCode.size(), 23); // 20 symbols, 100 bits, in four groups of five
-    EXPECT_EQ(deviceCode.count('-'), 3);
+    // Join codes: 19 random symbols and a check symbol, four groups of five, the same key on both
+    // sides; a code with one symbol changed is caught by the check symbol.
+    const QString theirCode = answers[8]["code"].toString();
+    EXPECT_EQ(theirCode.size(), 23);
+    EXPECT_EQ(theirCode.count('-'), 3);
+    EXPECT_TRUE(C::isJoinCode(theirCode));
+    EXPECT_EQ(C::encode(C::joinKey(theirCode)), answers[8]["key"].toString());
+    EXPECT_EQ(joinCode.size(), 23);
+    QString typo = joinCode;
+    typo[3] = typo[3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_FALSE(C::isJoinCode(typo));
+    EXPECT_FALSE(C::isJoinCode(joinCode.left(22)));
+    EXPECT_TRUE(C::isJoinCode(joinCode.toLower().replace('-', ' ')));
+    EXPECT_TRUE(answers[9]["ok"].toBool());
+    EXPECT_TRUE(answers[9]["joined"].toBool());
+    EXPECT_EQ(answers[9]["c"].toString(), "zertifikat");
+    const C::Grant joined = C::unwrapGrant(answers[10]["box"].toString(), boxSecret, C::joinKey(joinCode));
+    EXPECT_TRUE(joined.joined);
+    EXPECT_EQ(joined.cert, QString("zertifikat"));
+    EXPECT_TRUE(C::verifyGrant(joined, "acct", recipient, box));
+    // Without the code, or with another one, the grant does not open.
+    EXPECT_THROW(C::unwrapGrant(answers[10]["box"].toString(), boxSecret), XChaChaPoly::Failure);
+    EXPECT_THROW(C::unwrapGrant(answers[10]["box"].toString(), boxSecret, C::joinKey(C::newJoinCode(C::random(12)))),
+                 XChaChaPoly::Failure);
 }

@@ -76,7 +76,7 @@ def adopt(wrapped_list, secret=None, recipient=None, anchor=None):
     grants = []
     for w in wrapped_list:
         try:
-            g = p.unwrap_grant(w, secret, lid, r_sign, r_box)
+            g = p.unwrap_grant(w, secret, lid, r_sign, r_box, state.get("joincode"))
         except Exception:
             continue
         if g and p.member_text(r_sign, r_box, slot=recipient is not None) in g["m"]:
@@ -89,7 +89,10 @@ def adopt(wrapped_list, secret=None, recipient=None, anchor=None):
                 continue
             chain = signs(g["m"])
         elif not state["keys"] and not state["members"]:
+            if not g["joined"]:  # a first grant counts only under our own join code
+                continue
             succeed(g["m"])
+            state["cert"] = g["c"]
         elif signer not in signs(state["members"]):
             continue
         if str(g["e"]) in state["keys"]:
@@ -126,11 +129,19 @@ def run():
         a = request("POST", "/sync/devices", {"signPub": p.b64e(sign_pub), "boxPub": p.b64e(box_pub),
                                               "platform": "python"}, signed=False)
         state["device"] = a.get("deviceId")
+        state.setdefault("joincode", p.new_join_code())
         return {"deviceId": state["device"], "state": a.get("state"), "first": a.get("first"),
-                "code": p.device_code(sign_pub, box_pub)}
+                "code": state["joincode"]}
     if command == "keys":
         a = request("GET", "/sync/keys")
         adopt([k["wrapped"] for k in a.get("keys", [])])
+        if state.get("cert"):
+            # Admitted: own copies signed by this device, and the approver's certificate shown.
+            request("PUT", "/sync/keys/self", {
+                "wrapped": {str(e): p.wrap_grant(lid, e, kk["i"], kk["k"], sign_pub, box_pub, state["members"],
+                                                 sign_seed) for e, kk in keys().items()},
+                "cert": state.pop("cert")})
+            state.pop("joincode", None)
         return {"epochs": sorted(int(e) for e in state["keys"]), "members": state["members"]}
     if command == "name":
         e, k = newest()
@@ -144,16 +155,14 @@ def run():
             if d["state"] == "active":
                 continue
             sp, bp = p.b64d(d["signPub"]), p.b64d(d["boxPub"])
-            # The user confirmed this code on this device; only then is the grant made.
-            if argument and p.device_code(sp, bp) != argument:
-                continue
+            # argument: the join code the user typed from the waiting device's screen.
             members = sorted(set(state["members"]) | {p.member_text(sp, bp)})
-            wrapped = {str(ep): p.wrap_grant(lid, ep, kk["i"], kk["k"], sp, bp, members, sign_seed)
+            cert = p.member_cert(lid, sign_seed, sp, bp)
+            wrapped = {str(ep): p.wrap_join_grant(lid, ep, kk["i"], kk["k"], sp, bp, members, sign_seed, cert,
+                                                  argument)
                        for ep, kk in keys().items()}
-            request("POST", "/sync/devices/%s/approve" % d["id"],
-                    {"wrapped": wrapped, "cert": p.member_cert(lid, sign_seed, sp, bp)})
-            state["members"] = members
-            approved.append({"id": d["id"], "code": p.device_code(sp, bp)})
+            request("POST", "/sync/devices/%s/approve" % d["id"], {"wrapped": wrapped, "cert": ""})
+            approved.append({"id": d["id"]})
         return {"approved": approved}
     if command == "push":
         # argument: {"collection", "uuid", "fields": {name: [value, stamp]}, "base", "tamper"}

@@ -157,11 +157,27 @@ def redeem_message(lid, slot_id, nonce, sign_pub, box_pub):
     return "\n".join(["halvorex-slot-v1", lid, slot_id, nonce, sign_pub, box_pub]).encode()
 
 
-def device_code(sign_pub, box_pub):
-    # 100 bits: the first 13 bytes give 20 symbols, the last four bits dropped.
-    bits = int.from_bytes(hashlib.sha256(b"halvorex-device-code-v2" + sign_pub + box_pub).digest()[:13], "big") >> 4
-    symbols = "".join(CROCKFORD[(bits >> (5 * (19 - i))) & 31] for i in range(20))
-    return "-".join(symbols[i:i + 5] for i in range(0, 20, 5))
+def _normalise(code):
+    text = re.sub(r"[\s-]", "", code.upper()).replace("O", "0")
+    return re.sub(r"[IL]", "1", text)
+
+
+def _check_symbol(symbols):
+    return CROCKFORD[hashlib.sha256(b"halvorex-join-check-v1" + symbols.encode()).digest()[0] >> 3]
+
+
+def new_join_code():
+    bits = int.from_bytes(os.urandom(12), "big") >> 1  # 95 bits
+    symbols = "".join(CROCKFORD[(bits >> (5 * (18 - i))) & 31] for i in range(19))
+    full = symbols + _check_symbol(symbols)
+    return "-".join(full[i:i + 5] for i in range(0, 20, 5))
+
+
+def join_key(code):
+    text = _normalise(code)
+    if not re.fullmatch(r"[0-9A-HJKMNP-TV-Z]{20}", text) or _check_symbol(text[:19]) != text[19]:
+        raise ValueError("invalid join code")
+    return hkdf(hashlib.sha256(b"halvorex-join-v1" + text.encode()).digest(), b"", "join")
 
 
 def member_text(sign, box, slot=False):
@@ -173,21 +189,42 @@ def grant_message(lid, epoch, id_key, key, recipient_sign, recipient_box, member
                       b64e(recipient_sign), b64e(recipient_box), ",".join(sorted(members)), b64e(signer)]).encode()
 
 
-def wrap_grant(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed):
+def _grant_json(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed, cert=None):
     signer = ed_pub(signer_seed)
     sig = ed_sign(signer_seed, grant_message(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer))
-    return seal_box(recipient_box, json.dumps({"e": epoch, "i": b64e(id_key), "k": b64e(key), "by": b64e(signer),
-                                               "m": list(members), "s": b64e(sig)}).encode())
+    o = {"e": epoch, "i": b64e(id_key), "k": b64e(key), "by": b64e(signer), "m": list(members), "s": b64e(sig)}
+    if cert:
+        o["c"] = cert
+    return json.dumps(o).encode()
 
 
-def unwrap_grant(box, secret, lid, recipient_sign, recipient_box):
-    """The grant's key, signer and members when its signature holds for this recipient, else None."""
+def wrap_grant(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed):
+    return seal_box(recipient_box, _grant_json(lid, epoch, id_key, key, recipient_sign, recipient_box, members,
+                                               signer_seed))
+
+
+def wrap_join_grant(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed, cert, code):
+    nonce = os.urandom(24)
+    inner = nonce + _xseal(_grant_json(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed,
+                                       cert), join_key(code), nonce, b"halvorex-join-v1" + recipient_box)
+    return seal_box(recipient_box, json.dumps({"j": b64e(inner)}).encode())
+
+
+def unwrap_grant(box, secret, lid, recipient_sign, recipient_box, code=None):
+    """The grant's key, signer, members (and, under a join code, certificate) when its signature
+    holds for this recipient, else None."""
     o = json.loads(open_box(box, secret))
+    joined = "j" in o
+    if joined:
+        if code is None:
+            return None
+        inner = b64d(o["j"])
+        o = json.loads(_xopen(inner[24:], join_key(code), inner[:24], b"halvorex-join-v1" + recipient_box))
     i, k, signer = b64d(o["i"]), b64d(o["k"]), b64d(o["by"])
     message = grant_message(lid, o["e"], i, k, recipient_sign, recipient_box, o["m"], signer)
     if len(i) != 32 or len(k) != 32 or not ed_verify(signer, message, b64d(o["s"])):
         return None
-    return {"e": o["e"], "i": i, "k": k, "by": signer, "m": o["m"]}
+    return {"e": o["e"], "i": i, "k": k, "by": signer, "m": o["m"], "joined": joined, "c": o.get("c")}
 
 
 def member_message(lid, sign, box):
@@ -289,12 +326,20 @@ def run(job):
     if op == "recovery":
         s = recovery_secret(job["code"])
         return {"secret": s.hex(), "slot": {n: b64e(v) for n, v in slot_keys(s).items()}}
-    if op == "device_code":
-        return {"code": device_code(b64d(job["signPub"]), b64d(job["boxPub"]))}
+    if op == "join_code":
+        code = new_join_code()
+        return {"code": code, "key": b64e(join_key(code))}
+    if op == "join_key":
+        return {"key": b64e(join_key(job["code"]))}
     if op == "unwrap_grant":
-        g = unwrap_grant(job["box"], b64d(job["secret"]), job["lid"], b64d(job["signPub"]), b64d(job["boxPub"]))
+        g = unwrap_grant(job["box"], b64d(job["secret"]), job["lid"], b64d(job["signPub"]), b64d(job["boxPub"]),
+                         job.get("code"))
         return {"ok": False} if g is None else {"ok": True, "e": g["e"], "i": b64e(g["i"]), "k": b64e(g["k"]),
-                                                "by": b64e(g["by"]), "m": g["m"]}
+                                                "by": b64e(g["by"]), "m": g["m"], "joined": g["joined"],
+                                                "c": g["c"]}
+    if op == "wrap_join_grant":
+        return {"box": wrap_join_grant(job["lid"], job["e"], b64d(job["i"]), b64d(job["k"]), b64d(job["signPub"]),
+                                       b64d(job["boxPub"]), job["m"], b64d(job["seed"]), job["cert"], job["code"])}
     if op == "wrap_grant":
         return {"box": wrap_grant(job["lid"], job["e"], b64d(job["i"]), b64d(job["k"]), b64d(job["signPub"]),
                                   b64d(job["boxPub"]), job["m"], b64d(job["seed"]))}

@@ -37,7 +37,7 @@ QString job(const QString& uuid, const QString& notes, const QString& stamp, con
 QString forgedGrant(const C::SpaceKey& key, const QByteArray& recipientSign, const QByteArray& recipientBox,
                     bool slot = false) {
     const QByteArray seed = C::random(32);
-    C::Grant grant{key, C::signPublicKey(seed), {}, {}};
+    C::Grant grant{key, C::signPublicKey(seed), {}, {}, std::nullopt, false};
     grant.members = {C::Member{grant.signer, C::random(32), false}, C::Member{recipientSign, recipientBox, slot}};
     grant.signature = C::sign(seed, C::grantMessage(QStringLiteral("acct"), grant, recipientSign, recipientBox));
     return C::wrapGrant(grant, recipientBox);
@@ -60,14 +60,12 @@ const QString uuidZ = QStringLiteral("2F8FAD5B-D9CB-469F-A165-70867728950E");
 class HostileServiceTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
-    // A first device and the Python peer "p", approved by it after the user confirmed its code.
+    // A first device and the Python peer "p", approved by it with the code the user typed.
     SyncRig::Device startWithPeer() {
         auto a = rig.device();
         a.client->join("linux");
         const QString code = rig.peer("p", "join")["code"].toString();
-        const SyncDevice waiting = a.client->devices()[1];
-        EXPECT_EQ(waiting.code(), code);
-        a.client->approve(waiting);
+        a.client->approve(a.client->devices()[1], code);
         rig.peer("p", "keys");
         return a;
     }
@@ -90,6 +88,21 @@ TEST_F(HostileServiceTest, KeysAreTakenOnlyFromAGrantThatAMemberSigned) {
     rig.control("POST", "keys", {{"device", listed.id}, {"epoch", 1}, {"wrapped", C::wrap(own, listed.boxPub)}});
     EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
     EXPECT_TRUE(b.client->spaceKeys().empty());
+    // Nor a grant the service signs itself for exactly this device's keys, plain or sealed under a
+    // join code of its own: it never saw the code the device shows.
+    rig.control("POST", "keys",
+                {{"device", listed.id}, {"epoch", 1}, {"wrapped", forgedGrant(own, listed.signPub, listed.boxPub)}});
+    EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
+    const QByteArray seed = C::random(32);
+    C::Grant joining{own, C::signPublicKey(seed), {}, {}, std::nullopt, false};
+    joining.members = {C::Member{joining.signer, C::random(32), false}, C::Member{listed.signPub, listed.boxPub, false}};
+    joining.signature = C::sign(seed, C::grantMessage("acct", joining, listed.signPub, listed.boxPub));
+    rig.control("POST", "keys",
+                {{"device", listed.id},
+                 {"epoch", 1},
+                 {"wrapped", C::wrapJoinGrant(joining, listed.boxPub, C::joinKey(C::newJoinCode(C::random(12))))}});
+    EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
+    EXPECT_TRUE(b.client->spaceKeys().empty());
     // A join answered "active" is no proof either.
     rig.fail("POST", "/sync/devices", 200, {{"deviceId", listed.id}, {"first", false}, {"state", "active"}});
     EXPECT_EQ(refusalOf([&] { b.client->join("linux"); }), SyncProblem::pending());
@@ -98,7 +111,7 @@ TEST_F(HostileServiceTest, KeysAreTakenOnlyFromAGrantThatAMemberSigned) {
 
     // The member's grant is taken; a later epoch the service signs itself is not.
     rig.control("POST", "device", {{"id", listed.id}, {"set", QJsonObject{{"state", "pending"}}}});
-    a.client->approve(a.client->devices()[1]);
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
     EXPECT_EQ(b.client->loadKeys(), 1);
     EXPECT_EQ(b.client->spaceKeys(), a.client->spaceKeys());
     // Even with the right id key (a former member knows it) only a member's signature counts.
@@ -178,7 +191,7 @@ TEST_F(HostileServiceTest, ARemovedDeviceCanNeitherWriteNorMakeAnEpoch) {
     auto a = startWithPeer();
     auto b = rig.device();
     b.client->join("linux");
-    a.client->approve(a.client->devices()[2]);
+    a.client->approve(a.client->devices()[2], b.client->ownCode());
     ASSERT_EQ(b.client->loadKeys(), 1);
     const QString peerId = a.client->devices()[1].id;
     // Written by the peer while it was a member: taken.
@@ -240,7 +253,7 @@ TEST_F(HostileServiceTest, AnUnopenableRecordIsSetAsideAndAnOlderVersionIsNotApp
     // A device starting from scratch is served both versions and takes the newer one.
     auto c = rig.device();
     c.client->join("linux");
-    a.client->approve(a.client->devices()[2]);
+    a.client->approve(a.client->devices()[2], c.client->ownCode());
     c.client->loadKeys();
     const auto fresh = c.client->pull();
     ASSERT_EQ(fresh.changes.size(), 1u);
@@ -303,7 +316,7 @@ TEST_F(HostileServiceTest, ARemovedDeviceCannotReplaceAnAttachment) {
     a.client->join("linux");
     auto b = rig.device();
     b.client->join("linux");
-    a.client->approve(a.client->devices()[1]);
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
     b.client->loadKeys();
     const QString blobId = a.client->blobId(QStringLiteral("5E0E2A0B-6F2B-4C43-9C55-2B0C7C3C5E10"));
     a.client->uploadBlob("das echte Protokoll", blobId);

@@ -90,7 +90,7 @@ TEST_F(TwoDevicesTest, LibrariesConvergeThroughJoinEditsCodeAndRotation) {
 
     const QString waiting = device("b", {"join"});
     ASSERT_TRUE(waiting.startsWith("pending ")) << waiting.toStdString();
-    EXPECT_EQ(device("a", {"approve"}), "approved 1");
+    EXPECT_EQ(device("a", {"approve", waiting.section(' ', 1)}), "approved 1");
     device("b", {"sync"});
     EXPECT_TRUE(syncfixtures::compare(library("a"), library("b")).startsWith("same")) << "after approval";
 
@@ -132,8 +132,8 @@ TEST_F(TwoDevicesTest, KilledWhileItsPullIsHeldAfterAnAcceptedPushLosesNothing) 
     for (int i = 0; i < 20; ++i)
         device("a", {"add", QStringLiteral("Meeting %1").arg(i)});
     device("a", {"sync"});
-    device("b", {"join"});
-    device("a", {"approve"});
+    const QString waiting = device("b", {"join"});
+    device("a", {"approve", waiting.section(' ', 1)});
     for (const char* title : {"B eins", "B zwei", "B drei"})
         device("b", {"add", title});
 

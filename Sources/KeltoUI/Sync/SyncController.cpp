@@ -454,10 +454,6 @@ void SyncController::codeSaved() {
     setCodeToSave({});
 }
 
-void SyncController::allow(int row) {
-    if (row >= 0 && row < requests_.devices().size()) allowDevice(requests_.devices().at(row));
-}
-
 QString SyncController::rejectedText(const QStringList& rejected) {
     if (rejected.isEmpty()) return {};
     QStringList named = rejected.mid(0, 3);
@@ -468,19 +464,23 @@ QString SyncController::rejectedText(const QStringList& rejected) {
                : tr("Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: %1.").arg(list);
 }
 
-void SyncController::allowConfirmed(int row, const QString& code) {
+void SyncController::allowWithCode(int row, const QString& code) {
     if (row < 0 || row >= requests_.devices().size()) return;
-    const syncing::SyncDevice& device = requests_.devices().at(row);
-    if (device.code() == code) allowDevice(device);
+    if (!syncing::SyncCrypto::isJoinCode(code)) {
+        setProblem(tr("Der Code stimmt nicht. Gib den Code ein, den das neue Gerät zeigt."));
+        return;
+    }
+    setProblem({});
+    allowDevice(requests_.devices().at(row), code);
 }
 
 void SyncController::decline(int row) {
     if (row >= 0 && row < requests_.devices().size()) declineDevice(requests_.devices().at(row));
 }
 
-void SyncController::allowDevice(const syncing::SyncDevice& device) {
+void SyncController::allowDevice(const syncing::SyncDevice& device, const QString& code) {
     auto client = client_;
-    run([client, device] { client->approve(device); }, [this] { refreshDevices(); },
+    run([client, device, code] { client->approve(device, code); }, [this] { refreshDevices(); },
         [this](const SyncProblem& problem) { show(problem); });
 }
 

@@ -110,7 +110,7 @@ SettingsSection {
                     Accessible.name: text
                 }
             }
-            // The code of this device's keys, which the approving device shows beside the request.
+            // The join code, which the user types on the approving device.
             Text {
                 objectName: "ownCode"
                 visible: section.sync !== null && section.sync.ownCode.length > 0
@@ -188,9 +188,9 @@ SettingsSection {
             id: request
             required property int index
             required property string title
-            required property string code
-            // View state: the user is comparing the code before the device gets any key.
+            // View state: the user is typing the code the new device shows.
             property bool confirming: false
+            property string typed: ""
             objectName: "request" + index
             Column {
                 width: parent.width
@@ -234,7 +234,7 @@ SettingsSection {
                 Text {
                     width: parent.width
                     visible: !request.confirming
-                    text: qsTr("Erlaube nur Geräte, die dir gehören. Der Code des Geräts: %1").arg(request.code)
+                    text: qsTr("Erlaube nur Geräte, die dir gehören.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
@@ -242,8 +242,8 @@ SettingsSection {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                // The comparison is what lets only the device in the user's hands in: the code
-                // covers its keys, and the grant is made for exactly these keys.
+                // Typed, not compared: the code never passes the service, so only the device in
+                // the user's hands can open what is made with it.
                 Column {
                     objectName: "confirmation"
                     visible: request.confirming
@@ -251,7 +251,7 @@ SettingsSection {
                     spacing: 8
                     Text {
                         width: parent.width
-                        text: qsTr("Zeigt das neue Gerät genau diesen Code? Vergleiche jedes Zeichen.")
+                        text: qsTr("Gib den Code ein, den das neue Gerät unter „Code dieses Geräts“ zeigt.")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
@@ -259,30 +259,35 @@ SettingsSection {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    Text {
-                        objectName: "confirmCode"
-                        width: parent.width
-                        text: request.code
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font: Fonts.typewriter(17)
-                        color: Tokens.ink
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: qsTr("Code des neuen Geräts: %1").arg(request.code)
-                    }
                     Row {
                         spacing: 8
+                        TextField {
+                            objectName: "deviceCodeField"
+                            width: 260
+                            text: request.typed
+                            placeholderText: "XXXXX-XXXXX-XXXXX-XXXXX"
+                            placeholderTextColor: Tokens.graphite
+                            font: Fonts.typewriter(13)
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                            Accessible.name: qsTr("Code des neuen Geräts")
+                            onTextEdited: request.typed = text
+                            onAccepted: section.sync.allowWithCode(request.index, request.typed)
+                        }
                         RowButton {
                             objectName: "confirmCancel"
                             text: qsTr("Abbrechen")
                             Accessible.name: text
-                            onClicked: request.confirming = false
+                            onClicked: {
+                                request.confirming = false;
+                                request.typed = "";
+                            }
                         }
                         RibbonButton {
-                            objectName: "confirmMatch"
-                            text: qsTr("Code stimmt überein")
-                            Accessible.name: text
-                            onClicked: section.sync.allowConfirmed(request.index, request.code)
+                            objectName: "confirmAllow"
+                            text: qsTr("Erlauben")
+                            enabled: request.typed.length >= 20 && !section.sync.busy
+                            Accessible.name: qsTr("Mit diesem Code erlauben")
+                            onClicked: section.sync.allowWithCode(request.index, request.typed)
                         }
                     }
                 }

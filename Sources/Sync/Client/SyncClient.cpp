@@ -13,10 +13,6 @@ namespace syncing {
 using namespace zenthaccess;
 namespace C = SyncCrypto;
 
-QString SyncDevice::code() const {
-    return C::deviceCode(signPub, boxPub);
-}
-
 SyncClient::SyncClient(License license, Identity identity, std::shared_ptr<SyncSecretStore> secrets, QUrl base,
                        Send send, const QString& node, QString scope, support::Clock& clock, QString library,
                        std::shared_ptr<SyncClock> syncClock)

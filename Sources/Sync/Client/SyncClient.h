@@ -33,9 +33,6 @@ struct SyncDevice {
     // The member certificate as listed ("cert"); `certified` says whether it reaches our trust.
     std::optional<QString> cert;
     bool operator==(const SyncDevice&) const = default;
-    // The code of the device's two keys (four groups of five), shown on the waiting device and on
-    // the request row, so that the user approves the device they hold and not one the service added.
-    QString code() const;
 };
 
 struct SyncSlot {
@@ -131,14 +128,16 @@ public:
     void startSpace(qint64 epoch);
     qint64 loadKeys();
     QList<SyncDevice> devices();
-    void approve(const SyncDevice& device);
+    // `code` is the waiting device's join code as the user typed it; badCode when it is not one.
+    void approve(const SyncDevice& device, const QString& code);
     void setName(const QString& name);
     void decline(const QString& id);
     bool hasEmergencyCode();
     void remove(const QString& id);
     void rotate();
     void forgetLocally();
-    // This device's own code (see SyncDevice::code).
+    // The join code this device shows while it waits, made once per account and membership;
+    // the user types it on the approving device (see SyncCrypto::newJoinCode).
     QString ownCode();
 
     // Who this device accepts keys, certificates and records from: the members of the newest

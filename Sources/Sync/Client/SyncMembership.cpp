@@ -115,7 +115,7 @@ QByteArray SyncClient::signed_(const zenthaccess::DeviceIdentity& me, const QByt
 QString SyncClient::grantFor(const zenthaccess::DeviceIdentity& me, const C::SpaceKey& key,
                              const std::vector<C::Member>& members, const QByteArray& recipientSign,
                              const QByteArray& recipientBox) const {
-    C::Grant grant{key, me.publicKey(), members, {}};
+    C::Grant grant{key, me.publicKey(), members, {}, std::nullopt, false};
     grant.signature = signed_(me, C::grantMessage(accountId(), grant, recipientSign, recipientBox));
     try {
         return C::wrapGrant(grant, recipientBox);
@@ -182,13 +182,20 @@ qint64 SyncClient::loadKeys() {
     const QByteArray sign = identity().publicKey();
     const QString lid = accountId();
     const C::Member self = deviceMember(sign, box);
+    std::optional<QByteArray> joinKey;
+    if (const auto code = read(account(QStringLiteral("joincode")))) {
+        try {
+            joinKey = C::joinKey(*code);
+        } catch (const support::Error&) {
+        }
+    }
     // Only grants signed for exactly this device's keys in this account, that list it.
     std::vector<C::Grant> arrived;
     for (const QJsonValue& element : answer.value(QLatin1String("keys")).toArray()) {
         const auto wrap = textMember(element.toObject(), "wrapped");
         if (!wrap) continue;
         try {
-            C::Grant grant = C::unwrapGrant(*wrap, secret);
+            C::Grant grant = C::unwrapGrant(*wrap, secret, joinKey);
             if (C::verifyGrant(grant, lid, sign, box) && listed(grant.members, self)) arrived.push_back(std::move(grant));
         } catch (const support::Error&) {
         }
@@ -197,17 +204,21 @@ qint64 SyncClient::loadKeys() {
     std::stable_sort(arrived.begin(), arrived.end(),
                      [](const auto& a, const auto& b) { return a.key.epoch < b.key.epoch; });
     bool changed = false;
+    std::optional<QString> cert;
     for (const C::Grant& grant : arrived) {
         bool signerListed = false;
         for (const C::Member& member : grant.members)
             signerListed = signerListed || member.sign == grant.signer;
         if (!signerListed) continue;
-        // The first grant is trusted as the approval the user confirmed on the approving device.
+        // The first trust: only a grant sealed under this device's join code, which the user
+        // typed on the approving device and the service never saw.
         if (trusted.members.empty() && keys.empty()) {
+            if (!grant.joined) continue;
             succeed(trusted, grant.members);
         } else if (!trusted.trusts(grant.signer)) {
             continue;
         }
+        if (grant.joined && grant.cert && !cert) cert = grant.cert;
         const bool newest = keys.empty() || grant.key.epoch > keys.rbegin()->first;
         if (!adopt(keys, grant.key)) continue;
         if (newest) succeed(trusted, grant.members);
@@ -217,6 +228,16 @@ qint64 SyncClient::loadKeys() {
     if (changed) {
         store(keys);
         keepTrust(trusted);
+    }
+    if (cert) {
+        // Admitted: keep own copies signed by this device, and show the approver's certificate
+        // so that the other members' chain reaches this device. The join code has done its work.
+        const zenthaccess::DeviceIdentity me = identity();
+        QJsonObject wraps;
+        for (const auto& [epoch, key] : keys)
+            wraps.insert(QString::number(epoch), grantFor(me, key, trusted.members, sign, box));
+        call("PUT", QStringLiteral("/sync/keys/self"), QJsonObject{{"wrapped", wraps}, {"cert", *cert}}, true);
+        secrets_->set(std::nullopt, account(QStringLiteral("joincode")));
     }
     return keys.rbegin()->first;
 }
@@ -255,24 +276,39 @@ QList<SyncDevice> SyncClient::devices() {
     return list;
 }
 
-void SyncClient::approve(const SyncDevice& device) {
+void SyncClient::approve(const SyncDevice& device, const QString& code) {
     std::lock_guard guard(lock_);
+    QByteArray joinKey;
+    try {
+        joinKey = C::joinKey(code);
+    } catch (const support::Error&) {
+        throw SyncProblem::badCode();
+    }
     const C::KeyMap keys = spaceKeys();
     if (keys.empty()) throw SyncProblem::noKeys();
-    Trust trusted = trust();
+    const Trust trusted = trust();
     if (trusted.removed.contains(device.signPub) || device.signPub.size() != 32 || device.boxPub.size() != 32)
         throw SyncProblem::noKeys();
     const zenthaccess::DeviceIdentity me = identity();
     std::vector<C::Member> members = trusted.members;
     const C::Member added = deviceMember(device.signPub, device.boxPub);
     if (!listed(members, added)) members.push_back(added);
+    // The keys come from the service's list and may be its own: everything goes sealed under the
+    // code as well, and the certificate travels inside, so that keys the service put in place of
+    // the device's get nothing. The device shows the certificate once it has opened the grant.
+    const QString cert = certFor(me, device.signPub, device.boxPub);
     QJsonObject wraps;
-    for (const auto& [epoch, key] : keys)
-        wraps.insert(QString::number(epoch), grantFor(me, key, members, device.signPub, device.boxPub));
+    for (const auto& [epoch, key] : keys) {
+        C::Grant grant{key, me.publicKey(), members, {}, cert, false};
+        grant.signature = signed_(me, C::grantMessage(accountId(), grant, device.signPub, device.boxPub));
+        try {
+            wraps.insert(QString::number(epoch), C::wrapJoinGrant(grant, device.boxPub, joinKey));
+        } catch (const support::Error&) {
+            throw SyncProblem::noKeys();
+        }
+    }
     call("POST", QStringLiteral("/sync/devices/") + device.id + QStringLiteral("/approve"),
-         QJsonObject{{"wrapped", wraps}, {"cert", certFor(me, device.signPub, device.boxPub)}}, true);
-    trusted.members = members;
-    keepTrust(trusted);
+         QJsonObject{{"wrapped", wraps}, {"cert", QString()}}, true);
 }
 
 void SyncClient::setName(const QString& name) {
@@ -395,16 +431,19 @@ void SyncClient::forgetLocally() {
                secrets_->value(account(QStringLiteral("device"))).value_or(QStringLiteral("none"));
     }
     secrets_->set(std::nullopt, head);
-    for (const char* name : {"device", "keys", "seqs", "head", "trust"})
+    for (const char* name : {"device", "keys", "seqs", "head", "trust", "joincode"})
         secrets_->set(std::nullopt, account(QLatin1String(name)));
     appliedVersion_.clear();
 }
 
 QString SyncClient::ownCode() {
-    SyncDevice self;
-    self.signPub = identity().publicKey();
-    self.boxPub = C::boxPublicKey(boxKey());
-    return self.code();
+    std::lock_guard guard(lock_);
+    const QString name = account(QStringLiteral("joincode"));
+    if (const auto stored = read(name); stored && C::isJoinCode(*stored)) return *stored;
+    const QString made = C::newJoinCode(C::random(12));
+    secrets_->set(made, name);
+    if (read(name) != made) throw SyncProblem::secretStore();
+    return made;
 }
 
 QList<SyncSlot> SyncClient::slotList() {
