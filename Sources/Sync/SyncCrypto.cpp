@@ -338,16 +338,19 @@ QByteArray sign(const QByteArray& seed, const QByteArray& message) {
 bool verify(const QByteArray& pub, const QByteArray& message, const QByteArray& signature) {
     if (pub.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES) return false;
     ready();
-    return crypto_sign_verify_detached(bytes(signature), bytes(message), quint64(message.size()), bytes(pub)) == 0;
+    return crypto_sign_verify_detached(bytes(signature), bytes(message), quint64(message.size()),
+                                       bytes(pub)) == 0;
 }
 
 QString Member::text() const {
-    return (slot ? QStringLiteral("s.") : QStringLiteral("d.")) + encode(sign) + QLatin1Char('.') + encode(box);
+    return (slot ? QStringLiteral("s.") : QStringLiteral("d.")) + encode(sign) + QLatin1Char('.') +
+           encode(box);
 }
 
 std::optional<Member> Member::parse(const QString& text) {
     const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 3 || (parts[0] != QLatin1String("d") && parts[0] != QLatin1String("s"))) return std::nullopt;
+    if (parts.size() != 3 || (parts[0] != QLatin1String("d") && parts[0] != QLatin1String("s")))
+        return std::nullopt;
     const auto sign = decode(parts[1]);
     const auto box = decode(parts[2]);
     if (!sign || !box || sign->size() != 32 || box->size() != 32) return std::nullopt;
@@ -360,9 +363,14 @@ QByteArray grantMessage(const QString& lid, const Grant& grant, const QByteArray
     for (const Member& member : grant.members)
         members.append(member.text());
     members.sort();
-    return QStringList{QStringLiteral("halvorex-grant-v1"), lid, QString::number(grant.key.epoch),
-                       encode(sha256(grant.key.idKey + grant.key.key)), encode(recipientSign), encode(recipientBox),
-                       members.join(QLatin1Char(',')), encode(grant.signer)}
+    return QStringList{QStringLiteral("halvorex-grant-v1"),
+                       lid,
+                       QString::number(grant.key.epoch),
+                       encode(sha256(grant.key.idKey + grant.key.key)),
+                       encode(recipientSign),
+                       encode(recipientBox),
+                       members.join(QLatin1Char(',')),
+                       encode(grant.signer)}
         .join(QLatin1Char('\n'))
         .toUtf8();
 }
@@ -373,9 +381,12 @@ QByteArray grantJson(const Grant& grant) {
     QJsonArray members;
     for (const Member& member : grant.members)
         members.append(member.text());
-    QJsonObject object{{"e", grant.key.epoch},       {"i", encode(grant.key.idKey)},
-                       {"k", encode(grant.key.key)}, {"by", encode(grant.signer)},
-                       {"m", members},               {"s", encode(grant.signature)}};
+    QJsonObject object{{"e", grant.key.epoch},
+                       {"i", encode(grant.key.idKey)},
+                       {"k", encode(grant.key.key)},
+                       {"by", encode(grant.signer)},
+                       {"m", members},
+                       {"s", encode(grant.signature)}};
     if (grant.cert) object.insert("c", *grant.cert);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -389,8 +400,8 @@ Grant parseGrant(const QByteArray& json) {
     const auto key = decode(object.value(QLatin1String("k")).toString(QStringLiteral("*")));
     const auto signer = decode(object.value(QLatin1String("by")).toString(QStringLiteral("*")));
     const auto signature = decode(object.value(QLatin1String("s")).toString(QStringLiteral("*")));
-    if (!e.isDouble() || e.toDouble() != double(qint64(e.toDouble())) || !idKey || !key || !signer || !signature ||
-        !object.value(QLatin1String("m")).isArray())
+    if (!e.isDouble() || e.toDouble() != double(qint64(e.toDouble())) || !idKey || !key || !signer ||
+        !signature || !object.value(QLatin1String("m")).isArray())
         throw Failure(Failure::Kind::malformed);
     Grant grant{SpaceKey{qint64(e.toDouble()), *idKey, *key}, *signer, {}, *signature, std::nullopt, false};
     for (const QJsonValue& value : object.value(QLatin1String("m")).toArray()) {
@@ -445,7 +456,8 @@ bool isJoinCode(const QString& code) {
 
 QByteArray joinKey(const QString& code) {
     if (!isJoinCode(code)) throw Failure(Failure::Kind::invalidCode);
-    return hkdf(sha256(label("halvorex-join-v1") + normalisedCode(code).toUtf8()), {}, QStringLiteral("join"));
+    return hkdf(sha256(label("halvorex-join-v1") + normalisedCode(code).toUtf8()), {},
+                QStringLiteral("join"));
 }
 
 QString wrapGrant(const Grant& grant, const QByteArray& recipientBox) {
@@ -454,8 +466,10 @@ QString wrapGrant(const Grant& grant, const QByteArray& recipientBox) {
 
 QString wrapJoinGrant(const Grant& grant, const QByteArray& recipientBox, const QByteArray& joinKey) {
     const QByteArray nonce = random(24);
-    const QByteArray inner = nonce + XChaChaPoly::seal(grantJson(grant), joinKey, nonce, joinAad(recipientBox));
-    return seal(recipientBox, QJsonDocument(QJsonObject{{"j", encode(inner)}}).toJson(QJsonDocument::Compact));
+    const QByteArray inner =
+        nonce + XChaChaPoly::seal(grantJson(grant), joinKey, nonce, joinAad(recipientBox));
+    return seal(recipientBox,
+                QJsonDocument(QJsonObject{{"j", encode(inner)}}).toJson(QJsonDocument::Compact));
 }
 
 Grant unwrapGrant(const QString& box, const QByteArray& boxSecret, const std::optional<QByteArray>& joinKey) {
@@ -465,8 +479,8 @@ Grant unwrapGrant(const QString& box, const QByteArray& boxSecret, const std::op
     const auto inner = decode(object.value(QLatin1String("j")).toString(QStringLiteral("*")));
     if (!inner || inner->size() < 24 + 16) throw Failure(Failure::Kind::malformed);
     if (!joinKey) throw XChaChaPoly::Failure(XChaChaPoly::Failure::Kind::open);
-    Grant grant = parseGrant(XChaChaPoly::open(inner->mid(24), *joinKey, inner->left(24),
-                                               joinAad(boxPublicKey(boxSecret))));
+    Grant grant = parseGrant(
+        XChaChaPoly::open(inner->mid(24), *joinKey, inner->left(24), joinAad(boxPublicKey(boxSecret))));
     grant.joined = true;
     return grant;
 }
@@ -487,8 +501,8 @@ QString memberCert(const QByteArray& signer, const QByteArray& signature) {
     return encode(signer + signature);
 }
 
-std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid, const QByteArray& sign,
-                                     const QByteArray& box) {
+std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid,
+                                     const QByteArray& sign, const QByteArray& box) {
     if (!cert) return std::nullopt;
     const auto raw = decode(*cert);
     if (!raw || raw->size() != 96) return std::nullopt;
@@ -508,7 +522,8 @@ QString slotAnchor(const SlotKeys& slot, const QString& lid, const QByteArray& c
     return encode(creator + anchorMac(slot, lid, creator));
 }
 
-std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, const SlotKeys& slot, const QString& lid) {
+std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, const SlotKeys& slot,
+                                        const QString& lid) {
     if (!cert) return std::nullopt;
     const auto raw = decode(*cert);
     if (!raw || raw->size() != 64) return std::nullopt;
@@ -519,7 +534,8 @@ std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, cons
 }
 
 QByteArray recordMessage(const QString& rid, qint64 epoch, const QByteArray& json) {
-    return label("halvorex-signed-record-v1\n") + rid.toUtf8() + '\n' + QByteArray::number(epoch) + '\n' + json;
+    return label("halvorex-signed-record-v1\n") + rid.toUtf8() + '\n' + QByteArray::number(epoch) + '\n' +
+           json;
 }
 
 QByteArray blobMessage(const QString& blobId, qint64 epoch, const QByteArray& bytes) {

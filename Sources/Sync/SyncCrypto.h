@@ -152,7 +152,8 @@ QString wrapGrant(const Grant& grant, const QByteArray& recipientBox);
 QString wrapJoinGrant(const Grant& grant, const QByteArray& recipientBox, const QByteArray& joinKey);
 // Opens a grant; throws like unwrap, and malformed without a signer or signature. A grant under a
 // join code needs that code's key (XChaChaPoly::Failure without the right one).
-Grant unwrapGrant(const QString& box, const QByteArray& boxSecret, const std::optional<QByteArray>& joinKey = {});
+Grant unwrapGrant(const QString& box, const QByteArray& boxSecret,
+                  const std::optional<QByteArray>& joinKey = {});
 bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recipientSign,
                  const QByteArray& recipientBox);
 
@@ -160,14 +161,15 @@ bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recip
 QByteArray memberMessage(const QString& lid, const QByteArray& sign, const QByteArray& box);
 QString memberCert(const QByteArray& signer, const QByteArray& signature);
 // The signer of a certificate that verifies for these keys, else nothing.
-std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid, const QByteArray& sign,
-                                     const QByteArray& box);
+std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid,
+                                     const QByteArray& sign, const QByteArray& box);
 
 // The recovery slot's certificate: the key of the member that made the slot and a MAC under a
 // key only the emergency code gives, so that a redeeming device learns that member's key from
 // the code and not from the service.
 QString slotAnchor(const SlotKeys& slot, const QString& lid, const QByteArray& creator);
-std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, const SlotKeys& slot, const QString& lid);
+std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, const SlotKeys& slot,
+                                        const QString& lid);
 
 // What the author of a record signs: the record id, the epoch and the record's bytes. The sealed
 // plaintext is the author's key (32 bytes), the signature (64) and then the record JSON.

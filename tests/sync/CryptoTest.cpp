@@ -302,7 +302,8 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
     const QByteArray seed = C::random(32), signer = C::signPublicKey(seed);
     const QByteArray boxSecret = C::random(32), box = C::boxPublicKey(boxSecret);
     const QByteArray recipient = C::signPublicKey(C::random(32));
-    const std::vector<C::Member> members{C::Member{signer, C::random(32), false}, C::Member{recipient, box, false},
+    const std::vector<C::Member> members{C::Member{signer, C::random(32), false},
+                                         C::Member{recipient, box, false},
                                          C::Member{C::random(32), C::random(32), true}};
     QJsonArray memberTexts;
     for (const C::Member& member : members)
@@ -318,33 +319,67 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
     const QByteArray signedPlain = signer + C::sign(seed, C::recordMessage("rid", 7, record)) + record;
 
     QJsonArray jobs;
-    jobs << QJsonObject{{"op", "unwrap_grant"}, {"box", C::wrapGrant(grant, box)}, {"secret", C::encode(boxSecret)},
-                        {"lid", "acct"}, {"signPub", C::encode(recipient)}, {"boxPub", C::encode(box)}}
-         // The same grant read as made for another account.
-         << QJsonObject{{"op", "unwrap_grant"}, {"box", C::wrapGrant(grant, box)}, {"secret", C::encode(boxSecret)},
-                        {"lid", "other"}, {"signPub", C::encode(recipient)}, {"boxPub", C::encode(box)}}
-         << QJsonObject{{"op", "wrap_grant"}, {"lid", "acct"}, {"e", 7}, {"i", C::encode(key.idKey)},
-                        {"k", C::encode(key.key)}, {"signPub", C::encode(recipient)}, {"boxPub", C::encode(box)},
-                        {"m", memberTexts}, {"seed", C::encode(seed)}}
-         << QJsonObject{{"op", "cert_signer"}, {"lid", "acct"},
-                        {"cert", C::memberCert(signer, C::sign(seed, C::memberMessage("acct", recipient, box)))},
-                        {"signPub", C::encode(recipient)}, {"boxPub", C::encode(box)}}
-         << QJsonObject{{"op", "member_cert"}, {"lid", "acct"}, {"seed", C::encode(seed)},
-                        {"signPub", C::encode(recipient)}, {"boxPub", C::encode(box)}}
-         << QJsonObject{{"op", "anchor"}, {"lid", "acct"}, {"code", code}, {"cert", C::slotAnchor(slot, "acct", signer)},
+    jobs << QJsonObject{{"op", "unwrap_grant"},
+                        {"box", C::wrapGrant(grant, box)},
+                        {"secret", C::encode(boxSecret)},
+                        {"lid", "acct"},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}} // The same grant read as made for another account.
+         << QJsonObject{{"op", "unwrap_grant"},
+                        {"box", C::wrapGrant(grant, box)},
+                        {"secret", C::encode(boxSecret)},
+                        {"lid", "other"},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}}
+         << QJsonObject{{"op", "wrap_grant"},
+                        {"lid", "acct"},
+                        {"e", 7},
+                        {"i", C::encode(key.idKey)},
+                        {"k", C::encode(key.key)},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)},
+                        {"m", memberTexts},
+                        {"seed", C::encode(seed)}}
+         << QJsonObject{{"op", "cert_signer"},
+                        {"lid", "acct"},
+                        {"cert",
+                         C::memberCert(signer, C::sign(seed, C::memberMessage("acct", recipient, box)))},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}}
+         << QJsonObject{{"op", "member_cert"},
+                        {"lid", "acct"},
+                        {"seed", C::encode(seed)},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}}
+         << QJsonObject{{"op", "anchor"},
+                        {"lid", "acct"},
+                        {"code", code},
+                        {"cert", C::slotAnchor(slot, "acct", signer)},
                         {"creator", C::encode(signer)}}
-         << QJsonObject{{"op", "open_signed_record"}, {"envelope", C::encryptRecord(signedPlain, "rid", key)},
-                        {"rid", "rid"}, {"keys", QJsonObject{{"7", QJsonObject{{"i", C::encode(key.idKey)},
-                                                                              {"k", C::encode(key.key)}}}}}}
-         << QJsonObject{{"op", "seal_signed_record"}, {"plain", QString(record.toHex())}, {"rid", "rid"}, {"epoch", 7},
-                        {"k", C::encode(key.key)}, {"seed", C::encode(seed)}}
+         << QJsonObject{{"op", "open_signed_record"},
+                        {"envelope", C::encryptRecord(signedPlain, "rid", key)},
+                        {"rid", "rid"},
+                        {"keys", QJsonObject{{"7", QJsonObject{{"i", C::encode(key.idKey)},
+                                                               {"k", C::encode(key.key)}}}}}}
+         << QJsonObject{{"op", "seal_signed_record"},
+                        {"plain", QString(record.toHex())},
+                        {"rid", "rid"},
+                        {"epoch", 7},
+                        {"k", C::encode(key.key)},
+                        {"seed", C::encode(seed)}}
          << QJsonObject{{"op", "join_code"}}
-         << QJsonObject{{"op", "unwrap_grant"}, {"box", C::wrapJoinGrant(joining, box, C::joinKey(joinCode))},
-                        {"secret", C::encode(boxSecret)}, {"lid", "acct"}, {"signPub", C::encode(recipient)},
-                        {"boxPub", C::encode(box)}, {"code", joinCode.toLower()}}
-         << QJsonObject{{"op", "wrap_join_grant"}, {"lid", "acct"}, {"e", 7}, {"i", C::encode(key.idKey)},
-                        {"k", C::encode(key.key)}, {"signPub", C::encode(recipient)}, {"boxPub", C::encode(box)},
-                        {"m", memberTexts}, {"seed", C::encode(seed)}, {"cert", "zertifikat"}, {"code", joinCode}};
+         << QJsonObject{{"op", "unwrap_grant"},
+                        {"box", C::wrapJoinGrant(joining, box, C::joinKey(joinCode))},
+                        {"secret", C::encode(boxSecret)},
+                        {"lid", "acct"},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)},
+                        {"code", joinCode.toLower()}}
+         << QJsonObject{
+                {"op", "wrap_join_grant"},   {"lid", "acct"},           {"e", 7},
+                {"i", C::encode(key.idKey)}, {"k", C::encode(key.key)}, {"signPub", C::encode(recipient)},
+                {"boxPub", C::encode(box)},  {"m", memberTexts},        {"seed", C::encode(seed)},
+                {"cert", "zertifikat"},      {"code", joinCode}};
     const QJsonArray answers = peer(jobs);
     ASSERT_EQ(answers.size(), jobs.size());
     EXPECT_TRUE(answers[0]["ok"].toBool());
@@ -404,6 +439,7 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
     EXPECT_TRUE(C::verifyGrant(joined, "acct", recipient, box));
     // Without the code, or with another one, the grant does not open.
     EXPECT_THROW(C::unwrapGrant(answers[10]["box"].toString(), boxSecret), XChaChaPoly::Failure);
-    EXPECT_THROW(C::unwrapGrant(answers[10]["box"].toString(), boxSecret, C::joinKey(C::newJoinCode(C::random(12)))),
-                 XChaChaPoly::Failure);
+    EXPECT_THROW(
+        C::unwrapGrant(answers[10]["box"].toString(), boxSecret, C::joinKey(C::newJoinCode(C::random(12)))),
+        XChaChaPoly::Failure);
 }

@@ -1,9 +1,8 @@
 // The sync client against a service that lies: it hands out keys of its own, lists devices and
 // slots that are not members, keeps removed devices, replays old records and relabels others.
-#include "SyncRig.h"
-
 #include "Sync/HLC.h"
 #include "Sync/SyncCrypto.h"
+#include "SyncRig.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -38,8 +37,10 @@ QString forgedGrant(const C::SpaceKey& key, const QByteArray& recipientSign, con
                     bool slot = false) {
     const QByteArray seed = C::random(32);
     C::Grant grant{key, C::signPublicKey(seed), {}, {}, std::nullopt, false};
-    grant.members = {C::Member{grant.signer, C::random(32), false}, C::Member{recipientSign, recipientBox, slot}};
-    grant.signature = C::sign(seed, C::grantMessage(QStringLiteral("acct"), grant, recipientSign, recipientBox));
+    grant.members = {C::Member{grant.signer, C::random(32), false},
+                     C::Member{recipientSign, recipientBox, slot}};
+    grant.signature =
+        C::sign(seed, C::grantMessage(QStringLiteral("acct"), grant, recipientSign, recipientBox));
     return C::wrapGrant(grant, recipientBox);
 }
 
@@ -85,22 +86,26 @@ TEST_F(HostileServiceTest, KeysAreTakenOnlyFromAGrantThatAMemberSigned) {
     // The service marks the waiting device active and hands it a key it made, bare or signed by
     // nobody the device knows of: the device takes none and pushes nothing.
     rig.control("POST", "device", {{"id", listed.id}, {"set", QJsonObject{{"state", "active"}}}});
-    rig.control("POST", "keys", {{"device", listed.id}, {"epoch", 1}, {"wrapped", C::wrap(own, listed.boxPub)}});
+    rig.control("POST", "keys",
+                {{"device", listed.id}, {"epoch", 1}, {"wrapped", C::wrap(own, listed.boxPub)}});
     EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
     EXPECT_TRUE(b.client->spaceKeys().empty());
     // Nor a grant the service signs itself for exactly this device's keys, plain or sealed under a
     // join code of its own: it never saw the code the device shows.
-    rig.control("POST", "keys",
-                {{"device", listed.id}, {"epoch", 1}, {"wrapped", forgedGrant(own, listed.signPub, listed.boxPub)}});
+    rig.control(
+        "POST", "keys",
+        {{"device", listed.id}, {"epoch", 1}, {"wrapped", forgedGrant(own, listed.signPub, listed.boxPub)}});
     EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
     const QByteArray seed = C::random(32);
     C::Grant joining{own, C::signPublicKey(seed), {}, {}, std::nullopt, false};
-    joining.members = {C::Member{joining.signer, C::random(32), false}, C::Member{listed.signPub, listed.boxPub, false}};
+    joining.members = {C::Member{joining.signer, C::random(32), false},
+                       C::Member{listed.signPub, listed.boxPub, false}};
     joining.signature = C::sign(seed, C::grantMessage("acct", joining, listed.signPub, listed.boxPub));
-    rig.control("POST", "keys",
-                {{"device", listed.id},
-                 {"epoch", 1},
-                 {"wrapped", C::wrapJoinGrant(joining, listed.boxPub, C::joinKey(C::newJoinCode(C::random(12))))}});
+    rig.control(
+        "POST", "keys",
+        {{"device", listed.id},
+         {"epoch", 1},
+         {"wrapped", C::wrapJoinGrant(joining, listed.boxPub, C::joinKey(C::newJoinCode(C::random(12))))}});
     EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
     EXPECT_TRUE(b.client->spaceKeys().empty());
     // A join answered "active" is no proof either.
@@ -116,8 +121,9 @@ TEST_F(HostileServiceTest, KeysAreTakenOnlyFromAGrantThatAMemberSigned) {
     EXPECT_EQ(b.client->spaceKeys(), a.client->spaceKeys());
     // Even with the right id key (a former member knows it) only a member's signature counts.
     const C::SpaceKey next{2, a.client->current()->idKey, C::random(32)};
-    rig.control("POST", "keys",
-                {{"device", listed.id}, {"epoch", 2}, {"wrapped", forgedGrant(next, listed.signPub, listed.boxPub)}});
+    rig.control(
+        "POST", "keys",
+        {{"device", listed.id}, {"epoch", 2}, {"wrapped", forgedGrant(next, listed.signPub, listed.boxPub)}});
     EXPECT_EQ(b.client->loadKeys(), 1);
     EXPECT_EQ(b.client->current(), a.client->current());
 }
@@ -133,9 +139,10 @@ TEST_F(HostileServiceTest, EmergencyCodeProvesItsKeysThroughTheCodeNotTheService
     auto c = rig.device();
     rig.fail("POST", "/sync/slots/" + slotId + "/redeem", 200,
              {{"deviceId", "dev9"},
-              {"keys", QJsonArray{QJsonObject{{"wrapped", C::wrap({1, C::random(32), C::random(32)}, slot.boxPub)}},
-                                  QJsonObject{{"wrapped", forgedGrant({2, C::random(32), C::random(32)}, slot.authPub,
-                                                                      slot.boxPub, true)}}}}});
+              {"keys",
+               QJsonArray{QJsonObject{{"wrapped", C::wrap({1, C::random(32), C::random(32)}, slot.boxPub)}},
+                          QJsonObject{{"wrapped", forgedGrant({2, C::random(32), C::random(32)}, slot.authPub,
+                                                              slot.boxPub, true)}}}}});
     EXPECT_EQ(refusalOf([&] { c.client->join(code, "linux"); }), SyncProblem::noKeys());
     EXPECT_TRUE(c.client->spaceKeys().empty());
     // A slot certificate the service made (it does not know the code) is refused before any challenge.
@@ -164,15 +171,19 @@ TEST_F(HostileServiceTest, RotationWrapsOnlyForMembersTheSignedChainGives) {
     const QByteArray strangerSeed = C::random(32);
     const QByteArray sign1 = C::signPublicKey(C::random(32)), box1 = C::random(32);
     const QByteArray sign2 = C::signPublicKey(C::random(32)), box2 = C::random(32);
-    rig.control("POST", "device",
-                {{"id", "evil1"},
-                 {"set", QJsonObject{{"signPub", C::encode(sign1)}, {"boxPub", C::encode(box1)}, {"state", "active"}}},
-                 {"cert", C::memberCert(C::signPublicKey(strangerSeed),
-                                        C::sign(strangerSeed, C::memberMessage("acct", sign1, box1)))}});
-    rig.control("POST", "device",
-                {{"id", "evil2"},
-                 {"set", QJsonObject{{"signPub", C::encode(sign2)}, {"boxPub", C::encode(box2)}, {"state", "active"}}},
-                 {"cert", C::deviceCert(*a.client->current(), sign2, box2)}});
+    rig.control(
+        "POST", "device",
+        {{"id", "evil1"},
+         {"set",
+          QJsonObject{{"signPub", C::encode(sign1)}, {"boxPub", C::encode(box1)}, {"state", "active"}}},
+         {"cert", C::memberCert(C::signPublicKey(strangerSeed),
+                                C::sign(strangerSeed, C::memberMessage("acct", sign1, box1)))}});
+    rig.control(
+        "POST", "device",
+        {{"id", "evil2"},
+         {"set",
+          QJsonObject{{"signPub", C::encode(sign2)}, {"boxPub", C::encode(box2)}, {"state", "active"}}},
+         {"cert", C::deviceCert(*a.client->current(), sign2, box2)}});
     a.client->rotate();
     QStringList recipients = lastRecipients(rig.log());
     recipients.sort();
@@ -205,8 +216,8 @@ TEST_F(HostileServiceTest, ARemovedDeviceCanNeitherWriteNorMakeAnEpoch) {
     EXPECT_EQ(b.client->loadKeys(), 2);
 
     // The removed peer still holds epoch 1 and seals a record under it, which the service feeds in.
-    const QJsonObject sealed = rig.peer("p", "push", job(uuidY, "nachher", "1700000000005-0000-cccccc",
-                                                          {{"seal_only", true}}));
+    const QJsonObject sealed =
+        rig.peer("p", "push", job(uuidY, "nachher", "1700000000005-0000-cccccc", {{"seal_only", true}}));
     rig.control("POST", "inject", {{"rid", sealed["rid"]}, {"data", sealed["data"]}, {"device", peerId}});
     const auto after = b.client->pull();
     EXPECT_TRUE(after.changes.empty());
@@ -228,14 +239,18 @@ TEST_F(HostileServiceTest, ARemovedDeviceCanNeitherWriteNorMakeAnEpoch) {
 TEST_F(HostileServiceTest, AnUnopenableRecordIsSetAsideAndAnOlderVersionIsNotApplied) {
     auto a = startWithPeer();
     // Version 1 of X, sealed and kept by the service; then version 2 pushed.
-    const QJsonObject old = rig.peer("p", "push", job(uuidX, "alt", "1700000000000-0000-cccccc", {{"seal_only", true}}));
+    const QJsonObject old =
+        rig.peer("p", "push", job(uuidX, "alt", "1700000000000-0000-cccccc", {{"seal_only", true}}));
     rig.peer("p", "push", job(uuidX, "neu", "1700000000009-0000-cccccc"));
     // A record relabelled with an epoch nobody has, and one changed on the way.
-    const QJsonObject y = rig.peer("p", "push", job(uuidY, "y", "1700000000001-0000-cccccc", {{"seal_only", true}}));
+    const QJsonObject y =
+        rig.peer("p", "push", job(uuidY, "y", "1700000000001-0000-cccccc", {{"seal_only", true}}));
     QByteArray raw = *C::decode(y["data"].toString());
     raw[4] = char(9);
     rig.control("POST", "inject", {{"rid", y["rid"]}, {"data", C::encode(raw)}, {"device", "dev2"}});
-    const QString z = rig.peer("p", "push", job(uuidZ, "z", "1700000000002-0000-cccccc", {{"tamper", true}}))["rid"].toString();
+    const QString z =
+        rig.peer("p", "push", job(uuidZ, "z", "1700000000002-0000-cccccc", {{"tamper", true}}))["rid"]
+            .toString();
 
     const auto pulled = a.client->pull();
     ASSERT_EQ(pulled.changes.size(), 1u);
@@ -266,7 +281,9 @@ TEST_F(HostileServiceTest, ANewEmergencyCodeLeavesTheOldOneWithNothingNew) {
     // A recovery slot the service lists on its own is no emergency code of this space.
     const C::SlotKeys made = C::slotKeys(C::random(32));
     rig.fail("GET", "/sync/slots", 200,
-             {{"slots", QJsonArray{QJsonObject{{"id", "s0"}, {"kind", "recovery"}, {"boxPub", C::encode(made.boxPub)},
+             {{"slots", QJsonArray{QJsonObject{{"id", "s0"},
+                                               {"kind", "recovery"},
+                                               {"boxPub", C::encode(made.boxPub)},
                                                {"authPub", C::encode(made.authPub)}}}}});
     EXPECT_FALSE(a.client->hasEmergencyCode());
     // The service keeps every slot it was ever given.
@@ -285,7 +302,8 @@ TEST_F(HostileServiceTest, ANewEmergencyCodeLeavesTheOldOneWithNothingNew) {
 
 TEST_F(HostileServiceTest, StampsFarAheadAreRefusedAndOversizedPagesShrink) {
     auto a = startWithPeer();
-    const QString far = rig.peer("p", "push", job(uuidX, "ewig", "9999999999999-0000-ffffff"))["rid"].toString();
+    const QString far =
+        rig.peer("p", "push", job(uuidX, "ewig", "9999999999999-0000-ffffff"))["rid"].toString();
     const auto pulled = a.client->pull();
     EXPECT_TRUE(pulled.changes.empty());
     EXPECT_EQ(a.client->takeRejected(), QStringList{far});

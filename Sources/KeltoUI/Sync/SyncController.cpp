@@ -458,10 +458,13 @@ QString SyncController::rejectedText(const QStringList& rejected) {
     if (rejected.isEmpty()) return {};
     QStringList named = rejected.mid(0, 3);
     QString list = named.join(QStringLiteral(", "));
-    if (rejected.size() > named.size()) list += tr(" und %n weitere", nullptr, int(rejected.size() - named.size()));
+    if (rejected.size() > named.size())
+        list += tr(" und %n weitere", nullptr, int(rejected.size() - named.size()));
     return rejected.size() == 1
-               ? tr("Ein empfangener Eintrag ließ sich nicht prüfen und wurde nicht übernommen: %1.").arg(list)
-               : tr("Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: %1.").arg(list);
+               ? tr("Ein empfangener Eintrag ließ sich nicht prüfen und wurde nicht übernommen: %1.")
+                     .arg(list)
+               : tr("Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: %1.")
+                     .arg(list);
 }
 
 void SyncController::allowWithCode(int row, const QString& code) {

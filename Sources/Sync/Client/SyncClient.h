@@ -203,9 +203,11 @@ private:
     QString grantFor(const zenthaccess::DeviceIdentity& me, const SyncCrypto::SpaceKey& key,
                      const std::vector<SyncCrypto::Member>& members, const QByteArray& recipientSign,
                      const QByteArray& recipientBox) const;
-    QString certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign, const QByteArray& box) const;
+    QString certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign,
+                    const QByteArray& box) const;
     void rotateWithout(const QList<QByteArray>& removed);
-    // Whether a record by this signing key may be applied; lists the devices once per pull when not yet known.
+    // Whether a record by this signing key may be applied; lists the devices once per pull when not yet
+    // known.
     bool trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listed);
 
     License license_;

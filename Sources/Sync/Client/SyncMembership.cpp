@@ -49,7 +49,8 @@ void succeed(SyncClient::Trust& trust, const std::vector<C::Member>& members) {
         if (!listed(members, old) && !trust.removed.contains(old.sign)) trust.removed.append(old.sign);
     trust.members.clear();
     for (const C::Member& member : members)
-        if (!trust.removed.contains(member.sign) && !listed(trust.members, member)) trust.members.push_back(member);
+        if (!trust.removed.contains(member.sign) && !listed(trust.members, member))
+            trust.members.push_back(member);
 }
 
 } // namespace
@@ -86,8 +87,10 @@ void SyncClient::keepTrust(const Trust& trust) {
         members.append(member.text());
     for (const QByteArray& sign : trust.removed)
         removed.append(C::encode(sign));
-    secrets_->set(QString::fromUtf8(QJsonDocument(QJsonObject{{"m", members}, {"r", removed}}).toJson(QJsonDocument::Compact)),
-                  account(QStringLiteral("trust")));
+    secrets_->set(
+        QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"m", members}, {"r", removed}}).toJson(QJsonDocument::Compact)),
+        account(QStringLiteral("trust")));
 }
 
 bool SyncClient::extendTrust(Trust& trust, const QList<SyncDevice>& devices) const {
@@ -124,7 +127,8 @@ QString SyncClient::grantFor(const zenthaccess::DeviceIdentity& me, const C::Spa
     }
 }
 
-QString SyncClient::certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign, const QByteArray& box) const {
+QString SyncClient::certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign,
+                            const QByteArray& box) const {
     return C::memberCert(me.publicKey(), signed_(me, C::memberMessage(accountId(), sign, box)));
 }
 
@@ -196,7 +200,8 @@ qint64 SyncClient::loadKeys() {
         if (!wrap) continue;
         try {
             C::Grant grant = C::unwrapGrant(*wrap, secret, joinKey);
-            if (C::verifyGrant(grant, lid, sign, box) && listed(grant.members, self)) arrived.push_back(std::move(grant));
+            if (C::verifyGrant(grant, lid, sign, box) && listed(grant.members, self))
+                arrived.push_back(std::move(grant));
         } catch (const support::Error&) {
         }
     }
@@ -236,7 +241,8 @@ qint64 SyncClient::loadKeys() {
         QJsonObject wraps;
         for (const auto& [epoch, key] : keys)
             wraps.insert(QString::number(epoch), grantFor(me, key, trusted.members, sign, box));
-        call("PUT", QStringLiteral("/sync/keys/self"), QJsonObject{{"wrapped", wraps}, {"cert", *cert}}, true);
+        call("PUT", QStringLiteral("/sync/keys/self"), QJsonObject{{"wrapped", wraps}, {"cert", *cert}},
+             true);
         secrets_->set(std::nullopt, account(QStringLiteral("joincode")));
     }
     return keys.rbegin()->first;
@@ -335,8 +341,8 @@ bool SyncClient::hasEmergencyCode() {
     const Trust trusted = trust();
     for (const SyncSlot& slot : listed)
         if (slot.kind == QLatin1String("recovery") &&
-            std::find(trusted.members.begin(), trusted.members.end(), C::Member{slot.authPub, slot.boxPub, true}) !=
-                trusted.members.end() &&
+            std::find(trusted.members.begin(), trusted.members.end(),
+                      C::Member{slot.authPub, slot.boxPub, true}) != trusted.members.end() &&
             !trusted.removed.contains(slot.authPub))
             return true;
     return false;
@@ -395,7 +401,8 @@ void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
     };
     if (self) add(*self, deviceMember(me.publicKey(), box), std::nullopt);
     for (const SyncDevice& device : members) {
-        if (device.state != QLatin1String("active") || !trusted.holds(device.signPub, device.boxPub)) continue;
+        if (device.state != QLatin1String("active") || !trusted.holds(device.signPub, device.boxPub))
+            continue;
         add(device.id, deviceMember(device.signPub, device.boxPub), std::nullopt);
     }
     for (const SyncSlot& slot : held) {
@@ -409,8 +416,9 @@ void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
     for (const Recipient& recipient : recipients) {
         wraps.insert(recipient.name, grantFor(me, next, list, recipient.member.sign, recipient.member.box));
         // A slot keeps the certificate its code vouches for.
-        certs.insert(recipient.name, recipient.member.slot ? recipient.cert.value_or(QString())
-                                                           : certFor(me, recipient.member.sign, recipient.member.box));
+        certs.insert(recipient.name, recipient.member.slot
+                                         ? recipient.cert.value_or(QString())
+                                         : certFor(me, recipient.member.sign, recipient.member.box));
     }
     call("POST", QStringLiteral("/sync/keys"), QJsonObject{{"epoch", next.epoch}, {"wrapped", wraps}, {"certs", certs}},
          true);
@@ -542,7 +550,8 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
     if (!nonce || !challengeLid) throw SyncProblem::badCode();
     const zenthaccess::DeviceIdentity me = identity();
     const QByteArray box = C::boxPublicKey(boxKey());
-    const QByteArray message = C::slotRedeemMessage(*challengeLid, slot.id, *nonce, me.signPub(), C::encode(box));
+    const QByteArray message =
+        C::slotRedeemMessage(*challengeLid, slot.id, *nonce, me.signPub(), C::encode(box));
     QString signature;
     try {
         signature = C::signSlotRedeem(keys, message);
@@ -571,7 +580,8 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
         } catch (const support::Error&) {
         }
     }
-    std::stable_sort(grants.begin(), grants.end(), [](const auto& a, const auto& b) { return a.key.epoch < b.key.epoch; });
+    std::stable_sort(grants.begin(), grants.end(),
+                     [](const auto& a, const auto& b) { return a.key.epoch < b.key.epoch; });
     // From the slot's maker on, each epoch must be signed by a member of the one before.
     Trust chain{{deviceMember(*creator, {})}, {}};
     const auto signerTrusted = [&](const QByteArray& signer) {

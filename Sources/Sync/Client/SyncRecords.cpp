@@ -1,6 +1,5 @@
 // Record ids, push and pull of the sync client.
 #include "Sync/Client/SyncClient.h"
-
 #include "Sync/HLC.h"
 #include "Sync/LWWRecord.h"
 
@@ -100,8 +99,8 @@ SyncClient::Pulled SyncClient::pullPages() {
                           std::nullopt, true);
         } catch (const SyncProblem& problem) {
             // A page over the answer cap: ask for smaller pages rather than stall on this one.
-            if (problem.kind() != SyncProblem::Kind::server || problem.error() != QLatin1String("too_large") ||
-                limit == 1)
+            if (problem.kind() != SyncProblem::Kind::server ||
+                problem.error() != QLatin1String("too_large") || limit == 1)
                 throw;
             limit = std::max(1, limit / 4);
             continue;
@@ -142,7 +141,8 @@ SyncClient::Pulled SyncClient::pullPages() {
                 if (plain.size() < 96) throw C::Failure(C::Failure::Kind::malformed);
                 const QByteArray author = plain.left(32);
                 const QByteArray json = plain.mid(96);
-                if (!C::verify(author, C::recordMessage(rid, C::recordEpoch(data.toString()), json), plain.mid(32, 64)) ||
+                if (!C::verify(author, C::recordMessage(rid, C::recordEpoch(data.toString()), json),
+                               plain.mid(32, 64)) ||
                     !trustsAuthor(author, trusted, listedOnce))
                     throw C::Failure(C::Failure::Kind::malformed);
                 const QJsonDocument document = QJsonDocument::fromJson(json);

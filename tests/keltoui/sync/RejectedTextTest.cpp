@@ -13,5 +13,6 @@ TEST(RejectedTextTest, NamesTheSetAsideRecords) {
     EXPECT_EQ(SyncController::rejectedText({"r1", "r2"}),
               "Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: r1, r2.");
     EXPECT_EQ(SyncController::rejectedText({"r1", "r2", "r3", "r4", "r5"}),
-              "Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: r1, r2, r3 und 2 weitere.");
+              "Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: r1, r2, r3 und 2 "
+              "weitere.");
 }
