@@ -223,7 +223,7 @@ qint64 SyncClient::loadKeys() {
         } else if (!trusted.trusts(grant.signer)) {
             continue;
         }
-        if (grant.joined && grant.cert && !cert) cert = grant.cert;
+        if (grant.joined && !cert && C::certSigner(grant.cert, lid, sign, box) == grant.signer) cert = grant.cert;
         const bool newest = keys.empty() || grant.key.epoch > keys.rbegin()->first;
         if (!adopt(keys, grant.key)) continue;
         if (newest) succeed(trusted, grant.members);
