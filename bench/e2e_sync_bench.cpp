@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     a->join("linux");
     b->join("linux");
     for (const SyncDevice& device : a->devices())
-        if (device.state == QLatin1String("pending")) a->approve(device);
+        if (device.state == QLatin1String("pending")) a->approve(device, b->ownCode());
     b->loadKeys();
     SyncEngine engineA(a, meetingsync::MeetingSync::stores(dbA, meetingsync::MeetingSync::tickFrom(clockA), false));
     SyncEngine engineB(b, meetingsync::MeetingSync::stores(dbB, meetingsync::MeetingSync::tickFrom(clockB), false));

@@ -1,5 +1,6 @@
 #include "Sync/SyncCrypto.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -332,6 +333,214 @@ QByteArray sign(const QByteArray& seed, const QByteArray& message) {
     crypto_sign_detached(bytes(signature), nullptr, bytes(message), quint64(message.size()), bytes(secret));
     sodium_memzero(secret.data(), size_t(secret.size()));
     return signature;
+}
+
+bool verify(const QByteArray& pub, const QByteArray& message, const QByteArray& signature) {
+    if (pub.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES) return false;
+    ready();
+    return crypto_sign_verify_detached(bytes(signature), bytes(message), quint64(message.size()),
+                                       bytes(pub)) == 0;
+}
+
+QString Member::text() const {
+    return (slot ? QStringLiteral("s.") : QStringLiteral("d.")) + encode(sign) + QLatin1Char('.') +
+           encode(box);
+}
+
+std::optional<Member> Member::parse(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3 || (parts[0] != QLatin1String("d") && parts[0] != QLatin1String("s")))
+        return std::nullopt;
+    const auto sign = decode(parts[1]);
+    const auto box = decode(parts[2]);
+    if (!sign || !box || sign->size() != 32 || box->size() != 32) return std::nullopt;
+    return Member{*sign, *box, parts[0] == QLatin1String("s")};
+}
+
+QByteArray grantMessage(const QString& lid, const Grant& grant, const QByteArray& recipientSign,
+                        const QByteArray& recipientBox) {
+    QStringList members;
+    for (const Member& member : grant.members)
+        members.append(member.text());
+    members.sort();
+    return QStringList{QStringLiteral("halvorex-grant-v1"),
+                       lid,
+                       QString::number(grant.key.epoch),
+                       encode(sha256(grant.key.idKey + grant.key.key)),
+                       encode(recipientSign),
+                       encode(recipientBox),
+                       members.join(QLatin1Char(',')),
+                       encode(grant.signer)}
+        .join(QLatin1Char('\n'))
+        .toUtf8();
+}
+
+namespace {
+
+QByteArray grantJson(const Grant& grant) {
+    QJsonArray members;
+    for (const Member& member : grant.members)
+        members.append(member.text());
+    QJsonObject object{{"e", grant.key.epoch},
+                       {"i", encode(grant.key.idKey)},
+                       {"k", encode(grant.key.key)},
+                       {"by", encode(grant.signer)},
+                       {"m", members},
+                       {"s", encode(grant.signature)}};
+    if (grant.cert) object.insert("c", *grant.cert);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+Grant parseGrant(const QByteArray& json) {
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject()) throw Failure(Failure::Kind::malformed);
+    const QJsonObject object = document.object();
+    const QJsonValue e = object.value(QLatin1String("e"));
+    const auto idKey = decode(object.value(QLatin1String("i")).toString(QStringLiteral("*")));
+    const auto key = decode(object.value(QLatin1String("k")).toString(QStringLiteral("*")));
+    const auto signer = decode(object.value(QLatin1String("by")).toString(QStringLiteral("*")));
+    const auto signature = decode(object.value(QLatin1String("s")).toString(QStringLiteral("*")));
+    if (!e.isDouble() || e.toDouble() != double(qint64(e.toDouble())) || !idKey || !key || !signer ||
+        !signature || !object.value(QLatin1String("m")).isArray())
+        throw Failure(Failure::Kind::malformed);
+    Grant grant{SpaceKey{qint64(e.toDouble()), *idKey, *key}, *signer, {}, *signature, std::nullopt, false};
+    for (const QJsonValue& value : object.value(QLatin1String("m")).toArray()) {
+        const auto member = Member::parse(value.toString());
+        if (!member) throw Failure(Failure::Kind::malformed);
+        grant.members.push_back(*member);
+    }
+    if (object.value(QLatin1String("c")).isString()) grant.cert = object.value(QLatin1String("c")).toString();
+    return grant;
+}
+
+QByteArray joinAad(const QByteArray& recipientBox) {
+    return label("halvorex-join-v1") + recipientBox;
+}
+
+const QRegularExpression& joinForm() {
+    static const QRegularExpression form(QStringLiteral("^[0-9A-HJKMNP-TV-Z]{20}$"));
+    return form;
+}
+
+QString normalisedCode(const QString& code) {
+    static const QRegularExpression separators(QStringLiteral("[\\s-]"));
+    static const QRegularExpression ones(QStringLiteral("[IL]"));
+    QString text = code.toUpper();
+    text.remove(separators);
+    text.replace(QLatin1Char('O'), QLatin1Char('0'));
+    text.replace(ones, QStringLiteral("1"));
+    return text;
+}
+
+QChar checkSymbol(const QString& symbols) {
+    static const QString alphabet = QStringLiteral("0123456789ABCDEFGHJKMNPQRSTVWXYZ");
+    return alphabet[quint8(sha256(label("halvorex-join-check-v1") + symbols.toUtf8())[0]) >> 3];
+}
+
+} // namespace
+
+QString newJoinCode(const QByteArray& random12) {
+    // 12 bytes give 19 symbols (95 bits, the last bit dropped), then the check symbol.
+    const QString symbols = newRecoveryCode(random12).remove(QLatin1Char('-')).left(19);
+    const QString full = symbols + checkSymbol(symbols);
+    QStringList groups;
+    for (int i = 0; i < full.size(); i += 5)
+        groups.append(full.mid(i, 5));
+    return groups.join(QLatin1Char('-'));
+}
+
+bool isJoinCode(const QString& code) {
+    const QString text = normalisedCode(code);
+    return joinForm().match(text).hasMatch() && checkSymbol(text.left(19)) == text[19];
+}
+
+QByteArray joinKey(const QString& code) {
+    if (!isJoinCode(code)) throw Failure(Failure::Kind::invalidCode);
+    return hkdf(sha256(label("halvorex-join-v1") + normalisedCode(code).toUtf8()), {},
+                QStringLiteral("join"));
+}
+
+QString wrapGrant(const Grant& grant, const QByteArray& recipientBox) {
+    return seal(recipientBox, grantJson(grant));
+}
+
+QString wrapJoinGrant(const Grant& grant, const QByteArray& recipientBox, const QByteArray& joinKey) {
+    const QByteArray nonce = random(24);
+    const QByteArray inner =
+        nonce + XChaChaPoly::seal(grantJson(grant), joinKey, nonce, joinAad(recipientBox));
+    return seal(recipientBox,
+                QJsonDocument(QJsonObject{{"j", encode(inner)}}).toJson(QJsonDocument::Compact));
+}
+
+Grant unwrapGrant(const QString& box, const QByteArray& boxSecret, const std::optional<QByteArray>& joinKey) {
+    const QByteArray plain = open(box, boxSecret);
+    const QJsonObject object = QJsonDocument::fromJson(plain).object();
+    if (!object.contains(QLatin1String("j"))) return parseGrant(plain);
+    const auto inner = decode(object.value(QLatin1String("j")).toString(QStringLiteral("*")));
+    if (!inner || inner->size() < 24 + 16) throw Failure(Failure::Kind::malformed);
+    if (!joinKey) throw XChaChaPoly::Failure(XChaChaPoly::Failure::Kind::open);
+    Grant grant = parseGrant(
+        XChaChaPoly::open(inner->mid(24), *joinKey, inner->left(24), joinAad(boxPublicKey(boxSecret))));
+    grant.joined = true;
+    return grant;
+}
+
+bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recipientSign,
+                 const QByteArray& recipientBox) {
+    return grant.key.idKey.size() == 32 && grant.key.key.size() == 32 &&
+           verify(grant.signer, grantMessage(lid, grant, recipientSign, recipientBox), grant.signature);
+}
+
+QByteArray memberMessage(const QString& lid, const QByteArray& sign, const QByteArray& box) {
+    return QStringList{QStringLiteral("halvorex-member-v1"), lid, encode(sign), encode(box)}
+        .join(QLatin1Char('\n'))
+        .toUtf8();
+}
+
+QString memberCert(const QByteArray& signer, const QByteArray& signature) {
+    return encode(signer + signature);
+}
+
+std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid,
+                                     const QByteArray& sign, const QByteArray& box) {
+    if (!cert) return std::nullopt;
+    const auto raw = decode(*cert);
+    if (!raw || raw->size() != 96) return std::nullopt;
+    const QByteArray signer = raw->left(32);
+    if (!verify(signer, memberMessage(lid, sign, box), raw->mid(32))) return std::nullopt;
+    return signer;
+}
+
+namespace {
+QByteArray anchorMac(const SlotKeys& slot, const QString& lid, const QByteArray& creator) {
+    const QByteArray key = hkdf(slot.authSecret, label("halvorex-slot-v1"), QStringLiteral("anchor"));
+    return hmacSha256(key, memberMessage(lid, slot.authPub, slot.boxPub) + '\n' + creator);
+}
+} // namespace
+
+QString slotAnchor(const SlotKeys& slot, const QString& lid, const QByteArray& creator) {
+    return encode(creator + anchorMac(slot, lid, creator));
+}
+
+std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, const SlotKeys& slot,
+                                        const QString& lid) {
+    if (!cert) return std::nullopt;
+    const auto raw = decode(*cert);
+    if (!raw || raw->size() != 64) return std::nullopt;
+    const QByteArray creator = raw->left(32);
+    const QByteArray expected = anchorMac(slot, lid, creator);
+    if (sodium_memcmp(expected.constData(), raw->constData() + 32, 32) != 0) return std::nullopt;
+    return creator;
+}
+
+QByteArray recordMessage(const QString& rid, qint64 epoch, const QByteArray& json) {
+    return label("halvorex-signed-record-v1\n") + rid.toUtf8() + '\n' + QByteArray::number(epoch) + '\n' +
+           json;
+}
+
+QByteArray blobMessage(const QString& blobId, qint64 epoch, const QByteArray& bytes) {
+    return label("halvorex-signed-blob-v1\n") + blobId.toUtf8() + '\n' + QByteArray::number(epoch) + '\n' +
+           sha256(bytes);
 }
 
 } // namespace syncing::SyncCrypto

@@ -93,6 +93,8 @@ QString wrap(const SpaceKey& space, const QByteArray& recipient,
              const std::optional<QByteArray>& nonce = std::nullopt);
 SpaceKey unwrap(const QString& box, const QByteArray& boxSecret);
 
+// The keyed certificate of a device under a space key. Any holder of the key can make one, a
+// removed member too, so membership is decided by member signatures (memberCert) instead.
 QString deviceCert(const SpaceKey& space, const QByteArray& signPub, const QByteArray& boxPub);
 bool verifyCert(const std::optional<QString>& cert, const SpaceKey& space, const QByteArray& signPub,
                 const QByteArray& boxPub);
@@ -107,6 +109,74 @@ QString signSlotRedeem(const SlotKeys& keys, const QByteArray& message);
 // Ed25519: the raw public key of a 32-byte seed, and a detached signature (throw badKey otherwise).
 QByteArray signPublicKey(const QByteArray& seed);
 QByteArray sign(const QByteArray& seed, const QByteArray& message);
+// False for a wrong signature and for keys or signatures of the wrong length.
+bool verify(const QByteArray& pub, const QByteArray& message, const QByteArray& signature);
+
+// One holder of a space key: a device (its Ed25519 and X25519 keys) or the recovery slot (its
+// auth and box keys). Text form "d.<sign>.<box>" or "s.<auth>.<box>".
+struct Member {
+    QByteArray sign;
+    QByteArray box;
+    bool slot = false;
+    bool operator==(const Member&) const = default;
+    QString text() const;
+    static std::optional<Member> parse(const QString& text);
+};
+
+// The code a waiting device shows and the user types on the approving device: 95 random bits
+// and a check symbol, four groups of five. The service never sees it; a grant for a new device
+// is sealed under a key of this code as well, so the new device knows that the device where the
+// user typed the code made it, and a key the service put in its place opens nothing.
+QString newJoinCode(const QByteArray& random12);
+// Normalised like the emergency code; invalidCode for a wrong length, symbol or check symbol.
+QByteArray joinKey(const QString& code);
+bool isJoinCode(const QString& code);
+
+// A space key handed to one recipient, with the members that hold its epoch, signed by the
+// member that made it over the account, the epoch, a digest of the key, the recipient's keys and
+// the member list. Travels sealed to the recipient's box key in place of a bare wrapped key.
+struct Grant {
+    SpaceKey key;
+    QByteArray signer;
+    std::vector<Member> members;
+    QByteArray signature;
+    // For a new device only: the signer's certificate of it, and whether the grant came sealed
+    // under its join code.
+    std::optional<QString> cert;
+    bool joined = false;
+};
+QByteArray grantMessage(const QString& lid, const Grant& grant, const QByteArray& recipientSign,
+                        const QByteArray& recipientBox);
+QString wrapGrant(const Grant& grant, const QByteArray& recipientBox);
+// The same, sealed under the key of the new device's join code inside the box.
+QString wrapJoinGrant(const Grant& grant, const QByteArray& recipientBox, const QByteArray& joinKey);
+// Opens a grant; throws like unwrap, and malformed without a signer or signature. A grant under a
+// join code needs that code's key (XChaChaPoly::Failure without the right one).
+Grant unwrapGrant(const QString& box, const QByteArray& boxSecret,
+                  const std::optional<QByteArray>& joinKey = {});
+bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recipientSign,
+                 const QByteArray& recipientBox);
+
+// A member's certificate of another holder: base64url of the signer's key and its signature.
+QByteArray memberMessage(const QString& lid, const QByteArray& sign, const QByteArray& box);
+QString memberCert(const QByteArray& signer, const QByteArray& signature);
+// The signer of a certificate that verifies for these keys, else nothing.
+std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid,
+                                     const QByteArray& sign, const QByteArray& box);
+
+// The recovery slot's certificate: the key of the member that made the slot and a MAC under a
+// key only the emergency code gives, so that a redeeming device learns that member's key from
+// the code and not from the service.
+QString slotAnchor(const SlotKeys& slot, const QString& lid, const QByteArray& creator);
+std::optional<QByteArray> anchorCreator(const std::optional<QString>& cert, const SlotKeys& slot,
+                                        const QString& lid);
+
+// What the author of a record signs: the record id, the epoch and the record's bytes. The sealed
+// plaintext is the author's key (32 bytes), the signature (64) and then the record JSON.
+QByteArray recordMessage(const QString& rid, qint64 epoch, const QByteArray& json);
+// The same for a blob: its id, the epoch and a digest of its bytes; the sealed blob is the
+// author's key, the signature and the bytes.
+QByteArray blobMessage(const QString& blobId, qint64 epoch, const QByteArray& bytes);
 
 } // namespace SyncCrypto
 } // namespace syncing

@@ -86,15 +86,14 @@ TEST_F(AttachmentFilesTest, UploadedOnOneDeviceFetchedOnTheOtherUnderASafeName) 
     ASSERT_TRUE(one.db->attachment(row.id)->uploadedAt);
     EXPECT_EQ(one.db->attachment(row.id)->size, bytes.size());
     // The Python peer, with the keys approved for it, opens the blob to the file's bytes.
-    rig.peer("p", "join");
-    a->client->approve(a->client->devices()[1]);
+    a->client->approve(a->client->devices()[1], rig.peer("p", "join")["code"].toString());
     rig.peer("p", "keys");
     EXPECT_EQ(rig.peer("p", "blob", upperId(row.id))["plain"].toString(), bytes.toHex());
 
     // Another device of the account has the row without a local file.
     auto b = rig.device();
     b.client->join("linux");
-    a->client->approve(a->client->devices()[2]);
+    a->client->approve(a->client->devices()[2], b.client->ownCode());
     b.client->loadKeys();
     FilesLibrary two = library("two", b.client);
     addMeeting(*two.db, "Planung");

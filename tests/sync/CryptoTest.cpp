@@ -294,3 +294,152 @@ TEST(CryptoTest, PythonPeerAgrees) {
     EXPECT_TRUE(answers[9]["ok"].toBool());
     EXPECT_TRUE(answers[10].toObject().contains("error"));
 }
+
+// The signed messages of membership against the Python peer, in both directions, and each one
+// refused once a byte it covers changes.
+TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
+    const C::SpaceKey key{7, C::random(32), C::random(32)};
+    const QByteArray seed = C::random(32), signer = C::signPublicKey(seed);
+    const QByteArray boxSecret = C::random(32), box = C::boxPublicKey(boxSecret);
+    const QByteArray recipient = C::signPublicKey(C::random(32));
+    const std::vector<C::Member> members{C::Member{signer, C::random(32), false},
+                                         C::Member{recipient, box, false},
+                                         C::Member{C::random(32), C::random(32), true}};
+    QJsonArray memberTexts;
+    for (const C::Member& member : members)
+        memberTexts.append(member.text());
+    C::Grant grant{key, signer, members, {}, std::nullopt, false};
+    grant.signature = C::sign(seed, C::grantMessage("acct", grant, recipient, box));
+    const QString code = C::newRecoveryCode(C::random(16));
+    const C::SlotKeys slot = C::slotKeys(C::recoverySecret(code));
+    const QString joinCode = C::newJoinCode(C::random(12));
+    C::Grant joining = grant;
+    joining.cert = QStringLiteral("zertifikat");
+    const QByteArray record = "{\"_c\":\"meeting\",\"notes\":{\"v\":\"Grüße\",\"t\":\"1\"}}";
+    const QByteArray signedPlain = signer + C::sign(seed, C::recordMessage("rid", 7, record)) + record;
+
+    QJsonArray jobs;
+    jobs << QJsonObject{{"op", "unwrap_grant"},
+                        {"box", C::wrapGrant(grant, box)},
+                        {"secret", C::encode(boxSecret)},
+                        {"lid", "acct"},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}} // The same grant read as made for another account.
+         << QJsonObject{{"op", "unwrap_grant"},
+                        {"box", C::wrapGrant(grant, box)},
+                        {"secret", C::encode(boxSecret)},
+                        {"lid", "other"},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}}
+         << QJsonObject{{"op", "wrap_grant"},
+                        {"lid", "acct"},
+                        {"e", 7},
+                        {"i", C::encode(key.idKey)},
+                        {"k", C::encode(key.key)},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)},
+                        {"m", memberTexts},
+                        {"seed", C::encode(seed)}}
+         << QJsonObject{{"op", "cert_signer"},
+                        {"lid", "acct"},
+                        {"cert",
+                         C::memberCert(signer, C::sign(seed, C::memberMessage("acct", recipient, box)))},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}}
+         << QJsonObject{{"op", "member_cert"},
+                        {"lid", "acct"},
+                        {"seed", C::encode(seed)},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)}}
+         << QJsonObject{{"op", "anchor"},
+                        {"lid", "acct"},
+                        {"code", code},
+                        {"cert", C::slotAnchor(slot, "acct", signer)},
+                        {"creator", C::encode(signer)}}
+         << QJsonObject{{"op", "open_signed_record"},
+                        {"envelope", C::encryptRecord(signedPlain, "rid", key)},
+                        {"rid", "rid"},
+                        {"keys", QJsonObject{{"7", QJsonObject{{"i", C::encode(key.idKey)},
+                                                               {"k", C::encode(key.key)}}}}}}
+         << QJsonObject{{"op", "seal_signed_record"},
+                        {"plain", QString(record.toHex())},
+                        {"rid", "rid"},
+                        {"epoch", 7},
+                        {"k", C::encode(key.key)},
+                        {"seed", C::encode(seed)}}
+         << QJsonObject{{"op", "join_code"}}
+         << QJsonObject{{"op", "unwrap_grant"},
+                        {"box", C::wrapJoinGrant(joining, box, C::joinKey(joinCode))},
+                        {"secret", C::encode(boxSecret)},
+                        {"lid", "acct"},
+                        {"signPub", C::encode(recipient)},
+                        {"boxPub", C::encode(box)},
+                        {"code", joinCode.toLower()}}
+         << QJsonObject{
+                {"op", "wrap_join_grant"},   {"lid", "acct"},           {"e", 7},
+                {"i", C::encode(key.idKey)}, {"k", C::encode(key.key)}, {"signPub", C::encode(recipient)},
+                {"boxPub", C::encode(box)},  {"m", memberTexts},        {"seed", C::encode(seed)},
+                {"cert", "zertifikat"},      {"code", joinCode}};
+    const QJsonArray answers = peer(jobs);
+    ASSERT_EQ(answers.size(), jobs.size());
+    EXPECT_TRUE(answers[0]["ok"].toBool());
+    EXPECT_EQ(answers[0]["by"].toString(), C::encode(signer));
+    EXPECT_EQ(answers[0]["k"].toString(), C::encode(key.key));
+    EXPECT_EQ(answers[0]["m"].toArray(), memberTexts);
+    EXPECT_FALSE(answers[1]["ok"].toBool());
+
+    const C::Grant theirs = C::unwrapGrant(answers[2]["box"].toString(), boxSecret);
+    EXPECT_TRUE(C::verifyGrant(theirs, "acct", recipient, box));
+    EXPECT_EQ(theirs.key, key);
+    EXPECT_EQ(theirs.members, members);
+    // Bound to the account, the recipient's keys and the member list.
+    EXPECT_FALSE(C::verifyGrant(theirs, "other", recipient, box));
+    EXPECT_FALSE(C::verifyGrant(theirs, "acct", box, box));
+    C::Grant fewer = theirs;
+    fewer.members.pop_back();
+    EXPECT_FALSE(C::verifyGrant(fewer, "acct", recipient, box));
+
+    EXPECT_EQ(answers[3]["signer"].toString(), C::encode(signer));
+    EXPECT_EQ(C::certSigner(answers[4]["cert"].toString(), "acct", recipient, box), signer);
+    EXPECT_FALSE(C::certSigner(answers[4]["cert"].toString(), "acct", box, recipient));
+    EXPECT_FALSE(C::certSigner(answers[4]["cert"].toString(), "other", recipient, box));
+
+    EXPECT_EQ(answers[5]["creator"].toString(), C::encode(signer));
+    EXPECT_EQ(C::anchorCreator(answers[5]["made"].toString(), slot, "acct"), signer);
+    const C::SlotKeys otherSlot = C::slotKeys(C::recoverySecret(C::newRecoveryCode(C::random(16))));
+    EXPECT_FALSE(C::anchorCreator(answers[5]["made"].toString(), otherSlot, "acct"));
+
+    EXPECT_EQ(answers[6]["author"].toString(), C::encode(signer));
+    EXPECT_EQ(answers[6]["plain"].toString(), record.toHex());
+    const QByteArray opened = C::decryptRecord(answers[7]["envelope"].toString(), "rid", C::KeyMap{{7, key}});
+    EXPECT_EQ(opened.left(32), signer);
+    EXPECT_EQ(opened.mid(96), record);
+    EXPECT_TRUE(C::verify(signer, C::recordMessage("rid", 7, record), opened.mid(32, 64)));
+    EXPECT_FALSE(C::verify(signer, C::recordMessage("rid", 6, record), opened.mid(32, 64)));
+
+    // Join codes: 19 random symbols and a check symbol, four groups of five, the same key on both
+    // sides; a code with one symbol changed is caught by the check symbol.
+    const QString theirCode = answers[8]["code"].toString();
+    EXPECT_EQ(theirCode.size(), 23);
+    EXPECT_EQ(theirCode.count('-'), 3);
+    EXPECT_TRUE(C::isJoinCode(theirCode));
+    EXPECT_EQ(C::encode(C::joinKey(theirCode)), answers[8]["key"].toString());
+    EXPECT_EQ(joinCode.size(), 23);
+    QString typo = joinCode;
+    typo[3] = typo[3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_FALSE(C::isJoinCode(typo));
+    EXPECT_FALSE(C::isJoinCode(joinCode.left(22)));
+    EXPECT_TRUE(C::isJoinCode(joinCode.toLower().replace('-', ' ')));
+    EXPECT_TRUE(answers[9]["ok"].toBool());
+    EXPECT_TRUE(answers[9]["joined"].toBool());
+    EXPECT_EQ(answers[9]["c"].toString(), "zertifikat");
+    const C::Grant joined = C::unwrapGrant(answers[10]["box"].toString(), boxSecret, C::joinKey(joinCode));
+    EXPECT_TRUE(joined.joined);
+    EXPECT_EQ(joined.cert, QString("zertifikat"));
+    EXPECT_TRUE(C::verifyGrant(joined, "acct", recipient, box));
+    // Without the code, or with another one, the grant does not open.
+    EXPECT_THROW(C::unwrapGrant(answers[10]["box"].toString(), boxSecret), XChaChaPoly::Failure);
+    EXPECT_THROW(
+        C::unwrapGrant(answers[10]["box"].toString(), boxSecret, C::joinKey(C::newJoinCode(C::random(12)))),
+        XChaChaPoly::Failure);
+}

@@ -157,6 +157,145 @@ def redeem_message(lid, slot_id, nonce, sign_pub, box_pub):
     return "\n".join(["halvorex-slot-v1", lid, slot_id, nonce, sign_pub, box_pub]).encode()
 
 
+def _normalise(code):
+    text = re.sub(r"[\s-]", "", code.upper()).replace("O", "0")
+    return re.sub(r"[IL]", "1", text)
+
+
+def _check_symbol(symbols):
+    return CROCKFORD[hashlib.sha256(b"halvorex-join-check-v1" + symbols.encode()).digest()[0] >> 3]
+
+
+def new_join_code():
+    bits = int.from_bytes(os.urandom(12), "big") >> 1  # 95 bits
+    symbols = "".join(CROCKFORD[(bits >> (5 * (18 - i))) & 31] for i in range(19))
+    full = symbols + _check_symbol(symbols)
+    return "-".join(full[i:i + 5] for i in range(0, 20, 5))
+
+
+def join_key(code):
+    text = _normalise(code)
+    if not re.fullmatch(r"[0-9A-HJKMNP-TV-Z]{20}", text) or _check_symbol(text[:19]) != text[19]:
+        raise ValueError("invalid join code")
+    return hkdf(hashlib.sha256(b"halvorex-join-v1" + text.encode()).digest(), b"", "join")
+
+
+def member_text(sign, box, slot=False):
+    return ("s." if slot else "d.") + b64e(sign) + "." + b64e(box)
+
+
+def grant_message(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer):
+    return "\n".join(["halvorex-grant-v1", lid, str(epoch), b64e(hashlib.sha256(id_key + key).digest()),
+                      b64e(recipient_sign), b64e(recipient_box), ",".join(sorted(members)), b64e(signer)]).encode()
+
+
+def _grant_json(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed, cert=None):
+    signer = ed_pub(signer_seed)
+    sig = ed_sign(signer_seed, grant_message(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer))
+    o = {"e": epoch, "i": b64e(id_key), "k": b64e(key), "by": b64e(signer), "m": list(members), "s": b64e(sig)}
+    if cert:
+        o["c"] = cert
+    return json.dumps(o).encode()
+
+
+def wrap_grant(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed):
+    return seal_box(recipient_box, _grant_json(lid, epoch, id_key, key, recipient_sign, recipient_box, members,
+                                               signer_seed))
+
+
+def wrap_join_grant(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed, cert, code):
+    nonce = os.urandom(24)
+    inner = nonce + _xseal(_grant_json(lid, epoch, id_key, key, recipient_sign, recipient_box, members, signer_seed,
+                                       cert), join_key(code), nonce, b"halvorex-join-v1" + recipient_box)
+    return seal_box(recipient_box, json.dumps({"j": b64e(inner)}).encode())
+
+
+def unwrap_grant(box, secret, lid, recipient_sign, recipient_box, code=None):
+    """The grant's key, signer, members (and, under a join code, certificate) when its signature
+    holds for this recipient, else None."""
+    o = json.loads(open_box(box, secret))
+    joined = "j" in o
+    if joined:
+        if code is None:
+            return None
+        inner = b64d(o["j"])
+        o = json.loads(_xopen(inner[24:], join_key(code), inner[:24], b"halvorex-join-v1" + recipient_box))
+    i, k, signer = b64d(o["i"]), b64d(o["k"]), b64d(o["by"])
+    message = grant_message(lid, o["e"], i, k, recipient_sign, recipient_box, o["m"], signer)
+    if len(i) != 32 or len(k) != 32 or not ed_verify(signer, message, b64d(o["s"])):
+        return None
+    return {"e": o["e"], "i": i, "k": k, "by": signer, "m": o["m"], "joined": joined, "c": o.get("c")}
+
+
+def member_message(lid, sign, box):
+    return "\n".join(["halvorex-member-v1", lid, b64e(sign), b64e(box)]).encode()
+
+
+def member_cert(lid, signer_seed, sign, box):
+    return b64e(ed_pub(signer_seed) + ed_sign(signer_seed, member_message(lid, sign, box)))
+
+
+def cert_signer(cert, lid, sign, box):
+    try:
+        raw = b64d(cert or "")
+    except ValueError:
+        return None
+    if len(raw) != 96 or not ed_verify(raw[:32], member_message(lid, sign, box), raw[32:]):
+        return None
+    return raw[:32]
+
+
+def _anchor_mac(slot, lid, creator):
+    key = HKDF(hashes.SHA256(), 32, b"halvorex-slot-v1", b"anchor").derive(slot["authSecret"])
+    return hmac.new(key, member_message(lid, slot["authPub"], slot["boxPub"]) + b"\n" + creator,
+                    hashlib.sha256).digest()
+
+
+def slot_anchor(slot, lid, creator):
+    return b64e(creator + _anchor_mac(slot, lid, creator))
+
+
+def anchor_creator(cert, slot, lid):
+    raw = b64d(cert or "")
+    if len(raw) != 64 or not hmac.compare_digest(raw[32:], _anchor_mac(slot, lid, raw[:32])):
+        return None
+    return raw[:32]
+
+
+def blob_message(blob_id, epoch, data):
+    return b"halvorex-signed-blob-v1\n" + blob_id.encode() + b"\n" + str(epoch).encode() + b"\n" + \
+        hashlib.sha256(data).digest()
+
+
+def open_signed_blob(sealed, blob_id, keys):
+    """(author key, bytes) of a blob whose signature holds."""
+    plain = open_blob(sealed, blob_id, keys)
+    epoch = struct.unpack(">I", sealed[1:5])[0]
+    author, signature, data = plain[:32], plain[32:96], plain[96:]
+    if not ed_verify(author, blob_message(blob_id, epoch, data), signature):
+        raise ValueError("bad blob signature")
+    return author, data
+
+
+def record_message(rid, epoch, data):
+    return b"halvorex-signed-record-v1\n" + rid.encode() + b"\n" + str(epoch).encode() + b"\n" + data
+
+
+def seal_signed_record(data, rid, epoch, key, author_seed):
+    signature = ed_sign(author_seed, record_message(rid, epoch, data))
+    return seal_record(ed_pub(author_seed) + signature + data, rid, epoch, key)
+
+
+def open_signed_record(envelope, rid, keys):
+    """(author key, record bytes) of a record whose signature holds."""
+    plain = open_record(envelope, rid, keys)
+    epoch = struct.unpack(">I", b64d(envelope)[1:5])[0]
+    author, signature, data = plain[:32], plain[32:96], plain[96:]
+    if not ed_verify(author, record_message(rid, epoch, data), signature):
+        raise ValueError("bad record signature")
+    return author, data
+
+
 def _keys(job):
     return {int(e): {"i": b64d(v["i"]), "k": b64d(v["k"])} for e, v in job["keys"].items()}
 
@@ -187,6 +326,39 @@ def run(job):
     if op == "recovery":
         s = recovery_secret(job["code"])
         return {"secret": s.hex(), "slot": {n: b64e(v) for n, v in slot_keys(s).items()}}
+    if op == "join_code":
+        code = new_join_code()
+        return {"code": code, "key": b64e(join_key(code))}
+    if op == "join_key":
+        return {"key": b64e(join_key(job["code"]))}
+    if op == "unwrap_grant":
+        g = unwrap_grant(job["box"], b64d(job["secret"]), job["lid"], b64d(job["signPub"]), b64d(job["boxPub"]),
+                         job.get("code"))
+        return {"ok": False} if g is None else {"ok": True, "e": g["e"], "i": b64e(g["i"]), "k": b64e(g["k"]),
+                                                "by": b64e(g["by"]), "m": g["m"], "joined": g["joined"],
+                                                "c": g["c"]}
+    if op == "wrap_join_grant":
+        return {"box": wrap_join_grant(job["lid"], job["e"], b64d(job["i"]), b64d(job["k"]), b64d(job["signPub"]),
+                                       b64d(job["boxPub"]), job["m"], b64d(job["seed"]), job["cert"], job["code"])}
+    if op == "wrap_grant":
+        return {"box": wrap_grant(job["lid"], job["e"], b64d(job["i"]), b64d(job["k"]), b64d(job["signPub"]),
+                                  b64d(job["boxPub"]), job["m"], b64d(job["seed"]))}
+    if op == "cert_signer":
+        signer = cert_signer(job["cert"], job["lid"], b64d(job["signPub"]), b64d(job["boxPub"]))
+        return {"signer": b64e(signer) if signer else None}
+    if op == "member_cert":
+        return {"cert": member_cert(job["lid"], b64d(job["seed"]), b64d(job["signPub"]), b64d(job["boxPub"]))}
+    if op == "anchor":
+        slot = slot_keys(recovery_secret(job["code"]))
+        creator = anchor_creator(job["cert"], slot, job["lid"])
+        return {"creator": b64e(creator) if creator else None,
+                "made": slot_anchor(slot, job["lid"], b64d(job["creator"]))}
+    if op == "open_signed_record":
+        author, data = open_signed_record(job["envelope"], job["rid"], _keys(job))
+        return {"author": b64e(author), "plain": data.hex()}
+    if op == "seal_signed_record":
+        return {"envelope": seal_signed_record(bytes.fromhex(job["plain"]), job["rid"], job["epoch"], b64d(job["k"]),
+                                               b64d(job["seed"]))}
     if op == "verify":
         return {"ok": ed_verify(b64d(job["pub"]), bytes.fromhex(job["message"]), b64d(job["sig"]))}
     raise ValueError("unknown op")

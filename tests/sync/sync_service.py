@@ -9,6 +9,10 @@ it writes to the path given as the first argument.
 Control calls under /_fake/: "log" (every request with its body), "fail" (answer the next
 requests of a method and path prefix with a scripted status and body), "hold" / "release"
 (keep the next requests of a path prefix waiting until released), "state" (counts).
+Attack controls, for a service that lies: "inject" (add a change to the pull feed as if some
+device pushed it), "device" (add a device or change what is listed for one), "keys" (hand a
+device a wrapped key), "sticky" (keep removed devices and replaced slots listed and served),
+"pad" (make each pulled change that many bytes larger), "records" (every stored change).
 Prints "PORT <n>" once both listen; ends when its standard input closes."""
 import base64
 import datetime
@@ -34,6 +38,7 @@ accounts = {}
 log = []
 failures = []
 holds = {"prefix": None, "count": 0, "waiting": 0}
+attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0}
 released = threading.Condition(lock)
 blob_uploads = {}  # token -> (lid, blob id)
 tls_port = 0
@@ -143,6 +148,35 @@ class Handler(BaseHTTPRequestHandler):
                                          "devices": {i: d["state"] for i, d in a["devices"].items()},
                                          "blobs": {i: len(b.get("data") or b"") for i, b in a["blobs"].items()
                                                    if b.get("committed")}})
+            if name in ("inject", "device", "keys", "records"):
+                order = json.loads(raw or b"{}")
+                a = account(order.get("lid", "acct"))
+                if name == "inject":
+                    a["seq"] += 1
+                    a["records"].append({"rid": order["rid"], "data": order["data"], "seq": a["seq"],
+                                         "device": order.get("device", "dev0"), "kind": order.get("kind", "lww"),
+                                         "epoch": order.get("epoch", 1)})
+                    a["latest"][order["rid"]] = a["seq"]
+                    return self.answer(200, {"seq": a["seq"]})
+                if name == "device":
+                    d = a["devices"].setdefault(order["id"], {"signPub": "", "boxPub": "", "platform": "",
+                                                              "state": "pending", "lastSeen": 0})
+                    d.update(order.get("set", {}))
+                    if "cert" in order:
+                        a["certs"][order["id"]] = order["cert"]
+                    return self.answer(200, {})
+                if name == "keys":
+                    a["keys"].setdefault(order["device"], {})[order["epoch"]] = order["wrapped"]
+                    return self.answer(200, {})
+                return self.answer(200, {"records": a["records"]})
+            if name == "sticky":
+                order = json.loads(raw)
+                attack["sticky_devices"] = order.get("devices", attack["sticky_devices"])
+                attack["sticky_slots"] = order.get("slots", attack["sticky_slots"])
+                return self.answer(200, {})
+            if name == "pad":
+                attack["pad"] = json.loads(raw)["bytes"]
+                return self.answer(200, {})
             if name == "limits":
                 LIMITS.update(json.loads(raw))
                 return self.answer(200, {})
@@ -255,12 +289,14 @@ class Handler(BaseHTTPRequestHandler):
                 a["certs"][parts[2]] = body["cert"]
                 return 200, {}
             if method == "DELETE" and len(parts) == 3 and parts[:2] == ["sync", "devices"]:
+                if attack["sticky_devices"]:  # says it removed it, keeps listing and serving it
+                    return 200, {}
                 a["devices"].pop(parts[2], None)
                 a["keys"].pop(parts[2], None)
                 a["certs"].pop(parts[2], None)
                 return 200, {}
             if method == "POST" and url.path == "/sync/slots":
-                if body["kind"] == "recovery":  # one emergency code per account
+                if body["kind"] == "recovery" and not attack["sticky_slots"]:  # one emergency code per account
                     for i in [i for i, s in a["slots"].items() if s["kind"] == "recovery"]:
                         del a["slots"][i]
                 slot_id = "slot%d" % a["next"]
@@ -287,6 +323,8 @@ class Handler(BaseHTTPRequestHandler):
                 since, limit = int(query["since"][0]), int(query["limit"][0])
                 page = [r for r in a["records"] if r["seq"] > since][:limit]
                 more = len([r for r in a["records"] if r["seq"] > since]) > len(page)
+                if attack["pad"]:
+                    page = [dict(r, pad="x" * attack["pad"]) for r in page]
                 return 200, {"changes": page, "next": page[-1]["seq"] if page else since, "more": more}
             if len(parts) == 4 and parts[:2] == ["sync", "blobs"] and parts[3] == "upload":
                 size, group = body["size"], body.get("group")

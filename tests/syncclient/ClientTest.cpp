@@ -133,9 +133,8 @@ TEST_F(ClientTest, WaitingDeviceIsApprovedWithAllEpochsAndShowsTheSameCode) {
     EXPECT_EQ(waiting.state, "pending");
     EXPECT_FALSE(waiting.certified);
     EXPECT_TRUE(list[0].certified);
-    // The code the waiting device shows and the code of its request row agree.
-    EXPECT_EQ(waiting.code(), joined["code"].toString());
-    a.client->approve(waiting);
+    // Approved with the join code the waiting device shows, as the user typed it.
+    a.client->approve(waiting, joined["code"].toString().toLower());
     EXPECT_EQ(rig.peer("p", "keys")["epochs"].toArray(), (QJsonArray{1, 2}));
     rig.peer("p", "name", "Python-Gerät");
     list = a.client->devices();
@@ -146,9 +145,8 @@ TEST_F(ClientTest, WaitingDeviceIsApprovedWithAllEpochsAndShowsTheSameCode) {
     auto b = rig.device();
     EXPECT_EQ(b.client->join("linux"), SyncClient::JoinState::pending);
     EXPECT_EQ(problemOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
-    const QJsonArray approved = rig.peer("p", "approve")["approved"].toArray();
+    const QJsonArray approved = rig.peer("p", "approve", b.client->ownCode())["approved"].toArray();
     ASSERT_EQ(approved.size(), 1);
-    EXPECT_EQ(approved[0]["code"].toString(), b.client->ownCode());
     EXPECT_EQ(b.client->loadKeys(), 2);
     EXPECT_EQ(b.client->spaceKeys(), a.client->spaceKeys());
 }
@@ -156,8 +154,7 @@ TEST_F(ClientTest, WaitingDeviceIsApprovedWithAllEpochsAndShowsTheSameCode) {
 TEST_F(ClientTest, RecordsReachThePeerSealedAndComeBackMerged) {
     auto a = rig.device();
     a.client->join("linux");
-    rig.peer("p", "join");
-    a.client->approve(a.client->devices()[1]);
+    a.client->approve(a.client->devices()[1], rig.peer("p", "join")["code"].toString());
     rig.peer("p", "keys");
 
     const QString marker = QStringLiteral("Klartext-Marke-4711");
@@ -203,10 +200,10 @@ TEST_F(ClientTest, PullReloadsKeysForANewEpochAndReportsTamperedRecords) {
     a.client->join("linux");
     auto b = rig.device();
     b.client->join("linux");
-    a.client->approve(a.client->devices()[1]);
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
     b.client->loadKeys();
-    rig.peer("p", "join");
-    a.client->approve(a.client->devices()[2]);
+    const QString peerCode = rig.peer("p", "join")["code"].toString();
+    a.client->approve(a.client->devices()[2], peerCode);
     rig.peer("p", "keys");
 
     // A rotates; B holds only epoch 1 when A's record of epoch 2 arrives.
@@ -246,12 +243,14 @@ TEST_F(ClientTest, EmergencyCodeLetsTheNextDeviceInWithoutApproval) {
     a.client->join("linux");
     a.client->rotate();
     EXPECT_FALSE(a.client->hasEmergencyCode());
+    // Making a code starts a new epoch, so that a code made before opens nothing from now on.
     const QString code = a.client->newEmergencyCode();
     EXPECT_TRUE(a.client->hasEmergencyCode());
+    EXPECT_EQ(a.client->current()->epoch, 3);
 
-    // The Python peer redeems it: keys of both epochs; the nonce works only once.
+    // The Python peer redeems it: keys of every epoch; the nonce works only once.
     const QJsonObject redeemed = rig.peer("p", "redeem", code);
-    EXPECT_EQ(redeemed["epochs"].toArray(), (QJsonArray{1, 2}));
+    EXPECT_EQ(redeemed["epochs"].toArray(), (QJsonArray{1, 2, 3}));
     EXPECT_EQ(redeemed["replayed"]["error"].toString(), "bad_nonce");
 
     // A C++ device types it in lower case with spaces.
@@ -260,7 +259,7 @@ TEST_F(ClientTest, EmergencyCodeLetsTheNextDeviceInWithoutApproval) {
     EXPECT_EQ(c.client->spaceKeys(), a.client->spaceKeys());
     EXPECT_TRUE(c.client->isReady());
     // Its own copy of the keys was stored at the service: a later load finds them.
-    EXPECT_EQ(c.client->loadKeys(), 2);
+    EXPECT_EQ(c.client->loadKeys(), 3);
 
     // A wrong code ends before any challenge.
     auto d = rig.device();
@@ -276,7 +275,7 @@ TEST_F(ClientTest, RemovalRotatesAndForgetsItself) {
     a.client->join("linux");
     auto b = rig.device();
     b.client->join("linux");
-    a.client->approve(a.client->devices()[1]);
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
     b.client->loadKeys();
     a.client->remove(*b.client->deviceId());
     EXPECT_EQ(a.client->current()->epoch, 2);
@@ -317,14 +316,14 @@ TEST_F(ClientTest, KeysAreNeverReplacedWhenTheStoreCannotAnswerOrTheServiceOffer
 TEST_F(ClientTest, BlobsTravelSealedOverHttpsAndRefusalsBecomeBlobProblems) {
     auto a = rig.device();
     a.client->join("linux");
-    rig.peer("p", "join");
-    a.client->approve(a.client->devices()[1]);
+    a.client->approve(a.client->devices()[1], rig.peer("p", "join")["code"].toString());
     rig.peer("p", "keys");
 
     const QString attachment = QStringLiteral("5E0E2A0B-6F2B-4C43-9C55-2B0C7C3C5E10");
     const QByteArray bytes = "Anhang mit Klartext-Marke-4711";
     const QString blobId = a.client->blobId(attachment);
-    EXPECT_EQ(a.client->uploadBlob(bytes, blobId, a.client->blobGroup(uuidA)), bytes.size() + 45);
+    EXPECT_EQ(a.client->uploadBlob(bytes, blobId, a.client->blobGroup(uuidA)),
+              bytes.size() + SyncClient::signedBlobOverhead);
     EXPECT_EQ(rig.peer("p", "blob", attachment)["plain"].toString(), bytes.toHex());
     EXPECT_EQ(a.client->downloadBlob(blobId), bytes);
     for (const QJsonValue& entry : rig.log())

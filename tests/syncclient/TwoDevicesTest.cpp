@@ -90,7 +90,7 @@ TEST_F(TwoDevicesTest, LibrariesConvergeThroughJoinEditsCodeAndRotation) {
 
     const QString waiting = device("b", {"join"});
     ASSERT_TRUE(waiting.startsWith("pending ")) << waiting.toStdString();
-    EXPECT_EQ(device("a", {"approve"}), "approved 1");
+    EXPECT_EQ(device("a", {"approve", waiting.section(' ', 1)}), "approved 1");
     device("b", {"sync"});
     EXPECT_TRUE(syncfixtures::compare(library("a"), library("b")).startsWith("same")) << "after approval";
 
@@ -111,10 +111,11 @@ TEST_F(TwoDevicesTest, LibrariesConvergeThroughJoinEditsCodeAndRotation) {
     device("c", {"sync"});
     EXPECT_EQ(syncfixtures::compare(library("a"), library("c")).left(4), "same");
 
-    // A removes the others; the new epoch reaches nobody else, and B is refused from then on.
-    EXPECT_EQ(device("a", {"remove-others"}), "epoch 3");
+    // A removes the others; the new epochs reach nobody else, and B is refused from then on. The
+    // code made epoch 2, each removal one more.
+    EXPECT_EQ(device("a", {"remove-others"}), "epoch 4");
     device("a", {"add", "Nach der Drehung"});
-    EXPECT_TRUE(device("a", {"sync"}).endsWith("epoch 3"));
+    EXPECT_TRUE(device("a", {"sync"}).endsWith("epoch 4"));
     EXPECT_EQ(device("b", {"sync"}, 1), "problem: Dieses Gerät ist noch nicht freigegeben.");
     std::printf("two processes converged in %.1f s\n", timer.elapsed() / 1000.0);
 }
@@ -131,8 +132,8 @@ TEST_F(TwoDevicesTest, KilledWhileItsPullIsHeldAfterAnAcceptedPushLosesNothing) 
     for (int i = 0; i < 20; ++i)
         device("a", {"add", QStringLiteral("Meeting %1").arg(i)});
     device("a", {"sync"});
-    device("b", {"join"});
-    device("a", {"approve"});
+    const QString waiting = device("b", {"join"});
+    device("a", {"approve", waiting.section(' ', 1)});
     for (const char* title : {"B eins", "B zwei", "B drei"})
         device("b", {"add", title});
 

@@ -286,10 +286,9 @@ void SyncController::syncNow() {
             lastSynced_ = clock_.now();
             emit lastSyncedChanged();
             if (report->received > 0 && onReceived) onReceived();
-            // A record that failed its check was not applied; the user hears of it once.
-            setProblem(rejected->isEmpty()
-                           ? QString()
-                           : tr("Ein empfangener Eintrag ließ sich nicht prüfen und wurde nicht übernommen."));
+            // A record that failed its check was not applied; the user hears of it once, by its
+            // id (nothing else of it can be read), while the rest of the pass went on.
+            setProblem(rejectedText(*rejected));
             if (!requests_.devices().isEmpty() || QRandomGenerator::global()->bounded(5) == 0) refreshDevices();
             emit passEnded();
         },
@@ -455,17 +454,36 @@ void SyncController::codeSaved() {
     setCodeToSave({});
 }
 
-void SyncController::allow(int row) {
-    if (row >= 0 && row < requests_.devices().size()) allowDevice(requests_.devices().at(row));
+QString SyncController::rejectedText(const QStringList& rejected) {
+    if (rejected.isEmpty()) return {};
+    QStringList named = rejected.mid(0, 3);
+    QString list = named.join(QStringLiteral(", "));
+    if (rejected.size() > named.size())
+        list += tr(" und %n weitere", nullptr, int(rejected.size() - named.size()));
+    return rejected.size() == 1
+               ? tr("Ein empfangener Eintrag ließ sich nicht prüfen und wurde nicht übernommen: %1.")
+                     .arg(list)
+               : tr("Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: %1.")
+                     .arg(list);
+}
+
+void SyncController::allowWithCode(int row, const QString& code) {
+    if (row < 0 || row >= requests_.devices().size()) return;
+    if (!syncing::SyncCrypto::isJoinCode(code)) {
+        setProblem(tr("Der Code stimmt nicht. Gib den Code ein, den das neue Gerät zeigt."));
+        return;
+    }
+    setProblem({});
+    allowDevice(requests_.devices().at(row), code);
 }
 
 void SyncController::decline(int row) {
     if (row >= 0 && row < requests_.devices().size()) declineDevice(requests_.devices().at(row));
 }
 
-void SyncController::allowDevice(const syncing::SyncDevice& device) {
+void SyncController::allowDevice(const syncing::SyncDevice& device, const QString& code) {
     auto client = client_;
-    run([client, device] { client->approve(device); }, [this] { refreshDevices(); },
+    run([client, device, code] { client->approve(device, code); }, [this] { refreshDevices(); },
         [this](const SyncProblem& problem) { show(problem); });
 }
 

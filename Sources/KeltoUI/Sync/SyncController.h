@@ -120,13 +120,17 @@ public:
     Q_INVOKABLE void joinWithCode(const QString& emergencyCode);
     Q_INVOKABLE void renewEmergencyCode();
     Q_INVOKABLE void codeSaved();
-    Q_INVOKABLE void allow(int row);
+    // Approves the waiting device of `row` with the code the user typed from its screen; a text
+    // that is no such code is refused here, before anything is sent.
+    Q_INVOKABLE void allowWithCode(int row, const QString& code);
+    // The problem line for records set aside in a pass, naming their ids; empty for none.
+    static QString rejectedText(const QStringList& rejected);
     Q_INVOKABLE void decline(int row);
     Q_INVOKABLE void setOptional(bool on);
     Q_INVOKABLE void changed();
     Q_INVOKABLE void deviceSignedOut();
 
-    void allowDevice(const syncing::SyncDevice& device);
+    void allowDevice(const syncing::SyncDevice& device, const QString& code);
     void declineDevice(const syncing::SyncDevice& device);
     void removeDevice(const syncing::SyncDevice& device);
 

@@ -21,14 +21,12 @@ QVariant SyncDeviceList::data(const QModelIndex& index, int role) const {
         return device.id;
     case TitleRole:
         return title(device);
-    case CodeRole:
-        return device.code();
     }
     return {};
 }
 
 QHash<int, QByteArray> SyncDeviceList::roleNames() const {
-    return {{IdRole, "deviceId"}, {TitleRole, "title"}, {CodeRole, "code"}};
+    return {{IdRole, "deviceId"}, {TitleRole, "title"}};
 }
 
 void SyncDeviceList::set(const QList<syncing::SyncDevice>& devices) {

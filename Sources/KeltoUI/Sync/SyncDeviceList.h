@@ -11,7 +11,7 @@ class SyncDeviceList : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TitleRole, CodeRole };
+    enum Role { IdRole = Qt::UserRole + 1, TitleRole };
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -110,7 +110,7 @@ SettingsSection {
                     Accessible.name: text
                 }
             }
-            // The code of this device's keys, which the approving device shows beside the request.
+            // The join code, which the user types on the approving device.
             Text {
                 objectName: "ownCode"
                 visible: section.sync !== null && section.sync.ownCode.length > 0
@@ -185,9 +185,12 @@ SettingsSection {
     Repeater {
         model: section.isOn && section.sync ? section.sync.requests : null
         delegate: SettingsRow {
+            id: request
             required property int index
             required property string title
-            required property string code
+            // View state: the user is typing the code the new device shows.
+            property bool confirming: false
+            property string typed: ""
             objectName: "request" + index
             Column {
                 width: parent.width
@@ -201,7 +204,7 @@ SettingsSection {
                         anchors.right: buttons.left
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        text: title
+                        text: request.title
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 13
@@ -213,29 +216,80 @@ SettingsSection {
                         id: buttons
                         anchors.right: parent.right
                         spacing: 8
+                        visible: !request.confirming
                         RowButton {
                             objectName: "decline"
                             text: qsTr("Ablehnen")
                             Accessible.name: text
-                            onClicked: section.sync.decline(index)
+                            onClicked: section.sync.decline(request.index)
                         }
                         RibbonButton {
                             objectName: "allow"
                             text: qsTr("Erlauben")
                             Accessible.name: text
-                            onClicked: section.sync.allow(index)
+                            onClicked: request.confirming = true
                         }
                     }
                 }
                 Text {
                     width: parent.width
-                    text: qsTr("Erlaube nur Geräte, die dir gehören. Der Code des Geräts: %1").arg(code)
+                    visible: !request.confirming
+                    text: qsTr("Erlaube nur Geräte, die dir gehören.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     color: Tokens.graphite
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                }
+                // Typed, not compared: the code never passes the service, so only the device in
+                // the user's hands can open what is made with it.
+                Column {
+                    objectName: "confirmation"
+                    visible: request.confirming
+                    width: parent.width
+                    spacing: 8
+                    Text {
+                        width: parent.width
+                        text: qsTr("Gib den Code ein, den das neue Gerät unter „Code dieses Geräts“ zeigt.")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 12
+                        color: Tokens.ink
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Row {
+                        spacing: 8
+                        TextField {
+                            objectName: "deviceCodeField"
+                            width: 260
+                            text: request.typed
+                            placeholderText: "XXXXX-XXXXX-XXXXX-XXXXX"
+                            placeholderTextColor: Tokens.graphite
+                            font: Fonts.typewriter(13)
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                            Accessible.name: qsTr("Code des neuen Geräts")
+                            onTextEdited: request.typed = text
+                            onAccepted: section.sync.allowWithCode(request.index, request.typed)
+                        }
+                        RowButton {
+                            objectName: "confirmCancel"
+                            text: qsTr("Abbrechen")
+                            Accessible.name: text
+                            onClicked: {
+                                request.confirming = false;
+                                request.typed = "";
+                            }
+                        }
+                        RibbonButton {
+                            objectName: "confirmAllow"
+                            text: qsTr("Erlauben")
+                            enabled: request.typed.length >= 20 && !section.sync.busy
+                            Accessible.name: qsTr("Mit diesem Code erlauben")
+                            onClicked: section.sync.allowWithCode(request.index, request.typed)
+                        }
+                    }
                 }
             }
         }

@@ -64,8 +64,12 @@ qint64 SyncClient::uploadBlob(const QByteArray& bytes, const QString& blobId, co
     try {
         key = current();
         if (!key) throw SyncBlobProblem(SyncProblem::noKeys());
+        // Signed by this device like a record: a removed device still holds old epochs, and its
+        // blob for an attachment it knows must not replace the file.
+        const zenthaccess::DeviceIdentity me = identity();
+        const QByteArray signature = signed_(me, C::blobMessage(blobId, key->epoch, bytes));
         try {
-            sealed = C::encryptBlob(bytes, blobId, *key);
+            sealed = C::encryptBlob(me.publicKey() + signature + bytes, blobId, *key);
         } catch (const support::Error&) {
             throw SyncBlobProblem(SyncBlobProblem::Kind::unreadable);
         }
@@ -130,7 +134,20 @@ QByteArray SyncClient::downloadBlob(const QString& blobId) {
     if (status == 404) throw SyncBlobProblem(SyncBlobProblem::Kind::missing);
     if (status < 200 || status > 299) throw SyncBlobProblem(SyncProblem::server(status, QStringLiteral("download")));
     try {
-        return C::decryptBlob(outcome.value().data, blobId, spaceKeys());
+        const QByteArray& sealed = outcome.value().data;
+        const QByteArray plain = C::decryptBlob(sealed, blobId, spaceKeys());
+        if (plain.size() < 96) throw SyncBlobProblem(SyncBlobProblem::Kind::unreadable);
+        const QByteArray author = plain.left(32);
+        QByteArray bytes = plain.mid(96);
+        Trust trusted = trust();
+        bool listedOnce = false;
+        if (!C::verify(author, C::blobMessage(blobId, C::recordEpoch(C::encode(sealed.left(6))), bytes),
+                       plain.mid(32, 64)) ||
+            !trustsAuthor(author, trusted, listedOnce))
+            throw SyncBlobProblem(SyncBlobProblem::Kind::unreadable);
+        return bytes;
+    } catch (const SyncBlobProblem&) {
+        throw;
     } catch (const SyncProblem& problem) {
         throw SyncBlobProblem(problem);
     } catch (const support::Error&) {

@@ -13,10 +13,6 @@ namespace syncing {
 using namespace zenthaccess;
 namespace C = SyncCrypto;
 
-QString SyncDevice::code() const {
-    return C::newRecoveryCode(C::sha256(QByteArrayLiteral("halvorex-device-code") + signPub + boxPub).left(5));
-}
-
 SyncClient::SyncClient(License license, Identity identity, std::shared_ptr<SyncSecretStore> secrets, QUrl base,
                        Send send, const QString& node, QString scope, support::Clock& clock, QString library,
                        std::shared_ptr<SyncClock> syncClock)
@@ -161,7 +157,7 @@ QJsonObject SyncClient::call(const QByteArray& method, const QString& path, cons
     request.totalTimeout = std::chrono::seconds(20);
     request.followRedirects = false;
     // A page of 500 sealed records is larger than an account answer.
-    request.maxAnswerBytes = 64ll << 20;
+    request.maxAnswerBytes = maxPullAnswerBytes;
     request.setHeader("Authorization", "Token " + credential->toUtf8());
     request.setHeaders(headers);
     QByteArray bytes;
@@ -181,6 +177,7 @@ QJsonObject SyncClient::call(const QByteArray& method, const QString& path, cons
     const TransportOutcome outcome = send_(request);
     if (!outcome.ok()) {
         if (outcome.problem().noNetwork) throw SyncProblem::offline();
+        if (outcome.problem().tooLarge) throw SyncProblem::server(0, QStringLiteral("too_large"));
         throw SyncProblem::unreachable();
     }
     const HttpAnswer& answer = outcome.value();

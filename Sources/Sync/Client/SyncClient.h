@@ -26,13 +26,13 @@ struct SyncDevice {
     QString state;
     QByteArray signPub;
     QByteArray boxPub;
+    // A member by the signed chain this device trusts, not removed.
     bool certified = false;
     double lastSeen = 0;
     std::optional<QString> name;
+    // The member certificate as listed ("cert"); `certified` says whether it reaches our trust.
+    std::optional<QString> cert;
     bool operator==(const SyncDevice&) const = default;
-    // A short code of the device's two keys ("XXXXX-XXX"), shown on the waiting device and on the
-    // request row, so that the user approves the device they hold and not one the service added.
-    QString code() const;
 };
 
 struct SyncSlot {
@@ -69,7 +69,7 @@ private:
 // the controller) and throws SyncProblem (the blob operations SyncBlobProblem). Operations run
 // one at a time, like an actor's; blob transfers release the client while their bytes move.
 // Lasting state lives in the secret store under per-account names: device id, space keys,
-// sequence map and pull cursor; a store that cannot answer fails the operation with
+// the trusted members, sequence map and pull cursor; a store that cannot answer fails the operation with
 // `secretStore` rather than have a value read as missing and replaced.
 class SyncClient : public SyncChannel {
 public:
@@ -85,7 +85,14 @@ public:
     static constexpr qint64 pushBatchBytes = 2 << 20;
     // Pulled records kept for conflict merges: the newest ones only, never the whole library.
     static constexpr int recordCacheSize = 2000;
-    static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + SyncCrypto::blobOverhead;
+    // A blob travels signed: the author's key and signature (96 bytes) go inside its envelope.
+    static constexpr qint64 signedBlobOverhead = SyncCrypto::blobOverhead + 96;
+    static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + signedBlobOverhead;
+    static constexpr qint64 maxPullAnswerBytes = 64ll << 20;
+    static constexpr int pullPageSize = 500;
+    // A received stamp this far past now is refused: a stamp near the end of time would win
+    // every merge for ever. An hour covers clocks that are set by hand.
+    static constexpr qint64 maxStampDriftMs = 60ll * 60 * 1000;
 
     // `library` names the library this client feeds; a cursor stored for another one reads as 0.
     // `syncClock`: the clock the stores stamp with, so that every received stamp moves it; a new
@@ -121,15 +128,28 @@ public:
     void startSpace(qint64 epoch);
     qint64 loadKeys();
     QList<SyncDevice> devices();
-    void approve(const SyncDevice& device);
+    // `code` is the waiting device's join code as the user typed it; badCode when it is not one.
+    void approve(const SyncDevice& device, const QString& code);
     void setName(const QString& name);
     void decline(const QString& id);
     bool hasEmergencyCode();
     void remove(const QString& id);
     void rotate();
     void forgetLocally();
-    // This device's own code (see SyncDevice::code).
+    // The join code this device shows while it waits, made once per account and membership;
+    // the user types it on the approving device (see SyncCrypto::newJoinCode).
     QString ownCode();
+
+    // Who this device accepts keys, certificates and records from: the members of the newest
+    // epoch it holds and those a trusted member certified since, less every removed key. Built
+    // from member signatures only, never from the service's lists.
+    struct Trust {
+        std::vector<SyncCrypto::Member> members;
+        QList<QByteArray> removed; // signing keys
+        bool trusts(const QByteArray& sign) const;
+        bool holds(const QByteArray& sign, const QByteArray& box) const;
+    };
+    Trust trust() const;
 
     // Recovery slots.
     // `slots` is taken by Qt.
@@ -176,6 +196,19 @@ private:
     zenthaccess::DeviceIdentity identity();
     zenthaccess::TransportOutcome transfer(const zenthaccess::HttpRequest& request);
     void keepHead(qint64 cursor);
+    void keepTrust(const Trust& trust);
+    // Grows the trust by the devices a trusted member certified; the listed devices are read.
+    bool extendTrust(Trust& trust, const QList<SyncDevice>& listed) const;
+    QByteArray signed_(const zenthaccess::DeviceIdentity& me, const QByteArray& message) const;
+    QString grantFor(const zenthaccess::DeviceIdentity& me, const SyncCrypto::SpaceKey& key,
+                     const std::vector<SyncCrypto::Member>& members, const QByteArray& recipientSign,
+                     const QByteArray& recipientBox) const;
+    QString certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign,
+                    const QByteArray& box) const;
+    void rotateWithout(const QList<QByteArray>& removed);
+    // Whether a record by this signing key may be applied; lists the devices once per pull when not yet
+    // known.
+    bool trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listed);
 
     License license_;
     Identity identity_;
@@ -190,6 +223,7 @@ private:
     std::deque<QString> cacheOrder_;
     std::map<QString, Pulled> uncommitted_; // by position text
     QStringList rejected_;
+    std::map<QString, QString> appliedVersion_; // rid -> newest stamp taken from the service
     mutable std::recursive_mutex lock_;
 };
 

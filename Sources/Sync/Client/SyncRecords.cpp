@@ -1,6 +1,6 @@
 // Record ids, push and pull of the sync client.
 #include "Sync/Client/SyncClient.h"
-
+#include "Sync/HLC.h"
 #include "Sync/LWWRecord.h"
 
 #include <QJsonArray>
@@ -70,6 +70,16 @@ QStringList SyncClient::takeRejected() {
     return std::exchange(rejected_, {});
 }
 
+bool SyncClient::trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listedOnce) {
+    if (trusted.trusts(sign)) return true;
+    // A device certified since the last listing: list once per pull, then decide.
+    if (listedOnce) return false;
+    listedOnce = true;
+    devices();
+    trusted = trust();
+    return trusted.trusts(sign);
+}
+
 SyncClient::Pulled SyncClient::pullPages() {
     Pulled pulled;
     pulled.cursor = head();
@@ -77,9 +87,24 @@ SyncClient::Pulled SyncClient::pullPages() {
     C::KeyMap keys = spaceKeys();
     const std::optional<QString> self = deviceId();
     bool reloaded = false;
+    bool listedOnce = false;
+    // Read once: the store may be a keyring behind a bus, and a pull may bring thousands.
+    Trust trusted = trust();
+    int limit = pullPageSize;
+    std::map<QString, QString> versions; // newest stamp per record id in this pull
     for (;;) {
-        const QJsonObject answer =
-            call("GET", QStringLiteral("/sync/pull?since=%1&limit=500").arg(pulled.cursor), std::nullopt, true);
+        QJsonObject answer;
+        try {
+            answer = call("GET", QStringLiteral("/sync/pull?since=%1&limit=%2").arg(pulled.cursor).arg(limit),
+                          std::nullopt, true);
+        } catch (const SyncProblem& problem) {
+            // A page over the answer cap: ask for smaller pages rather than stall on this one.
+            if (problem.kind() != SyncProblem::Kind::server ||
+                problem.error() != QLatin1String("too_large") || limit == 1)
+                throw;
+            limit = std::max(1, limit / 4);
+            continue;
+        }
         for (const QJsonValue& value : answer.value(QLatin1String("changes")).toArray()) {
             const QJsonObject change = value.toObject();
             const QJsonValue ridValue = change.value(QLatin1String("rid"));
@@ -98,7 +123,7 @@ SyncClient::Pulled SyncClient::pullPages() {
                 } catch (const C::Failure& failure) {
                     if (failure.kind() != C::Failure::Kind::missingKey) throw;
                     // Sealed under an epoch not held yet (a rotation elsewhere): fetch the keys
-                    // once; a record is never passed over, the pull ends uncommitted instead.
+                    // once; what still does not open is set aside and reported, not waited for.
                     if (!reloaded) {
                         reloaded = true;
                         try {
@@ -107,25 +132,49 @@ SyncClient::Pulled SyncClient::pullPages() {
                             if (problem.kind() != SyncProblem::Kind::pending) throw;
                         }
                         keys = spaceKeys();
+                        trusted = trust();
                     }
-                    try {
-                        plain = C::decryptRecord(data.toString(), rid, keys);
-                    } catch (const C::Failure& again) {
-                        if (again.kind() == C::Failure::Kind::missingKey) throw SyncProblem::noKeys();
-                        throw;
-                    }
+                    plain = C::decryptRecord(data.toString(), rid, keys);
                 }
-                const QJsonDocument document = QJsonDocument::fromJson(plain);
+                // Signed by its author, who must be a member this device trusts: a removed
+                // device still holds old epochs but can no longer write.
+                if (plain.size() < 96) throw C::Failure(C::Failure::Kind::malformed);
+                const QByteArray author = plain.left(32);
+                const QByteArray json = plain.mid(96);
+                if (!C::verify(author, C::recordMessage(rid, C::recordEpoch(data.toString()), json),
+                               plain.mid(32, 64)) ||
+                    !trustsAuthor(author, trusted, listedOnce))
+                    throw C::Failure(C::Failure::Kind::malformed);
+                const QJsonDocument document = QJsonDocument::fromJson(json);
                 if (!document.isObject()) throw RecordDecodingError(QStringLiteral("not an object"));
                 record = LWWRecord::fromJson(document.object());
             } catch (const SyncProblem&) {
                 throw;
             } catch (const support::Error&) {
-                // Failed authentication or a broken record: reported, never applied.
-                rejected_.append(rid);
+                // Not opened or not authentic: reported by id, never applied; the pull goes on.
+                if (!rejected_.contains(rid)) rejected_.append(rid);
                 continue;
             }
             const qint64 now = clock_now_.now().toMSecsSinceEpoch();
+            QString version;
+            bool future = false;
+            const auto consider = [&](const QString& stamp) {
+                if (HLC::parse(stamp).wall > now + maxStampDriftMs) future = true;
+                if (version.isEmpty() || HLC::less(version, stamp)) version = stamp;
+            };
+            for (const auto& [name, field] : record.fields)
+                consider(field.t);
+            if (record.deleted) consider(*record.deleted);
+            if (future) {
+                if (!rejected_.contains(rid)) rejected_.append(rid);
+                continue;
+            }
+            // Freshness: an older version of a record than one already taken is not applied.
+            const auto seen = versions.find(rid);
+            if (seen != versions.end() && HLC::less(version, seen->second)) continue;
+            const auto applied = appliedVersion_.find(rid);
+            if (applied != appliedVersion_.end() && HLC::less(version, applied->second)) continue;
+            versions[rid] = version;
             for (const auto& [name, field] : record.fields)
                 clock_->receive(field.t, now);
             if (record.deleted) clock_->receive(*record.deleted, now);
@@ -145,6 +194,8 @@ SyncClient::Pulled SyncClient::pullPages() {
         if (next) pulled.cursor = *next;
         if (!more) break;
     }
+    for (const auto& [rid, version] : versions)
+        appliedVersion_[rid] = version;
     return pulled;
 }
 
@@ -190,6 +241,8 @@ SyncChannel::PushAnswer SyncClient::push(const std::map<QString, LWWRecord>& rec
 
 void SyncClient::pushBatch(std::map<QString, LWWRecord> pending, PushAnswer& answer) {
     const C::SpaceKey key = *current();
+    const zenthaccess::DeviceIdentity me = identity();
+    const QByteArray author = me.publicKey();
     std::map<QString, qint64> pulledBases;
     for (int attempt = 0; attempt < 3 && !pending.empty(); ++attempt) {
         std::map<QString, qint64> bases = seqs();
@@ -198,8 +251,10 @@ void SyncClient::pushBatch(std::map<QString, LWWRecord> pending, PushAnswer& ans
         QJsonArray changes;
         for (const auto& [rid, record] : pending) {
             QString envelope;
+            const QByteArray json = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact);
+            const QByteArray signature = signed_(me, C::recordMessage(rid, key.epoch, json));
             try {
-                envelope = C::encryptRecord(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact), rid, key);
+                envelope = C::encryptRecord(author + signature + json, rid, key);
             } catch (const support::Error&) {
                 continue;
             }

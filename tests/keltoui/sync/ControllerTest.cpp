@@ -53,9 +53,8 @@ TEST_F(ControllerTest, FirstDeviceGetsACodeSecondWaitsIsApprovedAndBothConverge)
 
     a->controller->refreshDevices();
     ASSERT_TRUE(until([&] { return a->controller->requests().size() == 1; }));
-    // The request row names the same code the waiting device shows.
-    EXPECT_EQ(a->controller->requests()[0].code(), b->controller->ownCode());
-    a->controller->allow(0);
+    // Approved with the code the waiting device shows, as the user typed it.
+    a->controller->allowWithCode(0, b->controller->ownCode());
     ASSERT_TRUE(until([&] { return a->controller->requests().isEmpty(); }));
 
     // The poll finds the keys on its next try.

@@ -56,10 +56,11 @@ int main(int argc, char** argv) {
             say((state == SyncClient::JoinState::active ? QStringLiteral("active ") : QStringLiteral("pending ")) +
                 client->ownCode());
         } else if (command == QLatin1String("approve")) {
+            // argument: the join code the waiting device printed.
             int approved = 0;
             for (const SyncDevice& other : client->devices())
                 if (other.state == QLatin1String("pending")) {
-                    client->approve(other);
+                    client->approve(other, argument);
                     ++approved;
                 }
             say(QStringLiteral("approved %1").arg(approved));

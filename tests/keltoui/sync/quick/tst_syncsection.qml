@@ -35,6 +35,10 @@ Item {
             const image = grabImage(item);
             image.save(harness.shots() + "/" + name + ".png");
         }
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i]);
+        }
         function newAccount() {
             account += 1;
             return "acct" + account;
@@ -153,11 +157,30 @@ Item {
             tryVerify(() => findChild(section, "request0") !== null, 30000);
             const row = child(section, "request0");
             verify(child(row, "allow") !== null);
-            // The row names the device's platform and the code the waiting device shows.
+            // The row names the device's platform; the code is typed from the waiting device.
             verify(row.title === "„linux“ möchte sich verbinden.", row.title);
-            compare(row.code, b.ownCode);
             shot(section, "request");
+            // "Erlauben" alone gives nothing: the user first types the code the new device shows.
             mouseClick(child(row, "allow"));
+            verify(child(row, "confirmation").visible);
+            compare(b.ownCode.length, 23);
+            const field = child(row, "deviceCodeField");
+            compare(child(row, "confirmAllow").enabled, false);
+            // A typo is caught before anything is sent.
+            field.forceActiveFocus();
+            const wrong = (b.ownCode[0] === "A" ? "B" : "A") + b.ownCode.substring(1);
+            typeText(wrong.toLowerCase());
+            compare(child(row, "confirmAllow").enabled, true);
+            shot(section, "request-confirm");
+            mouseClick(child(row, "confirmAllow"));
+            tryVerify(() => a.problem.indexOf("Der Code stimmt nicht.") === 0, 5000, a.problem);
+            compare(a.requests.count, 1);
+            mouseClick(child(row, "confirmCancel"));
+            verify(!child(row, "confirmation").visible);
+            mouseClick(child(row, "allow"));
+            field.forceActiveFocus();
+            typeText(b.ownCode.toLowerCase());
+            mouseClick(child(row, "confirmAllow"));
             tryVerify(() => findChild(section, "request0") === null, 30000);
             harness.advance(b, 5000);
             tryVerify(() => b.phase === 3, 30000);
@@ -172,7 +195,7 @@ Item {
             tryVerify(() => b.phase === 2, 30000, "phase " + b.phase + " " + b.problem);
             a.refreshDevices();
             tryVerify(() => a.requests.count === 1, 30000);
-            a.allow(0);
+            a.allowWithCode(0, b.ownCode);
             tryVerify(() => a.requests.count === 0, 30000);
             harness.advance(b, 5000);
             tryVerify(() => b.phase === 3, 30000);

@@ -1,0 +1,353 @@
+// The sync client against a service that lies: it hands out keys of its own, lists devices and
+// slots that are not members, keeps removed devices, replays old records and relabels others.
+#include "Sync/HLC.h"
+#include "Sync/SyncCrypto.h"
+#include "SyncRig.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace syncing;
+using synctest::SyncRig;
+namespace C = SyncCrypto;
+
+namespace {
+
+template <typename F> SyncProblem refusalOf(F&& f) {
+    try {
+        f();
+    } catch (const SyncProblem& problem) {
+        return problem;
+    }
+    ADD_FAILURE() << "no problem";
+    return SyncProblem::unreachable();
+}
+
+QString job(const QString& uuid, const QString& notes, const QString& stamp, const QJsonObject& extra = {}) {
+    QJsonObject object{{"collection", "meeting"},
+                       {"uuid", uuid},
+                       {"fields", QJsonObject{{"notes", QJsonArray{notes, stamp}}}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        object.insert(it.key(), it.value());
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// A grant the service signs with a key of its own, listing itself and the recipient.
+QString forgedGrant(const C::SpaceKey& key, const QByteArray& recipientSign, const QByteArray& recipientBox,
+                    bool slot = false) {
+    const QByteArray seed = C::random(32);
+    C::Grant grant{key, C::signPublicKey(seed), {}, {}, std::nullopt, false};
+    grant.members = {C::Member{grant.signer, C::random(32), false},
+                     C::Member{recipientSign, recipientBox, slot}};
+    grant.signature =
+        C::sign(seed, C::grantMessage(QStringLiteral("acct"), grant, recipientSign, recipientBox));
+    return C::wrapGrant(grant, recipientBox);
+}
+
+// The names a key upload wrapped the new epoch for.
+QStringList lastRecipients(const QJsonArray& log) {
+    for (auto it = log.end(); it != log.begin();) {
+        const QJsonObject entry = (--it)->toObject();
+        if (entry["method"].toString() == "POST" && entry["path"].toString() == "/sync/keys")
+            return QJsonDocument::fromJson(entry["body"].toString().toUtf8())["wrapped"].toObject().keys();
+    }
+    return {};
+}
+
+const QString uuidX = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+const QString uuidY = QStringLiteral("1F8FAD5B-D9CB-469F-A165-70867728950E");
+const QString uuidZ = QStringLiteral("2F8FAD5B-D9CB-469F-A165-70867728950E");
+
+class HostileServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
+    // A first device and the Python peer "p", approved by it with the code the user typed.
+    SyncRig::Device startWithPeer() {
+        auto a = rig.device();
+        a.client->join("linux");
+        const QString code = rig.peer("p", "join")["code"].toString();
+        a.client->approve(a.client->devices()[1], code);
+        rig.peer("p", "keys");
+        return a;
+    }
+    SyncRig rig;
+};
+
+} // namespace
+
+TEST_F(HostileServiceTest, KeysAreTakenOnlyFromAGrantThatAMemberSigned) {
+    auto a = rig.device();
+    a.client->join("linux");
+    auto b = rig.device();
+    ASSERT_EQ(b.client->join("linux"), SyncClient::JoinState::pending);
+    const SyncDevice listed = a.client->devices()[1];
+    const C::SpaceKey own{1, C::random(32), C::random(32)};
+
+    // The service marks the waiting device active and hands it a key it made, bare or signed by
+    // nobody the device knows of: the device takes none and pushes nothing.
+    rig.control("POST", "device", {{"id", listed.id}, {"set", QJsonObject{{"state", "active"}}}});
+    rig.control("POST", "keys",
+                {{"device", listed.id}, {"epoch", 1}, {"wrapped", C::wrap(own, listed.boxPub)}});
+    EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
+    EXPECT_TRUE(b.client->spaceKeys().empty());
+    // Nor a grant the service signs itself for exactly this device's keys, plain or sealed under a
+    // join code of its own: it never saw the code the device shows.
+    rig.control(
+        "POST", "keys",
+        {{"device", listed.id}, {"epoch", 1}, {"wrapped", forgedGrant(own, listed.signPub, listed.boxPub)}});
+    EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
+    const QByteArray seed = C::random(32);
+    C::Grant joining{own, C::signPublicKey(seed), {}, {}, std::nullopt, false};
+    joining.members = {C::Member{joining.signer, C::random(32), false},
+                       C::Member{listed.signPub, listed.boxPub, false}};
+    joining.signature = C::sign(seed, C::grantMessage("acct", joining, listed.signPub, listed.boxPub));
+    rig.control(
+        "POST", "keys",
+        {{"device", listed.id},
+         {"epoch", 1},
+         {"wrapped", C::wrapJoinGrant(joining, listed.boxPub, C::joinKey(C::newJoinCode(C::random(12))))}});
+    EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
+    EXPECT_TRUE(b.client->spaceKeys().empty());
+    // A join answered "active" is no proof either.
+    rig.fail("POST", "/sync/devices", 200, {{"deviceId", listed.id}, {"first", false}, {"state", "active"}});
+    EXPECT_EQ(refusalOf([&] { b.client->join("linux"); }), SyncProblem::pending());
+    EXPECT_FALSE(b.client->isReady());
+    EXPECT_EQ(refusalOf([&] { b.client->push({}); }), SyncProblem::noKeys());
+
+    // The member's grant is taken; a later epoch the service signs itself is not.
+    rig.control("POST", "device", {{"id", listed.id}, {"set", QJsonObject{{"state", "pending"}}}});
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
+    EXPECT_EQ(b.client->loadKeys(), 1);
+    EXPECT_EQ(b.client->spaceKeys(), a.client->spaceKeys());
+    // Even with the right id key (a former member knows it) only a member's signature counts.
+    const C::SpaceKey next{2, a.client->current()->idKey, C::random(32)};
+    rig.control(
+        "POST", "keys",
+        {{"device", listed.id}, {"epoch", 2}, {"wrapped", forgedGrant(next, listed.signPub, listed.boxPub)}});
+    EXPECT_EQ(b.client->loadKeys(), 1);
+    EXPECT_EQ(b.client->current(), a.client->current());
+}
+
+TEST_F(HostileServiceTest, EmergencyCodeProvesItsKeysThroughTheCodeNotTheService) {
+    auto a = rig.device();
+    a.client->join("linux");
+    const QString code = a.client->newEmergencyCode();
+    const C::SlotKeys slot = C::slotKeys(C::recoverySecret(code));
+    const QString slotId = a.client->slotList().first().id;
+
+    // The service answers the redeem with a key it made, wrapped for the slot's public box key.
+    auto c = rig.device();
+    rig.fail("POST", "/sync/slots/" + slotId + "/redeem", 200,
+             {{"deviceId", "dev9"},
+              {"keys",
+               QJsonArray{QJsonObject{{"wrapped", C::wrap({1, C::random(32), C::random(32)}, slot.boxPub)}},
+                          QJsonObject{{"wrapped", forgedGrant({2, C::random(32), C::random(32)}, slot.authPub,
+                                                              slot.boxPub, true)}}}}});
+    EXPECT_EQ(refusalOf([&] { c.client->join(code, "linux"); }), SyncProblem::noKeys());
+    EXPECT_TRUE(c.client->spaceKeys().empty());
+    // A slot certificate the service made (it does not know the code) is refused before any challenge.
+    rig.fail("GET", "/sync/slots", 200,
+             {{"slots", QJsonArray{QJsonObject{{"id", slotId},
+                                               {"kind", "recovery"},
+                                               {"boxPub", C::encode(slot.boxPub)},
+                                               {"authPub", C::encode(slot.authPub)},
+                                               {"cert", C::encode(C::random(64))}}}}});
+    EXPECT_EQ(refusalOf([&] { c.client->join(code, "linux"); }), SyncProblem::badCode());
+
+    // The honest redeem takes every epoch, and the others trust the device the slot vouched for.
+    c.client->join(code, "linux");
+    EXPECT_EQ(c.client->spaceKeys(), a.client->spaceKeys());
+    bool certified = false;
+    for (const SyncDevice& device : a.client->devices())
+        if (device.id == *c.client->deviceId()) certified = device.certified;
+    EXPECT_TRUE(certified);
+}
+
+TEST_F(HostileServiceTest, RotationWrapsOnlyForMembersTheSignedChainGives) {
+    auto a = startWithPeer();
+    const QString peerId = a.client->devices()[1].id;
+    // Listed as active by the service: a device with a certificate signed by a key nobody
+    // trusts, and one with the old kind of certificate under the space key.
+    const QByteArray strangerSeed = C::random(32);
+    const QByteArray sign1 = C::signPublicKey(C::random(32)), box1 = C::random(32);
+    const QByteArray sign2 = C::signPublicKey(C::random(32)), box2 = C::random(32);
+    rig.control(
+        "POST", "device",
+        {{"id", "evil1"},
+         {"set",
+          QJsonObject{{"signPub", C::encode(sign1)}, {"boxPub", C::encode(box1)}, {"state", "active"}}},
+         {"cert", C::memberCert(C::signPublicKey(strangerSeed),
+                                C::sign(strangerSeed, C::memberMessage("acct", sign1, box1)))}});
+    rig.control(
+        "POST", "device",
+        {{"id", "evil2"},
+         {"set",
+          QJsonObject{{"signPub", C::encode(sign2)}, {"boxPub", C::encode(box2)}, {"state", "active"}}},
+         {"cert", C::deviceCert(*a.client->current(), sign2, box2)}});
+    a.client->rotate();
+    QStringList recipients = lastRecipients(rig.log());
+    recipients.sort();
+    EXPECT_EQ(recipients, (QStringList{*a.client->deviceId(), peerId}));
+
+    // The service says it removed the peer but keeps listing it as active.
+    rig.control("POST", "sticky", {{"devices", true}});
+    a.client->remove(peerId);
+    EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
+    a.client->rotate();
+    EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
+    EXPECT_EQ(rig.peer("p", "keys")["epochs"].toArray(), (QJsonArray{1, 2}));
+}
+
+TEST_F(HostileServiceTest, ARemovedDeviceCanNeitherWriteNorMakeAnEpoch) {
+    auto a = startWithPeer();
+    auto b = rig.device();
+    b.client->join("linux");
+    a.client->approve(a.client->devices()[2], b.client->ownCode());
+    ASSERT_EQ(b.client->loadKeys(), 1);
+    const QString peerId = a.client->devices()[1].id;
+    // Written by the peer while it was a member: taken.
+    rig.peer("p", "push", job(uuidX, "vorher", "1700000000000-0000-cccccc"));
+    const auto before = b.client->pull();
+    ASSERT_EQ(before.changes.size(), 1u);
+    b.client->commitPull(before.position);
+
+    rig.control("POST", "sticky", {{"devices", true}});
+    a.client->remove(peerId);
+    EXPECT_EQ(b.client->loadKeys(), 2);
+
+    // The removed peer still holds epoch 1 and seals a record under it, which the service feeds in.
+    const QJsonObject sealed =
+        rig.peer("p", "push", job(uuidY, "nachher", "1700000000005-0000-cccccc", {{"seal_only", true}}));
+    rig.control("POST", "inject", {{"rid", sealed["rid"]}, {"data", sealed["data"]}, {"device", peerId}});
+    const auto after = b.client->pull();
+    EXPECT_TRUE(after.changes.empty());
+    EXPECT_EQ(b.client->takeRejected(), QStringList{sealed["rid"].toString()});
+
+    // It makes an epoch 3 with the id key it knows and a key of its own, signed by itself.
+    const SyncDevice self = a.client->devices()[0];
+    const QJsonObject minted =
+        rig.peer("p", "mint",
+                 QString::fromUtf8(QJsonDocument(QJsonObject{{"signPub", C::encode(self.signPub)},
+                                                             {"boxPub", C::encode(self.boxPub)},
+                                                             {"epoch", 3}})
+                                       .toJson(QJsonDocument::Compact)));
+    rig.control("POST", "keys", {{"device", self.id}, {"epoch", 3}, {"wrapped", minted["wrapped"]}});
+    EXPECT_EQ(a.client->loadKeys(), 2);
+    EXPECT_EQ(a.client->spaceKeys(), b.client->spaceKeys());
+}
+
+TEST_F(HostileServiceTest, AnUnopenableRecordIsSetAsideAndAnOlderVersionIsNotApplied) {
+    auto a = startWithPeer();
+    // Version 1 of X, sealed and kept by the service; then version 2 pushed.
+    const QJsonObject old =
+        rig.peer("p", "push", job(uuidX, "alt", "1700000000000-0000-cccccc", {{"seal_only", true}}));
+    rig.peer("p", "push", job(uuidX, "neu", "1700000000009-0000-cccccc"));
+    // A record relabelled with an epoch nobody has, and one changed on the way.
+    const QJsonObject y =
+        rig.peer("p", "push", job(uuidY, "y", "1700000000001-0000-cccccc", {{"seal_only", true}}));
+    QByteArray raw = *C::decode(y["data"].toString());
+    raw[4] = char(9);
+    rig.control("POST", "inject", {{"rid", y["rid"]}, {"data", C::encode(raw)}, {"device", "dev2"}});
+    const QString z =
+        rig.peer("p", "push", job(uuidZ, "z", "1700000000002-0000-cccccc", {{"tamper", true}}))["rid"]
+            .toString();
+
+    const auto pulled = a.client->pull();
+    ASSERT_EQ(pulled.changes.size(), 1u);
+    EXPECT_EQ(pulled.changes[0].record.fields.at("notes").v, JSONValue::fromString(QStringLiteral("neu")));
+    EXPECT_EQ(a.client->takeRejected(), (QStringList{y["rid"].toString(), z}));
+    a.client->commitPull(pulled.position);
+    EXPECT_EQ(a.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+
+    // The service replays version 1 with a newer sequence number: not applied.
+    rig.control("POST", "inject", {{"rid", old["rid"]}, {"data", old["data"]}, {"device", "dev2"}});
+    const auto replayed = a.client->pull();
+    EXPECT_TRUE(replayed.changes.empty());
+    a.client->commitPull(replayed.position);
+
+    // A device starting from scratch is served both versions and takes the newer one.
+    auto c = rig.device();
+    c.client->join("linux");
+    a.client->approve(a.client->devices()[2], c.client->ownCode());
+    c.client->loadKeys();
+    const auto fresh = c.client->pull();
+    ASSERT_EQ(fresh.changes.size(), 1u);
+    EXPECT_EQ(fresh.changes[0].record.fields.at("notes").v, JSONValue::fromString(QStringLiteral("neu")));
+}
+
+TEST_F(HostileServiceTest, ANewEmergencyCodeLeavesTheOldOneWithNothingNew) {
+    auto a = rig.device();
+    a.client->join("linux");
+    // A recovery slot the service lists on its own is no emergency code of this space.
+    const C::SlotKeys made = C::slotKeys(C::random(32));
+    rig.fail("GET", "/sync/slots", 200,
+             {{"slots", QJsonArray{QJsonObject{{"id", "s0"},
+                                               {"kind", "recovery"},
+                                               {"boxPub", C::encode(made.boxPub)},
+                                               {"authPub", C::encode(made.authPub)}}}}});
+    EXPECT_FALSE(a.client->hasEmergencyCode());
+    // The service keeps every slot it was ever given.
+    rig.control("POST", "sticky", {{"slots", true}});
+    const QString first = a.client->newEmergencyCode();
+    const QString oldSlot = a.client->slotList().first().id;
+    const QString second = a.client->newEmergencyCode();
+    ASSERT_EQ(a.client->slotList().size(), 2);
+    a.client->rotate();
+    EXPECT_EQ(a.client->current()->epoch, 4);
+    EXPECT_FALSE(lastRecipients(rig.log()).contains("slot:" + oldSlot));
+    // Epochs 1 and 2 were sealed while the first code was valid; nothing later opens with it.
+    EXPECT_EQ(rig.peer("p", "redeem", first)["epochs"].toArray(), (QJsonArray{1, 2}));
+    EXPECT_EQ(rig.peer("q", "redeem", second)["epochs"].toArray(), (QJsonArray{1, 2, 3, 4}));
+}
+
+TEST_F(HostileServiceTest, StampsFarAheadAreRefusedAndOversizedPagesShrink) {
+    auto a = startWithPeer();
+    const QString far =
+        rig.peer("p", "push", job(uuidX, "ewig", "9999999999999-0000-ffffff"))["rid"].toString();
+    const auto pulled = a.client->pull();
+    EXPECT_TRUE(pulled.changes.empty());
+    EXPECT_EQ(a.client->takeRejected(), QStringList{far});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_LT(HLC::parse(a.client->clock().tick(now)).wall, now + SyncClient::maxStampDriftMs);
+
+    // Pages of 500 changes the service makes larger than the answer cap: smaller pages instead.
+    std::map<QString, LWWRecord> many;
+    for (int i = 0; i < 400; ++i) {
+        const QString uuid = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        LWWRecord r;
+        r.collection = "segment";
+        r.uuid = uuid;
+        r.schema = 1;
+        r.set("notes", JSONValue::fromString(QString::number(i)), "1700000000000-0000-aaaaaa");
+        many[a.client->rid("segment", uuid)] = r;
+    }
+    a.client->push(many);
+    rig.control("POST", "pad", {{"bytes", int(SyncClient::maxPullAnswerBytes / 400 + 1000)}});
+    a.client->resetPull();
+    const auto paged = a.client->pull();
+    a.client->commitPull(paged.position);
+    EXPECT_EQ(a.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+}
+
+TEST_F(HostileServiceTest, ARemovedDeviceCannotReplaceAnAttachment) {
+    auto a = rig.device();
+    a.client->join("linux");
+    auto b = rig.device();
+    b.client->join("linux");
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
+    b.client->loadKeys();
+    const QString blobId = a.client->blobId(QStringLiteral("5E0E2A0B-6F2B-4C43-9C55-2B0C7C3C5E10"));
+    a.client->uploadBlob("das echte Protokoll", blobId);
+    EXPECT_EQ(b.client->downloadBlob(blobId), "das echte Protokoll");
+
+    rig.control("POST", "sticky", {{"devices", true}});
+    a.client->remove(*b.client->deviceId());
+    // B still holds epoch 1 and the id key, and the service still takes its uploads.
+    b.client->uploadBlob("untergeschoben", blobId);
+    try {
+        a.client->downloadBlob(blobId);
+        ADD_FAILURE() << "the removed device's blob opened";
+    } catch (const SyncBlobProblem& problem) {
+        EXPECT_EQ(problem.kind(), SyncBlobProblem::Kind::unreadable);
+    }
+}
