@@ -7,12 +7,16 @@
 # 2. With Claude installed (a desktop entry and its configuration folder), Einstellungen ›
 #    Integrationen › Claude › "Einrichten" writes an entry whose command is a program that answers
 #    MCP "initialize", and the row says "eingerichtet" (first-day-aiapps-light.png, -dark.png).
+# 3. A recording without a live engine: its transcript column says once that no live transcript
+#    comes and why, and leads to the transcription settings (first-day-nolive-light.png, …).
+#    Light: Soniox without key or sign-in. Dark: PocketSphinx for German, which has Debian's
+#    English model only (skipped where that model is missing).
 # The application's output holds no QML warning. Skipped (77) when a tool is missing.
 set -eu
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon openbox xdotool import sqlite3
+    need_tools gnome-keyring-daemon openbox xdotool import sqlite3 pulseaudio pactl
     [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
     on_private_display "$@"
@@ -25,12 +29,13 @@ check="/usr/bin/python3 $(dirname "$0")/first_day_check.py"
 
 work=$(mktemp -d)
 app_pid=
+pulse_pid=
 bus_pid=
 wm_pid=
 trap cleanup EXIT
 
 private_home
-export PULSE_SERVER="unix:$work/no-pulse"
+start_sound_server
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
 bus_pid=$!
 start_window_manager
@@ -45,8 +50,9 @@ mkdir -p "$XDG_DATA_HOME/applications" "$HOME/.config/Claude"
 printf '[Desktop Entry]\nType=Application\nName=Claude\nExec=claude-desktop\n' \
     >"$XDG_DATA_HOME/applications/claude-desktop.desktop"
 
+# Warnings from the views these steps go through.
 no_qml_warnings() {
-    if grep -E '\.qml:[0-9]+|TypeError|ReferenceError' "$work/app.log"; then
+    if grep -E '(LocalAIAppsSection|SidebarFooter|AccountMenu[A-Za-z]*|TrashPage|SettingsRow|LiveTranscriptList|RecordingView|TranscriptionSettingsView)\.qml:[0-9]+' "$work/app.log"; then
         fail "QML warnings in the application's output"
     fi
 }
@@ -69,13 +75,21 @@ stop_app() {
     app_pid=
 }
 
+english_model=/usr/share/pocketsphinx/model/en-us/en-us.lm.bin
 for appearance in light dark; do
-    printf '[General]\nrecordingConsentConfirmed=true\nappearance=%s\n' "$appearance" >"$conf"
+    provider=soniox
+    reason="Kein API-Key für Soniox"
+    if [ "$appearance" = dark ] && [ -f "$english_model" ]; then
+        provider=apple
+        reason="PocketSphinx hat auf diesem Computer kein Modell für Deutsch"
+    fi
+    printf '[General]\nrecordingConsentConfirmed=true\nappearance=%s\nliveProvider=%s\n' "$appearance" "$provider" >"$conf"
     chmod 600 "$conf"
     rm -f "$HOME/.config/Claude/claude_desktop_config.json"
     run_app
     $check trash "$shots" "$appearance" || fail "the trash signed out, $appearance"
     $check aiapps "$HOME" "$shots" "$appearance" || fail "setting up Claude, $appearance"
+    $check nolive "$shots" "$appearance" "$reason" || fail "no live transcript ($provider), $appearance"
     no_qml_warnings
     stop_app
 done

@@ -82,6 +82,7 @@ Item {
     Column {
         visible: root.lineCount === 0 && root.micPreview.length === 0 && root.systemPreview.length === 0
         x: 20
+        y: 10
         width: parent.width - 40
         spacing: 8
         Text {
