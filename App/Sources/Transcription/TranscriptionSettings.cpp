@@ -410,6 +410,10 @@ bool TranscriptionSettings::appleSupports(const QString& locale) const {
     return false;
 }
 
+bool TranscriptionSettings::canFallBack() const {
+    return localInstalled(LocalSpeechModel::live) || appleSupports(liveLocale());
+}
+
 QString TranscriptionSettings::liveLocale() const {
     return speechframework::AppleSpeechTranscriber::localeForLanguage(appleLanguage_);
 }

@@ -147,6 +147,9 @@ public:
     QStringList appleLocales() const;
     // Whether it has a model for the language of that locale.
     bool appleSupports(const QString& locale) const;
+    // Whether a track may move to an engine on this computer: the on-device model, else
+    // PocketSphinx with a model for the live language.
+    bool canFallBack() const;
     void setAppleLanguage(const QString& language);
     bool assemblyAIEU() const { return assemblyAIEU_; }
     void setAssemblyAIEU(bool on);
