@@ -80,6 +80,7 @@ Item {
     }
 
     Column {
+        id: hintColumn
         visible: root.lineCount === 0 && root.micPreview.length === 0 && root.systemPreview.length === 0
         x: 20
         y: 10
@@ -95,6 +96,7 @@ Item {
             color: Tokens.graphite
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: !hintColumn.visible
         }
         PlainButton {
             objectName: "liveSettings"
@@ -102,6 +104,7 @@ Item {
             text: qsTr("Einstellungen › Transkription")
             weight: Font.DemiBold
             Accessible.name: qsTr("Einstellungen für die Transkription öffnen")
+            Accessible.ignored: !visible || !hintColumn.visible
             onClicked: ShellCommands.openSettingsArea("transcription")
         }
     }
