@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,7 @@ QString LocalAIAppsState::mcpProgram(const QString& programFolder) {
 }
 
 bool LocalAIAppsState::answersInitialize(const QString& command, int timeoutMs) {
+    constexpr qsizetype maxAnswer = 1 << 20;
     const QFileInfo info(command);
     if (!info.isFile() || !info.isExecutable()) return false;
     QProcess process;
@@ -71,9 +73,13 @@ bool LocalAIAppsState::answersInitialize(const QString& command, int timeoutMs) 
                   R"("capabilities":{},"clientInfo":{"name":"veskara","version":"1"}}})"
                   "\n");
     process.closeWriteChannel();
+    // Whatever runs there is not trusted: one bounded line within the time, else no answer.
     QByteArray answer;
-    while (!answer.contains('\n') && process.waitForReadyRead(timeoutMs)) answer += process.readAllStandardOutput();
-    answer += process.readAllStandardOutput();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!answer.contains('\n') && answer.size() < maxAnswer && !deadline.hasExpired() &&
+           process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+        answer += process.readAllStandardOutput();
+    if (!answer.contains('\n')) answer.clear();
     if (process.state() != QProcess::NotRunning && !process.waitForFinished(1000)) {
         process.kill();
         process.waitForFinished(1000);

@@ -228,6 +228,8 @@ TEST(LocalAIAppsDesktop, TheCommandIsTheProgramBesideVeskaraOrInTheBuildTreeAndM
     // a file that cannot be run.
     makeProgram(root.file("other/veskara-mcp"), "#!/bin/sh\nread line\necho '{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{}}'\n");
     EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("other/veskara-mcp")));
+    makeProgram(root.file("endless/veskara-mcp"), "#!/bin/sh\nexec tr -c x x </dev/zero\n");
+    EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("endless/veskara-mcp"), 2000)) << "a line without end";
     makeProgram(root.file("silent/veskara-mcp"), "#!/bin/sh\nexec sleep 30\n");
     EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("silent/veskara-mcp"), 300));
     QDir().mkpath(root.file("plain"));
