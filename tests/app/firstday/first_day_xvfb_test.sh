@@ -8,9 +8,9 @@
 #    Integrationen › Claude › "Einrichten" writes an entry whose command is a program that answers
 #    MCP "initialize", and the row says "eingerichtet" (first-day-aiapps-light.png, -dark.png).
 # 3. A recording without a live engine: its transcript column says once that no live transcript
-#    comes and why, and leads to the transcription settings (first-day-nolive-light.png, …).
-#    Light: Soniox without key or sign-in. Dark: PocketSphinx for German, which has Debian's
-#    English model only (skipped where that model is missing).
+#    comes and why, and leads to the transcription settings
+#    (first-day-nolive-<appearance>-<engine>.png, …): Soniox without key or sign-in, and
+#    PocketSphinx for German, which has Debian's English model only (skipped where it is missing).
 # The application's output holds no QML warning. Skipped (77) when a tool is missing.
 set -eu
 app_session_tools="$(dirname "$0")/../../tools"
@@ -76,20 +76,26 @@ stop_app() {
 }
 
 english_model=/usr/share/pocketsphinx/model/en-us/en-us.lm.bin
-for appearance in light dark; do
-    provider=soniox
+# Each appearance once with each engine; the trash and Claude on the first run of each.
+for run in light/soniox dark/apple light/apple dark/soniox; do
+    appearance=${run%/*}
+    provider=${run#*/}
     reason="Kein API-Key für Soniox"
-    if [ "$appearance" = dark ] && [ -f "$english_model" ]; then
-        provider=apple
+    if [ "$provider" = apple ]; then
+        [ -f "$english_model" ] || continue
         reason="PocketSphinx hat auf diesem Computer kein Modell für Deutsch"
     fi
     printf '[General]\nrecordingConsentConfirmed=true\nappearance=%s\nliveProvider=%s\n' "$appearance" "$provider" >"$conf"
     chmod 600 "$conf"
     rm -f "$HOME/.config/Claude/claude_desktop_config.json"
     run_app
-    $check trash "$shots" "$appearance" || fail "the trash signed out, $appearance"
-    $check aiapps "$HOME" "$shots" "$appearance" || fail "setting up Claude, $appearance"
-    $check nolive "$shots" "$appearance" "$reason" || fail "no live transcript ($provider), $appearance"
+    case $run in
+    light/soniox | dark/apple)
+        $check trash "$shots" "$appearance" || fail "the trash signed out, $appearance"
+        $check aiapps "$HOME" "$shots" "$appearance" || fail "setting up Claude, $appearance"
+        ;;
+    esac
+    $check nolive "$shots" "$appearance-$provider" "$reason" || fail "no live transcript ($provider), $appearance"
     no_qml_warnings
     stop_app
 done
