@@ -4,10 +4,14 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace app {
@@ -21,8 +25,9 @@ QString localText(const char* text) {
     return QCoreApplication::translate("LocalAIAppsState", text);
 }
 
-// A desktop entry under one of its ids, or one of them as a program on PATH.
-bool installedOnDesktop(const MCPClient& client) {
+} // namespace
+
+bool LocalAIAppsState::installedOnDesktop(const MCPClient& client) {
     for (const QString& id : client.appIDs) {
         if (keltoui::CompanionApp{client.name, id, {}}.isInstalled()) return true;
         if (!QStandardPaths::findExecutable(id).isEmpty()) return true;
@@ -30,8 +35,7 @@ bool installedOnDesktop(const MCPClient& client) {
     return false;
 }
 
-// A process whose program is named like one of the ids.
-bool runningOnDesktop(const MCPClient& client) {
+bool LocalAIAppsState::runningOnDesktop(const MCPClient& client) {
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pid : processes) {
         bool number = false;
@@ -46,7 +50,44 @@ bool runningOnDesktop(const MCPClient& client) {
     return false;
 }
 
-} // namespace
+QString LocalAIAppsState::mcpProgram(const QString& programFolder) {
+    const QString beside = QDir::cleanPath(programFolder + QStringLiteral("/veskara-mcp"));
+    // The build puts each program into its own folder: build/App/veskara, build/veskara_mcp/veskara-mcp.
+    const QString built = QDir::cleanPath(programFolder + QStringLiteral("/../veskara_mcp/veskara-mcp"));
+    for (const QString& path : {beside, built}) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable()) return path;
+    }
+    return beside;
+}
+
+bool LocalAIAppsState::answersInitialize(const QString& command, int timeoutMs) {
+    constexpr qsizetype maxAnswer = 1 << 20;
+    const QFileInfo info(command);
+    if (!info.isFile() || !info.isExecutable()) return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(command, {}, QIODevice::ReadWrite);
+    if (!process.waitForStarted(timeoutMs)) return false;
+    process.write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+                  R"("capabilities":{},"clientInfo":{"name":"veskara","version":"1"}}})"
+                  "\n");
+    process.closeWriteChannel();
+    // Whatever runs there is not trusted: one bounded line within the time, else no answer.
+    QByteArray answer;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!answer.contains('\n') && answer.size() < maxAnswer && !deadline.hasExpired() &&
+           process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+        answer += process.readAllStandardOutput();
+    if (!answer.contains('\n')) answer.clear();
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(1000)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    const QJsonObject reply = QJsonDocument::fromJson(answer.left(answer.indexOf('\n'))).object();
+    return reply.value(QStringLiteral("id")).toInt() == 1 && reply.value(QStringLiteral("result")).isObject() &&
+           reply.value(QStringLiteral("result")).toObject().contains(QStringLiteral("protocolVersion"));
+}
 
 LocalAIAppsState::Lookups LocalAIAppsState::desktop() {
     return {installedOnDesktop, runningOnDesktop,
@@ -55,7 +96,17 @@ LocalAIAppsState::Lookups LocalAIAppsState::desktop() {
                 QGuiApplication::clipboard()->clear();
                 QGuiApplication::clipboard()->setText(text);
             },
-            QDir::homePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/veskara-mcp")};
+            QDir::homePath(), mcpProgram(QCoreApplication::applicationDirPath()),
+            [](const QString& command) {
+                // Asked at every activation: a program that answered once stays good until it changes.
+                static QHash<QString, QDateTime> answered;
+                const QDateTime changed = QFileInfo(command).lastModified();
+                if (answered.value(command) == changed && changed.isValid()) return true;
+                const bool works = answersInitialize(command);
+                if (works) answered.insert(command, changed);
+                else answered.remove(command);
+                return works;
+            }};
 }
 
 LocalAIAppsState::LocalAIAppsState(QObject* parent) : LocalAIAppsState(desktop(), parent) {
@@ -100,9 +151,14 @@ QVariant LocalAIAppsState::data(const QModelIndex& index, int role) const {
     case FoundRole:
         return s != MCPSetupStatus::notInstalled;
     case TextRole:
-        return notes_.contains(client.id) ? notes_.value(client.id) : text(s, client);
+        if (notes_.contains(client.id)) return notes_.value(client.id);
+        // An entry that points at a program that is not there or does not answer is not set up.
+        if (!commandWorks_ && s != MCPSetupStatus::notInstalled)
+            return configured ? localText("eingetragen · veskara-mcp antwortet nicht")
+                              : localText("erkannt · veskara-mcp antwortet nicht");
+        return text(s, client);
     case CanInstallRole:
-        return mcpserver::MCPClientSetup::canWrite(client) &&
+        return commandWorks_ && mcpserver::MCPClientSetup::canWrite(client) &&
                (s == MCPSetupStatus::detected || configured || s == MCPSetupStatus::outdated);
     case InstallTitleRole:
         return title;
@@ -146,6 +202,7 @@ std::optional<QString> LocalAIAppsState::blocked(const MCPClient& client) const 
 }
 
 void LocalAIAppsState::refresh() {
+    commandWorks_ = !lookups_.answers || lookups_.answers(lookups_.command);
     for (const MCPClient& client : MCPClient::all()) {
         const bool installed = lookups_.installed && lookups_.installed(client);
         statuses_.insert(client.id, setup().status(client, installed));
@@ -159,7 +216,7 @@ void LocalAIAppsState::refresh() {
 }
 
 void LocalAIAppsState::install(int row) {
-    if (row < 0 || row >= rowCount()) return;
+    if (row < 0 || row >= rowCount() || !commandWorks_) return;
     const MCPClient& client = MCPClient::all().at(row);
     try {
         setup().install(client);

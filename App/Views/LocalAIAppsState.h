@@ -36,8 +36,22 @@ public:
         std::function<void(const QString&)> copy;
         QString home;
         QString command;
+        // Whether `command` starts and answers MCP `initialize`; absent: taken as working.
+        std::function<bool(const QString&)> answers;
     };
     static Lookups desktop();
+
+    // The desktop checks behind desktop(), open for tests against real files and processes.
+    // A desktop entry under one of the ids, or one of them as a program on PATH.
+    static bool installedOnDesktop(const mcpserver::MCPClient& client);
+    // A process whose program is named like one of the ids.
+    static bool runningOnDesktop(const mcpserver::MCPClient& client);
+    // Where veskara-mcp lies for a veskara in `programFolder`: beside it once installed, in the
+    // build tree's own folder when run from there; the first of them that is a program, else the
+    // one beside veskara.
+    static QString mcpProgram(const QString& programFolder);
+    // Starts `command`, sends `initialize` and waits up to `timeoutMs` for its answer.
+    static bool answersInitialize(const QString& command, int timeoutMs = 5000);
 
     explicit LocalAIAppsState(QObject* parent = nullptr);
     LocalAIAppsState(Lookups lookups, QObject* parent = nullptr);
@@ -60,10 +74,12 @@ public:
 private:
     mcpserver::MCPSetupStatus status(const mcpserver::MCPClient& client) const;
     void changed();
+    bool commandWorks() const { return commandWorks_; }
 
     Lookups lookups_;
     QHash<QString, mcpserver::MCPSetupStatus> statuses_;
     QHash<QString, QString> notes_;
+    bool commandWorks_ = true;
 };
 
 } // namespace app

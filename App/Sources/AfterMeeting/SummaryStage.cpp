@@ -67,8 +67,11 @@ QList<FlowStep> SummaryStage::steps(qsizetype lineCount, const std::optional<Sep
         steps.append({afterMeetingText("Sprecher trennen"), afterMeetingText("läuft …"), State::running});
     else if (sepKind == SeparationState::Kind::failed)
         steps.append({afterMeetingText("Sprecher trennen"), afterMeetingText("fehlgeschlagen"), State::failed});
-    else
+    else if (sepKind || speakers > 0)
         steps.append({afterMeetingText("Sprecher getrennt"), QString(), State::done});
+    else
+        // No separation ran and no speaker was recognised live: nothing was separated.
+        steps.append({afterMeetingText("Sprecher trennen"), afterMeetingText("nicht gelaufen"), State::waiting});
     steps.append({afterMeetingText("Sprecher zuordnen"),
                   speakers > 0
                       ? QString::number(speakers - open) + afterMeetingText(" von ") + QString::number(speakers)

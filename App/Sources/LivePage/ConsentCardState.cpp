@@ -15,7 +15,6 @@
 namespace livepage {
 
 ConsentCardState::ConsentCardState(QObject* parent) : RecorderFollower(parent) {
-    language_ = keltoui::ConsentAnnouncement::code(keltoui::ConsentAnnouncement::preferredLanguage());
     load();
 }
 
@@ -138,6 +137,12 @@ void ConsentCardState::sourcesChanged() {
 
 void ConsentCardState::load() {
     loadedFor_ = meeting();
+    // What the card knows of the last meeting is no part of the next: a copy there is no chat
+    // message here.
+    copied_ = false;
+    reading_ = false;
+    language_ = keltoui::ConsentAnnouncement::code(keltoui::ConsentAnnouncement::preferredLanguage());
+    closeTimer_.reset();
     if (!loadedFor_) return;
     auto database = LiveContext::shared().database;
     error_.clear();

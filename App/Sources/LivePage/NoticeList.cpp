@@ -17,6 +17,10 @@ constexpr TrackKind tracks[] = {TrackKind::mic, TrackKind::system};
 
 std::vector<Notice> buildNotices(const NoticeInput& in) {
     std::vector<Notice> list;
+    // Set up on no track: the transcript column says it once, with the way to the settings.
+    const bool noLiveAtAll = in.recording && std::all_of(std::begin(tracks), std::end(tracks), [&in](TrackKind t) {
+                                 return in.liveSetupFailures.contains(t);
+                             });
     if (in.startError)
         list.push_back({"start", *in.startError, "exclamationmark.triangle.fill", Notice::Tint::red, {}});
     for (TrackKind track : tracks) {
@@ -39,10 +43,14 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
                             {}});
         if (const auto s = in.liveStatus.find(track); s != in.liveStatus.end()) {
             const auto& status = s->second;
-            if (status.kind == Kind::failed)
-                list.push_back({"live-" + kind, status.text, "text.badge.xmark", Notice::Tint::red, {},
-                                in.liveSetupFailures.contains(track) ? QStringLiteral("transcription")
-                                                                     : QString()});
+            const bool setupFailed = in.liveSetupFailures.contains(track);
+            if (status.kind == Kind::failed && setupFailed) {
+                // One notice for the reason both tracks share.
+                if (!noLiveAtAll)
+                    list.push_back({"live-setup", status.text, "text.badge.xmark", Notice::Tint::red, {},
+                                    QStringLiteral("transcription")});
+            } else if (status.kind == Kind::failed)
+                list.push_back({"live-" + kind, status.text, "text.badge.xmark", Notice::Tint::red, {}, QString()});
             else if (status.kind == Kind::reconnecting)
                 list.push_back(
                     {"live-" + kind,

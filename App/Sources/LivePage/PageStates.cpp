@@ -8,6 +8,7 @@
 #include "LiveTexts.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDesktopServices>
 #include <QSettings>
 
@@ -127,7 +128,7 @@ void LivePageState::sourcesChanged() {
 }
 
 QString LivePageState::providerText() const {
-    if (!isRecording() || !recorder()->liveProvider()) return {};
+    if (!isRecording() || !recorder()->liveProvider() || liveUnavailable()) return {};
     return QStringLiteral("· ") + livetranscription::displayName(*recorder()->liveProvider());
 }
 
@@ -148,7 +149,24 @@ void LivePageState::setStoredColumnWidth(double width) {
     emit columnWidthChanged();
 }
 
+bool LivePageState::liveUnavailable() const {
+    if (!isRecording()) return false;
+    const auto& failed = recorder()->liveSetupFailures();
+    return std::all_of(std::begin(audiocapture::allTrackKinds), std::end(audiocapture::allTrackKinds),
+                       [&failed](audiocapture::TrackKind track) { return failed.contains(track); });
+}
+
 QString LivePageState::transcriptHint() const {
+    if (liveUnavailable()) {
+        // The tracks fail for the same reason; the first one names it.
+        const auto& status = recorder()->liveStatus();
+        const auto first = status.find(*recorder()->liveSetupFailures().begin());
+        const QString why = first != status.end() ? first->second.text : QString();
+        return ui("Für diese Aufnahme kommt kein Live-Transkript.") + QLatin1Char('\n') + why +
+               QLatin1Char('\n') +
+               ui("Ein Live-Transkript gibt es mit einem eigenen API-Key, mit der Anmeldung bei veskara_ oder "
+                  "mit einem Modell auf diesem Computer. Die Aufnahme selbst läuft.");
+    }
     return isRecording() ? ui("Das Transkript erscheint hier, sobald jemand spricht.")
                          : ui("Während der Aufnahme steht hier mit, was gesagt wird.");
 }

@@ -65,6 +65,9 @@ class LivePageState : public RecorderFollower {
     Q_PROPERTY(
         double storedColumnWidth READ storedColumnWidth WRITE setStoredColumnWidth NOTIFY columnWidthChanged)
     Q_PROPERTY(QString transcriptHint READ transcriptHint NOTIFY changed)
+    // No track got a live transcriber: the column says so, and what would give one, instead of
+    // waiting for speech.
+    Q_PROPERTY(bool liveUnavailable READ liveUnavailable NOTIFY changed)
     Q_PROPERTY(QObject* transcript READ transcript CONSTANT)
 public:
     using RecorderFollower::RecorderFollower;
@@ -83,6 +86,7 @@ public:
     double storedColumnWidth() const;
     void setStoredColumnWidth(double width);
     QString transcriptHint() const;
+    bool liveUnavailable() const;
     QObject* transcript() const;
 
     Q_INVOKABLE static double columnWidth(double stored, double pageWidth);

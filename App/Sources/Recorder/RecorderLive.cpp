@@ -81,7 +81,8 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
         }
     } else if (const auto* change = std::get_if<StatusChange>(&event)) {
         if (change->status.kind == LiveConnectionStatus::Kind::connected) task.connected = true;
-        if (advisesOnDevice(change->status, task)) {
+        // Only where this computer has an engine for the language; else the failure shows.
+        if (advisesOnDevice(change->status, task) && settings_.canFallBack()) {
             const QString notice = recorderText("Heute auf dem Gerät erkannt");
             if (!messages_.contains(notice)) addMessage(notice);
             fallBackToLocal(track);

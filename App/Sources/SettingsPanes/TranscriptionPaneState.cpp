@@ -74,6 +74,26 @@ bool TranscriptionPaneState::showsAppleLine() const {
     return settings_ && settings_->liveProvider() == TranscriptionProvider::apple;
 }
 
+QString TranscriptionPaneState::appleLine() const {
+    if (!settings_) return {};
+    QStringList names;
+    for (const QString& locale : settings_->appleLocales())
+        if (const QString name = languageName(locale); !names.contains(name)) names << name;
+    const QString local = livetranscription::displayName(TranscriptionProvider::local);
+    if (names.isEmpty())
+        return german("PocketSphinx hat auf diesem Computer kein Sprachmodell. Auf Deutsch schreibt „%1“ mit, "
+                      "mit dem mehrsprachigen Modell.")
+            .arg(local);
+    QString languages = names.last();
+    if (names.size() > 1) languages = QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) +
+                                      german(" und ") + names.last();
+    QString line = german("PocketSphinx erkennt hier %1, ohne Sprechertrennung.").arg(languages);
+    if (!settings_->appleSupports(QStringLiteral("de-DE")))
+        line += QLatin1Char(' ') +
+                german("Auf Deutsch schreibt „%1“ auf diesem Computer mit, mit dem mehrsprachigen Modell.").arg(local);
+    return line;
+}
+
 bool TranscriptionPaneState::showsLocalRows() const {
     return settings_ && (settings_->liveProvider() == TranscriptionProvider::local ||
                          settings_->batchProvider() == BatchProvider::local);

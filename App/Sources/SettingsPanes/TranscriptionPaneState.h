@@ -21,6 +21,8 @@ class TranscriptionPaneState : public QObject {
     Q_PROPERTY(QVariantList batchChoices READ batchChoices CONSTANT)
     Q_PROPERTY(bool onlyLocal READ onlyLocal NOTIFY changed)
     Q_PROPERTY(bool showsAppleLine READ showsAppleLine NOTIFY changed)
+    // What PocketSphinx does here: its languages as installed, and where German is written.
+    Q_PROPERTY(QString appleLine READ appleLine NOTIFY changed)
     Q_PROPERTY(bool showsLocalRows READ showsLocalRows NOTIFY changed)
     Q_PROPERTY(QString liveDataFlow READ liveDataFlow NOTIFY changed)
     Q_PROPERTY(QString batchLine READ batchLine NOTIFY changed)
@@ -40,6 +42,7 @@ public:
     // audio leaves it, so the recognition region does not matter.
     bool onlyLocal() const;
     bool showsAppleLine() const;
+    QString appleLine() const;
     bool showsLocalRows() const;
     QString liveDataFlow() const;
     QString batchLine() const;

@@ -323,7 +323,8 @@ SidebarRowData SidebarView::meetingRow(const storage::MeetingListItem& item, con
     row.tags = tagList(rules::sortedTagsByCounts(item.tags, tagCounts_));
     if (meeting.status == storage::Meeting::Status::interrupted)
         row.warning = tr("Aufnahme wurde unterbrochen");
-    else if (storage::SpeakerReminder::isWaiting(meeting, now, 600, 604800))
+    // A meeting without a recognised speaker has nobody to assign and would wait for ever.
+    else if (item.hasSpeakers && storage::SpeakerReminder::isWaiting(meeting, now, 600, 604800))
         row.warning = tr("Wartet auf die Sprecherzuordnung, dann kommt die Zusammenfassung");
     const auto& selection = library_.selection();
     row.selected = (selection && selection->page == LibraryModel::Page::meeting && selection->meeting == meeting.id) ||

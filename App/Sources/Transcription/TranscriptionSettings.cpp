@@ -7,11 +7,13 @@
 #include "LiveTranscription/SonioxWire.h"
 #include "LiveTranscription/StreamingLiveTranscriber.h"
 #include "SpeechFramework/AppleSpeechTranscriber.h"
+#include "SpeechFramework/PocketSphinxPlatform.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "ZenthAccess/HalvorexAPI.h"
 #include "ZenthAccess/ZenthDevice.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
@@ -55,7 +57,19 @@ bool isRetentionChoice(int days) {
 
 } // namespace
 
+QString languageName(const QString& locale) {
+    const QString language = locale.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+    if (language == QLatin1String("de")) return german("Deutsch");
+    if (language == QLatin1String("en")) return german("Englisch");
+    const QString native = QLocale(language).nativeLanguageName();
+    return native.isEmpty() ? locale : native;
+}
+
 QString TranscriberSetupError::description() const {
+    if (kind == Kind::languageMissing)
+        return german("PocketSphinx hat auf diesem Computer kein Modell für %1. Auf Deutsch schreibt „%2“ "
+                      "auf diesem Computer mit (Einstellungen › Transkription).")
+            .arg(languageName(locale), livetranscription::displayName(TranscriptionProvider::local));
     if (kind == Kind::localModelMissing)
         return german("Das lokale Modell ist nicht geladen. Lade es unter Einstellungen › Transkription.");
     return german("Kein API-Key für %1. Trag ihn in den Einstellungen ein.")
@@ -77,6 +91,12 @@ TranscriptionSettings::Engines TranscriptionSettings::defaultEngines() {
     engines.apple = [](TrackKind track, const QString& locale,
                        const QStringList& terms) -> std::unique_ptr<LiveTranscriber> {
         return speechframework::AppleSpeechTranscriber::onDevice(track, locale, terms);
+    };
+    engines.appleLocales = [] {
+        QStringList locales;
+        for (const speechframework::PocketSphinxModel& model : speechframework::PocketSphinxPlatform::shared()->models())
+            locales << model.locale;
+        return locales;
     };
     engines.local = std::make_shared<LocalSpeechToolkitAdapter>();
     engines.clients = std::make_shared<PostMeetingServices>();
@@ -354,6 +374,8 @@ TranscriptionSettings::makeLiveTranscriber(TranscriptionProvider provider, Track
     using Kind = TranscriberSetupError::Kind;
     switch (provider) {
     case TranscriptionProvider::apple:
+        // Started without a model for the language it would write another language's words.
+        if (!appleSupports(liveLocale())) return TranscriberSetupError{Kind::languageMissing, provider, liveLocale()};
         return appleTranscriber(track, chain);
     case TranscriptionProvider::deepgram:
         return TranscriberSetupError{Kind::missingKey, provider};
@@ -374,6 +396,22 @@ TranscriptionSettings::makeLiveTranscriber(TranscriptionProvider provider, Track
         return TranscriberSetupError{Kind::localModelMissing, provider};
     }
     return TranscriberSetupError{Kind::missingKey, provider};
+}
+
+QStringList TranscriptionSettings::appleLocales() const {
+    return engines_.appleLocales ? engines_.appleLocales() : QStringList();
+}
+
+bool TranscriptionSettings::appleSupports(const QString& locale) const {
+    if (!engines_.appleLocales) return true;
+    const QString language = locale.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+    for (const QString& offered : engines_.appleLocales())
+        if (offered.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower() == language) return true;
+    return false;
+}
+
+bool TranscriptionSettings::canFallBack() const {
+    return localInstalled(LocalSpeechModel::live) || appleSupports(liveLocale());
 }
 
 QString TranscriptionSettings::liveLocale() const {

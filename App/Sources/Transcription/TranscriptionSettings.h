@@ -37,15 +37,19 @@ inline constexpr double liveDeepgramPerHour = 0.552;
 
 // Why no live transcriber could be built for a track.
 struct TranscriberSetupError {
-    enum class Kind { missingKey, localModelMissing };
+    enum class Kind { missingKey, localModelMissing, languageMissing };
     Kind kind = Kind::missingKey;
     TranscriptionProvider provider = TranscriptionProvider::soniox; // missingKey only
+    QString locale = {};                                             // languageMissing only
 
     // "Kein API-Key für <Name>. Trag ihn in den Einstellungen ein." or "Das lokale Modell ist nicht
     // geladen. Lade es unter Einstellungen › Transkription."
     QString description() const;
     bool operator==(const TranscriberSetupError&) const = default;
 };
+
+// The German name of a locale's language: "Deutsch" for "de-DE", "Englisch" for "en-US".
+QString languageName(const QString& locale);
 
 // Which engine a live transcriber of the factory runs on.
 enum class LiveEngine { streaming, apple, local };
@@ -110,6 +114,8 @@ public:
         std::function<std::unique_ptr<LiveTranscriber>(TrackKind, const QString& locale,
                                                        const QStringList& terms)>
             apple;
+        // The locales that recogniser has models for here; none: every locale counts as present.
+        std::function<QStringList()> appleLocales;
         // The on-device toolkit; none: its models count as not installed.
         std::shared_ptr<LocalSpeechToolkit> local;
         // Post-meeting and AI clients (PostMeetingServices); none: not available.
@@ -137,6 +143,13 @@ public:
     bool sonioxEU() const { return sonioxEU_; }
     void setSonioxEU(bool on);
     QString appleLanguage() const { return appleLanguage_; }
+    // The locales the speech-framework recogniser has models for as installed, in its order.
+    QStringList appleLocales() const;
+    // Whether it has a model for the language of that locale.
+    bool appleSupports(const QString& locale) const;
+    // Whether a track may move to an engine on this computer: the on-device model, else
+    // PocketSphinx with a model for the live language.
+    bool canFallBack() const;
     void setAppleLanguage(const QString& language);
     bool assemblyAIEU() const { return assemblyAIEU_; }
     void setAssemblyAIEU(bool on);

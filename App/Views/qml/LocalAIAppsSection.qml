@@ -6,15 +6,16 @@ import Veskara
 // the state of its veskara-mcp entry, set up with one click or copied. Rules in LocalAIAppsState.
 SettingsSection {
     id: section
-    readonly property alias apps: state
+    // Not `state`: inside the delegates that name is each item's own Item.state.
+    readonly property alias apps: appsState
     header: qsTr("KI-Apps auf diesem Computer")
     footer: qsTr("KI-Apps auf diesem Computer können deine Meetings lesen, nur lesend und nur lokal; nichts geht über einen Server von veskara_. „Einrichten“ ergänzt nur den Eintrag „veskara_“ in der Konfiguration der App, alles andere bleibt unverändert.")
 
-    LocalAIAppsState { id: state }
-    Component.onCompleted: state.refresh()
+    LocalAIAppsState { id: appsState }
+    Component.onCompleted: appsState.refresh()
 
     Repeater {
-        model: state
+        model: appsState
         delegate: SettingsRow {
             id: row
             required property int index
@@ -73,7 +74,7 @@ SettingsSection {
                         text: row.installTip
                         Accessible.name: row.installTitle
                         symbol: row.installSymbol
-                        onClicked: state.install(row.index)
+                        onClicked: appsState.install(row.index)
                     }
                     IconButton {
                         id: copyButton
@@ -82,7 +83,7 @@ SettingsSection {
                         text: row.copyTip
                         Accessible.name: qsTr("Eintrag kopieren")
                         symbol: "doc.on.doc"
-                        onClicked: state.copy(row.index)
+                        onClicked: appsState.copy(row.index)
                     }
                 }
             }

@@ -263,6 +263,12 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
             (all ? QString() : QStringLiteral(" WHERE") + ofMeetings));
     collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL") +
             (all ? QString() : QStringLiteral(" AND") + ofMeetings));
+    std::vector<bool> speakersIn(std::size_t(items.size()), false);
+    db.query(QStringLiteral("SELECT DISTINCT meetingId FROM speaker") +
+                 (all ? QString() : QStringLiteral(" WHERE") + ofMeetings),
+             forMeetings, [&](const sql::Row& row) {
+                 if (const std::optional<qsizetype> place = placeOf(row)) speakersIn[std::size_t(*place)] = true;
+             });
 
     Shared<QList<qsizetype>, QList<Tag>> tagLists;
     Shared<QList<QUuid>, QSet<QUuid>> participantSets;
@@ -299,6 +305,7 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
         const QList<QUuid> key(people.begin(), people.end());
         item.participantIDs =
             participantSets.get(key, [&key] { return QSet<QUuid>(key.begin(), key.end()); });
+        item.hasSpeakers = speakersIn[place];
     }
 }
 

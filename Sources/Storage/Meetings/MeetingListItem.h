@@ -20,6 +20,8 @@ struct MeetingListItem {
     QList<Tag> tags{}; // by name in plain text order (NFC code points, case-sensitive)
     // Everyone who took part: participant rows and the contacts of the meeting's speakers.
     QSet<QUuid> participantIDs{};
+    // Whether any speaker was recognised: without one there is nobody to assign.
+    bool hasSpeakers = false;
 
     const QUuid& id() const { return meeting.id; }
     bool operator==(const MeetingListItem&) const = default;
@@ -31,7 +33,7 @@ inline size_t qHash(const MeetingListItem& item, size_t seed = 0) {
     };
     // The set hashes independently of its iteration order, as its equality does.
     return qHashMulti(seed, item.meeting, optionalHash(item.projectName), optionalHash(item.areaName),
-                      item.tags, item.participantIDs);
+                      item.tags, item.participantIDs, item.hasSpeakers);
 }
 
 } // namespace storage

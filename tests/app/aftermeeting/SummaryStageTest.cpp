@@ -36,7 +36,7 @@ TEST(FlowStepsTest, StepsFollowTranscriptSeparationSpeakersAndRunner) {
     };
     const std::vector<Case> cases{
         {"notes only, nothing separated", 0, std::nullopt, 0, 0, false, false,
-         "Transkript|nur Notizen|done / Sprecher getrennt||done / Sprecher zuordnen|keine|active / "
+         "Transkript|nur Notizen|done / Sprecher trennen|nicht gelaufen|waiting / Sprecher zuordnen|keine|active / "
          "Zusammenfassung||waiting"},
         {"one line", 1, done, 1, 1, false, false,
          "Transkript|1 Beiträge|done / Sprecher getrennt||done / Sprecher zuordnen|0 von 1|active / "

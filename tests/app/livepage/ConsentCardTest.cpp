@@ -2,7 +2,11 @@
 #include "LiveFixture.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Reports/MeetingConsent.h"
+#include "App/Sources/Startup/ConsentCopy.h"
+#include "KeltoUI/Shell/ConsentAnnouncement.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -119,6 +123,69 @@ TEST_F(ConsentCard, AContinuedMeetingWhoseParticipantsAgreedDoesNotShowTheCard) 
     ASSERT_EQ(recorder().currentMeetingID(), id);
     EXPECT_FALSE(rebuilt.shown());
     EXPECT_EQ(rebuilt.state(), "agreed");
+}
+
+// A copy, the large text and a chosen language on one recording's card say nothing of the next:
+// "Informiert" there is spoken unless the text was copied on that card.
+TEST_F(ConsentCard, EachRecordingStartsWithAFreshCard) {
+    livepage::ConsentCardState card;
+    const QString preferred =
+        keltoui::ConsentAnnouncement::code(keltoui::ConsentAnnouncement::preferredLanguage());
+    const QString other = preferred == "de" ? "en" : "de";
+    startRecording();
+    card.setLanguage(other);
+    card.copy();
+    card.toggleReading();
+    ASSERT_TRUE(card.copied());
+    clock.advance(11s);
+    stopRecording();
+    recorder().closeResumeWindow(false);
+
+    startRecording();
+    EXPECT_TRUE(card.shown());
+    EXPECT_EQ(card.state(), "open");
+    EXPECT_FALSE(card.copied()) << "\"Kopiert\" from the last meeting";
+    EXPECT_FALSE(card.reading());
+    EXPECT_EQ(card.language(), preferred);
+    card.markInformed();
+    const auto stored = db().consent(meeting());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->channel, storage::MeetingConsent::Channel::spoken);
+    EXPECT_EQ(stored->text, card.text());
+}
+
+// The recorder's copy when a recording starts, through real starts: it needs the card and the
+// automatic copy switched on, and copies the text of the preferred language; the card itself
+// still counts as not copied.
+TEST_F(ConsentCard, ARealStartCopiesTheTextOnlyWithTheCardAndTheAutomaticCopyOn) {
+    std::shared_ptr<QSettings> defaults = appSettings();
+    app::ConsentCopy copy(defaults);
+    recorder().consentAnnouncement = &copy;
+    defaults->setValue("consentText.de", "Aufnahme, okay?");
+    defaults->setValue("consentText.en", "Recording, okay?");
+    const QString expected =
+        keltoui::ConsentAnnouncement::preferredLanguage() == keltoui::ConsentAnnouncement::Language::de
+            ? "Aufnahme, okay?"
+            : "Recording, okay?";
+    struct Case {
+        bool card, autoCopy, copies;
+    };
+    livepage::ConsentCardState card;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        defaults->setValue("consentCardEnabled", c.card);
+        defaults->setValue("consentAutoCopy", c.autoCopy);
+        defaults->sync();
+        clipboard->setText("vorher");
+        startRecording();
+        ASSERT_TRUE(recorder().currentMeetingID());
+        EXPECT_EQ(clipboard->text(), c.copies ? expected : QString("vorher")) << c.card << c.autoCopy;
+        EXPECT_FALSE(card.copied());
+        clock.advance(11s);
+        stopRecording();
+        recorder().closeResumeWindow(false);
+    }
+    recorder().consentAnnouncement = nullptr;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "App/Sources/LivePage/NoticeList.h"
+#include "App/Sources/LivePage/PageStates.h"
 #include "LiveFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace livepage;
+using namespace std::chrono_literals;
 using audiocapture::TrackKind;
 using livetranscription::LiveConnectionStatus;
 
@@ -114,7 +116,43 @@ TEST(Notices, ASetupFailureNamesTheTranscriptionSettings) {
     EXPECT_EQ(notices[1].settingsArea, "");
 }
 
+// Both tracks failing to set up for one reason is said once, and while recording not at all: the
+// transcript column says it.
+TEST(Notices, ASetupFailureOfBothTracksIsNotRepeated) {
+    const QString missing = "Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.";
+    NoticeInput in;
+    in.liveStatus = {{TrackKind::mic, LiveConnectionStatus::failed(missing)},
+                     {TrackKind::system, LiveConnectionStatus::failed(missing)}};
+    in.liveSetupFailures = {TrackKind::mic, TrackKind::system};
+    EXPECT_EQ(ids(buildNotices(in)), QStringList{"live-setup"});
+    in.recording = true;
+    EXPECT_EQ(ids(buildNotices(in)), QStringList{});
+    in.liveSetupFailures = {TrackKind::system};
+    in.liveStatus[TrackKind::mic] = LiveConnectionStatus::connected();
+    EXPECT_EQ(ids(buildNotices(in)), QStringList{"live-setup"});
+}
+
 class NoticeModel : public livetest::LiveTest {};
+
+// No key, no sign-in: the live page does not wait for speech that will never be written down.
+TEST_F(NoticeModel, WithoutAnyLiveTranscriberTheColumnSaysSoOnce) {
+    settings().keys().remove("soniox");
+    NoticeListModel model;
+    LivePageState page;
+    startRecording();
+    settle();
+    EXPECT_TRUE(page.liveUnavailable());
+    EXPECT_EQ(page.providerText(), "") << "nothing live to name";
+    EXPECT_EQ(page.transcriptHint(),
+              "Für diese Aufnahme kommt kein Live-Transkript.\n"
+              "Kein API-Key für Soniox. Trag ihn in den Einstellungen ein.\n"
+              "Ein Live-Transkript gibt es mit einem eigenen API-Key, mit der Anmeldung bei veskara_ oder mit "
+              "einem Modell auf diesem Computer. Die Aufnahme selbst läuft.");
+    EXPECT_EQ(model.count(), 0) << model.data(model.index(0), NoticeListModel::TextRole).toString().toStdString();
+    clock.advance(11s);
+    stopRecording();
+    EXPECT_FALSE(page.liveUnavailable());
+}
 
 // The list follows the running recorder: a live transcriber that reconnects, then recovers.
 TEST_F(NoticeModel, FollowsTheRecordersLiveStatus) {

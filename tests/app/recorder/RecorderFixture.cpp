@@ -152,6 +152,7 @@ TranscriptionSettings& RecorderTest::settings() {
             made.push_back(t.get());
             return t;
         };
+        engines.appleLocales = appleLocales;
         engines.local = toolkit;
         engines.clients = clients;
     }

@@ -163,6 +163,8 @@ protected:
     std::shared_ptr<LocalSpeechToolkit> toolkit;
     std::shared_ptr<ScriptedClients> clients = std::make_shared<ScriptedClients>();
     bool localInstalled = false;
+    // The locales the scripted speech-framework recogniser has models for; none: every locale.
+    std::function<QStringList()> appleLocales;
     // Capture on the sound server instead of the scripted sessions.
     bool realCapture = false;
 };

@@ -188,6 +188,21 @@ TEST_F(RecorderTest, RelayRefusalsMoveTheTrackToTheDevice) {
     }
 }
 
+// Without the on-device model and with PocketSphinx lacking German, a refused relay keeps its
+// failure on the page instead of starting a recogniser that cannot write German.
+TEST_F(RecorderTest, NoFallbackToPocketSphinxWithoutAModelForTheLanguage) {
+    signIn();
+    appleLocales = [] { return QStringList{"en-US"}; };
+    startRecording();
+    const auto refused = LiveConnectionStatus::failed("Soniox: HTTP 429 fair_use_limit");
+    engine(TrackKind::system).status(refused);
+    EXPECT_EQ(engine(TrackKind::system).kind, "zenth");
+    EXPECT_EQ(recorder().liveStatus().at(TrackKind::system), refused);
+    EXPECT_TRUE(recorder().messages().isEmpty());
+    clock.advance(20s);
+    stopRecording();
+}
+
 TEST_F(RecorderTest, FallbackTakesTheOnDeviceModelWhenInstalled) {
     signIn();
     localInstalled = true;

@@ -233,3 +233,35 @@ TEST_F(RecorderTest, ProductionClientsTranscribeWithTheOwnKeyAtTheService) {
         turns.append(utterance.speaker + ": " + utterance.text);
     EXPECT_EQ(turns, QStringList({"1: Guten Morgen", "2: Hallo"}));
 }
+
+namespace {
+// PocketSphinx with only Debian's English model: German is not started (it would write English
+// words for German speech), English is; a recording in German has no live transcriber at all.
+TEST_F(RecorderTest, PocketSphinxIsNotStartedForALanguageItHasNoModelFor) {
+    appleLocales = [] { return QStringList{"en-US"}; };
+    TranscriptionSettings& s = settings();
+    s.setLiveProvider(TranscriptionProvider::apple);
+    s.setAppleLanguage("de");
+    EXPECT_EQ(s.appleLocales(), QStringList{"en-US"});
+    EXPECT_FALSE(s.appleSupports("de-DE"));
+    EXPECT_TRUE(s.appleSupports("en-GB"));
+    const auto german = s.makeLiveTranscriber(TranscriptionProvider::apple, TrackKind::mic, {});
+    ASSERT_TRUE(std::holds_alternative<TranscriberSetupError>(german));
+    EXPECT_EQ(std::get<TranscriberSetupError>(german).description(),
+              "PocketSphinx hat auf diesem Computer kein Modell für Deutsch. Auf Deutsch schreibt „Nemotron "
+              "(lokal)“ auf diesem Computer mit (Einstellungen › Transkription).");
+    EXPECT_TRUE(made.empty());
+
+    startRecording();
+    EXPECT_EQ(recorder().liveSetupFailures(), (std::set<TrackKind>{TrackKind::mic, TrackKind::system}));
+    EXPECT_TRUE(made.empty()) << "no recogniser started for German";
+    clock.advance(std::chrono::seconds(11));
+    stopRecording();
+
+    s.setAppleLanguage("en");
+    const auto english = s.makeLiveTranscriber(TranscriptionProvider::apple, TrackKind::mic, {});
+    ASSERT_TRUE(std::holds_alternative<MadeTranscriber>(english));
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.back()->kind, "apple");
+}
+} // namespace

@@ -212,6 +212,35 @@ TEST_F(PanesViewTest, RowsFollowTheTwoProvidersAsTheirTableSays) {
     EXPECT_TRUE(text(pane, "batchLine").contains("in den USA"));
 }
 
+// The PocketSphinx line names the languages it has models for here and, without German, where a
+// German meeting is written down on this computer.
+TEST_F(PanesViewTest, ThePocketSphinxLineSaysWhatItRecognisesHere) {
+    struct Case {
+        QStringList locales;
+        QString line;
+    };
+    const Case cases[] = {
+        {{"en-US"},
+         "PocketSphinx erkennt hier Englisch, ohne Sprechertrennung. Auf Deutsch schreibt „Nemotron (lokal)“ auf "
+         "diesem Computer mit, mit dem mehrsprachigen Modell."},
+        {{"de-DE", "en-US"}, "PocketSphinx erkennt hier Deutsch und Englisch, ohne Sprechertrennung."},
+        {{}, "PocketSphinx hat auf diesem Computer kein Sprachmodell. Auf Deutsch schreibt „Nemotron (lokal)“ mit, "
+             "mit dem mehrsprachigen Modell."},
+    };
+    for (const Case& c : cases) {
+        app::TranscriptionSettings::Engines engines;
+        engines.appleLocales = [locales = c.locales] { return locales; };
+        std::unique_ptr<keltoui::ZenthState> ownZenth;
+        auto own = testsupport::offlineSettings(keychain, defaults, shared, support::Clock::system(), engines, ownZenth);
+        app::Services::shared().settings = own.get();
+        own->setLiveProviderText("apple");
+        QQuickItem* pane = show("TranscriptionSettingsView.qml");
+        EXPECT_EQ(text(pane, "appleLine"), c.line) << c.locales.join(',').toStdString();
+        views.clear();
+        app::Services::shared().settings = settings.get();
+    }
+}
+
 // The sibling application (a second process) writes a term into the shared dictionary; the share
 // pulls it into the library, and the open pane lists it without any action of its own.
 TEST_F(PanesViewTest, ATermWrittenByTheSiblingShowsInTheOpenPane) {

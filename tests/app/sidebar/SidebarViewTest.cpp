@@ -1,6 +1,8 @@
 // The sidebar's state over a real library on a temporary file: sections, selection, menus and
 // dialogs, and the mended faults (a trash failure that stays, a tag renamed onto another's name).
 #include "SidebarFixture.h"
+#include "Sql/Record.h"
+#include "Storage/Meetings/TranscriptRecords.h"
 
 
 #include <QCoreApplication>
@@ -380,4 +382,25 @@ TEST(SidebarView, RetentionAsksBeforeDeletingAndStoresNothingWhenItCannotCount) 
     EXPECT_FALSE(library.view.retentionPending());
     EXPECT_FALSE(library.view.retentionError().isEmpty());
     EXPECT_EQ(library.view.retentionChoice(area), "-1");
+}
+
+// The reminder to assign speakers stands only on a meeting with speakers to assign: a meeting
+// without any transcript would wait for ever.
+TEST(SidebarView, OnlyAMeetingWithSpeakersWaitsForTheirAssignment) {
+    SidebarLibrary library;
+    const QString spoken = library.addMeeting("Mit Transkript", 1);
+    library.addMeeting("Ohne Transkript", 1);
+    storage::Speaker speaker;
+    speaker.id = QUuid::createUuid();
+    speaker.meetingId = QUuid(spoken);
+    speaker.trackKind = "system";
+    speaker.label = "A";
+    library.views.database->writer().write([&](sql::Connection& db) { sql::insert(db, speaker); });
+    library.settle();
+    QHash<QString, QString> warnings;
+    for (const auto& row : library.view.meetingRows()->rows())
+        if (row.kind == "meeting") warnings.insert(row.title, row.warning);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings.value("Mit Transkript"), "Wartet auf die Sprecherzuordnung, dann kommt die Zusammenfassung");
+    EXPECT_EQ(warnings.value("Ohne Transkript"), "");
 }

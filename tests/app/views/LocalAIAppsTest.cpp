@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include "Storage/Database/AppDatabase.h"
 #include <gtest/gtest.h>
 
 using app::LocalAIAppsState;
@@ -22,7 +24,7 @@ struct Desktop {
         return {[this](const mcpserver::MCPClient& c) { return installed.contains(c.id); },
                 [this](const mcpserver::MCPClient& c) { return running.contains(c.id); },
                 [this](const QString& text) { copied = text; }, home.path(),
-                QStringLiteral("/opt/veskara/veskara-mcp")};
+                QStringLiteral("/opt/veskara/veskara-mcp"), {}};
     }
     QString claudeFile() const { return home.file(QStringLiteral(".config/Claude/claude_desktop_config.json")); }
 };
@@ -102,6 +104,138 @@ TEST(LocalAIApps, AFailedInstallShowsItsReasonAndAnAppNotInstalledIsJudgedByItsF
     EXPECT_EQ(value(state, claude, LocalAIAppsState::TextRole).toString(), "eingerichtet");
     EXPECT_TRUE(value(state, claude, LocalAIAppsState::FoundRole).toBool());
     EXPECT_EQ(value(state, perplexity, LocalAIAppsState::TextRole).toString(), "nicht gefunden");
+}
+
+// An entry that names a program which does not answer is not "eingerichtet", and nothing is
+// written that points at it.
+TEST(LocalAIApps, AnEntryWhoseProgramDoesNotAnswerIsNotSetUp) {
+    Desktop desktop;
+    bool answers = false;
+    LocalAIAppsState::Lookups lookups = desktop.lookups();
+    lookups.answers = [&answers](const QString& command) {
+        EXPECT_EQ(command, "/opt/veskara/veskara-mcp");
+        return answers;
+    };
+    LocalAIAppsState state(lookups);
+    desktop.installed = {"chatgpt"};
+    QDir().mkpath(QFileInfo(desktop.claudeFile()).absolutePath());
+    testsupport::writeFile(desktop.claudeFile(), R"({"mcpServers":{"veskara":{"command":"/opt/veskara/veskara-mcp"}}})");
+    state.refresh();
+    EXPECT_EQ(value(state, claude, LocalAIAppsState::TextRole).toString(), "eingetragen · veskara-mcp antwortet nicht");
+    EXPECT_EQ(value(state, chatgpt, LocalAIAppsState::TextRole).toString(), "erkannt · veskara-mcp antwortet nicht");
+    EXPECT_FALSE(value(state, chatgpt, LocalAIAppsState::CanInstallRole).toBool());
+    state.install(chatgpt);
+    EXPECT_FALSE(QFileInfo::exists(desktop.home.file(".codex/config.toml")));
+    EXPECT_EQ(value(state, perplexity, LocalAIAppsState::TextRole).toString(), "nicht gefunden");
+
+    answers = true;
+    state.refresh();
+    EXPECT_EQ(value(state, claude, LocalAIAppsState::TextRole).toString(), "eingerichtet");
+    EXPECT_TRUE(value(state, chatgpt, LocalAIAppsState::CanInstallRole).toBool());
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class Environment {
+public:
+    void set(const char* name, const QByteArray& value) {
+        if (!saved_.contains(name)) saved_.insert(name, qgetenv(name));
+        qputenv(name, value);
+    }
+    ~Environment() {
+        for (auto it = saved_.cbegin(); it != saved_.cend(); ++it)
+            if (it.value().isNull()) qunsetenv(it.key().constData());
+            else qputenv(it.key().constData(), it.value());
+    }
+
+private:
+    QHash<QByteArray, QByteArray> saved_;
+};
+
+void makeProgram(const QString& path, const QByteArray& script) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    testsupport::writeFile(path, script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+const mcpserver::MCPClient& client(int row) { return mcpserver::MCPClient::all().at(row); }
+
+// Installed means a live desktop entry under one of the ids, or one of them as a program on PATH;
+// running means a process whose program bears one of the ids.
+TEST(LocalAIAppsDesktop, InstalledAndRunningAreReadFromTheDesktopsFilesAndProcesses) {
+    testsupport::TempDir root;
+    Environment environment;
+    environment.set("XDG_DATA_HOME", root.file("share").toUtf8());
+    environment.set("XDG_DATA_DIRS", root.file("system").toUtf8());
+    environment.set("PATH", root.file("bin").toUtf8());
+    EXPECT_FALSE(LocalAIAppsState::installedOnDesktop(client(claude)));
+    const QString entry = root.file("share/applications/claude-desktop.desktop");
+    QDir().mkpath(QFileInfo(entry).absolutePath());
+    testsupport::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Claude\nExec=claude-desktop\n");
+    EXPECT_TRUE(LocalAIAppsState::installedOnDesktop(client(claude)));
+    testsupport::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Claude\nHidden=true\n");
+    EXPECT_FALSE(LocalAIAppsState::installedOnDesktop(client(claude))) << "a hidden entry is a removed one";
+
+    // ChatGPT's Codex as a command on PATH; a file that cannot be run does not count.
+    QDir().mkpath(root.file("bin"));
+    testsupport::writeFile(root.file("bin/codex"), "#!/bin/sh\n");
+    EXPECT_FALSE(LocalAIAppsState::installedOnDesktop(client(chatgpt)));
+    makeProgram(root.file("bin/codex"), "#!/bin/sh\n");
+    EXPECT_TRUE(LocalAIAppsState::installedOnDesktop(client(chatgpt)));
+
+    // A real process whose program is called claude-desktop.
+    EXPECT_FALSE(LocalAIAppsState::runningOnDesktop(client(claude)));
+    const QString program = root.file("run/claude-desktop");
+    QDir().mkpath(root.file("run"));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+    QProcess process;
+    process.start(program, {"30"});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(LocalAIAppsState::runningOnDesktop(client(claude)));
+    EXPECT_FALSE(LocalAIAppsState::runningOnDesktop(client(perplexity)));
+    process.kill();
+    process.waitForFinished();
+    EXPECT_FALSE(LocalAIAppsState::runningOnDesktop(client(claude)));
+}
+
+// Installed, veskara-mcp lies beside veskara; run from the build tree, in the build's own folder
+// for it. The entry is only as good as the program's answer to `initialize`.
+TEST(LocalAIAppsDesktop, TheCommandIsTheProgramBesideVeskaraOrInTheBuildTreeAndMustAnswer) {
+    testsupport::TempDir root;
+    Environment environment;
+    environment.set("XDG_DATA_HOME", root.file("data").toUtf8());
+    const QString installed = root.file("usr/bin/veskara-mcp");
+    QDir().mkpath(root.file("usr/bin"));
+    ASSERT_TRUE(QFile::copy(VESKARA_MCP_PROGRAM, installed));
+    makeProgram(root.file("usr/bin/veskara"), "#!/bin/sh\n");
+    const QString built = root.file("build/veskara_mcp/veskara-mcp");
+    QDir().mkpath(root.file("build/veskara_mcp"));
+    QDir().mkpath(root.file("build/App"));
+    ASSERT_TRUE(QFile::copy(VESKARA_MCP_PROGRAM, built));
+
+    EXPECT_EQ(LocalAIAppsState::mcpProgram(root.file("usr/bin")), installed);
+    EXPECT_EQ(LocalAIAppsState::mcpProgram(root.file("build/App")), built);
+    EXPECT_EQ(LocalAIAppsState::mcpProgram(root.file("elsewhere")), root.file("elsewhere/veskara-mcp"));
+    EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("elsewhere/veskara-mcp")));
+
+    // Without a library the program refuses to serve; with one it answers.
+    EXPECT_FALSE(LocalAIAppsState::answersInitialize(installed));
+    QDir().mkpath(root.file("data/veskara"));
+    storage::AppDatabase::open(root.file("data/veskara/veskara.sqlite"));
+    EXPECT_TRUE(LocalAIAppsState::answersInitialize(installed));
+    EXPECT_TRUE(LocalAIAppsState::answersInitialize(built));
+
+    // Programs that are not veskara-mcp: one that says something else, one that never answers,
+    // a file that cannot be run.
+    makeProgram(root.file("other/veskara-mcp"), "#!/bin/sh\nread line\necho '{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{}}'\n");
+    EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("other/veskara-mcp")));
+    makeProgram(root.file("endless/veskara-mcp"), "#!/bin/sh\nexec tr -c x x </dev/zero\n");
+    EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("endless/veskara-mcp"), 2000)) << "a line without end";
+    makeProgram(root.file("silent/veskara-mcp"), "#!/bin/sh\nexec sleep 30\n");
+    EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("silent/veskara-mcp"), 300));
+    QDir().mkpath(root.file("plain"));
+    testsupport::writeFile(root.file("plain/veskara-mcp"), "#!/bin/sh\n");
+    EXPECT_EQ(LocalAIAppsState::mcpProgram(root.file("plain")), root.file("plain/veskara-mcp"));
+    EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("plain/veskara-mcp")));
 }
 
 } // namespace localaiappstest

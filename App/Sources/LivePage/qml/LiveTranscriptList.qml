@@ -79,15 +79,34 @@ Item {
         }
     }
 
-    Text {
-        objectName: "transcriptHint"
+    Column {
+        id: hintColumn
         visible: root.lineCount === 0 && root.micPreview.length === 0 && root.systemPreview.length === 0
         x: 20
+        y: 10
         width: parent.width - 40
-        wrapMode: Text.Wrap
-        text: root.page ? root.page.transcriptHint : ""
-        font.pixelSize: 13
-        color: Tokens.graphite
+        spacing: 8
+        Text {
+            objectName: "transcriptHint"
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: root.page ? root.page.transcriptHint : ""
+            font.pixelSize: 13
+            color: Tokens.graphite
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !hintColumn.visible
+        }
+        PlainButton {
+            objectName: "liveSettings"
+            visible: root.page ? root.page.liveUnavailable : false
+            text: qsTr("Einstellungen › Transkription")
+            weight: Font.DemiBold
+            Accessible.name: qsTr("Einstellungen für die Transkription öffnen")
+            Accessible.ignored: !visible || !hintColumn.visible
+            onClicked: ShellCommands.openSettingsArea("transcription")
+        }
     }
 
     LiveJumpButton {

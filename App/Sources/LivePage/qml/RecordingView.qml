@@ -130,6 +130,8 @@ Rectangle {
                 Layout.topMargin: 10
                 Layout.leftMargin: 20
                 spacing: 6
+                // Without a live transcriber there is nothing live to name; the column says why.
+                visible: !page.liveUnavailable
                 Text { text: qsTr("Live"); font: Fonts.typewriter(12); color: Tokens.graphite }
                 Text { objectName: "provider"; text: page.providerText; visible: text.length > 0; font: Fonts.typewriter(12); color: Tokens.graphite }
             }

@@ -51,7 +51,7 @@ Column {
                 objectName: "appleLine"
                 width: parent.width
                 symbol: "info.circle"
-                text: qsTr("Nur Deutsch, keine Sprechertrennung.")
+                text: paneState.appleLine
             }
         }
     }

@@ -39,6 +39,8 @@ INSERT INTO template (id, name, purpose, sections) VALUES
     (#50, 'Kundentermin', '', '[]'), (#51, 'Interview', '', '[]');
 INSERT INTO meeting (id, title, notes, startedAt, endedAt, status) VALUES
     (#1, 'Projektrunde', 'Budget klären', '2025-03-04 09:00:00.000', '2025-03-04 09:42:10.000', 'finished');
+INSERT INTO meeting (id, title, notes, startedAt, endedAt, status) VALUES
+    (#3, 'Ohne Transkript', 'Nur Notizen', '2025-03-06 09:00:00.000', '2025-03-06 09:20:00.000', 'finished');
 INSERT INTO meeting (id, title, startedAt, endedAt, status, summaryMarkdown) VALUES
     (#2, 'Planung Q2', '2025-03-05 09:00:00.000', '2025-03-05 09:30:00.000', 'finished', '## Kurzfassung
 Wir planen das zweite Quartal mit @Anna Berg.
