@@ -15,6 +15,16 @@
 // what it cannot read is skipped. Pure; any thread.
 namespace calendarsources::ICSCalendar {
 
+// An extra date of a series (RDATE): a date, a date-time, or a period with its own length.
+struct RecurrenceDate {
+    QDateTime start;
+    std::optional<qint64> lengthSeconds;
+    bool operator==(const RecurrenceDate&) const = default;
+};
+
+// What one feed's expansion may generate, over all its series.
+constexpr qint64 feedInstantBudget = 200'000;
+
 struct RawEvent {
     std::optional<QString> uid;
     QString summary;
@@ -25,7 +35,12 @@ struct RawEvent {
     QTimeZone timeZone = QTimeZone::systemTimeZone();
     std::optional<RecurrenceRule> rule;
     QList<QDateTime> exdates;
+    QList<RecurrenceDate> rdates;
     std::optional<QDateTime> recurrenceId;
+    // RECURRENCE-ID as written, read again in the zone and value type of its series.
+    std::optional<Property> recurrenceIdProperty;
+    qint64 sequence = 0;
+    std::optional<QDateTime> stamp;
     bool cancelled = false;
     QList<CalendarEvent::Invitee> invitees;
     std::optional<QUrl> joinURL;
@@ -34,9 +49,11 @@ struct RawEvent {
 // `selfEmails` are the user's own addresses in lower case.
 QList<CalendarEvent> events(const QString& text, const QDateTime& from, const QDateTime& to,
                             const QSet<QString>& selfEmails);
-// The same over a feed already read by rawEvents().
+// The same over a feed already read by rawEvents(). The series' expansion is charged to `budget`
+// (a fresh feedInstantBudget when none is given); once it is spent, later occurrences are missing
+// and the budget says it is exhausted.
 QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, const QDateTime& to,
-                            const QSet<QString>& selfEmails);
+                            const QSet<QString>& selfEmails, InstantBudget* budget = nullptr);
 QList<RawEvent> rawEvents(const QString& text);
 QStringList unfold(const QString& text);
 std::optional<Property> parse(const QString& line);

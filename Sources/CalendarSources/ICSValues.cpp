@@ -4,6 +4,11 @@
 
 #include <QCalendar>
 
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cctype>
+
 namespace calendarsources::ICSCalendar {
 
 namespace {
@@ -39,13 +44,45 @@ constexpr WindowsZone windowsZones[] = {
     {u"Coordinated Universal Time", "UTC"},
 };
 
+// An identifier of the zone database as a relative name: links (Europe/Kiev, US/Eastern) and zones
+// without a country (Etc/GMT+5) count too. Only the characters such names use, and no "..", so a
+// TZID from a feed never names a file outside the database.
+bool isZoneName(const QByteArray& id) {
+    if (id.isEmpty() || id.size() > 64 || id.startsWith('/') || id.startsWith('-'))
+        return false;
+    for (char ch : id) {
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '/' || ch == '_' || ch == '-' || ch == '+'))
+            return false;
+    }
+    for (const QByteArray& piece : id.split('/')) {
+        if (piece.isEmpty() || piece.startsWith('.'))
+            return false;
+    }
+    return true;
+}
+
 std::optional<QTimeZone> knownZone(const QByteArray& id) {
-    if (id.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(id))
+    if (!isZoneName(id))
         return std::nullopt;
     QTimeZone zone(id);
     if (!zone.isValid())
         return std::nullopt;
     return zone;
+}
+
+// A Windows zone name through CLDR's table, as ICU carries it (its entry for the world, "001").
+std::optional<QTimeZone> windowsZone(const QString& name) {
+    if (name.isEmpty() || name.size() > 64)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString iana;
+    icu::TimeZone::getIDForWindowsID(
+        icu::UnicodeString(reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size())), nullptr, iana, status);
+    if (U_FAILURE(status) || iana.isEmpty())
+        return std::nullopt;
+    std::string utf8;
+    iana.toUTF8String(utf8);
+    return knownZone(QByteArray::fromStdString(utf8));
 }
 
 // A field of plain decimal digits (only 0 to 9 read as a number).
@@ -93,7 +130,7 @@ std::optional<QTimeZone> timeZone(const QString& text) {
         if (id == QStringView(entry.windowsName))
             return knownZone(QByteArray(entry.ianaId));
     }
-    return std::nullopt;
+    return windowsZone(id);
 }
 
 std::optional<QDateTime> instantOf(QDate day, QTime timeOfDay, const QTimeZone& zone) {
@@ -176,8 +213,9 @@ std::optional<DateValue> date(const Property& property) {
         return std::nullopt;
     }
     if (raw.endsWith(u'Z')) {
+        // A UTC time stays one: a series that starts with it repeats at the same UTC time.
         if (std::optional<QDateTime> instant = components(raw.chopped(1), true, QTimeZone::utc()))
-            return DateValue{*instant, false, zone};
+            return DateValue{*instant, false, QTimeZone::utc()};
         return std::nullopt;
     }
     if (std::optional<QDateTime> instant = components(raw, true, zone))

@@ -8,9 +8,26 @@
 
 namespace calendarsources {
 
-// The RRULE subset we expand: DAILY to YEARLY with INTERVAL, COUNT, UNTIL, BYDAY (with ordinals),
-// BYMONTHDAY and BYMONTH. Each expansion examines a bounded number of periods, so a rule without
-// end stays cheap.
+// A feed's allowance of generated instants, shared by the expansions of all its series, so that a
+// hostile feed costs a bounded amount of work.
+struct InstantBudget {
+    qint64 remaining = 0;
+    bool exhausted = false;
+    // One more instant generated; false once the allowance is spent.
+    bool take() {
+        if (remaining <= 0) {
+            exhausted = true;
+            return false;
+        }
+        --remaining;
+        return true;
+    }
+};
+
+// An RRULE as RFC 5545 reads it, for the frequencies DAILY to YEARLY: INTERVAL, COUNT, UNTIL, WKST
+// and every BY part (BYSETPOS, BYMONTH, BYWEEKNO, BYYEARDAY, BYMONTHDAY, BYDAY with ordinals where
+// they count, BYHOUR, BYMINUTE, BYSECOND). Each expansion examines a bounded number of periods, so a
+// rule without end stays cheap.
 struct RecurrenceRule {
     enum class Frequency { daily, weekly, monthly, yearly };
 
@@ -29,16 +46,27 @@ struct RecurrenceRule {
     QList<WeekdayEntry> byDay;
     QList<qint64> byMonthDay;
     QList<qint64> byMonth;
+    QList<qint64> bySetPos;
+    QList<qint64> byWeekNo;
+    QList<qint64> byYearDay;
+    QList<qint64> byHour;
+    QList<qint64> byMinute;
+    QList<qint64> bySecond;
+    qint64 weekStart = 2; // WKST, Monday unless the rule says otherwise
 
     // Nothing when FREQ is missing or none of the four frequencies.
     static std::optional<RecurrenceRule> fromText(const QString& value);
 
     // The start instants from `start` up to the earlier of `until` and `limit`, computed in `timeZone`.
-    // With `notBefore` and no COUNT, periods that end days before it are not examined: instants
-    // before `notBefore` may be missing, every later one is there, and the limit of periods
-    // still counts from `start`.
+    // `start` itself is always the first (when it lies before `limit`), also when the rule would
+    // not produce it, and it counts towards COUNT. With `notBefore`, periods that end days before it
+    // are not examined where COUNT cannot end the series before `limit` or the skipped periods are
+    // counted without being expanded: instants before `notBefore` may be missing, every later one
+    // is there, and the limit of periods still counts from `start`. `budget`, when given, is charged
+    // one per instant generated; expansion stops when it is spent.
     QList<QDateTime> occurrences(const QDateTime& start, const QTimeZone& timeZone, const QDateTime& limit,
-                                 const std::optional<QDateTime>& notBefore = std::nullopt) const;
+                                 const std::optional<QDateTime>& notBefore = std::nullopt,
+                                 InstantBudget* budget = nullptr) const;
 };
 
 QString toString(RecurrenceRule::Frequency frequency);

@@ -56,6 +56,23 @@ TEST(RecurrenceRules, AgreeWithDateutilWhereTheReadingsMeet) {
         {"FREQ=YEARLY", "Europe/Berlin", {2020, 2, 29}, {9, 0}, twoYears},
         {"FREQ=WEEKLY;UNTIL=20240407T080000Z", "Europe/Berlin", {2024, 3, 10}, {10, 0}, twoYears},
         {"FREQ=WEEKLY;BYDAY=SU,SA", "Europe/Berlin", {2024, 3, 2}, {23, 45}, QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC)},
+        // The rest of the rule: set positions, week numbers, days of the year, the week's start,
+        // months in monthly rules, weekdays beside month days, times of the day.
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "Europe/Berlin", {2024, 1, 31}, {16, 0}, twoYears},
+        {"FREQ=MONTHLY;BYDAY=TU,WE,TH;BYSETPOS=3;COUNT=5", "America/New_York", {2024, 1, 4}, {9, 0}, twoYears},
+        {"FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", "Europe/Berlin", {2024, 5, 13}, {10, 0}, twoYears},
+        {"FREQ=YEARLY;BYWEEKNO=1,-1;BYDAY=TH", "Europe/Berlin", {2020, 1, 2}, {10, 0}, twoYears},
+        {"FREQ=YEARLY;BYYEARDAY=1,100,-1", "Europe/Berlin", {2024, 1, 1}, {8, 0}, twoYears},
+        {"FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO", "America/New_York", {1997, 8, 5}, {9, 0}, twoYears},
+        {"FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU", "America/New_York", {1997, 8, 5}, {9, 0}, twoYears},
+        {"FREQ=MONTHLY;BYMONTH=1,6;BYMONTHDAY=10", "Europe/Berlin", {2024, 1, 10}, {12, 0}, twoYears},
+        {"FREQ=MONTHLY;BYMONTHDAY=13;BYDAY=FR", "Europe/Berlin", {2024, 9, 13}, {18, 0}, twoYears},
+        {"FREQ=MONTHLY;BYMONTHDAY=15;BYDAY=MO", "Europe/Berlin", {2024, 1, 15}, {10, 0}, twoYears},
+        {"FREQ=MONTHLY;BYMONTHDAY=1,1;COUNT=3", "Europe/Berlin", {2024, 1, 1}, {10, 0}, twoYears},
+        {"FREQ=DAILY;BYDAY=1MO,-1FR;COUNT=6", "Europe/Berlin", {2024, 3, 1}, {9, 0}, twoYears},
+        {"FREQ=DAILY;BYMONTH=2;BYDAY=MO;COUNT=6", "Europe/Berlin", {2024, 2, 5}, {9, 0}, twoYears},
+        {"FREQ=DAILY;BYHOUR=9,15;BYMINUTE=0,30;COUNT=9", "Europe/Berlin", {2024, 3, 30}, {9, 0}, twoYears},
+        {"FREQ=YEARLY;BYMONTH=11;BYDAY=TU;BYMONTHDAY=2,3,4,5,6,7,8", "America/New_York", {2024, 11, 5}, {7, 0}, twoYears},
     };
     QJsonArray input;
     for (const OracleCase& c : cases) {
@@ -105,7 +122,8 @@ TEST(RecurrenceRules, Reading) {
     EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ=DAILY;UNTIL=soon"_qs)->until);
 }
 
-// Where our reading departs from RFC 5545 on purpose, the expected lists are written out.
+// Where dateutil reads no RFC 5545 (the start always counts as the first occurrence) or we read
+// leniently, the expected lists are written out.
 TEST(RecurrenceRules, DeliberateReadings) {
     const char* berlin = "Europe/Berlin";
     const QDateTime spring = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC);
@@ -118,19 +136,21 @@ TEST(RecurrenceRules, DeliberateReadings) {
     const Case cases[] = {
         {"FREQ=WEEKLY;BYDAY=MO,WE", at(berlin, 2024, 3, 6), QDateTime(QDate(2024, 3, 14), QTime(0, 0), Qt::UTC),
          {u"2024-03-06 Wed 10:00"_qs, u"2024-03-11 Mon 10:00"_qs, u"2024-03-13 Wed 10:00"_qs}},
-        {"FREQ=MONTHLY;BYMONTHDAY=15;BYDAY=MO", at(berlin, 2024, 1, 15), spring,
-         {u"2024-01-15 Mon 10:00"_qs, u"2024-02-15 Thu 10:00"_qs, u"2024-03-15 Fri 10:00"_qs, u"2024-04-15 Mon 10:00"_qs}},
         {"FREQ=WEEKLY;BYDAY=1MO", at(berlin, 2024, 4, 8), spring,
          {u"2024-04-08 Mon 10:00"_qs, u"2024-04-15 Mon 10:00"_qs, u"2024-04-22 Mon 10:00"_qs, u"2024-04-29 Mon 10:00"_qs}},
+        // The first Monday of the year; the start that the rule does not produce is the first of three.
         {"FREQ=YEARLY;BYDAY=1MO;COUNT=3", at(berlin, 2024, 4, 1),
          QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC),
-         {u"2024-04-01 Mon 10:00"_qs, u"2025-04-07 Mon 10:00"_qs, u"2026-04-06 Mon 10:00"_qs}},
-        {"FREQ=MONTHLY;BYMONTHDAY=1,1;COUNT=3", at(berlin, 2024, 1, 1), spring,
-         {u"2024-01-01 Mon 10:00"_qs, u"2024-01-01 Mon 10:00"_qs, u"2024-02-01 Thu 10:00"_qs}},
+         {u"2024-04-01 Mon 10:00"_qs, u"2025-01-06 Mon 10:00"_qs, u"2026-01-05 Mon 10:00"_qs}},
+        {"FREQ=WEEKLY;BYDAY=MO;COUNT=2", at(berlin, 2024, 4, 3), spring,
+         {u"2024-04-03 Wed 10:00"_qs, u"2024-04-08 Mon 10:00"_qs}},
+        // An UNTIL before the start, or a rule that produces nothing, still leaves the start.
+        {"FREQ=DAILY;UNTIL=20231231T000000Z", at(berlin, 2024, 1, 1), spring, {u"2024-01-01 Mon 10:00"_qs}},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", at(berlin, 2024, 1, 1), spring, {u"2024-01-01 Mon 10:00"_qs}},
         {"FREQ=MONTHLY;BYMONTHDAY=0,31", at(berlin, 2024, 1, 31), spring,
          {u"2024-01-31 Wed 10:00"_qs, u"2024-03-31 Sun 10:00"_qs}},
-        {"FREQ=DAILY;COUNT=0", at(berlin, 2024, 1, 1), spring, {}},
-        {"FREQ=DAILY;COUNT=-1", at(berlin, 2024, 1, 1), spring, {}},
+        {"FREQ=DAILY;COUNT=0", at(berlin, 2024, 1, 1), spring, {u"2024-01-01 Mon 10:00"_qs}},
+        {"FREQ=DAILY;COUNT=-1", at(berlin, 2024, 1, 1), spring, {u"2024-01-01 Mon 10:00"_qs}},
         {"FREQ=DAILY;UNTIL=20240103", at(berlin, 2024, 1, 1, 23, 59), spring,
          {u"2024-01-01 Mon 23:59"_qs, u"2024-01-02 Tue 23:59"_qs, u"2024-01-03 Wed 23:59"_qs}},
         {"FREQ=WEEKLY;UNTIL=garbage;COUNT=x", at(berlin, 2024, 4, 15), spring,
@@ -138,9 +158,9 @@ TEST(RecurrenceRules, DeliberateReadings) {
         // 02:30 does not exist on 31 March in Berlin: that day's occurrence comes at 03:00.
         {"FREQ=DAILY;COUNT=3", at(berlin, 2024, 3, 30, 2, 30), spring,
          {u"2024-03-30 Sat 02:30"_qs, u"2024-03-31 Sun 03:00"_qs, u"2024-04-01 Mon 02:30"_qs}},
-        // The month numbers reach into the next and the previous year, so the order is that of the periods.
+        // Month numbers that name no month are left out, as if BYMONTH were not there.
         {"FREQ=YEARLY;BYMONTH=13,0;COUNT=2", at(berlin, 2024, 1, 5), QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC),
-         {u"2025-01-05 Sun 10:00"_qs, u"2024-12-05 Thu 10:00"_qs}},
+         {u"2024-01-05 Fri 10:00"_qs, u"2025-01-05 Sun 10:00"_qs}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(localTexts(expand(c.rule, c.start, c.limit), berlin), c.expected) << c.rule;
@@ -166,6 +186,9 @@ TEST(RecurrenceRules, ALowerBoundLeavesEveryLaterInstant) {
         {"FREQ=MONTHLY;BYMONTHDAY=-1", at("Europe/London", 2019, 1, 31, 12, 0)},
         {"FREQ=MONTHLY;INTERVAL=5;BYDAY=2TU,-2TH", at("Asia/Tokyo", 2017, 1, 10, 9, 0)},
         {"FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=90", at("Europe/Berlin", 2021, 2, 1, 7, 0)},
+        {"FREQ=DAILY;COUNT=1500", at("Europe/Berlin", 2021, 2, 1, 7, 0)},
+        {"FREQ=WEEKLY;BYDAY=MO,FR;COUNT=2000000000", at("Europe/Berlin", 1990, 2, 1, 7, 0)},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=100", at("Europe/Berlin", 2017, 1, 31, 16, 0)},
         {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", at("Europe/Berlin", 2015, 3, 29, 2, 30)},
         {"FREQ=YEARLY;INTERVAL=3", at("America/New_York", 2000, 2, 29, 9, 0)},
         {"FREQ=DAILY", at("Europe/Berlin", 1900, 1, 1, 9, 0)},
@@ -183,9 +206,7 @@ TEST(RecurrenceRules, ALowerBoundLeavesEveryLaterInstant) {
                 return instants;
             };
             EXPECT_EQ(fromBound(bounded), fromBound(all)) << text << " " << bound.toString(Qt::ISODate).toStdString();
-            if (rule.count) {
-                EXPECT_EQ(bounded, all) << text;
-            }
+            EXPECT_EQ(bounded.value(0), localStart.toUTC()) << text;
         }
     }
 }
