@@ -172,6 +172,9 @@ void apply(const Property& property, RawEvent& event, QStringList& links) {
     } else if (name == u"STATUS") {
         event.cancelled = property.value.toUpper() == u"CANCELLED";
     } else if (name == u"ATTENDEE" || name == u"ORGANIZER") {
+        if (name == u"ATTENDEE" && property.value.toLower().startsWith(u"mailto:"))
+            event.answers.insert(property.value.mid(7).trimmed().toLower(),
+                                 property.parameters.value(u"PARTSTAT"_qs).toUpper());
         addInvitee(property, event);
     } else if (name == u"X-MICROSOFT-SKYPETEAMSMEETINGURL" || name == u"X-GOOGLE-CONFERENCE" || name == u"URL") {
         links.prepend(property.value);

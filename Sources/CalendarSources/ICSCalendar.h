@@ -4,6 +4,7 @@
 #include "CalendarSources/ICSValues.h"
 #include "CalendarSources/RecurrenceRule.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -43,6 +44,8 @@ struct RawEvent {
     std::optional<QDateTime> stamp;
     bool cancelled = false;
     QList<CalendarEvent::Invitee> invitees;
+    // Each ATTENDEE's answer (PARTSTAT, upper-cased) by its address in lower case.
+    QHash<QString, QString> answers;
     std::optional<QUrl> joinURL;
 };
 
