@@ -33,14 +33,14 @@ void addInvitee(const Property& property, RawEvent& event) {
     event.invitees.append({name, address});
 }
 
-void addExdates(const Property& property, RawEvent& event) {
+void addExdates(const Property& property, RawEvent& event, const FeedZones* zones) {
     for (const QString& piece : property.value.split(u',', Qt::SkipEmptyParts)) {
-        if (std::optional<DateValue> read = date(Property{property.name, property.parameters, piece}))
+        if (std::optional<DateValue> read = date(Property{property.name, property.parameters, piece}, zones))
             event.exdates.append(read->instant);
     }
 }
 
-void addRecurrenceDates(const Property& property, RawEvent& event) {
+void addRecurrenceDates(const Property& property, RawEvent& event, const FeedZones* zones) {
     Property piece{property.name, property.parameters, {}};
     const bool periods = piece.parameters.value(u"VALUE"_qs).toUpper() == u"PERIOD";
     if (periods)
@@ -50,7 +50,7 @@ void addRecurrenceDates(const Property& property, RawEvent& event) {
         if (periods && slash < 0)
             continue;
         piece.value = slash < 0 ? item : item.left(slash);
-        const std::optional<DateValue> begin = date(piece);
+        const std::optional<DateValue> begin = date(piece, zones);
         if (!begin)
             continue;
         RecurrenceDate extra{begin->instant, std::nullopt};
@@ -60,7 +60,7 @@ void addRecurrenceDates(const Property& property, RawEvent& event) {
             if (tail.startsWith(u'P') || tail.startsWith(u'+') || tail.startsWith(u'-')) {
                 if (const std::optional<double> length = duration(tail))
                     extra.lengthSeconds = qint64(*length);
-            } else if (const std::optional<DateValue> end = date(Property{piece.name, piece.parameters, tail})) {
+            } else if (const std::optional<DateValue> end = date(Property{piece.name, piece.parameters, tail}, zones)) {
                 extra.lengthSeconds = begin->instant.secsTo(end->instant);
             }
             if (!extra.lengthSeconds)
@@ -135,31 +135,31 @@ std::optional<Property> parse(const QString& line) {
     return property;
 }
 
-void apply(const Property& property, RawEvent& event, QStringList& links) {
+void apply(const Property& property, RawEvent& event, QStringList& links, const FeedZones* zones) {
     const QString& name = property.name;
     if (name == u"UID") {
         event.uid = property.value;
     } else if (name == u"SUMMARY") {
         event.summary = unescape(property.value).trimmed();
     } else if (name == u"DTSTART") {
-        if (std::optional<DateValue> read = date(property)) {
+        if (std::optional<DateValue> read = date(property, zones)) {
             event.start = read->instant;
             event.isAllDay = read->isDateOnly;
             event.timeZone = read->timeZone;
         }
     } else if (name == u"DTEND") {
-        const std::optional<DateValue> read = date(property);
+        const std::optional<DateValue> read = date(property, zones);
         event.end = read ? std::optional(read->instant) : std::nullopt;
     } else if (name == u"DURATION") {
         event.duration = duration(property.value);
     } else if (name == u"RRULE") {
         event.rule = RecurrenceRule::fromText(property.value);
     } else if (name == u"EXDATE") {
-        addExdates(property, event);
+        addExdates(property, event, zones);
     } else if (name == u"RDATE") {
-        addRecurrenceDates(property, event);
+        addRecurrenceDates(property, event, zones);
     } else if (name == u"RECURRENCE-ID") {
-        const std::optional<DateValue> read = date(property);
+        const std::optional<DateValue> read = date(property, zones);
         event.recurrenceId = read ? std::optional(read->instant) : std::nullopt;
         event.recurrenceIdProperty = read ? std::optional(property) : std::nullopt;
     } else if (name == u"SEQUENCE") {
@@ -188,15 +188,37 @@ QList<RawEvent> rawEvents(const QString& text) {
     std::optional<RawEvent> current;
     int depth = 0;
     QStringList links;
+    QList<Property> properties;
     for (const QString& line : unfold(text)) {
-        const std::optional<Property> property = parse(line);
-        if (!property)
-            continue;
+        if (std::optional<Property> property = parse(line))
+            properties.append(std::move(*property));
+    }
+    // The feed's own zones first: a VTIMEZONE block may follow the events that name it.
+    auto zones = std::make_shared<FeedZones>();
+    std::optional<QList<Property>> block;
+    for (const Property& property : std::as_const(properties)) {
+        const bool begin = property.name == u"BEGIN";
+        const bool end = property.name == u"END";
+        const QString value = property.value.trimmed().toUpper();
+        if (begin && value == u"VTIMEZONE")
+            block = QList<Property>{};
+        if (block)
+            block->append(property);
+        if (end && value == u"VTIMEZONE" && block) {
+            if (std::shared_ptr<const FeedZone> zone = feedZone(*block))
+                zones->insert(QString::fromUtf8(zone->id), zone);
+            block.reset();
+        }
+    }
+    std::shared_ptr<const FeedZones> sharedZones = zones->isEmpty() ? nullptr : std::move(zones);
+    for (const Property& line : std::as_const(properties)) {
+        const std::optional<Property> property = line;
         const bool isBegin = property->name == u"BEGIN";
         const bool isEnd = property->name == u"END";
         const bool namesEvent = property->value.toUpper() == u"VEVENT";
         if (isBegin && namesEvent) {
             current = RawEvent{};
+            current->zones = sharedZones;
             links.clear();
             depth = 0;
         } else if (isEnd && namesEvent) {
@@ -219,7 +241,7 @@ QList<RawEvent> rawEvents(const QString& text) {
         } else if (isEnd) {
             --depth;
         } else if (depth == 0) {
-            apply(*property, *current, links);
+            apply(*property, *current, links, sharedZones.get());
         }
     }
     return result;
@@ -263,11 +285,11 @@ std::optional<OccurrenceKey> overrideKey(const RawEvent& override, const RawEven
     const bool utc = support::trimmedBlanks(written.value).endsWith(u'Z');
     if (master && !utc && !written.parameters.contains(u"TZID"_qs))
         written.parameters.insert(u"TZID"_qs, QString::fromUtf8(master->timeZone.id()));
-    const std::optional<DateValue> read = date(written);
+    const std::optional<DateValue> read = date(written, override.zones.get());
     if (!read)
         return std::nullopt;
     if (read->isDateOnly || (master && master->isAllDay))
-        return OccurrenceKey{true, read->instant.toTimeZone(read->timeZone).date().toJulianDay()};
+        return OccurrenceKey{true, read->timeZone.wallClock(read->instant).date().toJulianDay()};
     return OccurrenceKey{false, read->instant.toSecsSinceEpoch()};
 }
 
@@ -370,7 +392,7 @@ QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, c
                     return true;
                 if (movedHere.isEmpty())
                     return false;
-                const OccurrenceKey asDay{true, at.toTimeZone(event.timeZone).date().toJulianDay()};
+                const OccurrenceKey asDay{true, event.timeZone.wallClock(at).date().toJulianDay()};
                 return movedHere.contains(asDay) || movedHere.contains(OccurrenceKey{false, at.toSecsSinceEpoch()});
             });
         }

@@ -33,7 +33,7 @@ struct RawEvent {
     std::optional<QDateTime> end;
     std::optional<double> duration;
     bool isAllDay = false;
-    QTimeZone timeZone = QTimeZone::systemTimeZone();
+    Zone timeZone;
     std::optional<RecurrenceRule> rule;
     QList<QDateTime> exdates;
     QList<RecurrenceDate> rdates;
@@ -47,6 +47,8 @@ struct RawEvent {
     // Each ATTENDEE's answer (PARTSTAT, upper-cased) by its address in lower case.
     QHash<QString, QString> answers;
     std::optional<QUrl> joinURL;
+    // The feed's own zones, for reading RECURRENCE-ID again.
+    std::shared_ptr<const FeedZones> zones;
 };
 
 // `selfEmails` are the user's own addresses in lower case.
@@ -60,6 +62,7 @@ QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, c
 QList<RawEvent> rawEvents(const QString& text);
 QStringList unfold(const QString& text);
 std::optional<Property> parse(const QString& line);
-void apply(const Property& property, RawEvent& event, QStringList& links);
+// `zones`: the feed's own VTIMEZONE zones.
+void apply(const Property& property, RawEvent& event, QStringList& links, const FeedZones* zones = nullptr);
 
 } // namespace calendarsources::ICSCalendar

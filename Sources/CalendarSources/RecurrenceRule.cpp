@@ -377,14 +377,14 @@ std::optional<RecurrenceRule> RecurrenceRule::fromText(const QString& value) {
     return rule;
 }
 
-QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const QTimeZone& timeZone, const QDateTime& limit,
+QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const ICSCalendar::Zone& timeZone, const QDateTime& limit,
                                              const std::optional<QDateTime>& notBefore, InstantBudget* budget) const {
     QList<QDateTime> result;
     // The start is always the first occurrence, whether the rule produces it or not.
     if (start > limit)
         return result;
     result.append(start);
-    const QDateTime local = start.toTimeZone(timeZone);
+    const QDateTime local = timeZone.wallClock(start);
     const QDate startDay = local.date();
     const QTime timeOfDay = QTime(local.time().hour(), local.time().minute(), local.time().second());
     const LocalTime startLocal{startDay.toJulianDay(), timeOfDay.msecsSinceStartOfDay() / 1000};
@@ -427,13 +427,13 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const QTime
     // Days before this one hold only instants before `notBefore`, whatever the zone's offsets.
     std::optional<qint64> earlyDay;
     if (notBefore && interval > 0) {
-        const QDate early = notBefore->toTimeZone(timeZone).date().addDays(-2);
+        const QDate early = timeZone.wallClock(*notBefore).date().addDays(-2);
         earlyDay = early.toJulianDay();
         // The period holding `early` and the one before it are examined.
         firstPeriod = std::clamp<qint64>(unitsTo(early) / interval - 1, 0, maximumPeriods);
         if (count && firstPeriod > 0) {
             // Skipped periods need not be counted when COUNT cannot run out before the limit.
-            const QDate lastDay = limit.toTimeZone(timeZone).date().addDays(2);
+            const QDate lastDay = timeZone.wallClock(limit).date().addDays(2);
             const qint64 periods = std::clamp<qint64>(unitsTo(lastDay) / interval + 2, 0, maximumPeriods);
             const qint64 most = expansion.mostPerPeriod();
             countSkipped = most > 0 && periods > (*count - 1) / most;

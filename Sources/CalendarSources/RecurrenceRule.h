@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include "CalendarSources/ICSValues.h"
+
 #include <QTimeZone>
 #include <optional>
 
@@ -64,7 +66,7 @@ struct RecurrenceRule {
     // counted without being expanded: instants before `notBefore` may be missing, every later one
     // is there, and the limit of periods still counts from `start`. `budget`, when given, is charged
     // one per instant generated; expansion stops when it is spent.
-    QList<QDateTime> occurrences(const QDateTime& start, const QTimeZone& timeZone, const QDateTime& limit,
+    QList<QDateTime> occurrences(const QDateTime& start, const ICSCalendar::Zone& timeZone, const QDateTime& limit,
                                  const std::optional<QDateTime>& notBefore = std::nullopt,
                                  InstantBudget* budget = nullptr) const;
 };
