@@ -70,10 +70,6 @@ void addRecurrenceDates(const Property& property, RawEvent& event, const FeedZon
     }
 }
 
-bool isNear(const QDateTime& a, const QDateTime& b) {
-    return std::abs(a.msecsTo(b)) < sameOccurrenceMilliseconds;
-}
-
 } // namespace
 
 QStringList unfold(const QString& text) {
@@ -195,6 +191,7 @@ QList<RawEvent> rawEvents(const QString& text) {
     }
     // The feed's own zones first: a VTIMEZONE block may follow the events that name it.
     auto zones = std::make_shared<FeedZones>();
+    qint64 zoneChangesLeft = feedZoneChangeBudget;
     std::optional<QList<Property>> block;
     for (const Property& property : std::as_const(properties)) {
         const bool begin = property.name == u"BEGIN";
@@ -205,7 +202,7 @@ QList<RawEvent> rawEvents(const QString& text) {
         if (block)
             block->append(property);
         if (end && value == u"VTIMEZONE" && block) {
-            if (std::shared_ptr<const FeedZone> zone = feedZone(*block))
+            if (std::shared_ptr<const FeedZone> zone = feedZone(*block, zoneChangesLeft))
                 zones->insert(QString::fromUtf8(zone->id), zone);
             block.reset();
         }
@@ -380,15 +377,23 @@ QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, c
                 starts.append({occurrence, lengthMs});
             }
             for (const RecurrenceDate& extra : std::as_const(event.rdates)) {
+                if (!budget->take())
+                    break;
                 if (seen.contains(extra.start.toMSecsSinceEpoch()))
                     continue;
                 seen.insert(extra.start.toMSecsSinceEpoch());
                 starts.append({extra.start, extra.lengthSeconds ? *extra.lengthSeconds * 1000 : lengthMs});
             }
+            QList<qint64> gone;
+            for (const QDateTime& exdate : std::as_const(event.exdates))
+                gone.append(exdate.toMSecsSinceEpoch());
+            std::sort(gone.begin(), gone.end());
             starts.removeIf([&](const std::pair<QDateTime, qint64>& occurrence) {
                 const QDateTime& at = occurrence.first;
-                if (std::any_of(event.exdates.begin(), event.exdates.end(),
-                                [&](const QDateTime& gone) { return isNear(gone, at); }))
+                // The nearest EXDATE at or after the instant less the tolerance.
+                const qint64 ms = at.toMSecsSinceEpoch();
+                const auto near = std::lower_bound(gone.begin(), gone.end(), ms - sameOccurrenceMilliseconds + 1);
+                if (near != gone.end() && *near < ms + sameOccurrenceMilliseconds)
                     return true;
                 if (movedHere.isEmpty())
                     return false;

@@ -25,6 +25,8 @@ struct RecurrenceDate {
 
 // What one feed's expansion may generate, over all its series.
 constexpr qint64 feedInstantBudget = 200'000;
+// How many changes of offset the zones a feed defines may work out between them.
+constexpr qint64 feedZoneChangeBudget = 50'000;
 
 struct RawEvent {
     std::optional<QString> uid;

@@ -263,7 +263,7 @@ const qint64 zoneRulesEnd = QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC).t
 
 } // namespace
 
-std::shared_ptr<const FeedZone> feedZone(const QList<Property>& block) {
+std::shared_ptr<const FeedZone> feedZone(const QList<Property>& block, qint64& changesLeft) {
     auto zone = std::make_shared<FeedZone>();
     struct Observance {
         std::optional<QString> start;
@@ -325,13 +325,20 @@ std::shared_ptr<const FeedZone> feedZone(const QList<Property>& block) {
             continue;
         QList<qint64> onsets{*first};
         if (const std::optional<RecurrenceRule> rule = RecurrenceRule::fromText(observance.rule)) {
-            for (const QDateTime& instant : rule->occurrences(QDateTime::fromSecsSinceEpoch(*first, Qt::UTC), before,
-                                                              QDateTime::fromSecsSinceEpoch(zoneRulesEnd, Qt::UTC)))
+            InstantBudget budget{std::max<qint64>(changesLeft, 0)};
+            for (const QDateTime& instant :
+                 rule->occurrences(QDateTime::fromSecsSinceEpoch(*first, Qt::UTC), before,
+                                   QDateTime::fromSecsSinceEpoch(zoneRulesEnd, Qt::UTC), std::nullopt, &budget))
                 onsets.append(instant.toSecsSinceEpoch());
+            changesLeft = budget.remaining;
         }
         for (const QString& extra : observance.rdates) {
-            if (const std::optional<qint64> at = onset(extra))
+            if (changesLeft <= 0)
+                break;
+            if (const std::optional<qint64> at = onset(extra)) {
                 onsets.append(*at);
+                --changesLeft;
+            }
         }
         for (qint64 at : std::as_const(onsets))
             zone->changes.append({at, *observance.to});

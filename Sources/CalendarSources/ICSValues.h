@@ -62,8 +62,9 @@ std::optional<DateValue> date(const Property& property, const FeedZones* zones =
 // The zone a TZID names: the database's (Windows names included), else the feed's own.
 std::optional<Zone> zoneOf(const QString& tzid, const FeedZones* zones);
 // A VTIMEZONE block's lines (BEGIN:VTIMEZONE to END:VTIMEZONE) as a zone; nothing without TZID or
-// a readable observance.
-std::shared_ptr<const FeedZone> feedZone(const QList<Property>& block);
+// a readable observance. `changesLeft`: how many changes of offset the feed's zones may still work
+// out between them, lowered by those of this one.
+std::shared_ptr<const FeedZone> feedZone(const QList<Property>& block, qint64& changesLeft);
 // An IANA identifier, also quoted or behind a slash, or a Windows zone name.
 std::optional<QTimeZone> timeZone(const QString& text);
 std::optional<QDateTime> components(const QString& text, bool time, const Zone& zone);

@@ -416,6 +416,28 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
     EXPECT_TRUE(spent.exhausted);
     EXPECT_GT(many.size(), 1000);
     EXPECT_LE(many.size(), ICSCalendar::feedInstantBudget);
+
+    // A zone of the feed's own that changes its offset every minute, and a series with tens of
+    // thousands of extra and excluded dates.
+    QStringList dates;
+    QStringList excluded;
+    for (int i = 0; i < 30000; ++i) {
+        const QString day = QDate(2026, 1, 1).addDays(i % 365).toString(u"yyyyMMdd"_qs);
+        dates.append(day + u"T%1"_qs.arg(i % 86400 / 3600 * 10000 + i % 60 * 100, 6, 10, QChar(u'0')));
+        excluded.append(day + u"T%1"_qs.arg(i % 86400 / 3600 * 10000 + i % 60 * 100 + 1, 6, 10, QChar(u'0')));
+    }
+    const QString crowded = feed({u"BEGIN:VTIMEZONE"_qs, u"TZID:Unruhig"_qs, u"BEGIN:STANDARD"_qs,
+                                  u"DTSTART:19700101T000000"_qs, u"RRULE:FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12,"
+                                  u"13,14,15,16,17,18,19,20,21,22,23;BYMINUTE="_qs + minutes.join(u','),
+                                  u"TZOFFSETFROM:+0100"_qs, u"TZOFFSETTO:+0100"_qs, u"END:STANDARD"_qs,
+                                  u"END:VTIMEZONE"_qs, u"BEGIN:VEVENT"_qs, u"UID:y"_qs, u"SUMMARY:Y"_qs,
+                                  u"DTSTART;TZID=Unruhig:20260706T090000"_qs, u"RRULE:FREQ=DAILY"_qs,
+                                  u"RDATE;TZID=Unruhig:"_qs + dates.join(u','),
+                                  u"EXDATE;TZID=Unruhig:"_qs + excluded.join(u','), u"END:VEVENT"_qs});
+    timer.restart();
+    const QList<CalendarEvent> crowd = ICSCalendar::events(crowded, feedUtc(2026, 7, 6), feedUtc(2026, 7, 13), {});
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_GE(crowd.size(), 7);
 }
 
 TEST(ICSCalendarEvents, Invitees) {
