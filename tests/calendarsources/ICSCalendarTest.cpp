@@ -276,7 +276,7 @@ TEST(ICSCalendarEvents, ReadAsRfc5545) {
          {u"07-01 10:00 C"_qs}, false},
         {"an all-day series moved by a RECURRENCE-ID with a time",
          {begin, u"UID:d"_qs, u"SUMMARY:D"_qs, u"DTSTART;VALUE=DATE:20260706"_qs, u"RRULE:FREQ=DAILY;COUNT=3"_qs, end,
-          begin, u"UID:d"_qs, u"SUMMARY:D moved"_qs, u"RECURRENCE-ID:20260707T000000"_qs,
+          begin, u"UID:d"_qs, u"SUMMARY:D moved"_qs, u"RECURRENCE-ID:20260707T000000Z"_qs,
           u"DTSTART;VALUE=DATE:20260710"_qs, end},
          {u"07-06 00:00 D"_qs, u"07-08 00:00 D"_qs, u"07-10 00:00 D moved"_qs}, false},
         {"an override named in another zone",
@@ -387,9 +387,9 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
     for (int i = 0; i < 200; ++i)
         lines += QStringList{u"BEGIN:VEVENT"_qs, u"UID:%1"_qs.arg(i), u"SUMMARY:S%1"_qs.arg(i),
                              u"DTSTART:19700101T%1Z"_qs.arg(100000 + i % 50, 6, 10, QChar(u'0')),
-                             u"RRULE:FREQ=YEARLY;COUNT=2000000000;BYDAY=MO,TU,WE,TH,FR,SA,SU"_qs, u"END:VEVENT"_qs};
+                             u"RRULE:FREQ=YEARLY;COUNT=2000000000;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYDAY=MO,TU,WE,TH,FR,SA,SU"_qs, u"END:VEVENT"_qs};
     const QString text = feed(lines);
-    EXPECT_LE(text.size(), 32 * 1024 + 4096);
+    EXPECT_LE(text.size(), 40 * 1024);
     QElapsedTimer timer;
     timer.start();
     InstantBudget budget{ICSCalendar::feedInstantBudget};
