@@ -66,11 +66,29 @@ qint64 ruleWeekday(QDate day) {
 // Upper bound on unit offsets: far beyond any date Qt can hold as a period start we care about.
 constexpr qint64 largestOffset = qint64(std::numeric_limits<int>::max());
 
+// The length of a period of the frequencies below a day, in seconds; 0 for the others.
+qint64 secondsPerPeriod(RecurrenceRule::Frequency frequency) {
+    switch (frequency) {
+    case RecurrenceRule::Frequency::secondly:
+        return 1;
+    case RecurrenceRule::Frequency::minutely:
+        return 60;
+    case RecurrenceRule::Frequency::hourly:
+        return 3600;
+    default:
+        return 0;
+    }
+}
+
 std::optional<QDate> addUnits(QDate anchor, RecurrenceRule::Frequency frequency, qint64 units) {
     if (units > largestOffset * 7)
         return std::nullopt;
     QDate result;
     switch (frequency) {
+    case RecurrenceRule::Frequency::secondly:
+    case RecurrenceRule::Frequency::minutely:
+    case RecurrenceRule::Frequency::hourly:
+        return std::nullopt;
     case RecurrenceRule::Frequency::daily:
         result = anchor.addDays(units);
         break;
@@ -129,6 +147,12 @@ struct Expansion {
     QList<std::pair<int, int>> nthWeekdays; // ordinal, weekday
     QList<int> setPositions;
     QList<int> seconds; // seconds of the day, ascending
+    // For the frequencies below a day: the BY lists as they are, and the start's minute and second.
+    QList<int> hourList;
+    QList<int> minuteList;
+    QList<int> secondList;
+    int startMinute = 0;
+    int startSecond = 0;
 
     Expansion(const RecurrenceRule& rule, QDate startDay, QTime startTime) : frequency(rule.frequency) {
         weekStart = int(rule.weekStart);
@@ -163,6 +187,9 @@ struct Expansion {
                 plainWeekdays[ruleWeekday(startDay)] = true;
                 anyWeekday = true;
                 break;
+            case RecurrenceRule::Frequency::secondly:
+            case RecurrenceRule::Frequency::minutely:
+            case RecurrenceRule::Frequency::hourly:
             case RecurrenceRule::Frequency::daily:
                 break;
             }
@@ -170,6 +197,13 @@ struct Expansion {
         QList<int> hours = validValues(rule.byHour, 0, 23, false);
         QList<int> minutes = validValues(rule.byMinute, 0, 59, false);
         QList<int> secs = validValues(rule.bySecond, 0, 59, false);
+        hourList = hours;
+        minuteList = minutes;
+        secondList = secs;
+        std::sort(minuteList.begin(), minuteList.end());
+        std::sort(secondList.begin(), secondList.end());
+        startMinute = startTime.minute();
+        startSecond = startTime.second();
         if (hours.isEmpty())
             hours = {startTime.hour()};
         if (minutes.isEmpty())
@@ -187,6 +221,12 @@ struct Expansion {
     qint64 mostPerPeriod() const {
         qint64 days = 1;
         switch (frequency) {
+        case RecurrenceRule::Frequency::secondly:
+            return 1;
+        case RecurrenceRule::Frequency::minutely:
+            return std::max<qsizetype>(1, secondList.size());
+        case RecurrenceRule::Frequency::hourly:
+            return std::max<qsizetype>(1, minuteList.size()) * std::max<qsizetype>(1, secondList.size());
         case RecurrenceRule::Frequency::daily:
             break;
         case RecurrenceRule::Frequency::weekly:
@@ -260,11 +300,48 @@ struct Expansion {
         return true;
     }
 
-    // The wall-clock times of the period that begins on `periodStart`, ascending, BYSETPOS applied.
+    // The times of a period below a day: BYHOUR, BYMINUTE and BYSECOND limit what the period fixes
+    // and expand what it does not.
+    QList<LocalTime> subDayTimes(LocalTime periodStart, InstantBudget* budget) const {
+        QList<LocalTime> all;
+        if (!wanted(QDate::fromJulianDay(periodStart.day)))
+            return all;
+        const int hour = periodStart.second / 3600;
+        const int minute = periodStart.second / 60 % 60;
+        const int second = periodStart.second % 60;
+        if (!hourList.isEmpty() && !listed(hourList, hour))
+            return all;
+        QList<int> minutes{minute};
+        QList<int> secs{second};
+        if (frequency == RecurrenceRule::Frequency::hourly)
+            minutes = minuteList.isEmpty() ? QList<int>{startMinute} : minuteList;
+        else if (!minuteList.isEmpty() && !listed(minuteList, minute))
+            return all;
+        if (frequency != RecurrenceRule::Frequency::secondly)
+            secs = secondList.isEmpty() ? QList<int>{startSecond} : secondList;
+        else if (!secondList.isEmpty() && !listed(secondList, second))
+            return all;
+        for (int m : minutes) {
+            for (int sec : secs) {
+                if (budget && !budget->take())
+                    return {};
+                all.append({periodStart.day, hour * 3600 + m * 60 + sec});
+            }
+        }
+        return all;
+    }
+
+    // The wall-clock times of the period that begins at `periodStart`, ascending, BYSETPOS applied.
     // Each one examined is charged to `budget`; nothing when it is spent.
-    QList<LocalTime> times(QDate periodStart, InstantBudget* budget) const {
+    QList<LocalTime> times(LocalTime periodBegin, InstantBudget* budget) const {
+        if (secondsPerPeriod(frequency) > 0)
+            return chosen(subDayTimes(periodBegin, budget));
+        const QDate periodStart = QDate::fromJulianDay(periodBegin.day);
         qint64 length = 1;
         switch (frequency) {
+        case RecurrenceRule::Frequency::secondly:
+        case RecurrenceRule::Frequency::minutely:
+        case RecurrenceRule::Frequency::hourly:
         case RecurrenceRule::Frequency::daily:
             break;
         case RecurrenceRule::Frequency::weekly:
@@ -288,6 +365,10 @@ struct Expansion {
                 all.append({day.toJulianDay(), second});
             }
         }
+        return chosen(std::move(all));
+    }
+
+    QList<LocalTime> chosen(QList<LocalTime> all) const {
         if (setPositions.isEmpty())
             return all;
         QList<LocalTime> chosen;
@@ -307,6 +388,12 @@ struct Expansion {
 
 QString toString(RecurrenceRule::Frequency frequency) {
     switch (frequency) {
+    case RecurrenceRule::Frequency::secondly:
+        return u"SECONDLY"_qs;
+    case RecurrenceRule::Frequency::minutely:
+        return u"MINUTELY"_qs;
+    case RecurrenceRule::Frequency::hourly:
+        return u"HOURLY"_qs;
     case RecurrenceRule::Frequency::daily:
         return u"DAILY"_qs;
     case RecurrenceRule::Frequency::weekly:
@@ -320,8 +407,10 @@ QString toString(RecurrenceRule::Frequency frequency) {
 }
 
 std::optional<RecurrenceRule::Frequency> frequencyFromString(const QString& raw) {
-    for (auto frequency : {RecurrenceRule::Frequency::daily, RecurrenceRule::Frequency::weekly,
-                           RecurrenceRule::Frequency::monthly, RecurrenceRule::Frequency::yearly}) {
+    for (auto frequency : {RecurrenceRule::Frequency::secondly, RecurrenceRule::Frequency::minutely,
+                           RecurrenceRule::Frequency::hourly, RecurrenceRule::Frequency::daily,
+                           RecurrenceRule::Frequency::weekly, RecurrenceRule::Frequency::monthly,
+                           RecurrenceRule::Frequency::yearly}) {
         if (toString(frequency) == raw)
             return frequency;
     }
@@ -393,7 +482,13 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const ICSCa
         return result;
 
     QDate anchor = startDay;
+    const qint64 unitSeconds = secondsPerPeriod(frequency);
+    // Below a day, periods are counted on the wall clock from the start's hour, minute or second.
+    const qint64 anchorSecond = unitSeconds > 0 ? startLocal.day * 86400 + startLocal.second / unitSeconds * unitSeconds : 0;
     switch (frequency) {
+    case Frequency::secondly:
+    case Frequency::minutely:
+    case Frequency::hourly:
     case Frequency::daily:
         break;
     case Frequency::weekly:
@@ -408,6 +503,10 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const ICSCa
     }
     auto unitsTo = [&](QDate day) -> qint64 {
         switch (frequency) {
+        case Frequency::secondly:
+        case Frequency::minutely:
+        case Frequency::hourly:
+            return (day.toJulianDay() * 86400 - anchorSecond) / unitSeconds;
         case Frequency::daily:
             return anchor.daysTo(day);
         case Frequency::weekly:
@@ -442,10 +541,20 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const ICSCa
     for (qint64 k = countSkipped ? 0 : firstPeriod; k < maximumPeriods; ++k) {
         if (interval > 0 && k > std::numeric_limits<qint64>::max() / interval)
             break;
-        const std::optional<QDate> periodStart = addUnits(anchor, frequency, k * interval);
+        std::optional<LocalTime> periodStart;
+        if (unitSeconds > 0) {
+            constexpr qint64 farthest = qint64(1) << 50;
+            if (k * interval > farthest / unitSeconds)
+                break;
+            const qint64 at = anchorSecond + k * interval * unitSeconds;
+            periodStart = LocalTime{at / 86400, int(at % 86400)};
+        } else if (const std::optional<QDate> day = addUnits(anchor, frequency, k * interval)) {
+            periodStart = LocalTime{day->toJulianDay(), 0};
+        }
         if (!periodStart)
             break;
-        const std::optional<QDateTime> periodInstant = ICSCalendar::instantOf(*periodStart, QTime(0, 0), timeZone);
+        const std::optional<QDateTime> periodInstant = ICSCalendar::instantOf(
+            QDate::fromJulianDay(periodStart->day), QTime(0, 0).addSecs(periodStart->second), timeZone);
         if (periodInstant && *periodInstant > endBound)
             break;
         const QList<LocalTime> times = expansion.times(*periodStart, budget);

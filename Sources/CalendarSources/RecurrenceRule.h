@@ -26,12 +26,12 @@ struct InstantBudget {
     }
 };
 
-// An RRULE as RFC 5545 reads it, for the frequencies DAILY to YEARLY: INTERVAL, COUNT, UNTIL, WKST
+// An RRULE as RFC 5545 reads it, SECONDLY to YEARLY: INTERVAL, COUNT, UNTIL, WKST
 // and every BY part (BYSETPOS, BYMONTH, BYWEEKNO, BYYEARDAY, BYMONTHDAY, BYDAY with ordinals where
 // they count, BYHOUR, BYMINUTE, BYSECOND). Each expansion examines a bounded number of periods, so a
 // rule without end stays cheap.
 struct RecurrenceRule {
-    enum class Frequency { daily, weekly, monthly, yearly };
+    enum class Frequency { secondly, minutely, hourly, daily, weekly, monthly, yearly };
 
     struct WeekdayEntry {
         std::optional<qint64> ordinal;
@@ -56,7 +56,7 @@ struct RecurrenceRule {
     QList<qint64> bySecond;
     qint64 weekStart = 2; // WKST, Monday unless the rule says otherwise
 
-    // Nothing when FREQ is missing or none of the four frequencies.
+    // Nothing when FREQ is missing or none of the seven frequencies.
     static std::optional<RecurrenceRule> fromText(const QString& value);
 
     // The start instants from `start` up to the earlier of `until` and `limit`, computed in `timeZone`.

@@ -73,6 +73,12 @@ TEST(RecurrenceRules, AgreeWithDateutilWhereTheReadingsMeet) {
         {"FREQ=DAILY;BYMONTH=2;BYDAY=MO;COUNT=6", "Europe/Berlin", {2024, 2, 5}, {9, 0}, twoYears},
         {"FREQ=DAILY;BYHOUR=9,15;BYMINUTE=0,30;COUNT=9", "Europe/Berlin", {2024, 3, 30}, {9, 0}, twoYears},
         {"FREQ=YEARLY;BYMONTH=11;BYDAY=TU;BYMONTHDAY=2,3,4,5,6,7,8", "America/New_York", {2024, 11, 5}, {7, 0}, twoYears},
+        // Frequencies below a day.
+        {"FREQ=HOURLY;INTERVAL=3;COUNT=10", "Europe/Berlin", {2024, 6, 3}, {9, 15}, twoYears},
+        {"FREQ=HOURLY;BYDAY=MO;BYMINUTE=0,30;COUNT=8", "Europe/Berlin", {2024, 6, 3}, {22, 0}, twoYears},
+        {"FREQ=MINUTELY;INTERVAL=15;BYHOUR=9,10;COUNT=12", "America/New_York", {2024, 6, 3}, {9, 0}, twoYears},
+        {"FREQ=HOURLY;BYMINUTE=0,20,40;BYSETPOS=-1;COUNT=4", "Europe/Berlin", {2024, 6, 3}, {8, 40}, twoYears},
+        {"FREQ=SECONDLY;INTERVAL=10;COUNT=5", "Asia/Tokyo", {2024, 6, 3}, {9, 0}, twoYears},
     };
     QJsonArray input;
     for (const OracleCase& c : cases) {
@@ -104,7 +110,8 @@ TEST(RecurrenceRules, AgreeWithDateutilWhereTheReadingsMeet) {
 }
 
 TEST(RecurrenceRules, Reading) {
-    EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ=HOURLY"_qs));
+    EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ=FORTNIGHTLY"_qs));
+    EXPECT_EQ(RecurrenceRule::fromText(u"FREQ=hourly"_qs)->frequency, RecurrenceRule::Frequency::hourly);
     EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ="_qs));
     EXPECT_FALSE(RecurrenceRule::fromText(u"INTERVAL=2;BYDAY=MO"_qs));
     for (const char* text : {"FREQ=DAILY;INTERVAL=0", "FREQ=DAILY;INTERVAL=-3", "FREQ=DAILY;INTERVAL=two"})
@@ -187,6 +194,7 @@ TEST(RecurrenceRules, ALowerBoundLeavesEveryLaterInstant) {
         {"FREQ=MONTHLY;INTERVAL=5;BYDAY=2TU,-2TH", at("Asia/Tokyo", 2017, 1, 10, 9, 0)},
         {"FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=90", at("Europe/Berlin", 2021, 2, 1, 7, 0)},
         {"FREQ=DAILY;COUNT=1500", at("Europe/Berlin", 2021, 2, 1, 7, 0)},
+        {"FREQ=HOURLY;INTERVAL=7;BYMINUTE=5,35", at("Europe/Berlin", 2023, 6, 1, 7, 0)},
         {"FREQ=WEEKLY;BYDAY=MO,FR;COUNT=2000000000", at("Europe/Berlin", 1990, 2, 1, 7, 0)},
         {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=100", at("Europe/Berlin", 2017, 1, 31, 16, 0)},
         {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", at("Europe/Berlin", 2015, 3, 29, 2, 30)},
