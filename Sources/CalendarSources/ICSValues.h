@@ -65,7 +65,8 @@ std::optional<Zone> zoneOf(const QString& tzid, const FeedZones* zones);
 // a readable observance. `changesLeft`: how many changes of offset the feed's zones may still work
 // out between them, lowered by those of this one.
 std::shared_ptr<const FeedZone> feedZone(const QList<Property>& block, qint64& changesLeft);
-// An IANA identifier, also quoted or behind a slash, or a Windows zone name.
+// A zone of the database: an IANA identifier (links and zones without a country too), also quoted
+// or behind a slash, or a Windows zone name (our table, then CLDR's through ICU).
 std::optional<QTimeZone> timeZone(const QString& text);
 std::optional<QDateTime> components(const QString& text, bool time, const Zone& zone);
 std::optional<double> duration(const QString& text);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CalendarSources/ICSValues.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include "CalendarSources/ICSValues.h"
-
 #include <QTimeZone>
 #include <optional>
 
