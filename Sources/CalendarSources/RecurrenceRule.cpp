@@ -283,7 +283,14 @@ struct Expansion {
     }
 
     bool wanted(QDate day) const {
-        if (!months.isEmpty() && !listed(months, day.month()))
+        int year = 0;
+        int month = 0;
+        int dayOfMonth = 0;
+        day.getDate(&year, &month, &dayOfMonth);
+        if (!months.isEmpty() && !listed(months, month))
+            return false;
+        if (!monthDays.isEmpty() && !listed(monthDays, dayOfMonth) &&
+            !listed(monthDays, dayOfMonth - day.daysInMonth() - 1))
             return false;
         if (!weekNumbers.isEmpty() && !inWeeks(day))
             return false;
@@ -292,9 +299,6 @@ struct Expansion {
             if (!listed(yearDays, ofYear) && !listed(yearDays, ofYear - day.daysInYear() - 1))
                 return false;
         }
-        if (!monthDays.isEmpty() && !listed(monthDays, day.day()) &&
-            !listed(monthDays, day.day() - day.daysInMonth() - 1))
-            return false;
         if (anyWeekday && !onWeekday(day))
             return false;
         return true;
@@ -304,7 +308,7 @@ struct Expansion {
     // and expand what it does not.
     QList<LocalTime> subDayTimes(LocalTime periodStart, InstantBudget* budget) const {
         QList<LocalTime> all;
-        if (!wanted(QDate::fromJulianDay(periodStart.day)))
+        if ((budget && !budget->takeDays(1)) || !wanted(QDate::fromJulianDay(periodStart.day)))
             return all;
         const int hour = periodStart.second / 3600;
         const int minute = periodStart.second / 60 % 60;
@@ -357,6 +361,15 @@ struct Expansion {
         QList<LocalTime> all;
         for (qint64 offset = 0; offset < length; ++offset) {
             const QDate day = periodStart.addDays(offset);
+            // A month that BYMONTH leaves out is passed over whole.
+            if (!months.isEmpty() && day.day() == 1 && !listed(months, day.month())) {
+                if (budget && !budget->takeDays(1))
+                    return {};
+                offset += day.daysInMonth() - 1;
+                continue;
+            }
+            if (budget && !budget->takeDays(1))
+                return {};
             if (!wanted(day))
                 continue;
             for (int second : seconds) {

@@ -12,9 +12,13 @@ namespace calendarsources {
 
 // A feed's allowance of generated instants, shared by the expansions of all its series, so that a
 // hostile feed costs a bounded amount of work.
+// Days looked at cost too (far less than an instant), so that rules that match little stay bounded.
 struct InstantBudget {
+    static constexpr qint64 defaultDays = 5'000'000;
+
     qint64 remaining = 0;
     bool exhausted = false;
+    qint64 daysRemaining = defaultDays;
     // One more instant generated; false once the allowance is spent.
     bool take() {
         if (remaining <= 0) {
@@ -22,6 +26,15 @@ struct InstantBudget {
             return false;
         }
         --remaining;
+        return true;
+    }
+    // `days` more days looked at; false once their allowance is spent.
+    bool takeDays(qint64 days) {
+        if (daysRemaining < days) {
+            exhausted = true;
+            return false;
+        }
+        daysRemaining -= days;
         return true;
     }
 };

@@ -417,6 +417,17 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
     EXPECT_GT(many.size(), 1000);
     EXPECT_LE(many.size(), ICSCalendar::feedInstantBudget);
 
+    // Rules that match nearly nothing, counted from long ago: the days looked at are bounded too.
+    QStringList barren;
+    for (int i = 0; i < 3000; ++i)
+        barren += QStringList{u"BEGIN:VEVENT"_qs, u"UID:b%1"_qs.arg(i), u"SUMMARY:B"_qs, u"DTSTART:19000101T090000Z"_qs,
+                              u"RRULE:FREQ=YEARLY;COUNT=5;BYMONTH=2;BYMONTHDAY=30"_qs, u"END:VEVENT"_qs};
+    timer.restart();
+    InstantBudget few{ICSCalendar::feedInstantBudget};
+    ICSCalendar::events(ICSCalendar::rawEvents(feed(barren)), feedUtc(2026, 7, 6), feedUtc(2026, 7, 7), {}, &few);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(few.exhausted);
+
     // A zone of the feed's own that changes its offset every minute, and a series with tens of
     // thousands of extra and excluded dates.
     QStringList dates;
