@@ -109,6 +109,104 @@ TEST(RecurrenceRules, AgreeWithDateutilWhereTheReadingsMeet) {
     }
 }
 
+// Rules put together from every part, read by dateutil too. Where the start is no instant of the
+// rule, only we list it (it is always the first occurrence), so it is left out of the comparison.
+TEST(RecurrenceRules, AgreeWithDateutilOnGeneratedRules) {
+    quint32 state = 20260706;
+    auto next = [&](quint32 below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    const char* frequencies[] = {"HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+    const char* weekdays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    const char* zones[] = {"Europe/Berlin", "America/New_York", "Asia/Tokyo", "UTC"};
+    QJsonArray input;
+    QList<std::pair<QString, QDateTime>> cases;
+    for (int i = 0; i < 300; ++i) {
+        const int frequency = int(next(5));
+        QStringList parts{u"FREQ="_qs + QString::fromLatin1(frequencies[frequency])};
+        if (next(3) == 0)
+            parts.append(u"INTERVAL=%1"_qs.arg(1 + next(3)));
+        if (next(4) == 0)
+            parts.append(u"WKST=%1"_qs.arg(QString::fromLatin1(weekdays[next(7)])));
+        if (next(3) == 0)
+            parts.append(u"BYMONTH=%1,%2"_qs.arg(1 + next(12)).arg(1 + next(12)));
+        if (next(3) == 0)
+            parts.append(u"BYMONTHDAY=%1"_qs.arg(next(2) ? int(1 + next(28)) : -int(1 + next(5))));
+        if (frequency == 4 && next(5) == 0)
+            parts.append(u"BYYEARDAY=%1"_qs.arg(next(2) ? int(1 + next(365)) : -int(1 + next(30))));
+        if (frequency == 4 && next(5) == 0)
+            parts.append(u"BYWEEKNO=%1"_qs.arg(next(2) ? int(1 + next(52)) : -1));
+        if (next(2) == 0) {
+            // All with ordinals or none: beside plain weekdays dateutil takes an ordinal as a limit.
+            QStringList days;
+            const bool ordinals = frequency >= 3 && next(3) == 0 && !parts.join(u';').contains(u"BYWEEKNO");
+            for (int d = 0, n = 1 + int(next(3)); d < n; ++d) {
+                QString day = QString::fromLatin1(weekdays[next(7)]);
+                if (ordinals)
+                    day.prepend(QString::number(next(2) ? int(1 + next(4)) : -int(1 + next(2))));
+                if (!days.contains(day))
+                    days.append(day);
+            }
+            parts.append(u"BYDAY="_qs + days.join(u','));
+        }
+        if (frequency == 1 && next(3) == 0)
+            parts.append(u"BYHOUR=%1,%2"_qs.arg(8 + next(4)).arg(13 + next(4)));
+        // Set positions where the sets are large (dateutil looks for ever for a position beyond a set).
+        if (frequency >= 3 && next(4) == 0 && parts.join(u';').contains(u"BYDAY=") &&
+            !parts.join(u';').contains(u"BYMONTHDAY") && !parts.join(u';').contains(u"BYYEARDAY") &&
+            !parts.join(u';').contains(u"BYWEEKNO"))
+            parts.append(u"BYSETPOS=%1"_qs.arg(next(2) ? 1 : -1));
+        // Hourly ones in zones without daylight saving: on the skipped hour we read the first instant
+        // after the gap, dateutil the offset before it.
+        const char* zone = zones[next(4)];
+        if (frequency == 0)
+            zone = zones[2 + next(2)];
+        const QDateTime start(QDate(2023, 1 + int(next(12)), 1 + int(next(28))), QTime(7 + int(next(12)), 15),
+                              QTimeZone(zone));
+        // An end of its own, so that the oracle stops also where the rule produces nothing.
+        parts.append(u"UNTIL=20250601T000000Z"_qs);
+        const QString rule = parts.join(u';');
+        cases.append({rule, start});
+        input.append(QJsonObject{{u"rule"_qs, rule},
+                                 {u"zone"_qs, QString::fromUtf8(start.timeZone().id())},
+                                 {u"start"_qs, start.toString(u"yyyy-MM-ddTHH:mm:ss"_qs)},
+                                 {u"limit"_qs, u"2025-06-01T00:00:00"_qs}});
+    }
+    const testsupport::ProcessResult oracle =
+        testsupport::run(testsupport::python(), {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/calendarsources/recurrence_oracle.py")},
+                         QJsonDocument(input).toJson());
+    ASSERT_EQ(oracle.exitCode, 0) << oracle.err.toStdString();
+    const QJsonArray expected = QJsonDocument::fromJson(oracle.out).array();
+    ASSERT_EQ(expected.size(), cases.size());
+    const QDateTime limit(QDate(2025, 6, 1), QTime(0, 0), Qt::UTC);
+    int compared = 0;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const auto& [rule, start] = cases.at(i);
+        QList<qint64> theirs;
+        for (const QJsonValue& value : expected.at(i).toArray())
+            theirs.append(qint64(value.toDouble()));
+        if (theirs.size() > 5000)
+            continue; // beyond what the oracle lists
+        // Hourly series end after as many periods as any other.
+        if (rule.startsWith(u"FREQ=HOURLY")) {
+            const qint64 interval = rule.contains(u"INTERVAL=") ? rule.section(u"INTERVAL="_qs, 1).section(u';', 0, 0).toLongLong() : 1;
+            const qint64 anchor = start.toSecsSinceEpoch() / 3600 * 3600;
+            theirs.removeIf([&](qint64 at) { return at >= anchor + RecurrenceRule::maximumPeriods * interval * 3600; });
+        }
+        QList<qint64> ours;
+        for (const QDateTime& instant : expand(rule.toUtf8().constData(), start, limit))
+            ours.append(instant.toSecsSinceEpoch());
+        if (!theirs.contains(start.toSecsSinceEpoch()))
+            ours.removeAll(start.toSecsSinceEpoch());
+        if (ours.size() >= 1 && ours.size() < 20000) {
+            EXPECT_EQ(ours, theirs) << rule.toStdString() << " from " << start.toString(Qt::ISODate).toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 200);
+}
+
 TEST(RecurrenceRules, Reading) {
     EXPECT_FALSE(RecurrenceRule::fromText(u"FREQ=FORTNIGHTLY"_qs));
     EXPECT_EQ(RecurrenceRule::fromText(u"FREQ=hourly"_qs)->frequency, RecurrenceRule::Frequency::hourly);
