@@ -9,7 +9,7 @@ namespace calendarsources::ICSCalendar {
 
 namespace {
 
-// Two instants closer than this name the same occurrence.
+// An EXDATE closer than this to an occurrence removes it.
 constexpr qint64 sameOccurrenceMilliseconds = 60'000;
 
 void addInvitee(const Property& property, RawEvent& event) {
@@ -33,15 +33,41 @@ void addInvitee(const Property& property, RawEvent& event) {
     event.invitees.append({name, address});
 }
 
-void addExdates(const Property& property, RawEvent& event) {
+void addExdates(const Property& property, RawEvent& event, const FeedZones* zones) {
     for (const QString& piece : property.value.split(u',', Qt::SkipEmptyParts)) {
-        if (std::optional<DateValue> read = date(Property{property.name, property.parameters, piece}))
+        if (std::optional<DateValue> read = date(Property{property.name, property.parameters, piece}, zones))
             event.exdates.append(read->instant);
     }
 }
 
-bool isNear(const QDateTime& a, const QDateTime& b) {
-    return std::abs(a.msecsTo(b)) < sameOccurrenceMilliseconds;
+void addRecurrenceDates(const Property& property, RawEvent& event, const FeedZones* zones) {
+    Property piece{property.name, property.parameters, {}};
+    const bool periods = piece.parameters.value(u"VALUE"_qs).toUpper() == u"PERIOD";
+    if (periods)
+        piece.parameters.remove(u"VALUE"_qs);
+    for (const QString& item : property.value.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype slash = item.indexOf(u'/');
+        if (periods && slash < 0)
+            continue;
+        piece.value = slash < 0 ? item : item.left(slash);
+        const std::optional<DateValue> begin = date(piece, zones);
+        if (!begin)
+            continue;
+        RecurrenceDate extra{begin->instant, std::nullopt};
+        if (slash >= 0) {
+            // A period: its end or its length.
+            const QString tail = item.mid(slash + 1).trimmed();
+            if (tail.startsWith(u'P') || tail.startsWith(u'+') || tail.startsWith(u'-')) {
+                if (const std::optional<double> length = duration(tail))
+                    extra.lengthSeconds = qint64(*length);
+            } else if (const std::optional<DateValue> end = date(Property{piece.name, piece.parameters, tail}, zones)) {
+                extra.lengthSeconds = begin->instant.secsTo(end->instant);
+            }
+            if (!extra.lengthSeconds)
+                continue;
+        }
+        event.rdates.append(extra);
+    }
 }
 
 } // namespace
@@ -105,33 +131,46 @@ std::optional<Property> parse(const QString& line) {
     return property;
 }
 
-void apply(const Property& property, RawEvent& event, QStringList& links) {
+void apply(const Property& property, RawEvent& event, QStringList& links, const FeedZones* zones) {
     const QString& name = property.name;
     if (name == u"UID") {
         event.uid = property.value;
     } else if (name == u"SUMMARY") {
         event.summary = unescape(property.value).trimmed();
     } else if (name == u"DTSTART") {
-        if (std::optional<DateValue> read = date(property)) {
+        if (std::optional<DateValue> read = date(property, zones)) {
             event.start = read->instant;
             event.isAllDay = read->isDateOnly;
             event.timeZone = read->timeZone;
         }
     } else if (name == u"DTEND") {
-        const std::optional<DateValue> read = date(property);
+        const std::optional<DateValue> read = date(property, zones);
         event.end = read ? std::optional(read->instant) : std::nullopt;
     } else if (name == u"DURATION") {
         event.duration = duration(property.value);
     } else if (name == u"RRULE") {
         event.rule = RecurrenceRule::fromText(property.value);
     } else if (name == u"EXDATE") {
-        addExdates(property, event);
+        addExdates(property, event, zones);
+    } else if (name == u"RDATE") {
+        addRecurrenceDates(property, event, zones);
     } else if (name == u"RECURRENCE-ID") {
-        const std::optional<DateValue> read = date(property);
+        const std::optional<DateValue> read = date(property, zones);
         event.recurrenceId = read ? std::optional(read->instant) : std::nullopt;
+        event.recurrenceIdProperty = read ? std::optional(property) : std::nullopt;
+    } else if (name == u"SEQUENCE") {
+        bool ok = false;
+        const qint64 sequence = property.value.trimmed().toLongLong(&ok);
+        event.sequence = ok ? sequence : 0;
+    } else if (name == u"DTSTAMP") {
+        const std::optional<DateValue> read = date(property);
+        event.stamp = read ? std::optional(read->instant) : std::nullopt;
     } else if (name == u"STATUS") {
         event.cancelled = property.value.toUpper() == u"CANCELLED";
     } else if (name == u"ATTENDEE" || name == u"ORGANIZER") {
+        if (name == u"ATTENDEE" && property.value.toLower().startsWith(u"mailto:"))
+            event.answers.insert(property.value.mid(7).trimmed().toLower(),
+                                 property.parameters.value(u"PARTSTAT"_qs).toUpper());
         addInvitee(property, event);
     } else if (name == u"X-MICROSOFT-SKYPETEAMSMEETINGURL" || name == u"X-GOOGLE-CONFERENCE" || name == u"URL") {
         links.prepend(property.value);
@@ -145,15 +184,38 @@ QList<RawEvent> rawEvents(const QString& text) {
     std::optional<RawEvent> current;
     int depth = 0;
     QStringList links;
+    QList<Property> properties;
     for (const QString& line : unfold(text)) {
-        const std::optional<Property> property = parse(line);
-        if (!property)
-            continue;
+        if (std::optional<Property> property = parse(line))
+            properties.append(std::move(*property));
+    }
+    // The feed's own zones first: a VTIMEZONE block may follow the events that name it.
+    auto zones = std::make_shared<FeedZones>();
+    qint64 zoneChangesLeft = feedZoneChangeBudget;
+    std::optional<QList<Property>> block;
+    for (const Property& property : std::as_const(properties)) {
+        const bool begin = property.name == u"BEGIN";
+        const bool end = property.name == u"END";
+        const QString value = property.value.trimmed().toUpper();
+        if (begin && value == u"VTIMEZONE")
+            block = QList<Property>{};
+        if (block)
+            block->append(property);
+        if (end && value == u"VTIMEZONE" && block) {
+            if (std::shared_ptr<const FeedZone> zone = feedZone(*block, zoneChangesLeft))
+                zones->insert(QString::fromUtf8(zone->id), zone);
+            block.reset();
+        }
+    }
+    std::shared_ptr<const FeedZones> sharedZones = zones->isEmpty() ? nullptr : std::move(zones);
+    for (const Property& line : std::as_const(properties)) {
+        const std::optional<Property> property = line;
         const bool isBegin = property->name == u"BEGIN";
         const bool isEnd = property->name == u"END";
         const bool namesEvent = property->value.toUpper() == u"VEVENT";
         if (isBegin && namesEvent) {
             current = RawEvent{};
+            current->zones = sharedZones;
             links.clear();
             depth = 0;
         } else if (isEnd && namesEvent) {
@@ -176,7 +238,7 @@ QList<RawEvent> rawEvents(const QString& text) {
         } else if (isEnd) {
             --depth;
         } else if (depth == 0) {
-            apply(*property, *current, links);
+            apply(*property, *current, links, sharedZones.get());
         }
     }
     return result;
@@ -187,28 +249,103 @@ QList<CalendarEvent> events(const QString& text, const QDateTime& from, const QD
     return events(rawEvents(text), from, to, selfEmails);
 }
 
+namespace {
+
+// Of two versions of one event, whether `candidate` supersedes `kept`: a higher SEQUENCE, then a
+// later DTSTAMP.
+bool supersedes(const RawEvent& candidate, const RawEvent& kept, bool tieGoesToCandidate) {
+    if (candidate.sequence != kept.sequence)
+        return candidate.sequence > kept.sequence;
+    const QDateTime candidateStamp = candidate.stamp.value_or(QDateTime());
+    const QDateTime keptStamp = kept.stamp.value_or(QDateTime());
+    if (candidateStamp != keptStamp)
+        return candidateStamp > keptStamp;
+    return tieGoesToCandidate;
+}
+
+// The original start an override names, read in its series' zone when it names none, as a day for
+// an all-day series (or when it is a date itself) and as a second otherwise.
+struct OccurrenceKey {
+    bool isDay = false;
+    qint64 value = 0;
+    bool operator==(const OccurrenceKey&) const = default;
+};
+
+size_t qHash(const OccurrenceKey& key, size_t seed = 0) {
+    return ::qHash(std::pair(key.isDay, key.value), seed);
+}
+
+std::optional<OccurrenceKey> overrideKey(const RawEvent& override, const RawEvent* master) {
+    if (!override.recurrenceIdProperty)
+        return std::nullopt;
+    Property written = *override.recurrenceIdProperty;
+    const bool utc = support::trimmedBlanks(written.value).endsWith(u'Z');
+    if (master && !utc && !written.parameters.contains(u"TZID"_qs))
+        written.parameters.insert(u"TZID"_qs, QString::fromUtf8(master->timeZone.id()));
+    const std::optional<DateValue> read = date(written, override.zones.get());
+    if (!read)
+        return std::nullopt;
+    if (read->isDateOnly || (master && master->isAllDay))
+        return OccurrenceKey{true, read->timeZone.wallClock(read->instant).date().toJulianDay()};
+    return OccurrenceKey{false, read->instant.toSecsSinceEpoch()};
+}
+
+} // namespace
+
 QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, const QDateTime& to,
-                            const QSet<QString>& selfEmails) {
-    QHash<QString, QList<QDateTime>> moved;
+                            const QSet<QString>& selfEmails, InstantBudget* budget) {
+    InstantBudget ownBudget{feedInstantBudget};
+    if (!budget)
+        budget = &ownBudget;
+    // One master per UID: the latest version of the series.
     QHash<QString, qsizetype> masters;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const RawEvent& event = raw.at(i);
-        if (!event.uid)
+        if (!event.uid || event.recurrenceId)
             continue;
-        if (event.recurrenceId)
-            moved[*event.uid].append(*event.recurrenceId);
-        else if (!masters.contains(*event.uid))
+        const auto found = masters.constFind(*event.uid);
+        if (found == masters.cend() || supersedes(event, raw.at(*found), false))
             masters.insert(*event.uid, i);
+    }
+    auto masterOf = [&](const RawEvent& event) -> const RawEvent* {
+        if (!event.uid)
+            return nullptr;
+        const auto found = masters.constFind(*event.uid);
+        return found == masters.cend() ? nullptr : &raw.at(*found);
+    };
+    // One override per occurrence: a later version of the same RECURRENCE-ID replaces the earlier.
+    QHash<QString, QHash<OccurrenceKey, qsizetype>> overrides;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const RawEvent& event = raw.at(i);
+        if (!event.uid || !event.recurrenceId)
+            continue;
+        const std::optional<OccurrenceKey> key = overrideKey(event, masterOf(event));
+        if (!key)
+            continue;
+        QHash<OccurrenceKey, qsizetype>& ofSeries = overrides[*event.uid];
+        const auto found = ofSeries.constFind(*key);
+        if (found == ofSeries.cend() || supersedes(event, raw.at(*found), true))
+            ofSeries.insert(*key, i);
     }
 
     QList<CalendarEvent> produced;
-    for (RawEvent event : raw) {
-        if (event.recurrenceId && event.uid && masters.contains(*event.uid)) {
-            const RawEvent& master = raw.at(masters.value(*event.uid));
-            if (event.invitees.isEmpty())
-                event.invitees = master.invitees;
-            if (!event.joinURL)
-                event.joinURL = master.joinURL;
+    for (qsizetype index = 0; index < raw.size(); ++index) {
+        RawEvent event = raw.at(index);
+        const RawEvent* master = masterOf(event);
+        if (event.uid && !event.recurrenceId && master != &raw.at(index))
+            continue;
+        const QHash<OccurrenceKey, qsizetype> movedHere =
+            event.uid ? overrides.value(*event.uid) : QHash<OccurrenceKey, qsizetype>();
+        if (event.recurrenceId && event.uid) {
+            if (const std::optional<OccurrenceKey> key = overrideKey(event, master);
+                key && movedHere.value(*key, index) != index)
+                continue;
+            if (master) {
+                if (event.invitees.isEmpty())
+                    event.invitees = master->invitees;
+                if (!event.joinURL)
+                    event.joinURL = master->joinURL;
+            }
         }
         if (!event.start)
             continue;
@@ -219,21 +356,50 @@ QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, c
             lengthSeconds = *event.duration;
         else if (event.isAllDay)
             lengthSeconds = 86400;
+        const qint64 lengthMs = qint64(lengthSeconds * 1000);
 
-        QList<QDateTime> starts;
-        if (event.rule && !event.recurrenceId) {
-            const QList<QDateTime> removed =
-                event.exdates + (event.uid ? moved.value(*event.uid) : QList<QDateTime>());
-            // An occurrence that starts before this has ended before the window.
-            const QDateTime notBefore = from.addMSecs(-qint64(lengthSeconds * 1000));
-            for (const QDateTime& occurrence : event.rule->occurrences(*event.start, event.timeZone, to, notBefore)) {
-                const bool excluded = std::any_of(removed.begin(), removed.end(),
-                                                  [&](const QDateTime& gone) { return isNear(gone, occurrence); });
-                if (!excluded)
-                    starts.append(occurrence);
-            }
+        // Each start with its length.
+        QList<std::pair<QDateTime, qint64>> starts;
+        if (event.recurrenceId) {
+            starts.append({*event.start, lengthMs});
         } else {
-            starts.append(*event.start);
+            QList<QDateTime> series;
+            if (event.rule) {
+                // An occurrence that starts before this has ended before the window.
+                const QDateTime notBefore = from.addMSecs(-std::max<qint64>(lengthMs, 0));
+                series = event.rule->occurrences(*event.start, event.timeZone, to, notBefore, budget);
+            } else {
+                series.append(*event.start);
+            }
+            QSet<qint64> seen;
+            for (const QDateTime& occurrence : std::as_const(series)) {
+                seen.insert(occurrence.toMSecsSinceEpoch());
+                starts.append({occurrence, lengthMs});
+            }
+            for (const RecurrenceDate& extra : std::as_const(event.rdates)) {
+                if (!budget->take())
+                    break;
+                if (seen.contains(extra.start.toMSecsSinceEpoch()))
+                    continue;
+                seen.insert(extra.start.toMSecsSinceEpoch());
+                starts.append({extra.start, extra.lengthSeconds ? *extra.lengthSeconds * 1000 : lengthMs});
+            }
+            QList<qint64> gone;
+            for (const QDateTime& exdate : std::as_const(event.exdates))
+                gone.append(exdate.toMSecsSinceEpoch());
+            std::sort(gone.begin(), gone.end());
+            starts.removeIf([&](const std::pair<QDateTime, qint64>& occurrence) {
+                const QDateTime& at = occurrence.first;
+                // The nearest EXDATE at or after the instant less the tolerance.
+                const qint64 ms = at.toMSecsSinceEpoch();
+                const auto near = std::lower_bound(gone.begin(), gone.end(), ms - sameOccurrenceMilliseconds + 1);
+                if (near != gone.end() && *near < ms + sameOccurrenceMilliseconds)
+                    return true;
+                if (movedHere.isEmpty())
+                    return false;
+                const OccurrenceKey asDay{true, event.timeZone.wallClock(at).date().toJulianDay()};
+                return movedHere.contains(asDay) || movedHere.contains(OccurrenceKey{false, at.toSecsSinceEpoch()});
+            });
         }
 
         QList<CalendarEvent::Invitee> invitees;
@@ -241,9 +407,8 @@ QList<CalendarEvent> events(const QList<RawEvent>& raw, const QDateTime& from, c
             if (!invitee.email || !selfEmails.contains(invitee.email->toLower()))
                 invitees.append(invitee);
         }
-        const qint64 lengthMs = qint64(lengthSeconds * 1000);
-        for (const QDateTime& start : std::as_const(starts)) {
-            const QDateTime end = start.addMSecs(lengthMs);
+        for (const auto& [start, length] : std::as_const(starts)) {
+            const QDateTime end = start.addMSecs(length);
             if (start < to && end > from)
                 produced.append(
                     CalendarEvent{event.summary, start, end, event.isAllDay, event.cancelled, invitees, event.joinURL});

@@ -3,8 +3,10 @@
 namespace calendarsources {
 
 QList<CalendarEvent> ICSFeedCache::events(const QStringList& texts, const QDateTime& from, const QDateTime& to,
-                                          const QSet<QString>& selfEmails) {
+                                          const QSet<QString>& selfEmails, QList<bool>* overBudget) {
     std::lock_guard lock(mutex_);
+    if (overBudget)
+        overBudget->clear();
     QHash<QString, std::shared_ptr<Feed>> kept;
     QList<CalendarEvent> gathered;
     for (const QString& text : texts) {
@@ -18,6 +20,8 @@ QList<CalendarEvent> ICSFeedCache::events(const QStringList& texts, const QDateT
         }
         kept.insert(text, feed);
         gathered += eventsOf(*feed, from, to, selfEmails);
+        if (overBudget)
+            overBudget->append(feed->overBudget);
     }
     feeds_ = std::move(kept);
     return gathered;
@@ -28,7 +32,9 @@ QList<CalendarEvent> ICSFeedCache::eventsOf(Feed& feed, const QDateTime& from, c
     if (!feed.expanded || from < feed.from || to > feed.to) {
         feed.from = from.addSecs(-spareSeconds);
         feed.to = to.addSecs(spareSeconds);
-        feed.occurrences = ICSCalendar::events(feed.raw, feed.from, feed.to, {});
+        InstantBudget budget{ICSCalendar::feedInstantBudget};
+        feed.occurrences = ICSCalendar::events(feed.raw, feed.from, feed.to, {}, &budget);
+        feed.overBudget = budget.exhausted;
         feed.expanded = true;
         ++expansions_;
     }

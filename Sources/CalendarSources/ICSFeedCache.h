@@ -26,8 +26,10 @@ public:
 
     // The events of every text in the period, in the order of the texts, as ICSCalendar::events
     // gives them. Afterwards only these texts are kept: a removed link or a changed feed is forgotten.
+    // `overBudget`, when given, is set to one flag per text: whether its expansion spent the feed's
+    // budget of instants, so that later occurrences are missing.
     QList<CalendarEvent> events(const QStringList& texts, const QDateTime& from, const QDateTime& to,
-                                const QSet<QString>& selfEmails);
+                                const QSet<QString>& selfEmails, QList<bool>* overBudget = nullptr);
 
     // How many feeds were parsed and how many expansions were made so far.
     int parseCount() const;
@@ -37,6 +39,7 @@ private:
     struct Feed {
         QList<ICSCalendar::RawEvent> raw;
         bool expanded = false;
+        bool overBudget = false;
         QDateTime from;
         QDateTime to;
         // The occurrences of [from, to), nobody taken out of the invitees.

@@ -1,8 +1,15 @@
 #include "CalendarSources/ICSValues.h"
 
+#include "CalendarSources/RecurrenceRule.h"
 #include "Support/TextTrimming.h"
 
 #include <QCalendar>
+
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace calendarsources::ICSCalendar {
 
@@ -39,13 +46,45 @@ constexpr WindowsZone windowsZones[] = {
     {u"Coordinated Universal Time", "UTC"},
 };
 
+// An identifier of the zone database as a relative name: links (Europe/Kiev, US/Eastern) and zones
+// without a country (Etc/GMT+5) count too. Only the characters such names use, and no "..", so a
+// TZID from a feed never names a file outside the database.
+bool isZoneName(const QByteArray& id) {
+    if (id.isEmpty() || id.size() > 64 || id.startsWith('/') || id.startsWith('-'))
+        return false;
+    for (char ch : id) {
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '/' || ch == '_' || ch == '-' || ch == '+'))
+            return false;
+    }
+    for (const QByteArray& piece : id.split('/')) {
+        if (piece.isEmpty() || piece.startsWith('.'))
+            return false;
+    }
+    return true;
+}
+
 std::optional<QTimeZone> knownZone(const QByteArray& id) {
-    if (id.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(id))
+    if (!isZoneName(id))
         return std::nullopt;
     QTimeZone zone(id);
     if (!zone.isValid())
         return std::nullopt;
     return zone;
+}
+
+// A Windows zone name through CLDR's table, as ICU carries it (its entry for the world, "001").
+std::optional<QTimeZone> windowsZone(const QString& name) {
+    if (name.isEmpty() || name.size() > 64)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString iana;
+    icu::TimeZone::getIDForWindowsID(
+        icu::UnicodeString(reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size())), nullptr, iana, status);
+    if (U_FAILURE(status) || iana.isEmpty())
+        return std::nullopt;
+    std::string utf8;
+    iana.toUTF8String(utf8);
+    return knownZone(QByteArray::fromStdString(utf8));
 }
 
 // A field of plain decimal digits (only 0 to 9 read as a number).
@@ -93,36 +132,65 @@ std::optional<QTimeZone> timeZone(const QString& text) {
         if (id == QStringView(entry.windowsName))
             return knownZone(QByteArray(entry.ianaId));
     }
-    return std::nullopt;
+    return windowsZone(id);
 }
 
-std::optional<QDateTime> instantOf(QDate day, QTime timeOfDay, const QTimeZone& zone) {
+int Zone::offsetAt(qint64 utcSeconds) const {
+    if (!feed_)
+        return zone_.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::UTC));
+    const auto& changes = feed_->changes;
+    auto after = std::upper_bound(changes.begin(), changes.end(), utcSeconds,
+                                  [](qint64 at, const std::pair<qint64, int>& change) { return at < change.first; });
+    return after == changes.begin() ? feed_->initialOffset : std::prev(after)->second;
+}
+
+std::optional<qint64> Zone::nextChangeAfter(qint64 utcSeconds) const {
+    if (!feed_) {
+        const QTimeZone::OffsetData next = zone_.nextTransition(QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::UTC));
+        if (!next.atUtc.isValid())
+            return std::nullopt;
+        return next.atUtc.toSecsSinceEpoch();
+    }
+    const auto& changes = feed_->changes;
+    auto after = std::upper_bound(changes.begin(), changes.end(), utcSeconds,
+                                  [](qint64 at, const std::pair<qint64, int>& change) { return at < change.first; });
+    if (after == changes.end())
+        return std::nullopt;
+    return after->first;
+}
+
+QDateTime Zone::wallClock(const QDateTime& instant) const {
+    if (!feed_)
+        return instant.toTimeZone(zone_);
+    const qint64 seconds = instant.toSecsSinceEpoch();
+    return QDateTime::fromSecsSinceEpoch(seconds + offsetAt(seconds), Qt::UTC);
+}
+
+std::optional<QDateTime> instantOf(QDate day, QTime timeOfDay, const Zone& zone) {
     if (!day.isValid() || !timeOfDay.isValid() || !zone.isValid())
         return std::nullopt;
     // The wall-clock time counted as if it were UTC; the candidates subtract the offsets in force
     // a day before and a day after, and a candidate is real when that offset holds at it.
     const qint64 wall = QDateTime(day, timeOfDay, Qt::UTC).toSecsSinceEpoch();
-    const int before = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(wall - 86400, Qt::UTC));
-    const int after = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(wall + 86400, Qt::UTC));
+    const int before = zone.offsetAt(wall - 86400);
+    const int after = zone.offsetAt(wall + 86400);
     std::optional<qint64> found;
     for (int offset : {before, after}) {
         const qint64 candidate = wall - offset;
-        if (zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(candidate, Qt::UTC)) == offset &&
-            (!found || candidate < *found))
+        if (zone.offsetAt(candidate) == offset && (!found || candidate < *found))
             found = candidate;
     }
     if (found)
         return QDateTime::fromSecsSinceEpoch(*found, Qt::UTC);
     // In a gap: the first instant of the new offset.
     const qint64 earliest = std::min(wall - before, wall - after);
-    const QTimeZone::OffsetData next =
-        zone.nextTransition(QDateTime::fromSecsSinceEpoch(earliest - 1, Qt::UTC));
-    if (!next.atUtc.isValid())
+    const std::optional<qint64> next = zone.nextChangeAfter(earliest - 1);
+    if (!next)
         return std::nullopt;
-    return next.atUtc.toUTC();
+    return QDateTime::fromSecsSinceEpoch(*next, Qt::UTC);
 }
 
-std::optional<QDateTime> components(const QString& text, bool time, const QTimeZone& zone) {
+std::optional<QDateTime> components(const QString& text, bool time, const Zone& zone) {
     QString digits;
     for (char32_t scalar : text.toUcs4()) {
         if (QChar::isDigit(scalar) || QChar::category(scalar) == QChar::Number_Letter ||
@@ -160,11 +228,135 @@ std::optional<QDateTime> components(const QString& text, bool time, const QTimeZ
     return instantOf(dayOfTime, timeOfDay, zone);
 }
 
-std::optional<DateValue> date(const Property& property) {
+std::optional<Zone> zoneOf(const QString& tzid, const FeedZones* zones) {
+    if (std::optional<QTimeZone> known = timeZone(tzid))
+        return Zone(*known);
+    if (zones) {
+        if (const auto own = zones->constFind(tzid); own != zones->cend())
+            return Zone(*own);
+        QString bare = tzid;
+        bare.remove(u'"');
+        if (const auto own = zones->constFind(bare.trimmed()); own != zones->cend())
+            return Zone(*own);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// "+0100", "-0500", "+053000": seconds east of UTC.
+std::optional<int> utcOffset(const QString& text) {
+    const QString value = text.trimmed();
+    if (value.size() != 5 && value.size() != 7)
+        return std::nullopt;
+    const int sign = value.front() == u'-' ? -1 : value.front() == u'+' ? 1 : 0;
+    const auto hours = decimalField(QStringView(value).mid(1, 2));
+    const auto minutes = decimalField(QStringView(value).mid(3, 2));
+    const auto seconds = value.size() == 7 ? decimalField(QStringView(value).mid(5, 2)) : std::optional<int>(0);
+    if (!sign || !hours || !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 59)
+        return std::nullopt;
+    return sign * (*hours * 3600 + *minutes * 60 + *seconds);
+}
+
+// How far a zone's rules are worked out: far beyond any meeting we look up.
+const qint64 zoneRulesEnd = QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+
+} // namespace
+
+std::shared_ptr<const FeedZone> feedZone(const QList<Property>& block, qint64& changesLeft) {
+    auto zone = std::make_shared<FeedZone>();
+    struct Observance {
+        std::optional<QString> start;
+        std::optional<int> from;
+        std::optional<int> to;
+        QString rule;
+        QStringList rdates;
+    };
+    QList<Observance> observances;
+    std::optional<Observance> current;
+    int depth = 0;
+    for (const Property& property : block) {
+        const QString value = property.value.trimmed().toUpper();
+        if (property.name == u"BEGIN") {
+            ++depth;
+            if (depth == 2 && (value == u"STANDARD" || value == u"DAYLIGHT"))
+                current = Observance{};
+        } else if (property.name == u"END") {
+            if (depth == 2 && current) {
+                observances.append(*current);
+                current.reset();
+            }
+            --depth;
+        } else if (depth == 1 && property.name == u"TZID") {
+            zone->id = property.value.trimmed().toUtf8();
+        } else if (depth == 2 && current) {
+            if (property.name == u"DTSTART")
+                current->start = property.value;
+            else if (property.name == u"TZOFFSETFROM")
+                current->from = utcOffset(property.value);
+            else if (property.name == u"TZOFFSETTO")
+                current->to = utcOffset(property.value);
+            else if (property.name == u"RRULE")
+                current->rule = property.value;
+            else if (property.name == u"RDATE")
+                current->rdates += property.value.split(u',', Qt::SkipEmptyParts);
+        }
+    }
+    if (zone->id.isEmpty())
+        return nullptr;
+    std::optional<std::pair<qint64, int>> earliest;
+    for (const Observance& observance : std::as_const(observances)) {
+        if (!observance.start || !observance.from || !observance.to)
+            continue;
+        // Onsets are wall-clock times in the offset in force before them.
+        const QTimeZone before = QTimeZone(*observance.from);
+        auto onset = [&](const QString& text) -> std::optional<qint64> {
+            QString raw = support::trimmedBlanks(text);
+            const bool utc = raw.endsWith(u'Z');
+            if (utc)
+                raw.chop(1);
+            const std::optional<QDateTime> wall = components(raw, raw.contains(u'T'), QTimeZone::utc());
+            if (!wall)
+                return std::nullopt;
+            return wall->toSecsSinceEpoch() - (utc ? 0 : *observance.from);
+        };
+        const std::optional<qint64> first = onset(*observance.start);
+        if (!first)
+            continue;
+        QList<qint64> onsets{*first};
+        if (const std::optional<RecurrenceRule> rule = RecurrenceRule::fromText(observance.rule)) {
+            InstantBudget budget{std::max<qint64>(changesLeft, 0)};
+            for (const QDateTime& instant :
+                 rule->occurrences(QDateTime::fromSecsSinceEpoch(*first, Qt::UTC), before,
+                                   QDateTime::fromSecsSinceEpoch(zoneRulesEnd, Qt::UTC), std::nullopt, &budget))
+                onsets.append(instant.toSecsSinceEpoch());
+            changesLeft = budget.remaining;
+        }
+        for (const QString& extra : observance.rdates) {
+            if (changesLeft <= 0)
+                break;
+            if (const std::optional<qint64> at = onset(extra)) {
+                onsets.append(*at);
+                --changesLeft;
+            }
+        }
+        for (qint64 at : std::as_const(onsets))
+            zone->changes.append({at, *observance.to});
+        if (!earliest || *first < earliest->first)
+            earliest = std::pair(*first, *observance.from);
+    }
+    if (!earliest)
+        return nullptr;
+    zone->initialOffset = earliest->second;
+    std::sort(zone->changes.begin(), zone->changes.end());
+    return zone;
+}
+
+std::optional<DateValue> date(const Property& property, const FeedZones* zones) {
     const QString raw = support::trimmedBlanks(property.value);
-    QTimeZone zone = QTimeZone::systemTimeZone();
+    Zone zone = QTimeZone::systemTimeZone();
     if (const auto tzid = property.parameters.constFind(u"TZID"_qs); tzid != property.parameters.cend()) {
-        if (std::optional<QTimeZone> found = timeZone(*tzid))
+        if (std::optional<Zone> found = zoneOf(*tzid, zones))
             zone = *found;
     }
     const auto valueType = property.parameters.constFind(u"VALUE"_qs);
@@ -176,8 +368,9 @@ std::optional<DateValue> date(const Property& property) {
         return std::nullopt;
     }
     if (raw.endsWith(u'Z')) {
+        // A UTC time stays one: a series that starts with it repeats at the same UTC time.
         if (std::optional<QDateTime> instant = components(raw.chopped(1), true, QTimeZone::utc()))
-            return DateValue{*instant, false, zone};
+            return DateValue{*instant, false, QTimeZone::utc()};
         return std::nullopt;
     }
     if (std::optional<QDateTime> instant = components(raw, true, zone))

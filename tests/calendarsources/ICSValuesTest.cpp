@@ -46,10 +46,14 @@ TEST(ICSValues, Dates) {
         {property("2024-01-15"), std::nullopt, false, {}},
         {property("20240115T0930"), std::nullopt, false, {}},
         {property("20240715T093000"), valueUtc(2024, 7, 15, 7, 30), false, "Europe/Berlin"},
+        // A UTC time is read in UTC, whatever TZID says, so that a series of it stays at that UTC time.
         {property("20240715T093000Z", {{u"TZID"_qs, u"America/New_York"_qs}}), valueUtc(2024, 7, 15, 9, 30), false,
-         "America/New_York"},
-        {property(" 20240715T093000Z\t"), valueUtc(2024, 7, 15, 9, 30), false, "Europe/Berlin"},
-        {property("2024-07-15T09:30:00Z"), valueUtc(2024, 7, 15, 9, 30), false, "Europe/Berlin"},
+         "UTC"},
+        {property(" 20240715T093000Z\t"), valueUtc(2024, 7, 15, 9, 30), false, "UTC"},
+        {property("2024-07-15T09:30:00Z"), valueUtc(2024, 7, 15, 9, 30), false, "UTC"},
+        // Outlook's zone of Kyiv and Helsinki: the table names it by its old link, Europe/Kiev.
+        {property("20260706T100000", {{u"TZID"_qs, u"FLE Standard Time"_qs}}), valueUtc(2026, 7, 6, 7), false,
+         "Europe/Kiev"},
         {property("20240715T093000", {{u"TZID"_qs, u"W. Europe Standard Time"_qs}}), valueUtc(2024, 7, 15, 7, 30), false,
          "Europe/Berlin"},
         {property("20240115T093000", {{u"TZID"_qs, u"\"/America/New_York\""_qs}}), valueUtc(2024, 1, 15, 14, 30), false,
@@ -93,6 +97,30 @@ TEST(ICSValues, TimeZoneNames) {
     EXPECT_EQ(ICSCalendar::timeZone(u"/Europe/Berlin"_qs)->id(), "Europe/Berlin");
     EXPECT_EQ(ICSCalendar::timeZone(u"Pacific Standard Time"_qs)->id(), "America/Los_Angeles");
     EXPECT_EQ(ICSCalendar::timeZone(u"Coordinated Universal Time"_qs)->id(), "UTC");
+    // Links and zones without a country are zones of the database too.
+    const std::pair<const char*, int> links[] = {
+        {"Europe/Kiev", 3 * 3600}, {"US/Eastern", -4 * 3600}, {"Asia/Calcutta", 19800},
+        {"Etc/GMT+5", -5 * 3600},  {"GMT", 0},                 {"Europe/Kyiv", 3 * 3600},
+    };
+    const QDateTime summer = valueUtc(2026, 7, 6, 12);
+    for (const auto& [name, offset] : links) {
+        const std::optional<QTimeZone> zone = ICSCalendar::timeZone(QString::fromUtf8(name));
+        ASSERT_TRUE(zone) << name;
+        EXPECT_EQ(zone->offsetFromUtc(summer), offset) << name;
+    }
+    // Windows names outside our own table come from CLDR's, as ICU carries it.
+    const std::pair<const char*, int> windows[] = {
+        {"Arabian Standard Time", 4 * 3600}, {"SA Pacific Standard Time", -5 * 3600},
+        {"New Zealand Standard Time", 12 * 3600}, {"Morocco Standard Time", 3600},
+    };
+    for (const auto& [name, offset] : windows) {
+        const std::optional<QTimeZone> zone = ICSCalendar::timeZone(QString::fromUtf8(name));
+        ASSERT_TRUE(zone) << name;
+        EXPECT_EQ(zone->offsetFromUtc(summer), offset) << name;
+    }
+    // A feed's TZID never names a file outside the zone database.
+    for (const char* hostile : {"../../../etc/localtime", "/etc/localtime", "Europe/../../etc/passwd", ".", "Europe//Berlin"})
+        EXPECT_FALSE(ICSCalendar::timeZone(QString::fromUtf8(hostile))) << hostile;
     EXPECT_FALSE(ICSCalendar::timeZone(u"pacific standard time"_qs));
     EXPECT_FALSE(ICSCalendar::timeZone(u"Mars/Olympus"_qs));
     EXPECT_FALSE(ICSCalendar::timeZone(QString()));

@@ -25,18 +25,26 @@ QString noCalendarText() {
 }
 
 // Reads and expands the feeds on a worker thread, as a series from years back takes long;
-// `done` runs on the main thread's event loop.
+// `done` runs on the main thread's event loop with the events and, per text, whether its
+// expansion ran out of budget.
 void expandElsewhere(std::shared_ptr<calendarsources::ICSFeedCache> cache, QStringList texts, const QDateTime& from,
                      const QDateTime& to, const QSet<QString>& selfEmails,
-                     std::function<void(QList<calendarsources::CalendarEvent>)> done) {
+                     std::function<void(QList<calendarsources::CalendarEvent>, QList<bool>)> done) {
     std::thread([cache = std::move(cache), texts = std::move(texts), from, to, selfEmails, done = std::move(done)] {
-        QList<calendarsources::CalendarEvent> events = cache->events(texts, from, to, selfEmails);
+        QList<bool> overBudget;
+        QList<calendarsources::CalendarEvent> events = cache->events(texts, from, to, selfEmails, &overBudget);
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done, events = std::move(events)] { done(events); }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [done, events = std::move(events), overBudget = std::move(overBudget)] { done(events, overBudget); },
+            Qt::QueuedConnection);
     }).detach();
 }
 
 } // namespace
+
+QString overBudgetText() {
+    return linksText("Dieser Kalender enthält zu viele Wiederholungen; er wird nur zum Teil gelesen.");
+}
 
 QString feedFailureText(const zenthaccess::TransportFailure& failure) {
     if (failure.tooLarge)
@@ -219,11 +227,20 @@ void CalendarLinks::text(const QUrl& link, bool force, std::function<void(std::o
 
 void CalendarLinks::events(const QDateTime& from, const QDateTime& to, const QSet<QString>& selfEmails,
                            std::function<void(QList<calendarsources::CalendarEvent>)> done) {
-    nextFeed(urls_, from, to, selfEmails, {}, std::move(done));
+    nextFeed(urls_, from, to, selfEmails, {}, {}, std::move(done));
+}
+
+void CalendarLinks::noteBudgets(const QList<QUrl>& textLinks, const QList<bool>& overBudget) {
+    for (qsizetype i = 0; i < textLinks.size() && i < overBudget.size(); ++i) {
+        if (overBudget.at(i))
+            setProblem(textLinks.at(i), overBudgetText());
+        else if (problems_.value(textLinks.at(i)) == overBudgetText())
+            setProblem(textLinks.at(i), std::nullopt);
+    }
 }
 
 void CalendarLinks::nextFeed(QList<QUrl> remaining, const QDateTime& from, const QDateTime& to,
-                             const QSet<QString>& selfEmails, QStringList texts,
+                             const QSet<QString>& selfEmails, QStringList texts, QList<QUrl> textLinks,
                              std::function<void(QList<calendarsources::CalendarEvent>)> done) {
     if (remaining.isEmpty() && texts.isEmpty()) {
         // Nothing to read: answered at once, as before any feed was added.
@@ -231,21 +248,34 @@ void CalendarLinks::nextFeed(QList<QUrl> remaining, const QDateTime& from, const
         return;
     }
     if (remaining.isEmpty()) {
-        expandElsewhere(feedCache_, std::move(texts), from, to, selfEmails, std::move(done));
+        QPointer<CalendarLinks> self(this);
+        expandElsewhere(feedCache_, std::move(texts), from, to, selfEmails,
+                        [self, textLinks, done = std::move(done)](QList<calendarsources::CalendarEvent> events,
+                                                                  QList<bool> overBudget) {
+                            if (self)
+                                self->noteBudgets(textLinks, overBudget);
+                            done(std::move(events));
+                        });
         return;
     }
     const QUrl link = remaining.takeFirst();
     QPointer<CalendarLinks> self(this);
     text(link, false,
-         [self, cache = feedCache_, remaining, from, to, selfEmails, texts, done](std::optional<QString> text) mutable {
-             if (text)
+         [self, cache = feedCache_, remaining, from, to, selfEmails, texts, textLinks, link,
+          done](std::optional<QString> text) mutable {
+             if (text) {
                  texts.append(*text);
+                 textLinks.append(link);
+             }
              if (!self) {
                  // Gone meanwhile: what was fetched so far still counts.
-                 expandElsewhere(cache, std::move(texts), from, to, selfEmails, std::move(done));
+                 expandElsewhere(cache, std::move(texts), from, to, selfEmails,
+                                 [done = std::move(done)](QList<calendarsources::CalendarEvent> events, QList<bool>) {
+                                     done(std::move(events));
+                                 });
                  return;
              }
-             self->nextFeed(remaining, from, to, selfEmails, std::move(texts), std::move(done));
+             self->nextFeed(remaining, from, to, selfEmails, std::move(texts), std::move(textLinks), std::move(done));
          });
 }
 

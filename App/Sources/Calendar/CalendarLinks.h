@@ -71,7 +71,10 @@ private:
     void text(const QUrl& link, bool force, std::function<void(std::optional<QString>)> done);
     void setProblem(const QUrl& link, const std::optional<QString>& problem);
     void nextFeed(QList<QUrl> remaining, const QDateTime& from, const QDateTime& to, const QSet<QString>& selfEmails,
-                  QStringList texts, std::function<void(QList<calendarsources::CalendarEvent>)> done);
+                  QStringList texts, QList<QUrl> textLinks,
+                  std::function<void(QList<calendarsources::CalendarEvent>)> done);
+    // The row of a feed read only up to its budget says so; the note goes once it reads whole again.
+    void noteBudgets(const QList<QUrl>& textLinks, const QList<bool>& overBudget);
 
     storage::KeychainStore keychain_;
     zenthaccess::SendFunction send_;
@@ -86,6 +89,8 @@ private:
 
 // The German problem text of a failed feed request (never Qt's own text, which names the link).
 QString feedFailureText(const zenthaccess::TransportFailure& failure);
+// The row text of a feed whose expansion ran out of its budget of instants.
+QString overBudgetText();
 // The text of a feed's body: UTF-8, or Latin-1 when it is no valid UTF-8.
 QString feedText(const QByteArray& body);
 

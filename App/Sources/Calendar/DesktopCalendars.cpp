@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTimeZone>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -23,7 +25,7 @@ namespace {
 // A calendar's occurrences of a stretch, as of one revision of its contents.
 struct CalendarExpansion {
     QString revision;
-    QString address;
+    QSet<QString> addresses;
     QDateTime from;
     QDateTime to;
     QList<calendarsources::CalendarEvent> events;
@@ -104,8 +106,12 @@ gboolean takeInstance(ICalComponent* component, ICalTime* start, ICalTime* end, 
     for (const auto& invitee : event.invitees)
         if (!invitee.email || !sink->selfEmails.contains(invitee.email->toLower()))
             invitees.append(invitee);
+    // An invitation the user turned down counts as declined, as a cancelled one does.
+    const bool declined = std::any_of(sink->selfEmails.cbegin(), sink->selfEmails.cend(), [&](const QString& own) {
+        return event.answers.value(own) == u"DECLINED";
+    });
     sink->events->append({event.summary, instantOf(start), instantOf(end), bool(i_cal_time_is_date(start)),
-                          event.cancelled, invitees, event.joinURL});
+                          event.cancelled || declined, invitees, event.joinURL});
     // EDS may mark every occurrence with its RECURRENCE-ID: the series' invitees and link are those
     // of any occurrence that has them.
     if (event.uid) {
@@ -122,8 +128,7 @@ void expandCalendar(ECalClient* client, CalendarExpansion& expansion, GCancellab
     QList<calendarsources::CalendarEvent>& events = expansion.events;
     InstanceSink sink;
     sink.events = &events;
-    if (!expansion.address.isEmpty())
-        sink.selfEmails.insert(expansion.address);
+    sink.selfEmails = expansion.addresses;
     e_cal_client_generate_instances_sync(client, time_t(expansion.from.toSecsSinceEpoch()),
                                          time_t(expansion.to.toSecsSinceEpoch()), cancellable, takeInstance, &sink);
     // A moved occurrence keeps the series' invitees and call link unless it names its own, as
@@ -141,6 +146,52 @@ void expandCalendar(ECalClient* client, CalendarExpansion& expansion, GCancellab
     }
 }
 
+// A text that is an e-mail address, in lower case; nothing otherwise.
+std::optional<QString> addressIn(const gchar* text) {
+    QString address = QString::fromUtf8(text ? text : "").trimmed().toLower();
+    if (address.startsWith(u"mailto:"))
+        address = address.mid(7);
+    if (!address.contains(u'@') || address.startsWith(u'@') || address.endsWith(u'@'))
+        return std::nullopt;
+    return address;
+}
+
+// The user's addresses that every calendar shares: those of the mail identities (with their
+// aliases) and the account names that are addresses, so that a calendar that reports no address of
+// its own still knows the user among its attendees.
+QSet<QString> userAddresses(ESourceRegistry* registry) {
+    QSet<QString> addresses;
+    GList* identities = e_source_registry_list_sources(registry, E_SOURCE_EXTENSION_MAIL_IDENTITY);
+    for (GList* item = identities; item; item = item->next) {
+        auto* identity = static_cast<ESourceMailIdentity*>(
+            e_source_get_extension(E_SOURCE(item->data), E_SOURCE_EXTENSION_MAIL_IDENTITY));
+        if (std::optional<QString> address = addressIn(e_source_mail_identity_get_address(identity)))
+            addresses.insert(*address);
+        if (GHashTable* aliases = e_source_mail_identity_get_aliases_as_hash_table(identity)) {
+            GHashTableIter iter;
+            gpointer key = nullptr;
+            g_hash_table_iter_init(&iter, aliases);
+            while (g_hash_table_iter_next(&iter, &key, nullptr)) {
+                if (std::optional<QString> address = addressIn(static_cast<const gchar*>(key)))
+                    addresses.insert(*address);
+            }
+            g_hash_table_unref(aliases);
+        }
+    }
+    g_list_free_full(identities, g_object_unref);
+    GList* accounts = e_source_registry_list_sources(registry, E_SOURCE_EXTENSION_AUTHENTICATION);
+    for (GList* item = accounts; item; item = item->next) {
+        auto* account = static_cast<ESourceAuthentication*>(
+            e_source_get_extension(E_SOURCE(item->data), E_SOURCE_EXTENSION_AUTHENTICATION));
+        gchar* user = e_source_authentication_dup_user(account);
+        if (std::optional<QString> address = addressIn(user))
+            addresses.insert(*address);
+        g_free(user);
+    }
+    g_list_free_full(accounts, g_object_unref);
+    return addresses;
+}
+
 QList<calendarsources::CalendarEvent> readEvolution(const QDateTime& from, const QDateTime& to,
                                                     GCancellable* cancellable) {
     EvolutionCache& cache = evolutionCache();
@@ -149,6 +200,7 @@ QList<calendarsources::CalendarEvent> readEvolution(const QDateTime& from, const
     ESourceRegistry* registry = registryLocked(cache, cancellable);
     if (!registry)
         return events;
+    const QSet<QString> shared = userAddresses(registry);
     GList* sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
     for (GList* item = sources; item && !g_cancellable_is_cancelled(cancellable); item = item->next) {
         auto* source = E_SOURCE(item->data);
@@ -162,12 +214,15 @@ QList<calendarsources::CalendarEvent> readEvolution(const QDateTime& from, const
             cache.clients.insert(uid, client);
         }
         const QString revision = backendProperty(client, CLIENT_BACKEND_PROPERTY_REVISION, cancellable);
-        const QString address = backendProperty(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, cancellable).toLower();
+        QSet<QString> addresses = shared;
+        if (std::optional<QString> own = addressIn(
+                backendProperty(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, cancellable).toUtf8().constData()))
+            addresses.insert(*own);
         const auto kept = cache.expansions.constFind(uid);
         const bool current = kept != cache.expansions.cend() && !revision.isEmpty() && kept->revision == revision &&
-                             kept->address == address && kept->from <= from && kept->to >= to;
+                             kept->addresses == addresses && kept->from <= from && kept->to >= to;
         if (!current) {
-            CalendarExpansion expansion{revision, address, from.addSecs(-spareSeconds), to.addSecs(spareSeconds), {}};
+            CalendarExpansion expansion{revision, addresses, from.addSecs(-spareSeconds), to.addSecs(spareSeconds), {}};
             expandCalendar(client, expansion, cancellable);
             if (g_cancellable_is_cancelled(cancellable))
                 break;

@@ -38,8 +38,9 @@ bool available() {
     return !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
-QString cleanedTitle(const QByteArray& utf8) {
-    QString title = QString::fromUtf8(utf8.left(maxTitleLength * 4));
+namespace {
+
+QString cleaned(QString title) {
     for (QChar& ch : title) {
         if (ch.category() == QChar::Other_Control)
             ch = u' ';
@@ -47,6 +48,16 @@ QString cleanedTitle(const QByteArray& utf8) {
     if (title.size() > maxTitleLength)
         title.truncate(maxTitleLength);
     return title;
+}
+
+} // namespace
+
+QString cleanedTitle(const QByteArray& utf8) {
+    return cleaned(QString::fromUtf8(utf8.left(maxTitleLength * 4)));
+}
+
+QString cleanedLatin1Title(const QByteArray& latin1) {
+    return cleaned(QString::fromLatin1(latin1.left(maxTitleLength)));
 }
 
 QList<calendarsources::MeetingWindow> titles() {
@@ -91,10 +102,12 @@ QList<calendarsources::MeetingWindow> titles() {
             continue;
         if (perApplication[*bundleID] >= maxWindowsPerApplication)
             continue;
-        QByteArray name = propertyBytes(connection, ids[i], nameAtom, utf8Atom);
-        if (name.isEmpty())
-            name = propertyBytes(connection, ids[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-        const QString title = cleanedTitle(name);
+        // _NET_WM_NAME and a WM_NAME of type UTF8_STRING are UTF-8; a WM_NAME of type STRING is Latin-1.
+        QString title = cleanedTitle(propertyBytes(connection, ids[i], nameAtom, utf8Atom));
+        if (title.isEmpty())
+            title = cleanedTitle(propertyBytes(connection, ids[i], XCB_ATOM_WM_NAME, utf8Atom));
+        if (title.isEmpty())
+            title = cleanedLatin1Title(propertyBytes(connection, ids[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
         ++perApplication[*bundleID];
         if (!title.isEmpty())
             windows.append({title, *bundleID});

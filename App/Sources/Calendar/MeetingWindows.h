@@ -20,6 +20,8 @@ bool available();
 QList<calendarsources::MeetingWindow> titles();
 // A title as read: control characters become spaces, the length is capped.
 QString cleanedTitle(const QByteArray& utf8);
+// The same for the legacy WM_NAME of type STRING, which X defines as Latin-1.
+QString cleanedLatin1Title(const QByteArray& latin1);
 
 } // namespace MeetingWindows
 

@@ -43,6 +43,7 @@ Item {
     }
     RowButton {
         id: remove
+        objectName: "removeLink"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Entfernen")

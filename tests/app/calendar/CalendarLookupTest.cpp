@@ -180,6 +180,8 @@ TEST(CalendarLookup, WindowTitlesAreCleanedAndCapped) {
     const QString huge = app::MeetingWindows::cleanedTitle(QByteArray(64 * 1024, 'x'));
     EXPECT_EQ(huge.size(), app::MeetingWindows::maxTitleLength);
     EXPECT_EQ(app::MeetingWindows::cleanedTitle("B\xc3\xbcro"), u"Büro"_qs);
+    // The legacy WM_NAME of type STRING is Latin-1.
+    EXPECT_EQ(app::MeetingWindows::cleanedLatin1Title("B\xfc" "ro-Runde \xab" "5\xbb\x01"), u"Büro-Runde «5» "_qs);
 }
 
 } // namespace

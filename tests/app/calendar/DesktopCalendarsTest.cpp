@@ -76,6 +76,9 @@ protected:
                   "[Data Source]\nDisplayName=Team\nEnabled=true\nParent=local-stub\n\n"
                   "[Calendar]\nBackendName=local\nSelected=true\n");
         writeFile(home + u"/.local/share/evolution/calendar/team/calendar.ics"_qs, seriesText);
+        // The user's mail identity: the local calendar itself reports no address.
+        writeFile(home + u"/.config/evolution/sources/me.source"_qs,
+                  "[Data Source]\nDisplayName=Ich\nEnabled=true\n\n[Mail Identity]\nAddress=Me@Example.org\nName=Ich\n");
         const QString caldavItems = home + u"/caldav-source.ics"_qs;
         writeFile(caldavItems, caldavSeriesText());
         QString error;
@@ -149,6 +152,44 @@ QStringList described(QList<CalendarEvent> events) {
     return lines;
 }
 
+// The user's own answer counts: a declined invitation is declined, and the user is no invitee of
+// their own meetings, though the local calendar reports no address of the user. (Run within the
+// test that starts the calendars: the calendar clients are kept for the whole process.)
+void theUsersOwnAnswerAndAddressCount(DesktopCalendars& desktop) {
+    struct Invitation {
+        const char* uid;
+        const char* answer;
+        const char* start;
+    };
+    for (const Invitation& invitation : {Invitation{"declined@veskara.test", "DECLINED", "20240321T090000Z"},
+                                         Invitation{"accepted@veskara.test", "ACCEPTED", "20240321T130000Z"}}) {
+        const QByteArray text = QByteArray("BEGIN:VEVENT\r\nUID:") + invitation.uid +
+                                "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:" + invitation.answer + "\r\nDTSTART:" +
+                                invitation.start + "\r\nDURATION:PT30M\r\nORGANIZER;CN=Ana Lima:mailto:ana@example.org\r\n"
+                                "ATTENDEE;CN=Ich;PARTSTAT=" + invitation.answer + ":mailto:me@example.org\r\n"
+                                "ATTENDEE;CN=Bo Berg;PARTSTAT=DECLINED:mailto:bo@example.org\r\nEND:VEVENT\r\n";
+        const testsupport::ProcessResult add = testsupport::run(
+            testsupport::python(),
+            {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/app/calendar/eds_add_event.py"), u"team"_qs, QString::fromLatin1(text)});
+        ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
+    }
+    const QDateTime from(QDate(2024, 3, 21), QTime(0, 0), QTimeZone::utc());
+    std::optional<QList<CalendarEvent>> read;
+    desktop.events(from, from.addDays(1), [&](QList<CalendarEvent> events) { read = std::move(events); });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return read.has_value(); }, 30000));
+    QStringList seen;
+    for (const CalendarEvent& event : *read) {
+        if (event.title != u"DECLINED" && event.title != u"ACCEPTED")
+            continue;
+        QStringList names;
+        for (const auto& invitee : event.invitees)
+            names.append(invitee.name);
+        seen.append(event.title + (event.isDeclined ? u" abgelehnt: "_qs : u": "_qs) + names.join(u", "_qs));
+    }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{u"ACCEPTED: Ana Lima, Bo Berg"_qs, u"DECLINED abgelehnt: Ana Lima, Bo Berg"_qs}));
+}
+
 TEST_F(DesktopCalendarsTest, SeriesOfALocalAndACalDAVCalendarReadAsTheFeedReaderReadsThem) {
     support::ManualClock clock{QDateTime(QDate(2024, 3, 1), QTime(8, 0), QTimeZone::utc())};
     DesktopCalendars desktop(clock, std::chrono::seconds(30));
@@ -208,6 +249,8 @@ TEST_F(DesktopCalendarsTest, SeriesOfALocalAndACalDAVCalendarReadAsTheFeedReader
     QStringList read = described(*again);
     read.sort();
     EXPECT_EQ(read, withAdded);
+
+    theUsersOwnAnswerAndAddressCount(desktop);
 }
 
 TEST(DesktopCalendars, NoRegistryMeansNoEvents) {

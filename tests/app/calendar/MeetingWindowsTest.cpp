@@ -93,6 +93,29 @@ TEST_F(WindowTitles, ABrowserTabWithAMeetCodeGivesTheHint) {
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows[0].bundleID, u"com.google.Chrome"_qs);
 
+    // A window that names itself only by the legacy WM_NAME of type STRING, which is Latin-1.
+    const std::optional<QByteArray> info = probe(u"xwininfo"_qs, {u"-name"_qs, title});
+    ASSERT_TRUE(info);
+    const QByteArray id = info->mid(info->indexOf("0x")).split(' ').value(0);
+    ASSERT_TRUE(probe(u"xprop"_qs, {u"-id"_qs, QString::fromLatin1(id), u"-remove"_qs, u"_NET_WM_NAME"_qs}));
+    QProcess set;
+    QProcessEnvironment latin1 = QProcessEnvironment::systemEnvironment();
+    latin1.insert(u"LC_ALL"_qs, u"C"_qs);
+    set.setProcessEnvironment(latin1);
+    set.start(u"python3"_qs, {u"-c"_qs,
+                              u"import os, sys; os.execvp('xprop', ['xprop', '-display', sys.argv[1], '-id', sys.argv[2], "
+                              u"'-f', 'WM_NAME', '8s', '-set', 'WM_NAME', os.fsdecode(b'B\\xfcro-Runde - Google Chrome')])"_qs,
+                              display, QString::fromLatin1(id)});
+    ASSERT_TRUE(set.waitForFinished(5000));
+    ASSERT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            const QList<calendarsources::MeetingWindow> now = app::MeetingWindows::titles();
+            return now.size() == 1 && now[0].title != title;
+        },
+        10000));
+    EXPECT_EQ(app::MeetingWindows::titles().value(0).title, u"Büro-Runde - Google Chrome"_qs);
+
     // The same session reported as Wayland reads nothing.
     qputenv("XDG_SESSION_TYPE", "wayland");
     EXPECT_TRUE(app::MeetingWindows::titles().isEmpty());

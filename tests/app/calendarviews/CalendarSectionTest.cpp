@@ -21,6 +21,8 @@ namespace {
 class CalendarSectionTest : public ::testing::Test {
 protected:
     void load(calendarviews::SectionFixture& fixture) {
+        // The section goes before the lookup it shows.
+        fixture.beforeEnd = [this] { view.setSource(QUrl()); };
         fixture.lookup->setEnabled(true);
         keltoui::setUpEngine(*view.engine());
         view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veskara/CalendarSection.qml")));
@@ -49,8 +51,126 @@ protected:
         QMetaObject::invokeMethod(button, "clicked");
     }
 
+    // A switch flips by its track, on its trailing edge.
+    void flip(const char* name) {
+        QQuickItem* control = item(name);
+        ASSERT_NE(control, nullptr) << name;
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+                          control->mapToScene(QPointF(control->width() - 12, control->height() / 2)).toPoint());
+    }
+    void type(const char* name, const QString& text) {
+        QQuickItem* field = item(name);
+        ASSERT_NE(field, nullptr) << name;
+        QTest::mouseClick(&view, Qt::LeftButton, {}, field->mapToScene(QPointF(20, field->height() / 2)).toPoint());
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        for (QChar ch : text)
+            QTest::keyClick(&view, ch.toLatin1());
+    }
+    // The link rows, by the visual tree (a Repeater's rows have no object parent).
+    QList<QQuickItem*> linkRows() {
+        QList<QQuickItem*> rows;
+        QList<QQuickItem*> pending{view.rootObject()};
+        while (!pending.isEmpty()) {
+            QQuickItem* candidate = pending.takeFirst();
+            if (candidate->property("link").isValid() && candidate->property("problem").isValid() && candidate->isVisible())
+                rows.append(candidate);
+            pending += candidate->childItems();
+        }
+        return rows;
+    }
+    void settle() { testsupport::processEventsUntil([] { return false; }, 50); }
+
     QQuickView view;
 };
+
+TEST_F(CalendarSectionTest, TheMainSwitchShowsAndHidesTheSources) {
+    calendarviews::SectionFixture fixture(false);
+    load(fixture);
+    ASSERT_TRUE(shown("calendarSwitch"));
+    EXPECT_TRUE(item("calendarSwitch")->property("checked").toBool());
+    EXPECT_TRUE(shown("newLinkField"));
+    EXPECT_TRUE(shown("windowTitleSwitch"));
+
+    flip("calendarSwitch");
+    settle();
+    EXPECT_FALSE(fixture.lookup->isEnabled());
+    EXPECT_FALSE(item("calendarSwitch")->property("checked").toBool());
+    for (const char* hidden : {"newLinkField", "windowTitleSwitch", "desktopCalendars", "accountHelp"})
+        EXPECT_FALSE(shown(hidden)) << hidden;
+
+    flip("calendarSwitch");
+    settle();
+    EXPECT_TRUE(fixture.lookup->isEnabled());
+    EXPECT_TRUE(shown("newLinkField"));
+    EXPECT_TRUE(shown("windowTitleSwitch"));
+}
+
+TEST_F(CalendarSectionTest, LinksAreAddedCheckedAndRemoved) {
+    calendarviews::SectionFixture fixture(false);
+    load(fixture);
+    EXPECT_FALSE(item("addLinkButton")->property("enabled").toBool());
+    EXPECT_FALSE(shown("invalidLink"));
+
+    type("newLinkField", u"ftp://example.org/team.ics"_qs);
+    settle();
+    ASSERT_TRUE(item("addLinkButton")->property("enabled").toBool());
+    click("addLinkButton");
+    settle();
+    ASSERT_TRUE(shown("invalidLink"));
+    EXPECT_EQ(item("invalidLink")->property("text").toString(), u"Das ist kein https- oder webcal-Link."_qs);
+    EXPECT_TRUE(fixture.lookup->links()->urlTexts().isEmpty());
+    EXPECT_TRUE(linkRows().isEmpty());
+
+    // A webcal link is kept as https; the field empties and the note goes.
+    type("newLinkField", u"webcal://calendar.example.org/team.ics"_qs);
+    QTest::keyClick(&view, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(shown("invalidLink"));
+    EXPECT_EQ(fixture.lookup->links()->urlTexts(), QStringList{u"https://calendar.example.org/team.ics"_qs});
+    EXPECT_EQ(view.rootObject()->property("newLink").toString(), QString());
+    ASSERT_EQ(linkRows().size(), 1);
+    QQuickItem* row = linkRows().first();
+    EXPECT_EQ(row->findChild<QQuickItem*>("linkHost")->property("text").toString(), u"calendar.example.org"_qs);
+    // Every feed fails in this fixture: the row shows why, without the link.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return row->findChild<QQuickItem*>("linkProblem")->isVisible(); }));
+    EXPECT_EQ(row->property("problem").toString(), u"Den Server dieses Links gibt es nicht."_qs);
+
+    QQuickItem* remove = row->findChild<QQuickItem*>("removeLink");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->property("text").toString(), u"Entfernen"_qs);
+    QMetaObject::invokeMethod(remove, "clicked");
+    settle();
+    EXPECT_TRUE(fixture.lookup->links()->urlTexts().isEmpty());
+    EXPECT_TRUE(linkRows().isEmpty());
+}
+
+TEST_F(CalendarSectionTest, TheWindowTitleSwitchAndTheWaylandNote) {
+    for (const bool readable : {true, false}) {
+        calendarviews::SectionFixture fixture(false);
+        fixture.windowsReadable = readable;
+        load(fixture);
+        ASSERT_TRUE(shown("windowTitleSwitch"));
+        EXPECT_FALSE(fixture.lookup->readsWindowTitles());
+        EXPECT_FALSE(shown("waylandNote"));
+
+        flip("windowTitleSwitch");
+        settle();
+        EXPECT_TRUE(fixture.lookup->readsWindowTitles());
+        EXPECT_TRUE(item("windowTitleSwitch")->property("checked").toBool());
+        // Only where the session hides other programs' titles does the note say so.
+        EXPECT_EQ(shown("waylandNote"), !readable) << readable;
+        if (!readable) {
+            EXPECT_EQ(item("waylandNote")->property("text").toString(),
+                      u"In einer Wayland-Sitzung zeigt der Desktop keine Fenstertitel anderer Programme."_qs);
+        }
+
+        flip("windowTitleSwitch");
+        settle();
+        EXPECT_FALSE(fixture.lookup->readsWindowTitles());
+        EXPECT_FALSE(shown("waylandNote"));
+    }
+}
 
 TEST_F(CalendarSectionTest, TheMicrosoftRowFollowsTheConnection) {
     calendarviews::SectionFixture fixture(false);

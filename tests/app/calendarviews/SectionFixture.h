@@ -45,6 +45,8 @@ struct SectionFixture {
     std::unique_ptr<app::CalendarLookup> lookup;
 
     int accountSettingsOpened = 0;
+    // Whether the session shows other programs' window titles (not so on Wayland).
+    bool windowsReadable = true;
 
     // `accountSettings`: whether the desktop has a place to add accounts (GNOME's online accounts).
     explicit SectionFixture(bool signedIn,
@@ -83,7 +85,7 @@ struct SectionFixture {
         microsoft.copyText = [](const QString&) {};
         services.microsoft = std::make_unique<app::MicrosoftCalendar>(std::move(microsoft));
         services.windows = [] { return QList<calendarsources::MeetingWindow>{}; };
-        services.windowsReadable = [] { return true; };
+        services.windowsReadable = [this] { return windowsReadable; };
         services.accountSettings = app::CalendarLookup::AccountSettings{};
         if (accountSettings)
             services.accountSettings = app::CalendarLookup::AccountSettings{QStringLiteral("Online-Konten öffnen"), [this] {
@@ -93,7 +95,13 @@ struct SectionFixture {
         lookup = std::make_unique<app::CalendarLookup>(std::move(services));
         app::Services::shared().calendar = lookup.get();
     }
-    ~SectionFixture() { app::Services::shared().calendar = nullptr; }
+    // Runs first when the fixture ends, so that a view can let go of the lookup.
+    std::function<void()> beforeEnd;
+    ~SectionFixture() {
+        if (beforeEnd)
+            beforeEnd();
+        app::Services::shared().calendar = nullptr;
+    }
 
     // Reads the Microsoft calendar once, so that `graphAnswer` decides its problem.
     void readMicrosoft() {
