@@ -26,7 +26,27 @@ DictionaryLibrary::DictionaryLibrary(QObject* parent)
     settle();
 }
 
-DictionaryLibrary::~DictionaryLibrary() = default;
+DictionaryLibrary::~DictionaryLibrary() { releaseWrites(); }
+
+void DictionaryLibrary::holdWrites() {
+    if (holder_.joinable()) return;
+    release_ = std::promise<void>();
+    std::promise<void> held;
+    std::future<void> heldNow = held.get_future();
+    holder_ = std::thread([database = views.database, released = release_.get_future(), held = std::move(held)]() mutable {
+        database->writer().write([&](sql::Connection&) {
+            held.set_value();
+            released.wait();
+        });
+    });
+    heldNow.wait();
+}
+
+void DictionaryLibrary::releaseWrites() {
+    if (!holder_.joinable()) return;
+    release_.set_value();
+    holder_.join();
+}
 
 QString DictionaryLibrary::addArea(const QString& name) {
     const QUuid id = views.database->createArea(name).id;

@@ -4,7 +4,9 @@
 #include "ViewsLibrary.h"
 
 #include <QObject>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace testviews {
 
@@ -43,10 +45,17 @@ public:
     Q_INVOKABLE QString storedLines(const QString& meetingId) const;
     // From now on every write of a term fails (a trigger of the file refuses it).
     Q_INVOKABLE void refuseTerms();
+    // Holds the library's writer on another thread until releaseWrites(): every save waits.
+    Q_INVOKABLE void holdWrites();
+    Q_INVOKABLE void releaseWrites();
     // Runs the query with the sqlite3 program on the committed file.
     Q_INVOKABLE QString sqlite(const QString& query) const;
     // Lets queued deliveries arrive (the model's list reloads).
     Q_INVOKABLE void settle() const;
+
+private:
+    std::thread holder_;
+    std::promise<void> release_;
 };
 
 } // namespace testviews
