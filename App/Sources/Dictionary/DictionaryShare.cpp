@@ -46,7 +46,14 @@ void FillerWords::apply(const QStringList& words, std::shared_ptr<storage::AppDa
     const std::optional<QString> cause =
         own || added.isEmpty() ? std::nullopt
                                : std::optional(storage::AppDatabase::fillerCause(QStringList(added.cbegin(), added.cend())));
-    QThreadPool::globalInstance()->start([database = std::move(database), removed, cause] {
+    // One pass after the other, in the order of the changes: a take-back must not overtake the
+    // re-filter it takes back.
+    static QThreadPool* const passes = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    passes->start([database = std::move(database), removed, cause] {
         try {
             if (!removed.isEmpty())
                 for (const QString& kept : database->correctionCauses()) {

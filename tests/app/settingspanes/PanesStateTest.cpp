@@ -13,6 +13,9 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/FillerFilter.h"
 #include "TestSupport.h"
+#include "Storage/Library/DictionaryNotifications.h"
+
+#include <QThread>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -379,6 +382,36 @@ TEST_F(DictionaryPaneTest, RefusedChangesAreShownAndTheFieldsStay) {
     pane.remove(0);
     EXPECT_TRUE(pane.problem().startsWith("Nicht entfernt")) << pane.problem().toStdString();
     EXPECT_EQ(stored(), "Breyanzi|[]|");
+}
+
+// Adding a term corrects the stored library on a worker, never on the window's thread, and the
+// mirror files of the meetings whose title or summary it changed are rewritten.
+TEST_F(DictionaryPaneTest, AddingCorrectsOnAWorkerAndRewritesTheChangedMirrors) {
+    const QString meeting = fixture.addMeeting(QStringLiteral("kuber netis Runde"));
+    const QString other = fixture.addMeeting(QStringLiteral("Planung"));
+    fixture.addLine(meeting, QStringLiteral("kuber netis läuft"));
+    pane.setMirror(fixture.mirrorObject());
+    Qt::HANDLE savedOn = nullptr;
+    QObject context;
+    QObject::connect(
+        &storage::DictionaryNotifications::instance(), &storage::DictionaryNotifications::termSaved, &context,
+        [&] { savedOn = QThread::currentThreadId(); }, Qt::DirectConnection);
+    pane.setNewTerm(QStringLiteral("Kubernetes"));
+    pane.setNewAliases(QStringLiteral("kuber netis"));
+    pane.add();
+    EXPECT_TRUE(pane.working());
+    EXPECT_FALSE(pane.canAdd()) << "one change at a time";
+    settle();
+    ASSERT_NE(savedOn, nullptr);
+    EXPECT_NE(savedOn, QThread::currentThreadId());
+    EXPECT_EQ(fixture.storedLines(meeting), QStringLiteral("Kubernetes läuft"));
+    EXPECT_EQ(fixture.views.mirror->pending(), QList<QUuid>{QUuid(meeting)});
+    fixture.views.mirror->flush();
+    const QString path = fixture.sqlite(QStringLiteral("SELECT mirrorPath FROM meeting WHERE mirrorPath IS NOT NULL"));
+    QFile file(QFileInfo(path).isAbsolute() ? path : fixture.views.mirrorRoot() + u'/' + path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("Kubernetes Runde")));
+    Q_UNUSED(other);
 }
 
 // ---- filler words ----
