@@ -144,7 +144,7 @@ void fillLibrary(DictionaryLibrary& fixture) {
     const QString meeting = fixture.addMeeting(QStringLiteral("Guten Morgen und Entwurf"));
     fixture.addLines(meeting, 40,
                      {QStringLiteral("Guten Morgen, wir besprechen den Entwurf und die Zahlen."),
-                      QStringLiteral("Und dann, äh, die Runde mit den Kunden"), QStringLiteral("Wir sind so weit.")});
+                      QStringLiteral("Und dann die Runde mit den Kunden"), QStringLiteral("Wir sind so weit.")});
     fixture.views.addTask(meeting, QStringLiteral("Wir schicken den Entwurf und die Zahlen"), QString(), -1000, false,
                           QStringLiteral("manual"));
     fixture.views.setSummary(meeting, QStringLiteral("# Entwurf\nWir besprechen den Entwurf und die Zahlen."));
@@ -234,7 +234,8 @@ TEST_F(DictionaryShareTest, AHostileDictionaryFileLeavesEveryTranscriptAsItWas) 
 
 // What a filler word from the sibling costs and how it comes back: a well-formed word ("wir") is
 // taken over like a typed one and strips itself from every stored segment, but the re-filter
-// keeps what it removed; removing the word in the settings gives every such line back.
+// keeps what it removed; removing the word in the settings gives every such line back. (Stored
+// lines are free of filler sounds already, as the segment writer leaves them.)
 TEST_F(DictionaryShareTest, AFillerWordFromTheSiblingIsTakenBackWithItsTexts) {
     fillLibrary(fixture);
     const QString before = everyText(fixture);
@@ -253,9 +254,9 @@ TEST_F(DictionaryShareTest, AFillerWordFromTheSiblingIsTakenBackWithItsTexts) {
               QStringLiteral("Guten Morgen besprechen den Entwurf und die Zahlen."));
 
     FillerWords::apply({}, fixture.views.database, *settings, true);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return everyText(fixture) == before; }, 60'000))
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return fixture.views.database->correctionCauses().isEmpty() && everyText(fixture) == before; }, 60'000))
         << everyText(fixture).toStdString();
-    EXPECT_TRUE(fixture.views.database->correctionCauses().isEmpty());
     storage::FillerFilter::setCustomWords({});
 }
 
