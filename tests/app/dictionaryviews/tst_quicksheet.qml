@@ -182,6 +182,18 @@ Item {
             tryCompare(sheet, "visible", false)
         }
 
+        // Bringing the application to the front pulls the shared file: a term the sibling wrote
+        // meanwhile (no cross-process signal reaches this test) arrives then.
+        function test_comingToTheFrontPullsTheSharedDictionary() {
+            verify(lib.openShare())
+            tryVerify(() => !lib.sharePulling())
+            lib.siblingPuts("Kubernetes", "[]")
+            wait(100)
+            compare(lib.storedTerms(), "")
+            lib.comeToTheFront()
+            tryVerify(() => lib.storedTerms() === "Kubernetes|[]|")
+        }
+
         function test_thePickerOffersEveryScopeAndSavesInTheChosenOne() {
             const area = lib.addArea("Arbeit")
             const project = lib.addProject("Messe", area)
