@@ -38,8 +38,6 @@ void makeFolder(const QString& folder) {
 
 using Refusal = SharedDictionaryError::Kind;
 
-// The file and its companions must be this user's own plain files, never links: SQLite and the
-// mode change would otherwise reach whatever they point to.
 // Which file a path named when it was checked.
 struct FileIdentity {
     QString path;
@@ -54,7 +52,9 @@ struct FileIdentity {
     }
 };
 
-// An open descriptor of a plain file of this user, owner-only from its creation.
+// An open descriptor of a plain file of this user, owner-only from its creation. The file and its
+// companions must be that, never links: SQLite and the mode change would otherwise reach whatever
+// they point to.
 class OwnFile {
 public:
     OwnFile(const QString& path, bool create) : path_(path) {
@@ -80,7 +80,6 @@ public:
     OwnFile(const OwnFile&) = delete;
     OwnFile& operator=(const OwnFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
     // A file with content must begin as every SQLite database does.
     void checkHeader() const {
         if (size_ == 0) return;
@@ -167,7 +166,8 @@ QString SharedDictionaryError::description() const {
 std::unique_ptr<SharedDictionary> SharedDictionary::open(const QString& path) {
     makeFolder(QFileInfo(path).absolutePath());
     // Every descriptor of the file is closed before SQLite opens it: closing one later would drop
-    // the locks SQLite holds on it. SQLite makes missing companions with the file's own mode.
+    // the locks SQLite holds on it (so no other connection of this process may have it open).
+    // SQLite makes missing companions with the file's own mode.
     std::optional<OwnFile> file(std::in_place, path, true);
     file->checkHeader();
     file->ownerOnly();
