@@ -2,7 +2,9 @@
 //   - saving an unscoped term with one wrong spelling, which corrects every stored meeting, and
 //     re-filtering every transcript, on a copy of library_bench's library of 10 000 meetings
 //     (2 million segments); aim 3 s each;
-//   - a pull with 2 000 terms on each side and nothing changed; aim 20 ms.
+//   - a pull with 2 000 terms on each side and nothing changed; aim 20 ms;
+//   - beside the common word, the same rows rewritten by one plain UPDATE (the floor): the save
+//     should stay within 1.5 times of it.
 //
 //   dictionary_bench [--library=PATH] [benchmark options]
 //
@@ -79,6 +81,29 @@ void BM_SaveUnscopedTermCommonWord(benchmark::State& state) {
     saveFlipping(state, QStringLiteral("Angebot"), QStringLiteral("Angebott"));
 }
 BENCHMARK(BM_SaveUnscopedTermCommonWord)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The floor for the common word: the same rows rewritten by SQLite alone, one UPDATE with the
+// full-text index following through its triggers, as the sqlite3 program would run it.
+void BM_RawUpdateCommonWord(benchmark::State& state) {
+    LibraryCopy* library = LibraryCopy::shared();
+    if (!library) {
+        state.SkipWithError("no library at the path given");
+        return;
+    }
+    bool forth = true;
+    const auto flip = [&] {
+        const QString from = forth ? QStringLiteral("Angebot") : QStringLiteral("Angebott");
+        const QString to = forth ? QStringLiteral("Angebott") : QStringLiteral("Angebot");
+        library->database->writer().write([&](sql::Connection& c) {
+            c.execute(QStringLiteral(R"(UPDATE "segment" SET "text" = replace("text", ?1, ?2) WHERE instr("text", ?1) > 0)"),
+                      sql::args(from, to));
+        });
+        forth = !forth;
+    };
+    for (auto _ : state) flip();
+    if (!forth) flip();
+}
+BENCHMARK(BM_RawUpdateCommonWord)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_RefilterTranscripts(benchmark::State& state) {
     LibraryCopy* library = LibraryCopy::shared();

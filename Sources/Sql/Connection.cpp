@@ -122,7 +122,7 @@ Connection::~Connection() {
 }
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const ConnectionOptions& options) {
-    int flags = SQLITE_OPEN_NOMUTEX;
+    int flags = SQLITE_OPEN_NOMUTEX | (options.noFollow ? SQLITE_OPEN_NOFOLLOW : 0);
     if (options.readOnly)
         flags |= SQLITE_OPEN_READONLY;
     else

@@ -32,6 +32,7 @@ struct ConnectionOptions {
     bool readOnly = false;
     bool create = false;      // create the file when it does not exist (read-write only)
     int busyTimeoutMs = 5000; // how long a statement waits for another process's lock
+    bool noFollow = false;    // refuse a path that is a symbolic link
     // Called on every new connection before it is used: collations and functions the schema needs.
     std::function<void(Connection&)> prepare;
 };

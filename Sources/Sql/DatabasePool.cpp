@@ -13,6 +13,7 @@ ConnectionOptions DatabasePool::readerOptions() const {
     ConnectionOptions options;
     options.readOnly = true;
     options.busyTimeoutMs = configuration_.busyTimeoutMs;
+    options.noFollow = configuration_.noFollow;
     options.prepare = configuration_.prepare;
     return options;
 }
@@ -27,6 +28,7 @@ std::shared_ptr<DatabasePool> DatabasePool::open(const QString& path, const Conf
     ConnectionOptions options;
     options.create = true;
     options.busyTimeoutMs = configuration.busyTimeoutMs;
+    options.noFollow = configuration.noFollow;
     options.prepare = configuration.prepare;
     pool->writer_ = Connection::open(path, options);
     const auto mode = pool->writer_->fetchValue<QString>(QStringLiteral("PRAGMA journal_mode = WAL"));

@@ -29,6 +29,8 @@ struct Configuration {
     bool readOnly = false;
     int maximumReaderCount = 5;
     int busyTimeoutMs = 5000;
+    // Refuse a path that is a symbolic link (a file another program may have pointed elsewhere).
+    bool noFollow = false;
     // Runs on every connection the database opens (collations, functions).
     std::function<void(Connection&)> prepare;
 };

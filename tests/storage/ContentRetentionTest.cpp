@@ -84,6 +84,10 @@ INSERT INTO mention (id, meetingId, contactId, target, segmentId, rangeStart, ra
     (#500, #100, #2, 'segment', #400, 0, 3), (#501, #100, #2, 'notes', NULL, 0, 5);
 INSERT INTO excludedSegment (segmentId, meetingId) VALUES (#400, #100);
 INSERT INTO summaryVersion (id, meetingId, markdown, createdAt) VALUES (#600, #100, 'alt', '2025-05-01 00:00:00.000');
+INSERT INTO textRevision (cause, meetingId, tableName, rowId, columnName, before, after, createdAt) VALUES
+    ('term:a', #100, 'segment', #400, 'text', 'alter Satz', 'neuer Satz', '2025-05-01 00:00:00.000'),
+    ('term:a', #100, 'meeting', #100, 'summaryMarkdown', 'alt', 'neu', '2025-05-01 00:00:00.000'),
+    ('term:a', #100, 'actionItem', #700, 'text', 'Angebott schicken', 'Angebot schicken', '2025-05-01 00:00:00.000');
 INSERT INTO actionItem (id, meetingId, text) VALUES (#700, #100, 'Angebot schicken');
 INSERT INTO decision (id, meetingId, text) VALUES (#701, #100, 'Wir machen es');
 INSERT INTO participant (meetingId, contactId, source) VALUES (#100, #2, 'speaker');
@@ -113,6 +117,8 @@ UPDATE meeting SET endedAt = '2025-05-31 00:00:00.000' WHERE id = #101;
     expected.summaryEditedAt.reset();
     EXPECT_EQ(all<Meeting>("SELECT * FROM meeting WHERE id = #100").value(0), expected);
     EXPECT_EQ(rows("SELECT count(*) FROM summaryVersion"), 0);
+    EXPECT_EQ(value("SELECT group_concat(tableName) FROM textRevision"), QStringLiteral("actionItem"))
+        << "former texts of the transcript and summary go with them";
     EXPECT_EQ(value("SELECT group_concat(quote(id)) FROM mention"),
               QStringLiteral("X'000001F5000000000000000000000000'"))
         << "only the mention of the deleted segment goes";

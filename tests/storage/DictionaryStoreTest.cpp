@@ -215,3 +215,54 @@ TEST_F(DictionaryStoreTest, VocabularyIsScopedTermsThenGlobalThenNewNamesUpToThe
 }
 
 } // namespace
+
+namespace {
+
+// A correction kept under its cause (a term from outside) is taken back whole: segments with
+// their fillers, tasks, decisions, titles and summaries get their former text again, except a
+// text someone edited since; the records go, and a second take-back changes nothing.
+TEST_F(DictionaryStoreTest, AKeptCorrectionIsTakenBackWhereNobodyEditedSince) {
+    const QString before = sqlite(QStringLiteral(
+        "SELECT group_concat(t, '|') FROM (SELECT text AS t FROM segment UNION ALL SELECT text FROM actionItem "
+        "UNION ALL SELECT text FROM decision UNION ALL SELECT title || '/' || ifnull(summaryMarkdown, '') FROM meeting "
+        "ORDER BY 1)"));
+    const QSet<QUuid> changed =
+        database->save(kubernetes(std::nullopt), clock, storage::AppDatabase::FormerTexts::kept);
+    EXPECT_EQ(text(400), QStringLiteral("Kubernetes läuft"));
+    EXPECT_EQ(text(402), QStringLiteral("Wir Kubernetes"));
+    EXPECT_EQ(changed, (QSet<QUuid>{id(100), id(102)}));
+    database->editSegmentText(id(405), QStringLiteral("Kubernetes privat, von Hand"));
+
+    const QString cause = storage::AppDatabase::termCause(id(50));
+    EXPECT_EQ(database->correctionCauses(), QStringList{cause});
+    EXPECT_EQ(database->revertCorrections(cause), (QSet<QUuid>{id(100), id(102)}));
+    EXPECT_EQ(text(405), QStringLiteral("Kubernetes privat, von Hand"));
+    database->editSegmentText(id(405), QStringLiteral("kuber netis privat"));
+    EXPECT_EQ(sqlite(QStringLiteral(
+                  "SELECT group_concat(t, '|') FROM (SELECT text AS t FROM segment UNION ALL SELECT text FROM actionItem "
+                  "UNION ALL SELECT text FROM decision UNION ALL SELECT title || '/' || ifnull(summaryMarkdown, '') "
+                  "FROM meeting ORDER BY 1)")),
+              before);
+    EXPECT_EQ(rows("SELECT count(*) FROM mention WHERE meetingId = #100 AND target = 'summary' AND contactId = #2"), 1);
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT count(*) FROM segmentSearch WHERE segmentSearch MATCH 'Kubernetes'")),
+              QStringLiteral("0"));
+    EXPECT_TRUE(database->correctionCauses().isEmpty());
+    EXPECT_TRUE(database->revertCorrections(cause).isEmpty());
+    // A typed correction keeps nothing.
+    database->save(kubernetes(std::nullopt), clock);
+    EXPECT_TRUE(database->correctionCauses().isEmpty());
+}
+
+// A re-filter for filler words from outside keeps what it removed in the same way.
+TEST_F(DictionaryStoreTest, AKeptRefilterIsTakenBack) {
+    const QString before = sqlite(QStringLiteral("SELECT group_concat(text, '|') FROM segment"));
+    storage::FillerFilter::setCustomWords({QStringLiteral("wir")});
+    const QString cause = storage::AppDatabase::fillerCause({QStringLiteral("wir")});
+    database->refilterTranscripts(cause, clock);
+    EXPECT_EQ(text(402), QStringLiteral("Kuber netis"));
+    storage::FillerFilter::setCustomWords({});
+    database->revertCorrections(cause);
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT group_concat(text, '|') FROM segment")), before);
+}
+
+} // namespace

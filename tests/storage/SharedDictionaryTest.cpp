@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace storage;
 using Term = SharedDictionary::Term;
@@ -149,6 +151,110 @@ TEST_F(SharedDictionaryTest, FillersScopesAndTheActiveMeeting) {
     EXPECT_EQ(shared->currentChain(at(10).addSecs(1800)), QList<QUuid>{termId(10)});
     EXPECT_TRUE(shared->currentChain(at(10, 1).addSecs(1800)).isEmpty());
     EXPECT_EQ(shared->writer().read([](sql::Connection& c) { return c.fetchValue<qint64>("SELECT count(*) FROM activeMeeting"); }), 1);
+}
+
+// The sqlite3 program, as an oracle of what a file holds.
+QString sqlite3(const QString& file, const QString& query) {
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {file, query});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A dictionary file that is a link (to another database, or a companion that is one), a plain
+// file that is no database, a folder, or a file of another user is refused with a German reason
+// before SQLite or a mode change touches what it points to.
+TEST_F(SharedDictionaryTest, ALinkAForeignFileOrANonDatabaseIsRefusedAndLeftAlone) {
+    shared.reset();
+    const QString victim = dir.file(QStringLiteral("victim.sqlite"));
+    sqlite3(victim, QStringLiteral("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('Geheim');"));
+    ::chmod(QFile::encodeName(victim).constData(), 0644);
+    const QString notes = dir.file(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Einkaufsliste: Milch, Brot, und noch etwas mehr Text.\n");
+    }
+    using Kind = SharedDictionaryError::Kind;
+    const struct {
+        const char* name;
+        std::function<QString(const QString& folder)> make; // returns the dictionary path
+        Kind kind;
+    } cases[] = {
+        {"link to a database",
+         [&](const QString& folder) {
+             QFile::link(victim, folder + "/dictionary.sqlite");
+             return folder + "/dictionary.sqlite";
+         },
+         Kind::link},
+        {"link to a missing file",
+         [&](const QString& folder) {
+             QFile::link(folder + "/elsewhere.sqlite", folder + "/dictionary.sqlite");
+             return folder + "/dictionary.sqlite";
+         },
+         Kind::link},
+        {"write-ahead log a link",
+         [&](const QString& folder) {
+             QFile::link(victim, folder + "/dictionary.sqlite-wal");
+             return folder + "/dictionary.sqlite";
+         },
+         Kind::link},
+        {"shared memory a link",
+         [&](const QString& folder) {
+             QFile::link(victim, folder + "/dictionary.sqlite-shm");
+             return folder + "/dictionary.sqlite";
+         },
+         Kind::link},
+        {"no database",
+         [&](const QString& folder) {
+             QFile::copy(notes, folder + "/dictionary.sqlite");
+             return folder + "/dictionary.sqlite";
+         },
+         Kind::notADatabase},
+        {"a folder",
+         [&](const QString& folder) {
+             QDir().mkpath(folder + "/dictionary.sqlite");
+             return folder + "/dictionary.sqlite";
+         },
+         Kind::notAFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.file(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        QDir().mkpath(folder);
+        const QString file = c.make(folder);
+        try {
+            SharedDictionary::open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const SharedDictionaryError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_TRUE(error.description().startsWith(QStringLiteral("Das gemeinsame Wörterbuch „") + file))
+                << error.description().toStdString();
+        }
+        EXPECT_EQ(sqlite3(victim, QStringLiteral(".tables")), QStringLiteral("notes"));
+        EXPECT_EQ(sqlite3(victim, QStringLiteral("SELECT text FROM notes")), QStringLiteral("Geheim"));
+        EXPECT_EQ(mode(victim), 0644);
+        EXPECT_FALSE(QFileInfo::exists(folder + "/elsewhere.sqlite"));
+    }
+    QFile text(dir.file("no-database/dictionary.sqlite"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), QByteArray("Einkaufsliste: Milch, Brot, und noch etwas mehr Text.\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("no-database/dictionary.sqlite-wal")));
+
+    // Another user's file (only root can make one here).
+    if (::geteuid() != 0) return;
+    const QString foreign = dir.file(QStringLiteral("foreign/dictionary.sqlite"));
+    QDir().mkpath(QFileInfo(foreign).path());
+    QFile::copy(victim, foreign);
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    try {
+        SharedDictionary::open(foreign);
+        ADD_FAILURE() << "opened";
+    } catch (const SharedDictionaryError& error) {
+        EXPECT_EQ(error.kind(), Kind::foreignOwner);
+    }
+    EXPECT_EQ(sqlite3(foreign, QStringLiteral(".tables")), QStringLiteral("notes"));
+    EXPECT_EQ(mode(foreign), 0644);
 }
 
 // Our writes wait while the sibling holds the write lock, instead of failing at once.

@@ -1,5 +1,6 @@
 #include "App/Sources/Dictionary/DictionaryShare.h"
 
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "Sql/ValueObservation.h"
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Library/DictionaryNotifications.h"
@@ -14,6 +15,17 @@ namespace app {
 namespace {
 Q_LOGGING_CATEGORY(lcShare, "veskara.dictionary")
 const QString fillerKey = QStringLiteral("fillerWords");
+// The mirror files of meetings changed by a pulled term, after a short quiet time.
+constexpr std::chrono::milliseconds pulledMirrorDelay{2000};
+
+QSet<QString> normalised(const QStringList& words) {
+    QSet<QString> set;
+    for (const QString& word : words) {
+        const QString normal = word.trimmed().toLower();
+        if (!normal.isEmpty()) set.insert(normal);
+    }
+    return set;
+}
 } // namespace
 
 FillerWords& FillerWords::instance() {
@@ -25,11 +37,32 @@ QStringList FillerWords::stored(QSettings& defaults) { return defaults.value(fil
 
 void FillerWords::apply(const QStringList& words, std::shared_ptr<storage::AppDatabase> database,
                         QSettings& defaults, bool own) {
+    const QSet<QString> before = normalised(stored(defaults)), after = normalised(words);
+    const QSet<QString> removed = QSet<QString>(before).subtract(after);
+    const QSet<QString> added = QSet<QString>(after).subtract(before);
     defaults.setValue(fillerKey, words);
     storage::FillerFilter::setCustomWords(words);
-    QThreadPool::globalInstance()->start([database = std::move(database)] {
+    // A word from outside strips itself from every stored segment: what it took is kept.
+    const std::optional<QString> cause =
+        own || added.isEmpty() ? std::nullopt
+                               : std::optional(storage::AppDatabase::fillerCause(QStringList(added.cbegin(), added.cend())));
+    // One pass after the other, in the order of the changes: a take-back must not overtake the
+    // re-filter it takes back.
+    static QThreadPool* const passes = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    passes->start([database = std::move(database), removed, cause] {
         try {
-            database->refilterTranscripts();
+            if (!removed.isEmpty())
+                for (const QString& kept : database->correctionCauses()) {
+                    if (!kept.startsWith(u"filler:")) continue;
+                    const QStringList took = kept.mid(7).split(u'\n');
+                    if (std::any_of(took.cbegin(), took.cend(), [&](const QString& w) { return removed.contains(w); }))
+                        database->revertCorrections(kept);
+                }
+            database->refilterTranscripts(cause);
         } catch (const std::exception&) {
             qCWarning(lcShare, "transcripts not re-filtered");
         }
@@ -43,6 +76,12 @@ std::unique_ptr<DictionaryShare> DictionaryShare::open(std::shared_ptr<storage::
     std::unique_ptr<storage::SharedDictionary> shared;
     try {
         shared = storage::SharedDictionary::open(path);
+    } catch (const storage::SharedDictionaryError& refusal) {
+        // The file is not the user's own plain database: the user is told where the dictionary's
+        // problems show.
+        qCWarning(lcShare, "shared dictionary refused, working without sharing");
+        storage::DictionaryNotifications::instance().reportOutside(refusal.description());
+        return nullptr;
     } catch (const std::exception&) {
         qCWarning(lcShare, "shared dictionary cannot be opened, working without sharing");
         return nullptr;
@@ -56,7 +95,17 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
     : database_(std::move(database)), defaults_(std::move(defaults)), shared_(std::move(shared)) {
     storage::DictionarySync::Local local;
     local.terms = [db = database_] { return db->dictionary(); };
-    local.save = [db = database_](const storage::DictionaryTerm& term) { db->save(term); };
+    // A pulled term keeps what it replaced (see AppDatabase::revertCorrections) and has the mirror
+    // files of the meetings it changed rewritten.
+    local.save = [db = database_, guard = QPointer<DictionaryShare>(this), &clock](const storage::DictionaryTerm& term) {
+        const QSet<QUuid> changed = db->save(term, clock, storage::AppDatabase::FormerTexts::kept);
+        if (changed.isEmpty()) return;
+        QObject* const events = QCoreApplication::instance();
+        const auto schedule = [guard, changed] {
+            if (guard) guard->scheduleMirrors(changed);
+        };
+        if (events) QMetaObject::invokeMethod(events, schedule, Qt::QueuedConnection);
+    };
     local.remove = [db = database_](const QUuid& id) { db->deleteTerm(id); };
     local.fillers = [defaults = defaults_] { return FillerWords::stored(*defaults); };
     local.setFillers = [db = database_, defaults = defaults_](const QStringList& words) {
@@ -82,6 +131,8 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
             });
     };
     sync_ = std::make_unique<storage::DictionarySync>(*shared_, std::move(local), clock);
+    connect(sync_.get(), &storage::DictionarySync::refused, this,
+            [](const QString& problem) { storage::DictionaryNotifications::instance().reportOutside(problem); });
 
     // Library writes are announced on the writing thread; the sync runs on this one.
     auto& notifications = storage::DictionaryNotifications::instance();
@@ -114,6 +165,13 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
 }
 
 DictionaryShare::~DictionaryShare() = default;
+
+void DictionaryShare::setMirror(MirrorWriter* mirror) { mirror_ = mirror; }
+
+void DictionaryShare::scheduleMirrors(const QSet<QUuid>& meetings) {
+    if (!mirror_) return;
+    for (const QUuid& meeting : meetings) mirror_->schedule(meeting, pulledMirrorDelay);
+}
 
 QList<storage::SharedDictionary::Scope> DictionaryShare::scopes(const storage::LibraryStructure& structure) {
     using Scope = storage::SharedDictionary::Scope;

@@ -5,6 +5,7 @@
 #include "Storage/Dictionary/SharedDictionary.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <memory>
 
@@ -21,7 +22,9 @@ public:
     static FillerWords& instance();
     static QStringList stored(QSettings& defaults);
     // Stores, applies and announces `changed`; the library's transcripts are re-filtered on a
-    // worker thread (a pass over every stored segment; a failure is ignored).
+    // worker thread (a pass over every stored segment; a failure is ignored). Words that came
+    // from the shared file keep the texts their re-filter replaced; removing such a word (here or
+    // in the sibling) gives those texts back where nobody edited them since.
     // `own`: the user changed them here (pushed to the shared file); else they came from it.
     static void apply(const QStringList& words, std::shared_ptr<storage::AppDatabase> database, QSettings& defaults,
                       bool own);
@@ -33,6 +36,8 @@ signals:
 // The bridge between the library and the dictionary file shared with the sibling dictation
 // application: terms and filler words kept in step, areas and projects published as scopes, the
 // latest meeting as the active meeting. Main thread; lives as long as the process.
+class MirrorWriter;
+
 class DictionaryShare : public QObject {
     Q_OBJECT
 public:
@@ -48,11 +53,14 @@ public:
 
     storage::DictionarySync& sync() { return *sync_; }
     storage::SharedDictionary& shared() { return *shared_; }
+    // Rewrites the mirror files of meetings a pulled term changed; none: no file is rewritten.
+    void setMirror(MirrorWriter* mirror);
 
 private:
     DictionaryShare(std::shared_ptr<storage::AppDatabase> database, std::shared_ptr<QSettings> defaults,
                     std::unique_ptr<storage::SharedDictionary> shared, const support::Clock& clock);
     void publish(const QList<storage::MeetingListItem>& items);
+    void scheduleMirrors(const QSet<QUuid>& meetings);
 
     std::shared_ptr<storage::AppDatabase> database_;
     std::shared_ptr<QSettings> defaults_;
@@ -60,6 +68,7 @@ private:
     std::unique_ptr<storage::DictionarySync> sync_;
     std::unique_ptr<sql::Observation> structureObservation_;
     std::unique_ptr<sql::Observation> meetingObservation_;
+    QPointer<MirrorWriter> mirror_;
 };
 
 } // namespace app

@@ -35,7 +35,9 @@ constexpr std::chrono::milliseconds sheetMirrorDelay{500};
 QuickDictionarySheet::QuickDictionarySheet(QObject* parent) : QObject(parent) {}
 
 QStringList QuickDictionarySheet::wordsOf(const QString& line) {
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-/]+"));
+    // Unicode white space: a narrow no-break space (U+202F) between two words splits them too.
+    static const QRegularExpression separators(QStringLiteral("[\\s\\-/]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     QStringList words;
     QSet<QString> seen;
     for (const QString& piece : line.split(separators, Qt::SkipEmptyParts)) {

@@ -2,11 +2,14 @@
 
 #include "App/Sources/SettingsPanes/PaneText.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/Mirror/MirrorWriter.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Library/DictionaryNotifications.h"
 #include "Support/Error.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+#include <chrono>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -31,12 +34,65 @@ QVariantMap option(const QString& value, const QString& title) {
     return {{QStringLiteral("value"), value}, {QStringLiteral("title"), title}};
 }
 
+// As the quick sheet: the mirrors of the changed meetings after a short quiet time.
+constexpr std::chrono::milliseconds paneMirrorDelay{500};
+
 } // namespace
 
 DictionarySettingsState::DictionarySettingsState(QObject* parent) : QAbstractListModel(parent) {
     auto& notifications = storage::DictionaryNotifications::instance();
     connect(&notifications, &storage::DictionaryNotifications::termSaved, this, [this] { reload(); });
     connect(&notifications, &storage::DictionaryNotifications::termDeleted, this, [this] { reload(); });
+    connect(&notifications, &storage::DictionaryNotifications::outsideProblemsChanged, this,
+            &DictionarySettingsState::problemChanged, Qt::QueuedConnection);
+}
+
+QString DictionarySettingsState::problem() const {
+    QStringList lines;
+    if (!problem_.isEmpty()) lines << problem_;
+    lines << storage::DictionaryNotifications::instance().outsideProblems();
+    return lines.join(u'\n');
+}
+
+void DictionarySettingsState::setMirror(QObject* mirror) {
+    if (mirror == mirror_) return;
+    mirror_ = mirror;
+    emit mirrorChanged();
+}
+
+bool DictionarySettingsState::runJob(std::function<QSet<QUuid>()> job,
+                                     std::function<void(const QString& failure)> done) {
+    if (!database_ || working_) return false;
+    working_ = true;
+    emit workingChanged();
+    emit fieldsChanged();
+    QPointer<DictionarySettingsState> self(this);
+    QPointer<QObject> mirror = mirror_;
+    QThreadPool::globalInstance()->start([self, mirror, job = std::move(job), done = std::move(done)] {
+        QSet<QUuid> changed;
+        QString failure;
+        try {
+            changed = job();
+        } catch (...) {
+            failure = support::describe(std::current_exception());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, mirror, changed, failure, done] {
+                // The mirrors follow the library also when the pane has gone meanwhile.
+                if (auto* writer = qobject_cast<MirrorWriter*>(mirror.data()))
+                    for (const QUuid& meeting : changed) writer->schedule(meeting, paneMirrorDelay);
+                if (!self) return;
+                self->working_ = false;
+                emit self->workingChanged();
+                emit self->fieldsChanged();
+                done(failure);
+                self->reload();
+                emit self->finished();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
 QObject* DictionarySettingsState::libraryObject() const {
@@ -78,7 +134,7 @@ void DictionarySettingsState::setNewScope(const QString& scopeId) {
 }
 
 bool DictionarySettingsState::canAdd() const {
-    return !trimmedBlanks(newTerm_).isEmpty();
+    return !working_ && !trimmedBlanks(newTerm_).isEmpty();
 }
 
 void DictionarySettingsState::setShown(const QString& filter) {
@@ -142,11 +198,14 @@ QStringList DictionarySettingsState::misspellings(const QString& field) {
 
 void DictionarySettingsState::reload() {
     QList<storage::DictionaryTerm> read;
+    QStringList causes;
     if (database_) try {
             read = database_->dictionary();
+            causes = database_->correctionCauses();
         } catch (const std::exception&) {
         }
     terms_ = read;
+    revertible_ = QSet<QString>(causes.cbegin(), causes.cend());
     refilter();
 }
 
@@ -165,40 +224,55 @@ void DictionarySettingsState::refilter() {
 }
 
 void DictionarySettingsState::add() {
-    if (!database_) return;
+    if (trimmedBlanks(newTerm_).isEmpty()) return;
     const std::optional<QUuid> scope = scopeOf(newScope_);
-    std::optional<QString> failure;
-    if (!trimmedBlanks(newTerm_).isEmpty())
-        for (const QString& wrong : misspellings(newAliases_)) {
-            try {
-                database_->addCorrection(wrong, newTerm_, scope);
-            } catch (const std::exception&) {
-                if (!failure) failure = support::describe(std::current_exception());
+    const QString right = newTerm_;
+    const QStringList wrongs = misspellings(newAliases_);
+    auto failures = std::make_shared<QString>();
+    runJob(
+        [database = database_, right, wrongs, scope, failures] {
+            QSet<QUuid> changed;
+            for (const QString& wrong : wrongs) {
+                try {
+                    changed += database->addCorrection(wrong, right, scope);
+                } catch (...) {
+                    if (failures->isEmpty()) *failures = support::describe(std::current_exception());
+                }
             }
-        }
-    if (failure) {
-        // The fields stay, so that nothing typed is lost.
-        setProblem(german("Nicht gesichert: %1").arg(*failure));
-    } else {
-        setProblem(QString());
-        newTerm_.clear();
-        newAliases_.clear();
-        emit fieldsChanged();
-    }
-    reload();
+            return changed;
+        },
+        [this, failures, right](const QString&) {
+            if (!failures->isEmpty()) {
+                // The fields stay, so that nothing typed is lost.
+                setProblem(german("Nicht gesichert: %1").arg(*failures));
+                return;
+            }
+            setProblem(QString());
+            // Only what was stored is cleared; a term typed meanwhile stays.
+            if (newTerm_ != right) return;
+            newTerm_.clear();
+            newAliases_.clear();
+            emit fieldsChanged();
+        });
 }
 
 void DictionarySettingsState::changeScope(int row, const QString& scopeId) {
     if (!database_ || row < 0 || row >= shownTerms_.size()) return;
     storage::DictionaryTerm term = shownTerms_.at(row);
     term.scopeId = scopeOf(scopeId);
-    try {
-        database_->save(term);
-        setProblem(QString());
-    } catch (const std::exception&) {
-        setProblem(german("Nicht verschoben: %1").arg(support::describe(std::current_exception())));
-    }
-    reload();
+    runJob([database = database_, term] { return database->save(term); },
+           [this](const QString& failure) {
+               setProblem(failure.isEmpty() ? QString() : german("Nicht verschoben: %1").arg(failure));
+           });
+}
+
+void DictionarySettingsState::revert(int row) {
+    if (!database_ || row < 0 || row >= shownTerms_.size()) return;
+    const QString cause = storage::AppDatabase::termCause(shownTerms_.at(row).id);
+    runJob([database = database_, cause] { return database->revertCorrections(cause); },
+           [this](const QString& failure) {
+               setProblem(failure.isEmpty() ? QString() : german("Nicht zurückgenommen: %1").arg(failure));
+           });
 }
 
 void DictionarySettingsState::remove(int row) {
@@ -240,6 +314,8 @@ QVariant DictionarySettingsState::data(const QModelIndex& index, int role) const
         return nameOf(*term.scopeId).value_or(german("In tarnello. zugeordnet"));
     case EditableRole:
         return !term.scopeId || nameOf(*term.scopeId).has_value();
+    case RevertibleRole:
+        return revertible_.contains(storage::AppDatabase::termCause(term.id));
     default:
         return {};
     }
@@ -247,7 +323,8 @@ QVariant DictionarySettingsState::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> DictionarySettingsState::roleNames() const {
     return {{TermIdRole, "termId"},         {TermRole, "term"},           {AliasesTextRole, "aliasesText"},
-            {ScopeIdRole, "scopeId"},       {ScopeLabelRole, "scopeLabel"}, {EditableRole, "editable"}};
+            {ScopeIdRole, "scopeId"},       {ScopeLabelRole, "scopeLabel"}, {EditableRole, "editable"},
+            {RevertibleRole, "revertible"}};
 }
 
 } // namespace app

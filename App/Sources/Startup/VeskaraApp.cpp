@@ -172,6 +172,7 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // 27. The dictionary shared with the sibling dictation application; none when its file cannot
     // be opened.
     dictionaryShare_ = DictionaryShare::open(database_, defaults_, storage::SharedDictionary::defaultURL(), clock_);
+    if (dictionaryShare_) dictionaryShare_->setMirror(mirror_.get());
     step(29);
     // 29. The separation hooks: the end of every full run, failed or not, goes through voice
     // recognition's own-voice step, which always ends, on to the automatic summary. A room pass the

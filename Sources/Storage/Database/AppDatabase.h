@@ -139,7 +139,11 @@ public:
     // commit DictionaryNotifications::termSaved. Returns the meetings whose title or summary
     // changed, so that their mirrors can be rewritten. Throws sql::DatabaseError; nothing is
     // written and nothing announced then. (DictionaryStore.cpp)
-    QSet<QUuid> save(const DictionaryTerm& term, const support::Clock& clock = support::Clock::system());
+    // `kept`: every text the correction replaces is recorded under termCause(term.id) (table
+    // textRevision), so that revertCorrections() can take it back; for terms from outside.
+    enum class FormerTexts { dropped, kept };
+    QSet<QUuid> save(const DictionaryTerm& term, const support::Clock& clock = support::Clock::system(),
+                     FormerTexts former = FormerTexts::dropped);
     // ---- end organisation records ----
 
     // ---- Dictionary terms and their retroactive correction (DictionaryStore.cpp) ----
@@ -152,6 +156,16 @@ public:
                               const support::Clock& clock = support::Clock::system());
     // Deletes the term (no row: no error). One write; afterwards DictionaryNotifications::termDeleted.
     void deleteTerm(const QUuid& id);
+    // The cause under which a kept correction of a term, or a re-filter for new filler words, is
+    // recorded.
+    static QString termCause(const QUuid& termId);
+    static QString fillerCause(const QStringList& words);
+    // The causes that have kept texts. One read.
+    QStringList correctionCauses();
+    // Takes back what the kept corrections of `cause` replaced: each text that still reads as the
+    // correction left it gets its former text again (a text edited since stays as it is), then
+    // the records go. Returns the meetings whose title or summary came back. One write.
+    QSet<QUuid> revertCorrections(const QString& cause);
     // The vocabulary of a scope chain: the visible terms without unrelated people, scoped ones
     // first, then the names not yet listed (trimmed, case ignored), at most `limit`. One read.
     QStringList dictionaryTerms(const QList<QUuid>& chain, const QStringList& names, int limit);
@@ -162,8 +176,10 @@ public:
 
     // ---- Filler filter over the library (FillerStore.cpp) ----
     // Runs every stored segment (trash and echo included) through FillerFilter::apply without a
-    // language and writes only the texts that change. One write.
-    void refilterTranscripts();
+    // language and writes only the texts that change. One write. With `keptUnder`, each replaced
+    // text is recorded under that cause (see revertCorrections).
+    void refilterTranscripts(const std::optional<QString>& keptUnder = std::nullopt,
+                             const support::Clock& clock = support::Clock::system());
     // The text of every segment, in the database's order. One read.
     QStringList allSegmentTexts();
     // ---- end filler filter ----

@@ -460,6 +460,28 @@ CREATE TABLE "notesTaskScan" (
 );
 )sql";
 
+// v31_textRevision ----------------------------------------------------------------------------
+
+// Texts that a correction from outside the application (a term or filler word of the shared
+// dictionary) replaced, so that a wrong entry can be taken back: `cause` names the entry, each
+// row one column of one row as it was before and as the correction left it. Goes with its
+// meeting. Local to this library, never synchronised.
+const char* const textRevisionTable = R"sql(
+CREATE TABLE "textRevision" (
+    "id" INTEGER PRIMARY KEY,
+    "cause" TEXT NOT NULL,
+    "meetingId" TEXT NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "tableName" TEXT NOT NULL,
+    "rowId" TEXT NOT NULL,
+    "columnName" TEXT NOT NULL,
+    "before" TEXT,
+    "after" TEXT,
+    "createdAt" DATETIME NOT NULL
+);
+CREATE INDEX "textRevision_on_cause" ON "textRevision"("cause");
+CREATE INDEX "textRevision_on_meetingId" ON "textRevision"("meetingId");
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -576,6 +598,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v28_attachmentSync", rebuildAttachment);
         add("v29_excludedSegment", [](sql::Connection& c) { run(c, excludedSegmentTable); });
         add("v30_notesTaskScan", [](sql::Connection& c) { run(c, notesTaskScanTable); });
+        add("v31_textRevision", [](sql::Connection& c) { run(c, textRevisionTable); });
         return m;
     }();
     return migrator;

@@ -2,6 +2,7 @@
 
 #include "Platform/CrossProcessObserver.h"
 #include "Storage/Database/KeltoIDs.h"
+#include "Storage/Dictionary/PulledEntries.h"
 #include "Support/TextFolding.h"
 #include "Support/TextTrimming.h"
 
@@ -17,6 +18,8 @@ Q_LOGGING_CATEGORY(lcSync, "veskara.dictionary")
 DictionaryTerm libraryTerm(const SharedDictionary::Term& term) {
     return DictionaryTerm{term.id, term.term, term.aliases, term.scopeId};
 }
+
+const QString fillersKey = QStringLiteral("fillers");
 
 } // namespace
 
@@ -51,11 +54,17 @@ bool DictionarySync::hasPendingPushes() const {
 void DictionarySync::saved(const DictionaryTerm& term) {
     if (pulling_ && ownSaves_.removeOne(term)) return;
     failedDeletions_.remove(term.id);
+    const QString key = term.id.toString();
     try {
         shared_.put(term, clock_.now());
         failedSaves_.remove(term.id);
+        failures_.remove(key);
     } catch (const std::exception&) {
-        qCWarning(lcSync, "shared dictionary busy, the term is pushed again before the next pull");
+        if (givenUp(key)) {
+            failedSaves_.remove(term.id);
+            return;
+        }
+        qCWarning(lcSync, "shared dictionary busy, the term is pushed again at the next pull");
         failedSaves_.insert(term.id, term);
     }
 }
@@ -63,11 +72,17 @@ void DictionarySync::saved(const DictionaryTerm& term) {
 void DictionarySync::deleted(const QUuid& id) {
     if (pulling_ && ownDeletions_.removeOne(id)) return;
     failedSaves_.remove(id);
+    const QString key = id.toString();
     try {
         shared_.deleteTerm(id, clock_.now());
         failedDeletions_.remove(id);
+        failures_.remove(key);
     } catch (const std::exception&) {
-        qCWarning(lcSync, "shared dictionary busy, the deletion is pushed again before the next pull");
+        if (givenUp(key)) {
+            failedDeletions_.remove(id);
+            return;
+        }
+        qCWarning(lcSync, "shared dictionary busy, the deletion is pushed again at the next pull");
         failedDeletions_.insert(id);
     }
 }
@@ -79,10 +94,34 @@ void DictionarySync::fillersChanged(const QStringList& words) {
     try {
         shared_.setFillers(words, clock_.now());
         failedFillers_.reset();
+        failures_.remove(fillersKey);
     } catch (const std::exception&) {
-        qCWarning(lcSync, "shared dictionary busy, the filler words are pushed again before the next pull");
+        if (givenUp(fillersKey)) {
+            failedFillers_.reset();
+            return;
+        }
+        qCWarning(lcSync, "shared dictionary busy, the filler words are pushed again at the next pull");
         failedFillers_ = words;
     }
+}
+
+bool DictionarySync::givenUp(const QString& key) {
+    if (++failures_[key] < pushAttempts) return false;
+    failures_.remove(key);
+    qCWarning(lcSync, "a push to the shared dictionary keeps failing and is given up; the file decides");
+    return true;
+}
+
+bool DictionarySync::refuseUnreadable(const QList<UnreadableRow>& rows) {
+    for (const UnreadableRow& row : rows) refuse(PulledEntries::unreadableRow(row.table, row.rowid));
+    return !rows.isEmpty();
+}
+
+void DictionarySync::refuse(const QString& problem) {
+    if (reported_.contains(problem)) return;
+    reported_.insert(problem);
+    qCWarning(lcSync, "a row of the shared dictionary was left out");
+    emit refused(problem);
 }
 
 bool DictionarySync::retryPushes() {
@@ -99,16 +138,19 @@ void DictionarySync::pull() {
         pullAgain_ = true;
         return;
     }
-    if (!retryPushes()) return;
+    // What still fails to reach the file is left alone by this pull; the rest goes on.
+    retryPushes();
     QList<SharedDictionary::Term> sharedTerms;
     QList<DictionaryTerm> libraryTerms;
+    QList<UnreadableRow> unreadable;
     try {
-        sharedTerms = shared_.terms();
+        sharedTerms = shared_.terms(&unreadable);
         libraryTerms = local_.terms();
     } catch (const std::exception&) {
         qCWarning(lcSync, "dictionary pull ended: a side cannot be read");
         return;
     }
+    if (refuseUnreadable(unreadable)) return;
     QSet<QUuid> known;
     for (const auto& term : sharedTerms) known.insert(term.id);
     for (const DictionaryTerm& term : libraryTerms) {
@@ -119,11 +161,12 @@ void DictionarySync::pull() {
         }
     }
     try {
-        sharedTerms = shared_.terms();
+        sharedTerms = shared_.terms(&unreadable);
     } catch (const std::exception&) {
         qCWarning(lcSync, "dictionary pull ended: the shared file cannot be read");
         return;
     }
+    if (refuseUnreadable(unreadable)) return;
 
     pulling_ = true;
     QHash<QUuid, DictionaryTerm> index;
@@ -141,8 +184,14 @@ void DictionarySync::pull() {
         bySpelling[spellingKey(mine.scopeId, SharedDictionary::folded(mine.term))].append(mine.id);
     QList<Write> writes;
     for (const SharedDictionary::Term& term : sharedTerms) {
+        // An edit made here that has not reached the file yet stays.
+        if (failedSaves_.contains(term.id) || failedDeletions_.contains(term.id)) continue;
         if (term.deleted) {
             if (index.contains(term.id)) writes.append({std::nullopt, term.id});
+            continue;
+        }
+        if (const auto problem = PulledEntries::termProblem(term.term, term.aliases)) {
+            refuse(PulledEntries::refusedTerm(term.term, *problem));
             continue;
         }
         for (const QUuid& mine : bySpelling.value(spellingKey(term.scopeId, SharedDictionary::folded(term.term)))) {
@@ -192,8 +241,12 @@ void DictionarySync::finishPull() {
 }
 
 void DictionarySync::pullFillers() {
+    // The words changed here that have not reached the file yet stay as they are.
+    if (failedFillers_) return;
     try {
-        const QList<SharedDictionary::Filler> rows = shared_.fillers();
+        QList<UnreadableRow> unreadable;
+        const QList<SharedDictionary::Filler> rows = shared_.fillers(&unreadable);
+        if (refuseUnreadable(unreadable)) return;
         QSet<QString> seen;
         QStringList live;
         for (const auto& row : rows) {
@@ -211,8 +264,18 @@ void DictionarySync::pullFillers() {
             }
         }
         QStringList theirs;
-        for (const auto& row : shared_.fillers())
-            if (!row.deleted) theirs.append(row.word);
+        const QList<SharedDictionary::Filler> again = shared_.fillers(&unreadable);
+        if (refuseUnreadable(unreadable)) return;
+        for (const auto& row : again) {
+            if (row.deleted) continue;
+            if (const auto problem = PulledEntries::fillerProblem(row.word)) {
+                refuse(PulledEntries::refusedFiller(row.word, *problem));
+                continue;
+            }
+            // A word written by hand in another form is still the one word.
+            const QString word = support::trimmedSpacesAndTabs(row.word).toLower();
+            if (!theirs.contains(word)) theirs.append(word);
+        }
         std::sort(theirs.begin(), theirs.end());
         QStringList ours;
         for (const QString& word : mine) ours.append(word.toLower());

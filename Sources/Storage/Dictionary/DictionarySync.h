@@ -17,9 +17,12 @@ namespace storage {
 
 // Keeps the library's terms and filler words in step with the shared dictionary file. Changes
 // made here are pushed at once; a pull reconciles both sides in full, with the file deciding every
-// term it has seen. A push that failed (the sibling held the file too long) is tried again before
-// the next pull, and that pull waits while it still fails, so the file never overwrites an edit
-// made here. Main thread only; the library writes of a pull may run elsewhere (Local::runWrites).
+// term it has seen. A push that failed (the sibling held the file too long) is tried again at the
+// next pulls, which leave that term or the filler words alone meanwhile, so the file does not
+// overwrite an edit made here; after pushAttempts failed tries it is given up and the file
+// decides again. Rows of the file that a person could not have typed here, or that do not
+// decode, are never applied: each is reported once per run (`refused`). Main thread only; the
+// library writes of a pull may run elsewhere (Local::runWrites).
 class DictionarySync : public QObject {
     Q_OBJECT
 public:
@@ -54,10 +57,14 @@ public:
 
     bool isPulling() const { return pulling_; }
     bool hasPendingPushes() const;
+    // How many times a push is tried (at once, then at each pull) before it is given up.
+    static constexpr int pushAttempts = 3;
 
 signals:
     // A pull has written both sides and ended.
     void pullFinished();
+    // A row of the file was left out: the German report, once per run for each distinct one.
+    void refused(const QString& problem);
 
 private:
     // One library write of a pull: a term to save, else an id to delete.
@@ -71,6 +78,12 @@ private:
     bool retryPushes();
     void finishPull();
     void pullFillers();
+    void refuse(const QString& problem);
+    // Reports the rows that do not decode; true when there are any: the part of the pull that
+    // read them ends there, without writing.
+    bool refuseUnreadable(const QList<UnreadableRow>& rows);
+    // Counts a failed push; true when it is given up.
+    bool givenUp(const QString& key);
 
     SharedDictionary& shared_;
     Local local_;
@@ -87,6 +100,8 @@ private:
     QHash<QUuid, DictionaryTerm> failedSaves_;
     QSet<QUuid> failedDeletions_;
     std::optional<QStringList> failedFillers_;
+    QHash<QString, int> failures_; // failed tries of a pending push, by term id or "fillers"
+    QSet<QString> reported_;
 };
 
 } // namespace storage

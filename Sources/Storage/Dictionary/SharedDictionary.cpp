@@ -9,12 +9,14 @@
 #include "Support/TextFolding.h"
 #include "Support/TextTrimming.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,12 +36,70 @@ void makeFolder(const QString& folder) {
     }
 }
 
-// The file is owner-only from its creation, and so are the companions SQLite makes with its mode.
-void makeFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
-    if (fd >= 0) ::close(fd);
-}
+using Refusal = SharedDictionaryError::Kind;
+
+// Which file a path named when it was checked.
+struct FileIdentity {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // The path still names that file: nothing swapped in a link or another file meanwhile.
+    void checkStillThere() const {
+        struct stat entry {};
+        if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || S_ISLNK(entry.st_mode) ||
+            entry.st_dev != device || entry.st_ino != inode)
+            throw SharedDictionaryError(Refusal::link, path);
+    }
+};
+
+// An open descriptor of a plain file of this user, owner-only from its creation. The file and its
+// companions must be that, never links: SQLite and the mode change would otherwise reach whatever
+// they point to.
+class OwnFile {
+public:
+    OwnFile(const QString& path, bool create) : path_(path) {
+        fd_ = ::open(QFile::encodeName(path).constData(),
+                     O_RDONLY | (create ? O_CREAT : 0) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd_ < 0) {
+            if (errno == ELOOP) throw SharedDictionaryError(Refusal::link, path);
+            if (errno == EISDIR) throw SharedDictionaryError(Refusal::notAFile, path);
+            if (!create && errno == ENOENT) return;
+            throw FileError(path, errno);
+        }
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) throw FileError(path, errno);
+        if (!S_ISREG(info.st_mode)) throw SharedDictionaryError(Refusal::notAFile, path);
+        if (info.st_uid != ::geteuid()) throw SharedDictionaryError(Refusal::foreignOwner, path);
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+        size_ = info.st_size;
+    }
+    ~OwnFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OwnFile(const OwnFile&) = delete;
+    OwnFile& operator=(const OwnFile&) = delete;
+
+    // A file with content must begin as every SQLite database does.
+    void checkHeader() const {
+        if (size_ == 0) return;
+        char header[16] = {};
+        if (::pread(fd_, header, sizeof header, 0) != qsizetype(sizeof header) ||
+            std::memcmp(header, "SQLite format 3", 16) != 0)
+            throw SharedDictionaryError(Refusal::notADatabase, path_);
+    }
+    FileIdentity identity() const { return {path_, device_, inode_}; }
+    void ownerOnly() const {
+        if (fd_ >= 0) ::fchmod(fd_, 0600);
+    }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    off_t size_ = 0;
+};
 
 const QString migrationTable = QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "schemaMigration" ("identifier" TEXT NOT NULL PRIMARY KEY))");
 
@@ -81,12 +141,46 @@ QString SharedDictionary::defaultURL() {
            QStringLiteral("/kelto/dictionary.sqlite");
 }
 
+QString SharedDictionaryError::description() const {
+    switch (kind_) {
+    case Kind::link:
+        return QCoreApplication::translate(
+                   "storage", "Das gemeinsame Wörterbuch „%1“ ist eine Verknüpfung und wird nicht geöffnet.")
+            .arg(path_);
+    case Kind::foreignOwner:
+        return QCoreApplication::translate(
+                   "storage", "Das gemeinsame Wörterbuch „%1“ gehört einem anderen Benutzer und wird nicht geöffnet.")
+            .arg(path_);
+    case Kind::notAFile:
+        return QCoreApplication::translate(
+                   "storage", "Das gemeinsame Wörterbuch „%1“ ist keine gewöhnliche Datei und wird nicht geöffnet.")
+            .arg(path_);
+    case Kind::notADatabase:
+        return QCoreApplication::translate(
+                   "storage", "Das gemeinsame Wörterbuch „%1“ ist keine SQLite-Datenbank und wird nicht geöffnet.")
+            .arg(path_);
+    }
+    return {};
+}
+
 std::unique_ptr<SharedDictionary> SharedDictionary::open(const QString& path) {
     makeFolder(QFileInfo(path).absolutePath());
-    makeFile(path);
-    auto dictionary = std::make_unique<SharedDictionary>(sql::DatabasePool::open(path));
-    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
-        ::chmod(QFile::encodeName(file).constData(), 0600);
+    // Every descriptor of the file is closed before SQLite opens it: closing one later would drop
+    // the locks SQLite holds on it (so no other connection of this process may have it open).
+    // SQLite makes missing companions with the file's own mode.
+    std::optional<OwnFile> file(std::in_place, path, true);
+    file->checkHeader();
+    file->ownerOnly();
+    for (const QString& companion : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        const OwnFile opened(companion, false);
+        opened.ownerOnly();
+    }
+    const FileIdentity identity = file->identity();
+    file.reset();
+    sql::Configuration configuration;
+    configuration.noFollow = true;
+    auto dictionary = std::make_unique<SharedDictionary>(sql::DatabasePool::open(path, configuration));
+    identity.checkStillThere();
     return dictionary;
 }
 
@@ -109,13 +203,38 @@ CREATE TABLE "activeMeeting" ("id" INTEGER PRIMARY KEY, "projectId" TEXT, "areaI
 
 void SharedDictionary::announce() { KeltoIDs::post(QString::fromLatin1(changed)); }
 
-QList<SharedDictionary::Term> SharedDictionary::terms() {
-    return writer_->read([](sql::Connection& c) { return sql::fetchAll<Term>(c, QStringLiteral(R"(SELECT * FROM "term")")); });
+namespace {
+
+// Every row of `table`; one that does not decode fails the read, or is listed in `unreadable`.
+template <class R> QList<R> readRows(sql::DatabaseWriter& writer, QList<UnreadableRow>* unreadable) {
+    const QString table = QString::fromLatin1(R::databaseTableName);
+    if (!unreadable)
+        return writer.read([&](sql::Connection& c) {
+            return sql::fetchAll<R>(c, QStringLiteral("SELECT * FROM %1").arg(sql::quoteIdentifier(table)));
+        });
+    return writer.read([&](sql::Connection& c) {
+        QList<R> rows;
+        unreadable->clear();
+        c.query(QStringLiteral(R"(SELECT "rowid", * FROM %1)").arg(sql::quoteIdentifier(table)), {},
+                [&](const sql::Row& row) {
+                    try {
+                        rows.append(sql::decodeRecord<R>(row));
+                    } catch (const sql::DatabaseError& error) {
+                        unreadable->append({table, row.get<qint64>(0), error.message()});
+                    }
+                });
+        return rows;
+    });
 }
 
-QList<SharedDictionary::Filler> SharedDictionary::fillers() {
-    return writer_->read(
-        [](sql::Connection& c) { return sql::fetchAll<Filler>(c, QStringLiteral(R"(SELECT * FROM "filler")")); });
+} // namespace
+
+QList<SharedDictionary::Term> SharedDictionary::terms(QList<UnreadableRow>* unreadable) {
+    return readRows<Term>(*writer_, unreadable);
+}
+
+QList<SharedDictionary::Filler> SharedDictionary::fillers(QList<UnreadableRow>* unreadable) {
+    return readRows<Filler>(*writer_, unreadable);
 }
 
 QList<SharedDictionary::Scope> SharedDictionary::scopes() {

@@ -2,6 +2,7 @@
 
 #include "Sql/DatabaseWriter.h"
 #include "Storage/People/TaskRecords.h"
+#include "Support/Error.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,6 +13,26 @@
 #include <optional>
 
 namespace storage {
+
+// Why the shared file is not opened: it is not this user's own plain SQLite file.
+class SharedDictionaryError : public support::Error {
+public:
+    enum class Kind { link, foreignOwner, notAFile, notADatabase };
+    SharedDictionaryError(Kind kind, QString path) : kind_(kind), path_(std::move(path)) {}
+    Kind kind() const { return kind_; }
+    QString description() const override;
+
+private:
+    Kind kind_;
+    QString path_;
+};
+
+// A row of the file that could not be read as a term or filler word; the rest of the file is.
+struct UnreadableRow {
+    QString table;
+    qint64 rowid = 0;
+    QString problem; // what did not decode
+};
 
 // The dictionary file shared with the sibling dictation application: terms and filler words that
 // both edit, and the scopes and active meeting this application publishes. Rows of terms and
@@ -96,15 +117,19 @@ public:
     static constexpr int meetingGrace = 1800;
 
     // Creates the folder (0700), opens the file in write-ahead-log mode, migrates it and sets the
-    // file and its companions to 0600. Throws on the first step that fails.
+    // file and its companions to 0600 through their descriptors. Throws on the first step that
+    // fails; SharedDictionaryError when the file or a companion is a link, not a plain file, not
+    // the user's own, or no SQLite file: another program could otherwise have this one write
+    // into a file of its choosing.
     static std::unique_ptr<SharedDictionary> open(const QString& path);
     // Migrates `writer` and keeps it. Each migration checks its bookkeeping again inside its own
     // write transaction, so two processes opening a fresh file never both run it.
     explicit SharedDictionary(std::shared_ptr<sql::DatabaseWriter> writer);
 
-    // All rows, live and deleted, in the table's order.
-    QList<Term> terms();
-    QList<Filler> fillers();
+    // All rows, live and deleted, in the table's order. Without `unreadable` a row that does not
+    // decode fails the whole read; with it, such rows are left out and listed there.
+    QList<Term> terms(QList<UnreadableRow>* unreadable = nullptr);
+    QList<Filler> fillers(QList<UnreadableRow>* unreadable = nullptr);
     QList<Scope> scopes();
     std::optional<ActiveMeeting> activeMeeting();
 

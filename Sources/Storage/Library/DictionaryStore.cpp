@@ -6,6 +6,7 @@
 #include "Storage/Library/DictionaryScope.h"
 #include "Storage/Library/ParallelTexts.h"
 #include "Storage/Library/RowRewrite.h"
+#include "Storage/Library/TextRevisions.h"
 #include "Storage/Library/TermSelection.h"
 #include "Storage/People/PersonTerms.h"
 #include "Support/TextFolding.h"
@@ -21,6 +22,20 @@ DictionaryNotifications& DictionaryNotifications::instance() {
     return *notifications;
 }
 
+void DictionaryNotifications::reportOutside(const QString& problem) {
+    {
+        QMutexLocker lock(&mutex_);
+        if (outside_.contains(problem)) return;
+        outside_.append(problem);
+    }
+    emit outsideProblemsChanged();
+}
+
+QStringList DictionaryNotifications::outsideProblems() const {
+    QMutexLocker lock(&mutex_);
+    return outside_;
+}
+
 namespace {
 
 QList<DictionaryTerm> allTerms(sql::Connection& db) {
@@ -30,29 +45,43 @@ QList<DictionaryTerm> allTerms(sql::Connection& db) {
 }
 
 // Rewrites `text` of every row of `table` in scope whose text the term changes. Rows are read
-// and written by rowid: the shortest way to a row, and no id has to be carried along.
+// and written by rowid: the shortest way to a row, and no id has to be carried along. With
+// `kept`, each replaced text is recorded there first.
 void correctColumn(sql::Connection& db, const QString& table, const DictionaryCorrection::Corrector& term,
-                   const std::optional<QSet<QUuid>>& meetings, bool removingFillers,
+                   const std::optional<QSet<QUuid>>& meetings, bool removingFillers, TextRevisions* kept,
                    const std::optional<QString>& index = std::nullopt) {
+    struct Former {
+        QUuid id, meeting;
+        QString text;
+    };
+    QHash<qint64, Former> formers;
     RowRewrite changed(db, table, {QStringLiteral("text")});
     ParallelTexts texts([&term, removingFillers](const QString& text) { return term.apply(text, removingFillers); },
-                        [&changed](qint64 rowid, const QString& text) { changed.add(rowid, sql::args(text)); });
-    const QString select = meetings ? QStringLiteral(R"(SELECT "rowid", "text", "meetingId" FROM "%1")")
-                                    : QStringLiteral(R"(SELECT "rowid", "text" FROM "%1")");
+                        [&](qint64 rowid, const QString& text) {
+                            changed.add(rowid, sql::args(text));
+                            if (!kept) return;
+                            const Former& former = formers[rowid];
+                            kept->add(table, former.id, former.meeting, QStringLiteral("text"), former.text, text);
+                        });
+    const QString select = meetings || kept ? QStringLiteral(R"(SELECT "rowid", "text", "meetingId", "id" FROM "%1")")
+                                            : QStringLiteral(R"(SELECT "rowid", "text" FROM "%1")");
     db.query(select.arg(table), {}, [&](const sql::Row& row) {
         if (meetings && !meetings->contains(row.get<QUuid>(2))) return;
-        texts.add(row.get<qint64>(0), row.get<QString>(1));
+        const qint64 rowid = row.get<qint64>(0);
+        QString text = row.get<QString>(1);
+        if (kept) formers.insert(rowid, {row.get<QUuid>(3), row.get<QUuid>(2), text});
+        texts.add(rowid, std::move(text));
     });
     texts.finish();
     changed.write(index);
 }
 
 QSet<QUuid> correctMeetings(sql::Connection& db, const DictionaryCorrection::Corrector& term,
-                            const std::optional<QSet<QUuid>>& meetings, const QDateTime& now) {
+                            const std::optional<QSet<QUuid>>& meetings, const QDateTime& now, TextRevisions* kept) {
     struct Change {
         qint64 rowid;
         QUuid id;
-        QString title;
+        QString title, oldTitle;
         std::optional<QString> summary, oldSummary;
         bool edited;
     };
@@ -67,7 +96,7 @@ QSet<QUuid> correctMeetings(sql::Connection& db, const DictionaryCorrection::Cor
                  const std::optional<QString> newSummary =
                      summary ? std::optional(term.apply(*summary, false)) : std::nullopt;
                  if (newTitle == title && newSummary == summary) return;
-                 changes.append({row.get<qint64>(0), id, newTitle, newSummary, summary,
+                 changes.append({row.get<qint64>(0), id, newTitle, title, newSummary, summary,
                                  row.get<std::optional<QString>>(4).has_value()});
              });
     // Each meeting's former summary is kept first, then all rows are written at once, then the
@@ -76,6 +105,12 @@ QSet<QUuid> correctMeetings(sql::Connection& db, const DictionaryCorrection::Cor
     for (const Change& change : changes) {
         if (change.summary != change.oldSummary)
             sql::insert(db, SummaryVersion{QUuid::createUuid(), change.id, *change.oldSummary, now, change.edited});
+        if (kept && change.title != change.oldTitle)
+            kept->add(QStringLiteral("meeting"), change.id, change.id, QStringLiteral("title"), change.oldTitle,
+                      change.title);
+        if (kept && change.summary != change.oldSummary)
+            kept->add(QStringLiteral("meeting"), change.id, change.id, QStringLiteral("summaryMarkdown"),
+                      change.oldSummary, change.summary);
         rows.add(change.rowid, sql::args(change.title, change.summary));
     }
     rows.write();
@@ -104,7 +139,11 @@ std::optional<QSet<QUuid>> AppDatabase::meetingIds(const std::optional<QUuid>& i
     return QSet<QUuid>(ids.cbegin(), ids.cend());
 }
 
-QSet<QUuid> AppDatabase::save(const DictionaryTerm& term, const support::Clock& clock) {
+QString AppDatabase::termCause(const QUuid& termId) {
+    return QStringLiteral("term:") + termId.toString(QUuid::WithoutBraces);
+}
+
+QSet<QUuid> AppDatabase::save(const DictionaryTerm& term, const support::Clock& clock, FormerTexts former) {
     const QSet<QUuid> changed = writer_->write([&](sql::Connection& c) -> QSet<QUuid> {
         sql::save(c, term);
         // The record's columns leave an absent scope out, so an update alone would keep it.
@@ -114,10 +153,13 @@ QSet<QUuid> AppDatabase::save(const DictionaryTerm& term, const support::Clock& 
         if (term.aliases.isEmpty()) return {};
         const auto meetings = meetingIds(term.scopeId, c);
         const DictionaryCorrection::Corrector only({term});
-        correctColumn(c, QStringLiteral("segment"), only, meetings, true, QStringLiteral("segmentSearch"));
-        correctColumn(c, QStringLiteral("actionItem"), only, meetings, false);
-        correctColumn(c, QStringLiteral("decision"), only, meetings, false);
-        return correctMeetings(c, only, meetings, clock.now());
+        std::optional<TextRevisions> revisions;
+        if (former == FormerTexts::kept) revisions.emplace(c, termCause(term.id), clock.now());
+        TextRevisions* const kept = revisions ? &*revisions : nullptr;
+        correctColumn(c, QStringLiteral("segment"), only, meetings, true, kept, QStringLiteral("segmentSearch"));
+        correctColumn(c, QStringLiteral("actionItem"), only, meetings, false, kept);
+        correctColumn(c, QStringLiteral("decision"), only, meetings, false, kept);
+        return correctMeetings(c, only, meetings, clock.now(), kept);
     });
     emit DictionaryNotifications::instance().termSaved(term);
     return changed;
@@ -143,6 +185,53 @@ QSet<QUuid> AppDatabase::addCorrection(const QString& wrong, const QString& righ
     if (!misheard.isEmpty() && misheard.compare(correct, Qt::CaseInsensitive) != 0 && !known)
         term.aliases.append(misheard);
     return save(term, clock);
+}
+
+QStringList AppDatabase::correctionCauses() {
+    return writer_->read([&](sql::Connection& c) {
+        return c.fetchColumn<QString>(QStringLiteral(R"(SELECT DISTINCT "cause" FROM "textRevision" ORDER BY "cause")"));
+    });
+}
+
+QSet<QUuid> AppDatabase::revertCorrections(const QString& cause) {
+    return writer_->write([&](sql::Connection& c) {
+        struct Revision {
+            QString table, column;
+            QUuid row, meeting;
+            std::optional<QString> before, after;
+        };
+        QList<Revision> revisions;
+        // Newest first: a text corrected twice under one cause goes back step by step.
+        c.query(QStringLiteral(R"(SELECT "tableName", "columnName", "rowId", "meetingId", "before", "after"
+                                  FROM "textRevision" WHERE "cause" = ? ORDER BY "id" DESC)"),
+                sql::args(cause), [&](const sql::Row& row) {
+                    revisions.append({row.get<QString>(0), row.get<QString>(1), row.get<QUuid>(2), row.get<QUuid>(3),
+                                      row.get<std::optional<QString>>(4), row.get<std::optional<QString>>(5)});
+                });
+        static const QSet<QString> columns{QStringLiteral("segment.text"), QStringLiteral("actionItem.text"),
+                                           QStringLiteral("decision.text"), QStringLiteral("meeting.title"),
+                                           QStringLiteral("meeting.summaryMarkdown")};
+        QSet<QUuid> meetings, summaries;
+        for (const Revision& revision : std::as_const(revisions)) {
+            if (!columns.contains(revision.table + u'.' + revision.column)) continue;
+            // Only where the text still reads as the correction left it: a later edit stays.
+            c.execute(QStringLiteral(R"(UPDATE %1 SET %2 = ? WHERE "id" = ? AND %2 IS ?)")
+                          .arg(sql::quoteIdentifier(revision.table), sql::quoteIdentifier(revision.column)),
+                      sql::args(revision.before, revision.row, revision.after));
+            if (c.changes() == 0 || revision.table != u"meeting") continue;
+            meetings.insert(revision.meeting);
+            if (revision.column == u"summaryMarkdown") summaries.insert(revision.meeting);
+        }
+        const QList<Contact> contacts = summaries.isEmpty() ? QList<Contact>() : sql::fetchAllOf<Contact>(c);
+        for (const QUuid& meeting : std::as_const(summaries)) {
+            std::optional<QString> summary;
+            c.query(QStringLiteral(R"(SELECT "summaryMarkdown" FROM "meeting" WHERE "id" = ?)"), sql::args(meeting),
+                    [&](const sql::Row& row) { summary = row.get<std::optional<QString>>(0); });
+            AppDatabase::replaceMentions(meeting, Mention::Target::summary, summary.value_or(QString()), contacts, c);
+        }
+        c.execute(QStringLiteral(R"(DELETE FROM "textRevision" WHERE "cause" = ?)"), sql::args(cause));
+        return meetings;
+    });
 }
 
 void AppDatabase::deleteTerm(const QUuid& id) {

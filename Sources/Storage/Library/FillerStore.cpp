@@ -1,18 +1,33 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Library/RowRewrite.h"
+#include "Storage/Library/TextRevisions.h"
 
 namespace storage {
 
-void AppDatabase::refilterTranscripts() {
+QString AppDatabase::fillerCause(const QStringList& words) {
+    QStringList sorted = words;
+    sorted.sort();
+    return QStringLiteral("filler:") + sorted.join(u'\n');
+}
+
+void AppDatabase::refilterTranscripts(const std::optional<QString>& keptUnder, const support::Clock& clock) {
     writer_->write([&](sql::Connection& c) {
         RowRewrite changed(c, QStringLiteral("segment"), {QStringLiteral("text")});
+        std::optional<TextRevisions> kept;
+        if (keptUnder) kept.emplace(c, *keptUnder, clock.now());
+        const QString select = kept ? QStringLiteral(R"(SELECT "rowid", "text", "id", "meetingId" FROM "segment")")
+                                    : QStringLiteral(R"(SELECT "rowid", "text" FROM "segment")");
         // One thread: the filter rejects most lines at a glance, so handing them to others costs
         // more than it saves.
-        c.query(QStringLiteral(R"(SELECT "rowid", "text" FROM "segment")"), {}, [&](const sql::Row& row) {
+        c.query(select, {}, [&](const sql::Row& row) {
             const QString text = row.get<QString>(1);
             const QString filtered = FillerFilter::apply(text);
-            if (filtered != text) changed.add(row.get<qint64>(0), sql::args(filtered));
+            if (filtered == text) return;
+            changed.add(row.get<qint64>(0), sql::args(filtered));
+            if (kept)
+                kept->add(QStringLiteral("segment"), row.get<QUuid>(2), row.get<QUuid>(3), QStringLiteral("text"), text,
+                          filtered);
         });
         changed.write(QStringLiteral("segmentSearch"));
     });

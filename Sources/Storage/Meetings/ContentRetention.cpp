@@ -122,6 +122,10 @@ bool purge(sql::Connection& db, const QUuid& meetingId, int days) {
     meeting->summaryEditedAt.reset();
     sql::update(db, *meeting);
     db.execute(QStringLiteral("DELETE FROM summaryVersion WHERE meetingId = ?"), sql::args(meetingId));
+    // Former texts kept for a take-back of a correction go with the transcript and summary.
+    db.execute(QStringLiteral(R"(DELETE FROM "textRevision" WHERE "meetingId" = ? AND ("tableName" = 'segment'
+                                 OR "columnName" = 'summaryMarkdown'))"),
+               sql::args(meetingId));
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "Sql/Record.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSettings>
 #include <QDir>
 #include <QProcess>
 
@@ -26,7 +28,55 @@ DictionaryLibrary::DictionaryLibrary(QObject* parent)
     settle();
 }
 
-DictionaryLibrary::~DictionaryLibrary() = default;
+DictionaryLibrary::~DictionaryLibrary() { releaseWrites(); }
+
+namespace {
+QString sharedFile(const ViewsLibrary& views) {
+    return QDir(views.dataFolder()).filePath(QStringLiteral("kelto/dictionary.sqlite"));
+}
+} // namespace
+
+bool DictionaryLibrary::openShare() {
+    shareSettings_ = std::make_shared<QSettings>(QDir(views.dataFolder()).filePath(QStringLiteral("share.ini")),
+                                                 QSettings::IniFormat);
+    share_ = app::DictionaryShare::open(views.database, shareSettings_, sharedFile(views));
+    return bool(share_);
+}
+
+void DictionaryLibrary::siblingPuts(const QString& term, const QString& aliasesJson) {
+    QProcess::execute(QStringLiteral("python3"),
+                      {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/storage/shared_dictionary_sibling.py"), QStringLiteral("put"),
+                       sharedFile(views), QUuid::createUuid().toString(QUuid::WithoutBraces), term, aliasesJson});
+}
+
+void DictionaryLibrary::comeToTheFront() {
+    // What the window system reports when the user brings a window of the application forward.
+    if (!qGuiApp) return;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
+bool DictionaryLibrary::sharePulling() const { return share_ && share_->sync().isPulling(); }
+
+void DictionaryLibrary::holdWrites() {
+    if (holder_.joinable()) return;
+    release_ = std::promise<void>();
+    std::promise<void> held;
+    std::future<void> heldNow = held.get_future();
+    holder_ = std::thread([database = views.database, released = release_.get_future(), held = std::move(held)]() mutable {
+        database->writer().write([&](sql::Connection&) {
+            held.set_value();
+            released.wait();
+        });
+    });
+    heldNow.wait();
+}
+
+void DictionaryLibrary::releaseWrites() {
+    if (!holder_.joinable()) return;
+    release_.set_value();
+    holder_.join();
+}
 
 QString DictionaryLibrary::addArea(const QString& name) {
     const QUuid id = views.database->createArea(name).id;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "ViewsLibrary.h"
 
 #include <QObject>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace testviews {
 
@@ -43,10 +46,25 @@ public:
     Q_INVOKABLE QString storedLines(const QString& meetingId) const;
     // From now on every write of a term fails (a trigger of the file refuses it).
     Q_INVOKABLE void refuseTerms();
+    // The dictionary share over this library and a shared file in its own folder; the sibling
+    // (shared_dictionary_sibling.py) puts a term there; the application comes to the front.
+    Q_INVOKABLE bool openShare();
+    Q_INVOKABLE void siblingPuts(const QString& term, const QString& aliasesJson);
+    Q_INVOKABLE void comeToTheFront();
+    Q_INVOKABLE bool sharePulling() const;
+    // Holds the library's writer on another thread until releaseWrites(): every save waits.
+    Q_INVOKABLE void holdWrites();
+    Q_INVOKABLE void releaseWrites();
     // Runs the query with the sqlite3 program on the committed file.
     Q_INVOKABLE QString sqlite(const QString& query) const;
     // Lets queued deliveries arrive (the model's list reloads).
     Q_INVOKABLE void settle() const;
+
+private:
+    std::unique_ptr<app::DictionaryShare> share_;
+    std::shared_ptr<QSettings> shareSettings_;
+    std::thread holder_;
+    std::promise<void> release_;
 };
 
 } // namespace testviews

@@ -2,6 +2,11 @@
 #include "DictionaryLibrary.h"
 #include "Storage/Library/DictionaryNotifications.h"
 #include "TestSupport.h"
+#include "Storage/Database/FillerFilter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimeZone>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -13,6 +18,7 @@
 
 namespace {
 
+using app::FillerWords;
 using testviews::DictionaryLibrary;
 
 const QString siblingTerm = QStringLiteral("00000000-0000-4000-8000-000000000051");
@@ -123,6 +129,250 @@ TEST_F(DictionaryShareTest, ChangesAndPullsDuringAPullAreNotLost) {
     EXPECT_TRUE(terms.contains(mine.id.toString(QUuid::WithoutBraces) + QStringLiteral("|Atlas|[]|"))) << terms.toStdString();
     EXPECT_EQ(fixture.storedTerms(), QStringLiteral("Atlas|[]|\n"
                                                     R"(Kubernetes|["kuber netis"]|)"));
+}
+
+// Every stored text of the library as the sqlite3 program reads it.
+QString everyText(const DictionaryLibrary& fixture) {
+    return fixture.sqlite(QStringLiteral(
+        "SELECT 'segment', text FROM segment UNION ALL SELECT 'task', text FROM actionItem "
+        "UNION ALL SELECT 'decision', text FROM decision "
+        "UNION ALL SELECT 'meeting', title || ' / ' || ifnull(summaryMarkdown, '-') FROM meeting ORDER BY 1, 2"));
+}
+
+// A library of a test user: meetings with lines, a task, a decision and a summary.
+void fillLibrary(DictionaryLibrary& fixture) {
+    const QString meeting = fixture.addMeeting(QStringLiteral("Guten Morgen und Entwurf"));
+    fixture.addLines(meeting, 40,
+                     {QStringLiteral("Guten Morgen, wir besprechen den Entwurf und die Zahlen."),
+                      QStringLiteral("Und dann die Runde mit den Kunden"), QStringLiteral("Wir sind so weit.")});
+    fixture.views.addTask(meeting, QStringLiteral("Wir schicken den Entwurf und die Zahlen"), QString(), -1000, false,
+                          QStringLiteral("manual"));
+    fixture.views.setSummary(meeting, QStringLiteral("# Entwurf\nWir besprechen den Entwurf und die Zahlen."));
+    fixture.views.database->writer().write([&](sql::Connection& db) {
+        db.execute(QStringLiteral("INSERT INTO decision (id, meetingId, text) VALUES (?, ?, 'Und die Zahlen bleiben')"),
+                   sql::args(QUuid::createUuid(), QUuid(meeting)));
+    });
+}
+
+// The library of a test user survives a hostile dictionary file: rows of every malformed kind, a
+// row that does not decode, a link to another database, a file that is no database. Nothing of
+// it is applied, every text stays as it was (read with sqlite3), and what was refused is said.
+TEST_F(DictionaryShareTest, AHostileDictionaryFileLeavesEveryTranscriptAsItWas) {
+    fillLibrary(fixture);
+    const QString before = everyText(fixture);
+    const QString victim = dir.file(QStringLiteral("victim.sqlite"));
+    QProcess::execute(QStringLiteral("sqlite3"), {victim, QStringLiteral("CREATE TABLE notes (text TEXT)")});
+    const auto term = [&](const QString& file, int n, const QString& text, const QString& aliases) {
+        sibling({QStringLiteral("put"), file, QStringLiteral("00000000-0000-4000-8000-0000000000%1").arg(n), text, aliases});
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString& file)> make;
+        bool opens;
+    } cases[] = {
+        {"malformed rows",
+         [&](const QString& file) {
+             sibling({QStringLiteral("migrate"), file});
+             term(file, 61, QString(), QStringLiteral(R"(["wir","den","und","die"])"));
+             term(file, 62, QStringLiteral("und"), QStringLiteral(R"(["und"])"));
+             term(file, 63, QStringLiteral("Und"), QStringLiteral(R"(["und","Zahlen"])"));
+             term(file, 64, QStringLiteral("   "), QStringLiteral(R"(["Entwurf"])"));
+             term(file, 65, QStringLiteral("Zahl"), QStringLiteral(R"(["Zahlen",""])"));
+             term(file, 66, QStringLiteral("Zahl"), QStringLiteral(R"(["Zahlen","zahlen"])"));
+             term(file, 67, QStringLiteral("Ent\nwurf"), QStringLiteral(R"(["Entwurf"])"));
+             QProcess::execute(QStringLiteral("sqlite3"),
+                               {file, QStringLiteral("INSERT INTO filler VALUES (' ', '2026-05-04 10:00:00.000', 0);"
+                                                     "INSERT INTO filler VALUES ('wir' || char(10) || 'den', "
+                                                     "'2026-05-04 10:00:00.000', 0)")});
+         },
+         true},
+        {"an unreadable row",
+         [&](const QString& file) {
+             sibling({QStringLiteral("migrate"), file});
+             term(file, 61, QStringLiteral("Wir"), QStringLiteral(R"(["wir alle"])"));
+             sibling({QStringLiteral("row"), file, QStringLiteral("X'0102'"), QStringLiteral("'Zahl'"),
+                      QStringLiteral("'[\"Zahlen\"]'"), QStringLiteral("'2026-05-04 10:00:00.000'"), QStringLiteral("0"),
+                      QStringLiteral("NULL")});
+         },
+         true},
+        {"a link to another database", [&](const QString& file) { QFile::link(victim, file); }, false},
+        {"no database",
+         [&](const QString& file) {
+             QFile text(file);
+             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+             text.write("wir,den,und,die\n");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral("/dictionary.sqlite"));
+        QDir().mkpath(QFileInfo(file).path());
+        c.make(file);
+        const QStringList problems = storage::DictionaryNotifications::instance().outsideProblems();
+        share = app::DictionaryShare::open(fixture.views.database, settings, file);
+        EXPECT_EQ(bool(share), c.opens);
+        if (share) {
+            ASSERT_TRUE(pulled());
+            share->sync().pull();
+            ASSERT_TRUE(pulled());
+        }
+        fixture.settle();
+        share.reset();
+        EXPECT_EQ(everyText(fixture), before);
+        EXPECT_EQ(fixture.storedTerms(), QString());
+        EXPECT_TRUE(FillerWords::stored(*settings).isEmpty());
+        EXPECT_GT(storage::DictionaryNotifications::instance().outsideProblems().size(), problems.size())
+            << "the refusal is reported";
+    }
+    EXPECT_EQ(fixture.sqlite(QStringLiteral("SELECT 1")), QStringLiteral("1"));
+    QProcess tables;
+    tables.start(QStringLiteral("sqlite3"), {victim, QStringLiteral(".tables")});
+    tables.waitForFinished();
+    EXPECT_EQ(tables.readAllStandardOutput().trimmed(), QByteArray("notes"));
+}
+
+// What a filler word from the sibling costs and how it comes back: a well-formed word ("wir") is
+// taken over like a typed one and strips itself from every stored segment, but the re-filter
+// keeps what it removed; removing the word in the settings gives every such line back. (Stored
+// lines are free of filler sounds already, as the segment writer leaves them.)
+TEST_F(DictionaryShareTest, AFillerWordFromTheSiblingIsTakenBackWithItsTexts) {
+    fillLibrary(fixture);
+    const QString before = everyText(fixture);
+    share = app::DictionaryShare::open(fixture.views.database, settings, file());
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(pulled());
+    share->shared().setFillers({QStringLiteral("wir")}, QDateTime::currentDateTimeUtc());
+    share->sync().pull();
+    ASSERT_TRUE(pulled());
+    EXPECT_EQ(FillerWords::stored(*settings), QStringList{QStringLiteral("wir")});
+    const QString stripped = QStringLiteral("0");
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return fixture.sqlite(QStringLiteral("SELECT count(*) FROM segment WHERE text LIKE '%wir %'")) == stripped; },
+        60'000));
+    EXPECT_EQ(fixture.sqlite(QStringLiteral("SELECT text FROM segment LIMIT 1")),
+              QStringLiteral("Guten Morgen besprechen den Entwurf und die Zahlen."));
+
+    FillerWords::apply({}, fixture.views.database, *settings, true);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return fixture.views.database->correctionCauses().isEmpty() && everyText(fixture) == before; }, 60'000))
+        << everyText(fixture).toStdString();
+    storage::FillerFilter::setCustomWords({});
+}
+
+// A term pulled from the sibling rewrites the mirror files of the meetings whose title or summary
+// it changed, as a correction made here does; its correction can be taken back.
+TEST_F(DictionaryShareTest, APulledTermRewritesTheChangedMirrorsAndCanBeTakenBack) {
+    const QString meeting = fixture.addMeeting(QStringLiteral("kuber netis Runde"));
+    fixture.addMeeting(QStringLiteral("Planung"));
+    fixture.addLine(meeting, QStringLiteral("der kuber netis läuft"));
+    share = app::DictionaryShare::open(fixture.views.database, settings, file());
+    ASSERT_TRUE(share);
+    share->setMirror(fixture.views.mirror.get());
+    ASSERT_TRUE(pulled());
+    sibling({QStringLiteral("put"), file(), siblingTerm, QStringLiteral("Kubernetes"), QStringLiteral(R"(["kuber netis"])")});
+    share->sync().pull();
+    ASSERT_TRUE(pulled());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !fixture.views.mirror->pending().isEmpty(); }, 20'000));
+    EXPECT_EQ(fixture.views.mirror->pending(), QList<QUuid>{QUuid(meeting)});
+    EXPECT_EQ(fixture.storedLines(meeting), QStringLiteral("der Kubernetes läuft"));
+
+    fixture.views.database->revertCorrections(storage::AppDatabase::termCause(QUuid(siblingTerm)));
+    EXPECT_EQ(fixture.storedLines(meeting), QStringLiteral("der kuber netis läuft"));
+    EXPECT_EQ(fixture.sqlite(QStringLiteral("SELECT count(*) FROM meeting WHERE title = 'kuber netis Runde'")),
+              QStringLiteral("1"));
+}
+
+// The active meeting as published: the end of a meeting that stopped without one is its start,
+// one filed only under an area has no project.
+TEST(DictionaryShareActiveMeeting, EndAndChainFollowTheMeeting) {
+    const QUuid project = QUuid::createUuid(), area = QUuid::createUuid();
+    const QDateTime start(QDate(2026, 5, 4), QTime(10, 0), QTimeZone::utc());
+    using Status = storage::Meeting::Status;
+    const struct {
+        const char* name;
+        Status status;
+        std::optional<QDateTime> end;
+        QList<QUuid> chain;
+        std::optional<QUuid> projectId, areaId;
+        std::optional<QDateTime> published;
+    } cases[] = {
+        {"recording", Status::recording, std::nullopt, {project, area}, project, area, std::nullopt},
+        {"interrupted without an end", Status::interrupted, std::nullopt, {area}, std::nullopt, area, start},
+        {"finished", Status::finished, start.addSecs(3600), {}, std::nullopt, std::nullopt, start.addSecs(3600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage::Meeting meeting;
+        meeting.startedAt = start;
+        meeting.endedAt = c.end;
+        meeting.status = c.status;
+        const auto active = app::DictionaryShare::activeMeeting(meeting, c.chain);
+        EXPECT_EQ(active.id, 1);
+        EXPECT_EQ(active.projectId, c.projectId);
+        EXPECT_EQ(active.areaId, c.areaId);
+        EXPECT_EQ(active.startedAt, start);
+        EXPECT_EQ(active.endedAt, c.published);
+    }
+}
+
+// The meeting that started last is published, its end once its recording stops, and nothing is
+// written while it stays the same; the scopes follow a rename.
+TEST_F(DictionaryShareTest, TheLatestMeetingAndTheScopesArePublishedWhenTheyChange) {
+    const QString area = fixture.addArea(QStringLiteral("Vertrieb"));
+    const QString project = fixture.addProject(QStringLiteral("Messe"), area);
+    const QString older = fixture.addMeeting(QStringLiteral("Vorher"), QString(), project);
+    const QString latest = fixture.addMeeting(QStringLiteral("Danach"), area);
+    auto& database = *fixture.views.database;
+    database.writer().write([&](sql::Connection& db) {
+        db.execute(QStringLiteral("UPDATE meeting SET startedAt = ?, status = 'recording', endedAt = NULL WHERE id = ?"),
+                   sql::args(fixture.views.clock.now(), QUuid(latest)));
+    });
+    share = app::DictionaryShare::open(fixture.views.database, settings, file());
+    ASSERT_TRUE(share);
+    const auto published = [&] { return share->shared().activeMeeting(); };
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return published().has_value(); }, 20'000));
+    EXPECT_EQ(published()->areaId, QUuid(area));
+    EXPECT_EQ(published()->projectId, std::nullopt) << "filed only under the area";
+    EXPECT_EQ(published()->endedAt, std::nullopt) << "still recording";
+    share->shared().writer().write([](sql::Connection& db) {
+        db.executeScript(QStringLiteral("CREATE TABLE writes (n INTEGER);"
+                                        "CREATE TRIGGER counted AFTER UPDATE ON activeMeeting BEGIN INSERT INTO writes VALUES (1); END;"));
+    });
+    const auto writes = [&] {
+        return share->shared().writer().read([](sql::Connection& db) { return *db.fetchValue<qint64>("SELECT count(*) FROM writes"); });
+    };
+
+    // An edit of a meeting that did not start last changes nothing.
+    database.writer().write([&](sql::Connection& db) {
+        db.execute(QStringLiteral("UPDATE meeting SET title = 'Vorher, umbenannt' WHERE id = ?"), sql::args(QUuid(older)));
+    });
+    QElapsedTimer waited;
+    waited.start();
+    testsupport::processEventsUntil([] { return false; }, 700);
+    EXPECT_EQ(writes(), 0);
+
+    // The recording stops: its end is published.
+    const QDateTime end = fixture.views.clock.now().addSecs(600);
+    database.writer().write([&](sql::Connection& db) {
+        db.execute(QStringLiteral("UPDATE meeting SET status = 'finished', endedAt = ? WHERE id = ?"),
+                   sql::args(end, QUuid(latest)));
+    });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return published()->endedAt.has_value(); }, 20'000));
+    EXPECT_EQ(published()->endedAt->toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
+    EXPECT_EQ(writes(), 1);
+
+    // Scopes: both, then the renamed area.
+    const auto names = [&] {
+        QStringList list;
+        for (const auto& scope : share->shared().scopes()) list << scope.name;
+        list.sort();
+        return list;
+    };
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return names() == QStringList{"Messe", "Vertrieb"}; }, 20'000));
+    fixture.renameArea(area, QStringLiteral("Verkauf"));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return names() == QStringList{"Messe", "Verkauf"}; }, 20'000))
+        << names().join(u',').toStdString();
 }
 
 } // namespace

@@ -35,6 +35,8 @@ TEST(QuickDictionaryWords, SplitTrimKeepLongOnesAndFirstSpellingOfEach) {
         {"", {}},
         {"– … -- //", {}},
         {"é\u0301 Ca\u0308", {"Ca\u0308"}}, // one letter with its accent is one character
+        // Unicode white space splits as a plain space does.
+        {"Euro\u202Fgut 10\u00A0Stück\u2003mehr\u3000da", {"Euro", "gut", "10", "Stück", "mehr", "da"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuickDictionarySheet::wordsOf(c.line), c.words) << c.line.toStdString();

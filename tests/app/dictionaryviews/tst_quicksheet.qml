@@ -141,6 +141,59 @@ Item {
             compare(lib.storedTerms(), "")
         }
 
+        // A save once started cannot be cancelled: Abbrechen is off and Escape does nothing until
+        // the result is in; the stored correction then closes the sheet.
+        function test_aRunningSaveCannotBeCancelled() {
+            const meeting = lib.addMeeting("Planung")
+            lib.addLine(meeting, "wir nehmen Brianzi")
+            show("Brianzi", "")
+            sheet.correction.right = "Breyanzi"
+            lib.holdWrites()
+            mouseClick(find("saveButton"))
+            verify(sheet.correction.saving)
+            verify(!find("cancelButton").enabled)
+            mouseClick(find("cancelButton"))
+            keyClick(Qt.Key_Escape)
+            wait(50)
+            verify(sheet.visible)
+            compare(finishedIds, [])
+            lib.releaseWrites()
+            tryCompare(sheet, "visible", false)
+            compare(finishedIds.length, 1)
+            compare(lib.storedLines(meeting), "wir nehmen Breyanzi")
+        }
+
+        // A save that fails after the user tried to leave is shown in the sheet, which stayed.
+        function test_aSaveThatFailsWhileTheUserWaitsIsShownInTheSheet() {
+            show("Brianzi", "")
+            sheet.correction.right = "Breyanzi"
+            lib.refuseTerms()
+            lib.holdWrites()
+            mouseClick(find("saveButton"))
+            keyClick(Qt.Key_Escape)
+            mouseClick(find("cancelButton"))
+            lib.releaseWrites()
+            const error = find("saveError")
+            tryVerify(() => error.visible)
+            verify(sheet.visible)
+            verify(find("cancelButton").enabled)
+            compare(finishedIds, [])
+            mouseClick(find("cancelButton"))
+            tryCompare(sheet, "visible", false)
+        }
+
+        // Bringing the application to the front pulls the shared file: a term the sibling wrote
+        // meanwhile (no cross-process signal reaches this test) arrives then.
+        function test_comingToTheFrontPullsTheSharedDictionary() {
+            verify(lib.openShare())
+            tryVerify(() => !lib.sharePulling())
+            lib.siblingPuts("Kubernetes", "[]")
+            wait(100)
+            compare(lib.storedTerms(), "")
+            lib.comeToTheFront()
+            tryVerify(() => lib.storedTerms() === "Kubernetes|[]|")
+        }
+
         function test_thePickerOffersEveryScopeAndSavesInTheChosenOne() {
             const area = lib.addArea("Arbeit")
             const project = lib.addProject("Messe", area)

@@ -13,6 +13,9 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/FillerFilter.h"
 #include "TestSupport.h"
+#include "Storage/Library/DictionaryNotifications.h"
+
+#include <QThread>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -294,6 +297,10 @@ class DictionaryPaneTest : public ::testing::Test {
 protected:
     void SetUp() override { pane.setLibraryObject(fixture.library.get()); }
     QString stored() const { return fixture.storedTerms(); }
+    // Adds and moves correct the library on a worker; the pane shows the result afterwards.
+    void settle() {
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !pane.working(); }, 60'000));
+    }
     DictionaryLibrary fixture;
     app::DictionarySettingsState pane;
 };
@@ -304,12 +311,14 @@ TEST_F(DictionaryPaneTest, MisspellingsAreSplitTrimmedAndAddedOnce) {
     pane.setNewTerm(QStringLiteral("Kubernetes"));
     pane.setNewAliases(QStringLiteral("kuber netis, ,KUBERNETES,kuber netis"));
     pane.add();
+    settle();
     EXPECT_EQ(stored(), R"(Kubernetes|["kuber netis"]|)");
     EXPECT_TRUE(pane.newTerm().isEmpty());
     EXPECT_TRUE(pane.newAliases().isEmpty());
     pane.setNewTerm(QStringLiteral("kübernetes"));
     pane.setNewAliases(QStringLiteral("cube"));
     pane.add();
+    settle();
     EXPECT_EQ(stored(), R"(Kubernetes|["kuber netis","cube"]|)") << "case and accents ignored: the same term";
     EXPECT_EQ(pane.countText(), "1 Begriffe");
 }
@@ -324,6 +333,7 @@ TEST_F(DictionaryPaneTest, FilterScopesSortByCodePointsAndUnknownScopesStayOutOf
         pane.setNewScope(area);
         pane.setNewTerm(QStringLiteral("Begriff"));
         pane.add();
+        settle();
     }
     EXPECT_EQ(pane.newScope(), private_) << "the scope stays for the next term";
     fixture.sqlite(QStringLiteral("INSERT INTO dictionaryTerm (id, term, aliases, scopeId) VALUES "
@@ -339,6 +349,7 @@ TEST_F(DictionaryPaneTest, FilterScopesSortByCodePointsAndUnknownScopesStayOutOf
     pane.setShown(zeta);
     ASSERT_EQ(pane.shownTerms().size(), 1);
     pane.changeScope(0, QString());
+    settle();
     EXPECT_EQ(pane.shownTerms().size(), 0) << "the filter keeps the scope that left the list";
     pane.setShown(QStringLiteral("all"));
     const int sibling = int(std::find_if(pane.shownTerms().begin(), pane.shownTerms().end(),
@@ -355,19 +366,52 @@ TEST_F(DictionaryPaneTest, FilterScopesSortByCodePointsAndUnknownScopesStayOutOf
 TEST_F(DictionaryPaneTest, RefusedChangesAreShownAndTheFieldsStay) {
     pane.setNewTerm(QStringLiteral("Breyanzi"));
     pane.add();
+    settle();
     fixture.refuseTerms();
     pane.setNewTerm(QStringLiteral("Kubernetes"));
     pane.setNewAliases(QStringLiteral("kuber"));
     pane.add();
+    settle();
     EXPECT_EQ(pane.newTerm(), "Kubernetes");
     EXPECT_EQ(pane.newAliases(), "kuber");
     EXPECT_TRUE(pane.problem().startsWith("Nicht gesichert")) << pane.problem().toStdString();
     pane.changeScope(0, fixture.addArea(QStringLiteral("Vertrieb")));
+    settle();
     EXPECT_TRUE(pane.problem().startsWith("Nicht verschoben")) << pane.problem().toStdString();
     fixture.sqlite(QStringLiteral("CREATE TRIGGER refuseTermDelete BEFORE DELETE ON dictionaryTerm BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     pane.remove(0);
     EXPECT_TRUE(pane.problem().startsWith("Nicht entfernt")) << pane.problem().toStdString();
     EXPECT_EQ(stored(), "Breyanzi|[]|");
+}
+
+// Adding a term corrects the stored library on a worker, never on the window's thread, and the
+// mirror files of the meetings whose title or summary it changed are rewritten.
+TEST_F(DictionaryPaneTest, AddingCorrectsOnAWorkerAndRewritesTheChangedMirrors) {
+    const QString meeting = fixture.addMeeting(QStringLiteral("kuber netis Runde"));
+    const QString other = fixture.addMeeting(QStringLiteral("Planung"));
+    fixture.addLine(meeting, QStringLiteral("kuber netis läuft"));
+    pane.setMirror(fixture.mirrorObject());
+    Qt::HANDLE savedOn = nullptr;
+    QObject context;
+    QObject::connect(
+        &storage::DictionaryNotifications::instance(), &storage::DictionaryNotifications::termSaved, &context,
+        [&] { savedOn = QThread::currentThreadId(); }, Qt::DirectConnection);
+    pane.setNewTerm(QStringLiteral("Kubernetes"));
+    pane.setNewAliases(QStringLiteral("kuber netis"));
+    pane.add();
+    EXPECT_TRUE(pane.working());
+    EXPECT_FALSE(pane.canAdd()) << "one change at a time";
+    settle();
+    ASSERT_NE(savedOn, nullptr);
+    EXPECT_NE(savedOn, QThread::currentThreadId());
+    EXPECT_EQ(fixture.storedLines(meeting), QStringLiteral("Kubernetes läuft"));
+    EXPECT_EQ(fixture.views.mirror->pending(), QList<QUuid>{QUuid(meeting)});
+    fixture.views.mirror->flush();
+    const QString path = fixture.sqlite(QStringLiteral("SELECT mirrorPath FROM meeting WHERE mirrorPath IS NOT NULL"));
+    QFile file(QFileInfo(path).isAbsolute() ? path : fixture.views.mirrorRoot() + u'/' + path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("Kubernetes Runde")));
+    Q_UNUSED(other);
 }
 
 // ---- filler words ----

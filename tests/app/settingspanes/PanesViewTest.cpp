@@ -8,6 +8,7 @@
 #include "ChatService.h"
 #include "Intelligence/AIGateway.h"
 #include "DictionaryLibrary.h"
+#include "KeltoUI/Tokens.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsHighlight.h"
@@ -261,6 +262,47 @@ TEST_F(PanesViewTest, ATermWrittenByTheSiblingShowsInTheOpenPane) {
     QQuickItem* term = findItem(pane, "term");
     ASSERT_NE(term, nullptr);
     EXPECT_EQ(term->property("text").toString(), "Kubernetes");
+}
+
+// A term the sibling wrote corrects the library and can be taken back from its row; a row the
+// sibling broke is not applied and is said where the pane shows its problems. Both appearances are
+// grabbed for a look (dictionary-pane-light.png, dictionary-pane-dark.png beside the test).
+TEST_F(PanesViewTest, APulledTermCanBeTakenBackAndARefusedRowIsSaid) {
+    const QString meeting = fixture.addMeeting(QStringLiteral("Planung"));
+    fixture.addLine(meeting, QStringLiteral("der kuber netis läuft"));
+    const QString file = dir.file("kelto/dictionary.sqlite");
+    auto share = app::DictionaryShare::open(fixture.views.database, defaults, file);
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !share->sync().isPulling(); }, 60000));
+    for (const QStringList& row : {QStringList{"00000000-0000-4000-8000-000000000051", "Kubernetes", R"(["kuber netis"])"},
+                                   QStringList{"00000000-0000-4000-8000-000000000052", "", R"(["wir","den","und"])"}}) {
+        QProcess sibling;
+        sibling.start("python3", QStringList{VESKARA_TEST_SOURCE_DIR "/storage/shared_dictionary_sibling.py", "put", file} + row);
+        ASSERT_TRUE(sibling.waitForFinished(60000));
+        ASSERT_EQ(sibling.exitCode(), 0) << sibling.readAllStandardError().toStdString();
+    }
+    share->sync().pull();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !share->sync().isPulling(); }, 60000));
+    EXPECT_EQ(fixture.storedLines(meeting), "der Kubernetes läuft");
+    QQuickItem* pane = show("DictionarySettingsView.qml");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(pane, "count") == "1 Begriffe"; }, 60000));
+    EXPECT_TRUE(text(pane, "problem").contains("aus dem gemeinsamen Wörterbuch übergangen: der Begriff ist leer."))
+        << text(pane, "problem").toStdString();
+    QQuickItem* revert = findItem(pane, "revert");
+    ASSERT_NE(revert, nullptr);
+    EXPECT_TRUE(revert->isVisible());
+    QQuickView& view = *views.back();
+    for (const bool dark : {false, true}) {
+        keltoui::Tokens::shared().apply(dark ? keltoui::Appearance::dark : keltoui::Appearance::light);
+        view.setColor(keltoui::Tokens::shared().paper());
+        testsupport::processEventsUntil([] { return false; }, 300);
+        view.grabWindow().save(QStringLiteral("dictionary-pane-%1.png").arg(dark ? "dark" : "light"));
+    }
+    keltoui::Tokens::shared().apply(keltoui::Appearance::light);
+    QMetaObject::invokeMethod(revert, "clicked");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return fixture.storedLines(meeting) == "der kuber netis läuft"; }, 60000))
+        << fixture.storedLines(meeting).toStdString();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return !findItem(pane, "revert")->isVisible(); }, 60000));
 }
 
 // A search result on the EU switch opens the collapsed block that holds it.

@@ -7,8 +7,9 @@ import Veskara.DictionaryViews
 // The sheet "Begriff korrigieren" for the library's dictionary draft: the words of the line as
 // chips, the wrong spelling, the correction, the scope, and "Sichern" (Return), which stores the
 // pair in the background (a spinner meanwhile; the window keeps going) and closes the sheet when
-// it is stored; a failure stays in red with the input as it was. Closing reports
-// `finished` so that the presentation can clear the draft.
+// it is stored; a failure stays in red with the input as it was. A save once started cannot be
+// cancelled: "Abbrechen" and Escape wait until its result is in. Closing reports `finished` so
+// that the presentation can clear the draft.
 Popup {
     id: sheet
     required property QtObject library
@@ -23,7 +24,7 @@ Popup {
     objectName: "quickDictionarySheet"
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: correction.saving ? Popup.NoAutoClose : Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     width: 420
     padding: 20
@@ -208,6 +209,8 @@ Popup {
             }
             OutlineButton {
                 objectName: "cancelButton"
+                enabled: !sheet.correction.saving
+                opacity: enabled ? 1 : 0.4
                 text: qsTr("Abbrechen")
                 onClicked: sheet.close()
             }

@@ -18,6 +18,7 @@ Column {
         id: dictionary
         objectName: "dictionaryState"
         library: Services.library
+        mirror: Services.mirror
     }
 
     SettingsSection {
@@ -152,6 +153,7 @@ Column {
                 required property string scopeId
                 required property string scopeLabel
                 required property bool editable
+                required property bool revertible
                 objectName: "termRow"
                 Item {
                     width: parent.width
@@ -212,6 +214,17 @@ Column {
                                     onChoose: value => Qt.callLater(dictionary.changeScope, row.index, value)
                                 }
                             }
+                        }
+                        IconButton {
+                            objectName: "revert"
+                            visible: row.revertible
+                            enabled: !dictionary.working
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "arrow.counterclockwise"
+                            size: 24
+                            Accessible.name: qsTr("Ersetzungen zurücknehmen") + ": " + row.term
+                            HoverTip { text: qsTr("Ersetzungen zurücknehmen: Texte, die dieser Begriff aus tarnello. geändert hat, bekommen ihre frühere Fassung") }
+                            onClicked: Qt.callLater(dictionary.revert, row.index)
                         }
                         IconButton {
                             objectName: "remove"
