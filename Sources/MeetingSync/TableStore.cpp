@@ -60,8 +60,9 @@ SyncScalar scalarOf(const JSONValue& value) {
 } // namespace
 
 TableStore::TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable table, qint64 order,
-                       storage::SyncTick tick, const support::Clock& clock)
-    : database_(std::move(database)), table_(std::move(table)), order_(order), tick_(std::move(tick)), clock_(clock) {}
+                       storage::SyncTick tick, const support::Clock& clock, Space space)
+    : database_(std::move(database)), table_(std::move(table)), order_(order), tick_(std::move(tick)), clock_(clock),
+      space_(std::move(space)) {}
 
 qint64 TableStore::schema() const {
     return 1;
@@ -86,7 +87,8 @@ storage::SyncEntry TableStore::entry(const syncing::LWWRecord& record) {
 std::map<QString, syncing::LWWRecord> TableStore::pendingChanges() {
     std::map<QString, syncing::LWWRecord> out;
     try {
-        for (const auto& [uuid, entry] : database_->syncPending(table_, tick_))
+        const std::optional<QString> space = space_ ? space_() : std::nullopt;
+        for (const auto& [uuid, entry] : database_->syncPending(table_, tick_, space))
             out.emplace(uuid, record(entry));
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "pending changes of" << table_.collection << "unreadable:" << error.what();

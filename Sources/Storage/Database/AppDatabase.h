@@ -933,7 +933,10 @@ public:
 
     // ---- Library sync binding (Sync/SyncDatabase.cpp; see Sync/SyncShadow.h) ----
     // The changes of one synchronised table that wait to be sent. One write.
-    std::map<QString, struct SyncEntry> syncPending(const struct SyncTable& table, const SyncTick& tick);
+    // With `space`, the table's sent marks are bound to that space first (SyncShadow::bindSpace),
+    // in the same write.
+    std::map<QString, struct SyncEntry> syncPending(const struct SyncTable& table, const SyncTick& tick,
+                                                    const std::optional<QString>& space = std::nullopt);
     // Clears the pending marks of those rows. One write.
     void syncMarkSent(const QString& collection, const QStringList& uuids);
     // The row with the stamps the shadow knows, or nothing. One read.

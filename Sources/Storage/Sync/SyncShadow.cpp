@@ -317,6 +317,18 @@ std::map<QString, SyncEntry> SyncShadow::collect(const SyncTable& table, sql::Co
     return result;
 }
 
+bool SyncShadow::bindSpace(const QString& collection, const QString& space, sql::Connection& db) {
+    const auto bound = db.fetchValue<QString>(QStringLiteral("SELECT space FROM syncSpace WHERE collection = ?"),
+                                              sql::args(collection));
+    if (bound == space) return false;
+    db.execute(QStringLiteral("UPDATE syncShadow SET pending = 1 WHERE collection = ? AND pending = 0"),
+               sql::args(collection));
+    db.execute(QStringLiteral("INSERT INTO syncSpace (collection, space) VALUES (?, ?) ON CONFLICT(collection) DO "
+                              "UPDATE SET space = excluded.space"),
+               sql::args(collection, space));
+    return true;
+}
+
 void SyncShadow::markSent(const QString& collection, const QStringList& uuids, sql::DatabaseWriter& writer) {
     writer.write([&](sql::Connection& db) {
         for (const QString& uuid : uuids)

@@ -49,6 +49,10 @@ struct SyncShadow {
                                                 Scan* report = nullptr);
     static std::map<QString, SyncEntry> pending(const SyncTable& table, sql::Connection& db, const SyncTick& tick,
                                                 ScanMode mode = ScanMode::touched, Scan* report = nullptr);
+    // Binds the table's sent marks to `space` (a keyed tag of the sync space and its key epoch):
+    // when they were made for another space, or for none, every row of the table waits to be sent
+    // again, and true is returned. A space that never received the library gets all of it.
+    static bool bindSpace(const QString& collection, const QString& space, sql::Connection& db);
     // Clears the pending marks of those rows (the tombstone too). One write.
     static void markSent(const QString& collection, const QStringList& uuids, sql::DatabaseWriter& writer);
     // The row with the stamps the shadow knows; nothing when neither row nor shadow exists. One read.
