@@ -225,6 +225,9 @@ public:
     // Sets uploadedAt to `at` and fills size only where it was NULL; an unknown id changes
     // nothing. One write.
     void markUploaded(const QUuid& attachmentId, qint64 size, const QDateTime& at);
+    // Binds the upload marks to the sync space `space` names: when they were made for another
+    // space, every attachment with a local file waits to be uploaded again. True then.
+    bool bindBlobSpace(const QString& space);
     // Records where the file fetched from another device lies; an unknown id changes nothing.
     // One write.
     void setLocalCopy(const QUuid& attachmentId, const QString& path);
