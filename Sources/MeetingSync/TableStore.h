@@ -43,6 +43,8 @@ private:
     storage::SyncTick tick_;
     const support::Clock& clock_;
     Space space_;
+    // Link rows by id, read afresh at each pass (pendingChanges starts one).
+    storage::SyncLinkIndex links_;
 };
 
 } // namespace meetingsync

@@ -169,3 +169,54 @@ TEST(MeetingSyncClock, EditsWinOverTheWritesTheyReplace) {
     const QString stamp = pending.at(idText(meeting)).fields.at(QStringLiteral("title")).stamp;
     EXPECT_TRUE(syncing::HLC::less(remote, stamp)) << stamp.toStdString();
 }
+
+// A link row is found by its id without reading the whole table for each id, and gives what
+// reading the whole table gives; a link added after the first look is found too, and one that no
+// pass collected reads as nothing (its fields carry no stamps and lose every merge).
+TEST(TableStoreLinks, LocalRecordsAgreeWithAWholeTableRead) {
+    auto db = AppDatabase::inMemory();
+    CountingTick counter;
+    const SyncTable& links = tableOf("meetingTag");
+    TableStore store(db, links, 3, counter.tick());
+    const QUuid meeting = addMeeting(*db, QStringLiteral("Planung"));
+    QList<QUuid> tags;
+    for (int i = 0; i < 3; ++i) {
+        tags << QUuid::createUuid();
+        exec(*db, QStringLiteral("INSERT INTO tag (id, name) VALUES (?, ?)"), sql::args(tags.last(), QString::number(i)));
+    }
+    const auto link = [&](const QUuid& tag) {
+        exec(*db, QStringLiteral("INSERT INTO meetingTag (meetingId, tagId) VALUES (?, ?)"), sql::args(meeting, tag));
+        return links.linkUUID({{"meetingId", SyncScalar::fromBlob(meeting.toRfc4122())},
+                               {"tagId", SyncScalar::fromBlob(tag.toRfc4122())}});
+    };
+    const QString first = link(tags[0]), second = link(tags[1]);
+    const auto pending = store.pendingChanges();
+    ASSERT_EQ(pending.size(), 2u);
+    store.markSent({first, second});
+    for (const QString& id : {first, second}) {
+        const auto local = store.localRecord(id);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(*local, TableStore::record(*db->syncLocal(links, id)));
+        EXPECT_FALSE(local->fields.at("tagId").t.isEmpty());
+    }
+
+    // Added and collected after the store looked: found all the same.
+    const QString third = link(tags[2]);
+    db->syncPending(links, counter.tick());
+    ASSERT_TRUE(store.localRecord(third));
+    EXPECT_EQ(*store.localRecord(third), TableStore::record(*db->syncLocal(links, third)));
+
+    // Deleted here: the tombstone, as the whole read gives it.
+    exec(*db, QStringLiteral("DELETE FROM meetingTag WHERE tagId = ?"), sql::args(tags[0]));
+    db->syncPending(links, counter.tick());
+    ASSERT_TRUE(store.localRecord(first));
+    EXPECT_TRUE(store.localRecord(first)->deleted);
+    EXPECT_EQ(*store.localRecord(first), TableStore::record(*db->syncLocal(links, first)));
+
+    // Never collected: nothing, and an id of no row at all neither.
+    const QUuid newTag = QUuid::createUuid();
+    exec(*db, QStringLiteral("INSERT INTO tag (id, name) VALUES (?, 'neu')"), sql::args(newTag));
+    const QString fresh = link(newTag);
+    EXPECT_FALSE(store.localRecord(fresh));
+    EXPECT_FALSE(store.localRecord(idText(QUuid::createUuid())));
+}

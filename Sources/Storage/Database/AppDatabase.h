@@ -34,6 +34,7 @@ namespace storage {
 class SearchMap;
 struct SyncEntry;
 struct SyncTable;
+struct SyncLinkIndex;
 using SyncTick = std::function<QString(const QString& recorded)>;
 struct ListCaches;
 
@@ -944,6 +945,9 @@ public:
     void syncMarkSent(const QString& collection, const QStringList& uuids);
     // The row with the stamps the shadow knows, or nothing. One read.
     std::optional<struct SyncEntry> syncLocal(const struct SyncTable& table, const QString& uuid);
+    // A link row through `index` (SyncShadow::localLink). One read.
+    std::optional<struct SyncEntry> syncLocalLink(const struct SyncTable& table, const QString& uuid,
+                                                  SyncLinkIndex& index);
     // Writes a merged entry (see SyncShadow::apply). One write.
     bool syncApply(const struct SyncTable& table, const QString& uuid, const struct SyncEntry& entry, bool isDeleted,
                    const SyncTick& tick);

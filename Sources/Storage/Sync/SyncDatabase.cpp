@@ -65,6 +65,10 @@ std::optional<SyncEntry> AppDatabase::syncLocal(const SyncTable& table, const QS
     return SyncShadow::local(table, uuid, writer());
 }
 
+std::optional<SyncEntry> AppDatabase::syncLocalLink(const SyncTable& table, const QString& uuid, SyncLinkIndex& index) {
+    return writer().read([&](sql::Connection& db) { return SyncShadow::localLink(table, uuid, index, db); });
+}
+
 bool AppDatabase::syncApply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,
                             const SyncTick& tick) {
     return SyncShadow::apply(table, uuid, entry, isDeleted, tick, writer());

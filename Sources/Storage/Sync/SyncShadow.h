@@ -58,6 +58,12 @@ struct SyncShadow {
     // The row with the stamps the shadow knows; nothing when neither row nor shadow exists. One read.
     static std::optional<SyncEntry> local(const SyncTable& table, const QString& uuid, sql::DatabaseWriter& writer);
     static std::optional<SyncEntry> local(const SyncTable& table, const QString& uuid, sql::Connection& db);
+    // The same for a row of a link table, found through `index`. A link the shadow does not know
+    // reads as nothing even while the row is there: it was never collected, so each of its
+    // fields would carry no stamp and lose every merge anyway. A known one missing from the index
+    // (added since it was read) reads the table's ids again, once.
+    static std::optional<SyncEntry> localLink(const SyncTable& table, const QString& uuid, SyncLinkIndex& index,
+                                              sql::Connection& db);
     // Removes every shadow row of those ids.
     static void forget(const QString& collection, const QStringList& uuids, sql::Connection& db);
     // The synchronised rows of the table by id text (local-only columns left out), only the one
