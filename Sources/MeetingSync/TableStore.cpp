@@ -119,6 +119,12 @@ std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
 }
 
 bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, const syncing::LWWRecord::Fields& losers) {
+    // A merge that changed nothing (a record this device already has, sent again into a new key
+    // epoch, or pulled again) writes nothing: the row, its search index and its shadow stay.
+    if (losers.empty()) {
+        const std::optional<syncing::LWWRecord> local = localRecord(uuid);
+        if (local && local->fields == merged.fields && local->deleted == merged.deleted) return true;
+    }
     const storage::SyncEntry converted = entry(merged);
     const bool isDeleted = merged.isDeleted();
     const bool isMeeting = table_.collection == QLatin1String("meeting");

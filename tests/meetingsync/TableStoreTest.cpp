@@ -3,6 +3,7 @@
 #include "Sync/StableUUID.h"
 #include "SyncFixtures.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace meetingsync;
@@ -219,4 +220,32 @@ TEST(TableStoreLinks, LocalRecordsAgreeWithAWholeTableRead) {
     const QString fresh = link(newTag);
     EXPECT_FALSE(store.localRecord(fresh));
     EXPECT_FALSE(store.localRecord(idText(QUuid::createUuid())));
+}
+
+// A record the library already holds, received again (a whole library sent anew into a new key
+// epoch), writes nothing: no commit reaches the synchronised tables.
+TEST(TableStoreApply, ARecordAlreadyHeldWritesNothing) {
+    auto db = AppDatabase::inMemory();
+    CountingTick counter;
+    const QUuid meeting = addMeeting(*db, QStringLiteral("Planung"));
+    addSegment(*db, meeting, 0, QStringLiteral("Guten Morgen"));
+    for (const char* collection : {"meeting", "transcript"}) {
+        TableStore store(db, tableOf(collection), 2, counter.tick());
+        const auto pending = store.pendingChanges();
+        ASSERT_EQ(pending.size(), 1u) << collection;
+        store.markSent({idText(meeting)});
+        int commits = 0;
+        const auto observation = db->observeSyncedChanges([&] { ++commits; });
+        const LWWRecord held = *store.localRecord(idText(meeting));
+        EXPECT_TRUE(store.apply(idText(meeting), held, {}));
+        EXPECT_EQ(commits, 0) << collection;
+
+        // A newer field is written.
+        LWWRecord newer = held;
+        const QString field = QString::fromLatin1(std::strcmp(collection, "meeting") ? "segments" : "title");
+        newer.fields[field].t = newer.fields[field].t + QStringLiteral("9");
+        if (field == QLatin1String("title")) newer.fields[field].v = JSONValue::fromString(QStringLiteral("Neu"));
+        EXPECT_TRUE(store.apply(idText(meeting), newer, {}));
+        EXPECT_EQ(commits, 1) << collection;
+    }
 }
