@@ -121,7 +121,7 @@ std::optional<QString> SyncClient::spaceMark() {
     std::lock_guard guard(lock_);
     const auto key = current();
     if (!key) return std::nullopt;
-    return rid(QStringLiteral("space"), QString::number(key->epoch));
+    return SyncCrypto::recordId(key->idKey, QStringLiteral("space"), QString::number(key->epoch));
 }
 
 } // namespace syncing
