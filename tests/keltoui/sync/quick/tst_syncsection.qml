@@ -80,6 +80,13 @@ Item {
             verify(sheet.opened);
             compare(a.codeToSave, code);
             shot(root, "codesheet");
+            if (harness.shots().length > 0) {
+                Tokens.apply("dark");
+                wait(100);
+                shot(root, "codesheet-dark");
+                Tokens.apply("light");
+                wait(100);
+            }
             const done = child(sheet, "done");
             compare(done.enabled, false);
             child(sheet, "stored").flip();
