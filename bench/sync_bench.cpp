@@ -18,7 +18,8 @@
 //     shadow rows it writes;
 //  2. one pass after one edit (a meeting's title), with a channel that takes everything and
 //     answers nothing;
-//  3. applying 10 000 received meetings (with their transcripts) into an empty library.
+//  3. applying every record the first pass sent into an empty library, and its time as a ratio
+//     of the first pass's.
 // Times are wall time of one run each; the machine may be shared.
 //
 //   sync_bench [--meetings=10000]
@@ -63,6 +64,41 @@ public:
     std::vector<syncing::SyncChange> toPull;
 };
 
+// Passes every call to `inner` and adds up, per collection, the time of the local reads and of
+// the applies: where applying spends its time.
+class TimedStore : public syncing::SyncStore {
+public:
+    struct Totals {
+        double reads = 0, applies = 0;
+        qint64 records = 0;
+    };
+    TimedStore(std::shared_ptr<syncing::SyncStore> inner, Totals& totals) : inner_(std::move(inner)), totals_(totals) {}
+    QString collection() const override { return inner_->collection(); }
+    qint64 order() const override { return inner_->order(); }
+    qint64 schema() const override { return inner_->schema(); }
+    std::map<QString, syncing::LWWRecord> pendingChanges() override { return inner_->pendingChanges(); }
+    void markSent(const QStringList& uuids) override { inner_->markSent(uuids); }
+    std::optional<syncing::LWWRecord> localRecord(const QString& uuid) override {
+        QElapsedTimer timer;
+        timer.start();
+        auto local = inner_->localRecord(uuid);
+        totals_.reads += double(timer.nsecsElapsed()) / 1e9;
+        return local;
+    }
+    bool apply(const QString& uuid, const syncing::LWWRecord& record, const syncing::LWWRecord::Fields& losers) override {
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = inner_->apply(uuid, record, losers);
+        totals_.applies += double(timer.nsecsElapsed()) / 1e9;
+        ++totals_.records;
+        return done;
+    }
+
+private:
+    std::shared_ptr<syncing::SyncStore> inner_;
+    Totals& totals_;
+};
+
 double seconds(QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
@@ -102,21 +138,26 @@ int main(int argc, char** argv) {
     const auto one = engine.syncNow();
     std::printf("one pass after one edit: %.3f s, %lld record sent\n", seconds(timer), qlonglong(one.sent));
 
-    // Apply: the meetings and transcripts the first pass sent, into a fresh library.
+    // Apply: everything the first pass sent, into a fresh library, as a second device receives it.
     const QString emptyPath = dir.filePath(QStringLiteral("empty.sqlite"));
     auto empty = AppDatabase::open(emptyPath);
     auto otherClock = std::make_shared<syncing::SyncClock>(QStringLiteral("BENCH2"));
     auto receiving = std::make_shared<CollectingChannel>();
-    for (const auto& change : channel->kept)
-        if (change.record.collection == QLatin1String("meeting") || change.record.collection == QLatin1String("transcript") ||
-            change.record.collection == QLatin1String("speaker") || change.record.collection == QLatin1String("project") ||
-            change.record.collection == QLatin1String("area"))
-            receiving->toPull.push_back(change);
-    syncing::SyncEngine other(receiving, meetingsync::MeetingSync::stores(empty, meetingsync::MeetingSync::tickFrom(otherClock), true));
+    receiving->toPull = channel->kept;
+    std::map<QString, TimedStore::Totals> totals;
+    std::vector<std::shared_ptr<syncing::SyncStore>> timed;
+    for (auto& store : meetingsync::MeetingSync::stores(empty, meetingsync::MeetingSync::tickFrom(otherClock), true))
+        timed.push_back(std::make_shared<TimedStore>(store, totals[store->collection()]));
+    syncing::SyncEngine other(receiving, timed);
     timer.restart();
     const auto applied = other.syncNow();
-    std::printf("applying %lld received records (meetings, their transcripts, speakers, projects, areas): %.2f s, %lld "
-                "waiting\n",
-                qlonglong(applied.received), seconds(timer), qlonglong(applied.waiting));
+    const double applySeconds = seconds(timer);
+    std::printf("applying the %lld received records into an empty library: %.2f s, %lld waiting\n",
+                qlonglong(applied.received), applySeconds, qlonglong(applied.waiting));
+    for (const auto& [collection, total] : totals)
+        if (total.records)
+            std::printf("  %-15s %6lld records: local reads %.2f s, applies %.2f s\n", qPrintable(collection),
+                        qlonglong(total.records), total.reads, total.applies);
+    std::printf("apply / first push: %.2f (aim: at most 2)\n", firstSeconds > 0 ? applySeconds / firstSeconds : 0.0);
     return 0;
 }

@@ -32,6 +32,13 @@ QString explanation() {
                                        "haben ihn nicht und können ihn nicht wiederherstellen.");
 }
 
+// A page that could not be written whole is removed: a broken file must not pass for the code.
+bool discard(QFile& file, const QString& path) {
+    file.close();
+    QFile::remove(path);
+    return false;
+}
+
 } // namespace
 
 EmergencyCodeExport::EmergencyCodeExport(QObject* parent) : QObject(parent) {}
@@ -79,6 +86,7 @@ bool EmergencyCodeExport::writePdf(const QString& code, const QString& path) {
         ::close(fd);
         return false;
     }
+    bool drawn = false;
     {
         QPdfWriter writer(&file);
         writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
@@ -87,6 +95,7 @@ bool EmergencyCodeExport::writePdf(const QString& code, const QString& path) {
         writer.setTitle(tr("Dein Notfall-Code"));
         writer.setCreator(QStringLiteral("veskara"));
         QPainter painter(&writer);
+        if (!painter.isActive()) return discard(file, path);
         painter.setPen(Qt::black);
         const qreal margin = 48;
         const qreal width = 595 - 2 * margin;
@@ -115,7 +124,11 @@ bool EmergencyCodeExport::writePdf(const QString& code, const QString& path) {
         draw(tr("Erstellt am %1. Gut aufbewahren, nicht weitergeben.")
                  .arg(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)),
              callout, 0, true);
+        drawn = painter.end();
     }
+    // Only a page that reached the disk whole counts as saved.
+    if (!drawn || !file.flush() || file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0)
+        return discard(file, path);
     file.close();
     setNote(tr("Als PDF gesichert."));
     return true;

@@ -135,6 +135,11 @@ void AttachmentFiles::uploadPending() {
         bool whole = true;
         QList<storage::Attachment> rows;
         try {
+            // Blob ids are keyed by the space: files uploaded into another one are not in this.
+            try {
+                database->bindBlobSpace(client->rid(QStringLiteral("space"), QStringLiteral("blobs")));
+            } catch (const SyncProblem&) {
+            }
             rows = database->attachmentsToUpload();
         } catch (const std::exception&) {
         }

@@ -78,11 +78,13 @@ QUuid MeetingSync::selfContactId(const QString& licenseId) {
 }
 
 std::vector<std::shared_ptr<syncing::SyncStore>> MeetingSync::stores(std::shared_ptr<storage::AppDatabase> database,
-                                                                  storage::SyncTick tick, bool attachments) {
+                                                                  storage::SyncTick tick, bool attachments,
+                                                                  std::function<std::optional<QString>()> space) {
     std::vector<std::shared_ptr<syncing::SyncStore>> out;
     for (const Entry& entry : tables()) {
         if (!attachments && entry.table.collection == QLatin1String("attachment")) continue;
-        out.push_back(std::make_shared<TableStore>(database, entry.table, entry.order, tick));
+        out.push_back(std::make_shared<TableStore>(database, entry.table, entry.order, tick, support::Clock::system(),
+                                                   space));
     }
     return out;
 }

@@ -26,9 +26,11 @@ struct MeetingSync {
     static const std::vector<Entry>& tables();
     // The id of the user's own contact for an account: the same on every device.
     static QUuid selfContactId(const QString& licenseId);
-    // One store per table (without "attachment" unless `attachments`).
+    // One store per table (without "attachment" unless `attachments`). With `space`, what was
+    // sent is bound to the sync space it names: a space that has not seen the library gets it whole.
     static std::vector<std::shared_ptr<syncing::SyncStore>> stores(std::shared_ptr<storage::AppDatabase> database,
-                                                                storage::SyncTick tick, bool attachments);
+                                                                storage::SyncTick tick, bool attachments,
+                                                                std::function<std::optional<QString>()> space = {});
     // The id text of a link row: a version-5 UUID over the table and its two link values.
     static std::function<QString(const storage::SyncValues&)> linkUUID(const QString& table, const QString& first,
                                                                        const QString& second);

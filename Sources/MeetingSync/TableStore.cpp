@@ -60,8 +60,9 @@ SyncScalar scalarOf(const JSONValue& value) {
 } // namespace
 
 TableStore::TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable table, qint64 order,
-                       storage::SyncTick tick, const support::Clock& clock)
-    : database_(std::move(database)), table_(std::move(table)), order_(order), tick_(std::move(tick)), clock_(clock) {}
+                       storage::SyncTick tick, const support::Clock& clock, Space space)
+    : database_(std::move(database)), table_(std::move(table)), order_(order), tick_(std::move(tick)), clock_(clock),
+      space_(std::move(space)) {}
 
 qint64 TableStore::schema() const {
     return 1;
@@ -86,7 +87,9 @@ storage::SyncEntry TableStore::entry(const syncing::LWWRecord& record) {
 std::map<QString, syncing::LWWRecord> TableStore::pendingChanges() {
     std::map<QString, syncing::LWWRecord> out;
     try {
-        for (const auto& [uuid, entry] : database_->syncPending(table_, tick_))
+        links_ = {};
+        const std::optional<QString> space = space_ ? space_() : std::nullopt;
+        for (const auto& [uuid, entry] : database_->syncPending(table_, tick_, space))
             out.emplace(uuid, record(entry));
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "pending changes of" << table_.collection << "unreadable:" << error.what();
@@ -105,7 +108,10 @@ void TableStore::markSent(const QStringList& uuids) {
 
 std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
     try {
-        if (auto local = database_->syncLocal(table_, uuid)) return record(*local);
+        const auto local = table_.kind == storage::SyncTable::Kind::links
+                               ? database_->syncLocalLink(table_, uuid, links_)
+                               : database_->syncLocal(table_, uuid);
+        if (local) return record(*local);
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "local row of" << table_.collection << "unreadable:" << error.what();
     }
@@ -113,10 +119,23 @@ std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
 }
 
 bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, const syncing::LWWRecord::Fields& losers) {
+    // A merge that changed nothing (a record this device already has, sent again into a new key
+    // epoch, or pulled again) writes nothing: the row, its search index and its shadow stay.
+    if (losers.empty()) {
+        const std::optional<syncing::LWWRecord> local = localRecord(uuid);
+        if (local && local->fields == merged.fields && local->deleted == merged.deleted) return true;
+    }
     const storage::SyncEntry converted = entry(merged);
     const bool isDeleted = merged.isDeleted();
     const bool isMeeting = table_.collection == QLatin1String("meeting");
     const std::optional<QUuid> meetingId = isMeeting ? storage::canonicalUuid(uuid) : std::nullopt;
+    if (table_.kind == storage::SyncTable::Kind::links && table_.linkKey.size() == 2 && !isDeleted) {
+        // Known from now on: a second record of the same link in this pass finds it without a read.
+        const auto first = converted.fields.find(table_.linkKey[0]);
+        const auto second = converted.fields.find(table_.linkKey[1]);
+        if (first != converted.fields.end() && second != converted.fields.end())
+            links_.keys[uuid] = {first->second.value.stored(), second->second.value.stored()};
+    }
     try {
         return database_->writer().write([&](sql::Connection& db) {
             if (!storage::SyncShadow::apply(table_, uuid, converted, isDeleted, tick_, db)) return false;

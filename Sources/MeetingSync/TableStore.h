@@ -13,8 +13,11 @@ namespace meetingsync {
 // transaction of the library's writer; none throws (a failure reads as nothing, or false).
 class TableStore final : public syncing::SyncStore {
 public:
+    // The sync space the pending rows go to (see SyncShadow::bindSpace); nothing while unknown.
+    using Space = std::function<std::optional<QString>()>;
+
     TableStore(std::shared_ptr<storage::AppDatabase> database, storage::SyncTable table, qint64 order,
-               storage::SyncTick tick, const support::Clock& clock = support::Clock::system());
+               storage::SyncTick tick, const support::Clock& clock = support::Clock::system(), Space space = {});
 
     const storage::SyncTable& table() const { return table_; }
 
@@ -39,6 +42,9 @@ private:
     qint64 order_;
     storage::SyncTick tick_;
     const support::Clock& clock_;
+    Space space_;
+    // Link rows by id, read afresh at each pass (pendingChanges starts one).
+    storage::SyncLinkIndex links_;
 };
 
 } // namespace meetingsync

@@ -117,9 +117,9 @@ SyncStore* SyncEngine::storeOf(const LWWRecord& record) const {
     return it == stores_.end() ? nullptr : it->second.get();
 }
 
-void SyncEngine::keep(const std::map<QString, LWWRecord>& parked) {
+bool SyncEngine::keep(const std::map<QString, LWWRecord>& parked) {
     parked_ = parked;
-    if (parkedFile_) writeParkedFile(*parkedFile_, parked_); // a failed write keeps the old file
+    return !parkedFile_ || writeParkedFile(*parkedFile_, parked_); // a failed write keeps the old file
 }
 
 SyncEngine::Report SyncEngine::pass() {
@@ -199,10 +199,12 @@ SyncEngine::Report SyncEngine::pass() {
         if (!store->apply(*incoming.uuid, merge.merged, merge.losers)) parked[parkedKey(incoming)] = incoming;
     }
 
-    // Keep, then let the service move the pull position past what is now applied or parked.
-    keep(parked);
+    // Keep, then let the service move the pull position past what is now applied or parked. When
+    // the parked records could not be written, the position stays: a crash would drop them, so
+    // the next pass pulls them again (applying a record twice changes nothing).
+    const bool kept = keep(parked);
     report.waiting = qint64(parked_.size());
-    if (!pulled.position.isEmpty()) channel_->commitPull(pulled.position);
+    if (kept && !pulled.position.isEmpty()) channel_->commitPull(pulled.position);
     return report;
 }
 

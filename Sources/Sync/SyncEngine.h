@@ -54,7 +54,8 @@ public:
 
 private:
     Report pass();
-    void keep(const std::map<QString, LWWRecord>& parked);
+    // False when the parked file could not be written.
+    bool keep(const std::map<QString, LWWRecord>& parked);
     void workerLoop();
     SyncStore* storeOf(const LWWRecord& record) const;
 

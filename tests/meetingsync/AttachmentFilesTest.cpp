@@ -232,3 +232,35 @@ TEST(AttachmentNamesTest, SafeNamesAndTexts) {
     EXPECT_EQ(AttachmentFiles::message(Kind::missing),
               "Dieser Anhang ist noch nicht abgeglichen. Öffne ihn auf dem Gerät, auf dem er angehängt wurde.");
 }
+
+// A library whose files went into one sync space, then feeds another (a second account, or sync
+// switched off and on): the new space gets the files too, once.
+TEST_F(AttachmentFilesTest, ANewSpaceGetsTheFilesUploadedIntoAnotherOne) {
+    FilesLibrary one = library("one", a->client);
+    const QUuid meeting = addMeeting(*one.db, "Planung");
+    const storage::Attachment row = attach(one, meeting, "plan.pdf", "Inhalt", 1);
+    upload(one);
+    ASSERT_TRUE(one.db->attachment(row.id)->uploadedAt);
+    EXPECT_EQ(rig.control("POST", "state", {{"lid", "acct"}})["blobs"].toObject().size(), 1);
+
+    auto other = rig.device(QStringLiteral("other"));
+    other.client->join("linux");
+    one.files = std::make_unique<AttachmentFiles>(one.db, one.root, [client = other.client] { return client; });
+    upload(one);
+    const QJsonObject blobs = rig.control("POST", "state", {{"lid", "other"}})["blobs"].toObject();
+    ASSERT_EQ(blobs.size(), 1) << "the second space has none of the files";
+    EXPECT_TRUE(blobs.contains(other.client->blobId(upperId(row.id))));
+
+    // Nothing twice into the same space.
+    const int uploads = [&] {
+        int n = 0;
+        for (const QJsonValue& entry : rig.log())
+            n += entry.toObject().value("path").toString().endsWith("/upload");
+        return n;
+    }();
+    upload(one);
+    int after = 0;
+    for (const QJsonValue& entry : rig.log())
+        after += entry.toObject().value("path").toString().endsWith("/upload");
+    EXPECT_EQ(after, uploads);
+}

@@ -3,6 +3,7 @@
 #include "Sync/StableUUID.h"
 #include "SyncFixtures.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace meetingsync;
@@ -168,4 +169,83 @@ TEST(MeetingSyncClock, EditsWinOverTheWritesTheyReplace) {
     const auto pending = db->syncPending(tableOf("meeting"), MeetingSync::tickFrom(fresh));
     const QString stamp = pending.at(idText(meeting)).fields.at(QStringLiteral("title")).stamp;
     EXPECT_TRUE(syncing::HLC::less(remote, stamp)) << stamp.toStdString();
+}
+
+// A link row is found by its id without reading the whole table for each id, and gives what
+// reading the whole table gives; a link added after the first look is found too, and one that no
+// pass collected reads as nothing (its fields carry no stamps and lose every merge).
+TEST(TableStoreLinks, LocalRecordsAgreeWithAWholeTableRead) {
+    auto db = AppDatabase::inMemory();
+    CountingTick counter;
+    const SyncTable& links = tableOf("meetingTag");
+    TableStore store(db, links, 3, counter.tick());
+    const QUuid meeting = addMeeting(*db, QStringLiteral("Planung"));
+    QList<QUuid> tags;
+    for (int i = 0; i < 3; ++i) {
+        tags << QUuid::createUuid();
+        exec(*db, QStringLiteral("INSERT INTO tag (id, name) VALUES (?, ?)"), sql::args(tags.last(), QString::number(i)));
+    }
+    const auto link = [&](const QUuid& tag) {
+        exec(*db, QStringLiteral("INSERT INTO meetingTag (meetingId, tagId) VALUES (?, ?)"), sql::args(meeting, tag));
+        return links.linkUUID({{"meetingId", SyncScalar::fromBlob(meeting.toRfc4122())},
+                               {"tagId", SyncScalar::fromBlob(tag.toRfc4122())}});
+    };
+    const QString first = link(tags[0]), second = link(tags[1]);
+    const auto pending = store.pendingChanges();
+    ASSERT_EQ(pending.size(), 2u);
+    store.markSent({first, second});
+    for (const QString& id : {first, second}) {
+        const auto local = store.localRecord(id);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(*local, TableStore::record(*db->syncLocal(links, id)));
+        EXPECT_FALSE(local->fields.at("tagId").t.isEmpty());
+    }
+
+    // Added and collected after the store looked: found all the same.
+    const QString third = link(tags[2]);
+    db->syncPending(links, counter.tick());
+    ASSERT_TRUE(store.localRecord(third));
+    EXPECT_EQ(*store.localRecord(third), TableStore::record(*db->syncLocal(links, third)));
+
+    // Deleted here: the tombstone, as the whole read gives it.
+    exec(*db, QStringLiteral("DELETE FROM meetingTag WHERE tagId = ?"), sql::args(tags[0]));
+    db->syncPending(links, counter.tick());
+    ASSERT_TRUE(store.localRecord(first));
+    EXPECT_TRUE(store.localRecord(first)->deleted);
+    EXPECT_EQ(*store.localRecord(first), TableStore::record(*db->syncLocal(links, first)));
+
+    // Never collected: nothing, and an id of no row at all neither.
+    const QUuid newTag = QUuid::createUuid();
+    exec(*db, QStringLiteral("INSERT INTO tag (id, name) VALUES (?, 'neu')"), sql::args(newTag));
+    const QString fresh = link(newTag);
+    EXPECT_FALSE(store.localRecord(fresh));
+    EXPECT_FALSE(store.localRecord(idText(QUuid::createUuid())));
+}
+
+// A record the library already holds, received again (a whole library sent anew into a new key
+// epoch), writes nothing: no commit reaches the synchronised tables.
+TEST(TableStoreApply, ARecordAlreadyHeldWritesNothing) {
+    auto db = AppDatabase::inMemory();
+    CountingTick counter;
+    const QUuid meeting = addMeeting(*db, QStringLiteral("Planung"));
+    addSegment(*db, meeting, 0, QStringLiteral("Guten Morgen"));
+    for (const char* collection : {"meeting", "transcript"}) {
+        TableStore store(db, tableOf(collection), 2, counter.tick());
+        const auto pending = store.pendingChanges();
+        ASSERT_EQ(pending.size(), 1u) << collection;
+        store.markSent({idText(meeting)});
+        int commits = 0;
+        const auto observation = db->observeSyncedChanges([&] { ++commits; });
+        const LWWRecord held = *store.localRecord(idText(meeting));
+        EXPECT_TRUE(store.apply(idText(meeting), held, {}));
+        EXPECT_EQ(commits, 0) << collection;
+
+        // A newer field is written.
+        LWWRecord newer = held;
+        const QString field = QString::fromLatin1(std::strcmp(collection, "meeting") ? "segments" : "title");
+        newer.fields[field].t = newer.fields[field].t + QStringLiteral("9");
+        if (field == QLatin1String("title")) newer.fields[field].v = JSONValue::fromString(QStringLiteral("Neu"));
+        EXPECT_TRUE(store.apply(idText(meeting), newer, {}));
+        EXPECT_EQ(commits, 1) << collection;
+    }
 }

@@ -232,6 +232,27 @@ TEST(SyncEngineTest, FailedPullParksThePushAnswers) {
     EXPECT_TRUE(engine->parked().empty());
 }
 
+// A pulled record waits in the parked file; when that file cannot be written, the pull position
+// must not move past it, or a crash before the next pass would drop the record.
+TEST(SyncEngineTest, NoCommitWhileTheParkedFileCannotBeWritten) {
+    testsupport::TempDir dir;
+    const QString blocker = dir.file(QStringLiteral("kelto"));
+    testsupport::writeFile(blocker, "a file where the folder belongs");
+    const QString file = blocker + QStringLiteral("/sync-waiting.test.json");
+    Rig rig;
+    rig.channel->pulled = {{"r1", rec("task", "T1", "child")}};
+    rig.children->refuse = {QStringLiteral("T1")};
+    auto engine = rig.engine(file);
+    EXPECT_EQ(engine->syncNow().waiting, 1);
+    EXPECT_EQ(rig.log, QStringList({"pull", "refused task:T1"}));
+
+    QFile::remove(blocker);
+    rig.log.clear();
+    EXPECT_EQ(engine->syncNow().waiting, 1);
+    EXPECT_EQ(rig.log.last(), QStringLiteral("commit pos2"));
+    EXPECT_EQ(readParkedFile(file).count(QStringLiteral("task:T1")), 1u);
+}
+
 TEST(SyncEngineTest, UnreadableParkedFileStartsEmpty) {
     testsupport::TempDir dir;
     const QString file = dir.file(QStringLiteral("parked.json"));

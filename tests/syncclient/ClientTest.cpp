@@ -2,6 +2,9 @@
 
 #include "Sync/SyncCrypto.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -357,4 +360,48 @@ TEST_F(ClientTest, BlobsTravelSealedOverHttpsAndRefusalsBecomeBlobProblems) {
     EXPECT_EQ(blobProblemOf([&] { a.client->downloadBlob(blobId); }), SyncBlobProblem(SyncBlobProblem::Kind::unreadable));
     a.client->deleteBlob(blobId);
     EXPECT_EQ(blobProblemOf([&] { a.client->downloadBlob(blobId); }), SyncBlobProblem(SyncBlobProblem::Kind::missing));
+}
+
+// The sequence map lives in a 0600 file of the data folder, not in the Secret Service; a map an
+// older version kept there moves into the file once, and a file of an earlier membership of this
+// device reads as empty.
+TEST_F(ClientTest, SequenceMapLivesInAFileAndMovesThereOnce) {
+    testsupport::TempDir dir;
+    auto a = rig.device(QStringLiteral("acct"));
+    ASSERT_EQ(a.client->join("linux"), SyncClient::JoinState::active);
+    const QString rid = a.client->rid("meeting", uuidA);
+    a.client->push({{rid, record("meeting", uuidA, "alt", stamp1)}});
+    const std::map<QString, qint64> before = a.client->seqs();
+    ASSERT_EQ(before.count(rid), 1u);
+    ASSERT_TRUE(a.secrets->values().contains(a.client->account("seqs")));
+
+    // The next launch with a data folder: the map moves, the item goes.
+    auto b = rig.client(QStringLiteral("acct"), a.secrets, a.identity);
+    b->setSequenceFolder(dir.path() + QStringLiteral("/kelto"));
+    EXPECT_EQ(b->seqs(), before);
+    const QString file = b->sequenceFile();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QFile::permissions(file) & 0x0777, QFile::ReadUser | QFile::WriteUser) << "0600";
+    EXPECT_FALSE(a.secrets->values().contains(a.client->account("seqs")));
+
+    // Pushes and pulls write the file only; what stays in the secret store are keys and ids.
+    b->push({{rid, record("meeting", uuidA, "neu", stamp3)}});
+    const auto pulled = b->pull();
+    b->commitPull(pulled.position);
+    EXPECT_GT(b->seqs().at(rid), before.at(rid));
+    for (const QString& name : a.secrets->values().keys())
+        EXPECT_FALSE(name.contains("seqs")) << name.toStdString();
+    EXPECT_EQ(QDir(dir.path() + "/kelto").entryList(QDir::Files), QStringList({QFileInfo(file).fileName()}))
+        << "no temporary file left behind";
+    auto again = rig.client(QStringLiteral("acct"), a.secrets, a.identity);
+    again->setSequenceFolder(dir.path() + QStringLiteral("/kelto"));
+    EXPECT_EQ(again->seqs(), b->seqs());
+
+    // A new membership (sync off and on) does not take the old numbers as its bases.
+    again->remove(*again->deviceId());
+    again->forgetLocally();
+    ASSERT_EQ(again->join("linux"), SyncClient::JoinState::active);
+    EXPECT_TRUE(again->seqs().empty());
+    again->forgetSequences();
+    EXPECT_FALSE(QFile::exists(file));
 }

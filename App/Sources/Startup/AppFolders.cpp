@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #ifndef VESKARA_ATTACHMENT_SYNC
-#define VESKARA_ATTACHMENT_SYNC ""
+#define VESKARA_ATTACHMENT_SYNC "YES"
 #endif
 
 namespace app {

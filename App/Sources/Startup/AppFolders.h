@@ -19,8 +19,8 @@ struct AppFolders {
     static QString markdownDirectory();
     // The private temporary folder: $XDG_RUNTIME_DIR/veskara, else the cache location + "/tmp".
     static QString temporaryDirectory();
-    // Whether attachments take part in sync: the build sets VESKARA_ATTACHMENT_SYNC to the text
-    // "YES" (exactly) to turn it on.
+    // Whether attachments take part in sync: VESKARA_ATTACHMENT_SYNC is the text "YES" (exactly),
+    // which it is unless the build sets something else.
     static bool attachmentSync();
     static bool attachmentSyncFrom(const char* value);
 

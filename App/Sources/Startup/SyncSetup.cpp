@@ -68,9 +68,10 @@ SyncSetup SyncSetup::make(keltoui::ZenthState& zenth, std::shared_ptr<storage::A
     const bool attachments = AppFolders::attachmentSync();
     setup.controller = std::make_unique<keltoui::SyncController>(
         setup.account.get(),
-        [database, clock, attachments](keltoui::SyncController::Stamp) {
+        [database, clock, attachments](keltoui::SyncController::Stamp, keltoui::SyncController::Space space) {
             if (!database) return std::vector<std::shared_ptr<syncing::SyncStore>>{};
-            return meetingsync::MeetingSync::stores(database, meetingsync::MeetingSync::tickFrom(clock), attachments);
+            return meetingsync::MeetingSync::stores(database, meetingsync::MeetingSync::tickFrom(clock), attachments,
+                                                    std::move(space));
         },
         std::move(recordingActive), std::move(parts));
     if (!database) return setup;

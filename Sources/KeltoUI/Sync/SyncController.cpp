@@ -62,11 +62,22 @@ SyncController::SyncController(SyncAccount* account, Stores stores, std::functio
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    engine_ = std::make_unique<syncing::SyncEngine>(client_, stores ? stores(stamp) : decltype(stores(stamp)){},
-                                                    parts.parkedFile);
+    const Space space = [client] {
+        try {
+            return client->spaceMark();
+        } catch (const SyncProblem&) {
+            return std::optional<QString>();
+        }
+    };
+    QString sequences = parts.sequenceFolder.value_or(QString());
+    if (sequences.isEmpty() && parts.parkedFile && !parts.parkedFile->isEmpty())
+        sequences = QFileInfo(*parts.parkedFile).absolutePath();
+    client_->setSequenceFolder(sequences);
+    engine_ = std::make_unique<syncing::SyncEngine>(
+        client_, stores ? stores(stamp, space) : std::vector<std::shared_ptr<syncing::SyncStore>>{}, parts.parkedFile);
     worker_.setMaxThreadCount(1);
     followCredential();
-    if (account_) connect(account_, &SyncAccount::changed, this, &SyncController::followCredential);
+    if (account_) connect(account_, &SyncAccount::changed, this, &SyncController::accountChanged);
 }
 
 SyncController::~SyncController() {
@@ -86,6 +97,45 @@ SyncController::~SyncController() {
 void SyncController::followCredential() {
     std::lock_guard guard(credentialLock_);
     credential_ = account_ ? account_->credential() : std::nullopt;
+}
+
+bool SyncController::signedIn() const {
+    std::lock_guard guard(credentialLock_);
+    return credential_ && !credential_->isEmpty();
+}
+
+QString SyncController::signedOutText() {
+    return tr("Melde dich an, damit der Abgleich weiterläuft.");
+}
+
+void SyncController::accountChanged() {
+    followCredential();
+    if (!isEnabled() || !account_ || account_->loading() || busy_) return;
+    const std::optional<QString> lid = account_->licenseId();
+    if (!signedIn()) {
+        // Signed out: nothing can be asked of the service, and no approval can arrive for an
+        // account that is not there. Sync rests until an account is back.
+        if (waitingForAccount_) return;
+        stopTasks();
+        waitingForAccount_ = true;
+        setPhase(Phase::off);
+        setProblem(signedOutText());
+        return;
+    }
+    // Signed in again, or as another account: its own state decides where sync stands.
+    if (waitingForAccount_ || lid != startedFor_) {
+        stopTasks();
+        waitingForAccount_ = false;
+        if (problem_ == signedOutText()) setProblem({});
+        start();
+    }
+}
+
+void SyncController::stopTasks() {
+    timer_.reset();
+    waitTask_.reset();
+    pollLoop_.reset();
+    debounce_.reset();
 }
 
 void SyncController::run(std::function<void()> work, std::function<void()> done, Failed failed) {
@@ -230,6 +280,12 @@ void SyncController::start() {
         });
         return;
     }
+    if (!signedIn()) {
+        waitingForAccount_ = true;
+        setProblem(signedOutText());
+        return;
+    }
+    startedFor_ = account_ ? account_->licenseId() : std::nullopt;
     auto ready = std::make_shared<bool>(false);
     auto client = client_;
     run([client, ready] { *ready = client->isReady(); },
@@ -357,6 +413,8 @@ void SyncController::turnOn() {
     setBusy(true);
     setProblem({});
     setPhase(Phase::connecting);
+    waitingForAccount_ = false;
+    startedFor_ = account_ ? account_->licenseId() : std::nullopt;
     auto state = std::make_shared<syncing::SyncClient::JoinState>();
     auto client = client_;
     run([client, state] { *state = client->join(QString(zenthaccess::DeviceIdentity::platform)); },
@@ -405,6 +463,7 @@ void SyncController::turnOff() {
                 // Offline or refused: the local state goes all the same.
             }
             client->forgetLocally();
+            client->forgetSequences();
         },
         [this] {
             if (defaults_) {
@@ -426,6 +485,7 @@ void SyncController::turnOff() {
 void SyncController::joinWithCode(const QString& emergencyCode) {
     setBusy(true);
     setProblem({});
+    startedFor_ = account_ ? account_->licenseId() : std::nullopt;
     auto client = client_;
     run([client, emergencyCode] { client->join(emergencyCode, QString(zenthaccess::DeviceIdentity::platform)); },
         [this] {

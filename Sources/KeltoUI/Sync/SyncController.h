@@ -57,7 +57,10 @@ public:
     };
 
     using Stamp = std::function<QString()>;
-    using Stores = std::function<std::vector<std::shared_ptr<syncing::SyncStore>>(Stamp)>;
+    // A keyed tag of the sync space the client feeds now (SyncClient::spaceMark): stores bind what
+    // they sent to it, so that a new space receives the whole library.
+    using Space = std::function<std::optional<QString>()>;
+    using Stores = std::function<std::vector<std::shared_ptr<syncing::SyncStore>>(Stamp, Space)>;
 
     struct Parts {
         syncing::SyncClient::Identity identity;
@@ -70,6 +73,8 @@ public:
         QString library;
         bool libraryAvailable = true;
         std::optional<QString> parkedFile;
+        // Where the client keeps its sequence map; beside the parked file when not given.
+        std::optional<QString> sequenceFolder;
         std::shared_ptr<QSettings> defaults;
         // Holds the optional part's switch.
         std::shared_ptr<QSettings> ownDefaults;
@@ -160,6 +165,10 @@ private:
     void waitForApproval();
     void startTimer();
     void followCredential();
+    void accountChanged();
+    void stopTasks();
+    bool signedIn() const;
+    static QString signedOutText();
     void nameThisDevice();
     void becameOn();
     void updateOwnCode();
@@ -196,6 +205,9 @@ private:
     std::shared_ptr<std::function<void()>> pollLoop_;
     int waitAttempts_ = 0;
     bool waitingForLoad_ = false;
+    // Sync is on but no account is signed in; the next sign-in resumes it.
+    bool waitingForAccount_ = false;
+    std::optional<QString> startedFor_; // the account the last resume was for
 };
 
 } // namespace keltoui

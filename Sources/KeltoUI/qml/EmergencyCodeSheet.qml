@@ -14,7 +14,8 @@ ZenthSheetFrame {
 
     title: qsTr("Dein Notfall-Code")
     width: 480
-    closePolicy: Popup.CloseOnEscape
+    // Escape closes only once the code is confirmed as kept: closing clears the code for good.
+    closePolicy: stored ? Popup.CloseOnEscape : Popup.NoAutoClose
     onOpened: stored = false
 
     EmergencyCodeExport {

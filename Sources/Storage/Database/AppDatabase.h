@@ -34,6 +34,7 @@ namespace storage {
 class SearchMap;
 struct SyncEntry;
 struct SyncTable;
+struct SyncLinkIndex;
 using SyncTick = std::function<QString(const QString& recorded)>;
 struct ListCaches;
 
@@ -241,6 +242,9 @@ public:
     // Sets uploadedAt to `at` and fills size only where it was NULL; an unknown id changes
     // nothing. One write.
     void markUploaded(const QUuid& attachmentId, qint64 size, const QDateTime& at);
+    // Binds the upload marks to the sync space `space` names: when they were made for another
+    // space, every attachment with a local file waits to be uploaded again. True then.
+    bool bindBlobSpace(const QString& space);
     // Records where the file fetched from another device lies; an unknown id changes nothing.
     // One write.
     void setLocalCopy(const QUuid& attachmentId, const QString& path);
@@ -949,11 +953,17 @@ public:
 
     // ---- Library sync binding (Sync/SyncDatabase.cpp; see Sync/SyncShadow.h) ----
     // The changes of one synchronised table that wait to be sent. One write.
-    std::map<QString, struct SyncEntry> syncPending(const struct SyncTable& table, const SyncTick& tick);
+    // With `space`, the table's sent marks are bound to that space first (SyncShadow::bindSpace),
+    // in the same write.
+    std::map<QString, struct SyncEntry> syncPending(const struct SyncTable& table, const SyncTick& tick,
+                                                    const std::optional<QString>& space = std::nullopt);
     // Clears the pending marks of those rows. One write.
     void syncMarkSent(const QString& collection, const QStringList& uuids);
     // The row with the stamps the shadow knows, or nothing. One read.
     std::optional<struct SyncEntry> syncLocal(const struct SyncTable& table, const QString& uuid);
+    // A link row through `index` (SyncShadow::localLink). One read.
+    std::optional<struct SyncEntry> syncLocalLink(const struct SyncTable& table, const QString& uuid,
+                                                  SyncLinkIndex& index);
     // Writes a merged entry (see SyncShadow::apply). One write.
     bool syncApply(const struct SyncTable& table, const QString& uuid, const struct SyncEntry& entry, bool isDeleted,
                    const SyncTick& tick);

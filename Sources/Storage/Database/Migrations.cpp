@@ -342,6 +342,14 @@ CREATE TABLE "syncShadow" (
 CREATE INDEX "syncShadow_pending" ON "syncShadow"("collection", "pending");
 )sql";
 
+// Which sync space (and key epoch) the shadow's sent marks of each collection belong to.
+const char* const syncSpaceTable = R"sql(
+CREATE TABLE "syncSpace" (
+    "collection" TEXT PRIMARY KEY NOT NULL,
+    "space" TEXT NOT NULL
+);
+)sql";
+
 const char* const meetingDiagnosticsTable = R"sql(
 CREATE TABLE "meetingDiagnostics" (
     "meetingId" BLOB PRIMARY KEY NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
@@ -599,6 +607,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v29_excludedSegment", [](sql::Connection& c) { run(c, excludedSegmentTable); });
         add("v30_notesTaskScan", [](sql::Connection& c) { run(c, notesTaskScanTable); });
         add("v31_textRevision", [](sql::Connection& c) { run(c, textRevisionTable); });
+        add("v32_syncSpace", [](sql::Connection& c) { run(c, syncSpaceTable); });
         return m;
     }();
     return migrator;

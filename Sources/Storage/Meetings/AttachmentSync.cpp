@@ -14,6 +14,24 @@ QList<Attachment> AppDatabase::attachmentsToUpload() {
     });
 }
 
+bool AppDatabase::bindBlobSpace(const QString& space) {
+    return writer().write([&](sql::Connection& db) {
+        const QString key = QStringLiteral("attachmentBlob");
+        const auto bound =
+            db.fetchValue<QString>(QStringLiteral("SELECT space FROM syncSpace WHERE collection = ?"), sql::args(key));
+        if (bound == space) return false;
+        // Uploads went to another space (a first binding has none: before it no build uploaded
+        // anything): this one has none of the files yet.
+        if (bound)
+            db.execute(QStringLiteral("UPDATE attachment SET uploadedAt = NULL WHERE storedPath <> '' AND uploadedAt "
+                                      "IS NOT NULL"));
+        db.execute(QStringLiteral("INSERT INTO syncSpace (collection, space) VALUES (?, ?) ON CONFLICT(collection) DO "
+                                  "UPDATE SET space = excluded.space"),
+                   sql::args(key, space));
+        return bound.has_value();
+    });
+}
+
 void AppDatabase::markUploaded(const QUuid& attachmentId, qint64 size, const QDateTime& at) {
     writer().write([&](sql::Connection& db) {
         // A size recorded earlier (at import) wins over the uploader's.

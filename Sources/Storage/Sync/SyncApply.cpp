@@ -3,6 +3,7 @@
 #include "Sql/Connection.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -69,9 +70,19 @@ std::optional<SyncValues> currentRow(const SyncTable& table, const QString& uuid
     return found;
 }
 
+// Segments as runs of rows with the same columns (in a transcript, usually one run): values
+// in column order, without a map per segment.
+struct SegmentRun {
+    QStringList columns; // ascending, as the JSON objects hold them
+    std::vector<sql::Value> values;
+    std::size_t rows = 0;
+};
+
 struct SegmentsRead {
     enum class Outcome { ok, unreadable, unknownColumn } outcome = Outcome::ok;
-    std::vector<SyncValues> segments;
+    std::vector<SegmentRun> runs;
+    QSet<QByteArray> speakers; // the distinct speaker ids the segments name, as stored
+    std::vector<sql::Value> speakerValues;
 };
 
 SegmentsRead readSegments(const QString& text, const QHash<QString, QString>& columns) {
@@ -82,39 +93,74 @@ SegmentsRead readSegments(const QString& text, const QHash<QString, QString>& co
         read.outcome = SegmentsRead::Outcome::unreadable;
         return read;
     }
+    const QJsonArray array = document.array();
+    const QString speakerColumn = QStringLiteral("speakerId");
     try {
-        for (const QJsonValue& element : document.array()) {
+        for (const QJsonValue& element : array) {
             if (!element.isObject()) throw SyncDecodingError(QStringLiteral("A segment is not an object."));
             const QJsonObject object = element.toObject();
-            SyncValues segment;
-            for (auto it = object.begin(); it != object.end(); ++it)
-                segment.emplace(it.key(), SyncScalar::fromJson(it.value()));
-            read.segments.push_back(std::move(segment));
+            // QJsonObject keeps its keys sorted: the same key list means the same columns.
+            bool same = !read.runs.empty() && read.runs.back().columns.size() == object.size();
+            if (same) {
+                int i = 0;
+                for (auto it = object.begin(); it != object.end() && same; ++it, ++i)
+                    same = it.key() == read.runs.back().columns.at(i);
+            }
+            if (!same) {
+                SegmentRun run;
+                run.columns = object.keys();
+                for (const QString& name : run.columns)
+                    if (!columns.contains(name.toLower())) read.outcome = SegmentsRead::Outcome::unknownColumn;
+                read.runs.push_back(std::move(run));
+            }
+            SegmentRun& run = read.runs.back();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                const SyncScalar value = SyncScalar::fromJson(it.value());
+                if (it.key() == speakerColumn && value.kind != SyncScalar::Kind::null) {
+                    const sql::Value stored = value.stored();
+                    const QByteArray key = value.kind == SyncScalar::Kind::blob ? value.blob : value.text.toUtf8();
+                    if (!read.speakers.contains(key)) {
+                        read.speakers.insert(key);
+                        read.speakerValues.push_back(stored);
+                    }
+                }
+                run.values.push_back(value.stored());
+            }
+            ++run.rows;
         }
     } catch (const SyncDecodingError&) {
         read.outcome = SegmentsRead::Outcome::unreadable;
-        read.segments.clear();
+        read.runs.clear();
         return read;
     }
-    for (const SyncValues& segment : read.segments)
-        if (!namesKnown(columns, segment)) {
-            read.outcome = SegmentsRead::Outcome::unknownColumn;
-            break;
-        }
     return read;
 }
 
-void insertSegment(sql::Connection& db, const SyncValues& segment, const QHash<QString, QString>& columns) {
-    QStringList names;
-    QStringList marks;
-    sql::Arguments arguments;
-    for (const auto& [name, value] : segment) { // std::map: ascending names
-        names << quotedName(columns.value(name.toLower()));
-        marks << QStringLiteral("?");
-        arguments.push_back(value.stored());
+// Inserts the segments in few statements, each writing many rows. Every statement of a
+// transaction that touches the full-text index makes SQLite's FTS5 flush its pending terms, so
+// one statement per segment costs a flush per segment. Row counts are powers of two up to 256,
+// so that a handful of statement texts serve every transcript.
+void insertSegments(sql::Connection& db, const std::vector<SegmentRun>& runs, const QHash<QString, QString>& columns) {
+    for (const SegmentRun& run : runs) {
+        QStringList names;
+        for (const QString& name : run.columns)
+            names << quotedName(columns.value(name.toLower()));
+        const QString row = QLatin1Char('(') + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                            QLatin1Char(')');
+        const std::size_t width = std::size_t(names.size());
+        std::size_t next = 0;
+        while (next < run.rows) {
+            std::size_t rows = 1;
+            while (rows * 2 <= std::min<std::size_t>(run.rows - next, 256))
+                rows *= 2;
+            sql::Arguments arguments(run.values.begin() + std::ptrdiff_t(next * width),
+                                     run.values.begin() + std::ptrdiff_t((next + rows) * width));
+            db.execute(QStringLiteral("INSERT INTO segment (%1) VALUES %2")
+                           .arg(names.join(QStringLiteral(", ")), QStringList(int(rows), row).join(QLatin1Char(','))),
+                       arguments);
+            next += rows;
+        }
     }
-    db.execute(QStringLiteral("INSERT INTO segment (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-               arguments);
 }
 
 } // namespace
@@ -240,11 +286,8 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
         segments = readSegments(text->second.text, columns);
         if (segments.outcome == SegmentsRead::Outcome::unreadable) return true;
         if (segments.outcome == SegmentsRead::Outcome::unknownColumn) return false;
-        for (const SyncValues& segment : segments.segments) {
-            const auto speaker = segment.find(QStringLiteral("speakerId"));
-            if (speaker == segment.end() || speaker->second.kind == SyncScalar::Kind::null) continue;
-            if (!rowExists(db, QStringLiteral("speaker"), speaker->second.stored())) return false;
-        }
+        for (const sql::Value& speaker : segments.speakerValues)
+            if (!rowExists(db, QStringLiteral("speaker"), speaker)) return false;
     }
 
     // Fields edited here after the pass collected the table keep their local value.
@@ -270,8 +313,7 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
     case SyncTable::Kind::transcript:
         if (!keptHere.count(segmentsField)) {
             db.execute(QStringLiteral("DELETE FROM segment WHERE meetingId = ?"), sql::args(*id));
-            for (const SyncValues& segment : segments.segments)
-                insertSegment(db, segment, columns);
+            insertSegments(db, segments.runs, columns);
         }
         break;
     case SyncTable::Kind::rows:

@@ -47,8 +47,14 @@ const QString losingNotesSeparator =
 
 } // namespace
 
-std::map<QString, SyncEntry> AppDatabase::syncPending(const SyncTable& table, const SyncTick& tick) {
-    return SyncShadow::pending(table, writer(), tick);
+std::map<QString, SyncEntry> AppDatabase::syncPending(const SyncTable& table, const SyncTick& tick,
+                                                      const std::optional<QString>& space) {
+    if (!space) return SyncShadow::pending(table, writer(), tick);
+    return writer().write([&](sql::Connection& db) {
+        const bool rebound = SyncShadow::bindSpace(table.collection, *space, db);
+        return SyncShadow::pending(table, db, tick,
+                                   rebound ? SyncShadow::ScanMode::whole : SyncShadow::ScanMode::touched);
+    });
 }
 
 void AppDatabase::syncMarkSent(const QString& collection, const QStringList& uuids) {
@@ -57,6 +63,10 @@ void AppDatabase::syncMarkSent(const QString& collection, const QStringList& uui
 
 std::optional<SyncEntry> AppDatabase::syncLocal(const SyncTable& table, const QString& uuid) {
     return SyncShadow::local(table, uuid, writer());
+}
+
+std::optional<SyncEntry> AppDatabase::syncLocalLink(const SyncTable& table, const QString& uuid, SyncLinkIndex& index) {
+    return writer().read([&](sql::Connection& db) { return SyncShadow::localLink(table, uuid, index, db); });
 }
 
 bool AppDatabase::syncApply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,

@@ -317,6 +317,18 @@ std::map<QString, SyncEntry> SyncShadow::collect(const SyncTable& table, sql::Co
     return result;
 }
 
+bool SyncShadow::bindSpace(const QString& collection, const QString& space, sql::Connection& db) {
+    const auto bound = db.fetchValue<QString>(QStringLiteral("SELECT space FROM syncSpace WHERE collection = ?"),
+                                              sql::args(collection));
+    if (bound == space) return false;
+    db.execute(QStringLiteral("UPDATE syncShadow SET pending = 1 WHERE collection = ? AND pending = 0"),
+               sql::args(collection));
+    db.execute(QStringLiteral("INSERT INTO syncSpace (collection, space) VALUES (?, ?) ON CONFLICT(collection) DO "
+                              "UPDATE SET space = excluded.space"),
+               sql::args(collection, space));
+    return true;
+}
+
 void SyncShadow::markSent(const QString& collection, const QStringList& uuids, sql::DatabaseWriter& writer) {
     writer.write([&](sql::Connection& db) {
         for (const QString& uuid : uuids)
@@ -339,6 +351,44 @@ std::optional<SyncEntry> SyncShadow::local(const SyncTable& table, const QString
         entry.deleted = tombstone->second.stamp;
     if (row != rows.end()) {
         for (const auto& [name, value] : row->second) {
+            const auto state = known.find(name);
+            entry.fields[name] = SyncField{value, state == known.end() ? QString() : state->second.stamp};
+        }
+    }
+    return entry;
+}
+
+std::optional<SyncEntry> SyncShadow::localLink(const SyncTable& table, const QString& uuid, SyncLinkIndex& index,
+                                               sql::Connection& db) {
+    if (table.kind != SyncTable::Kind::links || table.linkKey.size() != 2) return local(table, uuid, db);
+    const RowShadow known = shadow(table.collection, uuid, db);
+    if (known.empty()) return std::nullopt;
+    auto key = index.keys.find(uuid);
+    if (key == index.keys.end()) {
+        index.keys.clear();
+        db.query(QStringLiteral("SELECT %1, %2 FROM %3").arg(quoted(table.linkKey[0]), quoted(table.linkKey[1]), quoted(table.table)),
+                 {}, [&](const sql::Row& row) {
+                     const QString id = table.linkUUID({{table.linkKey[0], SyncScalar::from(row.value(0))},
+                                                        {table.linkKey[1], SyncScalar::from(row.value(1))}});
+                     index.keys[id] = {row.value(0), row.value(1)};
+                 });
+        index.read = true;
+        key = index.keys.find(uuid);
+    }
+    std::optional<SyncValues> values;
+    if (key != index.keys.end()) {
+        db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? AND %3 = ?")
+                     .arg(quoted(table.table), quoted(table.linkKey[0]), quoted(table.linkKey[1])),
+                 {key->second.first, key->second.second},
+                 [&](const sql::Row& row) { values = rowValues(row, table.localOnly); });
+        // A row whose key moved since it was read has another id now.
+        if (values && table.linkUUID(*values) != uuid) values.reset();
+    }
+    SyncEntry entry;
+    if (const auto tombstone = known.find(tombstoneField); tombstone != known.end())
+        entry.deleted = tombstone->second.stamp;
+    if (values) {
+        for (const auto& [name, value] : *values) {
             const auto state = known.find(name);
             entry.fields[name] = SyncField{value, state == known.end() ? QString() : state->second.stamp};
         }

@@ -49,11 +49,21 @@ struct SyncShadow {
                                                 Scan* report = nullptr);
     static std::map<QString, SyncEntry> pending(const SyncTable& table, sql::Connection& db, const SyncTick& tick,
                                                 ScanMode mode = ScanMode::touched, Scan* report = nullptr);
+    // Binds the table's sent marks to `space` (a keyed tag of the sync space and its key epoch):
+    // when they were made for another space, or for none, every row of the table waits to be sent
+    // again, and true is returned. A space that never received the library gets all of it.
+    static bool bindSpace(const QString& collection, const QString& space, sql::Connection& db);
     // Clears the pending marks of those rows (the tombstone too). One write.
     static void markSent(const QString& collection, const QStringList& uuids, sql::DatabaseWriter& writer);
     // The row with the stamps the shadow knows; nothing when neither row nor shadow exists. One read.
     static std::optional<SyncEntry> local(const SyncTable& table, const QString& uuid, sql::DatabaseWriter& writer);
     static std::optional<SyncEntry> local(const SyncTable& table, const QString& uuid, sql::Connection& db);
+    // The same for a row of a link table, found through `index`. A link the shadow does not know
+    // reads as nothing even while the row is there: it was never collected, so each of its
+    // fields would carry no stamp and lose every merge anyway. A known one missing from the index
+    // (added since it was read) reads the table's ids again, once.
+    static std::optional<SyncEntry> localLink(const SyncTable& table, const QString& uuid, SyncLinkIndex& index,
+                                              sql::Connection& db);
     // Removes every shadow row of those ids.
     static void forget(const QString& collection, const QStringList& uuids, sql::Connection& db);
     // The synchronised rows of the table by id text (local-only columns left out), only the one

@@ -45,6 +45,13 @@ struct SyncTable {
     std::optional<QString> filter;                      // only rows matching it are synchronised
 };
 
+// The ids of a link table's rows with their two key values, read once and then kept, so that
+// finding the row of one id does not read the whole table each time.
+struct SyncLinkIndex {
+    std::map<QString, std::pair<sql::Value, sql::Value>> keys;
+    bool read = false;
+};
+
 // A fresh stamp greater than `recorded` (the stamp the shadow holds for the field, empty when
 // none): an edit must win over the write it replaces, even one stamped by a clock that runs
 // ahead of this device's. Called inside the write transaction, on the writer's thread; it must

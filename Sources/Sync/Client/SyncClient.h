@@ -162,8 +162,16 @@ public:
 
     // Records.
     QString rid(const QString& collection, const QString& uuid) override;
+    // The sequence map (SyncSequences.cpp): the last sequence number known per record id. With a
+    // folder it lives in a 0600 file there, replaced atomically, bound to this device's id; a map
+    // an older version kept in the secret store moves there once. Without one, in the secret store.
     std::map<QString, qint64> seqs() const;
     void setSeqs(const std::map<QString, qint64>& seqs);
+    void setSequenceFolder(const QString& folder);
+    QString sequenceFile() const;
+    void forgetSequences();
+    // A keyed tag of the sync space and its current key epoch, never sent; nothing without keys.
+    std::optional<QString> spaceMark();
     qint64 head() const;
     void resetPull();
     PushAnswer push(const std::map<QString, LWWRecord>& records) override;
@@ -222,6 +230,8 @@ private:
     std::map<QString, LWWRecord> remoteRecordCache_;
     std::deque<QString> cacheOrder_;
     std::map<QString, Pulled> uncommitted_; // by position text
+    QString sequenceFolder_;
+    mutable std::optional<std::pair<QString, std::map<QString, qint64>>> sequenceCache_; // by file and device
     QStringList rejected_;
     std::map<QString, QString> appliedVersion_; // rid -> newest stamp taken from the service
     mutable std::recursive_mutex lock_;

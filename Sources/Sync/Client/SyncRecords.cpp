@@ -25,24 +25,6 @@ QString SyncClient::rid(const QString& collection, const QString& uuid) {
     return C::recordId(key->idKey, collection, uuid);
 }
 
-std::map<QString, qint64> SyncClient::seqs() const {
-    const auto text = read(account(QStringLiteral("seqs")));
-    std::map<QString, qint64> map;
-    if (!text) return map;
-    const QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (const auto seq = integer(it.value())) map[it.key()] = *seq;
-    return map;
-}
-
-void SyncClient::setSeqs(const std::map<QString, qint64>& seqs) {
-    QJsonObject object;
-    for (const auto& [rid, seq] : seqs)
-        object.insert(rid, seq);
-    secrets_->set(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)),
-                  account(QStringLiteral("seqs")));
-}
-
 qint64 SyncClient::head() const {
     const auto text = read(headAccount());
     if (!text) return 0;

@@ -64,6 +64,8 @@ TEST(AppFoldersTest, AttachmentSyncOnlyForTheExactText) {
     for (const char* value : {"yes", "Yes", "1", "true", "", "YES "})
         EXPECT_FALSE(app::AppFolders::attachmentSyncFrom(value)) << value;
     EXPECT_FALSE(app::AppFolders::attachmentSyncFrom(nullptr));
+    // On in a build that does not turn it off.
+    EXPECT_TRUE(app::AppFolders::attachmentSync());
 }
 
 } // namespace

@@ -138,3 +138,178 @@ TEST(ControllerTextTest, ProblemTexts) {
     EXPECT_EQ(SyncController::text(SyncProblem::noKeys()),
               "Der Abgleich hat gerade nicht geklappt. Er versucht es gleich noch einmal.");
 }
+
+namespace {
+
+// How many requests the service got whose path starts with `prefix`.
+int requests(SyncRig& rig, const QString& prefix) {
+    int count = 0;
+    for (const QJsonValue& entry : rig.log())
+        count += entry.toObject().value("path").toString().startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// The next launch resumes where the last one left sync: a member runs a pass and its timer, a
+// device still waiting polls for its keys, and nothing is asked before the account has loaded.
+TEST_F(ControllerTest, LaunchResumesReadyWaitingAndAfterTheAccountLoaded) {
+    auto a = side("a");
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    auto b = side("b");
+    b->controller->turnOn();
+    ASSERT_TRUE(until([&] { return b->controller->phase() == Phase::waitingForApproval && !b->controller->busy(); }));
+
+    // A member: on, a pass at once, and one more after 300 s.
+    a->account->setLoading(true);
+    synctest::launch(*a, rig, dir);
+    a->controller->start();
+    EXPECT_EQ(a->controller->phase(), Phase::off);
+    const int pullsBefore = requests(rig, "/sync/pull");
+    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(requests(rig, "/sync/pull"), pullsBefore) << "asked before the account had loaded";
+    a->account->setLoading(false);
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    const QDateTime first = a->controller->lastSynced();
+    a->clock.advance(std::chrono::seconds(300));
+    ASSERT_TRUE(until([&] { return a->controller->lastSynced() > first; }));
+
+    // Still waiting: the poll finds the keys once A approved.
+    synctest::launch(*b, rig, dir);
+    b->controller->start();
+    ASSERT_TRUE(until([&] { return b->controller->phase() == Phase::waitingForApproval; }));
+    a->controller->refreshDevices();
+    ASSERT_TRUE(until([&] { return a->controller->requests().size() == 1; }));
+    a->controller->allow(0);
+    ASSERT_TRUE(until([&] { return a->controller->requests().isEmpty(); }));
+    b->clock.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(until([&] { return b->controller->phase() == Phase::on && b->controller->lastSynced().isValid(); }));
+
+    // Switched off: the next launch stays off and asks nothing.
+    b->controller->turnOff();
+    ASSERT_TRUE(until([&] { return !b->controller->isEnabled(); }));
+    synctest::launch(*b, rig, dir);
+    const int before = rig.log().size();
+    b->controller->start();
+    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(b->controller->phase(), Phase::off);
+    EXPECT_EQ(rig.log().size(), before);
+}
+
+// Signed out with sync on: no waiting for an approval that cannot come; signing in resumes at
+// once, not at the next launch.
+TEST_F(ControllerTest, SignedOutRestsAndASignInResumes) {
+    auto a = side("a");
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+
+    a->account->set(std::nullopt);
+    synctest::launch(*a, rig, dir);
+    a->controller->start();
+    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(a->controller->phase(), Phase::off);
+    EXPECT_EQ(a->controller->problem(), "Melde dich an, damit der Abgleich weiterläuft.");
+    // Longer than the approval poll lasts.
+    for (int i = 0; i < 4; ++i)
+        a->clock.advance(std::chrono::minutes(10));
+
+    a->account->set(QStringLiteral("acct"));
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    EXPECT_TRUE(a->controller->problem().isEmpty());
+
+    // Signing out while on stops the passes instead of failing each one at the service.
+    a->account->set(std::nullopt);
+    EXPECT_EQ(a->controller->phase(), Phase::off);
+    const int pulls = requests(rig, "/sync/pull");
+    a->controller->syncNow();
+    a->clock.advance(std::chrono::seconds(300));
+    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(requests(rig, "/sync/pull"), pulls);
+    EXPECT_TRUE(a->controller->isEnabled());
+}
+
+TEST_F(ControllerTest, NoPassWhileARecordingRuns) {
+    auto a = side("a");
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    const QDateTime last = a->controller->lastSynced();
+    a->store->write(uuidA, "während der Aufnahme", "1700000000000-0000-aaaaaa");
+    a->recording = true;
+    const int pushes = requests(rig, "/sync/push"), pulls = requests(rig, "/sync/pull");
+    a->controller->syncNow();
+    a->controller->changed();
+    a->clock.advance(std::chrono::seconds(300));
+    testsupport::processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(requests(rig, "/sync/push"), pushes);
+    EXPECT_EQ(requests(rig, "/sync/pull"), pulls);
+    EXPECT_EQ(a->controller->lastSynced(), last);
+    EXPECT_FALSE(a->store->pending.isEmpty());
+
+    a->recording = false;
+    a->controller->syncNow();
+    ASSERT_TRUE(until([&] { return a->store->pending.isEmpty(); }));
+}
+
+// The hook runs once per account, before that account's first pass, and again for another
+// account on the same computer; the flag is kept without a hook too.
+TEST_F(ControllerTest, BeforeFirstSyncRunsOncePerAccount) {
+    auto a = side("a");
+    QStringList calls;
+    int pullsAtHook = -1;
+    a->controller->beforeFirstSync = [&](const QString& lid) {
+        calls << lid;
+        pullsAtHook = requests(rig, "/sync/pull");
+    };
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    EXPECT_EQ(calls, QStringList({"acct"}));
+    EXPECT_EQ(pullsAtHook, 0) << "the hook runs before the first pass";
+    QDateTime last = a->controller->lastSynced();
+    a->clock.advance(std::chrono::seconds(1));
+    a->controller->syncNow();
+    ASSERT_TRUE(until([&] { return a->controller->lastSynced() > last; }));
+    synctest::launch(*a, rig, dir);
+    a->controller->beforeFirstSync = [&](const QString& lid) { calls << lid; };
+    a->controller->start();
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    EXPECT_EQ(calls, QStringList({"acct"}));
+
+    a->account->set(QStringLiteral("zweites"));
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls.last(), "zweites");
+
+    auto c = side("c", true);
+    c->account->set(QStringLiteral("ohne-hook"));
+    c->controller->turnOn();
+    ASSERT_TRUE(until([&] { return c->controller->phase() == Phase::on && c->controller->lastSynced().isValid(); }));
+    EXPECT_TRUE(c->defaults->value("sync.prepared.ohne-hook").toBool());
+}
+
+// Another device signed out of the account: the space gets a new key epoch that the signed-out
+// device never receives; outside the phase on nothing is asked.
+TEST_F(ControllerTest, DeviceSignedOutRotatesTheKeys) {
+    auto a = side("a");
+    a->controller->deviceSignedOut();
+    testsupport::processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(rig.log().size(), 0);
+
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    ASSERT_TRUE(a->controller->client()->current());
+    const qint64 epoch = a->controller->client()->current()->epoch;
+    const int keyPosts = [&] {
+        int n = 0;
+        for (const QJsonValue& entry : rig.log())
+            n += entry.toObject().value("method") == "POST" && entry.toObject().value("path") == "/sync/keys";
+        return n;
+    }();
+    a->controller->deviceSignedOut();
+    ASSERT_TRUE(until([&] { return a->controller->client()->current()->epoch > epoch; }));
+    int after = 0;
+    for (const QJsonValue& entry : rig.log())
+        after += entry.toObject().value("method") == "POST" && entry.toObject().value("path") == "/sync/keys";
+    EXPECT_EQ(after, keyPosts + 1);
+    EXPECT_TRUE(a->controller->problem().isEmpty());
+}

@@ -13,15 +13,27 @@ namespace synctest {
 
 using namespace syncing;
 
+// The account session: signed in as `lid`, or signed out (no lid), or still loading.
 class Account : public keltoui::SyncAccount {
 public:
     explicit Account(QString lid) : lid_(std::move(lid)) {}
-    std::optional<QString> credential() const override { return SyncRig::token(lid_); }
+    std::optional<QString> credential() const override {
+        return lid_ ? std::optional<QString>(SyncRig::token(*lid_)) : std::nullopt;
+    }
     std::optional<QString> licenseId() const override { return lid_; }
-    bool loading() const override { return false; }
+    bool loading() const override { return loading_; }
+    void set(std::optional<QString> lid) {
+        lid_ = std::move(lid);
+        emit changed();
+    }
+    void setLoading(bool loading) {
+        loading_ = loading;
+        emit changed();
+    }
 
 private:
-    QString lid_;
+    std::optional<QString> lid_;
+    bool loading_ = false;
 };
 
 // One table in memory: rows are records; what was applied is kept.
@@ -68,6 +80,9 @@ public:
 
 struct Side {
     std::unique_ptr<Account> account;
+    zenthaccess::DeviceIdentity identity = zenthaccess::DeviceIdentity::generate();
+    QString name;
+    bool recording = false;
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
     std::shared_ptr<MemorySyncSecretStore> secrets = std::make_shared<MemorySyncSecretStore>();
     std::shared_ptr<QSettings> defaults;
@@ -75,28 +90,41 @@ struct Side {
     std::unique_ptr<keltoui::SyncController> controller;
 };
 
-inline std::unique_ptr<Side> makeSide(SyncRig& rig, testsupport::TempDir& dir, const QString& name,
-                                      bool libraryAvailable = true, const QString& lid = QStringLiteral("acct")) {
-    auto s = std::make_unique<Side>();
-    s->account = std::make_unique<Account>(lid);
-    s->defaults = std::make_shared<QSettings>(dir.file(name + ".conf"), QSettings::IniFormat);
-    const auto identity = zenthaccess::DeviceIdentity::generate();
+// A new controller over the side's account, stores, secrets, settings and identity: the next
+// launch of the same device.
+inline void launch(Side& side, SyncRig& rig, testsupport::TempDir& dir, bool libraryAvailable = true) {
+    side.controller.reset();
+    const QString name = side.name;
+    const auto identity = side.identity;
     keltoui::SyncController::Parts parts;
     parts.identity = [identity] { return identity; };
-    parts.secrets = s->secrets;
+    parts.secrets = side.secrets;
     parts.base = rig.base();
     parts.send = SyncClient::blockingSend(rig.transport().sender(), &rig.transport());
     parts.scope = QStringLiteral("app.test");
     parts.library = name;
     parts.libraryAvailable = libraryAvailable;
     parts.parkedFile = dir.file(name + "/kelto/sync-waiting.json");
-    parts.defaults = s->defaults;
-    parts.clock = &s->clock;
+    parts.defaults = side.defaults;
+    parts.clock = &side.clock;
     parts.deviceName = [name] { return QStringLiteral("Rechner ") + name; };
-    auto store = s->store;
-    s->controller = std::make_unique<keltoui::SyncController>(
-        s->account.get(), [store](keltoui::SyncController::Stamp) { return std::vector<std::shared_ptr<SyncStore>>{store}; },
-        [] { return false; }, std::move(parts));
+    auto store = side.store;
+    Side* self = &side;
+    side.controller = std::make_unique<keltoui::SyncController>(
+        side.account.get(),
+        [store](keltoui::SyncController::Stamp, keltoui::SyncController::Space) {
+            return std::vector<std::shared_ptr<SyncStore>>{store};
+        },
+        [self] { return self->recording; }, std::move(parts));
+}
+
+inline std::unique_ptr<Side> makeSide(SyncRig& rig, testsupport::TempDir& dir, const QString& name,
+                                      bool libraryAvailable = true, const QString& lid = QStringLiteral("acct")) {
+    auto s = std::make_unique<Side>();
+    s->name = name;
+    s->account = std::make_unique<Account>(lid);
+    s->defaults = std::make_shared<QSettings>(dir.file(name + ".conf"), QSettings::IniFormat);
+    launch(*s, rig, dir, libraryAvailable);
     return s;
 }
 

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         [token] { return std::optional<QString>(token); }, [device] { return device->identity(); },
         std::make_shared<KeychainSyncSecretStore>(), base, SyncClient::blockingSend(transport.sender(), &transport),
         node.left(6), QStringLiteral("app.test"), support::Clock::system(), folder, clock);
+    client->setSequenceFolder(folder);
     try {
         if (command == QLatin1String("join")) {
             const auto state = client->join(QStringLiteral("linux"));
@@ -82,7 +83,9 @@ int main(int argc, char** argv) {
             say(QStringLiteral("epoch %1").arg(client->current()->epoch));
         } else if (command == QLatin1String("sync")) {
             if (!client->isReady()) client->loadKeys();
-            SyncEngine engine(client, meetingsync::MeetingSync::stores(db, meetingsync::MeetingSync::tickFrom(clock), false),
+            SyncEngine engine(client,
+                              meetingsync::MeetingSync::stores(db, meetingsync::MeetingSync::tickFrom(clock), false,
+                                                               [client] { return client->spaceMark(); }),
                               folder + QStringLiteral("/parked.json"));
             const SyncEngine::Report report = engine.syncNow();
             say(QStringLiteral("sent %1 received %2 waiting %3 epoch %4")

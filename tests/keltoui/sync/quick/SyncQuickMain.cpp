@@ -10,6 +10,8 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
+#include <csignal>
+#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 
@@ -44,6 +46,15 @@ public:
     Q_INVOKABLE QString shots() const { return qEnvironmentVariable("SYNC_SECTION_SHOTS"); }
     Q_INVOKABLE QString file(const QString& name) const { return dir_.file(name); }
     Q_INVOKABLE int permissions(const QString& path) const { return int(QFile::permissions(path)); }
+    Q_INVOKABLE bool exists(const QString& path) const { return QFile::exists(path); }
+    // Files of this process may grow only to `bytes` (0: no limit again), as on a full disk.
+    Q_INVOKABLE void limitFileSize(int bytes) const {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes > 0 ? rlim_t(bytes) : limit.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     Q_INVOKABLE QString run(const QString& program, const QStringList& arguments) const {
         return QString::fromUtf8(testsupport::run(program, arguments).out);
     }

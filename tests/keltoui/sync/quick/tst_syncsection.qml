@@ -77,7 +77,20 @@ Item {
             tryVerify(() => sheet.opened, 10000);
             compare(child(sheet, "code").text, a.codeToSave);
             compare(a.codeToSave.length, 29);
+            // Escape does not throw away a code that is not confirmed as kept.
+            const code = a.codeToSave;
+            keyClick(Qt.Key_Escape);
+            wait(50);
+            verify(sheet.opened);
+            compare(a.codeToSave, code);
             shot(root, "codesheet");
+            if (harness.shots().length > 0) {
+                Tokens.apply("dark");
+                wait(100);
+                shot(root, "codesheet-dark");
+                Tokens.apply("light");
+                wait(100);
+            }
             const done = child(sheet, "done");
             compare(done.enabled, false);
             child(sheet, "stored").flip();
@@ -243,6 +256,16 @@ Item {
             verify(text.indexOf("Dein Notfall-Code") >= 0, text);
             verify(text.indexOf("Gut aufbewahren, nicht weitergeben.") >= 0, text);
             verify(!exporter.writePdf(sheet.code, harness.file("missing/folder/code.pdf")));
+
+            // A page that does not reach the disk whole is no saved code.
+            mouseClick(child(sheet, "copy"));
+            harness.limitFileSize(2048);
+            const cut = harness.file("cut.pdf");
+            const written = exporter.writePdf(sheet.code, cut);
+            harness.limitFileSize(0);
+            verify(!written);
+            compare(exporter.note, "Kopiert.");
+            verify(!harness.exists(cut));
         }
     }
 }
