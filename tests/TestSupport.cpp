@@ -8,10 +8,18 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace testsupport {
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/veskara-test-XXXXXX") {
-    EXPECT_TRUE(dir_.isValid());
+    // A test without a folder of its own would write, and remove, relative to "/" or the working
+    // folder: it stops here instead.
+    if (!dir_.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir_.errorString()));
+        std::abort();
+    }
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QTemporaryDir home;
+    if (!home.isValid()) return 1;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     keltoui::startUp(keltoui::Brand::veskara());
     RemoteFixture fixture(home.path());

@@ -22,6 +22,10 @@ public:
     Q_INVOKABLE RemoteFixture* create() {
         current_.reset();
         folder_ = std::make_unique<QTemporaryDir>();
+        if (!folder_->isValid()) {
+            qWarning("no temporary folder: %s", qPrintable(folder_->errorString()));
+            return nullptr;
+        }
         current_ = std::make_unique<RemoteFixture>(folder_->path());
         QQmlEngine::setObjectOwnership(current_.get(), QQmlEngine::CppOwnership);
         if (!current_->property("problem").toString().isEmpty()) {

@@ -99,6 +99,8 @@ public:
     // The service no longer knows the account: every call is refused.
     // The library's folder turns into a file: the shares cannot be written there.
     Q_INVOKABLE void blockSaving() {
+        // Never without a folder of its own: an empty path is the working folder.
+        if (!QDir::isAbsolutePath(folder_) || folder_.size() < 5) qFatal("no folder of the fixture's own");
         QDir(folder_).removeRecursively();
         testsupport::writeFile(folder_, "in the way");
     }
