@@ -48,6 +48,7 @@ SummaryStage::SummaryStage(QObject* parent) : QObject(parent), services_(AfterMe
     });
     connect(&speakerStep_, &SpeakerStep::shownChanged, this, &SummaryStage::changed);
     connect(&services_, &AfterMeetingServices::contactsChanged, this, &SummaryStage::contactsChanged);
+    connect(&services_, &AfterMeetingServices::keysChanged, this, &SummaryStage::changed);
 }
 
 SummaryStage::~SummaryStage() = default;
@@ -238,7 +239,6 @@ QString SummaryStage::separationText() const {
 bool SummaryStage::canWrite() const {
     if (!services_.summaries) return false;
     const TranscriptionSettings& settings = services_.summaries->settings();
-    (void)settings.keyRevision(); // the row is drawn again when the keys change
     return settings.keys().value(QStringLiteral("openrouter")).has_value() || settings.usesZenthLLM();
 }
 

@@ -183,6 +183,23 @@ TEST_F(SummaryStageTest, WithoutKeyOrRelayNoSummaryCanStart) {
     EXPECT_TRUE(stage(1)->canWrite());
 }
 
+// A key saved in Einstellungen › KI reaches a page that is already open: it stops asking for the
+// key without another meeting being chosen, and asks again once the key is removed.
+TEST_F(SummaryStageTest, AKeySavedWhileThePageIsOpenTurnsItAtOnce) {
+    auto s = stage(1);
+    ASSERT_FALSE(s->canWrite());
+    QSignalSpy changed(s.get(), &SummaryStage::changed);
+    settings().keys().set(QStringLiteral("sk-1"), QStringLiteral("openrouter"), false);
+    settings().keysEdited();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_TRUE(s->canWrite());
+    changed.clear();
+    settings().keys().remove(QStringLiteral("openrouter"));
+    settings().keysEdited();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_FALSE(s->canWrite());
+}
+
 TEST_F(SummaryStageTest, TemplatesByNameAndTheShownDetail) {
     settings().setSummaryDetail("detailed");
     auto s = stage(1);
