@@ -79,7 +79,7 @@ done
 
 registered() { grep -c '^registered ' "$work/tray.log" || true; }
 start_app() {
-    : >"$work/app.log"
+    keep_app_output
     before=$(registered)
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LD_PRELOAD="$pam_wrapper_library" PAM_WRAPPER=1 \
         PAM_WRAPPER_SERVICE_DIR="$work/pam" PAM_WRAPPER_DISABLE_DEEPBIND=1 \
