@@ -60,7 +60,7 @@ QList<FlowStep> SummaryStage::steps(qsizetype lineCount, const std::optional<Sep
     using State = FlowStep::State;
     QList<FlowStep> steps;
     steps.append({afterMeetingText("Transkript"),
-                  lineCount > 0 ? QString::number(lineCount) + afterMeetingText(" Beiträge") : afterMeetingText("nur Notizen"),
+                  lineCount > 0 ? contributions(lineCount) : afterMeetingText("nur Notizen"),
                   State::done});
     const auto sepKind = separation ? std::optional(separation->kind) : std::nullopt;
     const bool separating = sepKind == SeparationState::Kind::running;

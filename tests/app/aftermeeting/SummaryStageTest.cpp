@@ -39,7 +39,7 @@ TEST(FlowStepsTest, StepsFollowTranscriptSeparationSpeakersAndRunner) {
          "Transkript|nur Notizen|done / Sprecher getrennt||done / Sprecher zuordnen|keine|active / "
          "Zusammenfassung||waiting"},
         {"one line", 1, done, 1, 1, false, false,
-         "Transkript|1 Beiträge|done / Sprecher getrennt||done / Sprecher zuordnen|0 von 1|active / "
+         "Transkript|1 Beitrag|done / Sprecher getrennt||done / Sprecher zuordnen|0 von 1|active / "
          "Zusammenfassung||waiting"},
         {"separation running", 12, running, 2, 2, false, false,
          "Transkript|12 Beiträge|done / Sprecher trennen|läuft …|running / Sprecher zuordnen|0 von 2|waiting "
