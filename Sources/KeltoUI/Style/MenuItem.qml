@@ -31,7 +31,7 @@ T.MenuItem {
     contentItem: Item {
         readonly property real arrowPadding: control.subMenu && control.arrow ? control.arrow.width + control.spacing : 0
         readonly property real indicatorPadding: control.checkable && control.indicator ? control.indicator.width + control.spacing : 0
-        readonly property real keysWidth: keys.visible ? keys.implicitWidth + 24 : 0
+        readonly property real keysWidth: control.shortcutText.length > 0 ? keys.implicitWidth + 24 : 0
         implicitWidth: label.implicitWidth + keysWidth
         implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
 
