@@ -121,7 +121,7 @@ void registerSections(keltoui::SettingsPanes& panes) {
 
     panes.addSection(A::ai, pane("SummarySettingsView.qml"), Order::aiMain, {},
                      rows({"ai.detail", "ai.model", "ai.auto", "ai.formal"}));
-    panes.addSection(A::ai, view("ZenthModelPane.qml"), Order::aiRelayModel, {}, rows({"ai.zenthModel"}));
+    panes.addSection(A::ai, pane("ZenthModelPane.qml"), Order::aiRelayModel, {}, rows({"ai.zenthModel"}));
     panes.addSection(A::ai, pane("AIAdvancedSection.qml"), Order::aiAdvanced);
 
     panes.addSection(A::content, pane("TemplateSettingsView.qml"));

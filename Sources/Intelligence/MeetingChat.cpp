@@ -89,46 +89,59 @@ QString MeetingChat::user(const QString& question, const QList<Turn>& history, c
     return text + QStringLiteral("\n# Frage\n") + question + QLatin1Char('\n');
 }
 
-void MeetingChat::ask(const QString& question, const QList<Turn>& history, const Scope& scope,
-                      storage::AppDatabase& database, const OpenRouterClient& client, const QString& model,
-                      const QDateTime& now, AIReply<Answer> reply) {
-    Material material;
-    std::optional<QString> focusSentence;
-    try {
-        switch (scope.kind) {
-        case Scope::Kind::meeting:
-            if (const auto document = database.meetingDocument(scope.id)) {
-                material.text = render(*document, std::nullopt, document->lines, materialBudget);
-                material.sources.append(Source{1, scope.id, document->meeting.startedAt});
-            } else {
-                material.text = QStringLiteral("Keins.");
-            }
-            break;
-        case Scope::Kind::person: {
-            const QList<QUuid> ids = database.meetingIdsWithContact(scope.id);
-            material = library(question, database, now, QSet<QUuid>(ids.begin(), ids.end()));
-            break;
+MeetingChat::Prepared MeetingChat::prepare(const QString& question, const Scope& scope,
+                                           storage::AppDatabase& database, const QDateTime& now) {
+    Prepared prepared;
+    Material& material = prepared.material;
+    switch (scope.kind) {
+    case Scope::Kind::meeting:
+        if (const auto document = database.meetingDocument(scope.id)) {
+            material.text = render(*document, std::nullopt, document->lines, materialBudget);
+            material.sources.append(Source{1, scope.id, document->meeting.startedAt});
+        } else {
+            material.text = QStringLiteral("Keins.");
         }
-        case Scope::Kind::project:
-            material = library(question, database, now, database.meetingIdsInScope(scope.id));
-            break;
-        case Scope::Kind::all:
-            material = library(question, database, now, std::nullopt);
-            break;
-        }
-        focusSentence = focus(scope, database);
-    } catch (...) {
-        zenthaccess::post([reply, error = std::current_exception()] { reply(AIFailure(error)); });
-        return;
+        break;
+    case Scope::Kind::person: {
+        const QList<QUuid> ids = database.meetingIdsWithContact(scope.id);
+        material = library(question, database, now, QSet<QUuid>(ids.begin(), ids.end()));
+        break;
     }
-    client.complete(model, system(scope, focusSentence), user(question, history, material.text),
+    case Scope::Kind::project:
+        material = library(question, database, now, database.meetingIdsInScope(scope.id));
+        break;
+    case Scope::Kind::all:
+        material = library(question, database, now, std::nullopt);
+        break;
+    }
+    prepared.focus = focus(scope, database);
+    return prepared;
+}
+
+void MeetingChat::answer(const QString& question, const QList<Turn>& history, const Scope& scope,
+                         const Prepared& prepared, const OpenRouterClient& client, const QString& model,
+                         AIReply<Answer> reply) {
+    client.complete(model, system(scope, prepared.focus), user(question, history, prepared.material.text),
                     zenthaccess::ProxyUsage::Feature::chat,
-                    [reply, sources = material.sources, scope](AIOutcome<OpenRouterClient::Answer> outcome) {
+                    [reply, sources = prepared.material.sources, scope](AIOutcome<OpenRouterClient::Answer> outcome) {
                         if (!outcome.ok()) return reply(outcome.problem());
                         const OpenRouterClient::Answer& answer = outcome.value();
                         reply(Answer{withoutForeignLinks(links(answer.text, sources, scope)), answer.costUSD,
                                      answer.model});
                     });
+}
+
+void MeetingChat::ask(const QString& question, const QList<Turn>& history, const Scope& scope,
+                      storage::AppDatabase& database, const OpenRouterClient& client, const QString& model,
+                      const QDateTime& now, AIReply<Answer> reply) {
+    Prepared prepared;
+    try {
+        prepared = prepare(question, scope, database, now);
+    } catch (...) {
+        zenthaccess::post([reply, error = std::current_exception()] { reply(AIFailure(error)); });
+        return;
+    }
+    answer(question, history, scope, prepared, client, model, std::move(reply));
 }
 
 } // namespace intelligence

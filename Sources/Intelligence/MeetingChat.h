@@ -89,6 +89,13 @@ struct MeetingChat {
     static constexpr qsizetype documentCharacters = 8000;
     static constexpr qsizetype shortestWord = 3;
 
+    // What a question is answered from: the scope's material and the sentence naming its person or
+    // place.
+    struct Prepared {
+        Material material;
+        std::optional<QString> focus;
+    };
+
     // Asks one question: gathers the scope's material (the library reads run here, on the calling
     // thread), writes the prompts and calls the model with the usage feature "chat"; links the
     // answer's citations and shows every other link of the answer as text. `now` bounds the recent
@@ -97,6 +104,14 @@ struct MeetingChat {
     static void ask(const QString& question, const QList<Turn>& history, const Scope& scope,
                     storage::AppDatabase& database, const OpenRouterClient& client, const QString& model,
                     const QDateTime& now, AIReply<Answer> reply);
+    // ask() in two halves, so that the library reads can leave the application thread: prepare()
+    // only reads the library (any thread; throws the database's errors), answer() writes the
+    // prompts and calls the model (application thread; replies as ask() does).
+    static Prepared prepare(const QString& question, const Scope& scope, storage::AppDatabase& database,
+                            const QDateTime& now);
+    static void answer(const QString& question, const QList<Turn>& history, const Scope& scope,
+                       const Prepared& prepared, const OpenRouterClient& client, const QString& model,
+                       AIReply<Answer> reply);
 
     // The sentence that names the person or place of the scope; nothing for a meeting, the whole
     // library, an unknown contact or a place without a title. Throws the database's errors.

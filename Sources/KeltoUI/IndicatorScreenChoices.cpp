@@ -27,7 +27,7 @@ void IndicatorScreenChoices::setStorage(const QString& storage) {
 QList<IndicatorScreenChoices::Entry>
 IndicatorScreenChoices::entries(const QList<QPair<QString, bool>>& screens, const QString& storage) {
     const auto tr = [](const char* text) { return QCoreApplication::translate("KeltoUI", text); };
-    QList<Entry> list{{tr("MacBook-Bildschirm (mit Notch)"), QStringLiteral("builtIn")},
+    QList<Entry> list{{tr("Eingebauter Bildschirm"), QStringLiteral("builtIn")},
                       {tr("Hauptbildschirm"), QStringLiteral("main")},
                       {tr("Bildschirm mit der Maus"), QStringLiteral("active")}};
     // Built-in screens are left out by name: another screen of the same name goes with them.

@@ -102,7 +102,7 @@ TEST(IndicatorScreenTest, Resolution) {
 
 TEST(IndicatorScreenTest, PickerEntries) {
     using Entry = IndicatorScreenChoices::Entry;
-    const QList<Entry> fixed{{"MacBook-Bildschirm (mit Notch)", "builtIn"},
+    const QList<Entry> fixed{{"Eingebauter Bildschirm", "builtIn"},
                              {"Hauptbildschirm", "main"},
                              {"Bildschirm mit der Maus", "active"}};
     const QList<QPair<QString, bool>> screens{

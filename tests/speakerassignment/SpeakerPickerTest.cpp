@@ -312,6 +312,7 @@ TEST_F(SpeakerPickerTest, UnknownAndExcludedTellOnlyTheSummaryRunner) {
 
 TEST_F(SpeakerPickerTest, AnUnknownSpeakerOffersNoUnknownButton) {
     open(13);
+    EXPECT_EQ(picker.countText(), u"1 Beitrag · gilt für alle");
     EXPECT_FALSE(picker.canLeaveUnknown());
     EXPECT_FALSE(picker.hasContact());
 }

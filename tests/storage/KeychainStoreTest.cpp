@@ -127,10 +127,10 @@ TEST(KeychainStoreProbe, DecidesOnceWhereTheSharedStoreKeepsItsItems) {
         bool dataProtection;
     };
     const Case cases[] = {
-        {SecretStatus::itemNotFound, "shared keychain: data protection (-25300)", true},
-        {SecretStatus::success, "shared keychain: data protection (0)", true},
-        {-34018, "shared keychain: file (-34018)", false},
-        {SecretStatus::notAvailable, "shared keychain: file (-25291)", false},
+        {SecretStatus::itemNotFound, "shared keychain: items of the group", true},
+        {SecretStatus::success, "shared keychain: items of the group", true},
+        {-34018, "shared keychain: items without a group (unknown answer)", false},
+        {SecretStatus::notAvailable, "shared keychain: items without a group (no Secret Service)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logLine);

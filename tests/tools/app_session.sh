@@ -10,7 +10,11 @@
 #   start_window_manager               openbox, once it manages the screen: `wm_pid`
 #   start_app                          starts $veskara (output in $work/app.log) and waits for its
 #                                      main window: `app_pid`, `window`
-# The caller sets `work`; cleanup ends every process it named in the *_pid variables.
+#   keep_app_output                    before a script empties $work/app.log itself: keeps what the
+#                                      application wrote so far for the final check
+# The caller sets `work`; cleanup ends every process it named in the *_pid variables. A QML warning
+# or error in the application's output (a TypeError, a failed binding, a missing property) fails
+# the test when it has passed otherwise: cleanup lists the lines and ends with status 1.
 
 need_tools() { # <tools…>: skips (77) the test when one is missing
     for tool in "$@"; do
@@ -27,13 +31,31 @@ on_private_display() { # <script arguments…>: runs the calling script again wi
         dbus-run-session -- "$0" --inside "$@"
 }
 
+# What Qt's QML engine writes: "<file>.qml:<line>: TypeError: ...", "QML Row: ...", "<Unknown File>: ..."
+qml_warnings() { # <log files…>
+    grep -hE '\.qml:[0-9]+|<Unknown File>|TypeError|ReferenceError|^QML |QQmlComponent|Binding loop' "$@" \
+        2>/dev/null || true
+}
+
+keep_app_output() {
+    [ -f "$work/app.log" ] && cat "$work/app.log" >>"$work/app-earlier.log"
+    : >"$work/app.log"
+}
+
 cleanup() {
+    status=$?
+    warnings=$(qml_warnings "$work/app-earlier.log" "$work/app.log")
     for pid in "${play_pid:-}" "${tray_pid:-}" "${wm_pid:-}" "${bus_pid:-}"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
     [ -n "${app_pid:-}" ] && kill -KILL "$app_pid" 2>/dev/null || true
     [ -n "${pulse_pid:-}" ] && kill "$pulse_pid" 2>/dev/null || true
     rm -rf "$work"
+    if [ -n "$warnings" ] && [ "$status" -eq 0 ]; then
+        echo "FAIL: QML warnings in the application's output:"
+        printf '%s\n' "$warnings" | sed 's/^/  app: /' | head -40
+        exit 1
+    fi
 }
 
 fail() {

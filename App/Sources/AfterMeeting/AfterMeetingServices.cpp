@@ -1,6 +1,7 @@
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
 
 #include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 
 namespace app {
@@ -12,8 +13,13 @@ AfterMeetingServices& AfterMeetingServices::shared() {
 
 void AfterMeetingServices::setSummaries(Summaries* runner) {
     if (summaries) disconnect(summaries, nullptr, this, nullptr);
+    if (keys_) disconnect(keys_);
     summaries = runner;
-    if (runner) connect(runner, &Summaries::stateChanged, this, &AfterMeetingServices::changed);
+    if (!runner) return;
+    connect(runner, &Summaries::stateChanged, this, &AfterMeetingServices::changed);
+    // A key stored in the settings lets an open page write its summary at once.
+    keys_ = connect(&runner->settings(), &TranscriptionSettings::keyRevisionChanged, this,
+                    &AfterMeetingServices::keysChanged);
 }
 
 std::shared_ptr<storage::AppDatabase> AfterMeetingServices::library() const {

@@ -68,7 +68,7 @@ public:
     std::shared_ptr<storage::AppDatabase> library() const;
     MirrorWriter* mirrorWriter() const;
     support::Clock& now() const;
-    // Wires the runner's state changes to `changed`.
+    // Wires the runner's state changes to `changed` and its settings' key changes to `keysChanged`.
     void setSummaries(Summaries* runner);
     QList<storage::Contact> allContacts() const;
 
@@ -76,6 +76,11 @@ signals:
     void changed(const QUuid& meetingId);
     // The people list changed (the application forwards the library's).
     void contactsChanged();
+    // An own key was stored or removed: whether a summary can be written may have changed.
+    void keysChanged();
+
+private:
+    QMetaObject::Connection keys_;
 };
 
 } // namespace app

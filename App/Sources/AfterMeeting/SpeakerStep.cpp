@@ -151,7 +151,7 @@ QVariant SpeakerStep::data(const QModelIndex& index, int role) const {
     case OpenRole:
         return open;
     case TitleRole:
-        return s.displayName + QStringLiteral(" · ") + QString::number(s.segmentCount) + afterMeetingText(" Beiträge");
+        return s.displayName + QStringLiteral(" · ") + contributions(s.segmentCount);
     case SampleCountRole:
         return int(row.lines.size());
     case CounterRole:

@@ -48,6 +48,7 @@ SummaryStage::SummaryStage(QObject* parent) : QObject(parent), services_(AfterMe
     });
     connect(&speakerStep_, &SpeakerStep::shownChanged, this, &SummaryStage::changed);
     connect(&services_, &AfterMeetingServices::contactsChanged, this, &SummaryStage::contactsChanged);
+    connect(&services_, &AfterMeetingServices::keysChanged, this, &SummaryStage::changed);
 }
 
 SummaryStage::~SummaryStage() = default;
@@ -59,7 +60,7 @@ QList<FlowStep> SummaryStage::steps(qsizetype lineCount, const std::optional<Sep
     using State = FlowStep::State;
     QList<FlowStep> steps;
     steps.append({afterMeetingText("Transkript"),
-                  lineCount > 0 ? QString::number(lineCount) + afterMeetingText(" Beiträge") : afterMeetingText("nur Notizen"),
+                  lineCount > 0 ? contributions(lineCount) : afterMeetingText("nur Notizen"),
                   State::done});
     const auto sepKind = separation ? std::optional(separation->kind) : std::nullopt;
     const bool separating = sepKind == SeparationState::Kind::running;
@@ -241,7 +242,6 @@ QString SummaryStage::separationText() const {
 bool SummaryStage::canWrite() const {
     if (!services_.summaries) return false;
     const TranscriptionSettings& settings = services_.summaries->settings();
-    (void)settings.keyRevision(); // the row is drawn again when the keys change
     return settings.keys().value(QStringLiteral("openrouter")).has_value() || settings.usesZenthLLM();
 }
 

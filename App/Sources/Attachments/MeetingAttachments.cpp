@@ -15,6 +15,7 @@
 #include <QFutureWatcher>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -79,6 +80,9 @@ MeetingAttachments::MeetingAttachments(std::shared_ptr<storage::AppDatabase> dat
     pickFiles = [](const QString& message, const QString& filter) {
         QFileDialog dialog(nullptr, message);
         dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setDirectory(startFolder());
+        // The patterns spell every case ("*.[pP][dD][fF]"); the list shows the name only.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilter(filter);
         dialog.setLabelText(QFileDialog::Accept, attachText("Anhängen"));
         if (dialog.exec() != QDialog::Accepted) return QStringList();
@@ -103,12 +107,20 @@ QString MeetingAttachments::chooseMessage() {
 QString MeetingAttachments::nameFilter() {
     QStringList extensions = storage::AttachmentPolicy::allowedExtensions().values();
     std::sort(extensions.begin(), extensions.end());
+    // File choosers match patterns by case on Linux, so "Folien.Pptx" needs every spelling.
     QStringList patterns;
     for (const QString& extension : extensions) {
-        patterns << QStringLiteral("*.") + extension;
-        patterns << QStringLiteral("*.") + extension.toUpper();
+        QString pattern = QStringLiteral("*.");
+        for (const QChar c : extension)
+            pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+        patterns << pattern;
     }
     return attachText("Unterlagen") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QString MeetingAttachments::startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void MeetingAttachments::setError(std::optional<QString> error) {

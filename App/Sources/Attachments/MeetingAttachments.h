@@ -41,6 +41,9 @@ public:
     // The open panel's message and its file filter of the attachable extensions.
     static QString chooseMessage();
     static QString nameFilter();
+    // Where the chooser opens: the Documents folder, else the home folder; never the process's
+    // working folder.
+    static QString startFolder();
 
     const std::optional<QString>& error() const { return error_; }
     QString errorText() const { return error_.value_or(QString()); }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace attachments {
 
@@ -44,37 +45,59 @@ void MeetingChats::ask(const QString& given, const Scope& scope) {
     emit conversationsChanged();
     const QString model = settings_.model ? settings_.model() : intelligence::OpenRouterClient::defaultModel;
 
+    // The library reads (the whole meeting list for the library scope) leave the main thread; the
+    // model is called from here once the material is back.
     QPointer<MeetingChats> self(this);
-    intelligence::MeetingChat::ask(
-        question, history, scope, *database_, *client, model, clock_->now(),
-        [self, scope, relay](intelligence::AIOutcome<intelligence::MeetingChat::Answer> outcome) {
-            if (!self) return;
-            Conversation& entry = self->conversations_[scope];
-            if (outcome.ok()) {
-                const auto& answer = outcome.value();
-                entry.turns.append(Turn(Turn::Role::assistant, answer.markdown));
-                if (!relay) {
-                    storage::UsageRecord record;
-                    record.id = QUuid::createUuid();
-                    record.date = self->clock_->now();
-                    record.provider = QStringLiteral("openRouter");
-                    record.kind = storage::UsageRecord::Kind::chat;
-                    record.quantity = 1;
-                    record.costUSD = answer.costUSD;
-                    if (scope.kind == Scope::Kind::meeting) record.meetingId = scope.id;
-                    record.estimated = false;
-                    try {
-                        self->database_->recordUsage(record);
-                    } catch (const std::exception&) {
-                        // The answer counts more than its booking.
-                    }
-                }
-            } else {
-                entry.error = outcome.problem().description();
+    auto finish = [self, scope, relay](intelligence::AIOutcome<intelligence::MeetingChat::Answer> outcome) {
+        if (self) self->finished(scope, relay, std::move(outcome));
+    };
+    QThreadPool::globalInstance()->start([self, finish, question, history, scope, database = database_,
+                                          client = *client, model, now = clock_->now()] {
+        std::optional<intelligence::MeetingChat::Prepared> prepared;
+        std::exception_ptr error;
+        try {
+            prepared = intelligence::MeetingChat::prepare(question, scope, *database, now);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, finish, question, history, scope, client, model, prepared = std::move(prepared), error] {
+                if (!self) return;
+                if (!prepared) return finish(intelligence::AIFailure(error));
+                intelligence::MeetingChat::answer(question, history, scope, *prepared, client, model, finish);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MeetingChats::finished(const Scope& scope, bool relay,
+                            intelligence::AIOutcome<intelligence::MeetingChat::Answer> outcome) {
+    Conversation& entry = conversations_[scope];
+    if (outcome.ok()) {
+        const auto& answer = outcome.value();
+        entry.turns.append(Turn(Turn::Role::assistant, answer.markdown));
+        if (!relay) {
+            storage::UsageRecord record;
+            record.id = QUuid::createUuid();
+            record.date = clock_->now();
+            record.provider = QStringLiteral("openRouter");
+            record.kind = storage::UsageRecord::Kind::chat;
+            record.quantity = 1;
+            record.costUSD = answer.costUSD;
+            if (scope.kind == Scope::Kind::meeting) record.meetingId = scope.id;
+            record.estimated = false;
+            try {
+                database_->recordUsage(record);
+            } catch (const std::exception&) {
+                // The answer counts more than its booking.
             }
-            entry.answering = false;
-            emit self->conversationsChanged();
-        });
+        }
+    } else {
+        entry.error = outcome.problem().description();
+    }
+    entry.answering = false;
+    emit conversationsChanged();
 }
 
 void MeetingChats::clear(const Scope& scope) {

@@ -16,7 +16,7 @@ namespace attachments {
 // The application's conversations about meetings, one per chat scope, in memory only: takes a
 // question, has the meeting chat answer it with the scope's earlier turns, appends the answer or
 // the failure, and books an answer that the user's own gateway key paid for in the usage ledger.
-// One pending question per scope. Main thread.
+// One pending question per scope. Main thread; the library reads run on the thread pool.
 class MeetingChats : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +55,8 @@ signals:
     void conversationsChanged();
 
 private:
+    void finished(const Scope& scope, bool relay, intelligence::AIOutcome<intelligence::MeetingChat::Answer> outcome);
+
     std::shared_ptr<storage::AppDatabase> database_;
     Settings settings_;
     support::Clock* clock_;

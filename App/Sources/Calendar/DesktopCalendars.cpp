@@ -250,13 +250,6 @@ DesktopCalendars::DesktopCalendars(support::Clock& clock, std::chrono::milliseco
 
 DesktopCalendars::~DesktopCalendars() = default;
 
-QList<calendarsources::CalendarEvent> DesktopCalendars::read(const QDateTime& from, const QDateTime& to) {
-    GCancellable* cancellable = g_cancellable_new();
-    auto events = readEvolution(from, to, cancellable);
-    g_object_unref(cancellable);
-    return events;
-}
-
 bool DesktopCalendars::reachable() {
     EvolutionCache& cache = evolutionCache();
     std::lock_guard lock(cache.mutex);

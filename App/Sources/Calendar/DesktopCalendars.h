@@ -33,8 +33,6 @@ public:
     // Whether the registry answers in this session; `done` runs on this object's thread.
     void probe(std::function<void(bool)> done);
 
-    // The blocking read behind events(): any thread; nothing when the registry is not there.
-    static QList<calendarsources::CalendarEvent> read(const QDateTime& from, const QDateTime& to);
     static bool reachable();
 
 private:

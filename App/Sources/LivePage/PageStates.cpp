@@ -175,10 +175,6 @@ QObject* LivePageState::transcript() const {
     return recorder() ? recorder()->transcriptModel() : nullptr;
 }
 
-double LivePageState::columnWidth(double stored, double pageWidth) {
-    return texts::transcriptColumnWidth(stored, pageWidth);
-}
-
 QString LivePageState::speakerName(const QString& track, const QString& label) const {
     return texts::speakerName(track == QLatin1String("system") ? TrackKind::system : TrackKind::mic,
                               label.isEmpty() ? std::nullopt : std::optional(label),

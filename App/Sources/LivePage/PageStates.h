@@ -89,7 +89,6 @@ public:
     bool liveUnavailable() const;
     QObject* transcript() const;
 
-    Q_INVOKABLE static double columnWidth(double stored, double pageWidth);
     // The speaker shown for a live row of `track` ("mic", "system") with the service's label.
     Q_INVOKABLE QString speakerName(const QString& track, const QString& label) const;
     Q_INVOKABLE static QString clock(qint64 ms);

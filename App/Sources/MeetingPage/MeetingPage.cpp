@@ -140,10 +140,6 @@ void MeetingPage::setStoredColumnWidth(double width) {
     emit storedColumnWidthChanged();
 }
 
-double MeetingPage::columnWidth(double stored, double pageWidth) {
-    return MeetingSplit::columnWidth(stored, pageWidth);
-}
-
 QString MeetingPage::meta() const {
     const auto* d = document();
     if (!d) return {};
@@ -179,13 +175,6 @@ bool MeetingPage::interrupted() const {
 QDateTime MeetingPage::startedAt() const {
     const auto* d = document();
     return d ? d->meeting.startedAt : QDateTime();
-}
-
-QString MeetingPage::filedUnder() const {
-    const auto* d = document();
-    if (!d) return {};
-    if (d->project) return d->area ? d->area->name + QStringLiteral(" / ") + d->project->name : d->project->name;
-    return d->area ? d->area->name : QString();
 }
 
 QStringList MeetingPage::participants() const {

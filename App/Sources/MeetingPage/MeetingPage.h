@@ -34,7 +34,6 @@ class MeetingPage : public QObject {
     Q_PROPERTY(bool interrupted READ interrupted NOTIFY documentChanged)
     // "Fortsetzen" is offered only while the recorder is idle.
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY canContinueChanged)
-    Q_PROPERTY(QString filedUnder READ filedUnder NOTIFY documentChanged)
     // The day the notes' relative date phrases are read against.
     Q_PROPERTY(QDateTime startedAt READ startedAt NOTIFY documentChanged)
     Q_PROPERTY(QStringList participants READ participants NOTIFY documentChanged)
@@ -72,9 +71,6 @@ public:
     void setTranscriptVisible(bool visible);
     double storedColumnWidth() const;
     void setStoredColumnWidth(double width);
-    // The column at the stored width, at least 220 and at most the larger of 220 and the page's
-    // width minus 360.
-    Q_INVOKABLE static double columnWidth(double stored, double pageWidth);
     QString meta() const;
     QString summary() const;
     QString visibleSummary() const;
@@ -82,7 +78,6 @@ public:
     bool summaryEdited() const;
     bool interrupted() const;
     bool canContinue() const;
-    QString filedUnder() const;
     QDateTime startedAt() const;
     QStringList participants() const;
     QVariantList versions() const;

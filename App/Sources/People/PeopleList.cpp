@@ -67,27 +67,6 @@ PeopleListState::PeopleListState(QObject* parent) : QAbstractListModel(parent) {
     follow();
 }
 
-QList<storage::PersonListItem> PeopleListState::visible(const QList<storage::PersonListItem>& people,
-                                                         const QString& search) {
-    const QString query = trimSpacesAndTabs(search);
-    if (query.isEmpty()) return people;
-    const QString folded = support::fold(query);
-    auto contains = [&](const QString& text) { return support::fold(text).contains(folded); };
-    QList<storage::PersonListItem> kept;
-    for (const auto& item : people) {
-        const auto& contact = item.contact;
-        bool match = contains(contact.name) || contains(contact.company.value_or(QString()));
-        for (qsizetype i = 0; !match && i < contact.aliases.size(); ++i)
-            match = contains(contact.aliases[i]);
-        if (match) kept.append(item);
-    }
-    return kept;
-}
-
-bool PeopleListState::recentFirst(const storage::PersonListItem& a, const storage::PersonListItem& b) {
-    return recentFirstBy(NameOrder(), a, b);
-}
-
 QString PeopleListState::detail(const storage::PersonListItem& item) {
     QStringList parts;
     parts << (item.meetingCount == 1 ? tr("1 Meeting") : tr("%1 Meetings").arg(item.meetingCount));
@@ -101,27 +80,6 @@ QString PeopleListState::openText(const storage::PersonListItem& item) {
 
 QString PeopleListState::nameText(const storage::Contact& contact) {
     return contact.isSelf ? tr("%1 (ich)").arg(contact.name) : contact.name;
-}
-
-QList<PeopleListState::Row> PeopleListState::rowsOf(const QList<storage::PersonListItem>& people,
-                                                    const QString& search, const QSet<QUuid>& profiled) {
-    const auto shown = visible(people, search);
-    QList<Row> rows;
-    QList<storage::PersonListItem> others;
-    for (const auto& item : shown) {
-        if (item.contact.isSelf) {
-            if (rows.isEmpty()) rows.append({QStringLiteral("person"), item, profiled.contains(item.contact.id)});
-        } else {
-            others.append(item);
-        }
-    }
-    if (!rows.isEmpty()) rows.append({QStringLiteral("divider"), {}, false});
-    const NameOrder collator;
-    std::stable_sort(others.begin(), others.end(),
-                     [&](const auto& a, const auto& b) { return recentFirstBy(collator, a, b); });
-    for (const auto& item : others)
-        rows.append({QStringLiteral("person"), item, profiled.contains(item.contact.id)});
-    return rows;
 }
 
 void PeopleListState::setLibrary(QObject* library) {
@@ -187,7 +145,8 @@ void PeopleListState::sortPeople(const QList<storage::PersonListItem>& people) {
     sorted_.order << others;
 }
 
-// The same rows as rowsOf() over the sorted people; `firstSeen` becomes the first visible person
+// The rows for this search over the sorted people: the own contact (once) and a divider, then the
+// others; `firstSeen` becomes the first visible person
 // in the library's own order.
 QList<PeopleListState::Row> PeopleListState::filteredRows(const QString& search, const QSet<QUuid>& profiled,
                                                           std::optional<QUuid>* firstSeen) const {

@@ -12,7 +12,7 @@ namespace app {
 class VoiceRecognition;
 
 // The list column of the people page and which person its detail pane shows. Rows: the user's
-// own contact, a divider when the own contact is listed, then everybody else by `recentFirst`;
+// own contact, a divider when the own contact is listed, then everybody else, latest meeting first;
 // all narrowed by the library's search text. Follows the people list, the search text, the
 // selection and the stored voice profiles; holds nothing of its own beyond the rows built from
 // them.
@@ -37,19 +37,10 @@ public:
 
     explicit PeopleListState(QObject* parent = nullptr);
 
-    // The people whose name, an alias or the company contains the query (trimmed of spaces and
-    // tabs; case, diacritics and the locale ignored), in the order given; all for an empty query.
-    static QList<storage::PersonListItem> visible(const QList<storage::PersonListItem>& people, const QString& search);
-    // True when `a` belongs before `b`: later last meeting first, met before never met, then by
-    // name in the locale's order (case ignored, numbers by value).
-    static bool recentFirst(const storage::PersonListItem& a, const storage::PersonListItem& b);
     // "{n} Meetings" (or "1 Meeting"), then " · " and day and month of the last meeting.
     static QString detail(const storage::PersonListItem& item);
     static QString openText(const storage::PersonListItem& item);
     static QString nameText(const storage::Contact& contact);
-    // The rows of the list for these people, this search and these profiled ids.
-    static QList<Row> rowsOf(const QList<storage::PersonListItem>& people, const QString& search,
-                             const QSet<QUuid>& profiled);
 
     QObject* library() const { return library_; }
     void setLibrary(QObject* library);
@@ -83,7 +74,7 @@ private:
         QList<storage::PersonListItem> people; // as the library gave them
         QString locale;
         QList<QStringList> folded;             // per person: name, company, aliases
-        QList<qsizetype> order;                // own contact first (once), then recentFirst
+        QList<qsizetype> order;                // own contact first (once), then latest meeting first
     };
     void sortPeople(const QList<storage::PersonListItem>& people);
     QList<Row> filteredRows(const QString& search, const QSet<QUuid>& profiled, std::optional<QUuid>* firstSeen) const;

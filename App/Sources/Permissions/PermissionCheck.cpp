@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <chrono>
@@ -64,6 +65,7 @@ void onSink(pa_context*, const pa_sink_info* info, int eol, void* data) {
 PermissionCheck::PermissionCheck(QObject* parent)
     : QAbstractListModel(parent), alive_(std::make_shared<bool>(true)) {
     query = [] { return ask(); };
+    heard = [] { return QSettings().value(QStringLiteral("systemAudioConfirmed")).toBool(); };
     launch = [](const QString& entry) {
         QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
     };
@@ -117,7 +119,11 @@ void PermissionCheck::refresh() {
 }
 
 void PermissionCheck::finished(const Answer& answer, const QString& entry) {
-    setItems(itemsFor(answer, entry));
+    // A readable monitor says only that the meeting app's sound could be recorded: "Erlaubt" once
+    // a recording has heard it, until then it is checked at the first recording.
+    Answer shown = answer;
+    if (shown.otherAudio == Status::granted && !(heard && heard())) shown.otherAudio = Status::notAsked;
+    setItems(itemsFor(shown, entry));
     refreshing_ = false;
     emit refreshingChanged();
     emit refreshed();

@@ -72,6 +72,9 @@ public:
 
     // How an answer is made and a desktop entry started; replaced by tests.
     std::function<Answer()> query;
+    // Whether a recording has heard the meeting app's sound ("systemAudioConfirmed", which the
+    // recorder sets).
+    std::function<bool()> heard;
     std::function<void(const QString& entry)> launch;
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -280,7 +280,6 @@ private:
     std::optional<QUuid> currentMeetingId() const;
     SidebarRowData meetingRow(const storage::MeetingListItem& item, const QString& symbol,
                               const QDateTime& now) const;
-    void moveAllToTrash(const QList<QUuid>& ids);
 
     LibraryModel& library_;
     RecorderController* recorder_;

@@ -183,7 +183,9 @@ QString SpeakerPickerState::title() const {
 }
 
 QString SpeakerPickerState::countText() const {
-    return speaker_ ? say("%1 Beiträge · gilt für alle").arg(speaker_->segmentCount) : QString();
+    if (!speaker_) return {};
+    return speaker_->segmentCount == 1 ? say("1 Beitrag · gilt für alle")
+                                       : say("%1 Beiträge · gilt für alle").arg(speaker_->segmentCount);
 }
 
 bool SpeakerPickerState::playing() const {

@@ -260,7 +260,7 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     step(38);
     // 38. The attachment mirror (the sync client only in builds with attachment sync).
     sync_.startAttachments(model_->fileDatabase(), AppFolders::attachmentsRoot(), clock_);
-    // 39. Chats: still to come.
+    // 39. The meeting chats: made by main() with the views, over the library and the settings.
     step(40);
     // 40. The meeting watcher over the recorder: who records from the microphone, every 2 s; no
     // polling under tests.

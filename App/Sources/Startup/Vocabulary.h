@@ -16,10 +16,6 @@ namespace Vocabulary {
 // The most entries handed to a recogniser.
 constexpr int limit = 500;
 
-// `terms` as given, then each of `names` trimmed of spaces and tabs, leaving out empty names and
-// any that an earlier entry already spells (ignoring case); at most `max` entries in all.
-QStringList merged(const QStringList& terms, const QStringList& names, int max = limit);
-
 // The vocabulary of a scope chain (project, then area) and the names of the people expected to
 // speak: the dictionary's terms that apply there, scoped ones first, then the new names, at most
 // `limit`. Empty when the library cannot be read: a recogniser works without a vocabulary.

@@ -13,9 +13,19 @@ MenuBar {
 
     Accessible.name: qsTr("Menüleiste")
 
+    // As wide as the widest entry with its shortcut.
+    function fit(menu) {
+        let widest = 0
+        for (let i = 0; i < menu.count; ++i)
+            widest = Math.max(widest, menu.itemAt(i).implicitWidth)
+        menu.width = Math.max(200, widest + menu.leftPadding + menu.rightPadding)
+    }
+
     Menu {
+        id: fileMenu
         objectName: "fileMenu"
         title: qsTr("Datei")
+        onAboutToShow: bar.fit(fileMenu)
         Action {
             objectName: "transcribeFile"
             text: qsTr("Datei transkribieren …")
@@ -41,8 +51,10 @@ MenuBar {
         }
     }
     Menu {
+        id: editMenu
         objectName: "editMenu"
         title: qsTr("Bearbeiten")
+        onAboutToShow: bar.fit(editMenu)
         Action {
             objectName: "correctTerm"
             text: qsTr("Begriff korrigieren …")

@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 import KeltoUI
 
 // An entry of a menu: ink on paper; the entry under the pointer or the keyboard on a faint ink
-// fill, so its text keeps its colour. Checkable entries show a check mark, submenus a chevron.
+// fill, so its text keeps its colour. Checkable entries show a check mark, submenus a chevron, and
+// an entry whose action has a shortcut shows it at the trailing side.
 T.MenuItem {
     id: control
 
@@ -24,19 +25,44 @@ T.MenuItem {
 
     readonly property color textColor: enabled ? palette.text : Tokens.graphite
 
-    contentItem: IconLabel {
+    // The action's shortcut, when it has one, at the trailing side ("Strg+O").
+    readonly property string shortcutText: control.action ? ShortcutText.of(control.action.shortcut) : ""
+
+    contentItem: Item {
         readonly property real arrowPadding: control.subMenu && control.arrow ? control.arrow.width + control.spacing : 0
         readonly property real indicatorPadding: control.checkable && control.indicator ? control.indicator.width + control.spacing : 0
-        leftPadding: !control.mirrored ? indicatorPadding : arrowPadding
-        rightPadding: control.mirrored ? indicatorPadding : arrowPadding
-        spacing: control.spacing
-        mirrored: control.mirrored
-        display: control.display
-        alignment: Qt.AlignLeft
-        icon: control.icon
-        text: control.text
-        font: control.font
-        color: control.textColor
+        readonly property real keysWidth: control.shortcutText.length > 0 ? keys.implicitWidth + 24 : 0
+        implicitWidth: label.implicitWidth + keysWidth
+        implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
+
+        IconLabel {
+            id: label
+            anchors.fill: parent
+            leftPadding: !control.mirrored ? parent.indicatorPadding : parent.arrowPadding + parent.keysWidth
+            rightPadding: control.mirrored ? parent.indicatorPadding : parent.arrowPadding + parent.keysWidth
+            spacing: control.spacing
+            mirrored: control.mirrored
+            display: control.display
+            alignment: Qt.AlignLeft
+            icon: control.icon
+            text: control.text
+            font: control.font
+            color: control.textColor
+        }
+        Text {
+            id: keys
+            objectName: "shortcutText"
+            visible: control.shortcutText.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: control.mirrored ? undefined : parent.right
+            anchors.left: control.mirrored ? parent.left : undefined
+            anchors.rightMargin: parent.arrowPadding
+            anchors.leftMargin: parent.arrowPadding
+            text: control.shortcutText
+            textFormat: Text.PlainText
+            font: control.font
+            color: Tokens.graphite
+        }
     }
 
     indicator: Icon {

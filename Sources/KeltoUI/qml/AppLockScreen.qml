@@ -86,6 +86,9 @@ Rectangle {
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: Tokens.graphite
+            // Read out too: the prompt that was just answered has gone.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

@@ -64,6 +64,8 @@ SettingsSection {
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: Tokens.graphite
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

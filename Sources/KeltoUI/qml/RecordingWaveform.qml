@@ -1,13 +1,14 @@
 import QtQuick
 import KeltoUI
 
-// White capsule bars following the recording level: the newest level in the middle, older ones
+// Capsule bars (white unless told) following the recording level: the newest level in the middle, older ones
 // spreading to both sides. Hidden from assistive technologies.
 Row {
     id: root
     property real level
     property int bars: 9
     property real barWidth: 2.5
+    property color color: "white"
     property alias barHeights: meter.barHeights
 
     spacing: 2.5
@@ -35,7 +36,7 @@ Row {
             width: root.barWidth
             height: index < meter.barHeights.length ? meter.barHeights[index] : root.barWidth
             radius: width / 2
-            color: "white"
+            color: root.color
         }
     }
 }

@@ -25,7 +25,7 @@ app_pid=
 wm_pid=
 fake_pid=
 keyring_pid=
-trap 'cleanup; for pid in "$fake_pid" "$keyring_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done; true' EXIT
+trap 'for pid in "$fake_pid" "$keyring_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done; cleanup' EXIT
 
 private_home
 # A Secret Service whose new login keyring has a password, so that it keeps what the session stores.

@@ -99,6 +99,8 @@ TEST_F(SpeakerStepTest, RowsShowStatusTitleAndPickerByAssignment) {
         EXPECT_EQ(at(r, SpeakerStep::PickerTitleRole).toString(), c.picker);
     }
     EXPECT_EQ(at(rowOf(40), SpeakerStep::TitleRole).toString(), "Anna · 2 Beiträge");
+    EXPECT_TRUE(at(rowOf(41), SpeakerStep::TitleRole).toString().endsWith(" · 1 Beitrag"))
+        << at(rowOf(41), SpeakerStep::TitleRole).toString().toStdString();
     EXPECT_EQ(step.quietCount(), 0);
 }
 

@@ -39,7 +39,7 @@ TEST(FlowStepsTest, StepsFollowTranscriptSeparationSpeakersAndRunner) {
          "Transkript|nur Notizen|done / Sprecher trennen|nicht gelaufen|waiting / Sprecher zuordnen|keine|active / "
          "Zusammenfassung||waiting"},
         {"one line", 1, done, 1, 1, false, false,
-         "Transkript|1 Beiträge|done / Sprecher getrennt||done / Sprecher zuordnen|0 von 1|active / "
+         "Transkript|1 Beitrag|done / Sprecher getrennt||done / Sprecher zuordnen|0 von 1|active / "
          "Zusammenfassung||waiting"},
         {"separation running", 12, running, 2, 2, false, false,
          "Transkript|12 Beiträge|done / Sprecher trennen|läuft …|running / Sprecher zuordnen|0 von 2|waiting "
@@ -181,6 +181,23 @@ TEST_F(SummaryStageTest, WithoutKeyOrRelayNoSummaryCanStart) {
     signIn();
     installServices();
     EXPECT_TRUE(stage(1)->canWrite());
+}
+
+// A key saved in Einstellungen › KI reaches a page that is already open: it stops asking for the
+// key without another meeting being chosen, and asks again once the key is removed.
+TEST_F(SummaryStageTest, AKeySavedWhileThePageIsOpenTurnsItAtOnce) {
+    auto s = stage(1);
+    ASSERT_FALSE(s->canWrite());
+    QSignalSpy changed(s.get(), &SummaryStage::changed);
+    settings().keys().set(QStringLiteral("sk-1"), QStringLiteral("openrouter"), false);
+    settings().keysEdited();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_TRUE(s->canWrite());
+    changed.clear();
+    settings().keys().remove(QStringLiteral("openrouter"));
+    settings().keysEdited();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_FALSE(s->canWrite());
 }
 
 TEST_F(SummaryStageTest, TemplatesByNameAndTheShownDetail) {

@@ -386,8 +386,11 @@ def anything_of(names):
     return None
 
 
-def unlock(password, view):
-    """Types the password into the lock screen's prompt, as the user does."""
+REFUSED = "Entsperren hat nicht geklappt. Versuch es noch einmal."
+
+
+def type_password(password, view):
+    """Types the password into the lock screen's prompt and presses Return, as the user does."""
     main = main_window()
     front("veskara")
     field = lambda: next((n for n in nodes(main_window()) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
@@ -399,6 +402,26 @@ def unlock(password, view):
     front("veskara")
     xdo("type", "--delay", "20", password)
     xdo("key", "Return")
+    return True
+
+
+def refuse(password, view, shot):
+    """A wrong password keeps the lock closed and the lock screen says so."""
+    if not type_password(password + "-falsch", view):
+        return False
+    if not wait_for(lambda: find(main_window(), REFUSED), 15):
+        problem("%s: a wrong password gave no message" % view)
+        return False
+    if not locked(main_window()):
+        problem("%s: a wrong password opened the lock" % view)
+        return False
+    screenshot(shot)
+    return True
+
+
+def unlock(password, view):
+    if not type_password(password, view):
+        return False
     if not wait_for(lambda: find(main_window(), "Neues Meeting", {pyatspi.ROLE_LIST_ITEM}), 15):
         problem("%s: the password did not open the lock" % view)
         return False
@@ -424,6 +447,8 @@ def lock(library, password, shots):
         problem("launch: the main window is not locked")
     check(main_window(), "locked main window")
     screenshot(os.path.join(shots, "atspi-locked-light.png"))
+    if not refuse(password, "launch", os.path.join(shots, "atspi-refused-light.png")):
+        return
     if not unlock(password, "launch"):
         return
     before = library_dump(library)
@@ -598,12 +623,42 @@ def import_files(folder, shots, appearance):
         problem("%s: the progress indicator stays after the batch" % appearance)
 
 
+def switch_on(password, shots, appearance):
+    """Einstellungen › Allgemein: switching the lock on asks for the password; a wrong one leaves it
+    off and says so, the right one switches it on."""
+    front("veskara")
+    xdo("key", "ctrl+comma")
+    settings = lambda: frame("Einstellungen")
+    if wait_for(settings, 10) is None:
+        problem("switch: no settings window")
+        return
+    if not press_named(settings(), "App sperren", "switch"):
+        return
+    field = lambda: next((n for n in nodes(settings()) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
+    for attempt, expected in [(password + "-falsch", REFUSED), (password, None)]:
+        if wait_for(field, 5) is None:
+            problem("switch: no password prompt")
+            return
+        front("Einstellungen")
+        xdo("type", "--delay", "20", attempt)
+        xdo("key", "Return")
+        if expected is not None:
+            if not wait_for(lambda: find(settings(), expected), 15):
+                problem("switch: a wrong password gave no message")
+                screenshot(os.path.join(shots, "atspi-switch-refused-%s.png" % appearance))
+                return
+            screenshot(os.path.join(shots, "atspi-switch-refused-%s.png" % appearance))
+            press_named(settings(), "App sperren", "switch")
+
+
 def main():
     mode = sys.argv[1]
     if mode == "tree":
         tree(sys.argv[2])
     elif mode == "share":
         share(sys.argv[2], sys.argv[3])
+    elif mode == "switch":
+        switch_on(sys.argv[2], sys.argv[3], sys.argv[4])
     elif mode == "lock":
         lock(sys.argv[2], sys.argv[3], sys.argv[4])
     elif mode == "locked-shots":

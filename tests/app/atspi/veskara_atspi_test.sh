@@ -9,7 +9,9 @@
 # 2. With the app lock on (the password checked by pam_wrapper's test module), atspi_check.py lock:
 #    the speaker picker and a menu close when the screen saver closes the lock, Ctrl+O and Ctrl+,
 #    do nothing while locked, the status item's panel is covered, and the library stays as it was
-#    (atspi-locked-light.png, atspi-panel-locked-light.png).
+#    (atspi-locked-light.png, atspi-panel-locked-light.png); a wrong password first keeps it closed
+#    and says so (atspi-refused-light.png), as it does when the lock is switched on in the settings
+#    (atspi-switch-refused-light.png).
 # 3. The same locked, dark (atspi-locked-dark.png, atspi-panel-locked-dark.png).
 # 4. (First, on a library of its own) a batch of three audio files chosen with Ctrl+O, light and
 #    dark, atspi_check.py import: the
@@ -79,7 +81,7 @@ done
 
 registered() { grep -c '^registered ' "$work/tray.log" || true; }
 start_app() {
-    : >"$work/app.log"
+    keep_app_output
     before=$(registered)
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LD_PRELOAD="$pam_wrapper_library" PAM_WRAPPER=1 \
         PAM_WRAPPER_SERVICE_DIR="$work/pam" PAM_WRAPPER_DISABLE_DEEPBIND=1 \
@@ -138,6 +140,10 @@ for appearance in light dark; do
 done
 rm -f "$XDG_DATA_HOME/veskara/delivery.json"
 settings ""
+
+start_app
+$check switch "$password" "$shots" light || fail "switching the lock on"
+stop_app
 
 settings "appLock.enabled=true"
 start_app

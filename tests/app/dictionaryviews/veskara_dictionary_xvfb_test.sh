@@ -53,7 +53,7 @@ settings() { # <lines of [General]>
     chmod 600 "$conf"
 }
 run_app() {
-    : >"$work/app.log"
+    keep_app_output
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$veskara" >>"$work/app.log" 2>&1 &
     app_pid=$!
     for _ in $(seq 100); do

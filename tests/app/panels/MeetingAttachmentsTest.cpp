@@ -6,7 +6,10 @@
 #include <QDir>
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,3 +292,36 @@ TEST_F(AttachmentsTest, AZipBombAndANameOfOnlyAnExtensionAreAttachedWithoutTroub
     EXPECT_TRUE(records[2].storedPath.endsWith(QStringLiteral("-.PDF")));
 }
 
+
+// The chooser's filter as a file chooser applies it: each pattern a case-sensitive glob (Qt's own
+// wildcard rules, as GTK's fnmatch), so every spelling of an allowed extension is offered.
+TEST(AttachmentChooserTest, TheFilterOffersEverySpellingAndNothingElse) {
+    const QString filter = MeetingAttachments::nameFilter();
+    const qsizetype open = filter.indexOf('('), close = filter.lastIndexOf(')');
+    ASSERT_GT(open, 0);
+    ASSERT_GT(close, open);
+    const QStringList patterns = filter.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts);
+    const auto offered = [&](const QString& name) {
+        for (const QString& pattern : patterns)
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    const std::vector<std::pair<QString, bool>> cases{
+        {"Folien.pptx", true}, {"Folien.PPTX", true}, {"Folien.Pptx", true}, {"Bericht.pDf", true},
+        {"setup.exe", false},  {"Folien.pptx.exe", false}, {"pptx", false}};
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(offered(name), expected) << name.toStdString();
+}
+
+// It opens in the Documents folder (else the home folder), wherever the process was started.
+TEST(AttachmentChooserTest, TheChooserStartsInDocumentsNotTheWorkingFolder) {
+    testsupport::TempDir elsewhere;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const QString folder = MeetingAttachments::startFolder();
+    QDir::setCurrent(before);
+    EXPECT_NE(QFileInfo(folder).canonicalFilePath(), QFileInfo(elsewhere.path()).canonicalFilePath());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_TRUE(folder == documents || folder == QDir::homePath()) << folder.toStdString();
+}

@@ -6,6 +6,8 @@
 #include "ZenthAccess/HttpTransport.h"
 
 #include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -132,6 +134,31 @@ TEST_F(MeetingChatsTest, BlankQuestionsAndASecondQuestionWhileAnsweringChangeNot
     service->release();
     ASSERT_TRUE(settled(*store, Scope::all()));
     EXPECT_EQ(store->conversation(Scope::all()).turns.size(), 2);
+}
+
+// The material of a question (at 10 000 meetings the whole list) is read beside the main thread:
+// with the library busy in another read, asking returns at once and the answer follows the read.
+TEST_F(MeetingChatsTest, TheLibraryIsReadOffTheMainThread) {
+    auto store = chats();
+    std::atomic<bool> reading = false;
+    std::thread busy([&] {
+        database->writer().read([&](sql::Connection&) {
+            reading = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        });
+    });
+    while (!reading)
+        std::this_thread::yield();
+    QElapsedTimer timer;
+    timer.start();
+    store->ask(QStringLiteral("Was war los?"), Scope::all());
+    const qint64 asked = timer.elapsed();
+    EXPECT_LT(asked, 500) << "the question waited for the library on the main thread";
+    EXPECT_TRUE(store->conversation(Scope::all()).answering);
+    ASSERT_TRUE(settled(*store, Scope::all()));
+    busy.join();
+    EXPECT_EQ(store->conversation(Scope::all()).turns.size(), 2);
+    EXPECT_FALSE(store->conversation(Scope::all()).error);
 }
 
 TEST_F(MeetingChatsTest, TheSecondQuestionCarriesTheFirstTurnsAsHistory) {

@@ -117,21 +117,30 @@ QList<app::PermissionCheck::Item> refreshed(app::PermissionCheck& check) {
     return check.items();
 }
 
-TEST(PermissionCheckTest, ASinkAndASourceGrantBoth) {
+TEST(PermissionCheckTest, ASinkAndASourceGrantTheMicrophoneAndTheSoundOnceHeard) {
     PrivateSoundServer server;
     QString error;
     ASSERT_TRUE(server.start(speakersAndMicrophone, false, &error)) << error.toStdString();
     QProcess::execute("pactl", {"set-default-source", "mic"});
     QProcess::execute("pactl", {"set-default-sink", "speakers"});
     app::PermissionCheck check;
+    bool heard = false;
+    check.heard = [&] { return heard; };
     EXPECT_TRUE(check.items().isEmpty());
-    const auto items = refreshed(check);
+    auto items = refreshed(check);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].id, "mic");
     EXPECT_EQ(items[0].status, Status::granted);
+    // Before a recording has heard the meeting app, its sound is not "Erlaubt" yet.
     EXPECT_EQ(items[1].id, "audio");
-    EXPECT_EQ(items[1].status, Status::granted);
+    EXPECT_EQ(items[1].status, Status::notAsked);
+    EXPECT_EQ(app::PermissionCheck::detail(items[1]),
+              "Wird bei der ersten Aufnahme geprüft: den Ton der Meeting-App aufnehmen.");
     EXPECT_EQ(app::PermissionCheck::detail(items[0]), "Erlaubt: deine Beiträge aufnehmen.");
+    heard = true;
+    items = refreshed(check);
+    EXPECT_EQ(items[1].status, Status::granted);
+    EXPECT_EQ(app::PermissionCheck::detail(items[1]), "Erlaubt: den Ton der Meeting-App aufnehmen.");
     EXPECT_TRUE(check.blocking().isEmpty());
     // The same answer again notifies nobody.
     int changes = 0;
@@ -146,6 +155,7 @@ TEST(PermissionCheckTest, OnlyMonitorsLeaveTheMicrophoneUnknown) {
     ASSERT_TRUE(server.start({"module-null-sink sink_name=speakers"}, false, &error)) << error.toStdString();
     QProcess::execute("pactl", {"set-default-source", "speakers.monitor"});
     app::PermissionCheck check;
+    check.heard = [] { return true; }; // a recording has heard the meeting app
     const auto items = refreshed(check);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].status, Status::unknown);

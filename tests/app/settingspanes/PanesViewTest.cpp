@@ -76,7 +76,8 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
 
 const QStringList paneFiles{"TranscriptionSettingsView.qml", "TranscriptionAdvancedSection.qml",
                             "SummarySettingsView.qml",       "AIAdvancedSection.qml",
-                            "TemplateSettingsView.qml",      "DictionarySettingsView.qml"};
+                            "TemplateSettingsView.qml",      "DictionarySettingsView.qml",
+                            "ZenthModelPane.qml"};
 
 class PanesViewTest : public ::testing::Test {
 protected:
@@ -150,6 +151,14 @@ TEST_F(PanesViewTest, StoringAndRemovingTheKeysFlipsEveryDependentText) {
     QQuickItem* aiAdvanced = show("AIAdvancedSection.qml");
     QQuickItem* transcription = show("TranscriptionSettingsView.qml");
     QQuickItem* transcriptionAdvanced = show("TranscriptionAdvancedSection.qml");
+    QQuickItem* relay = show("ZenthModelPane.qml");
+    // The relay's model section: usable with its footer, and shown but not usable under an own key.
+    const auto relayFooter = [&] {
+        QQuickItem* footer = findItem(relay, "relayFooter");
+        return footer && footer->isVisible() ? footer->property("text").toString() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(relayFooter(), "Gilt für Zusammenfassung und Fragen, in tarnello. fürs Glätten.");
+    EXPECT_TRUE(relay->isEnabled());
     EXPECT_EQ(text(ai, "relayValue"), "läuft über Zenth");
     EXPECT_EQ(text(transcription, "relayValue"), "läuft über Zenth");
     EXPECT_TRUE(text(transcription, "liveDataFlow").startsWith("Mit tarnello. & veskara_ ZENTH"));
@@ -170,16 +179,23 @@ TEST_F(PanesViewTest, StoringAndRemovingTheKeysFlipsEveryDependentText) {
     EXPECT_EQ(text(transcription, "liveDataFlow"),
               "Audio geht an Soniox in den USA (stt-rt.soniox.com). Echtzeit-Audio wird nicht gespeichert.");
     EXPECT_TRUE(text(aiAdvanced, "advancedText").startsWith("Das Transkript geht an OpenRouter"));
+    EXPECT_EQ(relayFooter(), "Dein eigener OpenRouter-Schlüssel hat Vorrang. Dann gilt das Modell oben.");
+    EXPECT_FALSE(relay->isEnabled());
+    EXPECT_TRUE(relay->isVisible());
 
     // Shown again, the blocks open by themselves.
     views.clear();
     EXPECT_TRUE(show("AIAdvancedSection.qml")->property("showsAdvanced").toBool());
     aiAdvanced = views.back()->rootObject();
     ai = show("SummarySettingsView.qml");
+    relay = show("ZenthModelPane.qml");
+    EXPECT_FALSE(relay->isEnabled());
     QObject* state = aiAdvanced->findChild<QObject*>("openRouterKey")->property("keyState").value<QObject*>();
     QMetaObject::invokeMethod(state, "remove");
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(ai, "relayValue") == "läuft über Zenth"; }, 20000));
     EXPECT_TRUE(text(aiAdvanced, "advancedText").startsWith("Mit tarnello. & veskara_ ZENTH"));
+    EXPECT_TRUE(relay->isEnabled());
+    EXPECT_EQ(relayFooter(), "Gilt für Zusammenfassung und Fragen, in tarnello. fürs Glätten.");
     EXPECT_TRUE(secret("openrouter").isEmpty());
 }
 

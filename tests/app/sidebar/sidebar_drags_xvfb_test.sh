@@ -60,4 +60,18 @@ drag 80 581 80 438
 [ "$(query "SELECT a.name FROM project p JOIN area a ON a.id = p.areaId WHERE p.name = 'Recruiting'")" = "Kunden" ] ||
     fail "the project did not move into the other area"
 import -window "$window" "$shots/sidebar-after-drags.png"
-echo "drags filed the meeting, moved the area and the project"
+
+# Now Intern is at 581; its menu opens upwards, "Umbenennen" at 539. That entry opens the name
+# dialog with the focus in its field: what is typed replaces the name, and Return stores it.
+xdotool mousemove --window "$window" 80 581 click 3
+sleep 1
+import -window "$window" "$shots/sidebar-area-menu.png"
+xdotool mousemove --window "$window" 155 539 click 1
+sleep 1.5
+import -window "$window" "$shots/sidebar-rename.png"
+xdotool type --delay 40 "Team"
+xdotool key Return
+sleep 1
+[ "$(query "SELECT group_concat(name, ',') FROM (SELECT name FROM area ORDER BY sortIndex)")" = "Privat,Kunden,Team" ] ||
+    fail "typing into the rename dialog did not rename the area: $(query "SELECT group_concat(name, ',') FROM area")"
+echo "drags filed the meeting, moved the area and the project; the rename dialog took what was typed"

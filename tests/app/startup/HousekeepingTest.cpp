@@ -143,21 +143,17 @@ TEST_F(StartupTest, TheVocabularyPutsTheDictionarysTermsFirst) {
 }
 
 TEST(Vocabulary, TermsFirstThenNewNamesUpToTheLimit) {
-    const struct {
-        QStringList terms;
-        QStringList names;
-        int limit;
-        QStringList expected;
-    } cases[] = {
-        {{"Atlas", "Kubernetes"}, {" Anna ", "atlas", "Ben", "Clara"}, 3, {"Atlas", "Kubernetes", "Anna"}},
-        {{}, {"Anna", "ANNA", "", "  ", "Ben\t"}, 500, {"Anna", "Ben"}},
-        {{"Atlas"}, {"Anna"}, 0, {}},
-        {{"A", "B", "C"}, {"D"}, 2, {"A", "B"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected.join(u',').toStdString());
-        EXPECT_EQ(app::Vocabulary::merged(c.terms, c.names, c.limit), c.expected);
-    }
+    const auto database = storage::AppDatabase::inMemory();
+    database->save(storage::DictionaryTerm{QUuid::createUuid(), "Atlas", {}, std::nullopt});
+    EXPECT_EQ(app::Vocabulary::terms(*database, {}, {" Anna ", "atlas", "ANNA", "", "  ", "Ben\t"}),
+              QStringList({"Atlas", "Anna", "Ben"}));
+    QStringList many;
+    for (int i = 0; i < 600; ++i)
+        many << QStringLiteral("Person %1").arg(i);
+    const QStringList capped = app::Vocabulary::terms(*database, {}, many);
+    ASSERT_EQ(capped.size(), app::Vocabulary::limit);
+    EXPECT_EQ(capped.front(), "Atlas");
+    EXPECT_EQ(capped.back(), QStringLiteral("Person %1").arg(app::Vocabulary::limit - 2));
 }
 
 // The dictionary is shared from the start: library terms reach the file, the file's terms the

@@ -82,6 +82,12 @@ Item {
         }
     }
     SignalSpy { id: chosen; target: choice; signalName: "choose" }
+    Menu {
+        id: commands
+        Action { text: "Datei transkribieren …"; shortcut: "Ctrl+O" }
+        Action { text: "Begriff korrigieren …"; shortcut: "Ctrl+Shift+K" }
+        Action { text: "Ohne" }
+    }
 
     TestCase {
         name: "Controls"
@@ -235,6 +241,22 @@ Item {
             menu.itemAt(0).triggered();
             compare(chosen.count, 1);
             compare(chosen.signalArguments[0][0], 0);
+        }
+
+        // An entry shows its action's shortcut in Linux words at its trailing side, past the text.
+        function test_menuEntriesShowTheirShortcuts() {
+            commands.open();
+            const keys = [0, 1, 2].map(i => findChild(commands.itemAt(i), "shortcutText"));
+            compare(keys[0].text, "Strg+O");
+            verify(keys[0].visible);
+            compare(keys[1].text, "Strg+Umschalt+K");
+            verify(!keys[2].visible);
+            const entry = commands.itemAt(0);
+            const at = keys[0].mapToItem(entry, 0, 0).x;
+            verify(at > entry.width / 2);
+            verify(at + keys[0].width <= entry.width);
+            commands.close();
+            tryVerify(() => !commands.visible);
         }
 
         function test_flowLayout() {

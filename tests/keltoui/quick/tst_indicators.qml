@@ -85,7 +85,7 @@ Item {
 
         function test_screenPickerKeepsADisconnectedChoice() {
             const titles = () => screenPicker.choices.map(c => c.title);
-            compare(titles().slice(0, 3), ["MacBook-Bildschirm (mit Notch)", "Hauptbildschirm", "Bildschirm mit der Maus"]);
+            compare(titles().slice(0, 3), ["Eingebauter Bildschirm", "Hauptbildschirm", "Bildschirm mit der Maus"]);
             screenPicker.storage = "name:Beamer im Saal";
             compare(titles()[titles().length - 1], "Beamer im Saal (nicht verbunden)");
             const box = findChild(screenPicker, "choice");

@@ -19,13 +19,14 @@ Row {
         Accessible.name: capsule.label
         onClicked: capsule.click()
         HoverTip { text: capsule.tip }
-        background: Rectangle { radius: height / 2; color: "black"; opacity: button.down ? 0.85 : 1 }
+        // Ink on paper, so that it stands out in both appearances (light on the dark page).
+        background: Rectangle { radius: height / 2; color: Tokens.ink; opacity: button.down ? 0.85 : 1 }
         contentItem: Item {
             Row {
                 id: content
                 anchors.centerIn: parent
                 spacing: 10
-                Icon { visible: capsule.phase === "idle"; name: "waveform"; color: "white"; size: 15; anchors.verticalCenter: parent.verticalCenter }
+                Icon { visible: capsule.phase === "idle"; name: "waveform"; color: Tokens.paper; size: 15; anchors.verticalCenter: parent.verticalCenter }
                 RecordingWaveform {
                     visible: capsule.phase === "recording"
                     anchors.verticalCenter: parent.verticalCenter
@@ -33,13 +34,14 @@ Row {
                     bars: 9
                     height: 16
                     barWidth: 2.5
+                    color: Tokens.paper
                 }
                 Text {
                     visible: capsule.phase === "recording"
                     anchors.verticalCenter: parent.verticalCenter
                     text: capsule.elapsed
                     font: Fonts.typewriter(15)
-                    color: "white"
+                    color: Tokens.paper
                 }
                 StopMarkButton { visible: capsule.phase === "recording"; size: 20; enabled: false; anchors.verticalCenter: parent.verticalCenter }
                 Text {
@@ -48,7 +50,7 @@ Row {
                     text: capsule.label
                     font.pixelSize: 13
                     font.weight: Font.Medium
-                    color: "white"
+                    color: Tokens.paper
                 }
             }
         }

@@ -12,15 +12,20 @@ Menu {
 
     title: qsTr("Ablegen in")
 
+    // Each entry knows whether it takes a check mark: nothing in the items binds to the menu, which
+    // goes first when the row that owns it is made anew.
     readonly property var entries: {
-        const list = [{ kind: "none", title: qsTr("Kein Projekt"), areaId: "", projectId: "", checked: false }]
+        const marks = menu.marks
+        const list = [{ kind: "none", title: qsTr("Kein Projekt"), areaId: "", projectId: "", checkable: false,
+                        checked: false }]
         for (const area of menu.areas) {
-            list.push({ kind: "heading", title: area.name, areaId: area.id, projectId: "", checked: false })
+            list.push({ kind: "heading", title: area.name, areaId: area.id, projectId: "", checkable: false,
+                        checked: false })
             list.push({ kind: "area", title: qsTr("Nur im Bereich"), areaId: area.id, projectId: "",
-                        checked: area.checked })
+                        checkable: marks, checked: marks && area.checked })
             for (const project of area.projects)
                 list.push({ kind: "project", title: project.name, areaId: area.id, projectId: project.id,
-                            checked: project.checked })
+                            checkable: marks, checked: marks && project.checked })
         }
         return list
     }
@@ -32,8 +37,8 @@ Menu {
             text: modelData.title
             enabled: modelData.kind !== "heading"
             font.weight: modelData.kind === "heading" ? Font.DemiBold : Font.Normal
-            checkable: menu.marks && (modelData.kind === "area" || modelData.kind === "project")
-            checked: checkable && modelData.checked
+            checkable: modelData.checkable
+            checked: modelData.checked
             onTriggered: menu.chosen(modelData.areaId, modelData.projectId)
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)

@@ -15,7 +15,9 @@ Dialog {
     visible: dialog.view.naming
     title: dialog.view.namingTitle
     onClosed: dialog.view.cancelNaming()
+    // The field is focused by the dialog, not by a click on it: the text input guard is told.
     onOpened: {
+        TextInputGuard.allowFocus()
         nameField.forceActiveFocus()
         nameField.selectAll()
     }

@@ -12,19 +12,23 @@ Menu {
 
     title: qsTr("Transkripte aufbewahren")
 
+    // Each entry knows whether it is the current one: nothing in the items binds to the menu, which
+    // goes first when the row that owns it is made anew.
+    readonly property var entries: [
+        { value: "general", title: qsTr("Wie allgemein") },
+        { value: "-1", title: qsTr("Nie löschen") },
+        { value: "30", title: qsTr("30 Tage") },
+        { value: "90", title: qsTr("90 Tage") },
+        { value: "365", title: qsTr("1 Jahr") }
+    ].map((entry) => Object.assign({ checked: entry.value === menu.current }, entry))
+
     Instantiator {
-        model: [
-            { value: "general", title: qsTr("Wie allgemein") },
-            { value: "-1", title: qsTr("Nie löschen") },
-            { value: "30", title: qsTr("30 Tage") },
-            { value: "90", title: qsTr("90 Tage") },
-            { value: "365", title: qsTr("1 Jahr") }
-        ]
+        model: menu.entries
         delegate: MenuItem {
             required property var modelData
             text: modelData.title
             checkable: true
-            checked: menu.current === modelData.value
+            checked: modelData.checked
             onTriggered: menu.view.chooseRetention(menu.scopeId, modelData.value)
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)

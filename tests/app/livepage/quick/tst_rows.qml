@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KeltoUI
 import Veskara.LivePage
 import LiveKit
 
@@ -61,6 +62,26 @@ Item {
             collect(summary)
             compare(texts, ["Kurzfassung", "Alles gut, siehe Plan"])
             verify(!blocks.editable && !blocks.dateLinks)
+        }
+
+        // WCAG's contrast ratio of two colours.
+        function contrast(a, b) {
+            const lum = c => [c.r, c.g, c.b].map(v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4))
+                                      .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+            const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p);
+            return (x + 0.05) / (y + 0.05);
+        }
+        // The start capsule stands out from the page and its label from the capsule, light and dark.
+        function test_theCapsuleStandsOutInBothAppearances() {
+            const started = Tokens.appearance;
+            for (const appearance of ["light", "dark"]) {
+                Tokens.apply(appearance);
+                settle();
+                const fill = child("recordingCapsule").background.color;
+                verify(contrast(fill, Tokens.paper) >= 3, appearance + ": capsule on the page");
+                verify(contrast(child("capsuleLabel").color, fill) >= 4.5, appearance + ": label on the capsule");
+            }
+            Tokens.apply(started);
         }
 
         function test_noticeRowsFollowTheRecorder() {
