@@ -32,9 +32,10 @@ syncing::SyncEngine::Report pass(Side& side, const std::shared_ptr<syncing::Sync
     return engine.syncNow();
 }
 
-void approvePending(syncing::SyncClient& approver) {
+// The user types the code the waiting device shows.
+void approvePending(syncing::SyncClient& approver, syncing::SyncClient& waiting) {
     for (const syncing::SyncDevice& device : approver.devices())
-        if (device.state == QLatin1String("pending")) approver.approve(device);
+        if (device.state == QLatin1String("pending")) approver.approve(device, waiting.ownCode());
 }
 
 struct Case {
@@ -75,7 +76,7 @@ TEST_P(NewSpaceTest, AnApprovedDeviceOfTheNewSpaceReceivesTheWholeLibrary) {
     Side b = open(dir.file("b.sqlite"), QStringLiteral("BBBBBB"));
     auto other = rig.device(account, QStringLiteral("b"));
     ASSERT_EQ(other.client->join(QStringLiteral("linux")), syncing::SyncClient::JoinState::pending);
-    approvePending(*second.client);
+    approvePending(*second.client, *other.client);
     other.client->loadKeys();
     pass(b, other.client);
     EXPECT_EQ(compare(dir.file("a.sqlite"), dir.file("b.sqlite")), QStringLiteral("same 4"));

@@ -181,7 +181,7 @@ TEST_F(ControllerTest, LaunchResumesReadyWaitingAndAfterTheAccountLoaded) {
     ASSERT_TRUE(until([&] { return b->controller->phase() == Phase::waitingForApproval; }));
     a->controller->refreshDevices();
     ASSERT_TRUE(until([&] { return a->controller->requests().size() == 1; }));
-    a->controller->allow(0);
+    a->controller->allowWithCode(0, b->controller->ownCode());
     ASSERT_TRUE(until([&] { return a->controller->requests().isEmpty(); }));
     b->clock.advance(std::chrono::seconds(5));
     ASSERT_TRUE(until([&] { return b->controller->phase() == Phase::on && b->controller->lastSynced().isValid(); }));
