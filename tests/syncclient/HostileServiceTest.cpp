@@ -177,7 +177,7 @@ TEST_F(HostileServiceTest, RotationWrapsOnlyForMembersTheSignedChainGives) {
          {"set",
           QJsonObject{{"signPub", C::encode(sign1)}, {"boxPub", C::encode(box1)}, {"state", "active"}}},
          {"cert", C::memberCert(C::signPublicKey(strangerSeed),
-                                C::sign(strangerSeed, C::memberMessage("acct", sign1, box1)))}});
+                                C::sign(strangerSeed, C::memberMessage("acct", 1, sign1, box1)))}});
     rig.control(
         "POST", "device",
         {{"id", "evil2"},
@@ -350,4 +350,40 @@ TEST_F(HostileServiceTest, ARemovedDeviceCannotReplaceAnAttachment) {
     } catch (const SyncBlobProblem& problem) {
         EXPECT_EQ(problem.kind(), SyncBlobProblem::Kind::unreadable);
     }
+}
+
+TEST_F(HostileServiceTest, AnOldCertificateDoesNotBringARemovedDeviceBackForALaterMember) {
+    auto a = startWithPeer();
+    const QString peerId = a.client->devices()[1].id;
+    const QByteArray peerSign = a.client->devices()[1].signPub;
+    // The service keeps the removed peer listed with the certificate A once made for it.
+    rig.control("POST", "sticky", {{"devices", true}});
+    a.client->remove(peerId);
+
+    // C joins after the removal and never saw the peer in any signed list.
+    auto c = rig.device();
+    c.client->join("linux");
+    SyncDevice waiting;
+    for (const SyncDevice& device : a.client->devices())
+        if (device.id == *c.client->deviceId()) waiting = device;
+    a.client->approve(waiting, c.client->ownCode());
+    ASSERT_EQ(c.client->loadKeys(), 2);
+    for (const SyncDevice& device : c.client->devices())
+        EXPECT_EQ(device.certified, device.id != peerId) << device.id.toStdString();
+    EXPECT_FALSE(c.client->trust().trusts(peerSign));
+
+    // The peer still holds epoch 1 and writes under it: C sets the record aside.
+    const QJsonObject sealed =
+        rig.peer("p", "push", job(uuidY, "zurück", "1700000000005-0000-cccccc", {{"seal_only", true}}));
+    rig.control("POST", "inject", {{"rid", sealed["rid"]}, {"data", sealed["data"]}, {"device", peerId}});
+    EXPECT_TRUE(c.client->pull().changes.empty());
+    EXPECT_EQ(c.client->takeRejected(), QStringList{sealed["rid"].toString()});
+    // And C's rotation leaves it out.
+    c.client->rotate();
+    QStringList recipients = lastRecipients(rig.log());
+    recipients.sort();
+    QStringList expected{*a.client->deviceId(), *c.client->deviceId()};
+    expected.sort();
+    EXPECT_EQ(recipients, expected);
+    EXPECT_EQ(rig.peer("p", "keys")["epochs"].toArray(), (QJsonArray{1}));
 }

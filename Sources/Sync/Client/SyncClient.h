@@ -197,13 +197,13 @@ private:
     zenthaccess::TransportOutcome transfer(const zenthaccess::HttpRequest& request);
     void keepHead(qint64 cursor);
     void keepTrust(const Trust& trust);
-    // Grows the trust by the devices a trusted member certified; the listed devices are read.
-    bool extendTrust(Trust& trust, const QList<SyncDevice>& listed) const;
+    // Grows the trust by the devices a trusted member certified at `epoch` (the newest held).
+    bool extendTrust(Trust& trust, const QList<SyncDevice>& listed, qint64 epoch) const;
     QByteArray signed_(const zenthaccess::DeviceIdentity& me, const QByteArray& message) const;
     QString grantFor(const zenthaccess::DeviceIdentity& me, const SyncCrypto::SpaceKey& key,
                      const std::vector<SyncCrypto::Member>& members, const QByteArray& recipientSign,
                      const QByteArray& recipientBox) const;
-    QString certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign,
+    QString certFor(const zenthaccess::DeviceIdentity& me, qint64 epoch, const QByteArray& sign,
                     const QByteArray& box) const;
     void rotateWithout(const QList<QByteArray>& removed);
     // Whether a record by this signing key may be applied; lists the devices once per pull when not yet
