@@ -387,3 +387,29 @@ TEST_F(HostileServiceTest, AnOldCertificateDoesNotBringARemovedDeviceBackForALat
     EXPECT_EQ(recipients, expected);
     EXPECT_EQ(rig.peer("p", "keys")["epochs"].toArray(), (QJsonArray{1}));
 }
+
+TEST_F(HostileServiceTest, ADeviceSignedOutOfTheAccountGetsNoNewKeyThoughTheServiceListsIt) {
+    auto a = startWithPeer();
+    const SyncDevice peer = a.client->devices()[1];
+    // The account signed the peer out; the sync service goes on listing it as an active member.
+    a.client->signedOut(peer.id);
+    EXPECT_EQ(a.client->current()->epoch, 2);
+    EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
+    EXPECT_TRUE(a.client->trust().removed.contains(peer.signPub));
+    a.client->rotate();
+    EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
+    EXPECT_EQ(rig.peer("p", "keys")["epochs"].toArray(), (QJsonArray{1}));
+    // What it still writes under epoch 1 is set aside.
+    const QJsonObject sealed =
+        rig.peer("p", "push", job(uuidX, "abgemeldet", "1700000000005-0000-cccccc", {{"seal_only", true}}));
+    rig.control("POST", "inject", {{"rid", sealed["rid"]}, {"data", sealed["data"]}, {"device", peer.id}});
+    EXPECT_TRUE(a.client->pull().changes.empty());
+    EXPECT_EQ(a.client->takeRejected(), QStringList{sealed["rid"].toString()});
+
+    // An id the sync list does not name (or this device's own): a new epoch for the members only.
+    a.client->signedOut(QStringLiteral("unbekannt"));
+    a.client->signedOut(*a.client->deviceId());
+    EXPECT_EQ(a.client->current()->epoch, 5);
+    EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
+    EXPECT_FALSE(a.client->trust().removed.contains(a.client->devices()[0].signPub));
+}

@@ -135,6 +135,11 @@ public:
     bool hasEmergencyCode();
     void remove(const QString& id);
     void rotate();
+    // Another device was signed out of the account (`accountDeviceId`, as the account names it).
+    // Its sync identity is the same Ed25519 key; when the device list names a device under that
+    // id, its keys are removed by this member's signature as by `remove`, so that a service that
+    // keeps listing it hands it nothing. Then a new epoch either way.
+    void signedOut(const QString& accountDeviceId);
     void forgetLocally();
     // The join code this device shows while it waits, made once per account and membership;
     // the user types it on the approving device (see SyncCrypto::newJoinCode).
@@ -206,6 +211,8 @@ private:
     QString certFor(const zenthaccess::DeviceIdentity& me, qint64 epoch, const QByteArray& sign,
                     const QByteArray& box) const;
     void rotateWithout(const QList<QByteArray>& removed);
+    // Marks these signing keys removed for good, then rotates without them.
+    void removeSigned(const QList<QByteArray>& gone);
     // Whether a record by this signing key may be applied; lists the devices once per pull when not yet
     // known.
     bool trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listed);

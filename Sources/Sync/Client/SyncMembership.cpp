@@ -363,6 +363,11 @@ void SyncClient::remove(const QString& id) {
     for (const SyncDevice& device : devices())
         if (device.id == id) gone.append(device.signPub);
     call("DELETE", QStringLiteral("/sync/devices/") + id, std::nullopt, true);
+    removeSigned(gone);
+}
+
+void SyncClient::removeSigned(const QList<QByteArray>& gone) {
+    // Kept before the rotation: should it fail, the keys stay removed all the same.
     if (!gone.isEmpty()) {
         Trust trusted = trust();
         for (const QByteArray& sign : gone)
@@ -374,6 +379,16 @@ void SyncClient::remove(const QString& id) {
 
 void SyncClient::rotate() {
     rotateWithout({});
+}
+
+void SyncClient::signedOut(const QString& accountDeviceId) {
+    std::lock_guard guard(lock_);
+    QList<QByteArray> gone;
+    const QByteArray own = identity().publicKey();
+    if (!accountDeviceId.isEmpty() && deviceId() != accountDeviceId)
+        for (const SyncDevice& device : devices())
+            if (device.id == accountDeviceId && device.signPub != own) gone.append(device.signPub);
+    removeSigned(gone);
 }
 
 void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
