@@ -413,3 +413,23 @@ TEST_F(HostileServiceTest, ADeviceSignedOutOfTheAccountGetsNoNewKeyThoughTheServ
     EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
     EXPECT_FALSE(a.client->trust().removed.contains(a.client->devices()[0].signPub));
 }
+
+TEST_F(HostileServiceTest, AStampOutsideTheStampFormIsRefusedLikeOneFarAhead) {
+    auto a = startWithPeer();
+    // Stamps compare as text, so each of these would outrank every real one for ever, though
+    // none reads as a time past the next hour.
+    const QStringList bent{"9-0-cccccc", "9999999999999", "2000000000000-ffff", "1700000000000-00000-cccccc"};
+    QStringList refused;
+    int i = 0;
+    for (const QString& stamp : bent) {
+        const QString uuid =
+            QStringLiteral("3F8FAD5B-D9CB-469F-A165-7086772895%1").arg(i++, 2, 10, QLatin1Char('0'));
+        refused << rig.peer("p", "push", job(uuid, "oben", stamp))["rid"].toString();
+    }
+    const QString fine =
+        rig.peer("p", "push", job(uuidX, "gut", "1700000000000-0000-cccccc"))["rid"].toString();
+    const auto pulled = a.client->pull();
+    ASSERT_EQ(pulled.changes.size(), 1u);
+    EXPECT_EQ(pulled.changes[0].rid, fine);
+    EXPECT_EQ(a.client->takeRejected(), refused);
+}

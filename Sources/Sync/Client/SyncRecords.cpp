@@ -159,7 +159,12 @@ SyncClient::Pulled SyncClient::pullPages() {
             QString version;
             bool future = false;
             const auto consider = [&](const QString& stamp) {
-                if (HLC::parse(stamp).wall > now + maxStampDriftMs) future = true;
+                // Stamps merge as text: one not in the form this clock writes ("9-0-x", a wall
+                // without its counter) could outrank every real stamp while its time reads as old.
+                const HLC::Parts parts = HLC::parse(stamp);
+                if (parts.wall > now + maxStampDriftMs ||
+                    HLC::format(parts.wall, parts.counter, parts.node) != stamp)
+                    future = true;
                 if (version.isEmpty() || HLC::less(version, stamp)) version = stamp;
             };
             for (const auto& [name, field] : record.fields)
