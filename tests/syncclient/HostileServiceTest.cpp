@@ -4,8 +4,10 @@
 #include "Sync/SyncCrypto.h"
 #include "SyncRig.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace syncing;
 using synctest::SyncRig;
@@ -432,4 +434,33 @@ TEST_F(HostileServiceTest, AStampOutsideTheStampFormIsRefusedLikeOneFarAhead) {
     ASSERT_EQ(pulled.changes.size(), 1u);
     EXPECT_EQ(pulled.changes[0].rid, fine);
     EXPECT_EQ(a.client->takeRejected(), refused);
+}
+
+TEST_F(HostileServiceTest, AnOlderVersionReplayedAfterARestartIsNotApplied) {
+    testsupport::TempDir data;
+    auto a = startWithPeer();
+    a.client->setFreshnessFolder(data.path());
+    const QJsonObject old =
+        rig.peer("p", "push", job(uuidX, "alt", "1700000000000-0000-cccccc", {{"seal_only", true}}));
+    rig.peer("p", "push", job(uuidX, "neu", "1700000000009-0000-cccccc"));
+    const auto pulled = a.client->pull();
+    ASSERT_EQ(pulled.changes.size(), 1u);
+    a.client->commitPull(pulled.position);
+    const QString file = a.client->freshnessFile();
+    ASSERT_TRUE(QFile::exists(file));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A later launch of the same device; the service replays version 1 as a new change.
+    rig.control("POST", "inject", {{"rid", old["rid"]}, {"data", old["data"]}, {"device", "dev2"}});
+    const auto later = rig.client("acct", a.secrets, a.identity);
+    later->setFreshnessFolder(data.path());
+    EXPECT_TRUE(later->pull().changes.empty());
+    // Without the kept versions it would have been applied.
+    const auto forgetful = rig.client("acct", a.secrets, a.identity);
+    EXPECT_EQ(forgetful->pull().changes.size(), 1u);
+    // A device that leaves forgets them with its keys.
+    later->forgetLocally();
+    EXPECT_FALSE(QFile::exists(file));
 }

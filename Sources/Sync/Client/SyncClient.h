@@ -175,6 +175,10 @@ public:
     PullAnswer pull() override;
     // Stores the cursor and the sequence numbers of the pull that gave `position`.
     void commitPull(const QString& position) override;
+    // With a folder, the newest stamp taken per record id lives there across launches (a 0600
+    // file replaced in one step, bound to this device's id), written when a pull is committed.
+    void setFreshnessFolder(const QString& folder);
+    QString freshnessFile() const;
     // Record ids whose envelopes failed authentication since the last call; never applied.
     QStringList takeRejected();
     std::size_t cachedRecords() const { return remoteRecordCache_.size(); }
@@ -202,6 +206,9 @@ private:
     zenthaccess::TransportOutcome transfer(const zenthaccess::HttpRequest& request);
     void keepHead(qint64 cursor);
     void keepTrust(const Trust& trust);
+    void loadFreshness();
+    void keepFreshness();
+    void forgetFreshness();
     // Grows the trust by the devices a trusted member certified at `epoch` (the newest held).
     bool extendTrust(Trust& trust, const QList<SyncDevice>& listed, qint64 epoch) const;
     QByteArray signed_(const zenthaccess::DeviceIdentity& me, const QByteArray& message) const;
@@ -231,6 +238,9 @@ private:
     std::map<QString, Pulled> uncommitted_; // by position text
     QStringList rejected_;
     std::map<QString, QString> appliedVersion_; // rid -> newest stamp taken from the service
+    QString freshnessFolder_;
+    bool freshnessLoaded_ = false;
+    bool freshnessDirty_ = false;
     mutable std::recursive_mutex lock_;
 };
 

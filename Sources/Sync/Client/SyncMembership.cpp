@@ -459,7 +459,7 @@ void SyncClient::forgetLocally() {
     secrets_->set(std::nullopt, head);
     for (const char* name : {"device", "keys", "seqs", "head", "trust", "joincode"})
         secrets_->set(std::nullopt, account(QLatin1String(name)));
-    appliedVersion_.clear();
+    forgetFreshness();
 }
 
 QString SyncClient::ownCode() {

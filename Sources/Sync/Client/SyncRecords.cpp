@@ -81,6 +81,7 @@ bool SyncClient::trustsAuthor(const QByteArray& sign, Trust& trusted, bool& list
 }
 
 SyncClient::Pulled SyncClient::pullPages() {
+    loadFreshness();
     Pulled pulled;
     pulled.cursor = head();
     pulled.seqs = seqs();
@@ -201,6 +202,7 @@ SyncClient::Pulled SyncClient::pullPages() {
     }
     for (const auto& [rid, version] : versions)
         appliedVersion_[rid] = version;
+    if (!versions.empty()) freshnessDirty_ = true;
     return pulled;
 }
 
@@ -222,6 +224,7 @@ void SyncClient::commitPull(const QString& position) {
         stored[rid] = std::max(stored.count(rid) ? stored[rid] : 0, seq);
     setSeqs(stored);
     keepHead(found->second.cursor);
+    keepFreshness();
     uncommitted_.clear();
 }
 
