@@ -70,7 +70,8 @@ private:
 // one at a time, like an actor's; blob transfers release the client while their bytes move.
 // Lasting state lives in the secret store under per-account names: device id, space keys,
 // the trusted members, sequence map and pull cursor; a store that cannot answer fails the operation with
-// `secretStore` rather than have a value read as missing and replaced.
+// `secretStore` rather than have a value read as missing and replaced. The newest stamp taken per
+// record id lives in a file of the folder `setFreshnessFolder` names (in memory without one).
 class SyncClient : public SyncChannel {
 public:
     using License = std::function<std::optional<QString>()>;
