@@ -491,8 +491,8 @@ bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recip
            verify(grant.signer, grantMessage(lid, grant, recipientSign, recipientBox), grant.signature);
 }
 
-QByteArray memberMessage(const QString& lid, const QByteArray& sign, const QByteArray& box) {
-    return QStringList{QStringLiteral("halvorex-member-v1"), lid, encode(sign), encode(box)}
+QByteArray memberMessage(const QString& lid, qint64 epoch, const QByteArray& sign, const QByteArray& box) {
+    return QStringList{QStringLiteral("halvorex-member-v2"), lid, QString::number(epoch), encode(sign), encode(box)}
         .join(QLatin1Char('\n'))
         .toUtf8();
 }
@@ -501,20 +501,24 @@ QString memberCert(const QByteArray& signer, const QByteArray& signature) {
     return encode(signer + signature);
 }
 
-std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid,
+std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid, qint64 epoch,
                                      const QByteArray& sign, const QByteArray& box) {
     if (!cert) return std::nullopt;
     const auto raw = decode(*cert);
     if (!raw || raw->size() != 96) return std::nullopt;
     const QByteArray signer = raw->left(32);
-    if (!verify(signer, memberMessage(lid, sign, box), raw->mid(32))) return std::nullopt;
+    if (!verify(signer, memberMessage(lid, epoch, sign, box), raw->mid(32))) return std::nullopt;
     return signer;
 }
 
 namespace {
 QByteArray anchorMac(const SlotKeys& slot, const QString& lid, const QByteArray& creator) {
     const QByteArray key = hkdf(slot.authSecret, label("halvorex-slot-v1"), QStringLiteral("anchor"));
-    return hmacSha256(key, memberMessage(lid, slot.authPub, slot.boxPub) + '\n' + creator);
+    const QByteArray slotText = QStringList{QStringLiteral("halvorex-member-v1"), lid, encode(slot.authPub),
+                                            encode(slot.boxPub)}
+                                    .join(QLatin1Char('\n'))
+                                    .toUtf8();
+    return hmacSha256(key, slotText + '\n' + creator);
 }
 } // namespace
 

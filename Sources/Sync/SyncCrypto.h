@@ -157,11 +157,13 @@ Grant unwrapGrant(const QString& box, const QByteArray& boxSecret,
 bool verifyGrant(const Grant& grant, const QString& lid, const QByteArray& recipientSign,
                  const QByteArray& recipientBox);
 
-// A member's certificate of another holder: base64url of the signer's key and its signature.
-QByteArray memberMessage(const QString& lid, const QByteArray& sign, const QByteArray& box);
+// A member's certificate of another holder at one epoch: base64url of the signer's key and its
+// signature. It vouches only while that epoch is the newest: once a newer signed member list
+// exists, a holder it leaves out stays out, whatever certificates it once had.
+QByteArray memberMessage(const QString& lid, qint64 epoch, const QByteArray& sign, const QByteArray& box);
 QString memberCert(const QByteArray& signer, const QByteArray& signature);
-// The signer of a certificate that verifies for these keys, else nothing.
-std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid,
+// The signer of a certificate that verifies for these keys at this epoch, else nothing.
+std::optional<QByteArray> certSigner(const std::optional<QString>& cert, const QString& lid, qint64 epoch,
                                      const QByteArray& sign, const QByteArray& box);
 
 // The recovery slot's certificate: the key of the member that made the slot and a MAC under a

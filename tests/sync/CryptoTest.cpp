@@ -342,12 +342,14 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
                         {"seed", C::encode(seed)}}
          << QJsonObject{{"op", "cert_signer"},
                         {"lid", "acct"},
+                        {"epoch", 7},
                         {"cert",
-                         C::memberCert(signer, C::sign(seed, C::memberMessage("acct", recipient, box)))},
+                         C::memberCert(signer, C::sign(seed, C::memberMessage("acct", 7, recipient, box)))},
                         {"signPub", C::encode(recipient)},
                         {"boxPub", C::encode(box)}}
          << QJsonObject{{"op", "member_cert"},
                         {"lid", "acct"},
+                        {"epoch", 7},
                         {"seed", C::encode(seed)},
                         {"signPub", C::encode(recipient)},
                         {"boxPub", C::encode(box)}}
@@ -400,9 +402,11 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
     EXPECT_FALSE(C::verifyGrant(fewer, "acct", recipient, box));
 
     EXPECT_EQ(answers[3]["signer"].toString(), C::encode(signer));
-    EXPECT_EQ(C::certSigner(answers[4]["cert"].toString(), "acct", recipient, box), signer);
-    EXPECT_FALSE(C::certSigner(answers[4]["cert"].toString(), "acct", box, recipient));
-    EXPECT_FALSE(C::certSigner(answers[4]["cert"].toString(), "other", recipient, box));
+    EXPECT_EQ(C::certSigner(answers[4]["cert"].toString(), "acct", 7, recipient, box), signer);
+    EXPECT_FALSE(C::certSigner(answers[4]["cert"].toString(), "acct", 7, box, recipient));
+    EXPECT_FALSE(C::certSigner(answers[4]["cert"].toString(), "other", 7, recipient, box));
+    // Bound to its epoch: a certificate of an earlier one vouches for nothing now.
+    EXPECT_FALSE(C::certSigner(answers[4]["cert"].toString(), "acct", 8, recipient, box));
 
     EXPECT_EQ(answers[5]["creator"].toString(), C::encode(signer));
     EXPECT_EQ(C::anchorCreator(answers[5]["made"].toString(), slot, "acct"), signer);

@@ -113,7 +113,7 @@ def extend_trust(devices):
         for d in devices:
             if d["signPub"] in state["removed"] or d["signPub"] in signs(state["members"]):
                 continue
-            signer = p.cert_signer(d.get("cert"), lid, p.b64d(d["signPub"]), p.b64d(d["boxPub"]))
+            signer = p.cert_signer(d.get("cert"), lid, newest()[0], p.b64d(d["signPub"]), p.b64d(d["boxPub"]))
             if signer and p.b64e(signer) in signs(state["members"]):
                 state["members"].append(p.member_text(p.b64d(d["signPub"]), p.b64d(d["boxPub"])))
                 grown = True
@@ -157,7 +157,7 @@ def run():
             sp, bp = p.b64d(d["signPub"]), p.b64d(d["boxPub"])
             # argument: the join code the user typed from the waiting device's screen.
             members = sorted(set(state["members"]) | {p.member_text(sp, bp)})
-            cert = p.member_cert(lid, sign_seed, sp, bp)
+            cert = p.member_cert(lid, newest()[0], sign_seed, sp, bp)
             wrapped = {str(ep): p.wrap_join_grant(lid, ep, kk["i"], kk["k"], sp, bp, members, sign_seed, cert,
                                                   argument)
                        for ep, kk in keys().items()}
@@ -222,7 +222,8 @@ def run():
             "wrapped": {e: p.wrap_grant(lid, int(e), kk["i"], kk["k"], sign_pub, box_pub, state["members"], sign_seed)
                         for e, kk in ((str(e), kk) for e, kk in keys().items())},
             "cert": p.b64e(slot["authPub"] + p.ed_sign(slot["authSecret"],
-                                                       p.member_message(lid, sign_pub, box_pub)))})
+                                                       p.member_message(lid, newest()[0], sign_pub,
+                                                                        box_pub)))})
         return {"deviceId": state["device"], "epochs": sorted(int(e) for e in state["keys"]),
                 "replayed": request("POST", "/sync/slots/%s/redeem" % sid,
                                     {"nonce": ch["nonce"], "sig": p.b64e(p.ed_sign(slot["authSecret"], message)),

@@ -227,27 +227,28 @@ def unwrap_grant(box, secret, lid, recipient_sign, recipient_box, code=None):
     return {"e": o["e"], "i": i, "k": k, "by": signer, "m": o["m"], "joined": joined, "c": o.get("c")}
 
 
-def member_message(lid, sign, box):
-    return "\n".join(["halvorex-member-v1", lid, b64e(sign), b64e(box)]).encode()
+def member_message(lid, epoch, sign, box):
+    return "\n".join(["halvorex-member-v2", lid, str(epoch), b64e(sign), b64e(box)]).encode()
 
 
-def member_cert(lid, signer_seed, sign, box):
-    return b64e(ed_pub(signer_seed) + ed_sign(signer_seed, member_message(lid, sign, box)))
+def member_cert(lid, epoch, signer_seed, sign, box):
+    return b64e(ed_pub(signer_seed) + ed_sign(signer_seed, member_message(lid, epoch, sign, box)))
 
 
-def cert_signer(cert, lid, sign, box):
+def cert_signer(cert, lid, epoch, sign, box):
     try:
         raw = b64d(cert or "")
     except ValueError:
         return None
-    if len(raw) != 96 or not ed_verify(raw[:32], member_message(lid, sign, box), raw[32:]):
+    if len(raw) != 96 or not ed_verify(raw[:32], member_message(lid, epoch, sign, box), raw[32:]):
         return None
     return raw[:32]
 
 
 def _anchor_mac(slot, lid, creator):
     key = HKDF(hashes.SHA256(), 32, b"halvorex-slot-v1", b"anchor").derive(slot["authSecret"])
-    return hmac.new(key, member_message(lid, slot["authPub"], slot["boxPub"]) + b"\n" + creator,
+    text = "\n".join(["halvorex-member-v1", lid, b64e(slot["authPub"]), b64e(slot["boxPub"])]).encode()
+    return hmac.new(key, text + b"\n" + creator,
                     hashlib.sha256).digest()
 
 
@@ -344,10 +345,11 @@ def run(job):
         return {"box": wrap_grant(job["lid"], job["e"], b64d(job["i"]), b64d(job["k"]), b64d(job["signPub"]),
                                   b64d(job["boxPub"]), job["m"], b64d(job["seed"]))}
     if op == "cert_signer":
-        signer = cert_signer(job["cert"], job["lid"], b64d(job["signPub"]), b64d(job["boxPub"]))
+        signer = cert_signer(job["cert"], job["lid"], job["epoch"], b64d(job["signPub"]), b64d(job["boxPub"]))
         return {"signer": b64e(signer) if signer else None}
     if op == "member_cert":
-        return {"cert": member_cert(job["lid"], b64d(job["seed"]), b64d(job["signPub"]), b64d(job["boxPub"]))}
+        return {"cert": member_cert(job["lid"], job["epoch"], b64d(job["seed"]), b64d(job["signPub"]),
+                                    b64d(job["boxPub"]))}
     if op == "anchor":
         slot = slot_keys(recovery_secret(job["code"]))
         creator = anchor_creator(job["cert"], slot, job["lid"])

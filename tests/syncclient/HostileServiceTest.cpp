@@ -4,8 +4,10 @@
 #include "Sync/SyncCrypto.h"
 #include "SyncRig.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace syncing;
 using synctest::SyncRig;
@@ -177,7 +179,7 @@ TEST_F(HostileServiceTest, RotationWrapsOnlyForMembersTheSignedChainGives) {
          {"set",
           QJsonObject{{"signPub", C::encode(sign1)}, {"boxPub", C::encode(box1)}, {"state", "active"}}},
          {"cert", C::memberCert(C::signPublicKey(strangerSeed),
-                                C::sign(strangerSeed, C::memberMessage("acct", sign1, box1)))}});
+                                C::sign(strangerSeed, C::memberMessage("acct", 1, sign1, box1)))}});
     rig.control(
         "POST", "device",
         {{"id", "evil2"},
@@ -350,4 +352,115 @@ TEST_F(HostileServiceTest, ARemovedDeviceCannotReplaceAnAttachment) {
     } catch (const SyncBlobProblem& problem) {
         EXPECT_EQ(problem.kind(), SyncBlobProblem::Kind::unreadable);
     }
+}
+
+TEST_F(HostileServiceTest, AnOldCertificateDoesNotBringARemovedDeviceBackForALaterMember) {
+    auto a = startWithPeer();
+    const QString peerId = a.client->devices()[1].id;
+    const QByteArray peerSign = a.client->devices()[1].signPub;
+    // The service keeps the removed peer listed with the certificate A once made for it.
+    rig.control("POST", "sticky", {{"devices", true}});
+    a.client->remove(peerId);
+
+    // C joins after the removal and never saw the peer in any signed list.
+    auto c = rig.device();
+    c.client->join("linux");
+    SyncDevice waiting;
+    for (const SyncDevice& device : a.client->devices())
+        if (device.id == *c.client->deviceId()) waiting = device;
+    a.client->approve(waiting, c.client->ownCode());
+    ASSERT_EQ(c.client->loadKeys(), 2);
+    for (const SyncDevice& device : c.client->devices())
+        EXPECT_EQ(device.certified, device.id != peerId) << device.id.toStdString();
+    EXPECT_FALSE(c.client->trust().trusts(peerSign));
+
+    // The peer still holds epoch 1 and writes under it: C sets the record aside.
+    const QJsonObject sealed =
+        rig.peer("p", "push", job(uuidY, "zurück", "1700000000005-0000-cccccc", {{"seal_only", true}}));
+    rig.control("POST", "inject", {{"rid", sealed["rid"]}, {"data", sealed["data"]}, {"device", peerId}});
+    EXPECT_TRUE(c.client->pull().changes.empty());
+    EXPECT_EQ(c.client->takeRejected(), QStringList{sealed["rid"].toString()});
+    // And C's rotation leaves it out.
+    c.client->rotate();
+    QStringList recipients = lastRecipients(rig.log());
+    recipients.sort();
+    QStringList expected{*a.client->deviceId(), *c.client->deviceId()};
+    expected.sort();
+    EXPECT_EQ(recipients, expected);
+    EXPECT_EQ(rig.peer("p", "keys")["epochs"].toArray(), (QJsonArray{1}));
+}
+
+TEST_F(HostileServiceTest, ADeviceSignedOutOfTheAccountGetsNoNewKeyThoughTheServiceListsIt) {
+    auto a = startWithPeer();
+    const SyncDevice peer = a.client->devices()[1];
+    // The account signed the peer out; the sync service goes on listing it as an active member.
+    a.client->signedOut(peer.id);
+    EXPECT_EQ(a.client->current()->epoch, 2);
+    EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
+    EXPECT_TRUE(a.client->trust().removed.contains(peer.signPub));
+    a.client->rotate();
+    EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
+    EXPECT_EQ(rig.peer("p", "keys")["epochs"].toArray(), (QJsonArray{1}));
+    // What it still writes under epoch 1 is set aside.
+    const QJsonObject sealed =
+        rig.peer("p", "push", job(uuidX, "abgemeldet", "1700000000005-0000-cccccc", {{"seal_only", true}}));
+    rig.control("POST", "inject", {{"rid", sealed["rid"]}, {"data", sealed["data"]}, {"device", peer.id}});
+    EXPECT_TRUE(a.client->pull().changes.empty());
+    EXPECT_EQ(a.client->takeRejected(), QStringList{sealed["rid"].toString()});
+
+    // An id the sync list does not name (or this device's own): a new epoch for the members only.
+    a.client->signedOut(QStringLiteral("unbekannt"));
+    a.client->signedOut(*a.client->deviceId());
+    EXPECT_EQ(a.client->current()->epoch, 5);
+    EXPECT_EQ(lastRecipients(rig.log()), QStringList{*a.client->deviceId()});
+    EXPECT_FALSE(a.client->trust().removed.contains(a.client->devices()[0].signPub));
+}
+
+TEST_F(HostileServiceTest, AStampOutsideTheStampFormIsRefusedLikeOneFarAhead) {
+    auto a = startWithPeer();
+    // Stamps compare as text, so each of these would outrank every real one for ever, though
+    // none reads as a time past the next hour.
+    const QStringList bent{"9-0-cccccc", "9999999999999", "2000000000000-ffff", "1700000000000-00000-cccccc"};
+    QStringList refused;
+    int i = 0;
+    for (const QString& stamp : bent) {
+        const QString uuid =
+            QStringLiteral("3F8FAD5B-D9CB-469F-A165-7086772895%1").arg(i++, 2, 10, QLatin1Char('0'));
+        refused << rig.peer("p", "push", job(uuid, "oben", stamp))["rid"].toString();
+    }
+    const QString fine =
+        rig.peer("p", "push", job(uuidX, "gut", "1700000000000-0000-cccccc"))["rid"].toString();
+    const auto pulled = a.client->pull();
+    ASSERT_EQ(pulled.changes.size(), 1u);
+    EXPECT_EQ(pulled.changes[0].rid, fine);
+    EXPECT_EQ(a.client->takeRejected(), refused);
+}
+
+TEST_F(HostileServiceTest, AnOlderVersionReplayedAfterARestartIsNotApplied) {
+    testsupport::TempDir data;
+    auto a = startWithPeer();
+    a.client->setFreshnessFolder(data.path());
+    const QJsonObject old =
+        rig.peer("p", "push", job(uuidX, "alt", "1700000000000-0000-cccccc", {{"seal_only", true}}));
+    rig.peer("p", "push", job(uuidX, "neu", "1700000000009-0000-cccccc"));
+    const auto pulled = a.client->pull();
+    ASSERT_EQ(pulled.changes.size(), 1u);
+    a.client->commitPull(pulled.position);
+    const QString file = a.client->freshnessFile();
+    ASSERT_TRUE(QFile::exists(file));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A later launch of the same device; the service replays version 1 as a new change.
+    rig.control("POST", "inject", {{"rid", old["rid"]}, {"data", old["data"]}, {"device", "dev2"}});
+    const auto later = rig.client("acct", a.secrets, a.identity);
+    later->setFreshnessFolder(data.path());
+    EXPECT_TRUE(later->pull().changes.empty());
+    // Without the kept versions it would have been applied.
+    const auto forgetful = rig.client("acct", a.secrets, a.identity);
+    EXPECT_EQ(forgetful->pull().changes.size(), 1u);
+    // A device that leaves forgets them with its keys.
+    later->forgetLocally();
+    EXPECT_FALSE(QFile::exists(file));
 }

@@ -419,17 +419,18 @@ void ZenthState::signOut(const QString& deviceId, std::function<void()> done) {
     }
     const quint64 generation = generation_;
     QPointer<ZenthState> self(this);
-    device_->remove(deviceId, *credential_, base_,
-                    [self, done, generation](Outcome<QList<ZenthDeviceInfo>, ZenthDeviceProblem> outcome) {
-                        if (self && self->generation_ == generation) {
-                            if (outcome.ok()) {
-                                self->setDevices(outcome.value());
-                                emit self->otherDeviceSignedOut();
-                            } else
-                                self->setDeviceProblem(AccountTexts::deviceProblem(outcome.problem()));
-                        }
-                        call(done);
-                    });
+    device_->remove(
+        deviceId, *credential_, base_,
+        [self, done, generation, deviceId](Outcome<QList<ZenthDeviceInfo>, ZenthDeviceProblem> outcome) {
+            if (self && self->generation_ == generation) {
+                if (outcome.ok()) {
+                    self->setDevices(outcome.value());
+                    emit self->otherDeviceSignedOut(deviceId);
+                } else
+                    self->setDeviceProblem(AccountTexts::deviceProblem(outcome.problem()));
+            }
+            call(done);
+        });
 }
 
 // Sign-in --------------------------------------------------------------------------------------

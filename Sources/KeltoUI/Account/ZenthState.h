@@ -185,8 +185,8 @@ signals:
     void listedDevicesChanged();
     void regionChanged();
     void regionProblemChanged();
-    // Another device was signed out of the account through signOut(_:).
-    void otherDeviceSignedOut();
+    // Another device was signed out of the account through signOut(_:), with its id.
+    void otherDeviceSignedOut(const QString& deviceId);
     void showSignInChanged();
     void showDeleteAccountChanged();
     // A sign-in that came from outside the sheet (a link, the browser) failed: its German text.

@@ -559,10 +559,10 @@ void SyncController::removeDevice(const syncing::SyncDevice& device) {
         [this](const SyncProblem& problem) { show(problem); });
 }
 
-void SyncController::deviceSignedOut() {
+void SyncController::deviceSignedOut(const QString& deviceId) {
     if (phase_ != Phase::on) return;
     auto client = client_;
-    run([client] { client->rotate(); }, [this] { refreshDevices(); },
+    run([client, deviceId] { client->signedOut(deviceId); }, [this] { refreshDevices(); },
         [this](const SyncProblem& problem) { show(problem); });
 }
 

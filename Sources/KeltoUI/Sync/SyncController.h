@@ -133,7 +133,7 @@ public:
     Q_INVOKABLE void decline(int row);
     Q_INVOKABLE void setOptional(bool on);
     Q_INVOKABLE void changed();
-    Q_INVOKABLE void deviceSignedOut();
+    Q_INVOKABLE void deviceSignedOut(const QString& deviceId = {});
 
     void allowDevice(const syncing::SyncDevice& device, const QString& code);
     void declineDevice(const syncing::SyncDevice& device);

@@ -70,7 +70,8 @@ private:
 // one at a time, like an actor's; blob transfers release the client while their bytes move.
 // Lasting state lives in the secret store under per-account names: device id, space keys,
 // the trusted members, sequence map and pull cursor; a store that cannot answer fails the operation with
-// `secretStore` rather than have a value read as missing and replaced.
+// `secretStore` rather than have a value read as missing and replaced. The newest stamp taken per
+// record id lives in a file of the folder `setFreshnessFolder` names (in memory without one).
 class SyncClient : public SyncChannel {
 public:
     using License = std::function<std::optional<QString>()>;
@@ -135,6 +136,11 @@ public:
     bool hasEmergencyCode();
     void remove(const QString& id);
     void rotate();
+    // Another device was signed out of the account (`accountDeviceId`, as the account names it).
+    // Its sync identity is the same Ed25519 key; when the device list names a device under that
+    // id, its keys are removed by this member's signature as by `remove`, so that a service that
+    // keeps listing it hands it nothing. Then a new epoch either way.
+    void signedOut(const QString& accountDeviceId);
     void forgetLocally();
     // The join code this device shows while it waits, made once per account and membership;
     // the user types it on the approving device (see SyncCrypto::newJoinCode).
@@ -178,6 +184,10 @@ public:
     PullAnswer pull() override;
     // Stores the cursor and the sequence numbers of the pull that gave `position`.
     void commitPull(const QString& position) override;
+    // With a folder, the newest stamp taken per record id lives there across launches (a 0600
+    // file replaced in one step, bound to this device's id), written when a pull is committed.
+    void setFreshnessFolder(const QString& folder);
+    QString freshnessFile() const;
     // Record ids whose envelopes failed authentication since the last call; never applied.
     QStringList takeRejected();
     std::size_t cachedRecords() const { return remoteRecordCache_.size(); }
@@ -205,15 +215,20 @@ private:
     zenthaccess::TransportOutcome transfer(const zenthaccess::HttpRequest& request);
     void keepHead(qint64 cursor);
     void keepTrust(const Trust& trust);
-    // Grows the trust by the devices a trusted member certified; the listed devices are read.
-    bool extendTrust(Trust& trust, const QList<SyncDevice>& listed) const;
+    void loadFreshness();
+    void keepFreshness();
+    void forgetFreshness();
+    // Grows the trust by the devices a trusted member certified at `epoch` (the newest held).
+    bool extendTrust(Trust& trust, const QList<SyncDevice>& listed, qint64 epoch) const;
     QByteArray signed_(const zenthaccess::DeviceIdentity& me, const QByteArray& message) const;
     QString grantFor(const zenthaccess::DeviceIdentity& me, const SyncCrypto::SpaceKey& key,
                      const std::vector<SyncCrypto::Member>& members, const QByteArray& recipientSign,
                      const QByteArray& recipientBox) const;
-    QString certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign,
+    QString certFor(const zenthaccess::DeviceIdentity& me, qint64 epoch, const QByteArray& sign,
                     const QByteArray& box) const;
     void rotateWithout(const QList<QByteArray>& removed);
+    // Marks these signing keys removed for good, then rotates without them.
+    void removeSigned(const QList<QByteArray>& gone);
     // Whether a record by this signing key may be applied; lists the devices once per pull when not yet
     // known.
     bool trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listed);
@@ -234,6 +249,9 @@ private:
     mutable std::optional<std::pair<QString, std::map<QString, qint64>>> sequenceCache_; // by file and device
     QStringList rejected_;
     std::map<QString, QString> appliedVersion_; // rid -> newest stamp taken from the service
+    QString freshnessFolder_;
+    bool freshnessLoaded_ = false;
+    bool freshnessDirty_ = false;
     mutable std::recursive_mutex lock_;
 };
 

@@ -93,14 +93,15 @@ void SyncClient::keepTrust(const Trust& trust) {
         account(QStringLiteral("trust")));
 }
 
-bool SyncClient::extendTrust(Trust& trust, const QList<SyncDevice>& devices) const {
+bool SyncClient::extendTrust(Trust& trust, const QList<SyncDevice>& devices, qint64 epoch) const {
     const QString lid = accountId();
     bool grown = false;
     for (bool more = true; more;) {
         more = false;
         for (const SyncDevice& device : devices) {
             if (trust.removed.contains(device.signPub) || trust.trusts(device.signPub)) continue;
-            const auto signer = C::certSigner(device.cert, lid, device.signPub, device.boxPub);
+            // A certificate of an older epoch proves nothing: the newer list would hold the device.
+            const auto signer = C::certSigner(device.cert, lid, epoch, device.signPub, device.boxPub);
             if (!signer || !trust.trusts(*signer)) continue;
             trust.members.push_back(deviceMember(device.signPub, device.boxPub));
             grown = more = true;
@@ -127,9 +128,9 @@ QString SyncClient::grantFor(const zenthaccess::DeviceIdentity& me, const C::Spa
     }
 }
 
-QString SyncClient::certFor(const zenthaccess::DeviceIdentity& me, const QByteArray& sign,
+QString SyncClient::certFor(const zenthaccess::DeviceIdentity& me, qint64 epoch, const QByteArray& sign,
                             const QByteArray& box) const {
-    return C::memberCert(me.publicKey(), signed_(me, C::memberMessage(accountId(), sign, box)));
+    return C::memberCert(me.publicKey(), signed_(me, C::memberMessage(accountId(), epoch, sign, box)));
 }
 
 SyncClient::JoinState SyncClient::join(const QString& platform) {
@@ -170,7 +171,7 @@ void SyncClient::startSpace(qint64 epoch) {
     call("POST", QStringLiteral("/sync/keys"),
          QJsonObject{{"epoch", epoch},
                      {"wrapped", QJsonObject{{*device, grantFor(me, key, members, me.publicKey(), box)}}},
-                     {"certs", QJsonObject{{*device, certFor(me, me.publicKey(), box)}}}},
+                     {"certs", QJsonObject{{*device, certFor(me, epoch, me.publicKey(), box)}}}},
          true);
     store(C::KeyMap{{epoch, key}});
     keepTrust(Trust{members, {}});
@@ -223,7 +224,9 @@ qint64 SyncClient::loadKeys() {
         } else if (!trusted.trusts(grant.signer)) {
             continue;
         }
-        if (grant.joined && !cert && C::certSigner(grant.cert, lid, sign, box) == grant.signer) cert = grant.cert;
+        // The approver certifies at its newest epoch, the last of its grants.
+        if (grant.joined && C::certSigner(grant.cert, lid, grant.key.epoch, sign, box) == grant.signer)
+            cert = grant.cert;
         const bool newest = keys.empty() || grant.key.epoch > keys.rbegin()->first;
         if (!adopt(keys, grant.key)) continue;
         if (newest) succeed(trusted, grant.members);
@@ -276,7 +279,7 @@ QList<SyncDevice> SyncClient::devices() {
         list.append(device);
     }
     Trust trusted = trust();
-    if (!keys.empty() && extendTrust(trusted, list)) keepTrust(trusted);
+    if (!keys.empty() && extendTrust(trusted, list, keys.rbegin()->first)) keepTrust(trusted);
     for (SyncDevice& device : list)
         device.certified = !keys.empty() && trusted.holds(device.signPub, device.boxPub);
     return list;
@@ -302,7 +305,7 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
     // The keys come from the service's list and may be its own: everything goes sealed under the
     // code as well, and the certificate travels inside, so that keys the service put in place of
     // the device's get nothing. The device shows the certificate once it has opened the grant.
-    const QString cert = certFor(me, device.signPub, device.boxPub);
+    const QString cert = certFor(me, keys.rbegin()->first, device.signPub, device.boxPub);
     QJsonObject wraps;
     for (const auto& [epoch, key] : keys) {
         C::Grant grant{key, me.publicKey(), members, {}, cert, false};
@@ -360,6 +363,11 @@ void SyncClient::remove(const QString& id) {
     for (const SyncDevice& device : devices())
         if (device.id == id) gone.append(device.signPub);
     call("DELETE", QStringLiteral("/sync/devices/") + id, std::nullopt, true);
+    removeSigned(gone);
+}
+
+void SyncClient::removeSigned(const QList<QByteArray>& gone) {
+    // Kept before the rotation: should it fail, the keys stay removed all the same.
     if (!gone.isEmpty()) {
         Trust trusted = trust();
         for (const QByteArray& sign : gone)
@@ -371,6 +379,16 @@ void SyncClient::remove(const QString& id) {
 
 void SyncClient::rotate() {
     rotateWithout({});
+}
+
+void SyncClient::signedOut(const QString& accountDeviceId) {
+    std::lock_guard guard(lock_);
+    QList<QByteArray> gone;
+    const QByteArray own = identity().publicKey();
+    if (!accountDeviceId.isEmpty() && deviceId() != accountDeviceId)
+        for (const SyncDevice& device : devices())
+            if (device.id == accountDeviceId && device.signPub != own) gone.append(device.signPub);
+    removeSigned(gone);
 }
 
 void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
@@ -418,7 +436,7 @@ void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
         // A slot keeps the certificate its code vouches for.
         certs.insert(recipient.name, recipient.member.slot
                                          ? recipient.cert.value_or(QString())
-                                         : certFor(me, recipient.member.sign, recipient.member.box));
+                                         : certFor(me, next.epoch, recipient.member.sign, recipient.member.box));
     }
     call("POST", QStringLiteral("/sync/keys"), QJsonObject{{"epoch", next.epoch}, {"wrapped", wraps}, {"certs", certs}},
          true);
@@ -441,7 +459,7 @@ void SyncClient::forgetLocally() {
     secrets_->set(std::nullopt, head);
     for (const char* name : {"device", "keys", "seqs", "head", "trust", "joincode"})
         secrets_->set(std::nullopt, account(QLatin1String(name)));
-    appliedVersion_.clear();
+    forgetFreshness();
 }
 
 QString SyncClient::ownCode() {
@@ -617,7 +635,8 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
         wraps.insert(QString::number(epoch), grantFor(me, key, members, me.publicKey(), box));
     // The slot certifies this device, so that the members' chain reaches it.
     const QString cert =
-        C::memberCert(keys.authPub, C::sign(keys.authSecret, C::memberMessage(lid, me.publicKey(), box)));
+        C::memberCert(keys.authPub, C::sign(keys.authSecret, C::memberMessage(lid, held.rbegin()->first,
+                                                                            me.publicKey(), box)));
     call("PUT", QStringLiteral("/sync/keys/self"), QJsonObject{{"wrapped", wraps}, {"cert", cert}}, true);
 }
 

@@ -63,6 +63,7 @@ bool SyncClient::trustsAuthor(const QByteArray& sign, Trust& trusted, bool& list
 }
 
 SyncClient::Pulled SyncClient::pullPages() {
+    loadFreshness();
     Pulled pulled;
     pulled.cursor = head();
     pulled.seqs = seqs();
@@ -141,7 +142,12 @@ SyncClient::Pulled SyncClient::pullPages() {
             QString version;
             bool future = false;
             const auto consider = [&](const QString& stamp) {
-                if (HLC::parse(stamp).wall > now + maxStampDriftMs) future = true;
+                // Stamps merge as text: one not in the form this clock writes ("9-0-x", a wall
+                // without its counter) could outrank every real stamp while its time reads as old.
+                const HLC::Parts parts = HLC::parse(stamp);
+                if (parts.wall > now + maxStampDriftMs ||
+                    HLC::format(parts.wall, parts.counter, parts.node) != stamp)
+                    future = true;
                 if (version.isEmpty() || HLC::less(version, stamp)) version = stamp;
             };
             for (const auto& [name, field] : record.fields)
@@ -178,6 +184,7 @@ SyncClient::Pulled SyncClient::pullPages() {
     }
     for (const auto& [rid, version] : versions)
         appliedVersion_[rid] = version;
+    if (!versions.empty()) freshnessDirty_ = true;
     return pulled;
 }
 
@@ -199,6 +206,7 @@ void SyncClient::commitPull(const QString& position) {
         stored[rid] = std::max(stored.count(rid) ? stored[rid] : 0, seq);
     setSeqs(stored);
     keepHead(found->second.cursor);
+    keepFreshness();
     uncommitted_.clear();
 }
 

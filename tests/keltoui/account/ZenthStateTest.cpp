@@ -371,7 +371,8 @@ TEST_F(ZenthStateTest, DevicesLoadRenameAndSignOut) {
     done = false;
     state->signOut(*phoneId, [&done] { done = true; });
     processEventsUntil([&done] { return done; });
-    EXPECT_EQ(othersSignedOut.count(), 1);
+    ASSERT_EQ(othersSignedOut.count(), 1);
+    EXPECT_EQ(othersSignedOut[0][0].toString(), *phoneId);
     ASSERT_EQ(state->listedDevices().size(), 1);
     EXPECT_EQ(state->listedDevices()[0].current, std::optional(true));
 }

@@ -1,0 +1,65 @@
+// The newest stamp taken per record id, kept across launches: without it a service could replay
+// an older version of a record to a device that has just started.
+#include "Support/TemporaryFiles.h"
+#include "Sync/Client/SyncClient.h"
+#include "Sync/HLC.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <sys/stat.h>
+
+namespace syncing {
+
+void SyncClient::setFreshnessFolder(const QString& folder) {
+    std::lock_guard guard(lock_);
+    freshnessFolder_ = folder;
+    freshnessLoaded_ = false;
+}
+
+QString SyncClient::freshnessFile() const {
+    if (freshnessFolder_.isEmpty()) return {};
+    return freshnessFolder_ + QStringLiteral("/sync-fresh.") + scope_ + QLatin1Char('.') + accountId() +
+           QStringLiteral(".json");
+}
+
+void SyncClient::loadFreshness() {
+    if (freshnessLoaded_) return;
+    freshnessLoaded_ = true;
+    QFile file(freshnessFile());
+    if (freshnessFolder_.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    // One membership's: a file an earlier device id left reads as empty.
+    if (object.value(QLatin1String("d")) != QJsonValue(deviceId().value_or(QString()))) return;
+    const QJsonObject versions = object.value(QLatin1String("v")).toObject();
+    for (auto it = versions.begin(); it != versions.end(); ++it) {
+        if (!it.value().isString()) continue;
+        QString& held = appliedVersion_[it.key()];
+        if (held.isEmpty() || HLC::less(held, it.value().toString())) held = it.value().toString();
+    }
+}
+
+void SyncClient::keepFreshness() {
+    const QString path = freshnessFile();
+    if (path.isEmpty() || !freshnessDirty_) return;
+    QJsonObject versions;
+    for (const auto& [rid, stamp] : appliedVersion_)
+        versions.insert(rid, stamp);
+    const QByteArray bytes =
+        QJsonDocument(QJsonObject{{"d", deviceId().value_or(QString())}, {"v", versions}})
+            .toJson(QJsonDocument::Compact);
+    ::mkdir(QFile::encodeName(freshnessFolder_).constData(), 0700);
+    const support::TemporaryNames names{QFileInfo(path).fileName().toUtf8() + '.',
+                                        QByteArrayLiteral("XXXXXX")};
+    auto file = support::TemporaryFile::create(freshnessFolder_, names);
+    // Not kept is no failure of the sync: the versions stay held for this launch.
+    if (file && file->writeAndSync(bytes) && file->replace(path)) freshnessDirty_ = false;
+}
+
+void SyncClient::forgetFreshness() {
+    appliedVersion_.clear();
+    freshnessDirty_ = false;
+    if (const QString path = freshnessFile(); !path.isEmpty()) QFile::remove(path);
+}
+
+} // namespace syncing
