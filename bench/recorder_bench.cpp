@@ -185,16 +185,6 @@ void runFor(
     }
 }
 
-// CPU seconds and wake-ups of a whole process (all its threads) so far.
-ThreadUse processUse(qint64 pid) {
-    ThreadUse total;
-    for (const auto& [name, use] : threadUse(QString::number(pid))) {
-        total.seconds += use.seconds;
-        total.switches += use.switches;
-    }
-    return total;
-}
-
 int runTool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments,
             QByteArray* out = nullptr) {
     QProcess tool;
@@ -282,17 +272,41 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
         return 1;
     }
     runFor(3000);
-    const auto measure = [&](qint64 pid) {
-        const ThreadUse before = processUse(pid);
+    // The use of the whole process over `seconds`; `threads` gets it by thread name.
+    const auto measure = [&](qint64 pid, std::map<QString, ThreadUse>* threads = nullptr) {
+        const auto before = threadUse(QString::number(pid));
         runFor(seconds * 1000);
-        const ThreadUse after = processUse(pid);
-        return ThreadUse{after.seconds - before.seconds, after.switches - before.switches};
+        const auto after = threadUse(QString::number(pid));
+        ThreadUse total;
+        for (const auto& [name, use] : after) {
+            const auto was = before.find(name);
+            const ThreadUse spent{use.seconds - (was == before.end() ? 0 : was->second.seconds),
+                                  use.switches - (was == before.end() ? 0 : was->second.switches)};
+            total.seconds += spent.seconds;
+            total.switches += spent.switches;
+            if (threads) (*threads)[name] = spent;
+        }
+        return total;
     };
-    const ThreadUse visible = measure(app.processId());
+    const auto printThreads = [&](const std::map<QString, ThreadUse>& threads) {
+        for (const auto& [name, use] : threads)
+            if (use.seconds >= 0.01 || use.switches >= seconds)
+                std::printf("    thread %-16s CPU %.3f s, %.1f wake-ups/s\n", name.toUtf8().constData(), use.seconds,
+                            double(use.switches) / seconds);
+    };
+    // VESKARA_BENCH_SHOTS=<folder>: the screen in each state, to see what was drawn.
+    const QString shots = qEnvironmentVariable("VESKARA_BENCH_SHOTS");
+    const auto shoot = [&](const char* name) {
+        if (!shots.isEmpty()) runTool(environment, "import", {"-window", "root", QDir(shots).filePath(name)});
+    };
+    shoot("recording-visible.png");
+    std::map<QString, ThreadUse> visibleThreads, hiddenThreads;
+    const ThreadUse visible = measure(app.processId(), &visibleThreads);
     if (!window.isEmpty())
         runTool(environment, "xdotool", {managed ? "windowminimize" : "windowunmap", QString::fromLatin1(window)});
     runFor(3000);
-    const ThreadUse hidden = measure(app.processId());
+    shoot("recording-minimised.png");
+    const ThreadUse hidden = measure(app.processId(), &hiddenThreads);
 
     QProcess floor;
     floor.setProcessEnvironment(environment);
@@ -332,9 +346,15 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
                 "ratio %.2f (aim: at most 2)\n",
                 visible.seconds, double(visible.switches) / seconds, floorUse.seconds,
                 double(floorUse.switches) / seconds, floorUse.seconds > 0 ? visible.seconds / floorUse.seconds : 0.0);
-    std::printf("  window minimised: %.3f s, %.1f wake-ups/s; two parecord %.3f s; ratio %.2f (aim: at most 3)\n",
+    printThreads(visibleThreads);
+    // Minimised, the floating capsule is on screen and its waveform is drawn: beside the floor
+    // that draws the same, too.
+    std::printf("  window minimised (the capsule shows): %.3f s, %.1f wake-ups/s; two parecord %.3f s, ratio %.2f "
+                "(aim: at most 3); beside waveform_floor %.2f\n",
                 hidden.seconds, double(hidden.switches) / seconds, parecord,
-                parecord > 0 ? hidden.seconds / parecord : 0.0);
+                parecord > 0 ? hidden.seconds / parecord : 0.0,
+                floorUse.seconds > 0 ? hidden.seconds / floorUse.seconds : 0.0);
+    printThreads(hiddenThreads);
     return 0;
 }
 
