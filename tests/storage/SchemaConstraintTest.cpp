@@ -141,6 +141,7 @@ INSERT INTO usageRecord (id, date, provider, kind, quantity, costUSD, meetingId)
 VALUES (#19, '2025-03-04 10:00:00.000', 'p', 'transcription', 60.0, 0.1, #1);
 INSERT INTO excludedSegment (segmentId, meetingId) VALUES (#11, #1);
 INSERT INTO notesTaskScan (meetingId, digest) VALUES (#1, 'd');
+INSERT INTO summaryItemScan (meetingId, digest) VALUES (#1, 'd');
 )");
     struct Table {
         const char* name;
@@ -165,6 +166,7 @@ INSERT INTO notesTaskScan (meetingId, digest) VALUES (#1, 'd');
         {"usageRecord", true},
         {"excludedSegment", true},
         {"notesTaskScan", false},
+        {"summaryItemScan", false},
     };
     const auto rowsOfMeeting = [&](const char* table) {
         return rows(

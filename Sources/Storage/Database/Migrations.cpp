@@ -460,6 +460,18 @@ CREATE TABLE "notesTaskScan" (
 );
 )sql";
 
+// v31_summaryItemScan -------------------------------------------------------------------------
+
+// What the summary items of a meeting without any were last looked for in (a digest of the
+// summary, the start and the time zone): the start-up back-fill skips meetings whose digest still
+// holds. Local to this library, never synchronised.
+const char* const summaryItemScanTable = R"sql(
+CREATE TABLE "summaryItemScan" (
+    "meetingId" TEXT PRIMARY KEY NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "digest" TEXT NOT NULL
+);
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -576,6 +588,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v28_attachmentSync", rebuildAttachment);
         add("v29_excludedSegment", [](sql::Connection& c) { run(c, excludedSegmentTable); });
         add("v30_notesTaskScan", [](sql::Connection& c) { run(c, notesTaskScanTable); });
+        add("v31_summaryItemScan", [](sql::Connection& c) { run(c, summaryItemScanTable); });
         return m;
     }();
     return migrator;
