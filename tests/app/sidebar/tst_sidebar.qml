@@ -106,6 +106,20 @@ Item {
             verify(made() < 200, "rows made: " + made())
         }
 
+        // Sections that arrive after the sidebar is shown grow the list's head: the navigation
+        // stays in sight at the top.
+        function test_navigationStaysAtTheTopAsSectionsArrive() {
+            const library = libraries.create()
+            const bar = make(library)
+            waitForRendering(bar)
+            const list = findChild(bar, "sidebarList")
+            for (let i = 0; i < 6; ++i) library.addArea("Bereich " + i)
+            for (let i = 0; i < 6; ++i) library.addTag("Tag " + i, library.addMeeting("Treffen " + i, i))
+            waitForRendering(bar)
+            const top = findChild(bar, "navCurrent").mapToItem(list, 0, 0).y
+            verify(top >= 0 && top < 40, "navigation at " + top)
+        }
+
         function test_shiftAndCtrlClicks() {
             const library = libraries.create()
             const ids = [library.addMeeting("C", 2), library.addMeeting("B", 1), library.addMeeting("A", 0)]

@@ -109,6 +109,16 @@ Rectangle {
         // A pressed pointer drags rows, not the list: the list scrolls by wheel and scroll bar.
         interactive: false
         ScrollBar.vertical: ScrollBar {}
+        // The header grows as the lists arrive, which moves the list's origin: the view keeps its
+        // distance from the top instead of scrolling the navigation away.
+        property real fromTop: 0
+        property bool keeping: false
+        onContentYChanged: if (!keeping) fromTop = contentY - originY
+        onOriginYChanged: {
+            keeping = true
+            contentY = originY + fromTop
+            keeping = false
+        }
         WheelHandler {
             onWheel: (event) => {
                 const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
