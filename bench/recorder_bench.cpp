@@ -5,6 +5,12 @@
 // playing a tone (its monitor), the microphone a real-time tone source.
 //
 // Usage: recorder_bench [seconds] [--no-live]   (default 60). Needs pulseaudio and parecord.
+//        recorder_bench [seconds] --app [--opengl]
+// --app records with the built veskara itself, its real views on a private X server (with
+// openbox when installed), started by its hot key: CPU of the whole process with the main window
+// on the live page beside waveform_floor (a minimal Qt Quick window animating the same waveform
+// at the same rate; aim at most 2x), then with the window minimised beside two parecord (aim at
+// most 3x). Qt Quick's software renderer unless --opengl.
 // Prints both CPU times and their ratio (the aim is at most 1.5), then where the controller's time
 // goes: CPU and wake-ups (context switches) per second of each of its threads, beside those of
 // the two parecord.
@@ -13,7 +19,10 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/Account/ZenthState.h"
+#include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/KeltoIDs.h"
+
+#include "PrivateDisplay.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -176,6 +185,179 @@ void runFor(
     }
 }
 
+int runTool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments,
+            QByteArray* out = nullptr) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000)) return -1;
+    if (out) *out = tool.readAllStandardOutput();
+    return tool.exitCode();
+}
+
+bool meetingRecording(const QString& library) {
+    try {
+        for (const auto& item : storage::AppDatabase::openReadOnly(library)->meetingList())
+            if (item.meeting.status == storage::Meeting::Status::recording) return true;
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+// The built application records `seconds` twice: with its window in sight and minimised.
+int appRun(int seconds, bool opengl, const QString& pulseDir) {
+    bench::PrivateDisplay display;
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("data/veskara");
+    QDir(home.path()).mkpath("config/kelto");
+    QDir(home.path()).mkpath("run");
+    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString library = home.filePath("data/veskara/veskara.sqlite");
+    {
+        auto database = storage::AppDatabase::open(library);
+        database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+        database->saveSelfContact(QStringLiteral("Ada"));
+    }
+    {
+        QFile config(home.filePath("config/kelto/veskara.conf"));
+        config.open(QIODevice::WriteOnly);
+        config.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        config.write("[General]\nrecordingConsentConfirmed=true\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+    environment.insert("DISPLAY", display.name);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-bus");
+    environment.insert("VESKARA_REPORT_FIRST_FRAME", "1");
+    environment.insert("PULSE_RUNTIME_PATH", pulseDir);
+    if (!opengl) environment.insert("QT_QUICK_BACKEND", "software");
+
+    QProcess windowManager;
+    windowManager.setProcessEnvironment(environment);
+    windowManager.start("openbox", {"--sm-disable"});
+    const bool managed = windowManager.waitForStarted(3000);
+    runFor(1000);
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(VESKARA), {});
+    QByteArray log;
+    QDeadlineTimer up(60000);
+    while (!log.contains("first frame") && !up.hasExpired() && app.state() != QProcess::NotRunning) {
+        app.waitForReadyRead(50);
+        log += app.readAll();
+    }
+    QObject::connect(&app, &QProcess::readyRead, [&] { log += app.readAll(); });
+    if (!log.contains("first frame")) {
+        std::fprintf(stderr, "veskara showed no window\n%s\n", log.constData());
+        return 1;
+    }
+    runFor(3000);
+    QByteArray windows;
+    runTool(environment, "xdotool", {"search", "--onlyvisible", "--name", "^veskara$"}, &windows);
+    const QByteArray window = windows.split('\n').value(0).trimmed();
+    // The hot key starts a recording and brings the live page to the front.
+    for (int attempt = 0; attempt < 3 && !meetingRecording(library); ++attempt) {
+        runTool(environment, "xdotool", {"key", "ctrl+alt+n"});
+        runFor(10000, [&] { return meetingRecording(library); });
+    }
+    if (!meetingRecording(library)) {
+        std::fprintf(stderr, "the hot key started no recording\n%s\n", log.constData());
+        return 1;
+    }
+    runFor(3000);
+    // The use of the whole process over `seconds`; `threads` gets it by thread name.
+    const auto measure = [&](qint64 pid, std::map<QString, ThreadUse>* threads = nullptr) {
+        const auto before = threadUse(QString::number(pid));
+        runFor(seconds * 1000);
+        const auto after = threadUse(QString::number(pid));
+        ThreadUse total;
+        for (const auto& [name, use] : after) {
+            const auto was = before.find(name);
+            const ThreadUse spent{use.seconds - (was == before.end() ? 0 : was->second.seconds),
+                                  use.switches - (was == before.end() ? 0 : was->second.switches)};
+            total.seconds += spent.seconds;
+            total.switches += spent.switches;
+            if (threads) (*threads)[name] = spent;
+        }
+        return total;
+    };
+    const auto printThreads = [&](const std::map<QString, ThreadUse>& threads) {
+        for (const auto& [name, use] : threads)
+            if (use.seconds >= 0.01 || use.switches >= seconds)
+                std::printf("    thread %-16s CPU %.3f s, %.1f wake-ups/s\n", name.toUtf8().constData(), use.seconds,
+                            double(use.switches) / seconds);
+    };
+    // VESKARA_BENCH_SHOTS=<folder>: the screen in each state, to see what was drawn.
+    const QString shots = qEnvironmentVariable("VESKARA_BENCH_SHOTS");
+    const auto shoot = [&](const char* name) {
+        if (!shots.isEmpty()) runTool(environment, "import", {"-window", "root", QDir(shots).filePath(name)});
+    };
+    shoot("recording-visible.png");
+    std::map<QString, ThreadUse> visibleThreads, hiddenThreads;
+    const ThreadUse visible = measure(app.processId(), &visibleThreads);
+    if (!window.isEmpty())
+        runTool(environment, "xdotool", {managed ? "windowminimize" : "windowunmap", QString::fromLatin1(window)});
+    runFor(3000);
+    shoot("recording-minimised.png");
+    const ThreadUse hidden = measure(app.processId(), &hiddenThreads);
+
+    QProcess floor;
+    floor.setProcessEnvironment(environment);
+    floor.start(QStringLiteral(WAVEFORM_FLOOR), {});
+    floor.waitForStarted();
+    runFor(3000);
+    const ThreadUse floorUse = measure(floor.processId());
+    floor.kill();
+    floor.waitForFinished();
+
+    QProcess mic;
+    QProcess meeting;
+    const QStringList format{"--rate=16000", "--channels=1", "--format=s16le", "--file-format=wav",
+                             "--latency-msec=100"};
+    mic.start("parecord", QStringList{"--device=micA"} + format + QStringList{home.filePath("mic.wav")});
+    meeting.start("parecord", QStringList{"--device=speakers.monitor"} + format +
+                                  QStringList{home.filePath("system.wav")});
+    mic.waitForStarted();
+    meeting.waitForStarted();
+    const double micBefore = childSeconds(mic.processId()), meetingBefore = childSeconds(meeting.processId());
+    runFor(seconds * 1000);
+    const double parecord = childSeconds(mic.processId()) - micBefore + childSeconds(meeting.processId()) - meetingBefore;
+    mic.terminate();
+    meeting.terminate();
+    mic.waitForFinished();
+    meeting.waitForFinished();
+
+    app.terminate();
+    if (!app.waitForFinished(20000)) app.kill();
+    windowManager.terminate();
+    windowManager.waitForFinished(3000);
+
+    const char* renderer = opengl ? "OpenGL" : "software";
+    std::printf("veskara recording %d s (%s renderer%s), CPU of the whole process:\n", seconds, renderer,
+                managed ? ", openbox" : "");
+    std::printf("  window on the live page: %.3f s, %.1f wake-ups/s; waveform_floor %.3f s, %.1f wake-ups/s; "
+                "ratio %.2f (aim: at most 2)\n",
+                visible.seconds, double(visible.switches) / seconds, floorUse.seconds,
+                double(floorUse.switches) / seconds, floorUse.seconds > 0 ? visible.seconds / floorUse.seconds : 0.0);
+    printThreads(visibleThreads);
+    // Minimised, the floating capsule is on screen and its waveform is drawn: beside the floor
+    // that draws the same, too.
+    std::printf("  window minimised (the capsule shows): %.3f s, %.1f wake-ups/s; two parecord %.3f s, ratio %.2f "
+                "(aim: at most 3); beside waveform_floor %.2f\n",
+                hidden.seconds, double(hidden.switches) / seconds, parecord,
+                parecord > 0 ? hidden.seconds / parecord : 0.0,
+                floorUse.seconds > 0 ? hidden.seconds / floorUse.seconds : 0.0);
+    printThreads(hiddenThreads);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -213,6 +395,12 @@ int main(int argc, char** argv) {
     QObject::connect(&server, &QProcess::readyRead, [&] { server.readAll(); });
     QProcess::execute("pactl", {"set-default-source", "micA"});
     QProcess::execute("pactl", {"set-default-sink", "speakers"});
+    if (application.arguments().contains("--app")) {
+        const int result = appRun(seconds, application.arguments().contains("--opengl"), dir.filePath("runtime"));
+        server.kill();
+        server.waitForFinished();
+        return result;
+    }
 
     auto keychain = std::make_shared<storage::Keychain>(std::make_shared<MemoryKeychain>());
     auto database = storage::AppDatabase::open(dir.filePath("veskara.sqlite"));

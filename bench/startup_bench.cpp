@@ -1,6 +1,8 @@
 // Cold start of the application: from the start of the built veskara to the first frame of its main
-// window on screen, with the 10 000-meeting library of library_bench (past the first-run steps), and
-// the resident memory 5 s after that frame. Each run starts the program afresh on a private Xvfb (or
+// window on screen and to the first frame that shows the meeting list with the sidebar's rows
+// (counters first_ms, list_ms; each run followed by one of quick_floor: floor_ms and the ratios
+// first_x_floor, list_x_floor, aim at most 2), with the 10 000-meeting library of library_bench
+// (past the first-run steps), and the resident memory 5 s after that frame. Each run starts the program afresh on a private Xvfb (or
 // the DISPLAY given), in one private home that an untimed first start has set up (its one-time work:
 // the desktop entry, the usage back-fill); the page cache keeps the library file warm, as it is
 // after a login.
@@ -23,6 +25,7 @@
 #include "PrivateDisplay.h"
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,9 +71,14 @@ struct Home {
     }
 };
 
-// Starts veskara and waits for its first frame; the time it took in seconds, or a negative value.
-double startUntilFirstFrame(QProcess& app, const Home& home, bool softwareScene = false,
-                            const QString& program = QStringLiteral(VESKARA)) {
+struct Frames {
+    double first = -1; // s to the first frame
+    double list = -1;  // s to the first frame that shows the meeting list and the sidebar's rows
+};
+
+// Starts `program` and waits for its first frame and the first that shows the list (for a program
+// that does not report that one, the first frame).
+Frames startUntilFrames(QProcess& app, const Home& home, bool softwareScene, const QString& program) {
     QProcessEnvironment environment = home.environment;
     // Qt Quick's own software renderer instead of OpenGL (under Xvfb: Mesa's llvmpipe).
     if (softwareScene) environment.insert("QT_QUICK_BACKEND", "software");
@@ -78,13 +86,25 @@ double startUntilFirstFrame(QProcess& app, const Home& home, bool softwareScene 
     QElapsedTimer clock;
     clock.start();
     app.start(program, {});
+    const bool reportsList = program == QLatin1String(VESKARA);
     QByteArray log;
-    while (!log.contains("first frame")) {
-        if (app.state() == QProcess::NotRunning || clock.elapsed() > 60000) return -1;
+    Frames frames;
+    while (frames.first < 0 || (reportsList && frames.list < 0)) {
+        if (app.state() == QProcess::NotRunning || clock.elapsed() > 60000) return {};
         app.waitForReadyRead(5);
         log += app.readAllStandardError();
+        const double now = double(clock.nsecsElapsed()) / 1e9;
+        if (frames.first < 0 && log.contains("first frame")) frames.first = now;
+        if (frames.list < 0 && log.contains("list frame")) frames.list = now;
     }
-    return double(clock.nsecsElapsed()) / 1e9;
+    if (!reportsList) frames.list = frames.first;
+    return frames;
+}
+
+// Starts veskara and waits for its first frame; the time it took in seconds, or a negative value.
+double startUntilFirstFrame(QProcess& app, const Home& home, bool softwareScene = false,
+                            const QString& program = QStringLiteral(VESKARA)) {
+    return startUntilFrames(app, home, softwareScene, program).first;
 }
 
 void stop(QProcess& app) {
@@ -93,18 +113,28 @@ void stop(QProcess& app) {
     app.waitForFinished(5000);
 }
 
-// Starts `program` `state.iterations()` times; the figures of the runs.
-void timeStarts(benchmark::State& state, const Home& home, const QString& program) {
+// Starts `program` `state.iterations()` times; the figures of the runs. With `floor`, each run is
+// followed by one of quick_floor in the same environment, and the counters give the ratios.
+void timeStarts(benchmark::State& state, const Home& home, const QString& program, bool floor = false) {
     double rssMiB = 0, anonMiB = 0;
+    std::vector<double> firsts, lists, floors;
     for (auto _ : state) {
         QProcess app;
-        const double seconds = startUntilFirstFrame(app, home, state.range(0) == 1, program);
+        const Frames frames = startUntilFrames(app, home, state.range(0) == 1, program);
+        const double seconds = frames.first;
         if (seconds < 0) {
             state.SkipWithError("no first frame");
             return;
         }
         state.SetIterationTime(seconds);
         state.PauseTiming();
+        firsts.push_back(frames.first);
+        lists.push_back(frames.list);
+        if (floor) {
+            QProcess floorApp;
+            floors.push_back(startUntilFrames(floorApp, home, state.range(0) == 1, QStringLiteral(QUICK_FLOOR)).first);
+            stop(floorApp);
+        }
         QThread::sleep(5);
         rssMiB = std::max(rssMiB, double(statusKiB(app.processId(), "VmRSS")) / 1024.0);
         anonMiB = std::max(anonMiB, double(statusKiB(app.processId(), "RssAnon")) / 1024.0);
@@ -113,6 +143,19 @@ void timeStarts(benchmark::State& state, const Home& home, const QString& progra
     }
     state.counters["rss_MiB_max"] = rssMiB;
     state.counters["anon_MiB_max"] = anonMiB;
+    const auto median = [](std::vector<double> values) {
+        if (values.empty()) return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["first_ms"] = median(firsts) * 1000;
+    state.counters["list_ms"] = median(lists) * 1000;
+    if (floor && median(floors) > 0) {
+        state.counters["floor_ms"] = median(floors) * 1000;
+        // Aim: at most 2.
+        state.counters["first_x_floor"] = median(firsts) / median(floors);
+        state.counters["list_x_floor"] = median(lists) / median(floors);
+    }
 }
 
 Display& display() {
@@ -135,7 +178,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
         QThread::sleep(20); // the one-time back-fill
         stop(first);
     }
-    timeStarts(state, *home, QStringLiteral(VESKARA));
+    timeStarts(state, *home, QStringLiteral(VESKARA), true);
 }
 BENCHMARK(BM_ColdStartToFirstFrame)
     ->ArgsProduct({{0, 1}, {10000}})

@@ -61,6 +61,31 @@ void AppWindows::showMain() {
         hookUpHotKey();
         // The first frame of the main window: the start-up's background work may begin (and the
         // start-up benchmark reads the moment).
+        // The first frame that shows the meeting list (the list arrives from a worker, mostly
+        // after the first frame) is reported too.
+        if (qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME")) {
+            LibraryModel& library = veskara_.library();
+            const auto loaded = [this, &library] {
+                if (library.itemsLoaded()) listLoaded_ = true;
+            };
+            loaded();
+            // Queued: the sidebar takes the list first, in the same turn of the event loop.
+            connect(&library, &LibraryModel::itemsLoadedChanged, this, loaded, Qt::QueuedConnection);
+            connect(
+                main_, &QQuickWindow::afterSynchronizing, this,
+                [this] {
+                    if (listLoaded_) listSynced_ = true;
+                },
+                Qt::DirectConnection);
+            connect(
+                main_, &QQuickWindow::frameSwapped, this,
+                [this] {
+                    if (!listSynced_ || std::exchange(listFrameShown_, true)) return;
+                    std::fprintf(stderr, "list frame\n");
+                    std::fflush(stderr);
+                },
+                Qt::DirectConnection);
+        }
         connect(
             main_, &QQuickWindow::frameSwapped, this,
             [this] {

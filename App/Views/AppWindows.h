@@ -5,6 +5,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <atomic>
 
 namespace app {
 
@@ -46,6 +47,11 @@ private:
     QPointer<QQuickWindow> settings_;
     bool hotKeyHookedUp_ = false;
     bool firstFrameShown_ = false;
+    // For the start-up benchmark: the meeting list has arrived, a frame was synchronised with it
+    // (so it shows the sidebar's rows), that frame is reported. Set across the render thread.
+    std::atomic<bool> listLoaded_{false};
+    std::atomic<bool> listSynced_{false};
+    bool listFrameShown_ = false;
 };
 
 } // namespace app

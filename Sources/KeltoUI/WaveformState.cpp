@@ -13,6 +13,7 @@ void WaveformState::setLevel(double level) {
     if (level_ == level) return;
     level_ = level;
     emit inputChanged();
+    if (level_ != 0) setSettled(false);
     updateStill();
 }
 
@@ -21,6 +22,8 @@ void WaveformState::setBars(int bars) {
     if (bars_ == bars) return;
     bars_ = bars;
     emit inputChanged();
+    // The bars take the new shape on the next frame.
+    setSettled(false);
     updateStill();
 }
 
@@ -28,6 +31,8 @@ void WaveformState::setHeight(double height) {
     if (height_ == height) return;
     height_ = height;
     emit inputChanged();
+    // The bars take the new shape on the next frame.
+    setSettled(false);
     updateStill();
 }
 
@@ -35,6 +40,8 @@ void WaveformState::setBarWidth(double barWidth) {
     if (barWidth_ == barWidth) return;
     barWidth_ = barWidth;
     emit inputChanged();
+    // The bars take the new shape on the next frame.
+    setSettled(false);
     updateStill();
 }
 
@@ -42,6 +49,8 @@ void WaveformState::setReduceMotion(bool reduce) {
     if (reduceMotion_ == reduce) return;
     reduceMotion_ = reduce;
     emit inputChanged();
+    // The bars take the new shape on the next frame.
+    setSettled(false);
     updateStill();
 }
 
@@ -66,11 +75,19 @@ void WaveformState::frameAt(double now) {
     const double smoothed = follower_.step(level_, now);
     // In silence the history empties once the smoothed level is practically gone: every bar
     // becomes a dot. The follower keeps its value.
-    if (level_ == 0 && smoothed < 0.001)
+    const bool silent = level_ == 0 && smoothed < 0.001;
+    if (silent)
         history_.reset();
     else
         history_.push(smoothed, now);
     setBarHeights(heights(history_.bars(bars_, now), height_, barWidth_));
+    setSettled(silent);
+}
+
+void WaveformState::setSettled(bool settled) {
+    if (settled_ == settled) return;
+    settled_ = settled;
+    emit settledChanged();
 }
 
 QList<qreal> WaveformState::heights(const std::vector<double>& factors, double height, double barWidth) {

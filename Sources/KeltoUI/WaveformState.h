@@ -26,6 +26,9 @@ class WaveformState : public QObject {
     Q_PROPERTY(double barWidth READ barWidth WRITE setBarWidth NOTIFY inputChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY inputChanged)
     Q_PROPERTY(QList<qreal> barHeights READ barHeights NOTIFY barHeightsChanged)
+    // True once silence has made every bar a dot: further frames change nothing until the level
+    // rises again.
+    Q_PROPERTY(bool settled READ settled NOTIFY settledChanged)
 public:
     static constexpr double attack = 0.03;  // s
     static constexpr double release = 0.15; // s
@@ -47,6 +50,7 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduce);
     QList<qreal> barHeights() const { return barHeights_; }
+    bool settled() const { return settled_; }
 
     // One frame at the clock's time (the view calls it at most 30 times a second).
     Q_INVOKABLE void frame();
@@ -59,10 +63,12 @@ public:
 signals:
     void inputChanged();
     void barHeightsChanged();
+    void settledChanged();
 
 private:
     void updateStill();
     void setBarHeights(QList<qreal> heights);
+    void setSettled(bool settled);
 
     support::Clock* clock_;
     double level_ = 0;
@@ -73,6 +79,7 @@ private:
     levels::LevelMeter::Follower follower_{attack, release};
     levels::LevelMeter::History history_{step};
     QList<qreal> barHeights_;
+    bool settled_ = false;
 };
 
 } // namespace keltoui

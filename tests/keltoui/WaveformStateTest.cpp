@@ -64,3 +64,22 @@ TEST(WaveformStateTest, ABarIsNeverThinnerThanItsWidth) {
     EXPECT_THAT(WaveformState::heights({0.0, 0.01, 0.5}, 16, 2.5), ElementsAre(2.5, 2.5, 8.0));
     EXPECT_TRUE(WaveformState::heights({}, 16, 2.5).isEmpty());
 }
+
+TEST(WaveformStateTest, SettlesInSilenceAndWakesWithSoundOrANewShape) {
+    WAVEFORM(state, 0.6, false);
+    state.frameAt(1000.0);
+    EXPECT_FALSE(state.settled());
+    state.setLevel(0.0);
+    double now = 1000.0;
+    for (int frame = 1; frame < 60 && !state.settled(); ++frame)
+        state.frameAt(now = 1000.0 + frame / 30.0);
+    ASSERT_TRUE(state.settled());
+    EXPECT_THAT(state.barHeights(), Each(2.5));
+    state.setBars(5);
+    EXPECT_FALSE(state.settled());
+    state.frameAt(now += 1 / 30.0);
+    EXPECT_EQ(state.barHeights().size(), 5);
+    EXPECT_TRUE(state.settled());
+    state.setLevel(0.3);
+    EXPECT_FALSE(state.settled());
+}

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <csignal>
@@ -94,6 +95,21 @@ TEST_F(QuitProcessTest, AnOrdinaryTerminateRequestLeavesTheProcessRunning) {
     ASSERT_TRUE(ended());
     EXPECT_EQ(recording(), "recording\nsaved\n");
     EXPECT_FALSE(log().contains("veskara.app: terminating: quit event from session"));
+}
+
+// A GUI thread that never returns to its event loop cannot quit orderly: the signal still ends the
+// process within seconds, by its default action.
+TEST_F(QuitProcessTest, ASignalEndsAProcessWhoseEventLoopIsStuck) {
+    start();
+    driver.write("hang\n");
+    ASSERT_TRUE(waitForLine("hanging"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    send(SIGTERM);
+    ASSERT_TRUE(ended());
+    EXPECT_LT(elapsed.elapsed(), 15'000);
+    EXPECT_EQ(driver.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(out.contains("woke"));
 }
 
 TEST_F(QuitProcessTest, AnEventLoopEndedDirectlyStillSavesTheRecording) {

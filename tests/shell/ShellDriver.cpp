@@ -69,6 +69,12 @@ int main(int argc, char** argv) {
         if (command == "terminate-request") {
             QCoreApplication::quit();
             QTimer::singleShot(0, [] { say("alive"); });
+        } else if (command == "hang") {
+            // The GUI thread stuck as under a view that builds for minutes: no event is handled.
+            say("hanging");
+            for (int i = 0; i < 60; ++i)
+                ::sleep(1);
+            say("woke");
         } else if (command == "exit") {
             QCoreApplication::exit(0);
         } else if (command.startsWith("show-window ")) {

@@ -143,6 +143,7 @@ INSERT INTO excludedSegment (segmentId, meetingId) VALUES (#11, #1);
 INSERT INTO notesTaskScan (meetingId, digest) VALUES (#1, 'd');
 INSERT INTO textRevision (cause, meetingId, tableName, rowId, columnName, before, after, createdAt)
 VALUES ('term:x', #1, 'segment', #11, 'text', 'Hallo', 'Hallo!', '2025-03-04 10:00:00.000');
+INSERT INTO summaryItemScan (meetingId, digest) VALUES (#1, 'd');
 )");
     struct Table {
         const char* name;
@@ -168,6 +169,7 @@ VALUES ('term:x', #1, 'segment', #11, 'text', 'Hallo', 'Hallo!', '2025-03-04 10:
         {"excludedSegment", true},
         {"notesTaskScan", false},
         {"textRevision", false},
+        {"summaryItemScan", false},
     };
     const auto rowsOfMeeting = [&](const char* table) {
         return rows(

@@ -336,4 +336,32 @@ TEST_F(TaskEditingTest, SummariesWithoutTasksAreThoseWithoutSummaryTasksAndDecis
     EXPECT_EQ(ids, (QList<QUuid>{id(100), id(105)}));
 }
 
+// A summary scanned without finding items is not read again at the next start, until its text,
+// its start or the time zone changes.
+TEST_F(TaskEditingTest, ASummaryScannedWithoutItemsComesBackOnlyWhenItChanges) {
+    script(R"(DELETE FROM actionItem;
+        INSERT INTO meeting (id, title, startedAt, status, summaryMarkdown, deletedAt) VALUES
+            (#106, 'Ohne Aufgaben', '2025-03-06 09:00:00.000', 'finished', 'Nichts zu tun.', NULL))");
+    const QTimeZone berlin("Europe/Berlin");
+    const auto due = [&](const QTimeZone& zone) {
+        QList<QUuid> ids;
+        for (const Meeting& meeting : database->summariesWithoutTasks(zone))
+            ids.append(meeting.id);
+        return ids;
+    };
+    ASSERT_TRUE(due(berlin).contains(id(106)));
+    for (const Meeting& meeting : database->summariesWithoutTasks(berlin))
+        database->replaceScannedSummaryItems({}, meeting, berlin);
+    EXPECT_EQ(due(berlin), QList<QUuid>{});
+    EXPECT_TRUE(due(QTimeZone("America/New_York")).contains(id(106)));
+    script("UPDATE meeting SET summaryMarkdown = 'Doch etwas.' WHERE id = #106");
+    EXPECT_EQ(due(berlin), QList<QUuid>{id(106)});
+
+    // Scanned against a summary that changed since it was read: nothing is noted.
+    Meeting stale = database->summariesWithoutTasks(berlin).first();
+    script("UPDATE meeting SET summaryMarkdown = 'Noch anders.' WHERE id = #106");
+    database->replaceScannedSummaryItems({}, stale, berlin);
+    EXPECT_EQ(due(berlin), QList<QUuid>{id(106)});
+}
+
 } // namespace

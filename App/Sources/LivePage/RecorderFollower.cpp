@@ -16,7 +16,10 @@ void RecorderFollower::follow(app::RecorderController* recorder, MeetingPilot* p
     pilot_ = pilot;
     if (recorder_) {
         using R = app::RecorderController;
-        for (auto signal : {&R::phaseChanged, &R::nowChanged, &R::levelsChanged, &R::languageBadgeChanged,
+        // The level changes ten times a second and only the waveform shows it: it has a signal of
+        // its own, so that it does not re-evaluate every other binding of the live side.
+        connect(recorder_, &R::levelsChanged, this, &RecorderFollower::levelChanged);
+        for (auto signal : {&R::phaseChanged, &R::nowChanged, &R::languageBadgeChanged,
                             &R::microphoneNoteChanged, &R::resumeWindowChanged, &R::currentMeetingChanged,
                             &R::liveProviderChanged, &R::meetingTitleChanged, &R::meetingNotesChanged})
             connect(recorder_, signal, this, &RecorderFollower::sourcesChanged);

@@ -10,7 +10,8 @@ namespace livepage {
 class MeetingPilot;
 
 // Base of the live side's view states: each computes its properties from the recorder (and the
-// meeting watcher) when read, and announces every change of its sources as one `changed`.
+// meeting watcher) when read, and announces every change of its sources as one `changed`, but for
+// the capture level (`levelChanged`).
 class RecorderFollower : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
 
 signals:
     void changed();
+    // The capture level alone.
+    void levelChanged();
 
 protected:
     virtual void sourcesChanged() { emit changed(); }

@@ -358,9 +358,19 @@ QDateTime LibraryModel::recentCutoff(const QDateTime& now) {
     return day.startOfDay().toUTC();
 }
 
+QDateTime LibraryModel::recentEnd(const QDateTime& now) {
+    const QDate day = now.toLocalTime().date().addDays(1);
+    if (!day.isValid()) return now;
+    return day.startOfDay().toUTC();
+}
+
 QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& excluding,
                                                     const QDateTime& now) const {
     const QDateTime cutoff = recentCutoff(now);
+    // The recent days end with today: meetings dated later (imports, a clock that was wrong) are
+    // not recent, and with thousands of them today's meetings would be out of reach; the
+    // history lists them.
+    const QDateTime end = recentEnd(now);
     // "Today" is the day of `now`, the caller's clock, not the machine's.
     const QDate nowDay = now.toLocalTime().date();
     const QDate today = nowDay;
@@ -375,7 +385,7 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
     QHash<QString, qsizetype> index;
     for (const auto& item : items_) {
         // The date first: only the recent meetings need the search's and the filter's look-up.
-        if (item.meeting.startedAt < cutoff) continue;
+        if (item.meeting.startedAt < cutoff || item.meeting.startedAt >= end) continue;
         if (excluding && item.meeting.id == *excluding) continue;
         if (!matchesFilter(item)) continue;
         const QDate day = item.meeting.startedAt.toLocalTime().date();

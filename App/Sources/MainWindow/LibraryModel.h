@@ -140,6 +140,8 @@ public:
 
     // ---- sections, history, links ----
     static QDateTime recentCutoff(const QDateTime& now);
+    // The end of the recent days: the start of tomorrow.
+    static QDateTime recentEnd(const QDateTime& now);
     QList<Section> sections(const std::optional<QUuid>& excluding, const QDateTime& now) const;
     int olderCount(const QDateTime& now) const;
     Q_INVOKABLE void openHistory();

@@ -51,24 +51,40 @@ QHash<int, QByteArray> SidebarRows::roleNames() const {
 }
 
 void SidebarRows::setRows(QList<SidebarRowData> rows) {
-    const bool sameIdentities = rows.size() == rows_.size() && [&] {
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            if (rows[i].kind != rows_[i].kind || rows[i].id != rows_[i].id) return false;
-        return true;
-    }();
-    if (!sameIdentities) {
-        const bool countChanges = rows.size() != rows_.size();
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        if (countChanges) emit countChanged();
-        return;
+    // Rows keep their place where the identities agree at both ends; only the middle is removed
+    // or inserted, so views keep their delegates and a new search answer is not a model reset.
+    const auto same = [](const SidebarRowData& a, const SidebarRowData& b) { return a.kind == b.kind && a.id == b.id; };
+    const qsizetype oldCount = rows_.size(), newCount = rows.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && same(rows_[head], rows[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head &&
+           same(rows_[oldCount - 1 - tail], rows[newCount - 1 - tail]))
+        ++tail;
+    const qsizetype oldMiddle = oldCount - head - tail, newMiddle = newCount - head - tail;
+    const auto update = [&](qsizetype at, SidebarRowData& row) {
+        if (rows_[at] == row) return;
+        rows_[at] = std::move(row);
+        emit dataChanged(index(int(at)), index(int(at)));
+    };
+    for (qsizetype i = 0; i < head; ++i)
+        update(i, rows[i]);
+    if (oldMiddle > 0) {
+        beginRemoveRows({}, int(head), int(head + oldMiddle - 1));
+        rows_.remove(head, oldMiddle);
+        endRemoveRows();
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == rows_[i]) continue;
-        rows_[i] = std::move(rows[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
+    if (newMiddle > 0) {
+        beginInsertRows({}, int(head), int(head + newMiddle - 1));
+        rows_.insert(head, newMiddle, SidebarRowData{});
+        for (qsizetype i = 0; i < newMiddle; ++i)
+            rows_[head + i] = std::move(rows[head + i]);
+        endInsertRows();
     }
+    for (qsizetype i = 0; i < tail; ++i)
+        update(head + newMiddle + i, rows[head + newMiddle + i]);
+    if (oldCount != newCount) emit countChanged();
 }
 
 QStringList SidebarRows::titles() const {

@@ -25,8 +25,8 @@ struct SidebarRowData {
     bool operator==(const SidebarRowData&) const = default;
 };
 
-// A list of sidebar rows. Replacing the rows with the same identities in the same order changes
-// only the rows that differ, so views keep their delegates (hover, open popovers).
+// A list of sidebar rows. Replacing the rows changes only the rows that differ and removes and
+// inserts the rest, never a reset, so views keep their delegates (hover, open popovers).
 class SidebarRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT

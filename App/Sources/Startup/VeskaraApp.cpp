@@ -319,7 +319,7 @@ void VeskaraApp::backfillSummaryItems(storage::AppDatabase& database, const QTim
                                       const std::function<bool()>& stop) {
     QList<storage::Meeting> meetings;
     try {
-        meetings = database.summariesWithoutTasks();
+        meetings = database.summariesWithoutTasks(zone);
     } catch (const support::Error&) {
         return;
     }
@@ -327,9 +327,9 @@ void VeskaraApp::backfillSummaryItems(storage::AppDatabase& database, const QTim
         if (stop && stop()) return;
         if (!meeting.summaryMarkdown) continue;
         try {
-            database.replaceSummaryItems(
+            database.replaceScannedSummaryItems(
                 intelligence::SummaryExtractor::extract(*meeting.summaryMarkdown, meeting.startedAt, zone),
-                meeting.id);
+                meeting, zone);
         } catch (const support::Error&) {
             // Dropped for this meeting; the next one follows.
         }

@@ -41,8 +41,12 @@ T.BusyIndicator {
                 ctx.arc(width / 2, height / 2, r, 0, Math.PI * 1.5);
                 ctx.stroke();
             }
+            WindowExposure {
+                id: exposure
+                item: arc
+            }
             RotationAnimator on rotation {
-                running: control.running && control.visible && !Tokens.reduceMotion
+                running: control.running && control.visible && exposure.exposed && !Tokens.reduceMotion
                 from: 0
                 to: 360
                 duration: 1000

@@ -20,9 +20,14 @@ T.ProgressBar {
             height: parent.height
             radius: 3
             color: Tokens.ink
+            id: bar
             property real indeterminateShift: 0
+            WindowExposure {
+                id: exposure
+                item: bar
+            }
             SequentialAnimation on indeterminateShift {
-                running: control.indeterminate && control.visible && !Tokens.reduceMotion
+                running: control.indeterminate && control.visible && exposure.exposed && !Tokens.reduceMotion
                 loops: Animation.Infinite
                 NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutQuad }
                 NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutQuad }

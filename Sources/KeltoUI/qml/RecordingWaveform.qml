@@ -10,6 +10,8 @@ Row {
     property real barWidth: 2.5
     property color color: "white"
     property alias barHeights: meter.barHeights
+    // Whether frames are being drawn.
+    readonly property bool animating: frames.running
 
     spacing: 2.5
     Accessible.ignored: true
@@ -22,11 +24,18 @@ Row {
         barWidth: root.barWidth
         reduceMotion: Tokens.reduceMotion
     }
+    WindowExposure {
+        id: exposure
+        item: root
+    }
+    // Frames only while someone can see them and the bars still move: not in a hidden, minimised
+    // or covered window, and not once silence has made every bar a dot.
     Timer {
+        id: frames
         interval: Math.round(1000 / 30)
         repeat: true
         triggeredOnStart: true
-        running: root.visible && !Tokens.reduceMotion
+        running: root.visible && exposure.exposed && !Tokens.reduceMotion && !meter.settled
         onTriggered: meter.frame()
     }
     Repeater {

@@ -12,9 +12,13 @@ Row {
     Accessible.role: Accessible.StaticText
     Accessible.name: Brand.accessibleLabel(isRecording)
 
+    WindowExposure {
+        id: exposure
+        item: root
+    }
     Blinker {
         id: blinker
-        running: root.isRecording && !Tokens.reduceMotion
+        running: root.isRecording && root.visible && exposure.exposed && !Tokens.reduceMotion
     }
     Text {
         text: Brand.name

@@ -840,8 +840,14 @@ public:
     // The meeting's tasks in that order, inside the caller's transaction.
     static QList<ActionItem> orderedTasks(const QUuid& meetingId, sql::Connection& db);
     // Meetings outside the trash with a summary (also an empty one) but neither summary tasks nor
-    // decisions, in storage order. One read.
-    QList<Meeting> summariesWithoutTasks();
+    // decisions, in storage order, leaving out those whose summary was scanned in that form (text,
+    // start, time zone) already (markSummaryScanned). One read; only the meetings due are kept.
+    QList<Meeting> summariesWithoutTasks(const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // Replaces the meeting's summary items by `items` (as replaceSummaryItems) and notes that its
+    // summary in this form has been scanned, so that summariesWithoutTasks leaves it out until the
+    // summary, the start or the zone changes. One write; nothing when the stored summary is no
+    // longer the one `meeting` holds.
+    void replaceScannedSummaryItems(const SummaryItems& items, const Meeting& meeting, const QTimeZone& zone);
     // ---- end task editing ----
 
     // ---- Summary versions, trash, manual participants and colours, voice profiles, person terms ----

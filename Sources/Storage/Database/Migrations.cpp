@@ -490,6 +490,18 @@ CREATE INDEX "textRevision_on_cause" ON "textRevision"("cause");
 CREATE INDEX "textRevision_on_meetingId" ON "textRevision"("meetingId");
 )sql";
 
+// v33_summaryItemScan -------------------------------------------------------------------------
+
+// What the summary items of a meeting without any were last looked for in (a digest of the
+// summary, the start and the time zone): the start-up back-fill skips meetings whose digest still
+// holds. Local to this library, never synchronised.
+const char* const summaryItemScanTable = R"sql(
+CREATE TABLE "summaryItemScan" (
+    "meetingId" TEXT PRIMARY KEY NOT NULL REFERENCES "meeting"("id") ON DELETE CASCADE,
+    "digest" TEXT NOT NULL
+);
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -608,6 +620,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v30_notesTaskScan", [](sql::Connection& c) { run(c, notesTaskScanTable); });
         add("v31_textRevision", [](sql::Connection& c) { run(c, textRevisionTable); });
         add("v32_syncSpace", [](sql::Connection& c) { run(c, syncSpaceTable); });
+        add("v33_summaryItemScan", [](sql::Connection& c) { run(c, summaryItemScanTable); });
         return m;
     }();
     return migrator;

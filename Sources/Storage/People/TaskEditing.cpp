@@ -3,6 +3,7 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/StorageError.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 
 namespace storage {
@@ -148,8 +149,24 @@ AppDatabase::observeTasks(const QUuid& meetingId, std::function<void(const QList
         std::move(scheduler), std::move(onValue), std::move(onError));
 }
 
-QList<Meeting> AppDatabase::summariesWithoutTasks() {
-    return writer().read([](sql::Connection& db) {
+namespace {
+
+// Raised when the extraction of summary items changes, so that every summary is scanned again.
+constexpr int summaryScanRevision = 1;
+
+QString summaryDigest(const QString& summary, const QDateTime& startedAt, const QByteArray& zone) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(summaryScanRevision) + '|' + zone + '|' +
+                 QByteArray::number(startedAt.toMSecsSinceEpoch()) + '|');
+    hash.addData(summary.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+QList<Meeting> AppDatabase::summariesWithoutTasks(const QTimeZone& zone) {
+    const QByteArray zoneId = zone.id();
+    return writer().read([&](sql::Connection& db) {
         QSet<QUuid> withItems;
         const auto collect = [&](const QString& query) {
             for (const QUuid& id : db.fetchColumn<QUuid>(query))
@@ -157,12 +174,39 @@ QList<Meeting> AppDatabase::summariesWithoutTasks() {
         };
         collect(QStringLiteral("SELECT DISTINCT meetingId FROM actionItem WHERE source = 'summary'"));
         collect(QStringLiteral("SELECT DISTINCT meetingId FROM decision"));
+        // The texts are hashed as they stream past; only the meetings due are read whole.
+        QList<QUuid> due;
+        db.queryWhile(QStringLiteral("SELECT m.id, m.summaryMarkdown, m.startedAt, s.digest FROM meeting m "
+                                     "LEFT JOIN summaryItemScan s ON s.meetingId = m.id "
+                                     "WHERE m.summaryMarkdown IS NOT NULL AND m.deletedAt IS NULL"),
+                      {}, [&](const sql::Row& row) {
+                          const QUuid id = row.get<QUuid>(0);
+                          if (withItems.contains(id)) return true;
+                          const auto stored = row.get<std::optional<QString>>(3);
+                          if (!stored || *stored != summaryDigest(row.get<QString>(1), row.get<QDateTime>(2), zoneId))
+                              due.append(id);
+                          return true;
+                      });
         QList<Meeting> meetings;
-        for (Meeting& meeting : sql::fetchAll<Meeting>(
-                 db, QStringLiteral(
-                         "SELECT * FROM meeting WHERE summaryMarkdown IS NOT NULL AND deletedAt IS NULL")))
-            if (!withItems.contains(meeting.id)) meetings.append(std::move(meeting));
+        for (const QUuid& id : due)
+            if (auto meeting = sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"),
+                                                      sql::args(id)))
+                meetings.append(std::move(*meeting));
         return meetings;
+    });
+}
+
+void AppDatabase::replaceScannedSummaryItems(const SummaryItems& items, const Meeting& meeting,
+                                             const QTimeZone& zone) {
+    if (!meeting.summaryMarkdown) return;
+    writer().write([&](sql::Connection& db) {
+        const auto stored = db.fetchColumn<std::optional<QString>>(
+            QStringLiteral("SELECT summaryMarkdown FROM meeting WHERE id = ?"), sql::args(meeting.id));
+        if (stored.isEmpty() || stored.first() != meeting.summaryMarkdown) return;
+        replaceSummaryItems(items, meeting.id, db);
+        db.execute(QStringLiteral("INSERT INTO summaryItemScan (meetingId, digest) VALUES (?, ?) "
+                                  "ON CONFLICT (meetingId) DO UPDATE SET digest = excluded.digest"),
+                   sql::args(meeting.id, summaryDigest(*meeting.summaryMarkdown, meeting.startedAt, zone.id())));
     });
 }
 

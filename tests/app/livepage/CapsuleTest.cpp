@@ -32,6 +32,28 @@ TEST_F(Capsules, TheFloatingCapsulesFaceFollowsRecorderAndWatcher) {
     EXPECT_EQ(capsule.face(), "resume") << "a resume window wins over an offer outside a recording";
 }
 
+// The level changes ten times a second while recording: it reaches the waveforms alone and does
+// not re-evaluate every other binding of the live side.
+TEST_F(Capsules, ALevelChangeReachesOnlyTheLevel) {
+    OverlayCapsuleState overlay;
+    RecordingCapsuleState page;
+    LivePageState livePage;
+    startRecording();
+    settle();
+    int changes = 0, levels = 0;
+    for (RecorderFollower* state : std::initializer_list<RecorderFollower*>{&overlay, &page, &livePage}) {
+        QObject::connect(state, &RecorderFollower::changed, [&] { ++changes; });
+        QObject::connect(state, &RecorderFollower::levelChanged, [&] { ++levels; });
+    }
+    emit recorder().levelsChanged();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(levels, 3);
+    for (const QObject* capsule : std::initializer_list<const QObject*>{&overlay, &page}) {
+        const QMetaObject* meta = capsule->metaObject();
+        EXPECT_EQ(meta->property(meta->indexOfProperty("level")).notifySignal().name(), "levelChanged");
+    }
+}
+
 TEST_F(Capsules, TheSwitchBackButtonClearsTheNoteWithOrWithoutASession) {
     OverlayCapsuleState capsule;
     recorder().setMicrophoneNote(

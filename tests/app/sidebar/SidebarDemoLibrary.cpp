@@ -1,6 +1,7 @@
 // Makes a library for looking at the sidebar in the running application:
-//   sidebar_demo_library <file> [empty]
-// Areas with projects, tags, pinned items, meetings over the last weeks and one older one.
+//   sidebar_demo_library <file> [empty | future <count>]
+// Areas with projects, tags, pinned items, meetings over the last weeks and one older one; with
+// "future" also <count> meetings dated after today, one an hour from tomorrow on.
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
 
@@ -27,14 +28,30 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 2) {
-        QTextStream(stderr) << "usage: sidebar_demo_library <file> [empty]" << Qt::endl;
+        QTextStream(stderr) << "usage: sidebar_demo_library <file> [empty | future <count>]" << Qt::endl;
         return 2;
     }
     try {
         auto db = storage::AppDatabase::open(arguments[1]);
         db->saveSelfContact(QStringLiteral("Ada Lovelace"));
         db->acknowledgeConsent(QDateTime::currentDateTimeUtc());
-        if (arguments.size() > 2) return 0;
+        if (arguments.size() > 2 && arguments[2] == QLatin1String("future")) {
+            const int count = arguments.value(3).toInt();
+            const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
+            db->writer().write([&](sql::Connection& connection) {
+                for (int i = 0; i < count; ++i) {
+                    storage::Meeting meeting;
+                    meeting.id = QUuid::createUuid();
+                    meeting.title = QStringLiteral("Geplant %1").arg(i + 1);
+                    meeting.startedAt = tomorrow.addSecs(3600LL * i);
+                    meeting.endedAt = meeting.startedAt.addSecs(1800);
+                    meeting.status = storage::Meeting::Status::finished;
+                    sql::insert(connection, meeting);
+                }
+            });
+        } else if (arguments.size() > 2) {
+            return 0;
+        }
         const auto kunden = db->createArea(QStringLiteral("Kunden"));
         db->setColorOfArea(kunden.id, 2);
         const auto nord = db->createProject(QStringLiteral("Nordwind GmbH"), kunden.id);

@@ -1,5 +1,7 @@
 #include "SidebarFixture.h"
 
+#include "Sql/Record.h"
+
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QQuickItem>
@@ -21,6 +23,21 @@ QString fixtureId(const QUuid& id) {
 void SidebarLibrary::settle() {
     for (int i = 0; i < 8; ++i)
         QCoreApplication::processEvents();
+}
+
+void SidebarLibrary::addMeetings(const QString& title, int count, int daysAgo) {
+    views.database->writer().write([&](sql::Connection& db) {
+        for (int i = 0; i < count; ++i) {
+            storage::Meeting meeting;
+            meeting.id = QUuid::createUuid();
+            meeting.title = title + QLatin1Char(' ') + QString::number(i + 1);
+            meeting.startedAt = views.clock.now().addDays(-daysAgo).addSecs(-60 * i);
+            meeting.endedAt = meeting.startedAt.addSecs(30);
+            meeting.status = storage::Meeting::Status::finished;
+            sql::insert(db, meeting);
+        }
+    });
+    settle();
 }
 
 QString SidebarLibrary::addArea(const QString& name) {

@@ -29,6 +29,8 @@ public:
     QObject* libraryObject() { return &model; }
 
     Q_INVOKABLE QString addMeeting(const QString& title, int daysAgo) { return views.addMeeting(title, daysAgo); }
+    // `count` meetings at once, a minute apart from `daysAgo` on (negative: after today).
+    Q_INVOKABLE void addMeetings(const QString& title, int count, int daysAgo);
     Q_INVOKABLE QString addArea(const QString& name);
     Q_INVOKABLE QString addProject(const QString& name, const QString& areaId);
     Q_INVOKABLE QString addTag(const QString& name, const QString& meetingId = {});

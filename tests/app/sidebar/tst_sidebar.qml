@@ -76,6 +76,50 @@ Item {
             tryVerify(() => !findChild(bar, "emptyHint").visible)
         }
 
+        // Thousands of meetings in the last days and more dated after today: the list holds only
+        // the recent ones, and rows are made for what is in sight, also after scrolling to the end.
+        function test_manyMeetingsMakeOnlyTheRowsInSight() {
+            const library = libraries.create()
+            library.addMeetings("Später", 3000, -3)
+            library.addMeetings("Jüngst", 2000, 0)
+            const bar = make(library)
+            waitForRendering(bar)
+            const titles = library.view.meetings.titles()
+            compare(titles.filter((t) => t.startsWith("Jüngst")).length, 2000)
+            compare(titles.filter((t) => t.startsWith("Später")).length, 0)
+            compare(titles[0], "Heute")
+            const made = () => {
+                let count = 0
+                const stack = [bar]
+                while (stack.length > 0) {
+                    const item = stack.pop()
+                    if (item.rowId !== undefined && item.isSelected !== undefined) ++count
+                    for (let i = 0; i < item.children.length; ++i) stack.push(item.children[i])
+                }
+                return count
+            }
+            verify(made() < 100, "rows made: " + made())
+            const list = findChild(bar, "sidebarList")
+            list.positionViewAtEnd()
+            waitForRendering(bar)
+            verify(rowTitled(bar, "Jüngst 2000") !== null)
+            verify(made() < 200, "rows made: " + made())
+        }
+
+        // Sections that arrive after the sidebar is shown grow the list's head: the navigation
+        // stays in sight at the top.
+        function test_navigationStaysAtTheTopAsSectionsArrive() {
+            const library = libraries.create()
+            const bar = make(library)
+            waitForRendering(bar)
+            const list = findChild(bar, "sidebarList")
+            for (let i = 0; i < 6; ++i) library.addArea("Bereich " + i)
+            for (let i = 0; i < 6; ++i) library.addTag("Tag " + i, library.addMeeting("Treffen " + i, i))
+            waitForRendering(bar)
+            const top = findChild(bar, "navCurrent").mapToItem(list, 0, 0).y
+            verify(top >= 0 && top < 40, "navigation at " + top)
+        }
+
         function test_shiftAndCtrlClicks() {
             const library = libraries.create()
             const ids = [library.addMeeting("C", 2), library.addMeeting("B", 1), library.addMeeting("A", 0)]

@@ -165,6 +165,9 @@ TEST_F(LibraryModelTest, RecentMeetingsUnderDayHeadingsOlderOnesCounted) {
     meeting("Gestern", today.addDays(-1));
     const QUuid old = meeting("Alt", QDateTime(now.date().addDays(-31), QTime(12, 0)));
     meeting("Grenze", QDateTime(now.date().addDays(-29), QTime(23, 0)));
+    // Dated after today: neither recent nor older.
+    meeting("Morgen", QDateTime(now.date().addDays(1), QTime(0, 0)));
+    meeting("Nächstes Jahr", now.addDays(400));
     settle();
     const auto sections = model.sections(std::nullopt, now.toUTC());
     QStringList titles;

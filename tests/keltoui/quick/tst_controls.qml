@@ -36,6 +36,14 @@ Item {
     }
     ProviderMarkLabel { id: logoMark; x: 300; y: 80; mark: ({ title: "Ohne Logo", logo: "no-such-provider", symbol: "mic" }) }
     ProviderMarkLabel { id: bareMark; x: 300; y: 120; mark: ({ title: "Nur Titel" }) }
+    Component {
+        id: waveWindow
+        Window {
+            width: 80
+            height: 40
+            RecordingWaveform { objectName: "loudWave"; height: 16; level: 0.8 }
+        }
+    }
     RecordingWaveform { id: wave; x: 300; y: 160; height: 16; level: 0 }
     FlowLayout {
         id: flow
@@ -224,6 +232,30 @@ Item {
             verify(!logoMark.children[1].visible);
             verify(!bareMark.children[1].visible);
             compare(bareMark.children[2].text, "Nur Titel");
+        }
+
+        // Frames run for a window someone can see, not for a hidden or minimised one, and stop
+        // once silence has turned every bar into a dot.
+        function test_waveformAnimatesOnlyWhereSeen() {
+            const window = createTemporaryObject(waveWindow, root)
+            const bars = findChild(window.contentItem, "loudWave")
+            verify(!bars.animating)
+            window.show()
+            tryVerify(() => bars.animating)
+            window.hide()
+            tryVerify(() => !bars.animating)
+            window.show()
+            tryVerify(() => bars.animating)
+            window.showMinimized()
+            tryVerify(() => !bars.animating)
+            window.showNormal()
+            tryVerify(() => bars.animating)
+            bars.level = 0
+            tryVerify(() => !bars.animating)
+            for (let i = 0; i < 9; ++i) compare(bars.barHeights[i], 2.5)
+            bars.level = 0.5
+            tryVerify(() => bars.animating)
+            tryVerify(() => bars.barHeights[4] > 2.5)
         }
 
         function test_silentWaveformDrawsDots() {

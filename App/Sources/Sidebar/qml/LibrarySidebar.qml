@@ -91,59 +91,120 @@ Rectangle {
         }
     }
 
-    Flickable {
+    // One list: the sections above the meetings as its header, the meetings by day as its rows
+    // (made only while in sight and reused, however many days hold), the rest as its footer.
+    ListView {
         id: scroller
         objectName: "sidebarList"
+        // The sidebar for the header's, rows' and footer's own `sidebar` properties, which would
+        // hide the id there.
+        readonly property Item bar: sidebar
         anchors.top: header.bottom
         anchors.bottom: footer.top
         width: parent.width
         clip: true
-        contentHeight: list.height + 20
+        spacing: 1
+        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         // A pressed pointer drags rows, not the list: the list scrolls by wheel and scroll bar.
         interactive: false
         ScrollBar.vertical: ScrollBar {}
+        // The header grows as the lists arrive, which moves the list's origin: the view keeps its
+        // distance from the top instead of scrolling the navigation away.
+        property real fromTop: 0
+        property bool keeping: false
+        onContentYChanged: if (!keeping) fromTop = contentY - originY
+        onOriginYChanged: {
+            keeping = true
+            contentY = originY + fromTop
+            keeping = false
+        }
         WheelHandler {
             onWheel: (event) => {
                 const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
-                const bottom = Math.max(0, scroller.contentHeight - scroller.height)
-                scroller.contentY = Math.max(0, Math.min(bottom, scroller.contentY - step))
+                const top = scroller.originY
+                const bottom = Math.max(top, top + scroller.contentHeight - scroller.height)
+                scroller.contentY = Math.max(top, Math.min(bottom, scroller.contentY - step))
             }
         }
 
-        Column {
-            id: list
-            x: 10
-            width: scroller.width - 20
-            spacing: 1
-            NavigationSection {
-                width: list.width
-                view: sidebar.view
-                library: sidebar.library
+        model: sidebar.view.meetings
+        header: Item {
+            width: scroller.width
+            height: above.height
+            Column {
+                id: above
+                x: 10
+                width: parent.width - 20
+                spacing: 1
+                NavigationSection {
+                    width: above.width
+                    view: sidebar.view
+                    library: sidebar.library
+                }
+                PinnedSection {
+                    width: above.width
+                    visible: !sidebar.view.searching && sidebar.view.pinned.count > 0
+                    sidebar: scroller.bar
+                }
+                AreasSection {
+                    width: above.width
+                    visible: !sidebar.view.searching
+                    sidebar: scroller.bar
+                }
+                TagsSection {
+                    width: above.width
+                    visible: !sidebar.view.searching && sidebar.view.tagCount > 0
+                    sidebar: scroller.bar
+                }
+                MeetingsSection {
+                    width: above.width
+                    sidebar: scroller.bar
+                }
             }
-            PinnedSection {
-                width: list.width
-                visible: !sidebar.view.searching && sidebar.view.pinned.count > 0
-                sidebar: sidebar
+        }
+        delegate: Item {
+            id: slot
+            required property string kind
+            required property string rowId
+            required property string title
+            required property string trailing
+            required property var tags
+            required property string warning
+            required property bool selected
+            width: scroller.width
+            height: entry.height
+            MeetingEntry {
+                id: entry
+                x: 10
+                width: slot.width - 20
+                sidebar: scroller.bar
+                kind: slot.kind
+                rowId: slot.rowId
+                title: slot.title
+                trailing: slot.trailing
+                tags: slot.tags
+                warning: slot.warning
+                selected: slot.selected
             }
-            AreasSection {
-                width: list.width
-                visible: !sidebar.view.searching
-                sidebar: sidebar
-            }
-            TagsSection {
-                width: list.width
-                visible: !sidebar.view.searching && sidebar.view.tagCount > 0
-                sidebar: sidebar
-            }
-            MeetingsSection {
-                width: list.width
-                sidebar: sidebar
-            }
-            SearchResults {
-                width: list.width
-                visible: sidebar.view.searching
-                sidebar: sidebar
+        }
+        footer: Item {
+            width: scroller.width
+            height: below.height + 20
+            Column {
+                id: below
+                x: 10
+                width: parent.width - 20
+                spacing: 1
+                OlderRow {
+                    width: below.width
+                    view: sidebar.view
+                }
+                SearchResults {
+                    width: below.width
+                    visible: sidebar.view.searching
+                    sidebar: scroller.bar
+                }
             }
         }
     }

@@ -1,8 +1,9 @@
 import QtQuick
 import KeltoUI
 
-// The meetings of the last 30 days by day: the heading (with the filter chip or "Alle"),
-// "Keine Treffer." after a search without hits, the day rows, and the row to older meetings.
+// The head of the meetings of the last 30 days: the heading (with the filter chip or "Alle") and
+// "Keine Treffer." after a search without hits. The day rows are the sidebar list's own rows
+// (MeetingEntry), made only while in sight; the row to older meetings follows them (OlderRow).
 Column {
     id: section
     required property var sidebar
@@ -46,63 +47,5 @@ Column {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.ignored: !visible
-    }
-    Repeater {
-        model: section.view.meetings
-        delegate: Loader {
-            id: entry
-            required property string kind
-            required property string rowId
-            required property string title
-            required property string trailing
-            required property var tags
-            required property string warning
-            required property bool selected
-            width: section.width
-            sourceComponent: kind === "day" ? dayComponent : meetingComponent
-            Component {
-                id: dayComponent
-                Text {
-                    leftPadding: 10
-                    rightPadding: 10
-                    topPadding: 10
-                    bottomPadding: 2
-                    text: entry.title
-                    textFormat: Text.PlainText
-                    font: Fonts.typewriter(11)
-                    color: Tokens.graphite
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
-                }
-            }
-            Component {
-                id: meetingComponent
-                MeetingRow {
-                    sidebar: section.sidebar
-                    rowId: entry.rowId
-                    title: entry.title
-                    trailing: entry.trailing
-                    tags: entry.tags
-                    warning: entry.warning
-                    isSelected: entry.selected
-                }
-            }
-        }
-    }
-    Item {
-        width: 1
-        height: 6
-        visible: olderRow.visible
-    }
-    SidebarRow {
-        id: olderRow
-        objectName: "olderRow"
-        visible: section.view.olderTitle !== ""
-        Accessible.ignored: !visible
-        width: section.width
-        title: section.view.olderTitle
-        symbol: "clock.arrow.circlepath"
-        muted: true
-        onActivated: section.view.openOlder()
     }
 }

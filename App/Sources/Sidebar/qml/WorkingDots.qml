@@ -13,9 +13,13 @@ Row {
     spacing: 1
     Accessible.ignored: true
 
+    WindowExposure {
+        id: exposure
+        item: dots
+    }
     WorkingDotsPhase {
         id: ticker
-        running: dots.visible && !Tokens.reduceMotion
+        running: dots.visible && exposure.exposed && !Tokens.reduceMotion
     }
     Text {
         visible: Tokens.reduceMotion
