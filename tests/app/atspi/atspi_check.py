@@ -20,6 +20,7 @@ view: each item in the tree is visible and showing, and each control has a Germa
 are collected across views and printed together; the exit status is 1 when there are any.
 VESKARA_ATSPI_DUMP=1 prints every item read, with the views.
 """
+import json
 import os
 import re
 import subprocess
@@ -38,6 +39,8 @@ CONTROLS = {
     pyatspi.ROLE_LINK, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON,
 }
 TEXT_INPUTS = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT}
+# What Qt makes of a static text.
+STATIC_TEXTS = {pyatspi.ROLE_STATIC, pyatspi.ROLE_LABEL}
 # Words a German interface never shows on its own; a name made of one of them is English.
 ENGLISH = {
     "ok", "cancel", "open", "save", "close", "search", "button", "settings", "delete", "yes", "no",
@@ -127,14 +130,101 @@ def describe(node):
     return "[%s] %r" % (node.getRoleName(), node.name)
 
 
+def words(text):
+    return " ".join((text or "").split())
+
+
+def shown_texts():
+    """What the application's windows show, by the windows' titles, as the application itself
+    tells it (VESKARA_ACCESSIBLE_PROBE): each Text item a person sees, its words and rectangle, and
+    whether it is a control's label."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    reply = bus.call_sync("org.kelto.AccessibleProbe", "/AccessibleProbe", "org.kelto.AccessibleProbe", "ShownTexts", None,
+                          GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None)
+    return json.loads(reply.unpack()[0])
+
+
+def readings(node):
+    """What a screen reader can read of node: its name, description and, for a text, its text."""
+    out = [words(node.name), words(node.description)]
+    if node.getRole() in TEXT_INPUTS or node.getRole() in STATIC_TEXTS:
+        try:
+            text = node.queryText()
+            out.append(words(text.getText(0, text.characterCount)))
+        except NotImplementedError:
+            pass
+    return [r for r in out if r]
+
+
+def above(a, b):
+    """Whether rectangle a lies wholly above b in the same column: read before it."""
+    overlap = min(a["x"] + a["width"], b["x"] + b["width"]) - max(a["x"], b["x"])
+    return a["y"] + a["height"] <= b["y"] and overlap > 0
+
+
+def compare(root, view, walked):
+    """Every text the window shows is in its tree by its words, in reading order: a control's label
+    within the control's name, any other text as a node of its own."""
+    texts = shown_texts().get(root.name)
+    if texts is None:
+        problem("%s: the application tells no shown texts of window %r" % (view, root.name))
+        return
+    read = [readings(node) for node in walked]
+    roles = [node.getRole() for node in walked]
+    claimed = set()
+    place = []
+    for text in texts:
+        want = words(text["text"])
+        if text["label"]:
+            # Read within the control's name; the marks around its words ("+  Ziel hinzufügen") may
+            # be left out there.
+            want = re.sub(r"^\W+|\W+$", "", want)
+            where = next((i for i, r in enumerate(read) if any(want in x for x in r)), None)
+        else:
+            # A text of its own: a node not yet taken by another text, after the text before it
+            # (the windows list their texts in item order, much as the tree does), a static text
+            # rather than a control of the same words.
+            found = [i for i, r in enumerate(read) if want in r and i not in claimed]
+            if not found:
+                # A text its view names with more words ("Letzte 30 Tage: $ 0.0002").
+                found = [i for i, r in enumerate(read) if any(want in x for x in r) and i not in claimed]
+            last = place[-1][0] if place else -1
+            static = {i for i in found if roles[i] in STATIC_TEXTS | {pyatspi.ROLE_HEADING}}
+            ranked = sorted(found, key=lambda i: (i < last, i not in static, i))
+            where = ranked[0] if ranked else None
+            if where is not None:
+                claimed.add(where)
+        if where is None:
+            problem("%s: shown text not in the tree: %r" % (view, want))
+        elif not text["label"]:
+            place.append((where, text))
+    # Reading order: a text above another in the same column comes before it; texts of one node
+    # (a row that reads several) are one.
+    for i, (at_a, a) in enumerate(place):
+        for at_b, b in place[i + 1:]:
+            if at_a > at_b and above(a, b):
+                problem("%s: %r is read after %r below it" % (view, a["text"], b["text"]))
+            elif at_b > at_a and above(b, a):
+                problem("%s: %r is read after %r below it" % (view, b["text"], a["text"]))
+
+
+def closed_windows(view):
+    """A window that is not open keeps nothing in the tree."""
+    for f in frames():
+        if not shown(f) and f.childCount > 0:
+            problem("%s: the closed window %r keeps %d items in the tree" % (view, f.name, len(nodes(f)) - 1))
+
+
 def check(root, view, scroll=False):
     """The tree under root as Orca would read it in `view`. With `scroll`, the view is also wheeled
     down step by step: Qt reports what lies outside a scrolled view like hidden items, so only an
-    item hidden at every position counts as hidden."""
+    item hidden at every position counts as hidden. Every text the window shows must be in the
+    tree, and closed windows must have left it."""
     count = 0
     dump = os.environ.get("VESKARA_ATSPI_DUMP")
     hidden = []
-    for node in nodes(root):
+    walked = nodes(root)
+    for node in walked:
         count += 1
         if dump:
             print("    " + describe(node) + ("" if shown(node) else " (hidden)"))
@@ -142,6 +232,10 @@ def check(root, view, scroll=False):
             hidden.append(describe(node))
         elif node.getRole() in CONTROLS and not german(spoken_name(node)) and not combo_display(node):
             problem("%s: control without a German name: %s" % (view, describe(node)))
+        elif node.getRole() in STATIC_TEXTS and not words(node.name):
+            problem("%s: text without words: %s" % (view, describe(node)))
+    compare(root, view, walked)
+    closed_windows(view)
     if hidden and scroll:
         hidden = hidden_after_scrolling(root, hidden)
     for item in hidden:

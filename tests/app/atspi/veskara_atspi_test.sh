@@ -81,7 +81,7 @@ registered() { grep -c '^registered ' "$work/tray.log" || true; }
 start_app() {
     : >"$work/app.log"
     before=$(registered)
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LD_PRELOAD="$pam_wrapper_library" PAM_WRAPPER=1 \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VESKARA_ACCESSIBLE_PROBE=1 LD_PRELOAD="$pam_wrapper_library" PAM_WRAPPER=1 \
         PAM_WRAPPER_SERVICE_DIR="$work/pam" PAM_WRAPPER_DISABLE_DEEPBIND=1 \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
         "$veskara" >>"$work/app.log" 2>&1 &
