@@ -18,6 +18,7 @@
 #include <QTextDocumentFragment>
 #include <QtQml/qqml.h>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace keltoui {
@@ -111,6 +112,18 @@ public slots:
     void press() { click(parent()); }
 };
 
+// Looks at a Text again once the event loop turns; goes with the Text, and with it whatever was
+// still to come.
+class Relay : public QObject {
+    Q_OBJECT
+public:
+    Relay(QQuickItem* item, std::function<void()> run) : QObject(item), run_(std::move(run)) {}
+public slots:
+    void changed() { run_(); }
+private:
+    std::function<void()> run_;
+};
+
 class Tracker : public QObject, public QAccessible::ActivationObserver {
     Q_OBJECT
 public:
@@ -149,7 +162,7 @@ public:
                                        {"y", qRound(at.y() + box.y())},
                                        {"width", qRound(box.width())},
                                        {"height", qRound(box.height())},
-                                       {"label", isLabel(item)}});
+                                       {"label", shared().readAsLabel(item)}});
             }
         }
         if (item->clip()) clip = clip.intersected(box);
@@ -159,6 +172,16 @@ public:
     }
 
     bool hides(const QQuickItem* item) const { return ignored_.contains(item); }
+
+    // A Text read within the control or item around it; one its view gave a role is read itself.
+    bool readAsLabel(const QQuickItem* item) const {
+        if (!named_.contains(item)) {
+            const QQmlAttachedPropertiesFunc func = accessibleAttached();
+            QObject* attached = func ? qmlAttachedPropertiesObject(const_cast<QQuickItem*>(item), func, false) : nullptr;
+            if (attached && attached->property("role").toInt() != QAccessible::NoRole) return false;
+        }
+        return isLabel(item);
+    }
 
     static QByteArray shownTexts(const QQuickWindow* window) {
         QJsonArray out;
@@ -205,14 +228,18 @@ private:
             pressable_.remove(item);
             named_.remove(item);
         });
-        connect(item, &QQuickItem::visibleChanged, this, [this, item] { update(item); });
+        if (isText(item)) {
+            // A Text looks at the names around it, which the same change may still be setting.
+            auto* relay = new Relay(item, [this, item] { update(item); });
+            connect(item, &QQuickItem::visibleChanged, relay, &Relay::changed, Qt::QueuedConnection);
+            connect(item, SIGNAL(textChanged(QString)), relay, SLOT(changed()), Qt::QueuedConnection);
+        } else {
+            connect(item, &QQuickItem::visibleChanged, this, [this, item] { update(item); });
+        }
         connect(item, &QQuickItem::childrenChanged, this, [this, item] {
             trackChildren(item);
             if (isViewContent(item)) order(item);
         });
-        // Queued: the names around it follow the same change through their bindings.
-        if (isText(item))
-            connect(item, SIGNAL(textChanged(QString)), this, SLOT(textChanged()), Qt::QueuedConnection);
         if (item->parentItem() && isViewContent(item->parentItem())) {
             QQuickItem* content = item->parentItem();
             const auto moved = [this, content] { order(content); };
@@ -266,7 +293,7 @@ private:
 
     bool shouldHide(const QQuickItem* item) const {
         if (!item->isVisible() || !windowShown(item)) return true;
-        return isText(item) && (isLabel(item) || !hasWords(AccessibleTree::plainText(item)));
+        return isText(item) && (readAsLabel(item) || !hasWords(AccessibleTree::plainText(item)));
     }
 
     // A Text outside a control: a static text named by its words, unless its view named it.
@@ -312,11 +339,6 @@ private:
     // The names this tracker gave Texts, told apart from the names their views gave them.
     QHash<const QQuickItem*, QString> named_;
     QList<QPointer<QQuickItem>> pending_;
-
-private slots:
-    void textChanged() {
-        if (auto* item = qobject_cast<QQuickItem*>(sender())) update(item);
-    }
 };
 
 // The test hook behind VESKARA_ACCESSIBLE_PROBE: what the windows show, next to what their

@@ -435,6 +435,63 @@ def tree(shots):
                 problem("status item's panel: no %r" % name)
         screenshot(os.path.join(shots, "atspi-panel.png"))
         xdo("key", "Escape")
+    closed_windows("status item's panel closed")
+    live(shots)
+
+
+def transcript_rows(main):
+    """The live transcript's rows as read: final lines carry their time ("Gegenseite 00:04: …"),
+    the words not yet final none."""
+    listing = find(main, "Live-Transkript", {pyatspi.ROLE_LIST})
+    if listing is None:
+        return None, []
+    rows = [n.name for n in nodes(listing) if n.getRole() == pyatspi.ROLE_LIST_ITEM]
+    return listing, rows
+
+
+def final_words(row):
+    """The words of a final row, or None for a row not yet final."""
+    match = re.match(r"^.+ \d\d:\d\d(:\d\d)?: (.*)$", row)
+    return match.group(2) if match else None
+
+
+def live(shots):
+    """The live page while recording English speech (PocketSphinx): the transcript is a list of
+    rows named by speaker and words, the newest final line is followed by a static text that
+    changes with each final line only; after the stop, "Meeting beendet" and "Fortsetzen"."""
+    main = frame("veskara")
+    if not press_named(main, "Neues Meeting", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
+        return
+    if not press_named(main, "Aufnahme starten", "live page"):
+        return
+    finals = wait_for(lambda: [w for w in map(final_words, transcript_rows(main)[1]) if w], 60, 1.0)
+    if not finals:
+        problem("live page: no final line in the transcript's list: %r" % (transcript_rows(main)[1],))
+    else:
+        # The newest line as followed: always the last final row's words, never words not yet
+        # final, across several changes of the transcript.
+        heard = set()
+        end = time.monotonic() + 12
+        while time.monotonic() < end:
+            newest = find(main, "Neueste Zeile: ", STATIC_TEXTS, prefix=True)
+            rows = [w for w in map(final_words, transcript_rows(main)[1]) if w]
+            if newest is None:
+                problem("live page: the newest line is not followed")
+                break
+            said = newest.name.split(": ", 2)[-1]
+            if said not in rows:
+                problem("live page: the newest line %r is no final row of %r" % (newest.name, rows))
+                break
+            heard.add(said)
+            time.sleep(0.5)
+        check(main, "live page while recording")
+        screenshot(os.path.join(shots, "atspi-live.png"))
+    if press_named(main, "Stopp", "live page", {pyatspi.ROLE_PUSH_BUTTON}, prefix=True, settle=2):
+        for name in ["Meeting beendet", "Fortsetzen"]:
+            if wait_for(lambda: find(main, name), 10) is None:
+                problem("live page after the stop: no %r" % name)
+        check(main, "live page after the stop")
+        screenshot(os.path.join(shots, "atspi-live-stopped.png"))
 
 
 LOCK_TITLE = "veskara_ ist gesperrt"

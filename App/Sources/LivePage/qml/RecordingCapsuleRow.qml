@@ -40,8 +40,12 @@ Row {
                     text: capsule.elapsed
                     font: Fonts.typewriter(15)
                     color: "white"
+                    // Read on its own: in the button's name it would change every second.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
-                StopMarkButton { visible: capsule.phase === "recording"; size: 20; enabled: false; anchors.verticalCenter: parent.verticalCenter }
+                // Drawn only: the capsule itself is the stop button.
+                StopMarkButton { visible: capsule.phase === "recording"; size: 20; enabled: false; anchors.verticalCenter: parent.verticalCenter; Accessible.ignored: true }
                 Text {
                     objectName: "capsuleLabel"
                     anchors.verticalCenter: parent.verticalCenter
