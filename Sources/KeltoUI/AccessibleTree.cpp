@@ -299,7 +299,7 @@ private:
     // A Text outside a control: a static text named by its words, unless its view named it.
     void nameText(QQuickItem* item, QObject* attached) {
         if (attached->property("role").toInt() == QAccessible::NoRole)
-            attached->setProperty("role", int(QAccessible::StaticText));
+            attached->setProperty("role", QVariant::fromValue(QAccessible::StaticText));
         const QString words = AccessibleTree::plainText(item);
         const QString current = attached->property("name").toString();
         const auto given = named_.constFind(item);

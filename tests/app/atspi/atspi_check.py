@@ -39,6 +39,8 @@ CONTROLS = {
     pyatspi.ROLE_LINK, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON,
 }
 TEXT_INPUTS = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT}
+# A pop-up's choices: a combo box's rows, a menu's items.
+CHOICES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM, pyatspi.ROLE_LIST_ITEM}
 # What Qt makes of a static text.
 STATIC_TEXTS = {pyatspi.ROLE_STATIC, pyatspi.ROLE_LABEL}
 # Words a German interface never shows on its own; a name made of one of them is English.
@@ -215,11 +217,12 @@ def closed_windows(view):
             problem("%s: the closed window %r keeps %d items in the tree" % (view, f.name, len(nodes(f)) - 1))
 
 
-def check(root, view, scroll=False):
+def check(root, view, scroll=False, popup=False):
     """The tree under root as Orca would read it in `view`. With `scroll`, the view is also wheeled
     down step by step: Qt reports what lies outside a scrolled view like hidden items, so only an
-    item hidden at every position counts as hidden. Every text the window shows must be in the
-    tree, and closed windows must have left it."""
+    item hidden at every position counts as hidden; with `popup`, a pop-up is open over the view
+    as it was scrolled, and only names and texts are checked. Every text the window shows must be
+    in the tree, and closed windows must have left it."""
     count = 0
     dump = os.environ.get("VESKARA_ATSPI_DUMP")
     hidden = []
@@ -234,8 +237,12 @@ def check(root, view, scroll=False):
             problem("%s: control without a German name: %s" % (view, describe(node)))
         elif node.getRole() in STATIC_TEXTS and not words(node.name):
             problem("%s: text without words: %s" % (view, describe(node)))
+        elif node.getRole() == pyatspi.ROLE_UNKNOWN:
+            problem("%s: item of no role: %s" % (view, describe(node)))
     compare(root, view, walked)
     closed_windows(view)
+    if popup:
+        hidden = []
     if hidden and scroll:
         hidden = hidden_after_scrolling(root, hidden)
     for item in hidden:
@@ -369,7 +376,12 @@ def share(shots, appearance):
         xdo("key", "Escape")
 
 
+shots_folder = "."
+
+
 def tree(shots):
+    global shots_folder
+    shots_folder = shots
     main = wait_for(lambda: frame("veskara"), 20)
     if main is None:
         problem("no main window in the accessibility tree")
@@ -387,6 +399,16 @@ def tree(shots):
         if press_named(main, page, "sidebar", {pyatspi.ROLE_LIST_ITEM}):
             check(main, "page " + page)
             screenshot(os.path.join(shots, "atspi-page-%s.png" % page.lower().replace(" ", "-")))
+    # A person's page, from the people page's first row.
+    if press_named(main, "Personen", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
+        people = [n for n in nodes(main) if n.getRole() == pyatspi.ROLE_LIST_ITEM and shown(n)
+                  and n.name not in SIDEBAR_PAGES and not n.name.startswith("Planung")]
+        if not people:
+            problem("people page: no person's row")
+        elif press(people[0]):
+            time.sleep(1)
+            check(main, "person page %s" % people[0].name)
+            screenshot(os.path.join(shots, "atspi-person.png"))
     # The history page through the meetings heading's "Alle".
     if press_named(main, "Alle", "sidebar", {pyatspi.ROLE_PUSH_BUTTON}):
         check(main, "page Historie")
@@ -421,6 +443,9 @@ def tree(shots):
             if press_named(settings, area, "settings", {pyatspi.ROLE_LIST_ITEM}):
                 check(settings, "settings, area " + area, scroll=True)
                 screenshot(os.path.join(shots, "atspi-settings-%s.png" % area.lower()))
+                popups(settings, "settings, area " + area)
+                if area == "Konto":
+                    sign_in(settings)
         screenshot(os.path.join(shots, "atspi-settings.png"))
         xdo("key", "ctrl+w")
     # The status item's panel.
@@ -492,6 +517,62 @@ def live(shots):
                 problem("live page after the stop: no %r" % name)
         check(main, "live page after the stop")
         screenshot(os.path.join(shots, "atspi-live-stopped.png"))
+
+
+def click_node(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdo("mousemove", str(extents.x + extents.width // 2), str(extents.y + extents.height // 2))
+    xdo("click", "1")
+    time.sleep(0.8)
+
+
+def sign_in(settings):
+    """The sign-in sheet, named, and its answer once a code is asked for (without a server to
+    reach here, an error line such as "Keine Internetverbindung."), read with the sheet."""
+    if not press_named(settings, "Anmelden", "settings, area Konto", {pyatspi.ROLE_PUSH_BUTTON}, settle=1.5):
+        return
+    sheet = find(settings, "Anmelden", {pyatspi.ROLE_DIALOG})
+    if sheet is None:
+        problem("sign-in sheet: no dialog named \"Anmelden\"")
+        return
+    before = {n.name for n in nodes(sheet) if n.getRole() in STATIC_TEXTS}
+    address = find(sheet, "E-Mail-Adresse", TEXT_INPUTS)
+    if address is not None:
+        click_node(address)
+        xdo("type", "--delay", "20", "ada@example.org")
+        press_named(sheet, "Code senden", "sign-in sheet", settle=4)
+    answer = [n.name for n in nodes(sheet) if n.getRole() in STATIC_TEXTS and n.name not in before]
+    if not answer:
+        problem("sign-in sheet: no answer read after asking for a code")
+    check(settings, "sign-in sheet after asking for a code %r" % answer, popup=True)
+    screenshot(os.path.join(shots_folder, "atspi-sign-in.png"))
+    xdo("key", "Escape")
+    time.sleep(0.5)
+
+
+def popups(window, view):
+    """The area's pop-ups as the pointer opens them: each shown combo box's choices and the
+    "Ziel hinzufügen" menu, their items named, as menu items."""
+    def choices():
+        return len([n for n in nodes(window) if n.getRole() in CHOICES and shown(n)])
+    boxes = [n for n in nodes(window) if n.getRole() == pyatspi.ROLE_COMBO_BOX and shown(n)]
+    for box in boxes[:2]:
+        before = choices()
+        click_node(box)
+        if choices() <= before:
+            problem("%s: the pop-up of %s shows no choices" % (view, describe(box)))
+        check(window, "%s, pop-up of %r" % (view, box.name), popup=True)
+        xdo("key", "Escape")
+        time.sleep(0.4)
+    target = find(window, "Ziel hinzufügen", {pyatspi.ROLE_PUSH_BUTTON})
+    if target is not None:
+        click_node(target)
+        items = [n for n in nodes(window) if n.getRole() == pyatspi.ROLE_MENU_ITEM and shown(n)]
+        if not items:
+            problem("%s: the menu \"Ziel hinzufügen\" shows no items" % view)
+        check(window, "%s, menu \"Ziel hinzufügen\"" % view, popup=True)
+        xdo("key", "Escape")
+        time.sleep(0.4)
 
 
 LOCK_TITLE = "veskara_ ist gesperrt"

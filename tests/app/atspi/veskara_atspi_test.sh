@@ -127,7 +127,9 @@ espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figur
 (while true; do paplay --device=speakers "$work/speech.wav" 2>/dev/null; sleep 2; done) &
 play_pid=$!
 
-settings ""
+# PocketSphinx, in English, for the live page.
+settings "liveProvider=apple
+appleLanguage=en"
 start_app
 $check tree "$shots" || fail "the accessibility tree"
 stop_app
