@@ -164,10 +164,14 @@ def above(a, b):
     return a["y"] + a["height"] <= b["y"] and overlap > 0
 
 
-def compare(root, view, walked):
+def compare(root, view, walked, before):
     """Every text the window shows is in its tree by its words, in reading order: a control's label
-    within the control's name, any other text as a node of its own."""
+    within the control's name, any other text as a node of its own. Only texts shown both before
+    and after the walk count: a running clock has moved on meanwhile."""
     texts = shown_texts().get(root.name)
+    if texts is not None and before is not None:
+        kept = {t["text"] for t in before}
+        texts = [t for t in texts if t["text"] in kept]
     if texts is None:
         problem("%s: the application tells no shown texts of window %r" % (view, root.name))
         return
@@ -226,6 +230,9 @@ def check(root, view, scroll=False, popup=False):
     count = 0
     dump = os.environ.get("VESKARA_ATSPI_DUMP")
     hidden = []
+    before = shown_texts().get(root.name)
+    # Names as they are now: the bus library keeps what it read earlier (a running clock).
+    root.clear_cache()
     walked = nodes(root)
     for node in walked:
         count += 1
@@ -239,7 +246,7 @@ def check(root, view, scroll=False, popup=False):
             problem("%s: text without words: %s" % (view, describe(node)))
         elif node.getRole() == pyatspi.ROLE_UNKNOWN:
             problem("%s: item of no role: %s" % (view, describe(node)))
-    compare(root, view, walked)
+    compare(root, view, walked, before)
     closed_windows(view)
     if popup:
         hidden = []
