@@ -2,14 +2,23 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaType>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QtQml/qqml.h>
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace keltoui {
@@ -24,6 +33,59 @@ QQmlAttachedPropertiesFunc accessibleAttached() {
         if (const QMetaObject* type = QMetaType::fromName("QQuickAccessibleAttached*").metaObject())
             func = qmlAttachedPropertiesFunction(nullptr, type);
     return func;
+}
+
+bool isText(const QQuickItem* item) {
+    return item->inherits("QQuickText");
+}
+
+// Controls a screen reader reads as one thing, by their name.
+bool isControlRole(int role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::MenuItem:
+    case QAccessible::PageTab:
+    case QAccessible::ComboBox:
+    case QAccessible::Link:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The label of a control, or of an item whose name already holds its words: the item is read by
+// its own name, and the label once more would only repeat it.
+bool isLabel(const QQuickItem* item) {
+    const QQmlAttachedPropertiesFunc func = accessibleAttached();
+    QString words;
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->inherits("QQuickAbstractButton") || up->inherits("QQuickComboBox")) return true;
+        QObject* attached = func ? qmlAttachedPropertiesObject(const_cast<QQuickItem*>(up), func, false) : nullptr;
+        if (!attached || attached->property("ignored").toBool()) continue;
+        if (isControlRole(attached->property("role").toInt())) return true;
+        if (words.isNull()) words = AccessibleTree::plainText(item).simplified();
+        if (attached->property("name").toString().simplified().contains(words)) return true;
+    }
+    return false;
+}
+
+// Words, not a mark drawn with a letter ("•", "⌄", "↻").
+bool hasWords(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+bool windowShown(const QQuickItem* item) {
+    return item->window() && item->window()->isVisible();
+}
+
+// The content item of a list or grid view, whose rows the view makes in any order.
+bool isViewContent(const QQuickItem* item) {
+    const QQuickItem* view = item->parentItem();
+    return view && view->inherits("QQuickItemView") && view->property("contentItem").value<QQuickItem*>() == item;
 }
 
 // A click as the pointer gives it: the button's action when it has an enabled one, else a
@@ -50,7 +112,20 @@ public slots:
     void press() { click(parent()); }
 };
 
+// Looks at a Text again once the event loop turns; goes with the Text, and with it whatever was
+// still to come.
+class Relay : public QObject {
+    Q_OBJECT
+public:
+    Relay(QQuickItem* item, std::function<void()> run) : QObject(item), run_(std::move(run)) {}
+public slots:
+    void changed() { run_(); }
+private:
+    std::function<void()> run_;
+};
+
 class Tracker : public QObject, public QAccessible::ActivationObserver {
+    Q_OBJECT
 public:
     // Lives as long as the process: the activation observers have no end of their own.
     static Tracker& shared() {
@@ -65,7 +140,55 @@ public:
         if (QAccessible::isActive()) start();
     }
 
+    // A Text its view keeps from screen readers (a mark drawn with a letter, read by its owner).
+    static bool leftOut(const QQuickItem* item) {
+        const QQmlAttachedPropertiesFunc func = accessibleAttached();
+        QObject* attached = func ? qmlAttachedPropertiesObject(const_cast<QQuickItem*>(item), func, false) : nullptr;
+        return attached && attached->property("ignored").toBool() && !shared().hides(item);
+    }
+
+    // Every Text a person sees in the window, in item order.
+    static void collect(const QQuickItem* item, qreal opacity, QRectF clip, QJsonArray& out) {
+        opacity *= item->opacity();
+        if (!item->isVisible() || qFuzzyIsNull(opacity)) return;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (isText(item) && !leftOut(item)) {
+            const QString words = AccessibleTree::plainText(item).simplified();
+            const QRectF seen = box.intersected(clip);
+            if (hasWords(words) && seen.width() >= 1 && seen.height() >= 1) {
+                const QPointF at = item->window()->position();
+                out.append(QJsonObject{{"text", words},
+                                       {"x", qRound(at.x() + box.x())},
+                                       {"y", qRound(at.y() + box.y())},
+                                       {"width", qRound(box.width())},
+                                       {"height", qRound(box.height())},
+                                       {"label", shared().readAsLabel(item)}});
+            }
+        }
+        if (item->clip()) clip = clip.intersected(box);
+        if (clip.isEmpty()) return;
+        const auto children = item->childItems();
+        for (const QQuickItem* child : children) collect(child, opacity, clip, out);
+    }
+
     bool hides(const QQuickItem* item) const { return ignored_.contains(item); }
+
+    // A Text read within the control or item around it; one its view gave a role is read itself.
+    bool readAsLabel(const QQuickItem* item) const {
+        if (!named_.contains(item)) {
+            const QQmlAttachedPropertiesFunc func = accessibleAttached();
+            QObject* attached = func ? qmlAttachedPropertiesObject(const_cast<QQuickItem*>(item), func, false) : nullptr;
+            if (attached && attached->property("role").toInt() != QAccessible::NoRole) return false;
+        }
+        return isLabel(item);
+    }
+
+    static QByteArray shownTexts(const QQuickWindow* window) {
+        QJsonArray out;
+        if (window && window->isVisible())
+            collect(window->contentItem(), 1.0, QRectF(QPointF(0, 0), window->size()), out);
+        return QJsonDocument(out).toJson(QJsonDocument::Compact);
+    }
 
     void accessibilityActiveChanged(bool active) override {
         if (active) start();
@@ -74,8 +197,16 @@ public:
 protected:
     // Windows shown later, and every item in them.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            if (auto* window = qobject_cast<QQuickWindow*>(watched)) track(window->contentItem());
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            if (auto* window = qobject_cast<QQuickWindow*>(watched)) {
+                // After the window's own handling, once isVisible() tells the new state.
+                QPointer<QQuickWindow> shown(window);
+                QMetaObject::invokeMethod(this, [this, shown] {
+                    if (!shown) return;
+                    track(shown->contentItem());
+                    updateAll(shown->contentItem());
+                }, Qt::QueuedConnection);
+            }
         return false;
     }
 
@@ -95,9 +226,26 @@ private:
             tracked_.remove(item);
             ignored_.remove(item);
             pressable_.remove(item);
+            named_.remove(item);
         });
-        connect(item, &QQuickItem::visibleChanged, this, [this, item] { update(item); });
-        connect(item, &QQuickItem::childrenChanged, this, [this, item] { trackChildren(item); });
+        if (isText(item)) {
+            // A Text looks at the names around it, which the same change may still be setting.
+            auto* relay = new Relay(item, [this, item] { update(item); });
+            connect(item, &QQuickItem::visibleChanged, relay, &Relay::changed, Qt::QueuedConnection);
+            connect(item, SIGNAL(textChanged(QString)), relay, SLOT(changed()), Qt::QueuedConnection);
+        } else {
+            connect(item, &QQuickItem::visibleChanged, this, [this, item] { update(item); });
+        }
+        connect(item, &QQuickItem::childrenChanged, this, [this, item] {
+            trackChildren(item);
+            if (isViewContent(item)) order(item);
+        });
+        if (item->parentItem() && isViewContent(item->parentItem())) {
+            QQuickItem* content = item->parentItem();
+            const auto moved = [this, content] { order(content); };
+            connect(item, &QQuickItem::yChanged, this, moved);
+            connect(item, &QQuickItem::xChanged, this, moved);
+        }
         update(item);
         // An item joins its parent before its component is complete, and controls make their
         // accessible part only then: look again once the event loop turns.
@@ -117,16 +265,63 @@ private:
             if (item) update(item);
     }
 
+    void updateAll(QQuickItem* item) {
+        if (!item) return;
+        update(item);
+        const auto children = item->childItems();
+        for (QQuickItem* child : children) updateAll(child);
+    }
+
+    // The rows of a view in their reading order, once the event loop turns.
+    void order(QQuickItem* content) {
+        if (ordering_.contains(content)) return;
+        ordering_.insert(content);
+        QPointer<QQuickItem> guarded(content);
+        QMetaObject::invokeMethod(this, [this, guarded, content] {
+            ordering_.remove(content);
+            if (!guarded) return;
+            QList<QQuickItem*> rows = guarded->childItems();
+            QList<QQuickItem*> sorted = rows;
+            std::stable_sort(sorted.begin(), sorted.end(), [](const QQuickItem* a, const QQuickItem* b) {
+                return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+            });
+            if (sorted == rows) return;
+            // Painting follows z first, and rows of one z do not overlap: only the reading changes.
+            for (qsizetype i = 1; i < sorted.size(); ++i) sorted[i]->stackAfter(sorted[i - 1]);
+        }, Qt::QueuedConnection);
+    }
+
+    bool shouldHide(const QQuickItem* item) const {
+        if (!item->isVisible() || !windowShown(item)) return true;
+        return isText(item) && (readAsLabel(item) || !hasWords(AccessibleTree::plainText(item)));
+    }
+
+    // A Text outside a control: a static text named by its words, unless its view named it.
+    void nameText(QQuickItem* item, QObject* attached) {
+        if (attached->property("role").toInt() == QAccessible::NoRole)
+            attached->setProperty("role", QVariant::fromValue(QAccessible::StaticText));
+        const QString words = AccessibleTree::plainText(item);
+        const QString current = attached->property("name").toString();
+        const auto given = named_.constFind(item);
+        if (!current.isEmpty() && (given == named_.constEnd() || *given != current)) return;
+        named_.insert(item, words);
+        if (current != words) attached->setProperty("name", words);
+    }
+
     void update(QQuickItem* item) {
         const QQmlAttachedPropertiesFunc func = accessibleAttached();
-        QObject* attached = func ? qmlAttachedPropertiesObject(item, func, false) : nullptr;
+        if (!func) return;
+        const bool hide = shouldHide(item);
+        // A Text is made accessible here only when it is to be read.
+        QObject* attached = qmlAttachedPropertiesObject(item, func, isText(item) && !hide);
         if (!attached) return;
+        if (isText(item) && !hide) nameText(item, attached);
         if (item->inherits("QQuickAbstractButton") && !pressable_.contains(item)) {
             pressable_.insert(item);
             // After the answer to the assistive tool: a button may open a modal dialog.
             connect(attached, SIGNAL(pressAction()), new PressRelay(item), SLOT(press()), Qt::QueuedConnection);
         }
-        if (!item->isVisible()) {
+        if (hide) {
             if (ignored_.contains(item) || attached->property("ignored").toBool()) return;
             ignored_.insert(item);
             attached->setProperty("ignored", true);
@@ -140,13 +335,53 @@ private:
     QSet<const QQuickItem*> tracked_;
     QSet<const QQuickItem*> ignored_;
     QSet<const QQuickItem*> pressable_;
+    QSet<const QQuickItem*> ordering_;
+    // The names this tracker gave Texts, told apart from the names their views gave them.
+    QHash<const QQuickItem*, QString> named_;
     QList<QPointer<QQuickItem>> pending_;
+};
+
+// The test hook behind VESKARA_ACCESSIBLE_PROBE: what the windows show, next to what their
+// accessibility tree says, for an end-to-end test over the session bus.
+class Probe : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kelto.AccessibleProbe")
+public:
+    using QObject::QObject;
+public slots:
+    // {"<window title>": [texts…]} for every shown Qt Quick window.
+    QString ShownTexts() {
+        QJsonObject out;
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isVisible())
+                out.insert(quick->title(), QJsonDocument::fromJson(Tracker::shownTexts(quick)).array());
+        return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+    }
 };
 
 } // namespace
 
 void AccessibleTree::install() {
     Tracker::shared().install();
+    static bool probing = false;
+    if (!probing && qEnvironmentVariableIsSet("VESKARA_ACCESSIBLE_PROBE")) {
+        probing = true;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.registerObject(QStringLiteral("/AccessibleProbe"), new Probe(qApp), QDBusConnection::ExportAllSlots);
+        bus.registerService(QStringLiteral("org.kelto.AccessibleProbe"));
+    }
+}
+
+QString AccessibleTree::plainText(const QQuickItem* text) {
+    const QString words = text->property("text").toString();
+    // Text.PlainText is 0, Text.AutoText 2: the rest, and AutoText that looks styled, is markup.
+    const int format = text->property("textFormat").toInt();
+    if (format == 0 || (format == 2 && !Qt::mightBeRichText(words))) return words;
+    return QTextDocumentFragment::fromHtml(words).toPlainText();
+}
+
+QByteArray AccessibleTree::shownTexts(const QQuickWindow* window) {
+    return Tracker::shownTexts(window);
 }
 
 bool AccessibleTree::hides(const QQuickItem* item) {

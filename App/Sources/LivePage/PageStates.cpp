@@ -181,6 +181,15 @@ QString LivePageState::speakerName(const QString& track, const QString& label) c
                               LiveContext::shared().selfName());
 }
 
+QString LivePageState::spokenLine(int row) const {
+    if (!recorder()) return {};
+    const auto& rows = recorder()->transcriptModel()->rows();
+    if (row < 0 || std::size_t(row) >= rows.size()) return {};
+    const auto& line = rows[std::size_t(row)];
+    const QString track = line.track == TrackKind::system ? QStringLiteral("system") : QStringLiteral("mic");
+    return speakerName(track, line.speaker.value_or(QString())) + QStringLiteral(": ") + line.text;
+}
+
 QString LivePageState::clock(qint64 ms) {
     return texts::clock(ms / 1000);
 }

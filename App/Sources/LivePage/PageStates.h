@@ -91,6 +91,8 @@ public:
 
     // The speaker shown for a live row of `track` ("mic", "system") with the service's label.
     Q_INVOKABLE QString speakerName(const QString& track, const QString& label) const;
+    // Row `row` of the live transcript as a screen reader reads it: "<speaker>: <words>".
+    Q_INVOKABLE QString spokenLine(int row) const;
     Q_INVOKABLE static QString clock(qint64 ms);
 
 signals:

@@ -5,6 +5,8 @@ import KeltoUI
 // A thin ink line that shows where a list stands while it moves.
 T.ScrollIndicator {
     id: control
+    // Shows where a list is, offers nothing to do: Qt would hand it out as an item of no role.
+    Accessible.ignored: true
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)

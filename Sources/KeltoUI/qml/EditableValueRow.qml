@@ -71,6 +71,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             symbol: "pencil"
             text: qsTr("Bearbeiten")
+            // Several rows stand together: the name says which value it edits.
+            Accessible.name: qsTr("Bearbeiten") + ": " + row.title
             onClicked: editor.begin(row.value)
         }
         TextField {

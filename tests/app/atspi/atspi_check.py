@@ -20,6 +20,7 @@ view: each item in the tree is visible and showing, and each control has a Germa
 are collected across views and printed together; the exit status is 1 when there are any.
 VESKARA_ATSPI_DUMP=1 prints every item read, with the views.
 """
+import json
 import os
 import re
 import subprocess
@@ -38,6 +39,10 @@ CONTROLS = {
     pyatspi.ROLE_LINK, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON,
 }
 TEXT_INPUTS = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT}
+# A pop-up's choices: a combo box's rows, a menu's items.
+CHOICES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM, pyatspi.ROLE_LIST_ITEM}
+# What Qt makes of a static text.
+STATIC_TEXTS = {pyatspi.ROLE_STATIC, pyatspi.ROLE_LABEL}
 # Words a German interface never shows on its own; a name made of one of them is English.
 ENGLISH = {
     "ok", "cancel", "open", "save", "close", "search", "button", "settings", "delete", "yes", "no",
@@ -127,14 +132,109 @@ def describe(node):
     return "[%s] %r" % (node.getRoleName(), node.name)
 
 
-def check(root, view, scroll=False):
+def words(text):
+    return " ".join((text or "").split())
+
+
+def shown_texts():
+    """What the application's windows show, by the windows' titles, as the application itself
+    tells it (VESKARA_ACCESSIBLE_PROBE): each Text item a person sees, its words and rectangle, and
+    whether it is a control's label."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    reply = bus.call_sync("org.kelto.AccessibleProbe", "/AccessibleProbe", "org.kelto.AccessibleProbe", "ShownTexts", None,
+                          GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None)
+    return json.loads(reply.unpack()[0])
+
+
+def readings(node):
+    """What a screen reader can read of node: its name, description and, for a text, its text."""
+    out = [words(node.name), words(node.description)]
+    if node.getRole() in TEXT_INPUTS or node.getRole() in STATIC_TEXTS:
+        try:
+            text = node.queryText()
+            out.append(words(text.getText(0, text.characterCount)))
+        except NotImplementedError:
+            pass
+    return [r for r in out if r]
+
+
+def above(a, b):
+    """Whether rectangle a lies wholly above b in the same column: read before it."""
+    overlap = min(a["x"] + a["width"], b["x"] + b["width"]) - max(a["x"], b["x"])
+    return a["y"] + a["height"] <= b["y"] and overlap > 0
+
+
+def compare(root, view, walked, before):
+    """Every text the window shows is in its tree by its words, in reading order: a control's label
+    within the control's name, any other text as a node of its own. Only texts shown both before
+    and after the walk count: a running clock has moved on meanwhile."""
+    texts = shown_texts().get(root.name)
+    if texts is not None and before is not None:
+        kept = {t["text"] for t in before}
+        texts = [t for t in texts if t["text"] in kept]
+    if texts is None:
+        problem("%s: the application tells no shown texts of window %r" % (view, root.name))
+        return
+    read = [readings(node) for node in walked]
+    roles = [node.getRole() for node in walked]
+    claimed = set()
+    place = []
+    for text in texts:
+        want = words(text["text"])
+        if text["label"]:
+            # Read within the control's name; the marks around its words ("+  Ziel hinzufügen") may
+            # be left out there.
+            want = re.sub(r"^\W+|\W+$", "", want)
+            where = next((i for i, r in enumerate(read) if any(want in x for x in r)), None)
+        else:
+            # A text of its own: a node not yet taken by another text, after the text before it
+            # (the windows list their texts in item order, much as the tree does), a static text
+            # rather than a control of the same words.
+            found = [i for i, r in enumerate(read) if want in r and i not in claimed]
+            if not found:
+                # A text its view names with more words ("Letzte 30 Tage: $ 0.0002").
+                found = [i for i, r in enumerate(read) if any(want in x for x in r) and i not in claimed]
+            last = place[-1][0] if place else -1
+            static = {i for i in found if roles[i] in STATIC_TEXTS | {pyatspi.ROLE_HEADING}}
+            ranked = sorted(found, key=lambda i: (i < last, i not in static, i))
+            where = ranked[0] if ranked else None
+            if where is not None:
+                claimed.add(where)
+        if where is None:
+            problem("%s: shown text not in the tree: %r" % (view, want))
+        elif not text["label"]:
+            place.append((where, text))
+    # Reading order: a text above another in the same column comes before it; texts of one node
+    # (a row that reads several) are one.
+    for i, (at_a, a) in enumerate(place):
+        for at_b, b in place[i + 1:]:
+            if at_a > at_b and above(a, b):
+                problem("%s: %r is read after %r below it" % (view, a["text"], b["text"]))
+            elif at_b > at_a and above(b, a):
+                problem("%s: %r is read after %r below it" % (view, b["text"], a["text"]))
+
+
+def closed_windows(view):
+    """A window that is not open keeps nothing in the tree."""
+    for f in frames():
+        if not shown(f) and f.childCount > 0:
+            problem("%s: the closed window %r keeps %d items in the tree" % (view, f.name, len(nodes(f)) - 1))
+
+
+def check(root, view, scroll=False, popup=False):
     """The tree under root as Orca would read it in `view`. With `scroll`, the view is also wheeled
     down step by step: Qt reports what lies outside a scrolled view like hidden items, so only an
-    item hidden at every position counts as hidden."""
+    item hidden at every position counts as hidden; with `popup`, a pop-up is open over the view
+    as it was scrolled, and only names and texts are checked. Every text the window shows must be
+    in the tree, and closed windows must have left it."""
     count = 0
     dump = os.environ.get("VESKARA_ATSPI_DUMP")
     hidden = []
-    for node in nodes(root):
+    before = shown_texts().get(root.name)
+    # Names as they are now: the bus library keeps what it read earlier (a running clock).
+    root.clear_cache()
+    walked = nodes(root)
+    for node in walked:
         count += 1
         if dump:
             print("    " + describe(node) + ("" if shown(node) else " (hidden)"))
@@ -142,6 +242,14 @@ def check(root, view, scroll=False):
             hidden.append(describe(node))
         elif node.getRole() in CONTROLS and not german(spoken_name(node)) and not combo_display(node):
             problem("%s: control without a German name: %s" % (view, describe(node)))
+        elif node.getRole() in STATIC_TEXTS and not words(node.name):
+            problem("%s: text without words: %s" % (view, describe(node)))
+        elif node.getRole() == pyatspi.ROLE_UNKNOWN:
+            problem("%s: item of no role: %s" % (view, describe(node)))
+    compare(root, view, walked, before)
+    closed_windows(view)
+    if popup:
+        hidden = []
     if hidden and scroll:
         hidden = hidden_after_scrolling(root, hidden)
     for item in hidden:
@@ -275,7 +383,12 @@ def share(shots, appearance):
         xdo("key", "Escape")
 
 
+shots_folder = "."
+
+
 def tree(shots):
+    global shots_folder
+    shots_folder = shots
     main = wait_for(lambda: frame("veskara"), 20)
     if main is None:
         problem("no main window in the accessibility tree")
@@ -293,6 +406,16 @@ def tree(shots):
         if press_named(main, page, "sidebar", {pyatspi.ROLE_LIST_ITEM}):
             check(main, "page " + page)
             screenshot(os.path.join(shots, "atspi-page-%s.png" % page.lower().replace(" ", "-")))
+    # A person's page, from the people page's first row.
+    if press_named(main, "Personen", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
+        people = [n for n in nodes(main) if n.getRole() == pyatspi.ROLE_LIST_ITEM and shown(n)
+                  and n.name not in SIDEBAR_PAGES and not n.name.startswith("Planung")]
+        if not people:
+            problem("people page: no person's row")
+        elif press(people[0]):
+            time.sleep(1)
+            check(main, "person page %s" % people[0].name)
+            screenshot(os.path.join(shots, "atspi-person.png"))
     # The history page through the meetings heading's "Alle".
     if press_named(main, "Alle", "sidebar", {pyatspi.ROLE_PUSH_BUTTON}):
         check(main, "page Historie")
@@ -327,6 +450,9 @@ def tree(shots):
             if press_named(settings, area, "settings", {pyatspi.ROLE_LIST_ITEM}):
                 check(settings, "settings, area " + area, scroll=True)
                 screenshot(os.path.join(shots, "atspi-settings-%s.png" % area.lower()))
+                popups(settings, "settings, area " + area)
+                if area == "Konto":
+                    sign_in(settings)
         screenshot(os.path.join(shots, "atspi-settings.png"))
         xdo("key", "ctrl+w")
     # The status item's panel.
@@ -341,6 +467,119 @@ def tree(shots):
                 problem("status item's panel: no %r" % name)
         screenshot(os.path.join(shots, "atspi-panel.png"))
         xdo("key", "Escape")
+    closed_windows("status item's panel closed")
+    live(shots)
+
+
+def transcript_rows(main):
+    """The live transcript's rows as read: final lines carry their time ("Gegenseite 00:04: …"),
+    the words not yet final none."""
+    listing = find(main, "Live-Transkript", {pyatspi.ROLE_LIST})
+    if listing is None:
+        return None, []
+    rows = [n.name for n in nodes(listing) if n.getRole() == pyatspi.ROLE_LIST_ITEM]
+    return listing, rows
+
+
+def final_words(row):
+    """The words of a final row, or None for a row not yet final."""
+    match = re.match(r"^.+ \d\d:\d\d(:\d\d)?: (.*)$", row)
+    return match.group(2) if match else None
+
+
+def live(shots):
+    """The live page while recording English speech (PocketSphinx): the transcript is a list of
+    rows named by speaker and words, the newest final line is followed by a static text that
+    changes with each final line only; after the stop, "Meeting beendet" and "Fortsetzen"."""
+    main = frame("veskara")
+    if not press_named(main, "Neues Meeting", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
+        return
+    if not press_named(main, "Aufnahme starten", "live page"):
+        return
+    finals = wait_for(lambda: [w for w in map(final_words, transcript_rows(main)[1]) if w], 60, 1.0)
+    if not finals:
+        problem("live page: no final line in the transcript's list: %r" % (transcript_rows(main)[1],))
+    else:
+        # The newest line as followed: always the last final row's words, never words not yet
+        # final, across several changes of the transcript.
+        heard = set()
+        end = time.monotonic() + 12
+        while time.monotonic() < end:
+            newest = find(main, "Neueste Zeile: ", STATIC_TEXTS, prefix=True)
+            rows = [w for w in map(final_words, transcript_rows(main)[1]) if w]
+            if newest is None:
+                problem("live page: the newest line is not followed")
+                break
+            said = newest.name.split(": ", 2)[-1]
+            if said not in rows:
+                problem("live page: the newest line %r is no final row of %r" % (newest.name, rows))
+                break
+            heard.add(said)
+            time.sleep(0.5)
+        check(main, "live page while recording")
+        screenshot(os.path.join(shots, "atspi-live.png"))
+    if press_named(main, "Stopp", "live page", {pyatspi.ROLE_PUSH_BUTTON}, prefix=True, settle=2):
+        for name in ["Meeting beendet", "Fortsetzen"]:
+            if wait_for(lambda: find(main, name), 10) is None:
+                problem("live page after the stop: no %r" % name)
+        check(main, "live page after the stop")
+        screenshot(os.path.join(shots, "atspi-live-stopped.png"))
+
+
+def click_node(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdo("mousemove", str(extents.x + extents.width // 2), str(extents.y + extents.height // 2))
+    xdo("click", "1")
+    time.sleep(0.8)
+
+
+def sign_in(settings):
+    """The sign-in sheet, named, and its answer once a code is asked for (without a server to
+    reach here, an error line such as "Keine Internetverbindung."), read with the sheet."""
+    if not press_named(settings, "Anmelden", "settings, area Konto", {pyatspi.ROLE_PUSH_BUTTON}, settle=1.5):
+        return
+    sheet = find(settings, "Anmelden", {pyatspi.ROLE_DIALOG})
+    if sheet is None:
+        problem("sign-in sheet: no dialog named \"Anmelden\"")
+        return
+    before = {n.name for n in nodes(sheet) if n.getRole() in STATIC_TEXTS}
+    address = find(sheet, "E-Mail-Adresse", TEXT_INPUTS)
+    if address is not None:
+        click_node(address)
+        xdo("type", "--delay", "20", "ada@example.org")
+        press_named(sheet, "Code senden", "sign-in sheet", settle=4)
+    answer = [n.name for n in nodes(sheet) if n.getRole() in STATIC_TEXTS and n.name not in before]
+    if not answer:
+        problem("sign-in sheet: no answer read after asking for a code")
+    check(settings, "sign-in sheet after asking for a code %r" % answer, popup=True)
+    screenshot(os.path.join(shots_folder, "atspi-sign-in.png"))
+    xdo("key", "Escape")
+    time.sleep(0.5)
+
+
+def popups(window, view):
+    """The area's pop-ups as the pointer opens them: each shown combo box's choices and the
+    "Ziel hinzufügen" menu, their items named, as menu items."""
+    def choices():
+        return len([n for n in nodes(window) if n.getRole() in CHOICES and shown(n)])
+    boxes = [n for n in nodes(window) if n.getRole() == pyatspi.ROLE_COMBO_BOX and shown(n)]
+    for box in boxes[:2]:
+        before = choices()
+        click_node(box)
+        if choices() <= before:
+            problem("%s: the pop-up of %s shows no choices" % (view, describe(box)))
+        check(window, "%s, pop-up of %r" % (view, box.name), popup=True)
+        xdo("key", "Escape")
+        time.sleep(0.4)
+    target = find(window, "Ziel hinzufügen", {pyatspi.ROLE_PUSH_BUTTON})
+    if target is not None:
+        click_node(target)
+        items = [n for n in nodes(window) if n.getRole() == pyatspi.ROLE_MENU_ITEM and shown(n)]
+        if not items:
+            problem("%s: the menu \"Ziel hinzufügen\" shows no items" % view)
+        check(window, "%s, menu \"Ziel hinzufügen\"" % view, popup=True)
+        xdo("key", "Escape")
+        time.sleep(0.4)
 
 
 LOCK_TITLE = "veskara_ ist gesperrt"

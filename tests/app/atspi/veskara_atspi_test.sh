@@ -30,7 +30,7 @@ done
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon openbox xdotool import sqlite3 gdbus ffmpeg
+    need_tools gnome-keyring-daemon openbox xdotool import sqlite3 gdbus ffmpeg pulseaudio pactl paplay espeak-ng
     [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
     [ -n "$pam_wrapper_library" ] && [ -n "$pam_matrix" ] || { echo "libpam-wrapper is not installed"; exit 77; }
@@ -83,7 +83,7 @@ registered() { grep -c '^registered ' "$work/tray.log" || true; }
 start_app() {
     keep_app_output
     before=$(registered)
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LD_PRELOAD="$pam_wrapper_library" PAM_WRAPPER=1 \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VESKARA_ACCESSIBLE_PROBE=1 LD_PRELOAD="$pam_wrapper_library" PAM_WRAPPER=1 \
         PAM_WRAPPER_SERVICE_DIR="$work/pam" PAM_WRAPPER_DISABLE_DEEPBIND=1 \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
         "$veskara" >>"$work/app.log" 2>&1 &
@@ -122,10 +122,21 @@ done
 rm -f "$library" "$library-wal" "$library-shm"
 "$library_tool" make "$library" "Ada" || fail "the library could not be made again"
 
-settings ""
+# English speech on the meeting side, for the live page's transcript (PocketSphinx).
+start_sound_server
+espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figures of the last quarter." 2>/dev/null
+# A pause after each pass, in which the recogniser ends its line.
+(while true; do paplay --device=speakers "$work/speech.wav" 2>/dev/null; sleep 2; done) &
+play_pid=$!
+
+# PocketSphinx, in English, for the live page.
+settings "liveProvider=apple
+appleLanguage=en"
 start_app
 $check tree "$shots" || fail "the accessibility tree"
 stop_app
+kill "$play_pid" 2>/dev/null || true
+play_pid=
 
 # 1b. With a delivery target switched on, the meeting's share menu offers the integrations
 # (atspi-share-light.png, atspi-share-dark.png).

@@ -111,7 +111,7 @@ Item {
         }
 
         function test_accessibleNames() {
-            compare(child("edit").Accessible.name, "Bearbeiten");
+            compare(child("edit").Accessible.name, "Bearbeiten: Name"); // which of the rows it edits
             startEditing();
             compare(child("save").Accessible.name, "Sichern");
             compare(child("cancel").Accessible.name, "Abbrechen");

@@ -279,6 +279,9 @@ Column {
             objectName: "unnamedNote"
             visible: flow.unnamedNote.length > 0
             anchors.verticalCenter: parent.verticalCenter
+            // After the buttons: wraps within what the stage leaves instead of running past its edge.
+            width: Math.min(implicitWidth, Math.max(120, stage.width - x))
+            wrapMode: Text.Wrap
             text: flow.unnamedNote
             textFormat: Text.PlainText
             font.pixelSize: 13

@@ -41,7 +41,7 @@ Rectangle {
                         required property string modelData
                         objectName: "language-" + modelData
                         text: modelData.toUpperCase()
-                        Accessible.name: ({ de: qsTr("Deutsch"), en: qsTr("Englisch") })[modelData] || text
+                        Accessible.name: (({ de: qsTr("Deutsch"), en: qsTr("Englisch") })[modelData] || "") + " (" + text + ")"
                         Accessible.checkable: true
                         Accessible.checked: consent.language === modelData
                         weight: consent.language === modelData ? Font.Bold : Font.Normal

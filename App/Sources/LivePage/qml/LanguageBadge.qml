@@ -14,7 +14,8 @@ T.Button {
     implicitHeight: Math.max(22, frame.implicitHeight)
     padding: 0
     hoverEnabled: true
-    Accessible.name: label
+    // The code shown first, then what it means.
+    Accessible.name: control.text.length > 0 ? control.text + ", " + label : label
     onClicked: toggle()
     HoverTip { text: control.help }
 

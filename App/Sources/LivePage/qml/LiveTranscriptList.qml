@@ -40,6 +40,8 @@ Item {
         cacheBuffer: 600
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { id: bar; policy: ScrollBar.AsNeeded }
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Live-Transkript")
         onAtYEndChanged: follow.atBottomChanged(atYEnd || contentHeight - contentY - height <= follow.slack)
         onContentYChanged: follow.atBottomChanged(contentHeight - contentY - height <= follow.slack)
 
@@ -107,6 +109,18 @@ Item {
             Accessible.ignored: !visible || !hintColumn.visible
             onClicked: ShellCommands.openSettingsArea("transcription")
         }
+    }
+
+    // The newest final line, for screen readers to follow the meeting without moving there: its
+    // name changes once per final line (never with the words not yet final), which assistive
+    // tools hear as a name change of a static text. Qt 6.4 offers no announcement of its own.
+    Item {
+        objectName: "newestLine"
+        width: 1
+        height: 1
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.lineCount > 0 && root.page ? qsTr("Neueste Zeile: ") + root.page.spokenLine(root.lineCount - 1) : ""
+        Accessible.ignored: root.lineCount === 0
     }
 
     LiveJumpButton {

@@ -42,8 +42,12 @@ Row {
                     text: capsule.elapsed
                     font: Fonts.typewriter(15)
                     color: Tokens.paper
+                    // Read on its own: in the button's name it would change every second.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
-                StopMarkButton { visible: capsule.phase === "recording"; size: 20; enabled: false; anchors.verticalCenter: parent.verticalCenter }
+                // Drawn only: the capsule itself is the stop button.
+                StopMarkButton { visible: capsule.phase === "recording"; size: 20; enabled: false; anchors.verticalCenter: parent.verticalCenter; Accessible.ignored: true }
                 Text {
                     objectName: "capsuleLabel"
                     anchors.verticalCenter: parent.verticalCenter

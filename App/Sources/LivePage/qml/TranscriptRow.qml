@@ -2,6 +2,7 @@ import QtQuick
 import KeltoUI
 
 // One line of the live transcript: speaker and time above the words; provisional words quieter.
+// A screen reader reads it as one list row.
 Column {
     id: row
     property string name
@@ -10,6 +11,8 @@ Column {
     property bool own
     property bool provisional
     spacing: 2
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (row.time.length > 0 ? row.name + " " + row.time : row.name) + ": " + row.line
 
     Row {
         spacing: 8

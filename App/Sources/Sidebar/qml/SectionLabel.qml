@@ -19,6 +19,9 @@ Item {
         text: label.title
         textFormat: Text.PlainText
         elide: Text.ElideRight
+        // A little smaller rather than cut where the trailing controls leave too little room.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 10
         font.pixelSize: 12
         font.weight: Font.DemiBold
         color: Tokens.graphite
