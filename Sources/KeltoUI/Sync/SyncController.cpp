@@ -73,6 +73,8 @@ SyncController::SyncController(SyncAccount* account, Stores stores, std::functio
     if (sequences.isEmpty() && parts.parkedFile && !parts.parkedFile->isEmpty())
         sequences = QFileInfo(*parts.parkedFile).absolutePath();
     client_->setSequenceFolder(sequences);
+    // What was taken per record stays known across launches, beside the sequence map.
+    client_->setFreshnessFolder(sequences);
     engine_ = std::make_unique<syncing::SyncEngine>(
         client_, stores ? stores(stamp, space) : std::vector<std::shared_ptr<syncing::SyncStore>>{}, parts.parkedFile);
     worker_.setMaxThreadCount(1);

@@ -44,6 +44,8 @@ TEST_F(SyncSetupTest, TheLibraryFeedsTheControllerAndTheSelfContactTakesTheAccou
     // The sequence map sits beside the parked records in the private data folder.
     const QString parked = keltoui::SyncController::parkedFile(setup.controller->client()->scope());
     EXPECT_EQ(QFileInfo(setup.controller->client()->sequenceFile()).absolutePath(), QFileInfo(parked).absolutePath());
+    // And so does what was taken per record, so that a replay after a restart is refused.
+    EXPECT_EQ(QFileInfo(setup.controller->client()->freshnessFile()).absolutePath(), QFileInfo(parked).absolutePath());
 }
 
 TEST_F(SyncSetupTest, WithoutTheLibrarySyncStaysOff) {
