@@ -11,8 +11,6 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
-    Accessible.role: Accessible.Dialog
-    Accessible.name: frame.title
     anchors.centerIn: Overlay.overlay
     width: 400
     padding: 24

@@ -179,8 +179,10 @@ TEST_F(ControllerTest, LaunchResumesReadyWaitingAndAfterTheAccountLoaded) {
     synctest::launch(*b, rig, dir);
     b->controller->start();
     ASSERT_TRUE(until([&] { return b->controller->phase() == Phase::waitingForApproval; }));
+    ASSERT_TRUE(until([&] { return !b->controller->ownCode().isEmpty(); }));
     a->controller->refreshDevices();
     ASSERT_TRUE(until([&] { return a->controller->requests().size() == 1; }));
+    // Approved with the code the waiting device shows again after its relaunch.
     a->controller->allowWithCode(0, b->controller->ownCode());
     ASSERT_TRUE(until([&] { return a->controller->requests().isEmpty(); }));
     b->clock.advance(std::chrono::seconds(5));
