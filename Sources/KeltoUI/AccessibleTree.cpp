@@ -1,6 +1,7 @@
 #include "AccessibleTree.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEvent>
@@ -341,6 +342,158 @@ private:
     QList<QPointer<QQuickItem>> pending_;
 };
 
+// An item read through an interface of this module rather than Qt Quick's: its place in the
+// tree, its rectangle and whether it is shown, as Qt Quick tells them; no children.
+class OwnItem : public QAccessibleObject, public QAccessibleActionInterface {
+public:
+    explicit OwnItem(QQuickItem* item) : QAccessibleObject(item) {}
+
+    QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
+
+    QWindow* window() const override { return item()->window(); }
+
+    QAccessibleInterface* parent() const override {
+        QQuickWindow* window = item()->window();
+        QQuickItem* top = window ? window->contentItem() : nullptr;
+        for (QQuickItem* up = item()->parentItem(); up; up = up->parentItem()) {
+            if (up == top) return QAccessible::queryAccessibleInterface(window);
+            if (QAccessibleInterface* found = QAccessible::queryAccessibleInterface(up)) return found;
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QRect rect() const override {
+        QQuickWindow* window = item()->window();
+        if (!window || !item()->isVisible()) return {};
+        const QPointF at = item()->mapToScene(QPointF(0, 0));
+        return QRect(window->mapToGlobal(at.toPoint()), QSize(qRound(item()->width()), qRound(item()->height())));
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        QQuickWindow* window = item()->window();
+        if (!window || !window->isVisible() || !item()->isVisible() || qFuzzyIsNull(item()->opacity()))
+            state.invisible = true;
+        state.focusable = true;
+        state.focused = item()->hasActiveFocus();
+        state.disabled = !item()->isEnabled();
+        return state;
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+// A title of the menu bar. Qt's template reads each as a menu bar of its own, whatever role the
+// view gives it: here it is a menu item, pressed to open its menu.
+class MenuTitle : public OwnItem {
+public:
+    using OwnItem::OwnItem;
+
+    QString text(QAccessible::Text type) const override {
+        return type == QAccessible::Name ? item()->property("text").toString().remove(QLatin1Char('&')) : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::MenuItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state = OwnItem::state();
+        state.hasPopup = true;
+        state.expanded = item()->property("highlighted").toBool();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        // After the answer to the assistive tool: the menu it opens takes the keyboard.
+        if (name == pressAction())
+            QMetaObject::invokeMethod(item(), [button = QPointer<QQuickItem>(item())] { if (button) click(button); },
+                                      Qt::QueuedConnection);
+    }
+
+    static QAccessibleInterface* factory(const QString&, QObject* object) {
+        if (!object || !object->inherits("QQuickMenuBarItem")) return nullptr;
+        return new MenuTitle(static_cast<QQuickItem*>(object));
+    }
+};
+
+// A password field as a screen reader meets it. Qt Quick reads the name of a password field as
+// empty whatever the view gives it, and hands out its text as typed: here the field is named by
+// its `passwordName` and read as the bullets the eye sees.
+class PasswordField : public OwnItem, public QAccessibleTextInterface {
+public:
+    using OwnItem::OwnItem;
+
+    QString text(QAccessible::Text type) const override {
+        switch (type) {
+        case QAccessible::Name:
+            return item()->property("passwordName").toString();
+        case QAccessible::Description:
+            return item()->property("placeholderText").toString();
+        case QAccessible::Value:
+            return masked();
+        default:
+            return {};
+        }
+    }
+
+    QAccessible::Role role() const override { return QAccessible::EditableText; }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = OwnItem::state();
+        state.passwordEdit = true;
+        state.editable = true;
+        state.readOnly = item()->property("readOnly").toBool();
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    // Text: the bullets, never the key.
+    QString text(int start, int end) const override { return masked().mid(start, end - start); }
+    int characterCount() const override { return masked().size(); }
+    int cursorPosition() const override { return item()->property("cursorPosition").toInt(); }
+    void setCursorPosition(int position) override { item()->setProperty("cursorPosition", position); }
+    void selection(int index, int* start, int* end) const override {
+        *start = index == 0 ? item()->property("selectionStart").toInt() : 0;
+        *end = index == 0 ? item()->property("selectionEnd").toInt() : 0;
+    }
+    int selectionCount() const override {
+        return item()->property("selectionStart").toInt() != item()->property("selectionEnd").toInt() ? 1 : 0;
+    }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+    QStringList actionNames() const override { return {setFocusAction()}; }
+    void doAction(const QString& name) override {
+        if (name == setFocusAction()) item()->forceActiveFocus(Qt::OtherFocusReason);
+    }
+    // A field whose view names it for screen readers.
+    static QAccessibleInterface* factory(const QString&, QObject* object) {
+        if (!object || !object->inherits("QQuickTextInput") || !object->property("passwordName").isValid()) return nullptr;
+        return new PasswordField(static_cast<QQuickItem*>(object));
+    }
+
+private:
+    // What the field shows: its password character for every character typed.
+    QString masked() const { return item()->property("displayText").toString(); }
+};
+
 // The test hook behind VESKARA_ACCESSIBLE_PROBE: what the windows show, next to what their
 // accessibility tree says, for an end-to-end test over the session bus.
 class Probe : public QObject {
@@ -362,6 +515,12 @@ public slots:
 } // namespace
 
 void AccessibleTree::install() {
+    static bool factory = false;
+    if (!factory) {
+        factory = true;
+        QAccessible::installFactory(&PasswordField::factory);
+        QAccessible::installFactory(&MenuTitle::factory);
+    }
     Tracker::shared().install();
     static bool probing = false;
     if (!probing && qEnvironmentVariableIsSet("VESKARA_ACCESSIBLE_PROBE")) {

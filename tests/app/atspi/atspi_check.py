@@ -50,6 +50,9 @@ ENGLISH = {
     "add", "remove", "show", "hide", "start", "stop", "record", "unlock", "select", "choose",
 }
 SIDEBAR_PAGES = ["Neues Meeting", "Aufgaben", "Fragen", "Personen"]
+MENUS = ["Datei", "Bearbeiten", "Hilfe"]
+# The description of a field an API key is pasted into.
+KEY_PROMPT = "Schlüssel einfügen"
 
 problems = []
 
@@ -244,6 +247,9 @@ def check(root, view, scroll=False, popup=False):
             problem("%s: control without a German name: %s" % (view, describe(node)))
         elif node.getRole() in STATIC_TEXTS and not words(node.name):
             problem("%s: text without words: %s" % (view, describe(node)))
+        elif node.getRole() == pyatspi.ROLE_PASSWORD_TEXT and node.description == KEY_PROMPT \
+                and not node.name.startswith("API-Key für "):
+            problem("%s: API-key field not named by its provider: %s" % (view, describe(node)))
         elif node.getRole() == pyatspi.ROLE_UNKNOWN:
             problem("%s: item of no role: %s" % (view, describe(node)))
     compare(root, view, walked, before)
@@ -398,6 +404,11 @@ def tree(shots):
     for node in nodes(main):
         if node.getRole() in TEXT_INPUTS and node.getState().contains(pyatspi.STATE_FOCUSED):
             problem("main window: %s holds the keyboard at open" % describe(node))
+    # The menu bar's titles are menu items of the bar, not bars of their own.
+    for title in MENUS:
+        node = find(main, title)
+        if node is None or node.getRole() != pyatspi.ROLE_MENU_ITEM:
+            problem("menu bar: %r is no menu item: %s" % (title, node and describe(node)))
     # The sidebar's navigation rows are there, as list items a screen reader can press.
     for page in SIDEBAR_PAGES:
         if find(main, page, {pyatspi.ROLE_LIST_ITEM}) is None:
@@ -453,6 +464,8 @@ def tree(shots):
                 popups(settings, "settings, area " + area)
                 if area == "Konto":
                     sign_in(settings)
+                if area == "KI":
+                    key_field(settings)
         screenshot(os.path.join(shots, "atspi-settings.png"))
         xdo("key", "ctrl+w")
     # The status item's panel.
@@ -555,6 +568,30 @@ def sign_in(settings):
     screenshot(os.path.join(shots_folder, "atspi-sign-in.png"))
     xdo("key", "Escape")
     time.sleep(0.5)
+
+
+def key_field(settings):
+    """The AI key's field under "Erweitert": named by its provider, and what is pasted into it is
+    read as the bullets on screen, never as the key."""
+    view = "settings, area KI, key field"
+    def field():
+        return next((n for n in nodes(settings) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
+    if field() is None:
+        press_named(settings, "Erweitert", view, {pyatspi.ROLE_PUSH_BUTTON})
+    field = field()
+    if field is None:
+        problem("%s: no password field" % view)
+        return
+    if field.name != "API-Key für OpenRouter":
+        problem("%s: named %r" % (view, field.name))
+    click_node(field)
+    xdo("type", "--delay", "10", "sk-or-probe")
+    time.sleep(0.4)
+    text = field.queryText()
+    read = text.getText(0, text.characterCount)
+    if "probe" in read or "sk-" in read:
+        problem("%s: the pasted key is read out: %r" % (view, read))
+    xdo("key", "ctrl+a", "BackSpace")
 
 
 def popups(window, view):

@@ -74,9 +74,10 @@ Column {
                 font.pixelSize: 13
                 color: Tokens.ink
                 verticalAlignment: TextInput.AlignVCenter
-                Accessible.name: keyState.title
-                // Qt hands screen readers no name of a password field; they read its description,
-                // which the field takes from its placeholder. The template draws none: the Text below does.
+                // The name a screen reader reads (Qt Quick drops a password field's Accessible.name;
+                // AccessibleTree reads this one), its description the placeholder. The template
+                // draws no placeholder: the Text below does.
+                readonly property string passwordName: qsTr("API-Key für %1").arg(keyState.title)
                 placeholderText: qsTr("Schlüssel einfügen")
                 // Stays bound, so an emptied draft empties the field.
                 text: keyState.draft
