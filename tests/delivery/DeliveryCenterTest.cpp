@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QSettings>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace delivery;
@@ -457,4 +458,61 @@ TEST_F(DeliveryCenterTest, AnswersInOneSecondShareAWriteAndTheLastOneStillLands)
     const DeliveryFile file = DeliveryFile::load(dir.file("delivery.json"));
     ASSERT_EQ(file.deliveries.size(), queued + 1);
     EXPECT_EQ(file.deliveries.first().status, Delivery::Status::failed);
+}
+
+// The links come late, as an upload's do; only the target that takes attachments waits for them
+// and carries them, the other goes out without asking.
+TEST_F(DeliveryCenterTest, AttachmentLinksGoOnlyIntoThePayloadsOfTargetsThatTakeThem) {
+    auto center = makeCenter();
+    QList<QUuid> asked;
+    const QDateTime expires = QDateTime::fromSecsSinceEpoch(1700604800, Qt::UTC);
+    center->attachmentLinks = [&](const QUuid& meetingId, std::function<void(QList<MeetingPayload::Attachment>)> reply) {
+        asked << meetingId;
+        QTimer::singleShot(20, [reply, expires] {
+            reply({{QStringLiteral("angebot.pdf"), 1234, QStringLiteral("application/pdf"),
+                    QUrl(QStringLiteral("https://dl.example/a?sig=x y")), expires, {}},
+                   {QStringLiteral("weg.pdf"), 0, {}, {}, {}, QStringLiteral("Hochladen fehlgeschlagen")}});
+        });
+    };
+    DeliveryTarget with;
+    with.id = QUuid::createUuid();
+    with.name = QStringLiteral("Mit Anhängen");
+    with.includeAttachments = true;
+    with.createdAt = clock.now();
+    center->add(with, receiver.url("/hook/with"));
+    receiver.secret("/hook/with", center->secret(center->targets().last()));
+    addTarget(*center, DeliveryTarget::Kind::webhook, "/hook/without");
+
+    const QUuid meeting = newMeeting();
+    center->meetingSummarized(meeting, std::nullopt, {});
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            if (center->deliveries().size() != 2) return false;
+            for (const Delivery& d : center->deliveries())
+                if (d.status != Delivery::Status::sent) return false;
+            return true;
+        },
+        10000));
+    EXPECT_EQ(asked, QList<QUuid>{meeting});
+
+    const QJsonArray withRequests = requestsTo("/hook/with");
+    ASSERT_EQ(withRequests.size(), 1);
+    const QJsonObject sent =
+        QJsonDocument::fromJson(withRequests[0].toObject()["body"].toString().toUtf8()).object()["meeting"].toObject();
+    const QJsonArray attachments = sent["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 2);
+    EXPECT_EQ(attachments[0].toObject(), (QJsonObject{{"name", "angebot.pdf"},
+                                                      {"size", 1234},
+                                                      {"type", "application/pdf"},
+                                                      {"url", "https://dl.example/a?sig=x%20y"},
+                                                      {"expiresAt", "2023-11-21T22:13:20Z"}}));
+    EXPECT_EQ(attachments[1].toObject(),
+              (QJsonObject{{"name", "weg.pdf"}, {"size", 0}, {"problem", "Hochladen fehlgeschlagen"}}));
+    EXPECT_EQ(withRequests[0].toObject()["signature"].toString(), QStringLiteral("valid"));
+
+    const QJsonArray withoutRequests = requestsTo("/hook/without");
+    ASSERT_EQ(withoutRequests.size(), 1);
+    const QJsonObject bare =
+        QJsonDocument::fromJson(withoutRequests[0].toObject()["body"].toString().toUtf8()).object()["meeting"].toObject();
+    EXPECT_FALSE(bare.contains("attachments"));
 }

@@ -8,6 +8,7 @@
 #include "AudioTools.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
+#include "KeltoUI/Shell/AppShell.h"
 #include "PeopleLibrary.h"
 #include "Scripted.h"
 #include "Sql/Record.h"
@@ -317,4 +318,46 @@ int main(int argc, char** argv) {
     keltoui::startUp(keltoui::Brand::veskara());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The user's own page shows the own voice whether or not known voices are recognised; another
+// person's page with recognition off says so and leads to the transcription settings.
+TEST_F(VoiceSectionTest, OwnVoiceAndRecognitionOff) {
+    const QString self = lib.addContact(QStringLiteral("Ich"), true);
+    const QString other = person(QStringLiteral("Petra"), 660);
+    voices->setEnabled(false);
+    int opened = 0;
+    keltoui::AppShell::hooks().settingsCommand = [&] { ++opened; };
+
+    show(self);
+    EXPECT_EQ(text("voiceTitle"), QStringLiteral("Meine Stimme"));
+    EXPECT_EQ(text("voiceLabel"), QStringLiteral("Nicht hinterlegt"));
+    EXPECT_FALSE(visible("voiceSettings"));
+    EXPECT_FALSE(visible("ownVoiceDelete"));
+    click("ownVoiceLearn");
+    EXPECT_TRUE(voices->ownVoiceEnabled());
+    EXPECT_TRUE(defaults->value(QStringLiteral("ownVoiceEnabled")).toBool());
+    ASSERT_TRUE(until([&] { return visible("ownVoiceDelete") != nullptr; }));
+    EXPECT_FALSE(visible("ownVoiceLearn"));
+    click("ownVoiceDelete");
+    EXPECT_FALSE(voices->ownVoiceEnabled());
+    EXPECT_FALSE(defaults->value(QStringLiteral("ownVoiceEnabled")).toBool());
+    ASSERT_TRUE(until([&] { return visible("ownVoiceLearn") != nullptr; }));
+
+    show(other);
+    EXPECT_EQ(text("voiceTitle"), QStringLiteral("Stimme"));
+    EXPECT_EQ(text("voiceLabel"), QStringLiteral("Stimmen wiedererkennen ist aus"));
+    EXPECT_FALSE(visible("voicePlay"));
+    EXPECT_FALSE(visible("voiceLearn"));
+    EXPECT_FALSE(visible("ownVoiceLearn"));
+    click("voiceSettings");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(QSettings().value(QStringLiteral("settingsPane")).toString(), QStringLiteral("transcription"));
+
+    // Switched on, the same page offers the person's voice.
+    voices->setEnabled(true);
+    ASSERT_TRUE(until([&] { return visible("voicePlay") != nullptr; }));
+    EXPECT_FALSE(visible("voiceSettings"));
+    EXPECT_EQ(text("voiceLabel"), QStringLiteral("Kein Profil"));
+    keltoui::AppShell::resetForTest();
 }

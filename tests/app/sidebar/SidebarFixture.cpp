@@ -64,6 +64,58 @@ void SidebarLibrary::file(const QString& meetingId, const QString& projectId) {
     settle();
 }
 
+void SidebarLibrary::setTagColor(const QString& tagId, int colorIndex) {
+    views.database->writer().write([&](sql::Connection& db) {
+        db.execute(QStringLiteral("UPDATE tag SET colorIndex = ? WHERE id = ?"),
+                   sql::args(qint64(colorIndex), QUuid(tagId)));
+    });
+    settle();
+}
+
+QString SidebarLibrary::filing(const QString& meetingId) const {
+    const auto meeting = views.database->meeting(QUuid(meetingId));
+    if (!meeting) return {};
+    const auto text = [](const std::optional<QUuid>& id) { return id ? fixtureId(*id) : QStringLiteral("-"); };
+    return text(meeting->areaId) + QLatin1Char(' ') + text(meeting->projectId);
+}
+
+QString SidebarLibrary::historyScope() const {
+    const auto& scope = model.historyScope();
+    if (!scope) return {};
+    using Kind = app::LibraryModel::Filter::Kind;
+    const QString kind = scope->kind == Kind::area      ? QStringLiteral("area")
+                         : scope->kind == Kind::project ? QStringLiteral("project")
+                                                        : QStringLiteral("tag");
+    return kind + QLatin1Char(' ') + fixtureId(scope->id);
+}
+
+bool SidebarLibrary::projectPinned(const QString& projectId) const {
+    for (const auto& node : views.database->libraryStructure().areas)
+        for (const auto& entry : node.projects)
+            if (entry.project.id == QUuid(projectId)) return entry.project.pinnedAt.has_value();
+    return false;
+}
+
+QStringList SidebarLibrary::projectNames(const QString& areaId) const {
+    QStringList names;
+    for (const auto& node : views.database->libraryStructure().areas)
+        if (node.area.id == QUuid(areaId))
+            for (const auto& entry : node.projects)
+                names << entry.project.name;
+    return names;
+}
+
+QString SidebarLibrary::addContact(const QString& name, bool isSelf) {
+    const QString id = views.addContact(name, isSelf);
+    settle();
+    return id;
+}
+
+void SidebarLibrary::addTask(const QString& meetingId, const QString& assignee, int dueInDays, bool done) {
+    views.addTask(meetingId, QStringLiteral("Aufgabe"), assignee, dueInDays, done, QStringLiteral("manual"));
+    settle();
+}
+
 QStringList SidebarLibrary::areaNames() const {
     QStringList names;
     for (const auto& node : views.database->libraryStructure().areas)

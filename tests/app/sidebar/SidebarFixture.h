@@ -35,6 +35,16 @@ public:
     Q_INVOKABLE QString addProject(const QString& name, const QString& areaId);
     Q_INVOKABLE QString addTag(const QString& name, const QString& meetingId = {});
     Q_INVOKABLE void file(const QString& meetingId, const QString& projectId);
+    Q_INVOKABLE void setTagColor(const QString& tagId, int colorIndex);
+    // Where a meeting is filed: "<area id> <project id>", each "-" when unset.
+    Q_INVOKABLE QString filing(const QString& meetingId) const;
+    // The history page's scope: "area|project|tag <id>", empty when none.
+    Q_INVOKABLE QString historyScope() const;
+    Q_INVOKABLE bool projectPinned(const QString& projectId) const;
+    Q_INVOKABLE QStringList projectNames(const QString& areaId) const;
+    Q_INVOKABLE QString addContact(const QString& name, bool isSelf);
+    // A task of the meeting due `dueInDays` from now (negative: overdue), open or done.
+    Q_INVOKABLE void addTask(const QString& meetingId, const QString& assignee, int dueInDays, bool done);
     Q_INVOKABLE QStringList areaNames() const;
     Q_INVOKABLE QStringList tagNames() const;
     Q_INVOKABLE QStringList meetingTags(const QString& meetingId) const;

@@ -276,6 +276,273 @@ Item {
             menu.close()
         }
 
+        // A closed submenu's entries, visible or not yet.
+        function allEntries(menu) {
+            const out = []
+            for (let i = 0; i < menu.count; ++i)
+                out.push(menu.itemAt(i).text !== undefined ? menu.itemAt(i).text : "-")
+            return out
+        }
+        function subMenuTitled(menu, title) {
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).subMenu && menu.itemAt(i).text === title) return menu.itemAt(i).subMenu
+            return null
+        }
+        function entryTitled(menu, title) {
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).text === title) return menu.itemAt(i)
+            return null
+        }
+        function checkedEntries(menu) {
+            const out = []
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).checked) out.push(menu.itemAt(i).text)
+            return out
+        }
+        function openMenuOf(bar, title, menu) {
+            tryVerify(() => rowTitled(bar, title) !== null)
+            mouseClick(rowTitled(bar, title), 20, 10, Qt.RightButton)
+            tryVerify(() => menu.opened)
+        }
+        function closeMenu(menu) {
+            menu.close()
+            tryVerify(() => !menu.visible)
+            waitForRendering(menu.parent)
+        }
+
+        // A meeting's tags on its row: three dots and "+1" for four; a chip of the popup filters the
+        // list by that tag.
+        function test_meetingRowTagsFilterByATag() {
+            const library = libraries.create()
+            const id = library.addMeeting("Planung", 0)
+            const names = ["alpha", "beta", "gamma", "delta"]
+            const tagIds = {}
+            for (let i = 0; i < names.length; ++i) {
+                tagIds[names[i]] = library.addTag(names[i], id)
+                library.setTagColor(tagIds[names[i]], i + 1)
+            }
+            const bar = make(library)
+            waitForRendering(bar)
+            const row = rowTitled(bar, "Planung")
+            const cluster = findChild(row, "tagCluster")
+            verify(cluster.visible)
+            compare(cluster.Accessible.name, "Tags: alpha, beta, delta, gamma")
+            compare(findChild(cluster, "moreTagCount").text, "+1")
+            mouseClick(cluster)
+            const popup = findChild(cluster, "tagPopup")
+            tryVerify(() => popup.opened)
+            let chip = null
+            const stack = [popup.contentItem]
+            while (stack.length > 0 && !chip) {
+                const item = stack.pop()
+                if (item.modelData !== undefined && item.name === "gamma") chip = item
+                for (let i = 0; i < item.children.length; ++i) stack.push(item.children[i])
+            }
+            verify(chip)
+            mouseClick(chip)
+            tryVerify(() => !popup.visible)
+            compare(library.historyScope(), "tag " + tagIds["gamma"])
+            compare(library.pageName(), "history")
+        }
+
+        // The tasks entry counts the user's own overdue open tasks: not one due today, not a done
+        // one, not someone else's.
+        function test_overdueBadgeOnTasks() {
+            const library = libraries.create()
+            const me = library.addContact("Ich", true)
+            const other = library.addContact("Petra", false)
+            const meeting = library.addMeeting("Planung", 3)
+            library.addTask(meeting, me, -1, false)
+            library.addTask(meeting, me, 0, false)
+            library.addTask(meeting, me, -2, true)
+            library.addTask(meeting, other, -2, false)
+            const bar = make(library)
+            const badge = findChild(findChild(bar, "navTasks"), "badge")
+            tryVerify(() => badge.visible)
+            compare(badge.children[0].text, "1")
+            library.addTask(meeting, me, -5, false)
+            tryCompare(badge.children[0], "text", "2")
+            verify(!findChild(findChild(bar, "navChat"), "badge").visible)
+        }
+
+        // The chevron of an area folds its projects away and back; the title does not.
+        function test_chevronFoldsAnAreasProjects() {
+            const library = libraries.create()
+            const area = library.addArea("Kunden")
+            library.addProject("Nord", area)
+            library.addProject("Süd", area)
+            const bar = make(library)
+            waitForRendering(bar)
+            const areaRow = rowTitled(bar, "Kunden")
+            const chevron = findChild(areaRow, "chevron")
+            verify(chevron.visible)
+            compare(chevron.Accessible.name, "Projekte einklappen")
+            verify(rowTitled(bar, "Nord") !== null && rowTitled(bar, "Süd") !== null)
+            mouseClick(chevron)
+            tryVerify(() => rowTitled(bar, "Nord") === null && rowTitled(bar, "Süd") === null)
+            compare(findChild(rowTitled(bar, "Kunden"), "chevron").Accessible.name, "Projekte ausklappen")
+            // The title scopes the history to the area and leaves the fold as it is.
+            mouseClick(rowTitled(bar, "Kunden"), 60, 10)
+            compare(library.historyScope(), "area " + area)
+            verify(rowTitled(bar, "Nord") === null)
+            mouseClick(findChild(rowTitled(bar, "Kunden"), "chevron"))
+            tryVerify(() => rowTitled(bar, "Nord") !== null)
+            // A project row has no chevron.
+            verify(!findChild(rowTitled(bar, "Nord"), "chevron").visible)
+        }
+
+        // Every entry of a meeting's menu, each acting on the library.
+        function test_meetingMenuEntries() {
+            const library = libraries.create()
+            const area = library.addArea("Kunden")
+            const north = library.addProject("Nord", area)
+            const id = library.addMeeting("Planung", 0)
+            const back = library.addMeeting("Rückblick", 1)
+            library.addTag("wichtig", id)
+            library.addTag("später")
+            const bar = make(library)
+            waitForRendering(bar)
+            const menu = findChild(bar, "meetingMenu")
+            openMenuOf(bar, "Planung", menu)
+            compare(entries(menu), ["Anheften", "-", "Ablegen in", "Tags", "-", "Umbenennen", "-",
+                                    "In den Papierkorb"])
+            const filing = subMenuTitled(menu, "Ablegen in")
+            compare(allEntries(filing), ["Kein Projekt", "Kunden", "Nur im Bereich", "Nord"])
+            compare(checkedEntries(filing), [])
+            entryTitled(filing, "Nord").triggered()
+            compare(library.filing(id), area + " " + north)
+            closeMenu(menu)
+
+            openMenuOf(bar, "Planung", menu)
+            compare(checkedEntries(subMenuTitled(menu, "Ablegen in")), ["Nord"])
+            entryTitled(subMenuTitled(menu, "Ablegen in"), "Nur im Bereich").triggered()
+            compare(library.filing(id), area + " -")
+            closeMenu(menu)
+
+            openMenuOf(bar, "Planung", menu)
+            compare(checkedEntries(subMenuTitled(menu, "Ablegen in")), ["Nur im Bereich"])
+            entryTitled(subMenuTitled(menu, "Ablegen in"), "Kein Projekt").triggered()
+            compare(library.filing(id), "- -")
+            const tagging = subMenuTitled(menu, "Tags")
+            compare(allEntries(tagging), ["später", "wichtig", "-", "Neuer Tag …"])
+            compare(checkedEntries(tagging), ["wichtig"])
+            entryTitled(tagging, "später").triggered()
+            compare(library.meetingTags(id).sort(), ["später", "wichtig"])
+            closeMenu(menu)
+
+            openMenuOf(bar, "Planung", menu)
+            entryTitled(subMenuTitled(menu, "Tags"), "wichtig").triggered()
+            compare(library.meetingTags(id), ["später"])
+            entryTitled(menu, "Anheften").triggered()
+            verify(library.pinned(id))
+            closeMenu(menu)
+
+            openMenuOf(bar, "Planung", menu)
+            compare(entries(menu)[0], "Lösen")
+            entryTitled(menu, "Lösen").triggered()
+            verify(!library.pinned(id))
+            closeMenu(menu)
+
+            openMenuOf(bar, "Planung", menu)
+            entryTitled(subMenuTitled(menu, "Tags"), "Neuer Tag …").triggered()
+            closeMenu(menu)
+            tryVerify(() => findChild(bar, "nameDialog").opened)
+            compare(findChild(bar, "nameDialog").title, "Neuer Tag")
+            compare(library.view.nameDraft, "")
+            library.view.cancelNaming()
+            tryVerify(() => !findChild(bar, "nameDialog").visible)
+
+            openMenuOf(bar, "Planung", menu)
+            entryTitled(menu, "Umbenennen").triggered()
+            closeMenu(menu)
+            const dialog = findChild(bar, "nameDialog")
+            tryVerify(() => dialog.opened)
+            compare(library.view.nameDraft, "Planung")
+            library.view.cancelNaming()
+            tryVerify(() => !dialog.visible)
+
+            // The other meeting's menu acts on that meeting only.
+            openMenuOf(bar, "Rückblick", menu)
+            entryTitled(menu, "In den Papierkorb").triggered()
+            closeMenu(menu)
+            verify(library.inTrash(back))
+            // The list's rows go by the model: a row handed back for reuse stays in the tree unseen.
+            tryVerify(() => library.view.meetings.titles().indexOf("Rückblick") < 0)
+            verify(!library.inTrash(id))
+            verify(rowTitled(bar, "Planung") !== null)
+        }
+
+        // Two selected meetings share one menu; its tag entries give the tag to both.
+        function test_selectionMenuTagsEveryMeeting() {
+            const library = libraries.create()
+            const first = library.addMeeting("Planung", 0)
+            const second = library.addMeeting("Rückblick", 1)
+            const third = library.addMeeting("Ausblick", 2)
+            library.addTag("wichtig")
+            const bar = make(library)
+            waitForRendering(bar)
+            mouseClick(rowTitled(bar, "Planung"))
+            mouseClick(rowTitled(bar, "Rückblick"), 10, 10, Qt.LeftButton, Qt.ControlModifier)
+            const menu = findChild(bar, "multiMenu")
+            openMenuOf(bar, "Rückblick", menu)
+            const tagging = subMenuTitled(menu, "Tag vergeben")
+            compare(allEntries(tagging), ["wichtig"])
+            entryTitled(tagging, "wichtig").triggered()
+            closeMenu(menu)
+            compare(library.meetingTags(first), ["wichtig"])
+            compare(library.meetingTags(second), ["wichtig"])
+            compare(library.meetingTags(third), [])
+        }
+
+        // The area menu adds a project through the name dialog and deletes the area after asking;
+        // the project menu pins the project.
+        function test_areaAndProjectMenuEntries() {
+            const library = libraries.create()
+            const area = library.addArea("Kunden")
+            const north = library.addProject("Nord", area)
+            library.file(library.addMeeting("Planung", 0), north)
+            const bar = make(library)
+            waitForRendering(bar)
+            const menu = findChild(bar, "scopeMenu")
+
+            openMenuOf(bar, "Kunden", menu)
+            entryTitled(menu, "Projekt hinzufügen").triggered()
+            closeMenu(menu)
+            const dialog = findChild(bar, "nameDialog")
+            tryVerify(() => dialog.opened)
+            compare(dialog.title, "Neues Projekt")
+            library.view.nameDraft = "Süd"
+            mouseClick(findChild(bar, "saveName"))
+            tryVerify(() => !dialog.visible)
+            library.settle()
+            compare(library.projectNames(area).sort(), ["Nord", "Süd"])
+
+            openMenuOf(bar, "Nord", menu)
+            entryTitled(menu, "Anheften").triggered()
+            verify(library.projectPinned(north))
+            closeMenu(menu)
+            openMenuOf(bar, "Nord", menu)
+            compare(entries(menu)[0], "Lösen")
+            entryTitled(menu, "Lösen").triggered()
+            verify(!library.projectPinned(north))
+            closeMenu(menu)
+
+            openMenuOf(bar, "Kunden", menu)
+            entryTitled(menu, "Löschen …").triggered()
+            closeMenu(menu)
+            const asking = findChild(bar, "deleteDialog")
+            tryVerify(() => asking.opened)
+            compare(library.view.deleteTitle, "Bereich „Kunden“ löschen?")
+            compare(findChild(bar, "deleteMessage").text,
+                    "2 Projekte werden mitgelöscht. 1 Meeting bleiben erhalten, nur ohne Bereich und Projekt.")
+            mouseClick(findChild(bar, "confirmDelete"))
+            tryVerify(() => !asking.visible)
+            library.settle()
+            compare(library.areaNames(), [])
+            tryVerify(() => rowTitled(bar, "Kunden") === null)
+            verify(rowTitled(bar, "Planung") !== null)
+        }
+
         function test_dragPreviewShowsTheRowsNameOnPaper() {
             const library = libraries.create()
             const bar = make(library)

@@ -11,6 +11,7 @@
 #include "storage/LibraryFixtures.h"
 
 #include <QFile>
+#include <QVariantMap>
 #include <QObject>
 
 // A real library file with one stored meeting (#1: summary, notes, three transcript lines), the
@@ -143,6 +144,11 @@ INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna Berg', '2025-01-01 
     Q_INVOKABLE QString expectedMailURL() const {
         const auto draft = storage::MeetingExport::mailDraft(*database_->meetingDocument(fixtures::id(1)), false, std::nullopt);
         return QString::fromUtf8(draft.url()->toEncoded());
+    }
+    // The plain follow-up draft of meeting 1: "subject" and "body".
+    Q_INVOKABLE QVariantMap expectedMailDraft() const {
+        const auto draft = storage::MeetingExport::mailDraft(*database_->meetingDocument(fixtures::id(1)), false, std::nullopt);
+        return {{QStringLiteral("subject"), draft.subject}, {QStringLiteral("body"), draft.body}};
     }
 
 private:

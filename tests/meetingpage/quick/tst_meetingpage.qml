@@ -163,6 +163,29 @@ TestCase {
         verify(view.page.share.followUpMailURL().startsWith("mailto:"))
     }
 
+    // The share menu's entry opens the sheet on the meeting's own draft; closed and opened again it
+    // starts anew, and the page lets go of it.
+    function test_followUpSheetStartsFromTheMeetingsDraftEachTime() {
+        const view = openPage()
+        const sheet = findChild(view, "followUpSheet")
+        const expected = library.expectedMailDraft()
+        verify(expected.subject !== "")
+        for (let round = 0; round < 2; ++round) {
+            mouseClick(findChild(view, "shareButton"))
+            const entry = findChild(view, "followUpItem")
+            tryVerify(() => entry.visible)
+            mouseClick(entry)
+            tryVerify(() => sheet.opened)
+            compare(sheet.mail.subject, expected.subject)
+            compare(sheet.mail.body, expected.body)
+            tryCompare(findChild(sheet.contentItem, "mailSubject"), "text", expected.subject)
+            sheet.mail.subject = "Geändert"
+            mouseClick(findChild(sheet.contentItem, "mailClose"))
+            tryVerify(() => !sheet.visible)
+            compare(sheet.mail, null)
+        }
+    }
+
     function test_aFocusRequestOpensTheTranscriptAndHighlightsTheLine() {
         const view = openPage()
         view.page.transcriptVisible = false

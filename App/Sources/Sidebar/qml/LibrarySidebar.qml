@@ -233,10 +233,12 @@ Rectangle {
 
     MeetingMenu {
         id: meetingMenu
+        objectName: "meetingMenu"
         view: sidebar.view
     }
     MultiMeetingMenu {
         id: multiMenu
+        objectName: "multiMenu"
         view: sidebar.view
     }
     ScopeMenu {

@@ -5,34 +5,34 @@ import KeltoUI
 // The context menu of one meeting: pin, file, tags, rename, trash. Its entries are read from the
 // sidebar when it opens.
 Menu {
-    id: menu
+    id: meetingMenu
     required property var view
     property string meetingId
     property var entries: ({ found: false, pinned: false, areas: [], tags: [] })
 
     function show(id) {
-        menu.meetingId = id
-        menu.entries = menu.view.meetingMenu(id)
-        if (menu.entries.found) menu.popup()
+        meetingMenu.meetingId = id
+        meetingMenu.entries = meetingMenu.view.meetingMenu(id)
+        if (meetingMenu.entries.found) meetingMenu.popup()
     }
 
     MenuItem {
         objectName: "pinEntry"
-        text: menu.entries.pinned ? qsTr("Lösen") : qsTr("Anheften")
+        text: meetingMenu.entries.pinned ? qsTr("Lösen") : qsTr("Anheften")
         icon.source: Icons.source("pin", Tokens.ink)
-        onTriggered: menu.view.setMeetingPinned(menu.meetingId, !menu.entries.pinned)
+        onTriggered: meetingMenu.view.setMeetingPinned(meetingMenu.meetingId, !meetingMenu.entries.pinned)
     }
     MenuSeparator {}
     FileMenu {
-        areas: menu.entries.areas
+        areas: meetingMenu.entries.areas
         marks: true
-        onChosen: (areaId, projectId) => menu.view.fileMeeting(menu.meetingId, areaId, projectId)
+        onChosen: (areaId, projectId) => meetingMenu.view.fileMeeting(meetingMenu.meetingId, areaId, projectId)
     }
     Menu {
         id: tagMenu
         title: qsTr("Tags")
         Instantiator {
-            model: menu.entries.tags
+            model: meetingMenu.entries.tags
             delegate: MenuItem {
                 required property var modelData
                 text: modelData.name
@@ -40,7 +40,7 @@ Menu {
                 icon.color: "transparent"
                 checkable: true
                 checked: modelData.checked
-                onTriggered: menu.view.setMeetingTag(menu.meetingId, modelData.id, !modelData.checked)
+                onTriggered: meetingMenu.view.setMeetingTag(meetingMenu.meetingId, modelData.id, !modelData.checked)
             }
             onObjectAdded: (index, object) => tagMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => tagMenu.removeItem(object)
@@ -48,14 +48,14 @@ Menu {
         MenuSeparator {}
         MenuItem {
             text: qsTr("Neuer Tag …")
-            onTriggered: menu.view.newTagFor(menu.meetingId)
+            onTriggered: meetingMenu.view.newTagFor(meetingMenu.meetingId)
         }
     }
     MenuSeparator {}
     MenuItem {
         text: qsTr("Umbenennen")
         icon.source: Icons.source("pencil", Tokens.ink)
-        onTriggered: menu.view.renameMeeting(menu.meetingId)
+        onTriggered: meetingMenu.view.renameMeeting(meetingMenu.meetingId)
     }
     MenuSeparator {}
     MenuItem {
@@ -65,6 +65,6 @@ Menu {
         icon.color: "transparent"
         palette.windowText: Tokens.systemRed
         palette.text: Tokens.systemRed
-        onTriggered: menu.view.trashMeeting(menu.meetingId)
+        onTriggered: meetingMenu.view.trashMeeting(meetingMenu.meetingId)
     }
 }

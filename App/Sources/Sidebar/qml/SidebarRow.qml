@@ -129,6 +129,7 @@ Item {
 
         Item {
             id: chevron
+            objectName: "chevron"
             visible: row.disclosure >= 0
             width: 12
             height: 16
@@ -198,6 +199,7 @@ Item {
                 }
                 WorkingDots {
                     id: dots
+                    objectName: "workingDots"
                     visible: row.workingDots
                     color: titleText.color
                     font: titleText.font
@@ -206,6 +208,7 @@ Item {
         }
         TagCluster {
             id: cluster
+            objectName: "tagCluster"
             visible: row.tags.length > 0
             tags: row.tags
             anchors.verticalCenter: parent.verticalCenter
@@ -216,6 +219,7 @@ Item {
             spacing: 9
             anchors.verticalCenter: parent.verticalCenter
             Rectangle {
+                objectName: "badge"
                 visible: row.badge >= 1
                 width: Math.max(18, badgeText.implicitWidth + 12)
                 height: 16

@@ -27,6 +27,7 @@ Item {
         Repeater {
             model: cluster.tags.slice(0, 3)
             Rectangle {
+                objectName: "tagDot"
                 required property var modelData
                 width: 6
                 height: 6
@@ -36,6 +37,7 @@ Item {
             }
         }
         Text {
+            objectName: "moreTagCount"
             visible: cluster.tags.length > 3
             text: "+" + (cluster.tags.length - 3)
             font.pixelSize: 10
