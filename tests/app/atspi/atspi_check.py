@@ -518,8 +518,11 @@ def live(shots):
         heard = set()
         end = time.monotonic() + 12
         while time.monotonic() < end:
-            newest = find(main, "Neueste Zeile: ", STATIC_TEXTS, prefix=True)
+            # Rows read before and after the line: a final line may come in between, and the
+            # list then shows only the rows now in sight.
             rows = [w for w in map(final_words, transcript_rows(main)[1]) if w]
+            newest = find(main, "Neueste Zeile: ", STATIC_TEXTS, prefix=True)
+            rows += [w for w in map(final_words, transcript_rows(main)[1]) if w]
             if newest is None:
                 problem("live page: the newest line is not followed")
                 break
