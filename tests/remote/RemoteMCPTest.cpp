@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <memory>
 
 using app::RemoteMCP;
 
@@ -27,56 +28,57 @@ RemoteMCP::Services services(remotetest::SignedAccount* account, support::Clock&
     return s;
 }
 
-TEST(RemoteMCPModel, AFailedSaveIsShownAndTriedAgainSoAnUnshareSurvivesARestart) {
+// A meeting shared and saved, then the library's folder turned into a file: the next write fails.
+struct BlockedSave {
     testsupport::TempDir dir;
     support::ManualClock clock;
     const QString folder = dir.file(QStringLiteral("data"));
     const QString database = folder + QStringLiteral("/veskara.sqlite");
     const QUuid meeting = QUuid::createUuid();
-    {
-        RemoteMCP remote(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
-        remote.setSharedMeeting(true, meeting);
-        ASSERT_FALSE(remote.saveProblem());
-    }
-    // The folder turns into a file: the next write cannot happen.
-    QDir(folder).removeRecursively();
-    testsupport::writeFile(folder, "in the way");
-    RemoteMCP remote(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
-    remote.setSharedMeeting(false, meeting);
-    EXPECT_TRUE(remote.scope().meetingIds.isEmpty()); // the server already sees the unshare
-    ASSERT_TRUE(remote.saveProblem());
-    EXPECT_TRUE(remote.saveProblem()->startsWith(QStringLiteral("Die Freigaben ließen sich nicht speichern")));
 
-    QFile::remove(folder);
-    QDir().mkpath(folder);
-    clock.advance(std::chrono::seconds(RemoteMCP::saveRetrySeconds));
-    EXPECT_FALSE(remote.saveProblem());
-    RemoteMCP restarted(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
-    EXPECT_TRUE(restarted.settings().meetingIds.isEmpty());
+    BlockedSave() {
+        {
+            auto remote = open();
+            remote->setSharedMeeting(true, meeting);
+            EXPECT_FALSE(remote->saveProblem());
+        }
+        QDir(folder).removeRecursively();
+        testsupport::writeFile(folder, "in the way");
+    }
+    std::unique_ptr<RemoteMCP> open() {
+        return std::make_unique<RemoteMCP>(database, QUrl(QStringLiteral("https://relay.example/")),
+                                           services(nullptr, clock));
+    }
+    void unblock() {
+        QFile::remove(folder);
+        QDir().mkpath(folder);
+    }
+};
+
+TEST(RemoteMCPModel, AFailedSaveIsShownAndTriedAgainSoAnUnshareSurvivesARestart) {
+    BlockedSave blocked;
+    auto remote = blocked.open();
+    remote->setSharedMeeting(false, blocked.meeting);
+    EXPECT_TRUE(remote->scope().meetingIds.isEmpty()); // the server already sees the unshare
+    ASSERT_TRUE(remote->saveProblem());
+    EXPECT_TRUE(remote->saveProblem()->startsWith(QStringLiteral("Die Freigaben ließen sich nicht speichern")));
+
+    blocked.unblock();
+    blocked.clock.advance(std::chrono::seconds(RemoteMCP::saveRetrySeconds));
+    EXPECT_FALSE(remote->saveProblem());
+    EXPECT_TRUE(blocked.open()->settings().meetingIds.isEmpty());
 }
 
 TEST(RemoteMCPModel, AQuitBeforeTheRetrySavesWhatWasWaiting) {
-    testsupport::TempDir dir;
-    support::ManualClock clock;
-    const QString folder = dir.file(QStringLiteral("data"));
-    const QString database = folder + QStringLiteral("/veskara.sqlite");
-    const QUuid meeting = QUuid::createUuid();
+    BlockedSave blocked;
     {
-        RemoteMCP remote(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
-        remote.setSharedMeeting(true, meeting);
-    }
-    QDir(folder).removeRecursively();
-    testsupport::writeFile(folder, "in the way");
-    {
-        RemoteMCP remote(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
-        remote.setSharedMeeting(false, meeting);
-        ASSERT_TRUE(remote.saveProblem());
-        QFile::remove(folder);
-        QDir().mkpath(folder);
+        auto remote = blocked.open();
+        remote->setSharedMeeting(false, blocked.meeting);
+        ASSERT_TRUE(remote->saveProblem());
+        blocked.unblock();
         // Quit before the retry is due.
     }
-    RemoteMCP restarted(database, QUrl(QStringLiteral("https://relay.example/")), services(nullptr, clock));
-    EXPECT_TRUE(restarted.settings().meetingIds.isEmpty());
+    EXPECT_TRUE(blocked.open()->settings().meetingIds.isEmpty());
 }
 
 TEST(RemoteMCPModel, SharesPruningAndTheAnswerWithoutALibrary) {

@@ -9,19 +9,10 @@
 #include <gtest/gtest.h>
 
 using namespace syncing;
+using synctest::problemOf;
 using synctest::SyncRig;
 
 namespace {
-
-template <typename F> SyncProblem problemOf(F&& f) {
-    try {
-        f();
-    } catch (const SyncProblem& problem) {
-        return problem;
-    }
-    ADD_FAILURE() << "no problem";
-    return SyncProblem::unreachable();
-}
 
 template <typename F> SyncBlobProblem blobProblemOf(F&& f) {
     try {

@@ -10,20 +10,11 @@
 #include <sys/stat.h>
 
 using namespace syncing;
+using synctest::problemOf;
 using synctest::SyncRig;
 namespace C = SyncCrypto;
 
 namespace {
-
-template <typename F> SyncProblem refusalOf(F&& f) {
-    try {
-        f();
-    } catch (const SyncProblem& problem) {
-        return problem;
-    }
-    ADD_FAILURE() << "no problem";
-    return SyncProblem::unreachable();
-}
 
 QString job(const QString& uuid, const QString& notes, const QString& stamp, const QJsonObject& extra = {}) {
     QJsonObject object{{"collection", "meeting"},
@@ -90,14 +81,14 @@ TEST_F(HostileServiceTest, KeysAreTakenOnlyFromAGrantThatAMemberSigned) {
     rig.control("POST", "device", {{"id", listed.id}, {"set", QJsonObject{{"state", "active"}}}});
     rig.control("POST", "keys",
                 {{"device", listed.id}, {"epoch", 1}, {"wrapped", C::wrap(own, listed.boxPub)}});
-    EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
+    EXPECT_EQ(problemOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
     EXPECT_TRUE(b.client->spaceKeys().empty());
     // Nor a grant the service signs itself for exactly this device's keys, plain or sealed under a
     // join code of its own: it never saw the code the device shows.
     rig.control(
         "POST", "keys",
         {{"device", listed.id}, {"epoch", 1}, {"wrapped", forgedGrant(own, listed.signPub, listed.boxPub)}});
-    EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
+    EXPECT_EQ(problemOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
     const QByteArray seed = C::random(32);
     C::Grant joining{own, C::signPublicKey(seed), {}, {}, std::nullopt, false};
     joining.members = {C::Member{joining.signer, C::random(32), false},
@@ -108,13 +99,13 @@ TEST_F(HostileServiceTest, KeysAreTakenOnlyFromAGrantThatAMemberSigned) {
         {{"device", listed.id},
          {"epoch", 1},
          {"wrapped", C::wrapJoinGrant(joining, listed.boxPub, C::joinKey(C::newJoinCode(C::random(12))))}});
-    EXPECT_EQ(refusalOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
+    EXPECT_EQ(problemOf([&] { b.client->loadKeys(); }), SyncProblem::pending());
     EXPECT_TRUE(b.client->spaceKeys().empty());
     // A join answered "active" is no proof either.
     rig.fail("POST", "/sync/devices", 200, {{"deviceId", listed.id}, {"first", false}, {"state", "active"}});
-    EXPECT_EQ(refusalOf([&] { b.client->join("linux"); }), SyncProblem::pending());
+    EXPECT_EQ(problemOf([&] { b.client->join("linux"); }), SyncProblem::pending());
     EXPECT_FALSE(b.client->isReady());
-    EXPECT_EQ(refusalOf([&] { b.client->push({}); }), SyncProblem::noKeys());
+    EXPECT_EQ(problemOf([&] { b.client->push({}); }), SyncProblem::noKeys());
 
     // The member's grant is taken; a later epoch the service signs itself is not.
     rig.control("POST", "device", {{"id", listed.id}, {"set", QJsonObject{{"state", "pending"}}}});
@@ -145,7 +136,7 @@ TEST_F(HostileServiceTest, EmergencyCodeProvesItsKeysThroughTheCodeNotTheService
                QJsonArray{QJsonObject{{"wrapped", C::wrap({1, C::random(32), C::random(32)}, slot.boxPub)}},
                           QJsonObject{{"wrapped", forgedGrant({2, C::random(32), C::random(32)}, slot.authPub,
                                                               slot.boxPub, true)}}}}});
-    EXPECT_EQ(refusalOf([&] { c.client->join(code, "linux"); }), SyncProblem::noKeys());
+    EXPECT_EQ(problemOf([&] { c.client->join(code, "linux"); }), SyncProblem::noKeys());
     EXPECT_TRUE(c.client->spaceKeys().empty());
     // A slot certificate the service made (it does not know the code) is refused before any challenge.
     rig.fail("GET", "/sync/slots", 200,
@@ -154,7 +145,7 @@ TEST_F(HostileServiceTest, EmergencyCodeProvesItsKeysThroughTheCodeNotTheService
                                                {"boxPub", C::encode(slot.boxPub)},
                                                {"authPub", C::encode(slot.authPub)},
                                                {"cert", C::encode(C::random(64))}}}}});
-    EXPECT_EQ(refusalOf([&] { c.client->join(code, "linux"); }), SyncProblem::badCode());
+    EXPECT_EQ(problemOf([&] { c.client->join(code, "linux"); }), SyncProblem::badCode());
 
     // The honest redeem takes every epoch, and the others trust the device the slot vouched for.
     c.client->join(code, "linux");

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace synctest {
@@ -55,5 +56,16 @@ private:
     QString error_;
     std::unique_ptr<zenthaccess::NetworkTransport> transport_;
 };
+
+// The sync problem `f` throws; a failure of the test when it throws none.
+template <typename F> syncing::SyncProblem problemOf(F&& f) {
+    try {
+        f();
+    } catch (const syncing::SyncProblem& problem) {
+        return problem;
+    }
+    ADD_FAILURE() << "no problem";
+    return syncing::SyncProblem::unreachable();
+}
 
 } // namespace synctest

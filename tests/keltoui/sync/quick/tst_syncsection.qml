@@ -181,7 +181,9 @@ Item {
             compare(child(row, "confirmAllow").enabled, false);
             // A typo is caught before anything is sent.
             field.forceActiveFocus();
-            const wrong = (b.ownCode[0] === "A" ? "B" : "A") + b.ownCode.substring(1);
+            // Another check symbol: a typo elsewhere can pass the check (1 in 32).
+            const last = b.ownCode.length - 1;
+            const wrong = b.ownCode.substring(0, last) + (b.ownCode[last] === "A" ? "B" : "A");
             typeText(wrong.toLowerCase());
             compare(child(row, "confirmAllow").enabled, true);
             shot(section, "request-confirm");
