@@ -25,6 +25,22 @@ set(VESKARA_LINK_JOBS ${_veskara_link_jobs} CACHE STRING "Links at the same time
 # the C library's headers), so every file gets it and one header fits every target.
 add_compile_options(-pthread)
 
+# Debug information stays in a .dwo file beside each object instead of being copied into every
+# program that links it: each test program would otherwise carry some 200 MB of it, and the
+# build folder would need more disk than a CI machine has. GCC then also writes name indexes
+# (about 150 MB a program) that only speed up gdb's start; they are dropped after the link.
+option(VESKARA_SPLIT_DEBUG_INFO "Keep debug information out of the linked programs" ON)
+set(_veskara_split_debug OFF)
+if(VESKARA_SPLIT_DEBUG_INFO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+        AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+    set(_veskara_split_debug ON)
+    add_compile_options(-gsplit-dwarf)
+    if(CMAKE_OBJCOPY)
+        string(APPEND CMAKE_CXX_LINK_EXECUTABLE
+            " && ${CMAKE_OBJCOPY} --remove-section=.debug_gnu_pubnames --remove-section=.debug_gnu_pubtypes <TARGET>")
+    endif()
+endif()
+
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS veskara_link=${VESKARA_LINK_JOBS})
 set(CMAKE_JOB_POOL_LINK veskara_link)
 
