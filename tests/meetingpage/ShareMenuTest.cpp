@@ -71,7 +71,7 @@ TEST(ShareMenu, TheSwitchForAIAppsOnTheInternetFollowsTheShares) {
 TEST(ShareMenu, WithoutADocumentNothingHappens) {
     app::ShareMenu menu;
     EXPECT_FALSE(menu.enabled());
-    EXPECT_EQ(menu.followUpMailURL(), QString());
+    EXPECT_EQ(menu.followUpMail(), nullptr);
     EXPECT_FALSE(menu.exportMarkdown(QUrl::fromLocalFile(QStringLiteral("/nonexistent/x.md"))));
     EXPECT_EQ(menu.error(), QString());
 }
@@ -120,12 +120,37 @@ INSERT INTO participant (meetingId, contactId, source) VALUES (#1, #2, 'manual')
         {false, "Hallo Max,", "Viele Grüße\r\nEva"},
         {true, "Guten Tag,", "Freundliche Grüße\r\nEva Maria Berg"},
     };
+    // The mail program gets what the sheet opens; nothing leaves the test.
+    QList<QUrl> opened;
+    struct Catch {
+        std::function<bool(const QUrl&)> real = keltoui::FollowUpMailSheetState::opener();
+        ~Catch() { keltoui::FollowUpMailSheetState::opener() = real; }
+    } restore;
+    keltoui::FollowUpMailSheetState::opener() = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formal);
         settings.setMailFormal(c.formal);
-        const QUrl url = QUrl::fromEncoded(menu.followUpMailURL().toUtf8());
+        const std::unique_ptr<keltoui::FollowUpMailSheetState> sheet(menu.followUpMail());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->recipientsText(), QStringLiteral("max@example.org"));
+        EXPECT_TRUE(sheet->subject().startsWith(QStringLiteral("Zusammenfassung: Planung ("))) << sheet->subject().toStdString();
+        // The sheet edits plain lines; the link carries them as CR LF, as mail links do.
+        const QString close = QString::fromUtf8(c.close).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_TRUE(sheet->body().startsWith(QString::fromUtf8(c.greeting))) << sheet->body().toStdString();
+        EXPECT_TRUE(sheet->body().contains(close)) << sheet->body().toStdString();
+
+        opened.clear();
+        EXPECT_TRUE(sheet->openInMailProgram());
+        ASSERT_EQ(opened.size(), 1);
+        const QUrl& url = opened.first();
         ASSERT_EQ(url.scheme(), QStringLiteral("mailto"));
-        const QString body = QUrlQuery(url).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        EXPECT_EQ(url.path(QUrl::FullyDecoded), QStringLiteral("max@example.org"));
+        const QUrlQuery query(url);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), sheet->subject());
+        const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
         EXPECT_TRUE(body.startsWith(QString::fromUtf8(c.greeting))) << body.toStdString();
         EXPECT_TRUE(body.contains(QString::fromUtf8(c.close))) << body.toStdString();
     }

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -90,21 +89,6 @@ std::optional<QString> ShareMenu::sender(const storage::MeetingDocument& documen
         return person.name.split(u' ', Qt::SkipEmptyParts).value(0);
     }
     return std::nullopt;
-}
-
-QString ShareMenu::followUpMailURL() const {
-    const auto* d = document();
-    if (!d) return {};
-    const TranscriptionSettings* settings = MeetingPageServices::installed().settings;
-    const bool formal = settings && settings->mailFormal();
-    const auto draft = storage::MeetingExport::mailDraft(*d, formal, sender(*d, formal));
-    const auto url = draft.url();
-    return url ? QString::fromUtf8(url->toEncoded()) : QString();
-}
-
-void ShareMenu::openFollowUpMail() {
-    const QString url = followUpMailURL();
-    if (!url.isEmpty()) QDesktopServices::openUrl(QUrl::fromEncoded(url.toUtf8()));
 }
 
 keltoui::FollowUpMailSheetState* ShareMenu::followUpMail() {

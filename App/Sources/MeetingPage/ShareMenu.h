@@ -40,11 +40,6 @@ public:
     // The signature of a follow-up mail: an informal mail is signed with the own participant's
     // first name, a formal one with the whole name; nothing without an own participant.
     static std::optional<QString> sender(const storage::MeetingDocument& document, bool formal);
-    // The plain follow-up draft as a "mailto:" link, addressed formally or informally as the
-    // settings say at this moment (informal without settings); empty without a document or a link.
-    Q_INVOKABLE QString followUpMailURL() const;
-    // Opens the plain follow-up draft in the user's mail program.
-    Q_INVOKABLE void openFollowUpMail();
     // The follow-up mail sheet's state for the current document: the plain draft, the saved
     // instruction and, when the meeting has a summary and an AI client is configured, the AI
     // writer. Owned by the caller (the sheet); none without a document.

@@ -7,6 +7,7 @@
 #include "App/Sources/MeetingNotes/MeetingNotesServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
+#include "KeltoUI/FollowUpMailSheetState.h"
 #include "Storage/Reports/MeetingExport.h"
 #include "storage/LibraryFixtures.h"
 
@@ -62,8 +63,15 @@ INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna Berg', '2025-01-01 
         trash_ = std::make_unique<app::Trash>(database_, audiocapture::RecordingStore(folder + QStringLiteral("/rec")),
                                               mirror_.get(), [](const QUuid&) {});
         app::LibraryServices::shared().setTrash(trash_.get());
+        // Links the follow-up sheet opens are kept here instead of starting a mail program.
+        realOpener_ = keltoui::FollowUpMailSheetState::opener();
+        keltoui::FollowUpMailSheetState::opener() = [this](const QUrl& url) {
+            openedLinks_ << QString::fromUtf8(url.toEncoded());
+            return true;
+        };
     }
     ~Library() override {
+        keltoui::FollowUpMailSheetState::opener() = realOpener_;
         app::LibraryServices::shared().setTrash(nullptr);
         app::AfterMeetingServices::shared().contacts = nullptr;
         app::MeetingPageServices::install({});
@@ -145,6 +153,8 @@ INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna Berg', '2025-01-01 
         const auto draft = storage::MeetingExport::mailDraft(*database_->meetingDocument(fixtures::id(1)), false, std::nullopt);
         return QString::fromUtf8(draft.url()->toEncoded());
     }
+    // The links handed to the mail program, oldest first.
+    Q_INVOKABLE QStringList openedLinks() const { return openedLinks_; }
     // The plain follow-up draft of meeting 1: "subject" and "body".
     Q_INVOKABLE QVariantMap expectedMailDraft() const {
         const auto draft = storage::MeetingExport::mailDraft(*database_->meetingDocument(fixtures::id(1)), false, std::nullopt);
@@ -157,4 +167,6 @@ private:
     std::unique_ptr<app::MirrorWriter> mirror_;
     std::unique_ptr<app::Trash> trash_;
     std::unique_ptr<app::LibraryModel> library_;
+    std::function<bool(const QUrl&)> realOpener_;
+    QStringList openedLinks_;
 };

@@ -157,10 +157,24 @@ TestCase {
         tryCompare(line, "visible", true)
     }
 
+    // "Im Mail-Programm öffnen" on the sheet the share menu opens hands the meeting's own draft to
+    // the mail program as a link, and the sheet closes.
     function test_mailActionGivesTheReportsLink() {
         const view = openPage()
-        compare(view.page.share.followUpMailURL(), library.expectedMailURL())
-        verify(view.page.share.followUpMailURL().startsWith("mailto:"))
+        const sheet = findChild(view, "followUpSheet")
+        mouseClick(findChild(view, "shareButton"))
+        const entry = findChild(view, "followUpItem")
+        tryVerify(() => entry.visible)
+        mouseClick(entry)
+        tryVerify(() => sheet.opened)
+        compare(sheet.mail.recipients, "")
+        const before = library.openedLinks().length
+        mouseClick(findChild(sheet.contentItem, "mailOpen"))
+        tryVerify(() => !sheet.visible)
+        const links = library.openedLinks()
+        compare(links.length, before + 1)
+        verify(links[before].startsWith("mailto:"))
+        compare(links[before], library.expectedMailURL())
     }
 
     // The share menu's entry opens the sheet on the meeting's own draft; closed and opened again it
