@@ -11,8 +11,11 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QProcess>
+#include <QPromise>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace app {
 
@@ -99,10 +102,15 @@ LocalAIAppsState::Lookups LocalAIAppsState::desktop() {
             QDir::homePath(), mcpProgram(QCoreApplication::applicationDirPath()),
             [](const QString& command) {
                 // Asked at every activation: a program that answered once stays good until it changes.
+                static QMutex lock;
                 static QHash<QString, QDateTime> answered;
                 const QDateTime changed = QFileInfo(command).lastModified();
-                if (answered.value(command) == changed && changed.isValid()) return true;
+                {
+                    const QMutexLocker locked(&lock);
+                    if (answered.value(command) == changed && changed.isValid()) return true;
+                }
                 const bool works = answersInitialize(command);
+                const QMutexLocker locked(&lock);
                 if (works) answered.insert(command, changed);
                 else answered.remove(command);
                 return works;
@@ -117,7 +125,41 @@ LocalAIAppsState::LocalAIAppsState(QObject* parent) : LocalAIAppsState(desktop()
 }
 
 LocalAIAppsState::LocalAIAppsState(Lookups lookups, QObject* parent)
-    : QAbstractListModel(parent), lookups_(std::move(lookups)) {}
+    : QAbstractListModel(parent), lookups_(std::move(lookups)) {
+    if (!lookups_.answers) commandWorks_ = true;
+    connect(&watcher_, &QFutureWatcher<bool>::finished, this, [this] {
+        const QFuture<bool> done = watcher_.future();
+        if (done.resultCount() > 0) commandWorks_ = done.result();
+        checking_ = false;
+        if (checkAgain_) {
+            checkAgain_ = false;
+            check();
+        } else {
+            emit checkingChanged();
+        }
+        changed();
+    });
+}
+
+// A check still running finishes on the pool and its answer goes nowhere.
+LocalAIAppsState::~LocalAIAppsState() = default;
+
+void LocalAIAppsState::check() {
+    if (!lookups_.answers) return;
+    if (checking_) {
+        checkAgain_ = true;
+        return;
+    }
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    watcher_.setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, answers = lookups_.answers, command = lookups_.command] {
+        promise->addResult(answers(command));
+        promise->finish();
+    });
+    checking_ = true;
+    emit checkingChanged();
+}
 
 mcpserver::MCPClientSetup LocalAIAppsState::setup() const {
     return {QStringLiteral("veskara"), lookups_.command, lookups_.home};
@@ -153,12 +195,13 @@ QVariant LocalAIAppsState::data(const QModelIndex& index, int role) const {
     case TextRole:
         if (notes_.contains(client.id)) return notes_.value(client.id);
         // An entry that points at a program that is not there or does not answer is not set up.
-        if (!commandWorks_ && s != MCPSetupStatus::notInstalled)
+        if (!commandWorks_ && configured) return localText("eingetragen · veskara-mcp wird geprüft");
+        if (commandWorks_ == false && s != MCPSetupStatus::notInstalled)
             return configured ? localText("eingetragen · veskara-mcp antwortet nicht")
                               : localText("erkannt · veskara-mcp antwortet nicht");
         return text(s, client);
     case CanInstallRole:
-        return commandWorks_ && mcpserver::MCPClientSetup::canWrite(client) &&
+        return commandWorks() && mcpserver::MCPClientSetup::canWrite(client) &&
                (s == MCPSetupStatus::detected || configured || s == MCPSetupStatus::outdated);
     case InstallTitleRole:
         return title;
@@ -202,7 +245,7 @@ std::optional<QString> LocalAIAppsState::blocked(const MCPClient& client) const 
 }
 
 void LocalAIAppsState::refresh() {
-    commandWorks_ = !lookups_.answers || lookups_.answers(lookups_.command);
+    check();
     for (const MCPClient& client : MCPClient::all()) {
         const bool installed = lookups_.installed && lookups_.installed(client);
         statuses_.insert(client.id, setup().status(client, installed));
@@ -216,7 +259,7 @@ void LocalAIAppsState::refresh() {
 }
 
 void LocalAIAppsState::install(int row) {
-    if (row < 0 || row >= rowCount() || !commandWorks_) return;
+    if (row < 0 || row >= rowCount() || !commandWorks()) return;
     const MCPClient& client = MCPClient::all().at(row);
     try {
         setup().install(client);

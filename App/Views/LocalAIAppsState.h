@@ -3,6 +3,7 @@
 #include "MCPServer/MCPClient.h"
 
 #include <QAbstractListModel>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QQmlEngine>
 #include <functional>
@@ -12,10 +13,14 @@ namespace app {
 // The block "KI-Apps auf diesem Computer": one row per known local AI application with the state of
 // the entry that starts veskara-mcp, set up with one click where its file may be written, copied
 // for every application. Refreshed when the block is shown and whenever the application becomes
-// active. Main thread; the file work is small and synchronous.
+// active. Main thread; the file work is small and synchronous, while whether veskara-mcp answers is
+// asked on the thread pool (a program that hangs takes seconds): until the first answer the rows
+// cannot be set up, later checks keep the last answer until theirs arrives.
 class LocalAIAppsState : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    // A check of veskara-mcp is under way.
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
 public:
     enum Role {
         NameRole = Qt::UserRole + 1,
@@ -36,7 +41,8 @@ public:
         std::function<void(const QString&)> copy;
         QString home;
         QString command;
-        // Whether `command` starts and answers MCP `initialize`; absent: taken as working.
+        // Whether `command` starts and answers MCP `initialize`; absent: taken as working. Called
+        // off the main thread and may block.
         std::function<bool(const QString&)> answers;
     };
     static Lookups desktop();
@@ -55,6 +61,7 @@ public:
 
     explicit LocalAIAppsState(QObject* parent = nullptr);
     LocalAIAppsState(Lookups lookups, QObject* parent = nullptr);
+    ~LocalAIAppsState() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -70,16 +77,26 @@ public:
     std::optional<QString> blocked(const mcpserver::MCPClient& client) const;
 
     mcpserver::MCPClientSetup setup() const;
+    bool checking() const { return checking_; }
+
+signals:
+    void checkingChanged();
 
 private:
     mcpserver::MCPSetupStatus status(const mcpserver::MCPClient& client) const;
     void changed();
-    bool commandWorks() const { return commandWorks_; }
+    void check();
+    bool commandWorks() const { return commandWorks_.value_or(false); }
 
     Lookups lookups_;
     QHash<QString, mcpserver::MCPSetupStatus> statuses_;
     QHash<QString, QString> notes_;
-    bool commandWorks_ = true;
+    // Unknown until the first check has answered.
+    std::optional<bool> commandWorks_;
+    QFutureWatcher<bool> watcher_;
+    bool checking_ = false;
+    // A refresh came while a check ran: one more once it ends.
+    bool checkAgain_ = false;
 };
 
 } // namespace app

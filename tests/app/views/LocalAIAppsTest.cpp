@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include "Storage/Database/AppDatabase.h"
 #include <gtest/gtest.h>
 
@@ -121,6 +125,7 @@ TEST(LocalAIApps, AnEntryWhoseProgramDoesNotAnswerIsNotSetUp) {
     QDir().mkpath(QFileInfo(desktop.claudeFile()).absolutePath());
     testsupport::writeFile(desktop.claudeFile(), R"({"mcpServers":{"veskara":{"command":"/opt/veskara/veskara-mcp"}}})");
     state.refresh();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }));
     EXPECT_EQ(value(state, claude, LocalAIAppsState::TextRole).toString(), "eingetragen · veskara-mcp antwortet nicht");
     EXPECT_EQ(value(state, chatgpt, LocalAIAppsState::TextRole).toString(), "erkannt · veskara-mcp antwortet nicht");
     EXPECT_FALSE(value(state, chatgpt, LocalAIAppsState::CanInstallRole).toBool());
@@ -130,6 +135,7 @@ TEST(LocalAIApps, AnEntryWhoseProgramDoesNotAnswerIsNotSetUp) {
 
     answers = true;
     state.refresh();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }));
     EXPECT_EQ(value(state, claude, LocalAIAppsState::TextRole).toString(), "eingerichtet");
     EXPECT_TRUE(value(state, chatgpt, LocalAIAppsState::CanInstallRole).toBool());
 }
@@ -236,6 +242,90 @@ TEST(LocalAIAppsDesktop, TheCommandIsTheProgramBesideVeskaraOrInTheBuildTreeAndM
     testsupport::writeFile(root.file("plain/veskara-mcp"), "#!/bin/sh\n");
     EXPECT_EQ(LocalAIAppsState::mcpProgram(root.file("plain")), root.file("plain/veskara-mcp"));
     EXPECT_FALSE(LocalAIAppsState::answersInitialize(root.file("plain/veskara-mcp")));
+}
+
+// Whether veskara-mcp answers is asked off the main thread: with a program that takes 3 s the
+// model answers at once, the rows change when the answer comes, and a later check keeps the last
+// answer until its own arrives. An answer for a program file that has not changed is kept.
+TEST(LocalAIAppsDesktop, ASlowProgramDoesNotHoldUpTheRows) {
+    Desktop desktop;
+    desktop.installed = {"chatgpt"};
+    const QString program = desktop.home.file("bin/veskara-mcp");
+    makeProgram(program, "#!/bin/sh\nread line\nsleep 3\n"
+                         "echo '{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"protocolVersion\":\"2025-06-18\"}}'\n");
+    LocalAIAppsState::Lookups lookups = desktop.lookups();
+    lookups.command = program;
+    lookups.answers = LocalAIAppsState::desktop().answers;
+    QDir().mkpath(QFileInfo(desktop.claudeFile()).absolutePath());
+    testsupport::writeFile(desktop.claudeFile(),
+                           QStringLiteral(R"({"mcpServers":{"veskara":{"command":"%1"}}})").arg(program).toUtf8());
+    LocalAIAppsState state(lookups);
+    const auto text = [&](int row) { return value(state, row, LocalAIAppsState::TextRole).toString(); };
+
+    QElapsedTimer clock;
+    clock.start();
+    state.refresh();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(state.checking());
+    EXPECT_EQ(text(claude), "eingetragen · veskara-mcp wird geprüft");
+    EXPECT_EQ(text(chatgpt), "erkannt");
+    EXPECT_FALSE(value(state, chatgpt, LocalAIAppsState::CanInstallRole).toBool()) << "not before it answered";
+    state.install(chatgpt);
+    EXPECT_FALSE(QFileInfo::exists(desktop.home.file(".codex/config.toml")));
+
+    int rows = 0;
+    QObject::connect(&state, &QAbstractItemModel::dataChanged, [&rows] { ++rows; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }, 15000));
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_GE(rows, 1);
+    EXPECT_EQ(text(claude), "eingerichtet");
+    EXPECT_TRUE(value(state, chatgpt, LocalAIAppsState::CanInstallRole).toBool());
+
+    // The same file again: its answer is kept, no new wait.
+    clock.restart();
+    state.refresh();
+    EXPECT_EQ(text(claude), "eingerichtet");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(text(claude), "eingerichtet");
+
+    // A changed file is asked anew; until it has answered the rows keep the last answer.
+    makeProgram(program, "#!/bin/sh\nread line\nsleep 1\necho nein\n");
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    state.refresh();
+    EXPECT_EQ(text(claude), "eingerichtet");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }));
+    EXPECT_EQ(text(claude), "eingetragen · veskara-mcp antwortet nicht");
+    EXPECT_FALSE(value(state, chatgpt, LocalAIAppsState::CanInstallRole).toBool());
+}
+
+// Refreshes while a check runs start no second program at once; one more check follows, and a
+// model closed during a check takes no answer.
+TEST(LocalAIApps, RefreshesDuringACheckAreGathered) {
+    Desktop desktop;
+    std::atomic<int> running = 0, most = 0, calls = 0;
+    LocalAIAppsState::Lookups lookups = desktop.lookups();
+    lookups.answers = [&](const QString&) {
+        most = std::max(most.load(), ++running);
+        ++calls;
+        QThread::msleep(300);
+        --running;
+        return true;
+    };
+    {
+        LocalAIAppsState state(lookups);
+        for (int i = 0; i < 5; ++i) state.refresh();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }));
+        EXPECT_EQ(calls.load(), 2);
+        EXPECT_EQ(most.load(), 1);
+        state.refresh();
+    }
+    // The model is gone while its check runs; the check ends on its own.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return running.load() == 0 && calls.load() == 3; }));
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 } // namespace localaiappstest
