@@ -32,7 +32,8 @@ T.MenuItem {
         readonly property real arrowPadding: control.subMenu && control.arrow ? control.arrow.width + control.spacing : 0
         readonly property real indicatorPadding: control.checkable && control.indicator ? control.indicator.width + control.spacing : 0
         readonly property real keysWidth: control.shortcutText.length > 0 ? keys.implicitWidth + 24 : 0
-        implicitWidth: label.implicitWidth + keysWidth
+        // The label's padding already holds the room for the shortcut, the check mark and the arrow.
+        implicitWidth: label.implicitWidth
         implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
 
         IconLabel {

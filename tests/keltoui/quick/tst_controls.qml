@@ -291,6 +291,30 @@ Item {
             tryVerify(() => !commands.visible);
         }
 
+        // An entry is as wide as its text, the gap and its shortcut, measured apart: no more, so a
+        // menu fitted to its entries does not stretch past them.
+        function test_menuEntriesAreAsWideAsTheirTextAndShortcut() {
+            commands.open();
+            const cases = [{ row: 0, keys: "Strg+O" }, { row: 1, keys: "Strg+Umschalt+K" }, { row: 2, keys: "" }];
+            for (const c of cases) {
+                const entry = commands.itemAt(c.row);
+                const metrics = Qt.createQmlObject("import QtQuick; TextMetrics {}", entry);
+                metrics.font = entry.font;
+                metrics.text = entry.text;
+                let needed = metrics.advanceWidth;
+                if (c.keys !== "") {
+                    metrics.text = c.keys;
+                    needed += 24 + metrics.advanceWidth;
+                }
+                metrics.destroy();
+                const width = entry.contentItem.implicitWidth;
+                verify(width >= needed - 1 && width <= needed + 2,
+                       "entry " + c.row + ": " + width + " wide, needs " + needed);
+            }
+            commands.close();
+            tryVerify(() => !commands.visible);
+        }
+
         function test_flowLayout() {
             const items = Array.prototype.filter.call(flow.children, item => item.implicitWidth === 40);
             compare(items.length, 3);
