@@ -29,7 +29,11 @@ Popup {
     }
     Overlay.modal: Rectangle { color: Tokens.withAlpha("#000000", Tokens.dark ? 0.45 : 0.25) }
     onClosed: sheet.cancelRequested()
-    onOpened: nameField.forceActiveFocus()
+    // The field is focused by the sheet, not by a click on it: the text input guard is told.
+    onOpened: {
+        TextInputGuard.allowFocus()
+        nameField.forceActiveFocus()
+    }
 
     function submit() {
         if (sheet.editor.canSave) sheet.saveRequested()

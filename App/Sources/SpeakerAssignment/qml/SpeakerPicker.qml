@@ -23,7 +23,11 @@ Column {
     width: 300
     padding: 16
     spacing: 12
-    Component.onCompleted: search.forceActiveFocus()
+    // The field is focused by the picker, not by a click on it: the text input guard is told.
+    Component.onCompleted: {
+        TextInputGuard.allowFocus()
+        search.forceActiveFocus()
+    }
 
     Column {
         spacing: 2
