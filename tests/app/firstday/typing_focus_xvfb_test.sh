@@ -6,12 +6,15 @@
 #    create the person and assign the speaker (typing-focus-picker.png).
 # 2. "Bearbeiten" on a person's page opens the contact form: what is typed goes into the name,
 #    Return stores it (typing-focus-editor.png).
+# 3. A "@Zed" nobody is called opens the new-person sheet: what is typed goes into its search (the
+#    sheet changes: typing-focus-newperson-*.png); "Neue Person „Zed“ …" opens the contact form,
+#    which takes what is typed and stores the new person with Return.
 # The application's output holds no QML warning. Skipped (77) when a tool is missing.
 set -eu
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon openbox xdotool import sqlite3
+    need_tools gnome-keyring-daemon openbox xdotool import compare sqlite3
     on_private_display "$@"
 fi
 shift
@@ -28,6 +31,8 @@ private_home
 export PULSE_SERVER="unix:$work/no-pulse" TZ=Europe/Berlin
 make_library "$library_tool"
 query() { sqlite3 "$library" "$1"; }
+# A mention of someone the library does not know, in the summary's first section.
+query "UPDATE meeting SET summaryMarkdown = replace(summaryMarkdown, 'Angebot bis Freitag', '@Zed prüft das Angebot')"
 start_window_manager
 start_app
 xdotool windowsize "$window" 1200 760
@@ -60,4 +65,25 @@ xdotool key Return
 sleep 1
 [ "$(query "SELECT count(*) FROM contact WHERE name LIKE 'Anna%' AND name LIKE '%Zq%'")" = 1 ] ||
     fail "typing into the contact form did not reach its name field: $(query "SELECT group_concat(name, ',') FROM contact")"
+
+# Back to the meeting; "@Zed" in its summary.
+xdotool mousemove --window "$window" 44 353 click 1
+sleep 2
+xdotool mousemove --window "$window" 318 346 click 1
+sleep 1
+import -window "$window" "$shots/typing-focus-newperson-open.png"
+xdotool type --delay 40 "Be"
+sleep 0.7
+import -window "$window" "$shots/typing-focus-newperson-search.png"
+pixels=$(compare -metric AE "$shots/typing-focus-newperson-open.png" "$shots/typing-focus-newperson-search.png" null: 2>&1 || true)
+[ "${pixels%%.*}" -gt 2000 ] 2>/dev/null || fail "typing into the new-person sheet changed nothing ($pixels pixels)"
+# "Neue Person „Zed“ …" below the one candidate left (Ben).
+xdotool mousemove --window "$window" 506 474 click 1
+sleep 1
+xdotool type --delay 40 "Yq"
+import -window "$window" "$shots/typing-focus-newperson-form.png"
+xdotool key Return
+sleep 1
+[ "$(query "SELECT count(*) FROM contact WHERE name LIKE '%Yq%'")" = 1 ] ||
+    fail "typing into the new person's form did not reach its name field: $(query "SELECT group_concat(name, ',') FROM contact")"
 echo "ok"
