@@ -55,6 +55,8 @@ done
 # A home of its own, past the first run.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+# No user's session bus: a veskara already running there would take over this start.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/veskara-tests-have-no-user-bus
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
 chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/kelto" "$XDG_DATA_HOME/veskara"
 library="$XDG_DATA_HOME/veskara/veskara.sqlite"
@@ -68,6 +70,7 @@ for _ in $(seq 25); do
     kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid" && status=0 || status=$?; fail "veskara ended at start ($status)"; }
     sleep 0.2
 done
+grep -q 'veskara.app: started' "$work/app.log" || fail "veskara did not get through its start"
 kill -TERM "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=
