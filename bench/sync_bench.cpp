@@ -93,6 +93,7 @@ public:
         ++totals_.records;
         return done;
     }
+    bool applyGroup(const std::function<void()>& applies) override { return inner_->applyGroup(applies); }
 
 private:
     std::shared_ptr<syncing::SyncStore> inner_;

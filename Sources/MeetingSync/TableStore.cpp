@@ -108,9 +108,11 @@ void TableStore::markSent(const QStringList& uuids) {
 
 std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
     try {
-        const auto local = table_.kind == storage::SyncTable::Kind::links
-                               ? database_->syncLocalLink(table_, uuid, links_)
-                               : database_->syncLocal(table_, uuid);
+        if (group_ && groupBroken_) return std::nullopt;
+        const bool isLink = table_.kind == storage::SyncTable::Kind::links;
+        const auto local = group_ ? (isLink ? storage::SyncShadow::localLink(table_, uuid, links_, *group_)
+                                            : storage::SyncShadow::local(table_, uuid, *group_))
+                                  : (isLink ? database_->syncLocalLink(table_, uuid, links_) : database_->syncLocal(table_, uuid));
         if (local) return record(*local);
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "local row of" << table_.collection << "unreadable:" << error.what();
@@ -136,8 +138,7 @@ bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, co
         if (first != converted.fields.end() && second != converted.fields.end())
             links_.keys[uuid] = {first->second.value.stored(), second->second.value.stored()};
     }
-    try {
-        return database_->writer().write([&](sql::Connection& db) {
+    const auto write = [&](sql::Connection& db) {
             if (!storage::SyncShadow::apply(table_, uuid, converted, isDeleted, tick_, db)) return false;
             if (!meetingId || losers.empty() || isDeleted) return true;
             // Kept in the same transaction: a merge that committed never reports its losers again.
@@ -155,9 +156,65 @@ bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, co
                 storage::AppDatabase::keepLosingSummary(text, *meetingId, clock_.now(), db);
             });
             return true;
-        });
+    };
+    if (group_) return applyInGroup(write);
+    try {
+        return database_->writer().write(write);
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
+        return false;
+    }
+}
+
+bool TableStore::applyInGroup(const std::function<bool(sql::Connection&)>& write) {
+    if (groupBroken_) return false;
+    sql::Connection& db = *group_;
+    try {
+        db.execute(QStringLiteral("SAVEPOINT syncApply"));
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
+        groupBroken_ = true;
+        return false;
+    }
+    bool done = false;
+    try {
+        done = write(db);
+        if (!done) db.execute(QStringLiteral("ROLLBACK TO syncApply"));
+        db.execute(QStringLiteral("RELEASE syncApply"));
+        return done;
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
+    }
+    try {
+        // Some errors (a full disk, a lost lock) end the whole transaction; then the group is over.
+        if (!db.isInTransaction()) throw std::runtime_error("transaction ended");
+        db.execute(QStringLiteral("ROLLBACK TO syncApply"));
+        db.execute(QStringLiteral("RELEASE syncApply"));
+    } catch (const std::exception&) {
+        groupBroken_ = true;
+    }
+    return false;
+}
+
+bool TableStore::applyGroup(const std::function<void()>& applies) {
+    struct Reset {
+        TableStore& store;
+        ~Reset() {
+            store.group_ = nullptr;
+            store.groupBroken_ = false;
+        }
+    } reset{*this};
+    try {
+        database_->writer().write([&](sql::Connection& db) {
+            group_ = &db;
+            groupBroken_ = false;
+            applies();
+            if (groupBroken_) throw std::runtime_error("an apply ended the transaction");
+        });
+        return true;
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "applying a group to" << table_.collection << "failed:" << error.what();
+        links_ = {}; // it may name rows that were rolled back
         return false;
     }
 }

@@ -35,8 +35,13 @@ public:
     // Writes the merged row and, for a meeting, keeps the losing notes and summary, all in one
     // transaction: after a crash the merge is either wholly there or offered again.
     bool apply(const QString& uuid, const syncing::LWWRecord& record, const syncing::LWWRecord::Fields& losers) override;
+    // One write transaction for the whole group; each apply inside it has a savepoint of its own,
+    // so a failing one is undone alone and the rest commit together.
+    bool applyGroup(const std::function<void()>& applies) override;
 
 private:
+    bool applyInGroup(const std::function<bool(sql::Connection&)>& write);
+
     std::shared_ptr<storage::AppDatabase> database_;
     storage::SyncTable table_;
     qint64 order_;
@@ -45,6 +50,10 @@ private:
     Space space_;
     // Link rows by id, read afresh at each pass (pendingChanges starts one).
     storage::SyncLinkIndex links_;
+    // The writer's connection while a group runs, else nothing.
+    sql::Connection* group_ = nullptr;
+    // A failure inside the group ended its transaction: nothing more is written in it.
+    bool groupBroken_ = false;
 };
 
 } // namespace meetingsync
