@@ -455,3 +455,46 @@ TEST_F(HostileServiceTest, AnOlderVersionReplayedAfterARestartIsNotApplied) {
     later->forgetLocally();
     EXPECT_FALSE(QFile::exists(file));
 }
+
+// A record sealed under an epoch whose key the service holds back is set aside and named at each
+// pull; once the key comes it is applied and named no more, also after a restart in between.
+TEST_F(HostileServiceTest, ARecordWaitsForTheKeyOfItsEpochAndIsAppliedWhenItComes) {
+    testsupport::TempDir data;
+    auto a = rig.device();
+    a.client->join("linux");
+    auto b = rig.device();
+    b.client->join("linux");
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
+    b.client->loadKeys();
+    b.client->setFreshnessFolder(data.path());
+    const QString bId = *b.client->deviceId();
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", a.client->current()->epoch + 1}});
+
+    a.client->rotate();
+    const QString rid = a.client->rid("meeting", uuidX);
+    LWWRecord record;
+    record.collection = QStringLiteral("meeting");
+    record.uuid = uuidX;
+    record.set("notes", JSONValue::fromString(QStringLiteral("nach der Drehung")), "1700000000005-0000-aaaaaa");
+    ASSERT_EQ(a.client->push({{rid, record}}).accepted, QSet<QString>{rid});
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto pulled = b.client->pull();
+        EXPECT_TRUE(pulled.changes.empty()) << pass;
+        EXPECT_EQ(b.client->takeRejected(), QStringList{rid}) << pass;
+        b.client->commitPull(pulled.position);
+    }
+    EXPECT_EQ(b.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+
+    // A later launch; now the service hands out the key.
+    const auto later = rig.client("acct", b.secrets, b.identity);
+    later->setFreshnessFolder(data.path());
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", QJsonValue()}});
+    const auto pulled = later->pull();
+    ASSERT_EQ(pulled.changes.size(), 1u);
+    EXPECT_EQ(pulled.changes[0].rid, rid);
+    EXPECT_EQ(pulled.changes[0].record.fields.at("notes").v, JSONValue::fromString(QStringLiteral("nach der Drehung")));
+    EXPECT_TRUE(later->takeRejected().isEmpty());
+    later->commitPull(pulled.position);
+    EXPECT_TRUE(later->pull().changes.empty());
+    EXPECT_TRUE(later->takeRejected().isEmpty());
+}
