@@ -498,3 +498,49 @@ TEST_F(HostileServiceTest, ARecordWaitsForTheKeyOfItsEpochAndIsAppliedWhenItCome
     EXPECT_TRUE(later->pull().changes.empty());
     EXPECT_TRUE(later->takeRejected().isEmpty());
 }
+
+// A device's name shows only when that device signed it and is a trusted member: not a name
+// sealed without a signature, one another member signed for it, or one a removed device wrote
+// with the key it still holds. The peer writes them with Python's own cryptography.
+TEST_F(HostileServiceTest, ADeviceNameShowsOnlyWhenTheDeviceItselfSignedIt) {
+    auto a = startWithPeer();
+    const QString self = *a.client->deviceId();
+    const QString peerId = a.client->devices()[1].id;
+    const auto nameOf = [&](const QString& id) -> std::optional<QString> {
+        for (const SyncDevice& device : a.client->devices())
+            if (device.id == id) return device.name;
+        ADD_FAILURE() << "not listed: " << id.toStdString();
+        return std::nullopt;
+    };
+    const auto sealByPeer = [&](const QJsonObject& job) -> QJsonValue {
+        QJsonObject sealOnly = job;
+        sealOnly.insert("seal_only", true);
+        return rig.peer("p", "name", QString::fromUtf8(QJsonDocument(sealOnly).toJson(QJsonDocument::Compact)))
+            .value("metaEnc");
+    };
+    a.client->setName(QStringLiteral("Laptop"));
+    rig.peer("p", "name", "Python-Gerät");
+    EXPECT_EQ(nameOf(self), QString("Laptop"));
+    EXPECT_EQ(nameOf(peerId), QString("Python-Gerät"));
+
+    struct Case {
+        const char* what;
+        QJsonObject job;
+        QString listedAt;
+    } cases[] = {
+        {"unsigned", {{"name", "Ohne Unterschrift"}, {"unsigned", true}}, peerId},
+        {"signed by another member", {{"name", "Von fremder Hand"}, {"for", self}}, self},
+    };
+    for (const Case& c : cases) {
+        rig.control("POST", "device", {{"id", c.listedAt}, {"set", QJsonObject{{"metaEnc", sealByPeer(c.job)}}}});
+        EXPECT_EQ(nameOf(c.listedAt), std::nullopt) << c.what;
+    }
+
+    // Removed, the peer still holds epoch 1 and names itself with it; the service keeps it listed.
+    rig.control("POST", "sticky", {{"devices", true}});
+    a.client->remove(peerId);
+    rig.control("POST", "device", {{"id", peerId}, {"set", QJsonObject{{"metaEnc", sealByPeer({{"name", "Nach dem Entfernen"}})}}}});
+    EXPECT_EQ(nameOf(peerId), std::nullopt);
+    a.client->setName(QStringLiteral("Laptop"));
+    EXPECT_EQ(nameOf(self), QString("Laptop"));
+}
