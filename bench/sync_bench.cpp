@@ -95,6 +95,7 @@ public:
         return done;
     }
     bool applyGroup(const std::function<void()>& applies) override { return inner_->applyGroup(applies); }
+    std::size_t groupLimit() const override { return inner_->groupLimit(); }
 
 private:
     std::shared_ptr<syncing::SyncStore> inner_;

@@ -38,6 +38,9 @@ public:
     // One write transaction for the whole group; each apply inside it has a savepoint of its own,
     // so a failing one is undone alone and the rest commit together.
     bool applyGroup(const std::function<void()>& applies) override;
+    // A transcript takes milliseconds to write (its segments and their search index): fewer of
+    // them per group, so that the writer is not held for seconds.
+    std::size_t groupLimit() const override { return table_.kind == storage::SyncTable::Kind::transcript ? 64 : 256; }
 
 private:
     bool applyInGroup(const std::function<bool(sql::Connection&)>& write);

@@ -198,8 +198,9 @@ SyncEngine::Report SyncEngine::pass() {
     std::map<QString, LWWRecord> parked;
     for (std::size_t begin = 0; begin < work.size();) {
         SyncStore* store = storeOf(work[begin]);
+        const std::size_t limit = store ? std::max<std::size_t>(1, store->groupLimit()) : 1;
         std::size_t end = begin + 1;
-        while (end < work.size() && end - begin < applyGroupSize && storeOf(work[end]) == store)
+        while (end < work.size() && end - begin < limit && storeOf(work[end]) == store)
             ++end;
         if (store) {
             std::vector<std::size_t> refused;

@@ -24,9 +24,6 @@ namespace syncing {
 // arrives during a pass runs one more pass after it (requests coalesce).
 class SyncEngine {
 public:
-    // At most this many records of one store are applied in one group (one transaction).
-    static constexpr std::size_t applyGroupSize = 256;
-
     struct Report {
         qint64 sent = 0;     // records pushed
         qint64 received = 0; // records answered by the push plus those pulled

@@ -34,6 +34,9 @@ public:
         applies();
         return true;
     }
+    // At most this many records go into one group: a group holds the library's writer while it
+    // runs, so stores with heavy records take fewer.
+    virtual std::size_t groupLimit() const { return 256; }
 };
 
 } // namespace syncing

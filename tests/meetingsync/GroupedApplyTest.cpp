@@ -82,7 +82,7 @@ TEST(GroupedApply, ReceivedRecordsLandInGroupsAndAFailingOneIsUndoneAlone) {
     EXPECT_EQ(first.waiting, 0);
     EXPECT_EQ(b.texts(broken), (QStringList{QStringLiteral("Eins %1").arg(count / 2), QStringLiteral("Zwei %1").arg(count / 2)}));
     // Two records per meeting: a commit per record would be 600.
-    EXPECT_LE(commits, 12) << "commits for " << first.received << " records";
+    EXPECT_LE(commits, first.received / 10) << "commits for " << first.received << " records";
 
     // Every transcript changes; on B one of them fails while its new segments are written, after
     // its old ones were deleted.
