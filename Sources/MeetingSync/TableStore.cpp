@@ -15,6 +15,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(tableStoreLog, "veskara.sync")
 
+// The writer's page cache while a group is applied, as PRAGMA cache_size takes it: 64 MiB.
+constexpr qint64 groupCacheKiB = -65536;
+
 JSONValue jsonOf(const SyncScalar& value) {
     switch (value.kind) {
     case SyncScalar::Kind::integer:
@@ -204,17 +207,33 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
             store.groupBroken_ = false;
         }
     } reset{*this};
+    // A group writes all over a large library's indexes (segments by random id, the search
+    // index): in SQLite's small default cache its pages would spill before the commit and be read
+    // again. The cache is larger while the group runs, and as it was once it committed.
+    std::optional<qint64> cache;
+    const auto restoreCache = [&] {
+        if (!cache) return;
+        try {
+            database_->writer().write(
+                [&](sql::Connection& db) { db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(*cache)); });
+        } catch (const std::exception&) {
+        }
+    };
     try {
         database_->writer().write([&](sql::Connection& db) {
             group_ = &db;
             groupBroken_ = false;
+            cache = db.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size"));
+            db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(groupCacheKiB));
             applies();
             if (groupBroken_) throw std::runtime_error("an apply ended the transaction");
         });
+        restoreCache();
         return true;
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "applying a group to" << table_.collection << "failed:" << error.what();
         links_ = {}; // it may name rows that were rolled back
+        restoreCache();
         return false;
     }
 }
