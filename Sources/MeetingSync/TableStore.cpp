@@ -142,23 +142,23 @@ bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, co
             links_.keys[uuid] = {first->second.value.stored(), second->second.value.stored()};
     }
     const auto write = [&](sql::Connection& db) {
-            if (!storage::SyncShadow::apply(table_, uuid, converted, isDeleted, tick_, db)) return false;
-            if (!meetingId || losers.empty() || isDeleted) return true;
-            // Kept in the same transaction: a merge that committed never reports its losers again.
-            const auto keep = [&](const char* field, const auto& store) {
-                const auto loser = losers.find(QString::fromLatin1(field));
-                if (loser == losers.end() || loser->second.v.kind() != JSONValue::Kind::string) return;
-                try {
-                    store(loser->second.v.string());
-                } catch (const std::exception& error) {
-                    qCWarning(tableStoreLog) << "losing" << field << "not kept:" << error.what();
-                }
-            };
-            keep("notes", [&](const QString& text) { storage::AppDatabase::appendLosingNotes(text, *meetingId, db); });
-            keep("summaryMarkdown", [&](const QString& text) {
-                storage::AppDatabase::keepLosingSummary(text, *meetingId, clock_.now(), db);
-            });
-            return true;
+        if (!storage::SyncShadow::apply(table_, uuid, converted, isDeleted, tick_, db)) return false;
+        if (!meetingId || losers.empty() || isDeleted) return true;
+        // Kept in the same transaction: a merge that committed never reports its losers again.
+        const auto keep = [&](const char* field, const auto& store) {
+            const auto loser = losers.find(QString::fromLatin1(field));
+            if (loser == losers.end() || loser->second.v.kind() != JSONValue::Kind::string) return;
+            try {
+                store(loser->second.v.string());
+            } catch (const std::exception& error) {
+                qCWarning(tableStoreLog) << "losing" << field << "not kept:" << error.what();
+            }
+        };
+        keep("notes", [&](const QString& text) { storage::AppDatabase::appendLosingNotes(text, *meetingId, db); });
+        keep("summaryMarkdown", [&](const QString& text) {
+            storage::AppDatabase::keepLosingSummary(text, *meetingId, clock_.now(), db);
+        });
+        return true;
     };
     if (group_) return applyInGroup(write);
     try {

@@ -10,7 +10,8 @@
 namespace meetingsync {
 
 // One synchronised table behind the sync pass's store contract. Every operation is one
-// transaction of the library's writer; none throws (a failure reads as nothing, or false).
+// transaction of the library's writer, except inside applyGroup, where the group's applies share
+// one; none throws (a failure reads as nothing, or false).
 class TableStore final : public syncing::SyncStore {
 public:
     // The sync space the pending rows go to (see SyncShadow::bindSpace); nothing while unknown.
