@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 // The library sync binding on library_bench's library of 10 000 meetings (2 million segments):
 //  1. the first full collection of pending changes (every table, empty shadow): time and the
@@ -93,6 +94,8 @@ public:
         ++totals_.records;
         return done;
     }
+    bool applyGroup(const std::function<void()>& applies) override { return inner_->applyGroup(applies); }
+    std::size_t groupLimit() const override { return inner_->groupLimit(); }
 
 private:
     std::shared_ptr<syncing::SyncStore> inner_;
@@ -101,6 +104,13 @@ private:
 
 double seconds(QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Processor time of the process: on a shared machine it varies far less than wall time.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -123,8 +133,10 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
+    double processor = processorSeconds();
     const auto first = engine.syncNow();
     const double firstSeconds = seconds(timer);
+    const double firstProcessor = processorSeconds() - processor;
     const qint64 shadowRows = db->writer().read([](sql::Connection& c) {
         return c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM syncShadow")).value_or(0);
     });
@@ -150,8 +162,10 @@ int main(int argc, char** argv) {
         timed.push_back(std::make_shared<TimedStore>(store, totals[store->collection()]));
     syncing::SyncEngine other(receiving, timed);
     timer.restart();
+    processor = processorSeconds();
     const auto applied = other.syncNow();
     const double applySeconds = seconds(timer);
+    const double applyProcessor = processorSeconds() - processor;
     std::printf("applying the %lld received records into an empty library: %.2f s, %lld waiting\n",
                 qlonglong(applied.received), applySeconds, qlonglong(applied.waiting));
     for (const auto& [collection, total] : totals)
@@ -159,5 +173,7 @@ int main(int argc, char** argv) {
             std::printf("  %-15s %6lld records: local reads %.2f s, applies %.2f s\n", qPrintable(collection),
                         qlonglong(total.records), total.reads, total.applies);
     std::printf("apply / first push: %.2f (aim: at most 2)\n", firstSeconds > 0 ? applySeconds / firstSeconds : 0.0);
+    std::printf("processor time: first push %.2f s, apply %.2f s, apply / first push %.2f\n", firstProcessor,
+                applyProcessor, firstProcessor > 0 ? applyProcessor / firstProcessor : 0.0);
     return 0;
 }

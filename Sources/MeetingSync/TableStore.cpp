@@ -15,6 +15,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(tableStoreLog, "veskara.sync")
 
+// The writer's page cache while a group is applied, as PRAGMA cache_size takes it: 64 MiB.
+constexpr qint64 groupCacheKiB = -65536;
+
 JSONValue jsonOf(const SyncScalar& value) {
     switch (value.kind) {
     case SyncScalar::Kind::integer:
@@ -108,9 +111,11 @@ void TableStore::markSent(const QStringList& uuids) {
 
 std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
     try {
-        const auto local = table_.kind == storage::SyncTable::Kind::links
-                               ? database_->syncLocalLink(table_, uuid, links_)
-                               : database_->syncLocal(table_, uuid);
+        if (group_ && groupBroken_) return std::nullopt;
+        const bool isLink = table_.kind == storage::SyncTable::Kind::links;
+        const auto local = group_ ? (isLink ? storage::SyncShadow::localLink(table_, uuid, links_, *group_)
+                                            : storage::SyncShadow::local(table_, uuid, *group_))
+                                  : (isLink ? database_->syncLocalLink(table_, uuid, links_) : database_->syncLocal(table_, uuid));
         if (local) return record(*local);
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "local row of" << table_.collection << "unreadable:" << error.what();
@@ -136,28 +141,99 @@ bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, co
         if (first != converted.fields.end() && second != converted.fields.end())
             links_.keys[uuid] = {first->second.value.stored(), second->second.value.stored()};
     }
-    try {
-        return database_->writer().write([&](sql::Connection& db) {
-            if (!storage::SyncShadow::apply(table_, uuid, converted, isDeleted, tick_, db)) return false;
-            if (!meetingId || losers.empty() || isDeleted) return true;
-            // Kept in the same transaction: a merge that committed never reports its losers again.
-            const auto keep = [&](const char* field, const auto& store) {
-                const auto loser = losers.find(QString::fromLatin1(field));
-                if (loser == losers.end() || loser->second.v.kind() != JSONValue::Kind::string) return;
-                try {
-                    store(loser->second.v.string());
-                } catch (const std::exception& error) {
-                    qCWarning(tableStoreLog) << "losing" << field << "not kept:" << error.what();
-                }
-            };
-            keep("notes", [&](const QString& text) { storage::AppDatabase::appendLosingNotes(text, *meetingId, db); });
-            keep("summaryMarkdown", [&](const QString& text) {
-                storage::AppDatabase::keepLosingSummary(text, *meetingId, clock_.now(), db);
-            });
-            return true;
+    const auto write = [&](sql::Connection& db) {
+        if (!storage::SyncShadow::apply(table_, uuid, converted, isDeleted, tick_, db)) return false;
+        if (!meetingId || losers.empty() || isDeleted) return true;
+        // Kept in the same transaction: a merge that committed never reports its losers again.
+        const auto keep = [&](const char* field, const auto& store) {
+            const auto loser = losers.find(QString::fromLatin1(field));
+            if (loser == losers.end() || loser->second.v.kind() != JSONValue::Kind::string) return;
+            try {
+                store(loser->second.v.string());
+            } catch (const std::exception& error) {
+                qCWarning(tableStoreLog) << "losing" << field << "not kept:" << error.what();
+            }
+        };
+        keep("notes", [&](const QString& text) { storage::AppDatabase::appendLosingNotes(text, *meetingId, db); });
+        keep("summaryMarkdown", [&](const QString& text) {
+            storage::AppDatabase::keepLosingSummary(text, *meetingId, clock_.now(), db);
         });
+        return true;
+    };
+    if (group_) return applyInGroup(write);
+    try {
+        return database_->writer().write(write);
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
+        return false;
+    }
+}
+
+bool TableStore::applyInGroup(const std::function<bool(sql::Connection&)>& write) {
+    if (groupBroken_) return false;
+    sql::Connection& db = *group_;
+    try {
+        db.execute(QStringLiteral("SAVEPOINT syncApply"));
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
+        groupBroken_ = true;
+        return false;
+    }
+    bool done = false;
+    try {
+        done = write(db);
+        if (!done) db.execute(QStringLiteral("ROLLBACK TO syncApply"));
+        db.execute(QStringLiteral("RELEASE syncApply"));
+        return done;
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
+    }
+    try {
+        // Some errors (a full disk, a lost lock) end the whole transaction; then the group is over.
+        if (!db.isInTransaction()) throw std::runtime_error("transaction ended");
+        db.execute(QStringLiteral("ROLLBACK TO syncApply"));
+        db.execute(QStringLiteral("RELEASE syncApply"));
+    } catch (const std::exception&) {
+        groupBroken_ = true;
+    }
+    return false;
+}
+
+bool TableStore::applyGroup(const std::function<void()>& applies) {
+    struct Reset {
+        TableStore& store;
+        ~Reset() {
+            store.group_ = nullptr;
+            store.groupBroken_ = false;
+        }
+    } reset{*this};
+    // A group writes all over a large library's indexes (segments by random id, the search
+    // index): in SQLite's small default cache its pages would spill before the commit and be read
+    // again. The cache is larger while the group runs, and as it was once it committed.
+    std::optional<qint64> cache;
+    const auto restoreCache = [&] {
+        if (!cache) return;
+        try {
+            database_->writer().write(
+                [&](sql::Connection& db) { db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(*cache)); });
+        } catch (const std::exception&) {
+        }
+    };
+    try {
+        database_->writer().write([&](sql::Connection& db) {
+            group_ = &db;
+            groupBroken_ = false;
+            cache = db.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size"));
+            db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(groupCacheKiB));
+            applies();
+            if (groupBroken_) throw std::runtime_error("an apply ended the transaction");
+        });
+        restoreCache();
+        return true;
+    } catch (const std::exception& error) {
+        qCWarning(tableStoreLog) << "applying a group to" << table_.collection << "failed:" << error.what();
+        links_ = {}; // it may name rows that were rolled back
+        restoreCache();
         return false;
     }
 }

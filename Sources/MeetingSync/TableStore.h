@@ -10,7 +10,8 @@
 namespace meetingsync {
 
 // One synchronised table behind the sync pass's store contract. Every operation is one
-// transaction of the library's writer; none throws (a failure reads as nothing, or false).
+// transaction of the library's writer, except inside applyGroup, where the group's applies share
+// one; none throws (a failure reads as nothing, or false).
 class TableStore final : public syncing::SyncStore {
 public:
     // The sync space the pending rows go to (see SyncShadow::bindSpace); nothing while unknown.
@@ -35,8 +36,16 @@ public:
     // Writes the merged row and, for a meeting, keeps the losing notes and summary, all in one
     // transaction: after a crash the merge is either wholly there or offered again.
     bool apply(const QString& uuid, const syncing::LWWRecord& record, const syncing::LWWRecord::Fields& losers) override;
+    // One write transaction for the whole group; each apply inside it has a savepoint of its own,
+    // so a failing one is undone alone and the rest commit together.
+    bool applyGroup(const std::function<void()>& applies) override;
+    // A transcript takes milliseconds to write (its segments and their search index): fewer of
+    // them per group, so that the writer is not held for seconds.
+    std::size_t groupLimit() const override { return table_.kind == storage::SyncTable::Kind::transcript ? 64 : 256; }
 
 private:
+    bool applyInGroup(const std::function<bool(sql::Connection&)>& write);
+
     std::shared_ptr<storage::AppDatabase> database_;
     storage::SyncTable table_;
     qint64 order_;
@@ -45,6 +54,10 @@ private:
     Space space_;
     // Link rows by id, read afresh at each pass (pendingChanges starts one).
     storage::SyncLinkIndex links_;
+    // The writer's connection while a group runs, else nothing.
+    sql::Connection* group_ = nullptr;
+    // A failure inside the group ended its transaction: nothing more is written in it.
+    bool groupBroken_ = false;
 };
 
 } // namespace meetingsync

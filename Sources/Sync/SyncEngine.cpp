@@ -173,7 +173,8 @@ SyncEngine::Report SyncEngine::pass() {
     }
     report.received = qint64(answered.size() + pulled.changes.size());
 
-    // Order: parked, then answered, then pulled; stably by the stores' levels.
+    // Order: parked, then answered, then pulled; stably by the stores' levels, and within a level
+    // by collection, so that each store's records form runs to apply together.
     std::vector<LWWRecord> work;
     work.reserve(parked_.size() + answered.size() + pulled.changes.size());
     for (const auto& [key, record] : parked_)
@@ -186,17 +187,41 @@ SyncEngine::Report SyncEngine::pass() {
         const SyncStore* store = storeOf(record);
         return store ? store->order() : std::numeric_limits<qint64>::max();
     };
-    std::stable_sort(work.begin(), work.end(),
-                     [&](const LWWRecord& a, const LWWRecord& b) { return levelOf(a) < levelOf(b); });
+    auto collectionOf = [](const LWWRecord& record) { return record.collection.value_or(QString()); };
+    std::stable_sort(work.begin(), work.end(), [&](const LWWRecord& a, const LWWRecord& b) {
+        const qint64 left = levelOf(a), right = levelOf(b);
+        return left != right ? left < right : collectionOf(a) < collectionOf(b);
+    });
 
-    // Apply.
+    // Apply, in groups of one store's records: a commit per record made applying a whole library
+    // many times slower than sending it. A group that does not land is offered again as a whole.
     std::map<QString, LWWRecord> parked;
-    for (const LWWRecord& incoming : work) {
-        SyncStore* store = storeOf(incoming);
-        if (!store || !incoming.uuid) continue;
-        const std::optional<LWWRecord> local = store->localRecord(*incoming.uuid);
-        LWWRecord::Merge merge = local ? local->mergedKeepingLosers(incoming) : LWWRecord::Merge{incoming, {}};
-        if (!store->apply(*incoming.uuid, merge.merged, merge.losers)) parked[parkedKey(incoming)] = incoming;
+    for (std::size_t begin = 0; begin < work.size();) {
+        SyncStore* store = storeOf(work[begin]);
+        const std::size_t limit = store ? std::max<std::size_t>(1, store->groupLimit()) : 1;
+        std::size_t end = begin + 1;
+        while (end < work.size() && end - begin < limit && storeOf(work[end]) == store)
+            ++end;
+        if (store) {
+            std::vector<std::size_t> refused;
+            const bool landed = store->applyGroup([&] {
+                for (std::size_t i = begin; i < end; ++i) {
+                    const LWWRecord& incoming = work[i];
+                    if (!incoming.uuid) continue;
+                    const std::optional<LWWRecord> local = store->localRecord(*incoming.uuid);
+                    LWWRecord::Merge merge = local ? local->mergedKeepingLosers(incoming) : LWWRecord::Merge{incoming, {}};
+                    if (!store->apply(*incoming.uuid, merge.merged, merge.losers)) refused.push_back(i);
+                }
+            });
+            if (!landed) {
+                refused.clear();
+                for (std::size_t i = begin; i < end; ++i)
+                    if (work[i].uuid) refused.push_back(i);
+            }
+            for (const std::size_t i : refused)
+                parked[parkedKey(work[i])] = work[i];
+        }
+        begin = end;
     }
 
     // Keep, then let the service move the pull position past what is now applied or parked. When

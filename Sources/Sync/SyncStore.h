@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace syncing {
 
@@ -26,6 +27,16 @@ public:
     virtual std::optional<LWWRecord> localRecord(const QString& uuid) = 0;
     // Writes the merged record: true when dealt with, false when it must be offered again later.
     virtual bool apply(const QString& uuid, const LWWRecord& record, const LWWRecord::Fields& losers) = 0;
+    // Runs `applies`, a run of localRecord and apply calls for this store, as one unit where the
+    // store can make one: an apply that fails inside it leaves nothing and the others stay. False
+    // when the unit as a whole did not land; then none of its applies count.
+    virtual bool applyGroup(const std::function<void()>& applies) {
+        applies();
+        return true;
+    }
+    // At most this many records go into one group: a group holds the library's writer while it
+    // runs, so stores with heavy records take fewer.
+    virtual std::size_t groupLimit() const { return 256; }
 };
 
 } // namespace syncing

@@ -1,5 +1,8 @@
 #include "SyncFixtures.h"
+#include "TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace storage;
@@ -293,4 +296,69 @@ TEST_F(ApplyTest, ALocalValueKeptByAnEqualStampIsStampedAndSent) {
     const SyncField notes = pending.at(uuid).fields.at(QStringLiteral("notes"));
     EXPECT_EQ(notes.value, text("Notiz von dort — und von hier"));
     EXPECT_GT(notes.stamp, QString::fromLatin1(remote));
+}
+
+// A received transcript is read as Python's json module reads it: the compact form this library
+// writes and every other spelling of the same JSON (white space, escapes, members in any order,
+// surrogate pairs written out, big and fractional numbers) give the same segments.
+TEST_F(ApplyTest, ATranscriptReadsAsPythonsJsonReadsIt) {
+    const QUuid meeting = addMeeting(*db, QStringLiteral("m"));
+    QByteArray meetingJson;
+    db->writer().read([&](sql::Connection& c) {
+        c.query(QStringLiteral("SELECT id FROM meeting"), {}, [&](const sql::Row& row) { SyncScalar::from(row.value(0)).appendJson(meetingJson); });
+    });
+    const auto seg = [&](const char* id, const char* start, const char* words, const char* extra = "") {
+        return QStringLiteral(R"({"endMs":{"int":{"_0":%2}},"id":{"text":{"_0":"%1"}},"meetingId":%4,"source":{"text":{"_0":"live"}},)"
+                              R"("startMs":{"int":{"_0":%2}},"text":{"text":{"_0":"%3"}},"trackKind":{"text":{"_0":"system"}}%5})")
+            .arg(QLatin1String(id), QLatin1String(start), QString::fromUtf8(words), QString::fromUtf8(meetingJson), QString::fromUtf8(extra));
+    };
+    const QStringList cases = {
+        "[]",
+        "[" + seg("a", "0", "Guten Morgen") + "," + seg("b", "1000", "Grüße aus Köln 😀") + "]",
+        "[" + seg("a", "0", R"(Zitat \"x\" \\ \/ \n\t\r\b\f \u00e4\u20ac\u0001)") + "]",
+        "[" + seg("a", "0", R"(\ud83d\ude00 Paar)") + "]",
+        "[" + seg("a", "-0", "minus null") + "," + seg("b", "123456789012345", "gross") + "," + seg("c", "1.5e3", "Bruch") + "]",
+        "[" + seg("a", "0", "mit Sprecherlos", R"(,"speakerId":{"null":{}})") + "," + seg("b", "5", "ohne Feld") + "]",
+        "[" + seg("a", "0", "eins").replace(",", " ,\n ") + "]",
+        QStringLiteral(R"([{"trackKind":{"text":{"_0":"mic"}},"text":{"text":{"_0":"verdreht"}},"startMs":{"int":{"_0":3}},)"
+                       R"("source":{"text":{"_0":"batch"}},"meetingId":%1,"id":{"text":{"_0":"z"}},"endMs":{"int":{"_0":4}}}])")
+            .arg(QString::fromUtf8(meetingJson)),
+    };
+    const char* oracle = R"py(
+import json, sys
+out = []
+for text in json.load(sys.stdin):
+    rows = []
+    for s in json.loads(text):
+        value = lambda name: next(iter(s[name].values())).get("_0") if name in s else None
+        rows.append([value("id"), value("trackKind"), value("startMs"), value("endMs"), value("text"), value("source"), value("speakerId")])
+    out.append(rows)
+print(json.dumps(out))
+)py";
+    const auto expected = testsupport::run(testsupport::python(), {"-c", QString::fromLatin1(oracle)},
+                                           QJsonDocument(QJsonArray::fromStringList(cases)).toJson());
+    const QJsonArray wanted = QJsonDocument::fromJson(expected.out).array();
+    ASSERT_EQ(wanted.size(), cases.size()) << expected.err.toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        exec(*db, QStringLiteral("DELETE FROM segment"));
+        EXPECT_TRUE(apply("transcript", idText(meeting), entryOf({{"segments", SyncScalar::fromText(cases[i])}}))) << i;
+        const QJsonArray got = db->writer().read([&](sql::Connection& c) {
+            QJsonArray rows;
+            c.query(QStringLiteral("SELECT id, trackKind, startMs, endMs, text, source, speakerId FROM segment ORDER BY rowid"), {},
+                    [&](const sql::Row& row) {
+                        QJsonArray cells;
+                        for (int k = 0; k < row.count(); ++k) {
+                            const sql::Value v = row.value(k);
+                            const SyncScalar s = SyncScalar::from(v);
+                            cells.append(s.kind == SyncScalar::Kind::integer ? QJsonValue(s.integer)
+                                         : s.kind == SyncScalar::Kind::real  ? QJsonValue(s.real)
+                                         : s.kind == SyncScalar::Kind::text  ? QJsonValue(s.text)
+                                                                             : QJsonValue());
+                        }
+                        rows.append(cells);
+                    });
+            return rows;
+        });
+        EXPECT_EQ(got, wanted[i].toArray()) << i << ": " << cases[i].toStdString();
+    }
 }

@@ -144,9 +144,18 @@ def run():
             state.pop("joincode", None)
         return {"epochs": sorted(int(e) for e in state["keys"]), "members": state["members"]}
     if command == "name":
+        # argument: the name, or {"name", "for": device id, "unsigned", "epoch", "seal_only"}
+        job = json.loads(argument) if argument.startswith("{") else {"name": argument}
         e, k = newest()
-        return request("PUT", "/sync/devices/self",
-                       {"metaEnc": p.seal_record(argument.encode(), "device:" + state["device"], e, k["k"])})
+        if "epoch" in job:
+            e, k = job["epoch"], keys()[job["epoch"]]
+        rid = "device:" + job.get("for", state["device"])
+        plain = job["name"].encode()
+        sealed = (p.seal_record(plain, rid, e, k["k"]) if job.get("unsigned")
+                  else p.seal_signed_record(plain, rid, e, k["k"], sign_seed))
+        if job.get("seal_only"):
+            return {"metaEnc": sealed}
+        return request("PUT", "/sync/devices/self", {"metaEnc": sealed})
     if command == "approve":
         devices = request("GET", "/sync/devices")["devices"]
         extend_trust(devices)

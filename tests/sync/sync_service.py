@@ -38,7 +38,7 @@ accounts = {}
 log = []
 failures = []
 holds = {"prefix": None, "count": 0, "waiting": 0}
-attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0}
+attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0, "withhold": {}}
 released = threading.Condition(lock)
 blob_uploads = {}  # token -> (lid, blob id)
 tls_port = 0
@@ -174,6 +174,13 @@ class Handler(BaseHTTPRequestHandler):
                 attack["sticky_devices"] = order.get("devices", attack["sticky_devices"])
                 attack["sticky_slots"] = order.get("slots", attack["sticky_slots"])
                 return self.answer(200, {})
+            if name == "withhold":  # hides a device's keys from an epoch on; no epoch serves them again
+                order = json.loads(raw)
+                if order.get("epoch") is None:
+                    attack["withhold"].pop(order["device"], None)
+                else:
+                    attack["withhold"][order["device"]] = order["epoch"]
+                return self.answer(200, {})
             if name == "pad":
                 attack["pad"] = json.loads(raw)["bytes"]
                 return self.answer(200, {})
@@ -248,8 +255,10 @@ class Handler(BaseHTTPRequestHandler):
 
             device_id, device = self.check_signature(a, method, raw)
             if method == "GET" and url.path == "/sync/keys":
+                hidden = attack["withhold"].get(device_id)
                 return 200, {"keys": [{"epoch": e, "wrapped": w}
-                                      for e, w in sorted(a["keys"].get(device_id, {}).items())]}
+                                      for e, w in sorted(a["keys"].get(device_id, {}).items())
+                                      if hidden is None or e < hidden]}
             if device["state"] != "active":
                 raise Refusal(403, "not_approved")
             if method == "POST" and url.path == "/sync/keys":

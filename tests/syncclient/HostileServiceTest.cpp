@@ -455,3 +455,92 @@ TEST_F(HostileServiceTest, AnOlderVersionReplayedAfterARestartIsNotApplied) {
     later->forgetLocally();
     EXPECT_FALSE(QFile::exists(file));
 }
+
+// A record sealed under an epoch whose key the service holds back is set aside and named at each
+// pull; once the key comes it is applied and named no more, also after a restart in between.
+TEST_F(HostileServiceTest, ARecordWaitsForTheKeyOfItsEpochAndIsAppliedWhenItComes) {
+    testsupport::TempDir data;
+    auto a = rig.device();
+    a.client->join("linux");
+    auto b = rig.device();
+    b.client->join("linux");
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
+    b.client->loadKeys();
+    b.client->setFreshnessFolder(data.path());
+    const QString bId = *b.client->deviceId();
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", a.client->current()->epoch + 1}});
+
+    a.client->rotate();
+    const QString rid = a.client->rid("meeting", uuidX);
+    LWWRecord record;
+    record.collection = QStringLiteral("meeting");
+    record.uuid = uuidX;
+    record.set("notes", JSONValue::fromString(QStringLiteral("nach der Drehung")), "1700000000005-0000-aaaaaa");
+    ASSERT_EQ(a.client->push({{rid, record}}).accepted, QSet<QString>{rid});
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto pulled = b.client->pull();
+        EXPECT_TRUE(pulled.changes.empty()) << pass;
+        EXPECT_EQ(b.client->takeRejected(), QStringList{rid}) << pass;
+        b.client->commitPull(pulled.position);
+    }
+    EXPECT_EQ(b.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+
+    // A later launch; now the service hands out the key.
+    const auto later = rig.client("acct", b.secrets, b.identity);
+    later->setFreshnessFolder(data.path());
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", QJsonValue()}});
+    const auto pulled = later->pull();
+    ASSERT_EQ(pulled.changes.size(), 1u);
+    EXPECT_EQ(pulled.changes[0].rid, rid);
+    EXPECT_EQ(pulled.changes[0].record.fields.at("notes").v, JSONValue::fromString(QStringLiteral("nach der Drehung")));
+    EXPECT_TRUE(later->takeRejected().isEmpty());
+    later->commitPull(pulled.position);
+    EXPECT_TRUE(later->pull().changes.empty());
+    EXPECT_TRUE(later->takeRejected().isEmpty());
+}
+
+// A device's name shows only when that device signed it and is a trusted member: not a name
+// sealed without a signature, one another member signed for it, or one a removed device wrote
+// with the key it still holds. The peer writes them with Python's own cryptography.
+TEST_F(HostileServiceTest, ADeviceNameShowsOnlyWhenTheDeviceItselfSignedIt) {
+    auto a = startWithPeer();
+    const QString self = *a.client->deviceId();
+    const QString peerId = a.client->devices()[1].id;
+    const auto nameOf = [&](const QString& id) -> std::optional<QString> {
+        for (const SyncDevice& device : a.client->devices())
+            if (device.id == id) return device.name;
+        ADD_FAILURE() << "not listed: " << id.toStdString();
+        return std::nullopt;
+    };
+    const auto sealByPeer = [&](const QJsonObject& job) -> QJsonValue {
+        QJsonObject sealOnly = job;
+        sealOnly.insert("seal_only", true);
+        return rig.peer("p", "name", QString::fromUtf8(QJsonDocument(sealOnly).toJson(QJsonDocument::Compact)))
+            .value("metaEnc");
+    };
+    a.client->setName(QStringLiteral("Laptop"));
+    rig.peer("p", "name", "Python-Gerät");
+    EXPECT_EQ(nameOf(self), QString("Laptop"));
+    EXPECT_EQ(nameOf(peerId), QString("Python-Gerät"));
+
+    struct Case {
+        const char* what;
+        QJsonObject job;
+        QString listedAt;
+    } cases[] = {
+        {"unsigned", {{"name", "Ohne Unterschrift"}, {"unsigned", true}}, peerId},
+        {"signed by another member", {{"name", "Von fremder Hand"}, {"for", self}}, self},
+    };
+    for (const Case& c : cases) {
+        rig.control("POST", "device", {{"id", c.listedAt}, {"set", QJsonObject{{"metaEnc", sealByPeer(c.job)}}}});
+        EXPECT_EQ(nameOf(c.listedAt), std::nullopt) << c.what;
+    }
+
+    // Removed, the peer still holds epoch 1 and names itself with it; the service keeps it listed.
+    rig.control("POST", "sticky", {{"devices", true}});
+    a.client->remove(peerId);
+    rig.control("POST", "device", {{"id", peerId}, {"set", QJsonObject{{"metaEnc", sealByPeer({{"name", "Nach dem Entfernen"}})}}}});
+    EXPECT_EQ(nameOf(peerId), std::nullopt);
+    a.client->setName(QStringLiteral("Laptop"));
+    EXPECT_EQ(nameOf(self), QString("Laptop"));
+}

@@ -159,3 +159,40 @@ TEST_F(TwoDevicesTest, KilledWhileItsPullIsHeldAfterAnAcceptedPushLosesNothing) 
     EXPECT_EQ(syncfixtures::compare(library("a"), library("b")), QStringLiteral("same 23"));
     std::printf("converged %.1f s after the kill\n", timer.elapsed() / 1000.0);
 }
+
+// B killed (SIGKILL) through the real client while it applies a large pull: one group of records
+// has landed, the rest and the pull position have not. The next passes bring both libraries to
+// the same rows; the restarted pass takes the landed group again without writing it twice.
+TEST_F(TwoDevicesTest, KilledWhileItAppliesWhatItPulledLosesNothingAndAppliesNothingTwice) {
+    const int meetings = 300; // more than one group
+    device("a", {"join"});
+    device("a", {"add", "Meeting", QString::number(meetings)});
+    device("a", {"sync"});
+    const QString waiting = device("b", {"join"});
+    device("a", {"approve", waiting.section(' ', 1)});
+    const qint64 head = rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger();
+
+    QProcess pass;
+    launch(pass, "b", {"sync-killed", "2"});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return pass.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(pass.exitStatus(), QProcess::NormalExit); // dbus-run-session reports the child's end
+    EXPECT_NE(pass.exitCode(), 0) << pass.readAllStandardOutput().toStdString();
+    const QString landed = syncfixtures::compare(library("a"), library("b"));
+    EXPECT_FALSE(landed.startsWith("same")) << "killed before the pass was applied whole";
+    const qint64 held =
+        testsupport::run(testsupport::python(),
+                         {"-c", "import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute('SELECT count(*) FROM meeting').fetchone()[0])",
+                          library("b")})
+            .out.trimmed()
+            .toLongLong();
+    EXPECT_GT(held, 0);
+    EXPECT_LT(held, meetings);
+
+    const QString restarted = device("b", {"sync"});
+    EXPECT_TRUE(restarted.startsWith("sent 0 ")) << restarted.toStdString();
+    EXPECT_TRUE(restarted.contains(" waiting 0 ")) << restarted.toStdString();
+    EXPECT_EQ(syncfixtures::compare(library("a"), library("b")), QStringLiteral("same %1").arg(meetings));
+    // Nothing of A's was written again by B: the service holds no record of B's beyond its own.
+    EXPECT_EQ(rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger(), head);
+    EXPECT_EQ(device("b", {"sync"}).section(' ', 0, 5), "sent 0 received 0 waiting 0");
+}

@@ -85,7 +85,198 @@ struct SegmentsRead {
     std::vector<sql::Value> speakerValues;
 };
 
+// Adds one segment's value to the read: columns, runs and speakers as the general reader keeps them.
+void addValue(SegmentsRead& read, SegmentRun& run, QStringView name, const SyncScalar& value) {
+    if (name == u"speakerId" && value.kind != SyncScalar::Kind::null) {
+        const QByteArray key = value.kind == SyncScalar::Kind::blob ? value.blob : value.text.toUtf8();
+        if (!read.speakers.contains(key)) {
+            read.speakers.insert(key);
+            read.speakerValues.push_back(value.stored());
+        }
+    }
+    run.values.push_back(value.stored());
+}
+
+// A reader of the compact form this library writes (SyncShadow::transcriptText), without a JSON
+// document: a library brings hundreds of thousands of segments. It knows only that form (no
+// white space, member names in ascending order, text, whole numbers below 2^53 and null) and
+// gives up on anything else, which the general reader then reads, so that both read every
+// transcript alike.
+class CompactSegments {
+public:
+    explicit CompactSegments(QStringView text) : s_(text) {}
+
+    std::optional<SegmentsRead> read(const QHash<QString, QString>& columns) {
+        SegmentsRead read;
+        if (!eat(u'[')) return std::nullopt;
+        if (eat(u']')) return end() ? std::optional(std::move(read)) : std::nullopt;
+        do {
+            if (!segment(read, columns)) return std::nullopt;
+        } while (eat(u','));
+        if (!eat(u']') || !end()) return std::nullopt;
+        return read;
+    }
+
+private:
+    bool end() const { return i_ == s_.size(); }
+    bool eat(char16_t c) {
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool word(QLatin1StringView text) {
+        if (!s_.sliced(i_).startsWith(text)) return false;
+        i_ += text.size();
+        return true;
+    }
+
+    // A member name: ASCII letters and digits only.
+    std::optional<QStringView> name() {
+        if (!eat(u'"')) return std::nullopt;
+        const qsizetype start = i_;
+        while (i_ < s_.size() && s_[i_].unicode() < 128 && s_[i_].isLetterOrNumber())
+            ++i_;
+        if (i_ == start || !eat(u'"')) return std::nullopt;
+        return s_.sliced(start, i_ - 1 - start);
+    }
+
+    std::optional<QString> string() {
+        if (!eat(u'"')) return std::nullopt;
+        QString out;
+        qsizetype plain = i_;
+        for (;;) {
+            if (i_ >= s_.size()) return std::nullopt;
+            const char16_t c = s_[i_].unicode();
+            if (c == u'"') break;
+            if (c < 0x20) return std::nullopt;
+            if (QChar::isSurrogate(c)) {
+                // Only whole pairs: a lone half reads differently through UTF-8.
+                if (!QChar::isHighSurrogate(c) || i_ + 1 >= s_.size() || !QChar::isLowSurrogate(s_[i_ + 1].unicode()))
+                    return std::nullopt;
+                i_ += 2;
+                continue;
+            }
+            if (c != u'\\') {
+                ++i_;
+                continue;
+            }
+            out.append(s_.sliced(plain, i_ - plain));
+            if (++i_ >= s_.size()) return std::nullopt;
+            switch (s_[i_].unicode()) {
+            case u'"': out.append(u'"'); break;
+            case u'\\': out.append(u'\\'); break;
+            case u'/': out.append(u'/'); break;
+            case u'b': out.append(u'\b'); break;
+            case u'f': out.append(u'\f'); break;
+            case u'n': out.append(u'\n'); break;
+            case u'r': out.append(u'\r'); break;
+            case u't': out.append(u'\t'); break;
+            case u'u': {
+                if (i_ + 4 >= s_.size()) return std::nullopt;
+                bool ok = false;
+                const uint code = s_.sliced(i_ + 1, 4).toUInt(&ok, 16);
+                if (!ok || QChar::isSurrogate(code)) return std::nullopt;
+                for (qsizetype k = 1; k <= 4; ++k)
+                    if (!isxdigit(s_[i_ + k].unicode() < 128 ? int(s_[i_ + k].unicode()) : 0)) return std::nullopt;
+                out.append(QChar(char16_t(code)));
+                i_ += 4;
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+            plain = ++i_;
+        }
+        out.append(s_.sliced(plain, i_ - plain));
+        ++i_;
+        return out;
+    }
+
+    // -?(0|[1-9][0-9]*) of at most 15 digits, which a double holds exactly.
+    std::optional<qint64> integer() {
+        const bool negative = eat(u'-');
+        const qsizetype start = i_;
+        qint64 value = 0;
+        while (i_ < s_.size() && s_[i_] >= u'0' && s_[i_] <= u'9') {
+            value = value * 10 + (s_[i_].unicode() - u'0');
+            ++i_;
+        }
+        const qsizetype digits = i_ - start;
+        if (digits == 0 || digits > 15 || (digits > 1 && s_[start] == u'0')) return std::nullopt;
+        if (i_ < s_.size() && (s_[i_] == u'.' || s_[i_] == u'e' || s_[i_] == u'E')) return std::nullopt;
+        return negative ? -value : value;
+    }
+
+    // {"text":{"_0":"..."}}, {"int":{"_0":n}}, {"blob":{"_0":"<Base64>"}} or {"null":{}}.
+    std::optional<SyncScalar> value() {
+        if (word(QLatin1StringView("{\"blob\":{\"_0\":"))) {
+            const auto text = string();
+            if (!text || !word(QLatin1StringView("}}"))) return std::nullopt;
+            const QByteArray base64 = text->toLatin1();
+            auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded || base64.size() % 4 != 0) return std::nullopt;
+            return SyncScalar::fromBlob(*decoded);
+        }
+        if (word(QLatin1StringView("{\"null\":{}}"))) return SyncScalar::null();
+        if (word(QLatin1StringView("{\"text\":{\"_0\":"))) {
+            auto text = string();
+            if (!text || !word(QLatin1StringView("}}"))) return std::nullopt;
+            return SyncScalar::fromText(std::move(*text));
+        }
+        if (word(QLatin1StringView("{\"int\":{\"_0\":"))) {
+            const auto number = integer();
+            if (!number || !word(QLatin1StringView("}}"))) return std::nullopt;
+            return SyncScalar::fromInt(*number);
+        }
+        return std::nullopt;
+    }
+
+    bool segment(SegmentsRead& read, const QHash<QString, QString>& columns) {
+        if (!eat(u'{')) return false;
+        if (eat(u'}')) return false; // an empty segment: left to the general reader
+        SegmentRun* run = read.runs.empty() ? nullptr : &read.runs.back();
+        int index = 0;
+        bool same = run != nullptr;
+        QStringView previous;
+        std::vector<std::pair<QStringView, SyncScalar>> members;
+        do {
+            const auto key = name();
+            if (!key || !eat(u':')) return false;
+            if (!previous.isNull() && !(previous < *key)) return false;
+            previous = *key;
+            auto scalar = value();
+            if (!scalar) return false;
+            if (same && (index >= run->columns.size() || run->columns.at(index) != *key)) same = false;
+            ++index;
+            members.emplace_back(*key, std::move(*scalar));
+        } while (eat(u','));
+        if (!eat(u'}')) return false;
+        if (same && index != run->columns.size()) same = false;
+        if (!same) {
+            SegmentRun fresh;
+            for (const auto& [key, scalar] : members) {
+                fresh.columns.append(key.toString());
+                if (!columns.contains(key.toString().toLower())) read.outcome = SegmentsRead::Outcome::unknownColumn;
+            }
+            read.runs.push_back(std::move(fresh));
+            run = &read.runs.back();
+        }
+        for (const auto& [key, scalar] : members)
+            addValue(read, *run, key, scalar);
+        ++run->rows;
+        return true;
+    }
+
+    QStringView s_;
+    qsizetype i_ = 0;
+};
+
 SegmentsRead readSegments(const QString& text, const QHash<QString, QString>& columns) {
+    // Beyond this size the general reader alone decides, as it always did.
+    if (text.size() < (16 << 20))
+        if (auto read = CompactSegments(text).read(columns)) return std::move(*read);
     SegmentsRead read;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);

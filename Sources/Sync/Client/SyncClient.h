@@ -94,6 +94,8 @@ public:
     // A received stamp this far past now is refused: a stamp near the end of time would win
     // every merge for ever. An hour covers clocks that are set by hand.
     static constexpr qint64 maxStampDriftMs = 60ll * 60 * 1000;
+    // Envelopes kept to be opened once their key arrives; beyond that they are only reported.
+    static constexpr std::size_t maxWaitingEnvelopes = 5000;
 
     // `library` names the library this client feeds; a cursor stored for another one reads as 0.
     // `syncClock`: the clock the stores stamp with, so that every received stamp moves it; a new
@@ -188,7 +190,8 @@ public:
     // file replaced in one step, bound to this device's id), written when a pull is committed.
     void setFreshnessFolder(const QString& folder);
     QString freshnessFile() const;
-    // Record ids whose envelopes failed authentication since the last call; never applied.
+    // Record ids whose envelopes failed authentication since the last call; never applied. One
+    // sealed under an epoch whose key has not come is named again at each pull until it opens.
     QStringList takeRejected();
     std::size_t cachedRecords() const { return remoteRecordCache_.size(); }
 
@@ -207,6 +210,8 @@ private:
         std::vector<SyncChange> changes;
         qint64 cursor = 0;
         std::map<QString, qint64> seqs;
+        // The envelopes still waiting for their epoch's key once this pull is committed.
+        std::map<QString, QJsonObject> waiting;
     };
     std::optional<QString> read(const QString& name) const;
     Pulled pullPages();
@@ -216,7 +221,8 @@ private:
     void keepHead(qint64 cursor);
     void keepTrust(const Trust& trust);
     void loadFreshness();
-    void keepFreshness();
+    // False when the file could not be written.
+    bool keepFreshness();
     void forgetFreshness();
     // Grows the trust by the devices a trusted member certified at `epoch` (the newest held).
     bool extendTrust(Trust& trust, const QList<SyncDevice>& listed, qint64 epoch) const;
@@ -249,6 +255,9 @@ private:
     mutable std::optional<std::pair<QString, std::map<QString, qint64>>> sequenceCache_; // by file and device
     QStringList rejected_;
     std::map<QString, QString> appliedVersion_; // rid -> newest stamp taken from the service
+    // Envelopes sealed under an epoch whose key had not come yet, by rid: tried again at every
+    // pull, kept with the freshness file. At most maxWaitingEnvelopes.
+    std::map<QString, QJsonObject> waiting_;
     QString freshnessFolder_;
     bool freshnessLoaded_ = false;
     bool freshnessDirty_ = false;

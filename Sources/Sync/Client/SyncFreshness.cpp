@@ -31,6 +31,9 @@ void SyncClient::loadFreshness() {
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     // One membership's: a file an earlier device id left reads as empty.
     if (object.value(QLatin1String("d")) != QJsonValue(deviceId().value_or(QString()))) return;
+    const QJsonObject waiting = object.value(QLatin1String("w")).toObject();
+    for (auto it = waiting.begin(); it != waiting.end() && waiting_.size() < maxWaitingEnvelopes; ++it)
+        if (it.value().isObject()) waiting_.emplace(it.key(), it.value().toObject());
     const QJsonObject versions = object.value(QLatin1String("v")).toObject();
     for (auto it = versions.begin(); it != versions.end(); ++it) {
         if (!it.value().isString()) continue;
@@ -39,25 +42,29 @@ void SyncClient::loadFreshness() {
     }
 }
 
-void SyncClient::keepFreshness() {
+bool SyncClient::keepFreshness() {
     const QString path = freshnessFile();
-    if (path.isEmpty() || !freshnessDirty_) return;
-    QJsonObject versions;
+    if (path.isEmpty() || !freshnessDirty_) return true;
+    QJsonObject versions, waiting;
     for (const auto& [rid, stamp] : appliedVersion_)
         versions.insert(rid, stamp);
+    for (const auto& [rid, change] : waiting_)
+        waiting.insert(rid, change);
     const QByteArray bytes =
-        QJsonDocument(QJsonObject{{"d", deviceId().value_or(QString())}, {"v", versions}})
+        QJsonDocument(QJsonObject{{"d", deviceId().value_or(QString())}, {"v", versions}, {"w", waiting}})
             .toJson(QJsonDocument::Compact);
     ::mkdir(QFile::encodeName(freshnessFolder_).constData(), 0700);
     const support::TemporaryNames names{QFileInfo(path).fileName().toUtf8() + '.',
                                         QByteArrayLiteral("XXXXXX")};
     auto file = support::TemporaryFile::create(freshnessFolder_, names);
-    // Not kept is no failure of the sync: the versions stay held for this launch.
-    if (file && file->writeAndSync(bytes) && file->replace(path)) freshnessDirty_ = false;
+    if (!file || !file->writeAndSync(bytes) || !file->replace(path)) return false;
+    freshnessDirty_ = false;
+    return true;
 }
 
 void SyncClient::forgetFreshness() {
     appliedVersion_.clear();
+    waiting_.clear();
     freshnessDirty_ = false;
     if (const QString path = freshnessFile(); !path.isEmpty()) QFile::remove(path);
 }

@@ -256,6 +256,7 @@ QList<SyncDevice> SyncClient::devices() {
     const QJsonObject answer = call("GET", QStringLiteral("/sync/devices"), std::nullopt, true);
     const C::KeyMap keys = spaceKeys();
     QList<SyncDevice> list;
+    std::vector<std::pair<QByteArray, QString>> names; // per listed device: the name's author and text
     for (const QJsonValue& value : answer.value(QLatin1String("devices")).toArray()) {
         const QJsonObject element = value.toObject();
         const auto id = textMember(element, "id");
@@ -267,12 +268,20 @@ QList<SyncDevice> SyncClient::devices() {
         device.signPub = *signPub;
         device.boxPub = *boxPub;
         device.cert = textMember(element, "cert");
+        std::pair<QByteArray, QString> name;
         if (const auto meta = textMember(element, "metaEnc")) {
+            // Signed like a record, by the device it names: a name sealed by anyone else (another
+            // member, or a removed device that still holds an old key) is not shown.
             try {
-                device.name = QString::fromUtf8(C::decryptRecord(*meta, QStringLiteral("device:") + *id, keys));
+                const QString rid = QStringLiteral("device:") + *id;
+                const QByteArray plain = C::decryptRecord(*meta, rid, keys);
+                if (plain.size() >= 96 && plain.left(32) == *signPub &&
+                    C::verify(*signPub, C::recordMessage(rid, C::recordEpoch(*meta), plain.mid(96)), plain.mid(32, 64)))
+                    name = {*signPub, QString::fromUtf8(plain.mid(96))};
             } catch (const support::Error&) {
             }
         }
+        names.push_back(std::move(name));
         device.platform = textMember(element, "platform").value_or(QString());
         device.state = textMember(element, "state").value_or(QString());
         device.lastSeen = element.value(QLatin1String("lastSeen")).toDouble(0);
@@ -280,8 +289,12 @@ QList<SyncDevice> SyncClient::devices() {
     }
     Trust trusted = trust();
     if (!keys.empty() && extendTrust(trusted, list, keys.rbegin()->first)) keepTrust(trusted);
-    for (SyncDevice& device : list)
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        SyncDevice& device = list[i];
         device.certified = !keys.empty() && trusted.holds(device.signPub, device.boxPub);
+        const auto& [author, name] = names[std::size_t(i)];
+        if (!author.isEmpty() && trusted.trusts(author)) device.name = name;
+    }
     return list;
 }
 
@@ -325,9 +338,13 @@ void SyncClient::setName(const QString& name) {
     const auto device = deviceId();
     const auto key = current();
     if (!device || !key) throw SyncProblem::noKeys();
+    const QString rid = QStringLiteral("device:") + *device;
+    const zenthaccess::DeviceIdentity me = identity();
+    const QByteArray text = name.toUtf8();
+    const QByteArray signature = signed_(me, C::recordMessage(rid, key->epoch, text));
     QString sealed;
     try {
-        sealed = C::encryptRecord(name.toUtf8(), QStringLiteral("device:") + *device, *key);
+        sealed = C::encryptRecord(me.publicKey() + signature + text, rid, *key);
     } catch (const support::Error&) {
         throw SyncProblem::noKeys();
     }

@@ -75,6 +75,114 @@ SyncClient::Pulled SyncClient::pullPages() {
     Trust trusted = trust();
     int limit = pullPageSize;
     std::map<QString, QString> versions; // newest stamp per record id in this pull
+    pulled.waiting = waiting_;
+    std::map<QString, qint64> takenSeq; // rid -> sequence number of the envelope taken in this pull
+    // Opens, checks and takes one change; `waited` for an envelope kept from an earlier pull.
+    const auto take = [&](const QJsonObject& change, bool waited) {
+        const QJsonValue ridValue = change.value(QLatin1String("rid"));
+        const QJsonValue data = change.value(QLatin1String("data"));
+        const auto seq = integer(change.value(QLatin1String("seq")));
+        if (!ridValue.isString() || !data.isString() || !seq) return;
+        const QString rid = ridValue.toString();
+        if (!waited) pulled.seqs[rid] = std::max(pulled.seqs.count(rid) ? pulled.seqs[rid] : 0, *seq);
+        if (self && change.value(QLatin1String("device")) == QJsonValue(*self)) return;
+        if (change.value(QLatin1String("kind")) != QJsonValue(QStringLiteral("lww"))) return;
+        LWWRecord record;
+        try {
+            QByteArray plain;
+            try {
+                plain = C::decryptRecord(data.toString(), rid, keys);
+            } catch (const C::Failure& failure) {
+                if (failure.kind() != C::Failure::Kind::missingKey) throw;
+                // Sealed under an epoch not held yet (a rotation elsewhere): fetch the keys
+                // once per pull; what still does not open is set aside and tried at the next.
+                if (!reloaded) {
+                    reloaded = true;
+                    try {
+                        loadKeys();
+                    } catch (const SyncProblem& problem) {
+                        if (problem.kind() != SyncProblem::Kind::pending) throw;
+                    }
+                    keys = spaceKeys();
+                    trusted = trust();
+                }
+                plain = C::decryptRecord(data.toString(), rid, keys);
+            }
+            // Signed by its author, who must be a member this device trusts: a removed
+            // device still holds old epochs but can no longer write.
+            if (plain.size() < 96) throw C::Failure(C::Failure::Kind::malformed);
+            const QByteArray author = plain.left(32);
+            const QByteArray json = plain.mid(96);
+            if (!C::verify(author, C::recordMessage(rid, C::recordEpoch(data.toString()), json),
+                           plain.mid(32, 64)) ||
+                !trustsAuthor(author, trusted, listedOnce))
+                throw C::Failure(C::Failure::Kind::malformed);
+            const QJsonDocument document = QJsonDocument::fromJson(json);
+            if (!document.isObject()) throw RecordDecodingError(QStringLiteral("not an object"));
+            record = LWWRecord::fromJson(document.object());
+        } catch (const SyncProblem&) {
+            throw;
+        } catch (const C::Failure& failure) {
+            // Not opened or not authentic: reported by id, never applied; the pull goes on.
+            if (!rejected_.contains(rid)) rejected_.append(rid);
+            // Its epoch's key may still come (a grant made after the record): kept and tried
+            // again at each pull, unless a newer envelope of the record was taken.
+            const auto newer = takenSeq.find(rid);
+            if (failure.kind() == C::Failure::Kind::missingKey && (newer == takenSeq.end() || newer->second < *seq) &&
+                (pulled.waiting.count(rid) || pulled.waiting.size() < maxWaitingEnvelopes))
+                pulled.waiting[rid] = change;
+            return;
+        } catch (const support::Error&) {
+            if (!rejected_.contains(rid)) rejected_.append(rid);
+            return;
+        }
+        if (!waited) {
+            // A newer envelope of the record than the waiting one takes its place.
+            const auto kept = pulled.waiting.find(rid);
+            if (kept != pulled.waiting.end() && integer(kept->second.value(QLatin1String("seq"))).value_or(0) < *seq)
+                pulled.waiting.erase(kept);
+            takenSeq[rid] = *seq;
+        }
+        const qint64 now = clock_now_.now().toMSecsSinceEpoch();
+        QString version;
+        bool future = false;
+        const auto consider = [&](const QString& stamp) {
+            // Stamps merge as text: one not in the form this clock writes ("9-0-x", a wall
+            // without its counter) could outrank every real stamp while its time reads as old.
+            const HLC::Parts parts = HLC::parse(stamp);
+            if (parts.wall > now + maxStampDriftMs ||
+                HLC::format(parts.wall, parts.counter, parts.node) != stamp)
+                future = true;
+            if (version.isEmpty() || HLC::less(version, stamp)) version = stamp;
+        };
+        for (const auto& [name, field] : record.fields)
+            consider(field.t);
+        if (record.deleted) consider(*record.deleted);
+        if (future) {
+            if (!rejected_.contains(rid)) rejected_.append(rid);
+            return;
+        }
+        // Freshness: an older version of a record than one already taken is not applied.
+        const auto seen = versions.find(rid);
+        if (seen != versions.end() && HLC::less(version, seen->second)) return;
+        const auto applied = appliedVersion_.find(rid);
+        if (applied != appliedVersion_.end() && HLC::less(version, applied->second)) return;
+        versions[rid] = version;
+        for (const auto& [name, field] : record.fields)
+            clock_->receive(field.t, now);
+        if (record.deleted) clock_->receive(*record.deleted, now);
+        if (!remoteRecordCache_.count(rid)) cacheOrder_.push_back(rid);
+        remoteRecordCache_[rid] = record;
+        while (cacheOrder_.size() > std::size_t(recordCacheSize)) {
+            remoteRecordCache_.erase(cacheOrder_.front());
+            cacheOrder_.pop_front();
+        }
+        std::erase_if(pulled.changes, [&](const SyncChange& c) { return c.rid == rid; });
+        pulled.changes.push_back(SyncChange{rid, std::move(record)});
+    };
+    // What waited for a key first: a later envelope of the same record in this pull then wins.
+    for (const auto& [rid, change] : std::exchange(pulled.waiting, {}))
+        take(change, true);
     for (;;) {
         QJsonObject answer;
         try {
@@ -88,93 +196,8 @@ SyncClient::Pulled SyncClient::pullPages() {
             limit = std::max(1, limit / 4);
             continue;
         }
-        for (const QJsonValue& value : answer.value(QLatin1String("changes")).toArray()) {
-            const QJsonObject change = value.toObject();
-            const QJsonValue ridValue = change.value(QLatin1String("rid"));
-            const QJsonValue data = change.value(QLatin1String("data"));
-            const auto seq = integer(change.value(QLatin1String("seq")));
-            if (!ridValue.isString() || !data.isString() || !seq) continue;
-            const QString rid = ridValue.toString();
-            pulled.seqs[rid] = std::max(pulled.seqs.count(rid) ? pulled.seqs[rid] : 0, *seq);
-            if (self && change.value(QLatin1String("device")) == QJsonValue(*self)) continue;
-            if (change.value(QLatin1String("kind")) != QJsonValue(QStringLiteral("lww"))) continue;
-            LWWRecord record;
-            try {
-                QByteArray plain;
-                try {
-                    plain = C::decryptRecord(data.toString(), rid, keys);
-                } catch (const C::Failure& failure) {
-                    if (failure.kind() != C::Failure::Kind::missingKey) throw;
-                    // Sealed under an epoch not held yet (a rotation elsewhere): fetch the keys
-                    // once; what still does not open is set aside and reported, not waited for.
-                    if (!reloaded) {
-                        reloaded = true;
-                        try {
-                            loadKeys();
-                        } catch (const SyncProblem& problem) {
-                            if (problem.kind() != SyncProblem::Kind::pending) throw;
-                        }
-                        keys = spaceKeys();
-                        trusted = trust();
-                    }
-                    plain = C::decryptRecord(data.toString(), rid, keys);
-                }
-                // Signed by its author, who must be a member this device trusts: a removed
-                // device still holds old epochs but can no longer write.
-                if (plain.size() < 96) throw C::Failure(C::Failure::Kind::malformed);
-                const QByteArray author = plain.left(32);
-                const QByteArray json = plain.mid(96);
-                if (!C::verify(author, C::recordMessage(rid, C::recordEpoch(data.toString()), json),
-                               plain.mid(32, 64)) ||
-                    !trustsAuthor(author, trusted, listedOnce))
-                    throw C::Failure(C::Failure::Kind::malformed);
-                const QJsonDocument document = QJsonDocument::fromJson(json);
-                if (!document.isObject()) throw RecordDecodingError(QStringLiteral("not an object"));
-                record = LWWRecord::fromJson(document.object());
-            } catch (const SyncProblem&) {
-                throw;
-            } catch (const support::Error&) {
-                // Not opened or not authentic: reported by id, never applied; the pull goes on.
-                if (!rejected_.contains(rid)) rejected_.append(rid);
-                continue;
-            }
-            const qint64 now = clock_now_.now().toMSecsSinceEpoch();
-            QString version;
-            bool future = false;
-            const auto consider = [&](const QString& stamp) {
-                // Stamps merge as text: one not in the form this clock writes ("9-0-x", a wall
-                // without its counter) could outrank every real stamp while its time reads as old.
-                const HLC::Parts parts = HLC::parse(stamp);
-                if (parts.wall > now + maxStampDriftMs ||
-                    HLC::format(parts.wall, parts.counter, parts.node) != stamp)
-                    future = true;
-                if (version.isEmpty() || HLC::less(version, stamp)) version = stamp;
-            };
-            for (const auto& [name, field] : record.fields)
-                consider(field.t);
-            if (record.deleted) consider(*record.deleted);
-            if (future) {
-                if (!rejected_.contains(rid)) rejected_.append(rid);
-                continue;
-            }
-            // Freshness: an older version of a record than one already taken is not applied.
-            const auto seen = versions.find(rid);
-            if (seen != versions.end() && HLC::less(version, seen->second)) continue;
-            const auto applied = appliedVersion_.find(rid);
-            if (applied != appliedVersion_.end() && HLC::less(version, applied->second)) continue;
-            versions[rid] = version;
-            for (const auto& [name, field] : record.fields)
-                clock_->receive(field.t, now);
-            if (record.deleted) clock_->receive(*record.deleted, now);
-            if (!remoteRecordCache_.count(rid)) cacheOrder_.push_back(rid);
-            remoteRecordCache_[rid] = record;
-            while (cacheOrder_.size() > std::size_t(recordCacheSize)) {
-                remoteRecordCache_.erase(cacheOrder_.front());
-                cacheOrder_.pop_front();
-            }
-            std::erase_if(pulled.changes, [&](const SyncChange& c) { return c.rid == rid; });
-            pulled.changes.push_back(SyncChange{rid, std::move(record)});
-        }
+        for (const QJsonValue& value : answer.value(QLatin1String("changes")).toArray())
+            take(value.toObject(), false);
         const auto next = integer(answer.value(QLatin1String("next")));
         const bool more = answer.value(QLatin1String("more")) == QJsonValue(true);
         // A page that names no later cursor would be asked for again and again.
@@ -193,7 +216,7 @@ SyncChannel::PullAnswer SyncClient::pull() {
     Pulled pulled = pullPages();
     const QString position = QString::number(pulled.cursor);
     PullAnswer answer{std::move(pulled.changes), position};
-    uncommitted_[position] = Pulled{{}, pulled.cursor, std::move(pulled.seqs)};
+    uncommitted_[position] = Pulled{{}, pulled.cursor, std::move(pulled.seqs), std::move(pulled.waiting)};
     return answer;
 }
 
@@ -201,12 +224,18 @@ void SyncClient::commitPull(const QString& position) {
     std::lock_guard guard(lock_);
     const auto found = uncommitted_.find(position);
     if (found == uncommitted_.end()) return;
+    // The waiting envelopes reach the disk before the cursor passes them, or they would be lost.
+    if (found->second.waiting != waiting_) {
+        waiting_ = found->second.waiting;
+        freshnessDirty_ = true;
+        if (!keepFreshness()) return;
+    }
     std::map<QString, qint64> stored = seqs();
     for (const auto& [rid, seq] : found->second.seqs)
         stored[rid] = std::max(stored.count(rid) ? stored[rid] : 0, seq);
     setSeqs(stored);
     keepHead(found->second.cursor);
-    keepFreshness();
+    keepFreshness(); // versions not kept stay held for this launch
     uncommitted_.clear();
 }
 

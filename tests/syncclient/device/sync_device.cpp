@@ -2,9 +2,10 @@
 // Service of its own session (gnome-keyring) for every key, its signing key from the device
 // store, the sync client and one engine pass against the stand-in service.
 //
-//   sync_device <service base> <account> <folder> join|approve|code|redeem <code>|add <title>|
-//               rename <old> <new>|sync|remove-others|rotate
-// Prints one line: what happened, or "problem: <text>" (exit 1).
+//   sync_device <service base> <account> <folder> join|approve|code|redeem <code>|add <title> [count]|
+//               rename <old> <new>|sync|sync-killed <k>|remove-others|rotate
+// Prints one line: what happened, or "problem: <text>" (exit 1). "sync-killed <k>" is a pass that
+// kills itself (SIGKILL) just before the k-th commit of its library after the pull answered.
 #include "../../meetingsync/SyncFixtures.h"
 #include "MeetingSync/MeetingSync.h"
 #include "Sync/Client/SyncClient.h"
@@ -15,7 +16,9 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <csignal>
 #include <cstdio>
+#include <sqlite3.h>
 
 using namespace syncing;
 
@@ -25,6 +28,32 @@ void say(const QString& line) {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
 }
+
+int killAt = 0;  // 0: never
+bool armed = false;
+int commits = 0;
+
+int beforeCommit(void*) {
+    if (armed && ++commits == killAt) std::raise(SIGKILL);
+    return 0;
+}
+
+// The client as the engine's channel; arms the kill once the pull has answered.
+class ArmingChannel : public SyncChannel {
+public:
+    explicit ArmingChannel(std::shared_ptr<SyncClient> client) : client_(std::move(client)) {}
+    QString rid(const QString& collection, const QString& uuid) override { return client_->rid(collection, uuid); }
+    PushAnswer push(const std::map<QString, LWWRecord>& records) override { return client_->push(records); }
+    PullAnswer pull() override {
+        PullAnswer answer = client_->pull();
+        armed = true;
+        return answer;
+    }
+    void commitPull(const QString& position) override { client_->commitPull(position); }
+
+private:
+    std::shared_ptr<SyncClient> client_;
+};
 
 } // namespace
 
@@ -71,7 +100,9 @@ int main(int argc, char** argv) {
             client->join(argument, QStringLiteral("linux"));
             say(QStringLiteral("active"));
         } else if (command == QLatin1String("add")) {
-            syncfixtures::addMeeting(*db, argument);
+            const int count = args.size() > 6 ? args[6].toInt() : 1;
+            for (int i = 0; i < count; ++i)
+                syncfixtures::addMeeting(*db, count == 1 ? argument : argument + QStringLiteral(" %1").arg(i));
             say(QStringLiteral("added"));
         } else if (command == QLatin1String("rename")) {
             syncfixtures::exec(*db, QStringLiteral("UPDATE meeting SET title = ? WHERE title = ?"),
@@ -81,9 +112,15 @@ int main(int argc, char** argv) {
             for (const SyncDevice& other : client->devices())
                 if (other.id != client->deviceId() && other.state == QLatin1String("active")) client->remove(other.id);
             say(QStringLiteral("epoch %1").arg(client->current()->epoch));
-        } else if (command == QLatin1String("sync")) {
+        } else if (command == QLatin1String("sync") || command == QLatin1String("sync-killed")) {
             if (!client->isReady()) client->loadKeys();
-            SyncEngine engine(client,
+            std::shared_ptr<SyncChannel> channel = client;
+            if (command == QLatin1String("sync-killed")) {
+                killAt = argument.toInt();
+                db->writer().write([](sql::Connection& c) { sqlite3_commit_hook(c.handle(), beforeCommit, nullptr); });
+                channel = std::make_shared<ArmingChannel>(client);
+            }
+            SyncEngine engine(channel,
                               meetingsync::MeetingSync::stores(db, meetingsync::MeetingSync::tickFrom(clock), false,
                                                                [client] { return client->spaceMark(); }),
                               folder + QStringLiteral("/parked.json"));
