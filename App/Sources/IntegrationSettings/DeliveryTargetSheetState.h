@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Views/RowsModel.h"
+#include "App/Sources/Remote/RowsModel.h"
 #include "Delivery/DeliveryCenter.h"
 #include "Storage/Library/OrganisationRecords.h"
 

@@ -4,7 +4,7 @@
 // in Python as the second process.
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/SettingsPanes/TranscriptionPaneState.h"
-#include "App/Views/Services.h"
+#include "App/Sources/Startup/Services.h"
 #include "ChatService.h"
 #include "Intelligence/AIGateway.h"
 #include "DictionaryLibrary.h"

@@ -1,6 +1,6 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MenuBar/MenuPanelState.h"
-#include "App/Views/Services.h"
+#include "App/Sources/Startup/Services.h"
 #include "KeltoUI/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Tokens.h"

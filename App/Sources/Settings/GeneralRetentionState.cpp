@@ -4,7 +4,7 @@
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "KeltoUI/UiClock.h"
-#include "Services.h"
+#include "App/Sources/Startup/Services.h"
 #include "Storage/Database/AppDatabase.h"
 
 #include <QCoreApplication>
