@@ -17,7 +17,7 @@
 #include "App/Sources/Settings/SettingsView.h"
 #include "GeneratedLibrary.h"
 #include "KeltoUI/Account/ZenthState.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Shell/AppLock.h"

@@ -5,7 +5,7 @@
 #include "App/Sources/IntegrationSettings/IntegrationServices.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "Delivery/DeliveryUseCase.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 

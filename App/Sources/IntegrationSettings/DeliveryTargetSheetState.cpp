@@ -8,7 +8,7 @@
 #include "Delivery/DeliverySender.h"
 #include "Delivery/MeetingPayload.h"
 #include "Delivery/NotionAPI.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 #include "Support/SortedJson.h"

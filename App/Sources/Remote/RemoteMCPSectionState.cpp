@@ -3,7 +3,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/Remote/MCPRemoteApp.h"
 #include "App/Sources/Remote/RemoteMCP.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 

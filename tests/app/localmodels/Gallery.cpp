@@ -4,7 +4,7 @@
 
 #include "../../keltoui/quick/LightAndDark.h"
 #include "App/Sources/Transcription/LocalModelRows.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "ModelServer.h"
 #include "Scripted.h"

@@ -8,7 +8,7 @@
 #include "KeltoUI/Settings/SettingsHighlight.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Settings/SettingsSidebarModel.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "RecorderFixture.h"
 #include "Storage/Reports/MeetingExport.h"
 #include "TestSupport.h"

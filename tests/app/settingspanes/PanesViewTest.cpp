@@ -8,7 +8,7 @@
 #include "ChatService.h"
 #include "Intelligence/AIGateway.h"
 #include "DictionaryLibrary.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsHighlight.h"

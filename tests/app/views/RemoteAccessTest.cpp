@@ -2,7 +2,7 @@
 #include "App/Sources/Remote/PairCodeState.h"
 #include "App/Sources/Remote/RemoteAccessTexts.h"
 #include "App/Sources/Remote/RemoteMCPSectionState.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Storage/Library/OrganisationRecords.h"
 #include "Support/Clock.h"
 #include "TestSupport.h"
