@@ -47,8 +47,10 @@ void putOnClipboard(const QString& text) {
 
 DeliveryTargetSheetState::DeliveryTargetSheetState(QObject* parent)
     : QObject(parent),
-      templateItems_(new app::RowsModel({"itemId", "title", "ticked"}, this)),
-      scopeItems_(new app::RowsModel({"itemId", "title", "ticked", "divider"}, this)) {
+      templateItems_(new keltoui::RowsModel({"itemId", "title", "ticked"},
+                                            keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      scopeItems_(new keltoui::RowsModel({"itemId", "title", "ticked", "divider"},
+                                         keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)) {
     center_ = IntegrationServices::installed().delivery;
     target_.id = QUuid::createUuid();
     refreshMenus();
