@@ -4,7 +4,7 @@
 #include "App/Sources/IntegrationSettings/CostSettingsState.h"
 #include "App/Sources/IntegrationSettings/IntegrationServices.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "Storage/Database/AppDatabase.h"
 

@@ -5,7 +5,7 @@
 #include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/TasksView.h"
 #include "App/Sources/LibraryViews/TranscriptViewModel.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "Storage/Database/AppDatabase.h"
 

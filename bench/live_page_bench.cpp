@@ -6,7 +6,7 @@
 // worst) over the last 1 000 appends, and the frame time near the end.
 #include "App/Sources/LivePage/LiveContext.h"
 #include "App/Sources/Recorder/LiveTranscriptModel.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LiveTranscription/LiveTranscript.h"
 

@@ -6,7 +6,7 @@
 // every key). Offscreen, software rendering. Plain program: prints mean, 99th percentile and worst.
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MeetingNotes/MeetingNotesServices.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "Storage/Database/AppDatabase.h"
 

@@ -8,7 +8,7 @@
 #include "App/Sources/People/NewPersonSheet.h"
 #include "App/Sources/People/PeopleServices.h"
 #include "App/Sources/People/PersonPage.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"

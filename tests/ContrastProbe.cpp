@@ -1,6 +1,6 @@
 #include "ContrastProbe.h"
 
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "QuickSetup.h"
 
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 
 #include <QQmlContext>

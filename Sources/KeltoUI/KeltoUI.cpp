@@ -1,16 +1,16 @@
 #include "KeltoUI.h"
 
-#include "AccessibleTree.h"
+#include "KeltoUI/Design/AccessibleTree.h"
 #include "Account/ZenthState.h"
-#include "Brand.h"
-#include "Fonts.h"
-#include "Icons.h"
+#include "KeltoUI/Design/Brand.h"
+#include "KeltoUI/Design/Fonts.h"
+#include "KeltoUI/Design/Icons.h"
 #include "KeltoUI/Shell/AppLanguage.h"
 #include "KeltoUI/Shell/TitleBarDoubleClick.h"
-#include "SystemAppearance.h"
-#include "TagPalette.h"
-#include "TitleBarControls.h"
-#include "Tokens.h"
+#include "KeltoUI/Design/SystemAppearance.h"
+#include "KeltoUI/Design/TagPalette.h"
+#include "KeltoUI/Shell/TitleBarControls.h"
+#include "KeltoUI/Design/Tokens.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "Platform/LibsecretBackend.h"
 #include "SessionServices.h"

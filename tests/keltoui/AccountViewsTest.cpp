@@ -1,10 +1,10 @@
 // The rules behind the account views: the entry's texts and letters, the devices' subtitles, the
 // region options and the relay model rows.
-#include "KeltoUI/AccountEntryModel.h"
+#include "KeltoUI/Account/AccountEntryModel.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/RecognitionRegionOptions.h"
-#include "KeltoUI/ZenthDevicesModel.h"
-#include "KeltoUI/ZenthModelRow.h"
+#include "KeltoUI/Account/RecognitionRegionOptions.h"
+#include "KeltoUI/Account/ZenthDevicesModel.h"
+#include "KeltoUI/Account/ZenthModelRow.h"
 
 #include <QDateTime>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 
 #include <gtest/gtest.h>
 

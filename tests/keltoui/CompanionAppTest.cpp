@@ -1,6 +1,6 @@
 #include "KeltoUI/Settings/CompanionApp.h"
 
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/Settings/AboutInfo.h"
 #include "KeltoUI/Settings/LegalLinks.h"
 #include "TestSupport.h"

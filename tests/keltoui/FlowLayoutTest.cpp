@@ -1,4 +1,4 @@
-#include "KeltoUI/FlowLayout.h"
+#include "KeltoUI/Design/FlowLayout.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

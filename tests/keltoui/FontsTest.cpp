@@ -1,4 +1,4 @@
-#include "KeltoUI/Fonts.h"
+#include "KeltoUI/Design/Fonts.h"
 
 #include "TestSupport.h"
 

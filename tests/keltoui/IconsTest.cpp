@@ -1,4 +1,4 @@
-#include "KeltoUI/Icons.h"
+#include "KeltoUI/Design/Icons.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "KeltoUI/IndicatorScreenChoices.h"
-#include "KeltoUI/MenuBarPanel.h"
+#include "KeltoUI/Shell/IndicatorScreenChoices.h"
+#include "KeltoUI/Shell/MenuBarPanel.h"
 #include "KeltoUI/Shell/IndicatorLook.h"
 #include "KeltoUI/Shell/IndicatorScreen.h"
 #include "TestSupport.h"

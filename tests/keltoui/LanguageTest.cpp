@@ -1,4 +1,4 @@
-#include "KeltoUI/Appearance.h"
+#include "KeltoUI/Design/Appearance.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Shell/AppLanguage.h"
 #include "KeltoUI/Shell/AppLockPolicy.h"

@@ -1,4 +1,4 @@
-#include "KeltoUI/LiveFollowState.h"
+#include "KeltoUI/Design/LiveFollowState.h"
 
 #include <QList>
 #include <gtest/gtest.h>

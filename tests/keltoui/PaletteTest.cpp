@@ -1,7 +1,7 @@
-#include "KeltoUI/Palette.h"
+#include "KeltoUI/Design/Palette.h"
 
-#include "KeltoUI/Appearance.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Appearance.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "TestSupport.h"
 
 #include <QSettings>

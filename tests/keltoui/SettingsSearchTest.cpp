@@ -1,4 +1,4 @@
-#include "KeltoUI/Icons.h"
+#include "KeltoUI/Design/Icons.h"
 #include "KeltoUI/Settings/SettingsArea.h"
 #include "KeltoUI/Settings/SettingsSearchEntry.h"
 

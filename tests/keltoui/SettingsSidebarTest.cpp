@@ -2,7 +2,7 @@
 #include "KeltoUI/Settings/SettingsHighlight.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Settings/SettingsSidebarModel.h"
-#include "KeltoUI/ShellCommands.h"
+#include "KeltoUI/Shell/ShellCommands.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "Support/Clock.h"
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "KeltoUI/ShortcutText.h"
+#include "KeltoUI/Design/ShortcutText.h"
 
 #include <QKeySequence>
 #include <gtest/gtest.h>

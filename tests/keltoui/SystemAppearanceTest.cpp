@@ -1,6 +1,6 @@
-#include "KeltoUI/SystemAppearance.h"
+#include "KeltoUI/Design/SystemAppearance.h"
 
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "SessionServices.h"
 
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "KeltoUI/TagPalette.h"
+#include "KeltoUI/Design/TagPalette.h"
 
 #include <climits>
 #include <gtest/gtest.h>

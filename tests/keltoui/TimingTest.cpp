@@ -1,4 +1,4 @@
-#include "KeltoUI/Timing.h"
+#include "KeltoUI/Design/Timing.h"
 #include "Support/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "KeltoUI/ValueEditor.h"
+#include "KeltoUI/Design/ValueEditor.h"
 
 #include <gtest/gtest.h>
 

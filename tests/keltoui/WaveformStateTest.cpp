@@ -1,4 +1,4 @@
-#include "KeltoUI/WaveformState.h"
+#include "KeltoUI/Design/WaveformState.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

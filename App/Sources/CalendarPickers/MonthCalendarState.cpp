@@ -1,7 +1,7 @@
 #include "App/Sources/CalendarPickers/MonthCalendarState.h"
 
 #include "App/Sources/LibraryViews/MeetingFormat.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Support/Clock.h"
 
 namespace app {

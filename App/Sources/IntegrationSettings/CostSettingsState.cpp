@@ -4,7 +4,7 @@
 #include "App/Sources/IntegrationSettings/DeliveryNames.h"
 #include "App/Sources/IntegrationSettings/IntegrationServices.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Sql/ValueObservation.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
@@ -54,9 +54,12 @@ double niceStep(double max) {
 
 CostSettingsState::CostSettingsState(QObject* parent)
     : QObject(parent),
-      days_(new app::RowsModel({"label", "segments", "total"}, this)),
-      groups_(new app::RowsModel({"name", "colorIndex", "amount", "positive", "info"}, this)),
-      months_(new app::RowsModel({"kind", "label", "cells", "total"}, this)) {}
+      days_(new keltoui::RowsModel({"label", "segments", "total"},
+                                   keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      groups_(new keltoui::RowsModel({"name", "colorIndex", "amount", "positive", "info"},
+                                     keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      months_(new keltoui::RowsModel({"kind", "label", "cells", "total"},
+                                     keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)) {}
 
 CostSettingsState::~CostSettingsState() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Views/RowsModel.h"
+#include "KeltoUI/Design/RowsModel.h"
 #include "Storage/Database/CostOverview.h"
 
 #include <QHash>
@@ -26,12 +26,12 @@ class CostSettingsState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool hasData READ hasData NOTIFY changed)
     Q_PROPERTY(QVariantList figures READ figures NOTIFY changed)
-    Q_PROPERTY(app::RowsModel* days READ days CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* days READ days CONSTANT)
     Q_PROPERTY(QVariantList ticks READ ticks NOTIFY changed)
     Q_PROPERTY(double chartMax READ chartMax NOTIFY changed)
     Q_PROPERTY(QStringList columns READ columns NOTIFY changed)
-    Q_PROPERTY(app::RowsModel* groups READ groups CONSTANT)
-    Q_PROPERTY(app::RowsModel* months READ months CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* groups READ groups CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* months READ months CONSTANT)
     Q_PROPERTY(int updates READ updates NOTIFY changed)
 public:
     explicit CostSettingsState(QObject* parent = nullptr);
@@ -46,12 +46,12 @@ public:
 
     bool hasData() const;
     QVariantList figures() const { return figures_; }
-    app::RowsModel* days() const { return days_; }
+    keltoui::RowsModel* days() const { return days_; }
     QVariantList ticks() const { return ticks_; }
     double chartMax() const { return chartMax_; }
     QStringList columns() const;
-    app::RowsModel* groups() const { return groups_; }
-    app::RowsModel* months() const { return months_; }
+    keltoui::RowsModel* groups() const { return groups_; }
+    keltoui::RowsModel* months() const { return months_; }
     int updates() const { return updates_; }
     // How long the last ledger value took to become the laid-out pane, in milliseconds.
     qint64 lastApplyMs() const { return lastApplyMs_; }
@@ -73,11 +73,11 @@ private:
     QHash<QString, QString> infos_;
     std::unique_ptr<sql::Observation> observation_;
     QVariantList figures_;
-    app::RowsModel* days_;
+    keltoui::RowsModel* days_;
     QVariantList ticks_;
     double chartMax_ = 0;
-    app::RowsModel* groups_;
-    app::RowsModel* months_;
+    keltoui::RowsModel* groups_;
+    keltoui::RowsModel* months_;
     int updates_ = 0;
     qint64 lastApplyMs_ = 0;
     qint64 makeMs_ = 0;

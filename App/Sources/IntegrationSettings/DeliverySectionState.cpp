@@ -5,7 +5,7 @@
 #include "App/Sources/IntegrationSettings/IntegrationServices.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "Delivery/DeliveryUseCase.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 
@@ -42,11 +42,13 @@ QString useCaseSymbol(DeliveryUseCase::Case value) {
 
 DeliverySectionState::DeliverySectionState(QObject* parent)
     : QObject(parent),
-      useCases_(new app::RowsModel({"rowType", "useCaseId", "title", "detail", "symbol", "kinds", "hasRecipe", "targetId",
-                          "name", "summary", "enabled"},
-                         this)),
-      webhooks_(new app::RowsModel({"rowType", "targetId", "name", "summary", "enabled"}, this)),
-      recent_(new app::RowsModel({"deliveryId", "title", "detail", "statusText", "symbol", "failed"}, this)) {
+      useCases_(new keltoui::RowsModel({"rowType", "useCaseId", "title", "detail", "symbol", "kinds",
+                                        "hasRecipe", "targetId", "name", "summary", "enabled"},
+                                       keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      webhooks_(new keltoui::RowsModel({"rowType", "targetId", "name", "summary", "enabled"},
+                                       keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      recent_(new keltoui::RowsModel({"deliveryId", "title", "detail", "statusText", "symbol", "failed"},
+                                     keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)) {
     setCenter(IntegrationServices::installed().delivery);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/Views/RowsModel.h"
 #include "Delivery/DeliveryCenter.h"
 #include "Delivery/DeliveryUseCase.h"
+#include "KeltoUI/Design/RowsModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,9 +22,9 @@ namespace integrationsettings {
 class DeliverySectionState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(app::RowsModel* useCases READ useCases CONSTANT)
-    Q_PROPERTY(app::RowsModel* webhooks READ webhooks CONSTANT)
-    Q_PROPERTY(app::RowsModel* recent READ recent CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* useCases READ useCases CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* webhooks READ webhooks CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* recent READ recent CONSTANT)
     Q_PROPERTY(QVariantList services READ services CONSTANT)
 public:
     // The recent sends listed at most.
@@ -38,9 +38,9 @@ public:
     // The centre of IntegrationServices unless a test sets another.
     void setCenter(delivery::DeliveryCenter* center);
 
-    app::RowsModel* useCases() const { return useCases_; }
-    app::RowsModel* webhooks() const { return webhooks_; }
-    app::RowsModel* recent() const { return recent_; }
+    keltoui::RowsModel* useCases() const { return useCases_; }
+    keltoui::RowsModel* webhooks() const { return webhooks_; }
+    keltoui::RowsModel* recent() const { return recent_; }
     // The services of the add menu: {value, title}.
     QVariantList services() const;
 
@@ -71,9 +71,9 @@ private:
 
     QPointer<delivery::DeliveryCenter> center_;
     QList<QMetaObject::Connection> connections_;
-    app::RowsModel* useCases_;
-    app::RowsModel* webhooks_;
-    app::RowsModel* recent_;
+    keltoui::RowsModel* useCases_;
+    keltoui::RowsModel* webhooks_;
+    keltoui::RowsModel* recent_;
     std::unique_ptr<support::TimerHandle> setUpTimer_;
 };
 

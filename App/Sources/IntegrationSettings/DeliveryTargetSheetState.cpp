@@ -8,7 +8,7 @@
 #include "Delivery/DeliverySender.h"
 #include "Delivery/MeetingPayload.h"
 #include "Delivery/NotionAPI.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 #include "Support/SortedJson.h"
@@ -47,8 +47,10 @@ void putOnClipboard(const QString& text) {
 
 DeliveryTargetSheetState::DeliveryTargetSheetState(QObject* parent)
     : QObject(parent),
-      templateItems_(new app::RowsModel({"itemId", "title", "ticked"}, this)),
-      scopeItems_(new app::RowsModel({"itemId", "title", "ticked", "divider"}, this)) {
+      templateItems_(new keltoui::RowsModel({"itemId", "title", "ticked"},
+                                            keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      scopeItems_(new keltoui::RowsModel({"itemId", "title", "ticked", "divider"},
+                                         keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)) {
     center_ = IntegrationServices::installed().delivery;
     target_.id = QUuid::createUuid();
     refreshMenus();

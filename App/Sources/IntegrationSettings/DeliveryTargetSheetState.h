@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/Views/RowsModel.h"
 #include "Delivery/DeliveryCenter.h"
+#include "KeltoUI/Design/RowsModel.h"
 #include "Storage/Library/OrganisationRecords.h"
 
 #include <QObject>
@@ -61,8 +61,8 @@ class DeliveryTargetSheetState : public QObject {
     Q_PROPERTY(QString removeTitle READ removeTitle NOTIFY changed)
     Q_PROPERTY(QString removeMessage READ removeMessage NOTIFY changed)
     Q_PROPERTY(QVariantList services READ services CONSTANT)
-    Q_PROPERTY(app::RowsModel* templateItems READ templateItems CONSTANT)
-    Q_PROPERTY(app::RowsModel* scopeItems READ scopeItems CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* templateItems READ templateItems CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* scopeItems READ scopeItems CONSTANT)
 public:
     explicit DeliveryTargetSheetState(QObject* parent = nullptr);
     ~DeliveryTargetSheetState() override;
@@ -149,8 +149,8 @@ public:
     QString removeTitle() const;
     QString removeMessage() const;
     QVariantList services() const;
-    app::RowsModel* templateItems() const { return templateItems_; }
-    app::RowsModel* scopeItems() const { return scopeItems_; }
+    keltoui::RowsModel* templateItems() const { return templateItems_; }
+    keltoui::RowsModel* scopeItems() const { return scopeItems_; }
 
 signals:
     void changed();
@@ -172,8 +172,8 @@ private:
     std::optional<QString> problem_;
     QString token_;
     bool checking_ = false;
-    app::RowsModel* templateItems_;
-    app::RowsModel* scopeItems_;
+    keltoui::RowsModel* templateItems_;
+    keltoui::RowsModel* scopeItems_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowsModel.h"
+#include "KeltoUI/Design/RowsModel.h"
 #include "Storage/People/Contact.h"
 #include "Support/TextRange.h"
 
@@ -21,7 +21,7 @@ class MentionCompletion : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("belongs to a notes editor")
     // Rows: kind ("contact" or "create"), name, detail (role, else company).
-    Q_PROPERTY(meetingnotes::RowsModel* options READ optionsModel CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* options READ optionsModel CONSTANT)
     Q_PROPERTY(int rangeStart READ rangeStart NOTIFY rangeChanged)
     Q_PROPERTY(int rangeLength READ rangeLength NOTIFY rangeChanged)
     Q_PROPERTY(double anchorX READ anchorX NOTIFY anchorChanged)
@@ -43,7 +43,7 @@ public:
 
     const QList<Option>& options() const { return options_; }
     const std::optional<support::TextRange>& range() const { return range_; }
-    RowsModel* optionsModel() { return &rows_; }
+    keltoui::RowsModel* optionsModel() { return &rows_; }
     int rangeStart() const { return range_ ? int(range_->start) : -1; }
     int rangeLength() const { return range_ ? int(range_->length) : 0; }
     double anchorX() const { return anchorX_; }
@@ -76,7 +76,7 @@ private:
     double anchorY_ = 0;
     int highlighted_ = 0;
     std::optional<qsizetype> dismissedAt_;
-    RowsModel rows_{{"kind", "name", "detail"}};
+    keltoui::RowsModel rows_{{"kind", "name", "detail"}, keltoui::RowsModel::Changes::inPlace};
 };
 
 } // namespace meetingnotes

@@ -1,7 +1,7 @@
 #include "NotesEditorState.h"
 
 #include "App/Sources/MainWindow/LibraryModel.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "MeetingNotesServices.h"
 #include "Storage/People/DateScanner.h"
 #include "Storage/People/DueDateParser.h"

@@ -3,7 +3,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/Recorder/RecorderController.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "MeetingNotesServices.h"
 #include "Sql/ValueObservation.h"
 #include "Support/Clock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowsModel.h"
+#include "KeltoUI/Design/RowsModel.h"
 #include "Storage/Meetings/MeetingDocument.h"
 
 #include <QObject>
@@ -44,14 +44,14 @@ class OrganizerState : public QObject {
     Q_PROPERTY(QString part READ part WRITE setPart NOTIFY partChanged)
     Q_PROPERTY(QString projectLabel READ projectLabel NOTIFY changed)
     // Menu sections: itemId, name, projects (list of {itemId, name}).
-    Q_PROPERTY(meetingnotes::RowsModel* areas READ areas CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* areas READ areas CONSTANT)
     // The menu's lines between "Kein Projekt" and the divider, one section per area: kind
     // ("heading", "onlyArea" or "project"), title, itemId.
-    Q_PROPERTY(meetingnotes::RowsModel* menuRows READ menuRows CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* menuRows READ menuRows CONSTANT)
     // Chips: itemId, name, colorIndex.
-    Q_PROPERTY(meetingnotes::RowsModel* tags READ tags CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* tags READ tags CONSTANT)
     // Offered tags: itemId, name, colorIndex, help.
-    Q_PROPERTY(meetingnotes::RowsModel* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* suggestions READ suggestions CONSTANT)
     Q_PROPERTY(QStringList areaNames READ areaNames NOTIFY changed)
     Q_PROPERTY(QString tagDraft READ tagDraft WRITE setTagDraft NOTIFY tagFieldChanged)
     Q_PROPERTY(bool addingTag READ addingTag WRITE setAddingTag NOTIFY tagFieldChanged)
@@ -71,10 +71,10 @@ public:
     QString part() const { return part_; }
     void setPart(const QString& part);
     QString projectLabel() const { return projectLabel_; }
-    RowsModel* areas() { return &areas_; }
-    RowsModel* menuRows() { return &menuRows_; }
-    RowsModel* tags() { return &tags_; }
-    RowsModel* suggestions() { return &suggestions_; }
+    keltoui::RowsModel* areas() { return &areas_; }
+    keltoui::RowsModel* menuRows() { return &menuRows_; }
+    keltoui::RowsModel* tags() { return &tags_; }
+    keltoui::RowsModel* suggestions() { return &suggestions_; }
     QStringList areaNames() const { return areaNames_; }
     QString tagDraft() const { return tagDraft_; }
     void setTagDraft(const QString& text);
@@ -136,10 +136,11 @@ private:
     std::optional<storage::MeetingDocument> document_;
     QString projectLabel_;
     QStringList areaNames_;
-    RowsModel areas_{{"itemId", "name", "projects"}};
-    RowsModel menuRows_{{"kind", "title", "itemId"}};
-    RowsModel tags_{{"itemId", "name", "colorIndex"}};
-    RowsModel suggestions_{{"itemId", "name", "colorIndex", "help"}};
+    keltoui::RowsModel areas_{{"itemId", "name", "projects"}, keltoui::RowsModel::Changes::inPlace};
+    keltoui::RowsModel menuRows_{{"kind", "title", "itemId"}, keltoui::RowsModel::Changes::inPlace};
+    keltoui::RowsModel tags_{{"itemId", "name", "colorIndex"}, keltoui::RowsModel::Changes::inPlace};
+    keltoui::RowsModel suggestions_{{"itemId", "name", "colorIndex", "help"},
+                                    keltoui::RowsModel::Changes::inPlace};
     QString tagDraft_;
     bool addingTag_ = false;
     bool tagFieldFocused_ = false;

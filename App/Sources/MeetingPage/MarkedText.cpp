@@ -1,7 +1,7 @@
 #include "App/Sources/MeetingPage/MarkedText.h"
 
-#include "KeltoUI/Fonts.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Fonts.h"
+#include "KeltoUI/Design/Tokens.h"
 
 #include <QPainter>
 #include <QTextLine>

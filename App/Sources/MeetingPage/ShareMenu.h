@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Sources/MeetingPage/MeetingEditor.h"
-#include "KeltoUI/FollowUpMailSheetState.h"
+#include "KeltoUI/MeetingPanels/FollowUpMailSheetState.h"
 
 #include <QObject>
 #include <QPointer>

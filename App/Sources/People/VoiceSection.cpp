@@ -3,7 +3,7 @@
 #include "App/Sources/People/PeopleServices.h"
 #include "App/Sources/People/PersonScopes.h"
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
-#include "KeltoUI/ShellCommands.h"
+#include "KeltoUI/Shell/ShellCommands.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "App/Sources/Sidebar/WorkingDotsPhase.h"
 
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Support/Clock.h"
 
 namespace app {

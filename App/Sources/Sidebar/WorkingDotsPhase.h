@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeltoUI/Timing.h"
+#include "KeltoUI/Design/Timing.h"
 
 #include <QObject>
 #include <QQmlEngine>

@@ -29,8 +29,10 @@ QString trimSpacesAndTabs(const QString& text) {
 
 SpeakerPickerState::SpeakerPickerState(QObject* parent)
     : QObject(parent),
-      suggestionRows_({QStringLiteral("key"), QStringLiteral("name"), QStringLiteral("reason")}),
-      resultRows_({QStringLiteral("contactId"), QStringLiteral("title"), QStringLiteral("detail")}) {}
+      suggestionRows_({QStringLiteral("key"), QStringLiteral("name"), QStringLiteral("reason")},
+                      keltoui::RowsModel::Changes::reset),
+      resultRows_({QStringLiteral("contactId"), QStringLiteral("title"), QStringLiteral("detail")},
+                  keltoui::RowsModel::Changes::reset) {}
 
 QList<NameSuggestion>
 SpeakerPickerState::suggestionsFor(const QUuid& speakerId, const storage::MeetingDocument& document,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowsModel.h"
+#include "KeltoUI/Design/RowsModel.h"
 #include "SpeakerServices.h"
 
 #include <QObject>
@@ -30,9 +30,9 @@ class SpeakerPickerState : public QObject {
     Q_PROPERTY(bool canListen READ canListen NOTIFY contentChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY contentChanged)
     // key (the person id, else the name), name, reason.
-    Q_PROPERTY(speakerassignment::RowsModel* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* suggestions READ suggestions CONSTANT)
     // contactId, title, detail.
-    Q_PROPERTY(speakerassignment::RowsModel* results READ results CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* results READ results CONSTANT)
     // "„<text>“ neu anlegen", or empty when there is nothing to create.
     Q_PROPERTY(QString createTitle READ createTitle NOTIFY contentChanged)
     Q_PROPERTY(bool canLeaveUnknown READ canLeaveUnknown NOTIFY contentChanged)
@@ -62,8 +62,8 @@ public:
     QString countText() const;
     bool canListen() const { return canListen_; }
     bool playing() const;
-    RowsModel* suggestions() { return &suggestionRows_; }
-    RowsModel* results() { return &resultRows_; }
+    keltoui::RowsModel* suggestions() { return &suggestionRows_; }
+    keltoui::RowsModel* results() { return &resultRows_; }
     QString createTitle() const;
     bool canLeaveUnknown() const { return speaker_ && !speaker_->speaker.isUnknown; }
     bool hasContact() const { return speaker_ && speaker_->contact.has_value(); }
@@ -103,8 +103,8 @@ private:
     QList<storage::Contact> matches_;
     bool canListen_ = false;
     QPointer<VoicePort> watched_;
-    RowsModel suggestionRows_;
-    RowsModel resultRows_;
+    keltoui::RowsModel suggestionRows_;
+    keltoui::RowsModel resultRows_;
 };
 
 } // namespace speakerassignment

@@ -22,8 +22,9 @@ QString tone(Confidence confidence) {
 VoiceRowsState::VoiceRowsState(QObject* parent)
     : QObject(parent),
       suggestions_({QStringLiteral("speakerId"), QStringLiteral("text"), QStringLiteral("confidence"),
-                    QStringLiteral("symbol"), QStringLiteral("tone"), QStringLiteral("adoptable")}),
-      remember_({QStringLiteral("speakerId"), QStringLiteral("title")}) {}
+                    QStringLiteral("symbol"), QStringLiteral("tone"), QStringLiteral("adoptable")},
+                   keltoui::RowsModel::Changes::reset),
+      remember_({QStringLiteral("speakerId"), QStringLiteral("title")}, keltoui::RowsModel::Changes::reset) {}
 
 void VoiceRowsState::update(const QUuid& meetingId,
                             const QList<storage::AppDatabase::SpeakerSummary>& speakers) {

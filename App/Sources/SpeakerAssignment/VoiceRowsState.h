@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowsModel.h"
+#include "KeltoUI/Design/RowsModel.h"
 #include "SpeakerServices.h"
 
 #include <QObject>
@@ -25,11 +25,11 @@ class VoiceRowsState : public QObject {
     Q_PROPERTY(bool comparing READ comparing NOTIFY changed)
     // speakerId, text ("<speaker> ist <person>"), confidence, symbol, tone ("sure", "likely",
     // "unsure"), adoptable (a button of its own: not sure).
-    Q_PROPERTY(speakerassignment::RowsModel* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* suggestions READ suggestions CONSTANT)
     // "Sichere übernehmen", "Alle sicheren übernehmen (<n>)", or empty without a sure suggestion.
     Q_PROPERTY(QString adoptSureTitle READ adoptSureTitle NOTIFY changed)
     // speakerId, title ("Stimme von <person> für künftige Meetings merken …").
-    Q_PROPERTY(speakerassignment::RowsModel* remember READ remember CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* remember READ remember CONSTANT)
     // The consent question is open; its title names the person.
     Q_PROPERTY(bool confirming READ confirming NOTIFY confirmingChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmingChanged)
@@ -42,9 +42,9 @@ public:
 
     bool shown() const;
     bool comparing() const;
-    RowsModel* suggestions() { return &suggestions_; }
+    keltoui::RowsModel* suggestions() { return &suggestions_; }
     QString adoptSureTitle() const;
-    RowsModel* remember() { return &remember_; }
+    keltoui::RowsModel* remember() { return &remember_; }
     bool confirming() const { return confirming_.has_value(); }
     QString confirmTitle() const;
 
@@ -72,8 +72,8 @@ private:
     QUuid meetingId_;
     QList<storage::AppDatabase::SpeakerSummary> speakers_;
     QList<Suggestion> current_;
-    RowsModel suggestions_;
-    RowsModel remember_;
+    keltoui::RowsModel suggestions_;
+    keltoui::RowsModel remember_;
     std::optional<storage::AppDatabase::SpeakerSummary> confirming_;
     QPointer<VoicePort> watched_;
 };

@@ -1,6 +1,6 @@
 #include "APIKeyFieldState.h"
 
-#include "Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "CompanionApp.h"
 #include "Support/Error.h"
 

@@ -1,7 +1,7 @@
 #include "AppearanceSetting.h"
 
-#include "Appearance.h"
-#include "Tokens.h"
+#include "KeltoUI/Design/Appearance.h"
+#include "KeltoUI/Design/Tokens.h"
 
 #include <QSettings>
 

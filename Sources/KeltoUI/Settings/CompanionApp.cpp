@@ -1,6 +1,6 @@
 #include "CompanionApp.h"
 
-#include "Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "LegalLinks.h"
 #include "Storage/Database/KeltoIDs.h"
 

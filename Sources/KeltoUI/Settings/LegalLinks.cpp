@@ -1,6 +1,6 @@
 #include "LegalLinks.h"
 
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 
 #include <QCoreApplication>
 #include <QVariantMap>

@@ -2,7 +2,7 @@
 
 #include "Support/Clock.h"
 #include "TextInputs.h"
-#include "UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 
 #include <QMouseEvent>
 #include <QQuickWindow>

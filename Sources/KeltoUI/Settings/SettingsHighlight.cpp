@@ -1,7 +1,7 @@
 #include "SettingsHighlight.h"
 
 #include "Support/Clock.h"
-#include "UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 
 #include <QJSEngine>
 

@@ -1,6 +1,6 @@
 // The section "Kalender" as the settings window loads it, over a real lookup: what the Microsoft
 // 365 row offers in each state, and that its buttons drive the connection.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "SectionFixture.h"
 #include "TestSupport.h"

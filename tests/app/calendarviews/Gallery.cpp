@@ -3,7 +3,7 @@
 // connected and how to add an account opened; signing in; connected; the company's consent missing.
 
 #include "../../keltoui/quick/LightAndDark.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "SectionFixture.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Sources/Calendar/CalendarLookup.h"
-#include "App/Views/Services.h"
+#include "App/Sources/Startup/Services.h"
 #include "Platform/SecretBackend.h"
 #include "Storage/Keychain/Keychain.h"
 

@@ -1,7 +1,7 @@
 // Qt Quick tests of the quick dictionary sheet against a real library on a temporary file. Each
 // test makes its own library through `libraries.create()` before it creates a sheet.
 #include "DictionaryLibrary.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 
 #include <QQmlContext>

@@ -4,9 +4,9 @@
 // history-<menu>.png for each filter menu open, history-range.png (the range picker open) and
 // pickers.png.
 #include "HistoryLibrary.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "LightAndDark.h"
 
 #include <QDir>

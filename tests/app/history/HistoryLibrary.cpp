@@ -1,7 +1,7 @@
 #include "HistoryLibrary.h"
 
 #include "App/Sources/History/HistoryServices.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Sql/Record.h"
 
 #include <QDir>

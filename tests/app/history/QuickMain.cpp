@@ -3,7 +3,7 @@
 // view; the views take it from the installed services. Time is the library's manual clock.
 #include "ContrastProbe.h"
 #include "HistoryLibrary.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 
 #include <QLocale>

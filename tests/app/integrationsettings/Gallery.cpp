@@ -3,9 +3,9 @@
 // kind, sends waiting, sent and failed), delivery-sheet-<kind>.png, delivery-recipe.png,
 // costs-empty.png and costs-year.png (the costs pane before and after a year of usage).
 #include "DeliveryFixture.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "LightAndDark.h"
 #include "TestSupport.h"
 

@@ -2,7 +2,7 @@
 // Secret Service of a private bus (checked with secret-tool), the receivers' stand-in on 127.0.0.1
 // (which checks the signatures itself) and a library on a temporary file.
 #include "DeliveryFixture.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 
 #include <QLocale>

@@ -1,10 +1,10 @@
 // Renders the tasks page and the trash page over a library of a few hundred meetings, light beside
 // dark, into one PNG (and each picture on its own beside it), so a person can look at them:
 // libraryviews_gallery out.png. Runs on any platform plugin: offscreen, or xcb under Xvfb.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "../../keltoui/quick/LightAndDark.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "ViewsLibrary.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // its own library through `libraries.create(withTrash)` before it creates a page; the pages take
 // it from LibraryServices. Time is the library's manual clock.
 #include "ContrastProbe.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "ViewsLibrary.h"
 

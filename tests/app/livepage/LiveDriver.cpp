@@ -6,9 +6,9 @@
 #include "App/Sources/LivePage/CapsuleStates.h"
 #include "App/Sources/LivePage/PageStates.h"
 #include "App/Sources/LivePage/RecordingOverlay.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "LiveFixture.h"
 #include "Storage/Database/AppDatabase.h"
 

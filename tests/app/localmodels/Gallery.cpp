@@ -3,8 +3,8 @@
 // 127.0.0.1; the engine runs on the scripted toolkit.
 
 #include "../../keltoui/quick/LightAndDark.h"
-#include "App/Views/LocalModelRows.h"
-#include "KeltoUI/Brand.h"
+#include "App/Sources/Transcription/LocalModelRows.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "ModelServer.h"
 #include "Scripted.h"

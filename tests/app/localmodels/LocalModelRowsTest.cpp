@@ -1,7 +1,7 @@
 // The on-device model rows over a real installer, its downloads from a server of the test's own
 // on 127.0.0.1, and the engine on the scripted toolkit.
 
-#include "App/Views/LocalModelRows.h"
+#include "App/Sources/Transcription/LocalModelRows.h"
 
 #include "ModelServer.h"
 #include "Scripted.h"

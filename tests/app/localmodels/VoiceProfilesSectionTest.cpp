@@ -1,7 +1,7 @@
 // The voice profiles section of the transcription area, loaded as the settings window loads it,
 // over a stand-in for voice recognition that records what the section asks of it.
-#include "App/Views/Services.h"
-#include "KeltoUI/Brand.h"
+#include "App/Sources/Startup/Services.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 
 #include <QGuiApplication>

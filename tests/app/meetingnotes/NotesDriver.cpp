@@ -7,7 +7,7 @@
 // "quit" ends. "Anna Schmidt" is a person of the library.
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MeetingNotes/MeetingNotesServices.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LiveFixture.h"
 #include "Storage/Database/AppDatabase.h"

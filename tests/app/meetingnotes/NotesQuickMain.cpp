@@ -4,9 +4,9 @@
 // fresh fixture for every test function (NotesKit.reset()).
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MeetingNotes/MeetingNotesServices.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "LiveFixture.h"
 #include "Sql/Connection.h"
 #include "Storage/Database/AppDatabase.h"

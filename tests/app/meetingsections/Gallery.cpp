@@ -1,7 +1,7 @@
 // Renders the stored meeting page's sections (participants row, tasks section, quality sheet)
 // over a real library, light beside dark, into one PNG for a person to look at:
 // meetingsections_gallery <out.png>
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LightAndDark.h"
 #include "SectionsLibrary.h"

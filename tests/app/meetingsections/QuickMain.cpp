@@ -2,7 +2,7 @@
 // file. Each test makes its own library through `libraries.create()` before it creates a view;
 // the views take it from the installed services. Time is the library's manual clock.
 #include "ContrastProbe.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "SectionsLibrary.h"
 

@@ -1,7 +1,7 @@
 // On a private X server: what the panels put on the clipboard, as xclip reads it, and the mail
 // link the follow-up sheet hands to the desktop, as a private mailto handler receives it (read
 // back with Python's urllib).
-#include "KeltoUI/FollowUpMailSheetState.h"
+#include "KeltoUI/MeetingPanels/FollowUpMailSheetState.h"
 #include "KeltoUI/Shell/ConsentAnnouncement.h"
 #include "Storage/Reports/MeetingExport.h"
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "KeltoUI/FollowUpMailSheetState.h"
+#include "KeltoUI/MeetingPanels/FollowUpMailSheetState.h"
 #include "Storage/Reports/MeetingExport.h"
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 // Qt Quick tests of the people views against a real library on a temporary file. Each test makes
 // its own library through `libraries.create()` before it creates a view.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "PeopleLibrary.h"
 

@@ -6,7 +6,7 @@
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "AudioCapture/CAFWriter.h"
 #include "AudioTools.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "PeopleLibrary.h"

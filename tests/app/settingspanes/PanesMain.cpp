@@ -1,6 +1,6 @@
 // The panes' tests run in a GUI application of their own (the views need one), with settings in a
 // private home and the Secret Service on a private bus for the whole run.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "SessionServices.h"
 

@@ -4,11 +4,11 @@
 // in Python as the second process.
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/SettingsPanes/TranscriptionPaneState.h"
-#include "App/Views/Services.h"
+#include "App/Sources/Startup/Services.h"
 #include "ChatService.h"
 #include "Intelligence/AIGateway.h"
 #include "DictionaryLibrary.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsHighlight.h"

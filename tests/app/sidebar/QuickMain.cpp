@@ -1,6 +1,6 @@
 // Qt Quick tests of the library sidebar against a real library on a temporary file. Each test
 // makes its own library through `libraries.create()` and hands its view and model to the sidebar.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "SidebarFixture.h"
 

@@ -1,4 +1,4 @@
-#include "App/Views/LocalAIAppsState.h"
+#include "App/Sources/MCPSetup/LocalAIAppsState.h"
 #include "MCPServer/MCPConfigFile.h"
 #include "TestSupport.h"
 

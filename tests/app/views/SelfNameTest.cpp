@@ -1,7 +1,7 @@
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/SelfName.h"
-#include "App/Views/OnboardingNameStep.h"
-#include "App/Views/SelfNameState.h"
+#include "App/Sources/Onboarding/OnboardingNameStep.h"
+#include "App/Sources/Settings/SelfNameState.h"
 #include "Sql/Connection.h"
 #include "Storage/Database/AppDatabase.h"
 

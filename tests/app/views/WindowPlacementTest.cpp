@@ -1,4 +1,4 @@
-#include "App/Views/WindowPlacement.h"
+#include "App/Sources/MainWindow/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

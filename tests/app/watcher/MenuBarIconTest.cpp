@@ -1,7 +1,7 @@
 #include "App/Sources/MenuBar/MenuBarIcon.h"
 
-#include "KeltoUI/Fonts.h"
-#include "KeltoUI/Palette.h"
+#include "KeltoUI/Design/Fonts.h"
+#include "KeltoUI/Design/Palette.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "App/Sources/LivePage/DetectionPrompt.h"
 #include "App/Sources/LivePage/IndicatorBoard.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "WatcherFixture.h"
 
 #include <QDir>

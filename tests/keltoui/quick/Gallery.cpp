@@ -1,8 +1,8 @@
 // Renders the shared controls, light beside dark, into one PNG under the offscreen platform, so a
 // person can look at them: keltoui_gallery out.png
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "LightAndDark.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 
 #include <QEventLoop>
 #include <QImage>

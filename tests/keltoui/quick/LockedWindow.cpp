@@ -3,9 +3,9 @@
 // none of the covered content shows while the lock screen does; then that the content shows once the
 // lock is open (so the check can see it at all), and that leaving the window for another one starts
 // the lock's delay. keltoui_locked_window <locked.png> [<open.png>]; exit 0 when all holds.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Palette.h"
+#include "KeltoUI/Design/Palette.h"
 #include "ShellTestKit.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // Renders the shell's views (lock screens, settings sections), light beside dark, into one PNG under
 // the offscreen platform, so a person can look at them: keltoui_panel_gallery out.png
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "LightAndDark.h"
 #include "PanelTestKit.h"
 #include "ShellTestKit.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KeltoUI/MenuBarPanel.h"
+#include "KeltoUI/Shell/MenuBarPanel.h"
 #include "KeltoUI/Shell/AppShell.h"
-#include "KeltoUI/TitleBarControls.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Shell/TitleBarControls.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "KeltoUI/Updater/AppUpdater.h"
 #include "Support/Clock.h"
 

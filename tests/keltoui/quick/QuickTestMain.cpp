@@ -1,5 +1,5 @@
 #include "ContrastProbe.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "PanelTestKit.h"
 #include "ShellTestKit.h"

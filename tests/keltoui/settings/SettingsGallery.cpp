@@ -1,12 +1,12 @@
 // Renders the settings window's content (880 x 640) in several states, light beside dark, into one
 // PNG (and each picture on its own beside it), so a person can look at it:
 // keltoui_settings_gallery out.png. Runs on any platform plugin: offscreen, or xcb under Xvfb.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "../quick/LightAndDark.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/APIKeys.h"
 #include "storage/ScriptedSecretBackend.h"

@@ -2,12 +2,12 @@
 // field. The views wait on a manual clock ("testClock"); the guard is installed as at start-up;
 // API keys go to gnome-keyring's Secret Service on a private bus ("keyring"). Settings files and
 // desktop entries live in a temporary home.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
 #include "KeltoUI/Settings/TextMenu.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Platform/LibsecretBackend.h"
 #include "SessionServices.h"
 #include "Storage/Database/KeltoIDs.h"

@@ -1,6 +1,6 @@
 // Renders a stored meeting's page (summary, notes, transcript column) over a real library, light
 // beside dark, into one PNG for a person to look at: meetingpage_gallery <out.png>
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LightAndDark.h"
 #include "MeetingLibrary.h"

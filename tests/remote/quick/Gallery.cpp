@@ -3,7 +3,7 @@
 // into one PNG for a person to look at: remoteviews_gallery <out.png>. The relay is the stand-in.
 
 #include "../../keltoui/quick/LightAndDark.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "RemoteFixture.h"
 #include "TestSupport.h"

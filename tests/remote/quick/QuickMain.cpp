@@ -1,7 +1,7 @@
 // Qt Quick tests of the remote-access block against the application's model and the relay stand-in
 // on loopback. Each test makes its own world through `fixtures.create()` (a fresh stand-in, account,
 // model and library) before it creates the block.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "RemoteFixture.h"
 

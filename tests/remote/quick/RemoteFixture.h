@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Sources/Remote/RemoteMCP.h"
-#include "App/Views/RemoteMCPSectionState.h"
+#include "App/Sources/Remote/RemoteMCPSectionState.h"
 #include "LiveTranscription/BeastSocketFactory.h"
 #include "RelayService.h"
 #include "Storage/Library/OrganisationRecords.h"

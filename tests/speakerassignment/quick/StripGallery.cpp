@@ -1,7 +1,7 @@
 // Renders the speaker strip of a separated meeting over a real library, once closed and once with
 // a picker open and voice suggestions, light beside dark, into one PNG for a person to look at:
 // speakerassignment_gallery <out.png>
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LightAndDark.h"
 #include "SpeakerFixture.h"

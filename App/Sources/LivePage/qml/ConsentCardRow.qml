@@ -40,12 +40,13 @@ Rectangle {
                     delegate: PlainButton {
                         required property string modelData
                         objectName: "language-" + modelData
+                        framed: false
                         text: modelData.toUpperCase()
                         Accessible.name: (({ de: qsTr("Deutsch"), en: qsTr("Englisch") })[modelData] || "") + " (" + text + ")"
                         Accessible.checkable: true
                         Accessible.checked: consent.language === modelData
-                        weight: consent.language === modelData ? Font.Bold : Font.Normal
-                        color: consent.language === modelData ? Tokens.ink : Tokens.graphite
+                        font.weight: consent.language === modelData ? Font.Bold : Font.Normal
+                        textColor: consent.language === modelData ? Tokens.ink : Tokens.graphite
                         onClicked: consent.language = modelData
                     }
                 }
@@ -53,10 +54,11 @@ Rectangle {
             PlainButton {
                 id: closeButton
                 objectName: "consentClose"
+                framed: false
                 text: "✕"
-                tip: qsTr("Ausblenden")
-                Accessible.name: tip
-                color: Tokens.graphite
+                help: qsTr("Ausblenden")
+                Accessible.name: help
+                textColor: Tokens.graphite
                 onClicked: consent.close()
             }
         }
@@ -74,21 +76,24 @@ Rectangle {
             spacing: 8
             PlainButton {
                 objectName: "consentCopy"
+                framed: false
                 text: consent.copied ? qsTr("Kopiert") : qsTr("Kopieren")
-                tip: qsTr("Für den Meeting-Chat in Teams, Zoom oder Meet")
+                help: qsTr("Für den Meeting-Chat in Teams, Zoom oder Meet")
                 onClicked: consent.copy()
             }
             PlainButton {
                 objectName: "consentRead"
+                framed: false
                 text: qsTr("Vorlesen")
-                tip: qsTr("Groß zeigen, zum Vorlesen am Telefon oder im Raum")
+                help: qsTr("Groß zeigen, zum Vorlesen am Telefon oder im Raum")
                 onClicked: consent.toggleReading()
             }
             PlainButton {
                 objectName: "consentInformed"
+                framed: false
                 text: qsTr("Informiert")
-                weight: Font.DemiBold
-                tip: qsTr("Vermerkt im Meeting, dass alle informiert sind")
+                font.weight: Font.DemiBold
+                help: qsTr("Vermerkt im Meeting, dass alle informiert sind")
                 onClicked: consent.markInformed()
             }
         }
@@ -110,9 +115,10 @@ Rectangle {
             }
             PlainButton {
                 objectName: "consentAgree"
+                framed: false
                 visible: consent.state === "informed"
                 text: qsTr("Alle sind einverstanden")
-                tip: qsTr("Vermerkt mit Uhrzeit am Meeting, dass alle zugestimmt haben; steht als Nachweis im Export")
+                help: qsTr("Vermerkt mit Uhrzeit am Meeting, dass alle zugestimmt haben; steht als Nachweis im Export")
                 onClicked: consent.markAgreed()
             }
         }

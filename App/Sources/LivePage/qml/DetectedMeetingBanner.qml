@@ -37,16 +37,18 @@ Item {
         spacing: 12
         PlainButton {
             objectName: "notNow"
+            framed: false
             text: qsTr("Nicht jetzt")
-            tip: qsTr("Nur dieses Meeting nicht aufnehmen")
-            color: Tokens.graphite
+            help: qsTr("Nur dieses Meeting nicht aufnehmen")
+            textColor: Tokens.graphite
             onClicked: banners.dismissDetected()
         }
         PlainButton {
             objectName: "alwaysIgnore"
+            framed: false
             text: qsTr("Immer ignorieren")
-            tip: banners.ignoreTip
-            color: Tokens.graphite
+            help: banners.ignoreTip
+            textColor: Tokens.graphite
             onClicked: banners.ignoreDetected()
         }
     }

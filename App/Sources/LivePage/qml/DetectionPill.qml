@@ -65,21 +65,23 @@ Item {
         }
         PlainButton {
             objectName: "notNowButton"
+            framed: false
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Nicht jetzt")
-            tip: qsTr("Nur dieses Meeting nicht aufnehmen")
-            color: Qt.rgba(1, 1, 1, 0.7)
-            weight: Font.Medium
+            help: qsTr("Nur dieses Meeting nicht aufnehmen")
+            textColor: Qt.rgba(1, 1, 1, 0.7)
+            font.weight: Font.Medium
             focusPolicy: Qt.NoFocus
             onClicked: prompt.dismiss()
         }
         PlainButton {
             objectName: "ignoreButton"
+            framed: false
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Immer ignorieren")
-            tip: prompt ? prompt.ignoreTip : ""
-            color: Qt.rgba(1, 1, 1, 0.7)
-            weight: Font.Medium
+            help: prompt ? prompt.ignoreTip : ""
+            textColor: Qt.rgba(1, 1, 1, 0.7)
+            font.weight: Font.Medium
             focusPolicy: Qt.NoFocus
             onClicked: prompt.ignore()
         }

@@ -102,9 +102,10 @@ Item {
         }
         PlainButton {
             objectName: "liveSettings"
+            framed: false
             visible: root.page ? root.page.liveUnavailable : false
             text: qsTr("Einstellungen › Transkription")
-            weight: Font.DemiBold
+            font.weight: Font.DemiBold
             Accessible.name: qsTr("Einstellungen für die Transkription öffnen")
             Accessible.ignored: !visible || !hintColumn.visible
             onClicked: ShellCommands.openSettingsArea("transcription")

@@ -56,11 +56,12 @@ Column {
             PlainButton {
                 id: openSettings
                 objectName: "openSettings"
+                framed: false
                 visible: capsule.settingsArea !== ""
                 x: message.x + message.width + 6
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("Einstellungen öffnen")
-                weight: Font.DemiBold
+                font.weight: Font.DemiBold
                 onClicked: ShellCommands.openSettingsArea(capsule.settingsArea)
             }
             HoverTip { text: capsule.tip }

@@ -37,10 +37,11 @@ Rectangle {
         PlainButton {
             id: openSettings
             objectName: "openSettings"
+            framed: false
             visible: banners.permissionHasButton
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Systemeinstellungen öffnen")
-            color: Tokens.ribbon
+            textColor: Tokens.ribbon
             onClicked: banners.openPermissionSettings()
         }
     }

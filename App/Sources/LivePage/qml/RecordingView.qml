@@ -69,11 +69,12 @@ Rectangle {
                         delegate: PlainButton {
                             required property var modelData
                             objectName: "page-" + modelData.key
+                            framed: false
                             text: modelData.title
                             leftPadding: 10
                             rightPadding: 10
-                            weight: page.page === modelData.key ? Font.DemiBold : Font.Normal
-                            color: page.page === modelData.key ? Tokens.ink : Tokens.graphite
+                            font.weight: page.page === modelData.key ? Font.DemiBold : Font.Normal
+                            textColor: page.page === modelData.key ? Tokens.ink : Tokens.graphite
                             onClicked: page.page = modelData.key
                         }
                     }

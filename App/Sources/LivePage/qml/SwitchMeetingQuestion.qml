@@ -47,10 +47,11 @@ Row {
     }
     PlainButton {
         objectName: "switchDecline"
+        framed: false
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Weiter aufnehmen")
-        tip: qsTr("Im laufenden Meeting bleiben")
-        color: root.onDark ? Qt.rgba(1, 1, 1, 0.75) : Tokens.graphite
+        help: qsTr("Im laufenden Meeting bleiben")
+        textColor: root.onDark ? Qt.rgba(1, 1, 1, 0.75) : Tokens.graphite
         onClicked: root.decline()
     }
 }

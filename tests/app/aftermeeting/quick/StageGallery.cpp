@@ -1,7 +1,7 @@
 // Renders the after-meeting flow of two stored meetings over a real library, light
 // beside dark, into one PNG for a person to look at: aftermeeting_gallery <out.png>
 #include "FlowLibrary.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "LightAndDark.h"
 

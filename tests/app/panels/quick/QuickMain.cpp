@@ -1,5 +1,5 @@
 #include "ChatKit.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 
 #include <QQmlEngine>

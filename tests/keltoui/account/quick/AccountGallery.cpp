@@ -1,9 +1,9 @@
 // Renders the account sheets in their states, light beside dark, into one PNG under the offscreen
 // platform, so a person can look at them: keltoui_account_gallery out.png
 #include "KeltoUI/Account/ZenthState.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Tokens.h"
+#include "KeltoUI/Design/Tokens.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/Keychain.h"
 #include "storage/ScriptedSecretBackend.h"

@@ -2,7 +2,7 @@
 // context property "account" gives each test a fresh account state (TestAccount).
 #include "FakeService.h"
 #include "KeltoUI/Account/ZenthState.h"
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/Keychain.h"

@@ -1,7 +1,7 @@
 // Qt Quick Test of the sync section and the emergency-code sheet over real sync controllers
 // against the sync service's stand-in on 127.0.0.1. The context property "harness" makes
 // controllers (each with its own secret store, settings and clock) of one account per test.
-#include "KeltoUI/Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "SyncSides.h"
 

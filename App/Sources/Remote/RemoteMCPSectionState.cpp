@@ -3,7 +3,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/Remote/MCPRemoteApp.h"
 #include "App/Sources/Remote/RemoteMCP.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 
@@ -38,12 +38,17 @@ QVariantMap appRow(const MCPRemoteApp& app) {
 
 RemoteMCPSectionState::RemoteMCPSectionState(QObject* parent)
     : QObject(parent),
-      templates_(new RowsModel({"templateId", "name", "shared"}, this)),
-      shared_(new RowsModel({"meetingId", "title", "date"}, this)),
-      candidates_(new RowsModel({"meetingId", "title"}, this)),
-      clients_(new RowsModel({"clientId", "name", "detail"}, this)),
-      apps_(new RowsModel({"appId", "name", "symbol", "logo", "requirement", "steps", "guideTitle", "afterText"},
-                          this)) {
+      templates_(new keltoui::RowsModel({"templateId", "name", "shared"},
+                                        keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      shared_(new keltoui::RowsModel({"meetingId", "title", "date"},
+                                     keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      candidates_(new keltoui::RowsModel({"meetingId", "title"},
+                                         keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      clients_(new keltoui::RowsModel({"clientId", "name", "detail"},
+                                      keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)),
+      apps_(new keltoui::RowsModel(
+          {"appId", "name", "symbol", "logo", "requirement", "steps", "guideTitle", "afterText"},
+          keltoui::RowsModel::Changes::inPlaceWhileTheLengthStays, this)) {
     QList<QVariantMap> rows;
     for (const auto& app : MCPRemoteApp::all()) rows << appRow(app);
     apps_->setRows(rows);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KeltoUI/Design/RowsModel.h"
 #include "RemoteAccessTexts.h"
-#include "RowsModel.h"
 #include "Storage/Library/OrganisationRecords.h"
 
 #include <QObject>
@@ -29,11 +29,11 @@ class RemoteMCPSectionState : public QObject {
     Q_PROPERTY(QString clientsProblem READ clientsProblem NOTIFY changed)
     Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
     Q_PROPERTY(QString copiedId READ copiedId NOTIFY changed)
-    Q_PROPERTY(app::RowsModel* templates READ templates CONSTANT)
-    Q_PROPERTY(app::RowsModel* sharedMeetings READ sharedMeetings CONSTANT)
-    Q_PROPERTY(app::RowsModel* candidates READ candidates CONSTANT)
-    Q_PROPERTY(app::RowsModel* clients READ clients CONSTANT)
-    Q_PROPERTY(app::RowsModel* apps READ apps CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* templates READ templates CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* sharedMeetings READ sharedMeetings CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* candidates READ candidates CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* clients READ clients CONSTANT)
+    Q_PROPERTY(keltoui::RowsModel* apps READ apps CONSTANT)
 public:
     // How the block reads the library; each may throw.
     struct Library {
@@ -66,11 +66,11 @@ public:
     // Why the shares could not be saved (tried again in a moment); empty when they were.
     QString saveProblem() const;
     QString copiedId() const { return copied_; }
-    RowsModel* templates() const { return templates_; }
-    RowsModel* sharedMeetings() const { return shared_; }
-    RowsModel* candidates() const { return candidates_; }
-    RowsModel* clients() const { return clients_; }
-    RowsModel* apps() const { return apps_; }
+    keltoui::RowsModel* templates() const { return templates_; }
+    keltoui::RowsModel* sharedMeetings() const { return shared_; }
+    keltoui::RowsModel* candidates() const { return candidates_; }
+    keltoui::RowsModel* clients() const { return clients_; }
+    keltoui::RowsModel* apps() const { return apps_; }
 
 signals:
     void remoteChanged();
@@ -90,11 +90,11 @@ private:
     QList<storage::Template> templateList_;
     QList<remotetexts::MeetingEntry> meetings_;
     QString copied_;
-    RowsModel* templates_;
-    RowsModel* shared_;
-    RowsModel* candidates_;
-    RowsModel* clients_;
-    RowsModel* apps_;
+    keltoui::RowsModel* templates_;
+    keltoui::RowsModel* shared_;
+    keltoui::RowsModel* candidates_;
+    keltoui::RowsModel* clients_;
+    keltoui::RowsModel* apps_;
     QList<QMetaObject::Connection> connections_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "KeltoUI/Shell/AppLanguage.h"
 #include "Support/Clock.h"
-#include "UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "ZenthAccess/DeviceIdentity.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/SelfName.h"
-#include "Services.h"
+#include "App/Sources/Startup/Services.h"
 
 #include <QCoreApplication>
 #include <utility>

@@ -1,8 +1,8 @@
 #include "MenuBarPanel.h"
 
-#include "Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "Support/Clock.h"
-#include "UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

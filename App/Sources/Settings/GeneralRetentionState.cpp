@@ -3,8 +3,8 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
-#include "KeltoUI/UiClock.h"
-#include "Services.h"
+#include "KeltoUI/Design/UiClock.h"
+#include "App/Sources/Startup/Services.h"
 #include "Storage/Database/AppDatabase.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "PairCodeState.h"
 
 #include "App/Sources/Remote/RemoteMCP.h"
-#include "KeltoUI/UiClock.h"
+#include "KeltoUI/Design/UiClock.h"
 #include "Support/Clock.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "AppBasicsState.h"
 
-#include "Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/Shell/AppLanguage.h"
 #include "KeltoUI/Shell/AppPresence.h"
 

@@ -1,7 +1,7 @@
 #include "DetectionSettingsState.h"
 
 #include "App/Sources/MeetingWatcher/MeetingWatcher.h"
-#include "Services.h"
+#include "App/Sources/Startup/Services.h"
 
 namespace app {
 

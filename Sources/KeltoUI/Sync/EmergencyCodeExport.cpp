@@ -1,6 +1,6 @@
 #include "EmergencyCodeExport.h"
 
-#include "Fonts.h"
+#include "KeltoUI/Design/Fonts.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "UpdateTexts.h"
 
-#include "Brand.h"
+#include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/Updater/AppUpdates.h"
 
 namespace keltoui {

@@ -1,7 +1,7 @@
 #include "OnboardingNameStep.h"
 
 #include "App/Sources/Startup/AppModel.h"
-#include "Services.h"
+#include "App/Sources/Startup/Services.h"
 
 #include <QCoreApplication>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "ShareFooterState.h"
 
 #include "App/Sources/Startup/AppModel.h"
-#include "Services.h"
+#include "App/Sources/Startup/Services.h"
 #include "Storage/Reports/MeetingExport.h"
 
 #include <QCoreApplication>
