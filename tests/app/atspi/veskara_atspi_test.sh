@@ -3,18 +3,18 @@
 # session, accessibility bus, sound server and tray host, with a fresh home holding a real library:
 #   veskara_atspi_test.sh <part> <veskara> <atspi_library> <tray_watcher> <folder for screenshots>
 # Each part is a test of its own, well inside CTest's limit:
-# pages     atspi_check.py pages, light and dark: every view of the main window reached from the
-#           sidebar, the meeting page with its tabs, menus and quality sheet, the trash and its
-#           question, a question asked on the questions page (atspi-page-*-light.png,
-#           atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png, atspi-chat-*.png, …);
-#           then, with a delivery target switched on, the meeting's share menu offers the
-#           integrations (atspi-share-light.png, atspi-share-dark.png).
+# pages     First, on a library of its own, a batch of three audio files chosen with Ctrl+O, light
+#           and dark, atspi_check.py import: the status capsule shows a progress indicator and which
+#           file is read while the batch runs, and can be closed afterwards (atspi-import-light.png,
+#           atspi-import-done-dark.png, …). Then atspi_check.py pages, light and dark: every view of
+#           the main window reached from the sidebar, the meeting page with its tabs, menus and
+#           quality sheet, the trash and its question, a question asked on the questions page
+#           (atspi-page-*-light.png, atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png,
+#           atspi-chat-*.png, …); then, with a delivery target switched on, the meeting's share menu
+#           offers the integrations (atspi-share-light.png, atspi-share-dark.png).
 # settings  atspi_check.py settings: every area of the settings window with its pop-ups, the
 #           sign-in sheet, the key field, and the status item's panel (atspi-settings-*.png,
-#           atspi-panel.png); first, on a library of its own, a batch of three audio files chosen
-#           with Ctrl+O, light and dark, atspi_check.py import: the status capsule shows a progress
-#           indicator and which file is read while the batch runs, and can be closed afterwards
-#           (atspi-import-light.png, atspi-import-done-dark.png, …).
+#           atspi-panel.png).
 # live      atspi_check.py live: the live page recording English speech from espeak-ng through
 #           PocketSphinx, and after the stop (atspi-live.png, atspi-live-stopped.png); then with the
 #           app lock (the password checked by pam_wrapper's test module): switching it on in the
@@ -120,6 +120,22 @@ start_sound_server
 
 case $part in
 pages)
+    # Three long recordings (silence packs small), so the batch can be watched while it is read;
+    # ASCII names, as the panel gets them typed by xdotool.
+    mkdir -p "$work/files"
+    for name in Kundentermin Planung Abschluss; do
+        ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
+            fail "no audio file"
+    done
+    for appearance in light dark; do
+        settings "appearance=$appearance"
+        start_app
+        $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
+        stop_app
+    done
+    # The pages start from the library as made, without the imported meetings.
+    rm -f "$library" "$library-wal" "$library-shm"
+    "$library_tool" make "$library" "Ada" || fail "the library could not be made again"
     for appearance in light dark; do
         settings "$live_settings
 appearance=$appearance"
@@ -139,22 +155,6 @@ appearance=$appearance"
     done
     ;;
 settings)
-    # Three long recordings (silence packs small), so the batch can be watched while it is read;
-    # ASCII names, as the panel gets them typed by xdotool.
-    mkdir -p "$work/files"
-    for name in Kundentermin Planung Abschluss; do
-        ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
-            fail "no audio file"
-    done
-    for appearance in light dark; do
-        settings "appearance=$appearance"
-        start_app
-        $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
-        stop_app
-    done
-    # The settings start from the library as made, without the imported meetings.
-    rm -f "$library" "$library-wal" "$library-shm"
-    "$library_tool" make "$library" "Ada" || fail "the library could not be made again"
     settings "$live_settings"
     start_app
     $check settings "$shots" || fail "the settings window"

@@ -41,10 +41,10 @@ protected:
     }
 
     // The window a fixture of a few items makes, shown.
-    QQuickWindow* show(const QByteArray& items, const QByteArray& imports = "") {
+    QQuickWindow* show(const QByteArray& items) {
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Controls\n" + imports +
-                              "Window {\n visible: true; width: 480; height: 640\n" + items + "\n}\n",
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "Window {\n visible: true; width: 480; height: 640\n" + items + "\n}\n",
                           QUrl(QStringLiteral("file:///fixture.qml")));
         windows.emplace_back(qobject_cast<QQuickWindow*>(component.create()));
         EXPECT_TRUE(windows.back()) << component.errorString().toStdString();
