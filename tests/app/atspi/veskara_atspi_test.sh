@@ -70,7 +70,7 @@ tray_pid=$!
 for _ in $(seq 50); do grep -q ready "$work/tray.log" && break; sleep 0.1; done
 
 library="$XDG_DATA_HOME/veskara/veskara.sqlite"
-"$library_tool" make "$library" "Ada" || fail "the library could not be made"
+"$library_tool" make "$library" "Ada" trash || fail "the library could not be made"
 conf="$XDG_CONFIG_HOME/kelto/veskara.conf"
 settings() { # <lines of [General]>
     printf '[General]\nrecordingConsentConfirmed=true\n%s\n' "$*" >"$conf"
@@ -135,7 +135,7 @@ pages)
     done
     # The pages start from the library as made, without the imported meetings.
     rm -f "$library" "$library-wal" "$library-shm"
-    "$library_tool" make "$library" "Ada" || fail "the library could not be made again"
+    "$library_tool" make "$library" "Ada" trash || fail "the library could not be made again"
     for appearance in light dark; do
         settings "$live_settings
 appearance=$appearance"
