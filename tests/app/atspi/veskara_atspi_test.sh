@@ -3,26 +3,28 @@
 # session, accessibility bus, sound server and tray host, with a fresh home holding a real library:
 #   veskara_atspi_test.sh <part> <veskara> <atspi_library> <tray_watcher> <folder for screenshots>
 # Each part is a test of its own, well inside CTest's limit:
-# pages     First, on a library of its own, a batch of three audio files chosen with Ctrl+O, light
-#           and dark, atspi_check.py import: the status capsule shows a progress indicator and which
-#           file is read while the batch runs, and can be closed afterwards (atspi-import-light.png,
-#           atspi-import-done-dark.png, …). Then atspi_check.py pages, light and dark: every view of
-#           the main window reached from the sidebar, the meeting page with its tabs, menus and
-#           quality sheet, the trash and its question, a question asked on the questions page
-#           (atspi-page-*-light.png, atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png,
-#           atspi-chat-*.png, …); then, with a delivery target switched on, the meeting's share menu
-#           offers the integrations (atspi-share-light.png, atspi-share-dark.png).
+# pages     atspi_check.py pages, light and dark: every view of the main window reached from the
+#           sidebar, the meeting page with its tabs, menus and quality sheet, the trash and its
+#           question, a question asked on the questions page (atspi-page-*-light.png,
+#           atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png, atspi-chat-*.png, …);
+#           then, with a delivery target switched on, the meeting's share menu offers the
+#           integrations (atspi-share-light.png, atspi-share-dark.png).
 # settings  atspi_check.py settings: every area of the settings window with its pop-ups, the
 #           sign-in sheet, the key field, and the status item's panel (atspi-settings-*.png,
 #           atspi-panel.png).
-# live      atspi_check.py live: the live page recording English speech from espeak-ng through
-#           PocketSphinx, and after the stop (atspi-live.png, atspi-live-stopped.png); then with the
-#           app lock (the password checked by pam_wrapper's test module): switching it on in the
-#           settings refuses a wrong password (atspi-switch-refused-light.png); atspi_check.py lock:
-#           the speaker picker and a menu close when the screen saver closes the lock, Ctrl+O and
-#           Ctrl+, do nothing while locked, the status item's panel is covered, the library stays
-#           as it was (atspi-locked-light.png, atspi-panel-locked-light.png), a wrong password keeps
-#           it closed and says so (atspi-refused-light.png); the same locked, dark.
+# live      First, on a library of its own, a batch of three audio files chosen with Ctrl+O, light
+#           and dark, atspi_check.py import: the status capsule shows a progress indicator and which
+#           file is read while the batch runs, and can be closed afterwards (atspi-import-light.png,
+#           atspi-import-done-dark.png, …). Then atspi_check.py live: the live page recording
+#           English speech from espeak-ng through PocketSphinx, and after the stop (atspi-live.png,
+#           atspi-live-stopped.png); then with the app lock (the password checked by pam_wrapper's
+#           test module): switching it on in the settings refuses a wrong password
+#           (atspi-switch-refused-light.png); atspi_check.py lock: the password field is read as
+#           "Passwort" and its bullets, the speaker picker and a menu close when the screen saver
+#           closes the lock, Ctrl+O and Ctrl+, do nothing while locked, the status item's panel is
+#           covered, the library stays as it was (atspi-locked-light.png,
+#           atspi-panel-locked-light.png), a wrong password keeps it closed and says so
+#           (atspi-refused-light.png); the same locked, dark.
 # In every view: no hidden item and no control without a German name, every shown text read by
 # its words in reading order. Skipped (77) when a tool is missing.
 set -eu
@@ -120,22 +122,6 @@ start_sound_server
 
 case $part in
 pages)
-    # Three long recordings (silence packs small), so the batch can be watched while it is read;
-    # ASCII names, as the panel gets them typed by xdotool.
-    mkdir -p "$work/files"
-    for name in Kundentermin Planung Abschluss; do
-        ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
-            fail "no audio file"
-    done
-    for appearance in light dark; do
-        settings "appearance=$appearance"
-        start_app
-        $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
-        stop_app
-    done
-    # The pages start from the library as made, without the imported meetings.
-    rm -f "$library" "$library-wal" "$library-shm"
-    "$library_tool" make "$library" "Ada" trash || fail "the library could not be made again"
     for appearance in light dark; do
         settings "$live_settings
 appearance=$appearance"
@@ -161,6 +147,22 @@ settings)
     stop_app
     ;;
 live)
+    # Three long recordings (silence packs small), so the batch can be watched while it is read;
+    # ASCII names, as the panel gets them typed by xdotool.
+    mkdir -p "$work/files"
+    for name in Kundentermin Planung Abschluss; do
+        ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
+            fail "no audio file"
+    done
+    for appearance in light dark; do
+        settings "appearance=$appearance"
+        start_app
+        $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
+        stop_app
+    done
+    # The live page and the lock start from the library as made, without the imported meetings.
+    rm -f "$library" "$library-wal" "$library-shm"
+    "$library_tool" make "$library" "Ada" trash || fail "the library could not be made again"
     # English speech on the meeting side, with a pause after each pass, in which the recogniser
     # ends its line.
     espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figures of the last quarter." 2>/dev/null
