@@ -83,6 +83,30 @@ bool windowShown(const QQuickItem* item) {
     return item->window() && item->window()->isVisible();
 }
 
+// The item holding the window's pop-ups, once one was made.
+QQuickItem* overlayOf(const QQuickWindow* window) {
+    const auto top = window->contentItem()->childItems();
+    const auto found = std::find_if(top.begin(), top.end(), [](const QQuickItem* i) { return i->inherits("QQuickOverlay"); });
+    return found == top.end() ? nullptr : *found;
+}
+
+bool modalOpen(const QQuickItem* overlay) {
+    const auto popups = overlay->childItems();
+    return std::any_of(popups.begin(), popups.end(), [](const QQuickItem* i) {
+        return i->isVisible() && i->inherits("QQuickPopupItem") && i->parent() && i->parent()->property("modal").toBool();
+    });
+}
+
+// Covered by an open modal sheet of its window: out of the pointer's reach, and read no more, as
+// the content of a window behind a dialog window is not. The sheet, other pop-ups and the items
+// holding them stay.
+bool behindModal(const QQuickItem* item) {
+    const QQuickWindow* window = item->window();
+    const QQuickItem* overlay = window ? overlayOf(window) : nullptr;
+    if (!overlay || item == overlay || overlay->isAncestorOf(item) || item->isAncestorOf(overlay)) return false;
+    return modalOpen(overlay);
+}
+
 // The content item of a list or grid view, whose rows the view makes in any order.
 bool isViewContent(const QQuickItem* item) {
     const QQuickItem* view = item->parentItem();
@@ -151,7 +175,7 @@ public:
     // Every Text a person sees in the window, in item order.
     static void collect(const QQuickItem* item, qreal opacity, QRectF clip, QJsonArray& out) {
         opacity *= item->opacity();
-        if (!item->isVisible() || qFuzzyIsNull(opacity)) return;
+        if (!item->isVisible() || qFuzzyIsNull(opacity) || behindModal(item)) return;
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         if (isText(item) && !leftOut(item)) {
             const QString words = AccessibleTree::plainText(item).simplified();
@@ -237,6 +261,12 @@ private:
         } else {
             connect(item, &QQuickItem::visibleChanged, this, [this, item] { update(item); });
         }
+        if (item->inherits("QQuickPopupItem") || item->inherits("QQuickOverlay")) {
+            // A modal sheet opened or closed covers or uncovers the rest of its window.
+            connect(item, &QQuickItem::visibleChanged, this, [this, item] { cover(item->window()); });
+            connect(item, &QQuickItem::childrenChanged, this, [this, item] { cover(item->window()); });
+            cover(item->window());
+        }
         connect(item, &QQuickItem::childrenChanged, this, [this, item] {
             trackChildren(item);
             if (isViewContent(item)) order(item);
@@ -253,6 +283,22 @@ private:
         pending_.append(item);
         if (pending_.size() == 1) QMetaObject::invokeMethod(this, &Tracker::updatePending, Qt::QueuedConnection);
         trackChildren(item);
+    }
+
+    // Once the event loop turns, every item of the window again if a modal sheet came or went.
+    void cover(QQuickWindow* window) {
+        if (!window) return;
+        QMetaObject::invokeMethod(this, [this, guarded = QPointer<QQuickWindow>(window), window] {
+            if (!guarded) {
+                covered_.remove(window);
+                return;
+            }
+            const QQuickItem* overlay = overlayOf(guarded);
+            const bool covered = overlay && modalOpen(overlay);
+            if (covered_.value(window) == covered) return;
+            covered_.insert(window, covered);
+            updateAll(guarded->contentItem());
+        }, Qt::QueuedConnection);
     }
 
     void trackChildren(QQuickItem* item) {
@@ -293,7 +339,7 @@ private:
     }
 
     bool shouldHide(const QQuickItem* item) const {
-        if (!item->isVisible() || !windowShown(item)) return true;
+        if (!item->isVisible() || !windowShown(item) || behindModal(item)) return true;
         return isText(item) && (readAsLabel(item) || !hasWords(AccessibleTree::plainText(item)));
     }
 
@@ -340,6 +386,8 @@ private:
     // The names this tracker gave Texts, told apart from the names their views gave them.
     QHash<const QQuickItem*, QString> named_;
     QList<QPointer<QQuickItem>> pending_;
+    // Whether a modal sheet covers each window, as last seen.
+    QHash<const QQuickWindow*, bool> covered_;
 };
 
 // An item read through an interface of this module rather than Qt Quick's: its place in the

@@ -13,7 +13,7 @@ namespace keltoui {
 //   shown or not, so a screen reader reads out hidden banners, questions and buttons, and every
 //   item of a closed window. Each such item is marked ignored while it or its window is not
 //   visible and unmarked once it shows again; items that their views mark ignored themselves stay
-//   as they are.
+//   as they are. While a modal sheet is open, the rest of its window is hidden so too.
 // - A Text is not in the tree unless its view gives it an accessible role and name, so the
 //   content between headings and buttons goes unread. Every Text outside a control becomes a
 //   static text named by its words (plain, also when it shows styled text), kept up as they
@@ -39,7 +39,7 @@ bool hides(const QQuickItem* item);
 QString plainText(const QQuickItem* text);
 
 // The Text items a person sees in `window`, in the window's item order: shown, with words, not
-// clipped away, not transparent. With each its words, its rectangle on the screen and whether it
+// clipped away, not transparent, not behind an open modal sheet. With each its words, its rectangle on the screen and whether it
 // is the label of a control. As JSON: [{"text", "x", "y", "width", "height", "label"}].
 QByteArray shownTexts(const QQuickWindow* window);
 

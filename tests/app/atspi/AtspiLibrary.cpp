@@ -1,8 +1,9 @@
 // The library of the screen-reader test, written with the library's own code:
-//   atspi_library make <file> <own name>
+//   atspi_library make <file> <own name> [trash]
 // a library past the first-run steps holding one finished meeting "Planung" of an hour ago, after a speaker
 // separation: an open speaker, a named one (Anna), the user's own line, one marked unknown; the
-// people Anna, Ben and Carla; a summary with a task.
+// people Anna, Ben and Carla; a summary with a task. With "trash", also the meeting "Alter Entwurf"
+// in the trash.
 #include "Storage/Database/AppDatabase.h"
 #include "storage/LibraryFixtures.h"
 
@@ -34,13 +35,19 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
     (#104, #1, 'system', #13, 6000, 7000, 'Bis Freitag', 'batch');
 )";
 
+const char* const trashed = R"(
+INSERT INTO meeting (id, title, startedAt, endedAt, status, deletedAt) VALUES
+    (#5, 'Alter Entwurf', '%1', '%2', 'finished', '%3');
+)";
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 4 || arguments[1] != QLatin1String("make")) {
-        QTextStream(stderr) << "usage: atspi_library make <file> <own name>" << Qt::endl;
+    const bool withTrash = arguments.size() == 5 && arguments[4] == QLatin1String("trash");
+    if ((arguments.size() != 4 && !withTrash) || arguments[1] != QLatin1String("make")) {
+        QTextStream(stderr) << "usage: atspi_library make <file> <own name> [trash]" << Qt::endl;
         return 2;
     }
     try {
@@ -50,7 +57,11 @@ int main(int argc, char** argv) {
         // An hour ago, so that the sidebar lists it.
         const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-3600);
         const auto stored = [](const QDateTime& at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); };
-        const QString script = QString::fromUtf8(meeting).arg(stored(started), stored(started.addSecs(1800)));
+        QString script = QString::fromUtf8(meeting).arg(stored(started), stored(started.addSecs(1800)));
+        // The trashed one a week before, put in the trash when the other ended.
+        const QDateTime draft = started.addDays(-7);
+        if (withTrash)
+            script += QString::fromUtf8(trashed).arg(stored(draft), stored(draft.addSecs(900)), stored(started.addSecs(1800)));
         database->writer().write([&](sql::Connection& c) { fixtures::script(c, script); });
         return 0;
     } catch (const support::Error& error) {

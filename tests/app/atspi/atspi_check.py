@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """The running veskara as a screen reader meets it, over the AT-SPI bus (pyatspi).
 
-    atspi_check.py tree <shots>        every view reached from the sidebar, the meeting page, the
-                                       settings window and the status item's panel
+    atspi_check.py pages <shots> <appearance>
+                                       every view reached from the sidebar, the meeting page with
+                                       its tabs, menus and quality sheet, the trash, a conversation
+    atspi_check.py settings <shots>    every area of the settings window, the status item's panel
+    atspi_check.py live <shots>        the live page while recording, and after the stop
     atspi_check.py lock <library> <password> <shots>
                                        the app lock against menus, pop-ups and shortcuts; the
                                        library must not change while locked
@@ -50,6 +53,10 @@ ENGLISH = {
     "add", "remove", "show", "hide", "start", "stop", "record", "unlock", "select", "choose",
 }
 SIDEBAR_PAGES = ["Neues Meeting", "Aufgaben", "Fragen", "Personen"]
+# The meeting the test's library holds in the trash.
+TRASHED = "Alter Entwurf"
+# What the questions page answers without a key or an account.
+CHAT_NEEDS_KEY = "Für Fragen braucht veskara_ einen KI-Schlüssel"
 MENUS = ["Datei", "Bearbeiten", "Hilfe"]
 # The description of a field an API key is pasted into.
 KEY_PROMPT = "Schlüssel einfügen"
@@ -118,10 +125,7 @@ def german(name):
 
 
 def spoken_name(node):
-    """The name Orca reads. Qt's bridge hands out no name for a password field; its description,
-    which Orca reads with it, stands in."""
-    if node.getRole() == pyatspi.ROLE_PASSWORD_TEXT and not node.name.strip():
-        return node.description
+    """The name Orca reads; a password field's too, not its description."""
     return node.name
 
 
@@ -167,16 +171,19 @@ def above(a, b):
     return a["y"] + a["height"] <= b["y"] and overlap > 0
 
 
-def compare(root, view, walked, before):
+def compare(root, view, walked, before, report=None):
     """Every text the window shows is in its tree by its words, in reading order: a control's label
     within the control's name, any other text as a node of its own. Only texts shown both before
-    and after the walk count: a running clock has moved on meanwhile."""
+    and after the walk count: a running clock has moved on meanwhile. The problems go to report,
+    or are reported."""
+    if report is None:
+        report = problem
     texts = shown_texts().get(root.name)
     if texts is not None and before is not None:
         kept = {t["text"] for t in before}
         texts = [t for t in texts if t["text"] in kept]
     if texts is None:
-        problem("%s: the application tells no shown texts of window %r" % (view, root.name))
+        report("%s: the application tells no shown texts of window %r" % (view, root.name))
         return
     read = [readings(node) for node in walked]
     roles = [node.getRole() for node in walked]
@@ -204,7 +211,7 @@ def compare(root, view, walked, before):
             if where is not None:
                 claimed.add(where)
         if where is None:
-            problem("%s: shown text not in the tree: %r" % (view, want))
+            report("%s: shown text not in the tree: %r" % (view, want))
         elif not text["label"]:
             place.append((where, text))
     # Reading order: a text above another in the same column comes before it; texts of one node
@@ -212,9 +219,9 @@ def compare(root, view, walked, before):
     for i, (at_a, a) in enumerate(place):
         for at_b, b in place[i + 1:]:
             if at_a > at_b and above(a, b):
-                problem("%s: %r is read after %r below it" % (view, a["text"], b["text"]))
+                report("%s: %r is read after %r below it" % (view, a["text"], b["text"]))
             elif at_b > at_a and above(b, a):
-                problem("%s: %r is read after %r below it" % (view, b["text"], a["text"]))
+                report("%s: %r is read after %r below it" % (view, b["text"], a["text"]))
 
 
 def closed_windows(view):
@@ -252,7 +259,15 @@ def check(root, view, scroll=False, popup=False):
             problem("%s: API-key field not named by its provider: %s" % (view, describe(node)))
         elif node.getRole() == pyatspi.ROLE_UNKNOWN:
             problem("%s: item of no role: %s" % (view, describe(node)))
-    compare(root, view, walked, before)
+    # A text that has just changed (a running clock) may reach the tree a moment after the window
+    # shows it: what is amiss must be amiss in a second reading too.
+    first = []
+    compare(root, view, walked, before, first.append)
+    if first:
+        time.sleep(0.5)
+        before = shown_texts().get(root.name)
+        root.clear_cache()
+        compare(root, view, nodes(root), before)
     closed_windows(view)
     if popup:
         hidden = []
@@ -392,7 +407,10 @@ def share(shots, appearance):
 shots_folder = "."
 
 
-def tree(shots):
+def pages(shots, appearance):
+    """The main window: each page of the sidebar, a person's page, the history, a stored meeting
+    with its tabs, menus and quality sheet, the trash with its question, a conversation on the
+    questions page."""
     global shots_folder
     shots_folder = shots
     main = wait_for(lambda: frame("veskara"), 20)
@@ -416,7 +434,7 @@ def tree(shots):
     for page in SIDEBAR_PAGES:
         if press_named(main, page, "sidebar", {pyatspi.ROLE_LIST_ITEM}):
             check(main, "page " + page)
-            screenshot(os.path.join(shots, "atspi-page-%s.png" % page.lower().replace(" ", "-")))
+            screenshot(os.path.join(shots, "atspi-page-%s-%s.png" % (page.lower().replace(" ", "-"), appearance)))
     # A person's page, from the people page's first row.
     if press_named(main, "Personen", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
         people = [n for n in nodes(main) if n.getRole() == pyatspi.ROLE_LIST_ITEM and shown(n)
@@ -426,26 +444,103 @@ def tree(shots):
         elif press(people[0]):
             time.sleep(1)
             check(main, "person page %s" % people[0].name)
-            screenshot(os.path.join(shots, "atspi-person.png"))
+            screenshot(os.path.join(shots, "atspi-person-%s.png" % appearance))
     # The history page through the meetings heading's "Alle".
     if press_named(main, "Alle", "sidebar", {pyatspi.ROLE_PUSH_BUTTON}):
         check(main, "page Historie")
-        screenshot(os.path.join(shots, "atspi-page-historie.png"))
+        screenshot(os.path.join(shots, "atspi-page-historie-%s.png" % appearance))
     # A stored meeting, each of its document tabs, its transcript and the menus it opens.
     if press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
         check(main, "meeting page")
-        screenshot(os.path.join(shots, "atspi-meeting.png"))
+        screenshot(os.path.join(shots, "atspi-meeting-%s.png" % appearance))
         for tab in ["Notizen", "Fragen", "Zusammenfassung"]:
             if press_named(main, tab, "meeting page", {pyatspi.ROLE_PAGE_TAB}):
                 check(main, "meeting page, tab " + tab)
         if press_named(main, "Transkript", "meeting page"):
             check(main, "meeting page with its transcript")
-            screenshot(os.path.join(shots, "atspi-transcript.png"))
+            screenshot(os.path.join(shots, "atspi-transcript-%s.png" % appearance))
         for menu in ["Mehr", "Teilen"]:
             if press_named(main, menu, "meeting page"):
                 check(main, "meeting page, menu " + menu)
                 xdo("key", "Escape")
                 time.sleep(0.5)
+        quality(main, shots, appearance)
+    trash(main, shots, appearance)
+    chat(main, shots, appearance)
+
+
+def quality(main, shots, appearance):
+    """The stored meeting's "Qualität" sheet, from "Mehr": its figures read with the sheet."""
+    view = "quality sheet"
+    if not press_named(main, "Mehr", view):
+        return
+    if not press_named(main, "Qualität …", view, {pyatspi.ROLE_MENU_ITEM}, settle=1.5):
+        xdo("key", "Escape")
+        return
+    if wait_for(lambda: find(main, "Kennzahlen kopieren"), 5) is None:
+        problem("%s: the sheet did not open" % view)
+        return
+    if find(main, "Qualität", {pyatspi.ROLE_DIALOG}) is None:
+        problem("%s: not read as a dialog named \"Qualität\"" % view)
+    check(main, view, scroll=True)
+    screenshot(os.path.join(shots, "atspi-quality-%s.png" % appearance))
+    press_named(main, "Fertig", view, {pyatspi.ROLE_PUSH_BUTTON})
+    if find(main, "Kennzahlen kopieren") is not None:
+        problem("%s: \"Fertig\" left the sheet open" % view)
+
+
+def trash(main, shots, appearance):
+    """The trash, from the sidebar's "Papierkorb (1)": its meeting with both of its buttons, and
+    the question before emptying it, which "Abbrechen" answers without emptying."""
+    view = "page Papierkorb"
+    if not press_named(main, "Papierkorb (", view, {pyatspi.ROLE_PUSH_BUTTON}, prefix=True):
+        return
+    if wait_for(lambda: find(main, TRASHED), 5) is None:
+        problem("%s: the trashed meeting %r is not read" % (view, TRASHED))
+    for name in ["Wiederherstellen", "Endgültig löschen"]:
+        if find(main, name, {pyatspi.ROLE_PUSH_BUTTON}) is None:
+            problem("%s: no button %r" % (view, name))
+    check(main, view)
+    screenshot(os.path.join(shots, "atspi-trash-%s.png" % appearance))
+    if not press_named(main, "Papierkorb leeren", view, {pyatspi.ROLE_PUSH_BUTTON}):
+        return
+    question = wait_for(lambda: find(main, "Papierkorb leeren?", {pyatspi.ROLE_DIALOG}), 5)
+    if question is None:
+        problem("%s: no dialog named \"Papierkorb leeren?\"" % view)
+    check(main, view + ", question before emptying", popup=True)
+    screenshot(os.path.join(shots, "atspi-trash-question-%s.png" % appearance))
+    press_named(main, "Abbrechen", view, {pyatspi.ROLE_PUSH_BUTTON})
+    if find(main, TRASHED) is None:
+        problem("%s: \"Abbrechen\" emptied the trash" % view)
+
+
+def chat(main, shots, appearance):
+    """The questions page beyond its start: an example asked gets its answer read, here, without
+    a key or an account, the reason there is none."""
+    view = "page Fragen"
+    if not press_named(main, "Fragen", view, {pyatspi.ROLE_LIST_ITEM}):
+        return
+    examples = [n for n in nodes(main) if n.getRole() == pyatspi.ROLE_LINK and shown(n)]
+    if not examples:
+        problem("%s: no example question to ask" % view)
+        return
+    asked = examples[0].name
+    if not press(examples[0]):
+        problem("%s: the example %r cannot be pressed" % (view, asked))
+        return
+    if wait_for(lambda: find(main, CHAT_NEEDS_KEY, prefix=True), 10) is None:
+        problem("%s: asking %r is answered by nothing read" % (view, asked))
+    check(main, view + " after a question")
+    screenshot(os.path.join(shots, "atspi-chat-%s.png" % appearance))
+
+
+def settings_window(shots):
+    """The settings window, each of its areas with its pop-ups, then the status item's panel."""
+    global shots_folder
+    shots_folder = shots
+    if main_window() is None:
+        problem("no main window in the accessibility tree")
+        return
     # The settings window, each of its areas.
     front("veskara")
     xdo("key", "ctrl+comma")
@@ -481,7 +576,6 @@ def tree(shots):
         screenshot(os.path.join(shots, "atspi-panel.png"))
         xdo("key", "Escape")
     closed_windows("status item's panel closed")
-    live(shots)
 
 
 def transcript_rows(main):
@@ -504,7 +598,10 @@ def live(shots):
     """The live page while recording English speech (PocketSphinx): the transcript is a list of
     rows named by speaker and words, the newest final line is followed by a static text that
     changes with each final line only; after the stop, "Meeting beendet" and "Fortsetzen"."""
-    main = frame("veskara")
+    main = main_window()
+    if main is None:
+        problem("no main window in the accessibility tree")
+        return
     if not press_named(main, "Neues Meeting", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
         return
     if not press_named(main, "Aufnahme starten", "live page"):
@@ -678,8 +775,17 @@ def type_password(password, view):
     if wait_for(field, 5) is None:
         problem("%s: no password prompt" % view)
         return False
+    prompt = field()
+    if prompt.name != "Passwort":
+        problem("%s: the password field is named %r" % (view, prompt.name))
     front("veskara")
     xdo("type", "--delay", "20", password)
+    # What is typed is read as the bullets on screen, never as the password.
+    time.sleep(0.3)
+    text = prompt.queryText()
+    read = text.getText(0, text.characterCount)
+    if text.characterCount != len(password) or any(c in read for c in password):
+        problem("%s: the typed password is read as %r" % (view, read))
     xdo("key", "Return")
     return True
 
@@ -932,8 +1038,12 @@ def switch_on(password, shots, appearance):
 
 def main():
     mode = sys.argv[1]
-    if mode == "tree":
-        tree(sys.argv[2])
+    if mode == "pages":
+        pages(sys.argv[2], sys.argv[3])
+    elif mode == "settings":
+        settings_window(sys.argv[2])
+    elif mode == "live":
+        live(sys.argv[2])
     elif mode == "share":
         share(sys.argv[2], sys.argv[3])
     elif mode == "switch":

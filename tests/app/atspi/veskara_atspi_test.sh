@@ -1,23 +1,32 @@
 #!/bin/sh
 # The built application as a screen reader meets it, on a private X server (with openbox), D-Bus
-# session, accessibility bus and tray host, with a fresh home holding a real library:
-#   veskara_atspi_test.sh <veskara> <atspi_library> <tray_watcher> <folder for screenshots>
-# 1. atspi_check.py tree: every view of the main window, the meeting page, the settings window and
-#    the status item's panel hold no hidden item and no control without a German name; the
-#    sidebar's pages are list items (atspi-meeting.png, atspi-transcript.png, atspi-settings.png,
-#    atspi-panel.png).
-# 2. With the app lock on (the password checked by pam_wrapper's test module), atspi_check.py lock:
-#    the speaker picker and a menu close when the screen saver closes the lock, Ctrl+O and Ctrl+,
-#    do nothing while locked, the status item's panel is covered, and the library stays as it was
-#    (atspi-locked-light.png, atspi-panel-locked-light.png); a wrong password first keeps it closed
-#    and says so (atspi-refused-light.png), as it does when the lock is switched on in the settings
-#    (atspi-switch-refused-light.png).
-# 3. The same locked, dark (atspi-locked-dark.png, atspi-panel-locked-dark.png).
-# 4. (First, on a library of its own) a batch of three audio files chosen with Ctrl+O, light and
-#    dark, atspi_check.py import: the
-#    status capsule shows a progress indicator and which file is read while the batch runs, and
-#    can be closed afterwards (atspi-import-light.png, atspi-import-done-dark.png, …).
-# Skipped (77) when a tool is missing.
+# session, accessibility bus, sound server and tray host, with a fresh home holding a real library:
+#   veskara_atspi_test.sh <part> <veskara> <atspi_library> <tray_watcher> <folder for screenshots>
+# Each part is a test of its own, well inside CTest's limit:
+# pages     atspi_check.py pages, light and dark: every view of the main window reached from the
+#           sidebar, the meeting page with its tabs, menus and quality sheet, the trash and its
+#           question, a question asked on the questions page (atspi-page-*-light.png,
+#           atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png, atspi-chat-*.png, …);
+#           then, with a delivery target switched on, the meeting's share menu offers the
+#           integrations (atspi-share-light.png, atspi-share-dark.png).
+# settings  atspi_check.py settings: every area of the settings window with its pop-ups, the
+#           sign-in sheet, the key field, and the status item's panel (atspi-settings-*.png,
+#           atspi-panel.png).
+# live      First, on a library of its own, a batch of three audio files chosen with Ctrl+O, light
+#           and dark, atspi_check.py import: the status capsule shows a progress indicator and which
+#           file is read while the batch runs, and can be closed afterwards (atspi-import-light.png,
+#           atspi-import-done-dark.png, …). Then atspi_check.py live: the live page recording
+#           English speech from espeak-ng through PocketSphinx, and after the stop (atspi-live.png,
+#           atspi-live-stopped.png); then with the app lock (the password checked by pam_wrapper's
+#           test module): switching it on in the settings refuses a wrong password
+#           (atspi-switch-refused-light.png); atspi_check.py lock: the password field is read as
+#           "Passwort" and its bullets, the speaker picker and a menu close when the screen saver
+#           closes the lock, Ctrl+O and Ctrl+, do nothing while locked, the status item's panel is
+#           covered, the library stays as it was (atspi-locked-light.png,
+#           atspi-panel-locked-light.png), a wrong password keeps it closed and says so
+#           (atspi-refused-light.png); the same locked, dark.
+# In every view: no hidden item and no control without a German name, every shown text read by
+# its words in reading order. Skipped (77) when a tool is missing.
 set -eu
 pam_wrapper_library=
 for candidate in /usr/lib/*/libpam_wrapper.so /usr/lib/libpam_wrapper.so; do
@@ -37,10 +46,11 @@ if [ "${1:-}" != "--inside" ]; then
     on_private_display "$@"
 fi
 shift
-veskara=$1
-library_tool=$2
-tray_watcher=$3
-shots=$4
+part=$1
+veskara=$2
+library_tool=$3
+tray_watcher=$4
+shots=$5
 check="/usr/bin/python3 $(dirname "$0")/atspi_check.py"
 
 work=$(mktemp -d)
@@ -62,7 +72,7 @@ tray_pid=$!
 for _ in $(seq 50); do grep -q ready "$work/tray.log" && break; sleep 0.1; done
 
 library="$XDG_DATA_HOME/veskara/veskara.sqlite"
-"$library_tool" make "$library" "Ada" || fail "the library could not be made"
+"$library_tool" make "$library" "Ada" trash || fail "the library could not be made"
 conf="$XDG_CONFIG_HOME/kelto/veskara.conf"
 settings() { # <lines of [General]>
     printf '[General]\nrecordingConsentConfirmed=true\n%s\n' "$*" >"$conf"
@@ -105,66 +115,85 @@ stop_app() {
     app_pid=
 }
 
-# Three long recordings (silence packs small), so the batch can be watched while it is read; ASCII
-# names, as the panel gets them typed by xdotool.
-mkdir -p "$work/files"
-for name in Kundentermin Planung Abschluss; do
-    ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
-        fail "no audio file"
-done
-for appearance in light dark; do
-    settings "appearance=$appearance"
-    start_app
-    $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
-    stop_app
-done
-# The other checks start from the library as made, without the imported meetings.
-rm -f "$library" "$library-wal" "$library-shm"
-"$library_tool" make "$library" "Ada" || fail "the library could not be made again"
-
-# English speech on the meeting side, for the live page's transcript (PocketSphinx).
-start_sound_server
-espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figures of the last quarter." 2>/dev/null
-# A pause after each pass, in which the recogniser ends its line.
-(while true; do paplay --device=speakers "$work/speech.wav" 2>/dev/null; sleep 2; done) &
-play_pid=$!
-
-# PocketSphinx, in English, for the live page.
-settings "liveProvider=apple
+# PocketSphinx, in English, for the live page; the other parts read the same settings areas.
+live_settings="liveProvider=apple
 appleLanguage=en"
-start_app
-$check tree "$shots" || fail "the accessibility tree"
-stop_app
-kill "$play_pid" 2>/dev/null || true
-play_pid=
+start_sound_server
 
-# 1b. With a delivery target switched on, the meeting's share menu offers the integrations
-# (atspi-share-light.png, atspi-share-dark.png).
-printf '{"deliveries": [], "targets": [{"createdAt": "2026-01-02T10:00:00Z", "enabled": true, "host": "hooks.example.org", "id": "6F1C3C2E-2B7A-4E55-9B0D-3C8F5A1D2E44", "includeTranscript": false, "kind": "webhook", "name": "Team-Webhook", "service": "custom", "templateIds": []}], "version": 1}\n' \
-    >"$XDG_DATA_HOME/veskara/delivery.json"
-chmod 600 "$XDG_DATA_HOME/veskara/delivery.json"
-for appearance in light dark; do
-    settings "appearance=$appearance"
+case $part in
+pages)
+    for appearance in light dark; do
+        settings "$live_settings
+appearance=$appearance"
+        start_app
+        $check pages "$shots" "$appearance" || fail "the main window's pages, $appearance"
+        stop_app
+    done
+    # With a delivery target switched on, the meeting's share menu offers the integrations.
+    printf '{"deliveries": [], "targets": [{"createdAt": "2026-01-02T10:00:00Z", "enabled": true, "host": "hooks.example.org", "id": "6F1C3C2E-2B7A-4E55-9B0D-3C8F5A1D2E44", "includeTranscript": false, "kind": "webhook", "name": "Team-Webhook", "service": "custom", "templateIds": []}], "version": 1}\n' \
+        >"$XDG_DATA_HOME/veskara/delivery.json"
+    chmod 600 "$XDG_DATA_HOME/veskara/delivery.json"
+    for appearance in light dark; do
+        settings "appearance=$appearance"
+        start_app
+        $check share "$shots" "$appearance" || fail "the share menu, $appearance"
+        stop_app
+    done
+    ;;
+settings)
+    settings "$live_settings"
     start_app
-    $check share "$shots" "$appearance" || fail "the share menu, $appearance"
+    $check settings "$shots" || fail "the settings window"
     stop_app
-done
-rm -f "$XDG_DATA_HOME/veskara/delivery.json"
-settings ""
+    ;;
+live)
+    # Three long recordings (silence packs small), so the batch can be watched while it is read;
+    # ASCII names, as the panel gets them typed by xdotool.
+    mkdir -p "$work/files"
+    for name in Kundentermin Planung Abschluss; do
+        ffmpeg -loglevel error -f lavfi -i "anullsrc=r=48000:cl=mono" -t 5400 "$work/files/$name.flac" ||
+            fail "no audio file"
+    done
+    for appearance in light dark; do
+        settings "appearance=$appearance"
+        start_app
+        $check import "$work/files" "$shots" "$appearance" || fail "the import status, $appearance"
+        stop_app
+    done
+    # The live page and the lock start from the library as made, without the imported meetings.
+    rm -f "$library" "$library-wal" "$library-shm"
+    "$library_tool" make "$library" "Ada" trash || fail "the library could not be made again"
+    # English speech on the meeting side, with a pause after each pass, in which the recogniser
+    # ends its line.
+    espeak-ng -w "$work/speech.wav" "Good morning everyone. Let us look at the figures of the last quarter." 2>/dev/null
+    (while true; do paplay --device=speakers "$work/speech.wav" 2>/dev/null; sleep 2; done) &
+    play_pid=$!
+    settings "$live_settings"
+    start_app
+    $check live "$shots" || fail "the live page"
+    stop_app
+    kill "$play_pid" 2>/dev/null || true
+    play_pid=
 
-start_app
-$check switch "$password" "$shots" light || fail "switching the lock on"
-stop_app
+    settings ""
+    start_app
+    $check switch "$password" "$shots" light || fail "switching the lock on"
+    stop_app
 
-settings "appLock.enabled=true"
-start_app
-$check lock "$library" "$password" "$shots" || fail "the app lock"
-stop_app
+    settings "appLock.enabled=true"
+    start_app
+    $check lock "$library" "$password" "$shots" || fail "the app lock"
+    stop_app
 
-settings "appLock.enabled=true
+    settings "appLock.enabled=true
 appearance=dark"
-start_app
-$check locked-shots "$shots" dark || fail "the locked views, dark"
-stop_app
+    start_app
+    $check locked-shots "$shots" dark || fail "the locked views, dark"
+    stop_app
+    ;;
+*)
+    fail "unknown part $part"
+    ;;
+esac
 
-echo "ok: no hidden item and no unnamed control; the lock closes menus and pop-ups, stops shortcuts and covers the panel; a batch import shows its progress; screenshots in $shots"
+echo "ok: $part: no hidden item, no unnamed control, every shown text read in order; screenshots in $shots"

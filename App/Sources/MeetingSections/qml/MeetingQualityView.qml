@@ -6,8 +6,8 @@ import Veskara.MeetingSections
 // The quality sheet of a stored meeting, 520 × 640: only times, counts and flags, in the sections
 // "Ablauf", one per audio track, "Sprecher" and "Ergebnis"; "Kennzahlen kopieren" puts the same
 // figures on the clipboard as plain text, "Fertig" (Return) closes the sheet. Everything comes
-// from the sheet's measured value.
-Popup {
+// from the sheet's measured value. A dialog, so that a screen reader names it by its title.
+Dialog {
     id: sheet
     required property MeetingQualitySheet quality
 
@@ -18,6 +18,11 @@ Popup {
     width: 520
     height: 640
     padding: 24
+    topPadding: 24
+    title: qsTr("Qualität")
+    // The content draws the title itself.
+    header: null
+    footer: null
     onClosed: quality.dismiss()
     background: Rectangle { color: Tokens.paper; radius: 10; border.width: 0.5; border.color: Tokens.line }
 

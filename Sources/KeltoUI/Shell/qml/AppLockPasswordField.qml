@@ -35,7 +35,8 @@ Row {
         inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
         placeholderText: qsTr("Passwort")
         placeholderTextColor: Tokens.graphite
-        Accessible.name: qsTr("Passwort")
+        // Read by AccessibleTree, which names the field and reads it as its bullets.
+        readonly property string passwordName: qsTr("Passwort")
         Accessible.description: AppLockPolicy.promptReason
         focus: prompt.visible
         onVisibleChanged: {

@@ -1,0 +1,278 @@
+#include "KeltoUI/AccessibleTree.h"
+#include "TestSupport.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QMetaEnum>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <memory>
+
+using testsupport::processEventsUntil;
+
+namespace {
+
+// What a screen reader gets of `window`: Qt's accessibility tree below it, depth first, each node
+// as "<role> <name>".
+void read(QAccessibleInterface* node, QStringList& out) {
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child) continue;
+        const char* role = QMetaEnum::fromType<QAccessible::Role>().valueToKey(child->role());
+        out << QStringLiteral("%1 %2").arg(QLatin1String(role), child->text(QAccessible::Name));
+        read(child, out);
+    }
+}
+
+QStringList read(QQuickWindow* window) {
+    QStringList out;
+    if (QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window)) read(root, out);
+    return out;
+}
+
+class AccessibleTreeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        keltoui::AccessibleTree::install();
+    }
+
+    // The window a fixture of a few items makes, shown.
+    QQuickWindow* show(const QByteArray& items) {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "Window {\n visible: true; width: 480; height: 640\n" + items + "\n}\n",
+                          QUrl(QStringLiteral("file:///fixture.qml")));
+        windows.emplace_back(qobject_cast<QQuickWindow*>(component.create()));
+        EXPECT_TRUE(windows.back()) << component.errorString().toStdString();
+        return windows.back().get();
+    }
+
+    // The window as it is read once what the change started has settled.
+    QStringList readWhen(QQuickWindow* window, const QStringList& expected) {
+        processEventsUntil([&] { return read(window) == expected; }, 2000);
+        return read(window);
+    }
+
+    static QQuickItem* item(QQuickWindow* window, const char* name) {
+        auto* found = window->findChild<QQuickItem*>(QLatin1String(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    QQmlEngine engine;
+    std::vector<std::unique_ptr<QQuickWindow>> windows;
+};
+
+} // namespace
+
+TEST_F(AccessibleTreeTest, ATextIsReadByItsPlainWordsUnlessItHasNoneOrItsViewNamedIt) {
+    QQuickWindow* window = show(R"(
+        Column {
+            Text { text: "Nordlicht GmbH · 0 Meetings" }
+            Text { objectName: "count"; text: "<b>1</b> Meeting"; textFormat: Text.StyledText }
+            Text { text: "Noch <i>in keinem</i> Meeting."; textFormat: Text.RichText }
+            Text { text: "Stimmen wiedererkennen ist <u>aus</u>" }
+            Text { text: "<b>Kein</b> Markup"; textFormat: Text.PlainText }
+            Text { text: "⌄" }
+            Text { text: "" }
+            Text { text: "   " }
+            Text { text: "$ 0.0002"; Accessible.name: "Letzte 30 Tage: $ 0.0002" }
+            Text { text: "Personen"; Accessible.role: Accessible.Heading }
+            Text { text: "Bis Freitag"; Accessible.ignored: true }
+        })");
+    const QStringList expected{
+        "StaticText Nordlicht GmbH · 0 Meetings",
+        "StaticText 1 Meeting",
+        "StaticText Noch in keinem Meeting.",
+        "StaticText Stimmen wiedererkennen ist aus",
+        "StaticText <b>Kein</b> Markup",
+        "StaticText Letzte 30 Tage: $ 0.0002",
+        "Heading Personen",
+    };
+    EXPECT_EQ(readWhen(window, expected), expected);
+
+    // The name follows the words, and a text that loses them leaves the tree.
+    item(window, "count")->setProperty("text", "<b>2</b> Meetings");
+    QStringList changed = expected;
+    changed[1] = "StaticText 2 Meetings";
+    EXPECT_EQ(readWhen(window, changed), changed);
+    item(window, "count")->setProperty("text", "•");
+    changed.removeAt(1);
+    EXPECT_EQ(readWhen(window, changed), changed);
+}
+
+TEST_F(AccessibleTreeTest, TheLabelOfAControlIsReadWithTheControlOnly) {
+    QQuickWindow* window = show(R"(
+        Column {
+            Button { text: "Speichern" }
+            CheckBox { text: "Stimmen wiedererkennen" }
+            Rectangle {
+                width: 100; height: 20
+                Accessible.role: Accessible.Button
+                Accessible.name: "Bearbeiten: Vorname"
+                Text { text: "Bearbeiten" }
+            }
+            Item {
+                width: 100; height: 40
+                Accessible.role: Accessible.ListItem
+                Accessible.name: "Anna, Produkt"
+                Column { Text { text: "Anna" } Text { text: "Produkt" } }
+            }
+            Item {
+                width: 100; height: 20
+                Accessible.role: Accessible.Pane
+                Accessible.name: "Karte"
+                Text { text: "Inhalt der Karte" }
+            }
+        })");
+    const QStringList expected{
+        "Button Speichern",
+        "CheckBox Stimmen wiedererkennen",
+        "Button Bearbeiten: Vorname",
+        "ListItem Anna, Produkt",
+        "Pane Karte",
+        "StaticText Inhalt der Karte",
+    };
+    EXPECT_EQ(readWhen(window, expected), expected);
+}
+
+TEST_F(AccessibleTreeTest, HiddenItemsAndTheItemsOfAClosedWindowAreOutOfTheTree) {
+    QQuickWindow* window = show(R"(
+        Column {
+            Text { text: "Sichtbar" }
+            Button { objectName: "later"; text: "Später"; visible: false }
+            Item {
+                objectName: "box"
+                width: 100; height: 40
+                visible: false
+                Column { Text { text: "Im Kasten" } Button { text: "Kasten schließen" } }
+            }
+        }
+        property Window sheet: Window {
+            objectName: "sheet"
+            visible: false
+            width: 200; height: 100
+            Column { Text { text: "Geschlossen" } Button { text: "Schließen" } }
+        })");
+    QQuickWindow* sheet = window->property("sheet").value<QQuickWindow*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(readWhen(window, {"StaticText Sichtbar"}), QStringList{"StaticText Sichtbar"});
+    EXPECT_EQ(read(sheet), QStringList());
+
+    // Shown, each comes in; hidden again, each goes.
+    item(window, "later")->setVisible(true);
+    item(window, "box")->setVisible(true);
+    const QStringList all{"StaticText Sichtbar", "Button Später", "StaticText Im Kasten", "Button Kasten schließen"};
+    EXPECT_EQ(readWhen(window, all), all);
+    sheet->show();
+    const QStringList open{"StaticText Geschlossen", "Button Schließen"};
+    EXPECT_EQ(readWhen(sheet, open), open);
+
+    item(window, "box")->setVisible(false);
+    EXPECT_EQ(readWhen(window, all.mid(0, 2)), all.mid(0, 2));
+    sheet->hide();
+    EXPECT_EQ(readWhen(sheet, {}), QStringList());
+}
+
+TEST_F(AccessibleTreeTest, WhileAModalSheetIsOpenOnlyTheSheetIsRead) {
+    const QStringList page{"StaticText Seite", "Button Öffnen"};
+    const QStringList sheet{"Dialog ", "StaticText Qualität", "Button Fertig"};
+    for (const bool modal : {true, false}) {
+        QQuickWindow* window = show(QByteArray(R"(
+            Column { Text { text: "Seite" } Button { text: "Öffnen" } }
+            property Popup sheet: Popup {
+                parent: Overlay.overlay
+                modal: )") + (modal ? "true" : "false") + R"(
+                Column { Text { text: "Qualität" } Button { text: "Fertig" } }
+            })");
+        auto* popup = window->property("sheet").value<QObject*>();
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(readWhen(window, page), page);
+        QMetaObject::invokeMethod(popup, "open");
+        const QStringList open = modal ? sheet : page + sheet;
+        EXPECT_EQ(readWhen(window, open), open) << (modal ? "modal" : "not modal");
+        QMetaObject::invokeMethod(popup, "close");
+        EXPECT_EQ(readWhen(window, page), page) << (modal ? "modal" : "not modal");
+    }
+}
+
+TEST_F(AccessibleTreeTest, TheRowsOfAListAreReadInTheOrderTheyAreLaidOut) {
+    struct Case {
+        const char* name;
+        QByteArray view;
+        QStringList read;
+    };
+    const QByteArray months = R"(
+        model: ListModel {
+            ListElement { month: "Dezember 2026"; title: "Planung" }
+            ListElement { month: "Dezember 2026"; title: "Abschluss" }
+            ListElement { month: "November 2026"; title: "Kickoff" }
+        })";
+    const Case cases[] = {
+        {"a section heading before its first row",
+         "section.property: \"month\"\nsection.delegate: Text { required property string section; text: section }\n"
+         "delegate: Text { required property string title; text: title }\n" + months,
+         {"StaticText Dezember 2026", "StaticText Planung", "StaticText Abschluss", "StaticText November 2026",
+          "StaticText Kickoff"}},
+        {"rows laid out from the bottom up",
+         "verticalLayoutDirection: ListView.BottomToTop\n"
+         "delegate: Text { required property string title; text: title }\n" + months,
+         {"StaticText Kickoff", "StaticText Abschluss", "StaticText Planung"}},
+    };
+    for (const Case& c : cases) {
+        QQuickWindow* window = show("ListView { anchors.fill: parent\n" + c.view + "\n}");
+        EXPECT_EQ(readWhen(window, c.read), c.read) << c.name;
+    }
+}
+
+TEST_F(AccessibleTreeTest, APasswordFieldIsReadByItsNameAndAsItsBulletsNeverAsTyped) {
+    QQuickWindow* window = show(R"(
+        TextField {
+            objectName: "field"
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            placeholderText: "Passwort eingeben"
+            readonly property string passwordName: "Passwort"
+        })");
+    auto* field = item(window, "field");
+    ASSERT_TRUE(field);
+    field->setProperty("text", "Geheim42");
+    processEventsUntil([&] { return field->property("displayText").toString() == QString(8, QChar(0x2022)); }, 2000);
+
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::EditableText);
+    EXPECT_TRUE(node->state().passwordEdit);
+    EXPECT_EQ(node->text(QAccessible::Name), "Passwort");
+    EXPECT_EQ(node->text(QAccessible::Description), "Passwort eingeben");
+    QAccessibleTextInterface* text = node->textInterface();
+    ASSERT_TRUE(text);
+    const QString bullets(8, QChar(0x2022));
+    EXPECT_EQ(text->characterCount(), 8);
+    EXPECT_EQ(text->text(0, text->characterCount()), bullets);
+    EXPECT_EQ(node->text(QAccessible::Value), bullets);
+    // Whatever way a reader asks, no letter of what was typed.
+    int start = 0, end = 0;
+    const QStringList answers{text->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
+                              text->textBeforeOffset(5, QAccessible::CharBoundary, &start, &end),
+                              text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end),
+                              text->text(0, 8), node->text(QAccessible::Name), node->text(QAccessible::Value)};
+    for (const QString& answer : answers)
+        for (const QChar c : QStringLiteral("Geheim42")) EXPECT_FALSE(answer.contains(c)) << answer.toStdString();
+}
+
+// Accessibility as a screen reader turns it on: active from the start (accessible_tree_test.sh).
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    // The bridge turns it on once it has reached the accessibility bus.
+    if (!processEventsUntil([] { return QAccessible::isActive(); }, 5000)) {
+        fprintf(stderr, "accessibility is off: run under accessible_tree_test.sh\n");
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
