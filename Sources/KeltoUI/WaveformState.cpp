@@ -96,16 +96,15 @@ void WaveformState::frameAt(double now) {
     else
         history_.push(smoothed, now);
     QList<qreal> next = heights(history_.bars(bars_, now), height_, barWidth_);
-    if (!lastChange_ || next.size() != barHeights_.size()) lastChange_ = now;
+    if (!lastChange_ || showsAgainst(next)) lastChange_ = now;
     // Steady: the follower has reached the level within a visible step, and no bar moved for as
     // long as the outermost bar looks back.
     const double lookBack = step * (std::max(0, bars_ - 1) / 2.0) + frameTime;
     const bool steady = level_ != 0 && std::abs(smoothed - level_) * height_ < visibleStep / 2 &&
                         now - *lastChange_ >= lookBack;
     const bool rest = silent || steady;
-    // Bars coming to rest take their exact heights, however small the last step (not a move
-    // that ends the rest).
-    if (setBarHeights(std::move(next), rest && !settled_) && !rest) lastChange_ = now;
+    // Bars coming to rest take their exact heights, however small the last step.
+    setBarHeights(std::move(next), rest && !settled_);
     if (rest && !settled_) settledLevel_ = silent ? 0.0 : level_;
     setSettled(rest);
     if (steady) resumeHeld_ = true;
@@ -113,6 +112,8 @@ void WaveformState::frameAt(double now) {
 
 void WaveformState::setSettled(bool settled) {
     if (settled_ == settled) return;
+    // Woken: the rest so far says nothing about how long the bars will now stand still.
+    if (!settled) lastChange_.reset();
     settled_ = settled;
     emit settledChanged();
 }
@@ -125,17 +126,17 @@ QList<qreal> WaveformState::heights(const std::vector<double>& factors, double h
     return result;
 }
 
-bool WaveformState::setBarHeights(QList<qreal> heights, bool exact) {
-    if (barHeights_ == heights) return false;
-    if (!exact && heights.size() == barHeights_.size()) {
-        bool shows = false;
-        for (qsizetype i = 0; i < heights.size() && !shows; ++i)
-            shows = std::abs(heights[i] - barHeights_[i]) >= visibleStep;
-        if (!shows) return false;
-    }
+bool WaveformState::showsAgainst(const QList<qreal>& heights) const {
+    if (heights.size() != barHeights_.size()) return true;
+    for (qsizetype i = 0; i < heights.size(); ++i)
+        if (std::abs(heights[i] - barHeights_[i]) >= visibleStep) return true;
+    return false;
+}
+
+void WaveformState::setBarHeights(QList<qreal> heights, bool exact) {
+    if (barHeights_ == heights || (!exact && !showsAgainst(heights))) return;
     barHeights_ = std::move(heights);
     emit barHeightsChanged();
-    return true;
 }
 
 WaveformBars::WaveformBars(QQuickItem* parent) : QQuickPaintedItem(parent) {

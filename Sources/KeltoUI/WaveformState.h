@@ -74,8 +74,10 @@ signals:
 
 private:
     void updateStill();
-    // Takes heights that differ visibly (or, when `exact`, at all); true if they were taken.
-    bool setBarHeights(QList<qreal> heights, bool exact = false);
+    // Takes heights that differ visibly (or, when `exact`, at all).
+    void setBarHeights(QList<qreal> heights, bool exact = false);
+    // Whether `heights` would look different from the bars drawn now.
+    bool showsAgainst(const QList<qreal>& heights) const;
     void setSettled(bool settled);
     // Whether a new level would show against the one the bars settled at.
     bool showsAgainstSettled(double level) const;

@@ -122,3 +122,21 @@ TEST(WaveformStateTest, ASteadyLevelRestsUntilTheLevelMovesVisibly) {
     EXPECT_NEAR(bars[1], 3.84, 0.02);
     EXPECT_NEAR(bars[7], 3.84, 0.02);
 }
+// A tone after silence: the bars rest only once the history has grown the whole hump.
+TEST(WaveformStateTest, AToneAfterSilenceRestsOnlyOnTheWholeHump) {
+    WAVEFORM(state, 0.0, false);
+    double now = 1000.0;
+    for (int frame = 0; frame < 30 && !state.settled(); ++frame)
+        state.frameAt(now += 1 / 30.0);
+    ASSERT_TRUE(state.settled());
+    now += 5.0;
+    // A capture reads the level ten times a second.
+    for (int frame = 0; frame < 60; ++frame, now += 1 / 30.0) {
+        if (frame % 3 == 0) state.setLevel(frame % 2 ? 0.6003 : 0.6);
+        if (!state.settled()) state.frameAt(now);
+    }
+    EXPECT_TRUE(state.settled());
+    const auto near = [](double px) { return DoubleNear(px, 0.02); };
+    EXPECT_THAT(state.barHeights(), ElementsAre(2.5, near(3.84), near(5.76), near(7.68), near(9.6), near(7.68),
+                                                near(5.76), near(3.84), 2.5));
+}
