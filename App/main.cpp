@@ -76,9 +76,15 @@
 #include <QFileInfo>
 #include <QQmlExtensionPlugin>
 #include <QSystemTrayIcon>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QUndoStack>
+#include <atomic>
+#include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(VeskaraPlugin)
@@ -138,6 +144,26 @@ std::optional<app::LibraryModel::Selection>
 librarySelection(const livepage::LibraryLink::Selection& selection) {
     if (selection.page == livepage::LibraryLink::Page::none) return std::nullopt;
     return app::LibraryModel::Selection{app::LibraryModel::Page(int(selection.page) - 1), selection.meeting};
+}
+
+// VESKARA_REPORT_FRAMES: once a second, the frames every Qt Quick window has drawn so far
+// ("frames N" on standard error), for the recording benchmark.
+void reportFrames(QObject* context) {
+    auto frames = std::make_shared<std::atomic<qint64>>(0);
+    auto counted = std::make_shared<QList<QPointer<QQuickWindow>>>();
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, context, [frames, counted] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            auto* quick = qobject_cast<QQuickWindow*>(window);
+            if (!quick || counted->contains(quick)) continue;
+            counted->append(quick);
+            // The render thread may draw: counted where the frame is swapped.
+            QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [frames] { ++*frames; }, Qt::DirectConnection);
+        }
+        std::fprintf(stderr, "frames %lld\n", static_cast<long long>(frames->load()));
+        std::fflush(stderr);
+    });
+    timer->start(1000);
 }
 
 } // namespace
@@ -489,5 +515,6 @@ int main(int argc, char** argv) {
         if (!detectionPrompt) detectionPrompt = std::make_unique<livepage::DetectionPrompt>(veskara.watcher());
         detectionPrompt->update(detected);
     });
+    if (qEnvironmentVariableIsSet("VESKARA_REPORT_FRAMES")) reportFrames(&app);
     return app.exec();
 }

@@ -10,7 +10,8 @@
 // openbox when installed), started by its hot key: CPU of the whole process with the main window
 // on the live page beside waveform_floor (a minimal Qt Quick window animating the same waveform
 // at the same rate; aim at most 2x), then with the window minimised beside two parecord (aim at
-// most 3x). Qt Quick's software renderer unless --opengl.
+// most 3x), each with the frames per second the windows drew. Qt Quick's software renderer
+// unless --opengl.
 // Prints both CPU times and their ratio (the aim is at most 1.5), then where the controller's time
 // goes: CPU and wake-ups (context switches) per second of each of its threads, beside those of
 // the two parecord.
@@ -172,6 +173,15 @@ std::map<QString, ThreadUse> threadUse(const QString& pid) {
     return use;
 }
 
+// The frames a program reported so far: the number of its last "frames N" line.
+qint64 framesSoFar(const QByteArray& output) {
+    const qsizetype at = output.lastIndexOf("frames ");
+    if (at < 0) return 0;
+    const qsizetype end = output.indexOf('\n', at);
+    if (end < 0) return framesSoFar(output.left(at));
+    return output.mid(at + 7, end - at - 7).trimmed().toLongLong();
+}
+
 // Runs the event loop (sleeping while nothing is due) until `done` or the time is up.
 void runFor(
     int milliseconds, const std::function<bool()>& done = [] { return false; }) {
@@ -223,6 +233,9 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
         config.open(QIODevice::WriteOnly);
         config.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         config.write("[General]\nrecordingConsentConfirmed=true\n");
+        // VESKARA_BENCH_APPEARANCE=dark (or light): the appearance the screenshots show.
+        const QByteArray appearance = qgetenv("VESKARA_BENCH_APPEARANCE");
+        if (!appearance.isEmpty()) config.write("appearance=" + appearance + "\n");
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
@@ -234,6 +247,7 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-bus");
     environment.insert("VESKARA_REPORT_FIRST_FRAME", "1");
+    environment.insert("VESKARA_REPORT_FRAMES", "1");
     environment.insert("PULSE_RUNTIME_PATH", pulseDir);
     if (!opengl) environment.insert("QT_QUICK_BACKEND", "software");
 
@@ -272,11 +286,15 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
         return 1;
     }
     runFor(3000);
-    // The use of the whole process over `seconds`; `threads` gets it by thread name.
-    const auto measure = [&](qint64 pid, std::map<QString, ThreadUse>* threads = nullptr) {
+    // The use of the whole process over `seconds`; `threads` gets it by thread name, `frames` the
+    // frames per second its windows drew (read from what `output` printed last).
+    const auto measure = [&](qint64 pid, std::map<QString, ThreadUse>* threads = nullptr,
+                             const QByteArray* output = nullptr, double* frames = nullptr) {
         const auto before = threadUse(QString::number(pid));
+        const qint64 framesBefore = output ? framesSoFar(*output) : 0;
         runFor(seconds * 1000);
         const auto after = threadUse(QString::number(pid));
+        if (output && frames) *frames = double(framesSoFar(*output) - framesBefore) / seconds;
         ThreadUse total;
         for (const auto& [name, use] : after) {
             const auto was = before.find(name);
@@ -301,19 +319,23 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
     };
     shoot("recording-visible.png");
     std::map<QString, ThreadUse> visibleThreads, hiddenThreads;
-    const ThreadUse visible = measure(app.processId(), &visibleThreads);
+    double visibleFrames = 0, hiddenFrames = 0, floorFrames = 0;
+    const ThreadUse visible = measure(app.processId(), &visibleThreads, &log, &visibleFrames);
     if (!window.isEmpty())
         runTool(environment, "xdotool", {managed ? "windowminimize" : "windowunmap", QString::fromLatin1(window)});
     runFor(3000);
     shoot("recording-minimised.png");
-    const ThreadUse hidden = measure(app.processId(), &hiddenThreads);
+    const ThreadUse hidden = measure(app.processId(), &hiddenThreads, &log, &hiddenFrames);
 
     QProcess floor;
     floor.setProcessEnvironment(environment);
+    floor.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray floorLog;
+    QObject::connect(&floor, &QProcess::readyRead, [&] { floorLog += floor.readAll(); });
     floor.start(QStringLiteral(WAVEFORM_FLOOR), {});
     floor.waitForStarted();
     runFor(3000);
-    const ThreadUse floorUse = measure(floor.processId());
+    const ThreadUse floorUse = measure(floor.processId(), nullptr, &floorLog, &floorFrames);
     floor.kill();
     floor.waitForFinished();
 
@@ -342,16 +364,17 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
     const char* renderer = opengl ? "OpenGL" : "software";
     std::printf("veskara recording %d s (%s renderer%s), CPU of the whole process:\n", seconds, renderer,
                 managed ? ", openbox" : "");
-    std::printf("  window on the live page: %.3f s, %.1f wake-ups/s; waveform_floor %.3f s, %.1f wake-ups/s; "
-                "ratio %.2f (aim: at most 2)\n",
-                visible.seconds, double(visible.switches) / seconds, floorUse.seconds,
-                double(floorUse.switches) / seconds, floorUse.seconds > 0 ? visible.seconds / floorUse.seconds : 0.0);
+    std::printf("  window on the live page: %.3f s, %.1f wake-ups/s, %.1f frames/s; waveform_floor %.3f s, "
+                "%.1f wake-ups/s, %.1f frames/s; ratio %.2f (aim: at most 2)\n",
+                visible.seconds, double(visible.switches) / seconds, visibleFrames, floorUse.seconds,
+                double(floorUse.switches) / seconds, floorFrames,
+                floorUse.seconds > 0 ? visible.seconds / floorUse.seconds : 0.0);
     printThreads(visibleThreads);
     // Minimised, the floating capsule is on screen and its waveform is drawn: beside the floor
     // that draws the same, too.
-    std::printf("  window minimised (the capsule shows): %.3f s, %.1f wake-ups/s; two parecord %.3f s, ratio %.2f "
-                "(aim: at most 3); beside waveform_floor %.2f\n",
-                hidden.seconds, double(hidden.switches) / seconds, parecord,
+    std::printf("  window minimised (the capsule shows): %.3f s, %.1f wake-ups/s, %.1f frames/s; two parecord "
+                "%.3f s, ratio %.2f (aim: at most 3); beside waveform_floor %.2f\n",
+                hidden.seconds, double(hidden.switches) / seconds, hiddenFrames, parecord,
                 parecord > 0 ? hidden.seconds / parecord : 0.0,
                 floorUse.seconds > 0 ? hidden.seconds / floorUse.seconds : 0.0);
     printThreads(hiddenThreads);

@@ -1,9 +1,15 @@
 // The floor of a recording's drawing: a Qt Quick program with one 1200 x 740 window that animates
 // nine capsule bars at 30 frames a second from a level that changes ten times a second, as the
-// recording waveform does, built with the same Qt. recorder_bench runs it beside veskara.
+// recording waveform does, built with the same Qt. recorder_bench runs it beside veskara. Once a
+// second it prints the frames drawn so far ("frames N" on standard error), as veskara does when
+// asked.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -59,5 +65,15 @@ Window {
     }
 }
 )");
-    return engine.rootObjects().isEmpty() ? 1 : app.exec();
+    if (engine.rootObjects().isEmpty()) return 1;
+    std::atomic<long long> frames = 0;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, [&frames] {
+        std::fprintf(stderr, "frames %lld\n", frames.load());
+        std::fflush(stderr);
+    });
+    report.start(1000);
+    return app.exec();
 }

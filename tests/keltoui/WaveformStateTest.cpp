@@ -83,3 +83,60 @@ TEST(WaveformStateTest, SettlesInSilenceAndWakesWithSoundOrANewShape) {
     state.setLevel(0.3);
     EXPECT_FALSE(state.settled());
 }
+
+// A steady tone wobbles by far less than a visible step. Its bars come to rest once they stood
+// still for as long as the outermost bar looks back, nothing is redrawn while the wobble goes
+// on, and only a level that shows wakes them.
+TEST(WaveformStateTest, ASteadyLevelRestsUntilTheLevelMovesVisibly) {
+    WAVEFORM(state, 0.6, false);
+    int redraws = 0;
+    QObject::connect(&state, &WaveformState::barHeightsChanged, [&] { ++redraws; });
+    double now = 1000.0;
+    int frame = 0;
+    for (; frame < 60 && !state.settled(); ++frame) {
+        state.setLevel(frame % 2 ? 0.6004 : 0.5996);
+        state.frameAt(now = 1000.0 + frame / 30.0);
+    }
+    ASSERT_TRUE(state.settled());
+    EXPECT_LT(frame, 20); // 0.24 s of history to fill and 0.27 s at rest
+    // The hump 0.2 … 1 … 0.2 at 0.6 of 16 px, the ends no thinner than a dot.
+    const auto near = [](double px) { return DoubleNear(px, 0.02); };
+    EXPECT_THAT(state.barHeights(), ElementsAre(2.5, near(3.84), near(5.76), near(7.68), near(9.6), near(7.68),
+                                                near(5.76), near(3.84), 2.5));
+    redraws = 0;
+    for (int more = 0; more < 30; ++more) {
+        state.setLevel(more % 2 ? 0.6004 : 0.5996);
+        EXPECT_TRUE(state.settled());
+        state.frameAt(now += 1 / 30.0);
+    }
+    EXPECT_EQ(redraws, 0);
+
+    // Two seconds later the voice rises: the middle bar follows at once, the outer bars still show
+    // the level they rested at, as if frames had been drawn all along.
+    now += 2.0;
+    state.setLevel(0.9);
+    EXPECT_FALSE(state.settled());
+    state.frameAt(now);
+    const QList<qreal> bars = state.barHeights();
+    EXPECT_GT(bars[4], 9.6 + 1);
+    EXPECT_NEAR(bars[1], 3.84, 0.02);
+    EXPECT_NEAR(bars[7], 3.84, 0.02);
+}
+// A tone after silence: the bars rest only once the history has grown the whole hump.
+TEST(WaveformStateTest, AToneAfterSilenceRestsOnlyOnTheWholeHump) {
+    WAVEFORM(state, 0.0, false);
+    double now = 1000.0;
+    for (int frame = 0; frame < 30 && !state.settled(); ++frame)
+        state.frameAt(now += 1 / 30.0);
+    ASSERT_TRUE(state.settled());
+    now += 5.0;
+    // A capture reads the level ten times a second.
+    for (int frame = 0; frame < 60; ++frame, now += 1 / 30.0) {
+        if (frame % 3 == 0) state.setLevel(frame % 2 ? 0.6003 : 0.6);
+        if (!state.settled()) state.frameAt(now);
+    }
+    EXPECT_TRUE(state.settled());
+    const auto near = [](double px) { return DoubleNear(px, 0.02); };
+    EXPECT_THAT(state.barHeights(), ElementsAre(2.5, near(3.84), near(5.76), near(7.68), near(9.6), near(7.68),
+                                                near(5.76), near(3.84), 2.5));
+}

@@ -3,7 +3,12 @@
 #include "Support/Clock.h"
 #include "UiClock.h"
 
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace keltoui {
 
@@ -13,7 +18,7 @@ void WaveformState::setLevel(double level) {
     if (level_ == level) return;
     level_ = level;
     emit inputChanged();
-    if (level_ != 0) setSettled(false);
+    if (settled_ && showsAgainstSettled(level_)) setSettled(false);
     updateStill();
 }
 
@@ -60,7 +65,11 @@ void WaveformState::updateStill() {
     std::vector<double> factors = levels::LevelMeter::History::hump(bars_);
     for (double& f : factors)
         f *= level_;
-    setBarHeights(heights(factors, height_, barWidth_));
+    setBarHeights(heights(factors, height_, barWidth_), true);
+}
+
+bool WaveformState::showsAgainstSettled(double level) const {
+    return std::abs(level - settledLevel_) * height_ >= visibleStep;
 }
 
 void WaveformState::frame() {
@@ -72,6 +81,12 @@ void WaveformState::frameAt(double now) {
         updateStill();
         return;
     }
+    const double frameTime = 1.0 / framesPerSecond;
+    // Back from a steady rest: the bars stood at the settled level until a frame ago, as if the
+    // frames had gone on.
+    if (std::exchange(resumeHeld_, false) &&
+        (history_.samples.empty() || history_.samples.back().time < now - frameTime))
+        history_.push(follower_.step(settledLevel_, now - frameTime), now - frameTime);
     const double smoothed = follower_.step(level_, now);
     // In silence the history empties once the smoothed level is practically gone: every bar
     // becomes a dot. The follower keeps its value.
@@ -80,12 +95,25 @@ void WaveformState::frameAt(double now) {
         history_.reset();
     else
         history_.push(smoothed, now);
-    setBarHeights(heights(history_.bars(bars_, now), height_, barWidth_));
-    setSettled(silent);
+    QList<qreal> next = heights(history_.bars(bars_, now), height_, barWidth_);
+    if (!lastChange_ || showsAgainst(next)) lastChange_ = now;
+    // Steady: the follower has reached the level within a visible step, and no bar moved for as
+    // long as the outermost bar looks back.
+    const double lookBack = step * (std::max(0, bars_ - 1) / 2.0) + frameTime;
+    const bool steady = level_ != 0 && std::abs(smoothed - level_) * height_ < visibleStep / 2 &&
+                        now - *lastChange_ >= lookBack;
+    const bool rest = silent || steady;
+    // Bars coming to rest take their exact heights, however small the last step.
+    setBarHeights(std::move(next), rest && !settled_);
+    if (rest && !settled_) settledLevel_ = silent ? 0.0 : level_;
+    setSettled(rest);
+    if (steady) resumeHeld_ = true;
 }
 
 void WaveformState::setSettled(bool settled) {
     if (settled_ == settled) return;
+    // Woken: the rest so far says nothing about how long the bars will now stand still.
+    if (!settled) lastChange_.reset();
     settled_ = settled;
     emit settledChanged();
 }
@@ -98,10 +126,80 @@ QList<qreal> WaveformState::heights(const std::vector<double>& factors, double h
     return result;
 }
 
-void WaveformState::setBarHeights(QList<qreal> heights) {
-    if (barHeights_ == heights) return;
+bool WaveformState::showsAgainst(const QList<qreal>& heights) const {
+    if (heights.size() != barHeights_.size()) return true;
+    for (qsizetype i = 0; i < heights.size(); ++i)
+        if (std::abs(heights[i] - barHeights_[i]) >= visibleStep) return true;
+    return false;
+}
+
+void WaveformState::setBarHeights(QList<qreal> heights, bool exact) {
+    if (barHeights_ == heights || (!exact && !showsAgainst(heights))) return;
     barHeights_ = std::move(heights);
     emit barHeightsChanged();
+}
+
+WaveformBars::WaveformBars(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
+
+void WaveformBars::setSource(WaveformState* source) {
+    if (source_ == source) return;
+    disconnect(heightsConnection_);
+    disconnect(inputConnection_);
+    source_ = source;
+    if (source_) {
+        heightsConnection_ = connect(source_, &WaveformState::barHeightsChanged, this, [this] { update(); });
+        inputConnection_ = connect(source_, &WaveformState::inputChanged, this, &WaveformBars::updateWidth);
+    }
+    updateWidth();
+    update();
+    emit sourceChanged();
+}
+
+void WaveformBars::setColor(const QColor& color) {
+    if (color_ == color) return;
+    color_ = color;
+    update();
+    emit colorChanged();
+}
+
+void WaveformBars::setSpacing(double spacing) {
+    if (spacing_ == spacing) return;
+    spacing_ = spacing;
+    updateWidth();
+    update();
+    emit spacingChanged();
+}
+
+void WaveformBars::updateWidth() {
+    const int bars = source_ ? source_->bars() : 0;
+    const double barWidth = source_ ? source_->barWidth() : 0;
+    setImplicitWidth(bars > 0 ? bars * barWidth + (bars - 1) * spacing_ : 0);
+}
+
+void WaveformBars::paint(QPainter* painter) {
+    if (!source_) return;
+    const QList<qreal> heights = source_->barHeights();
+    const double barWidth = source_->barWidth();
+    const double radius = barWidth / 2;
+    // As the scene graph draws a rounded rectangle: on whole pixels without smoothing in the
+    // software renderer, smoothed where it stands otherwise.
+    const bool software = window() && window()->rendererInterface() &&
+                          window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    painter->setRenderHint(QPainter::Antialiasing, !software);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color_);
+    for (int i = 0; i < source_->bars(); ++i) {
+        // A bar not yet given a height is a dot.
+        const double h = i < heights.size() ? heights[i] : barWidth;
+        const QRectF bar(i * (barWidth + spacing_), (height() - h) / 2, barWidth, h);
+        if (software)
+            painter->drawRoundedRect(QRectF(qRound(bar.x()), qRound(bar.y()), qRound(bar.width()), qRound(bar.height())),
+                                     radius, radius);
+        else
+            painter->drawRoundedRect(bar, radius, radius);
+    }
 }
 
 } // namespace keltoui

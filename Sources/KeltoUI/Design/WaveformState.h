@@ -3,9 +3,13 @@
 #include "Levels/LevelHistory.h"
 #include "Levels/LevelMeter.h"
 
+#include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 #include <vector>
 
 namespace support {
@@ -16,7 +20,8 @@ namespace keltoui {
 
 // The numbers behind the recording waveform: each frame steps the follower towards `level`,
 // records it in the history and reads the bars back as heights. With reduced motion the bars
-// are the hump scaled by the level, without smoothing or history. Main thread only.
+// are the hump scaled by the level, without smoothing or history. Heights change only by a
+// visible step: a level that wobbles by less redraws nothing. Main thread only.
 class WaveformState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,14 +31,16 @@ class WaveformState : public QObject {
     Q_PROPERTY(double barWidth READ barWidth WRITE setBarWidth NOTIFY inputChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY inputChanged)
     Q_PROPERTY(QList<qreal> barHeights READ barHeights NOTIFY barHeightsChanged)
-    // True once silence has made every bar a dot: further frames change nothing until the level
-    // rises again.
+    // True once silence has made every bar a dot, or a steady level has stood still for as long
+    // as the bars look back: further frames change nothing until the level moves visibly.
     Q_PROPERTY(bool settled READ settled NOTIFY settledChanged)
 public:
     static constexpr double attack = 0.03;  // s
     static constexpr double release = 0.15; // s
     static constexpr double step = 0.06;    // s between neighbouring bars
     static constexpr int framesPerSecond = 30;
+    // px: the smallest change of a bar that is drawn.
+    static constexpr double visibleStep = 0.125;
 
     explicit WaveformState(QObject* parent = nullptr);
 
@@ -67,8 +74,13 @@ signals:
 
 private:
     void updateStill();
-    void setBarHeights(QList<qreal> heights);
+    // Takes heights that differ visibly (or, when `exact`, at all).
+    void setBarHeights(QList<qreal> heights, bool exact = false);
+    // Whether `heights` would look different from the bars drawn now.
+    bool showsAgainst(const QList<qreal>& heights) const;
     void setSettled(bool settled);
+    // Whether a new level would show against the one the bars settled at.
+    bool showsAgainstSettled(double level) const;
 
     support::Clock* clock_;
     double level_ = 0;
@@ -80,6 +92,46 @@ private:
     levels::LevelMeter::History history_{step};
     QList<qreal> barHeights_;
     bool settled_ = false;
+    // The level the bars settled at, and the time of the last frame that changed them.
+    double settledLevel_ = 0;
+    std::optional<double> lastChange_;
+    // The next frame ends a steady rest.
+    bool resumeHeld_ = false;
+};
+
+// The bars of a WaveformState drawn as one item: rounded bars `barWidth` wide and `spacing`
+// apart, centred on the item's height. Repaints only when the heights change.
+class WaveformBars : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(keltoui::WaveformState* source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
+public:
+    explicit WaveformBars(QQuickItem* parent = nullptr);
+
+    WaveformState* source() const { return source_; }
+    void setSource(WaveformState* source);
+    QColor color() const { return color_; }
+    void setColor(const QColor& color);
+    double spacing() const { return spacing_; }
+    void setSpacing(double spacing);
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void sourceChanged();
+    void colorChanged();
+    void spacingChanged();
+
+private:
+    void updateWidth();
+
+    QPointer<WaveformState> source_;
+    QMetaObject::Connection heightsConnection_;
+    QMetaObject::Connection inputConnection_;
+    QColor color_ = Qt::white;
+    double spacing_ = 0;
 };
 
 } // namespace keltoui

@@ -41,7 +41,43 @@ Item {
         Window {
             width: 80
             height: 40
-            RecordingWaveform { objectName: "loudWave"; height: 16; level: 0.8 }
+            // A voice: the level keeps moving visibly.
+            property real voice: 0.8
+            Timer { interval: 100; repeat: true; running: true; onTriggered: voice = voice > 0.6 ? 0.4 : 0.8 }
+            RecordingWaveform { objectName: "loudWave"; height: 16; level: voice }
+        }
+    }
+    // A steady tone as a capture reads it: the level wobbles far below a visible step. The window
+    // counts the frames it draws; beside the waveform, the bars as nine rounded rectangles.
+    Component {
+        id: toneWindow
+        Window {
+            width: 120
+            height: 60
+            color: "white"
+            property int frames: 0
+            property real tone: 0.6
+            onFrameSwapped: ++frames
+            Timer { interval: 100; repeat: true; running: true; onTriggered: tone = tone > 0.6 ? 0.5996 : 0.6004 }
+            RecordingWaveform { id: toneWave; objectName: "toneWave"; x: 10; y: 10; height: 16; level: tone; color: "black" }
+            Row {
+                objectName: "rectangles"
+                x: 10
+                y: 34
+                height: 16
+                spacing: 2.5
+                Repeater {
+                    model: 9
+                    Rectangle {
+                        required property int index
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 2.5
+                        height: toneWave.barHeights[index] ?? 2.5
+                        radius: width / 2
+                        color: "black"
+                    }
+                }
+            }
         }
     }
     RecordingWaveform { id: wave; x: 300; y: 160; height: 16; level: 0 }
@@ -256,6 +292,49 @@ Item {
             bars.level = 0.5
             tryVerify(() => bars.animating)
             tryVerify(() => bars.barHeights[4] > 2.5)
+        }
+
+        // A steady tone comes to rest: its window draws no frame until the level moves visibly.
+        function test_aSteadyToneDrawsNoFrames() {
+            const window = createTemporaryObject(toneWindow, root)
+            const wave = findChild(window.contentItem, "toneWave")
+            window.show()
+            tryVerify(() => wave.animating)
+            tryVerify(() => !wave.animating, 2000)
+            wait(100)
+            const frames = window.frames
+            wait(600)
+            compare(window.frames, frames)
+            window.tone = 0.9
+            verify(wave.animating)
+            tryVerify(() => window.frames > frames)
+        }
+
+        // The bars are drawn as nine rounded rectangles at the same heights would be.
+        function test_theBarsLookLikeRoundedRectangles() {
+            const window = createTemporaryObject(toneWindow, root)
+            const wave = findChild(window.contentItem, "toneWave")
+            const rectangles = findChild(window.contentItem, "rectangles")
+            window.show()
+            tryVerify(() => wave.animating)
+            tryVerify(() => !wave.animating, 2000)
+            compare(wave.width, rectangles.width)
+            wait(50)
+            const own = grabImage(wave)
+            const drawn = grabImage(rectangles)
+            compare(own.width, drawn.width)
+            compare(own.height, drawn.height)
+            let worst = 0
+            let inked = 0
+            for (let x = 0; x < own.width; ++x) {
+                for (let y = 0; y < own.height; ++y) {
+                    const a = own.pixel(x, y), b = drawn.pixel(x, y)
+                    worst = Math.max(worst, Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b))
+                    if (b.r < 0.5) ++inked
+                }
+            }
+            verify(inked > 60, "inked " + inked)
+            verify(worst < 0.3, "largest difference " + worst)
         }
 
         function test_silentWaveformDrawsDots() {

@@ -34,8 +34,7 @@ Row {
             text: "."
             font: dots.font
             color: dots.color
-            opacity: index < ticker.phase ? 1 : 0.15
-            Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+            opacity: ticker.opacities[index]
         }
     }
 }

@@ -3,7 +3,7 @@ import KeltoUI
 
 // Capsule bars (white unless told) following the recording level: the newest level in the middle, older ones
 // spreading to both sides. Hidden from assistive technologies.
-Row {
+Item {
     id: root
     property real level
     property int bars: 9
@@ -13,7 +13,8 @@ Row {
     // Whether frames are being drawn.
     readonly property bool animating: frames.running
 
-    spacing: 2.5
+    property real spacing: 2.5
+    implicitWidth: drawn.implicitWidth
     Accessible.ignored: true
 
     WaveformState {
@@ -29,7 +30,7 @@ Row {
         item: root
     }
     // Frames only while someone can see them and the bars still move: not in a hidden, minimised
-    // or covered window, and not once silence has made every bar a dot.
+    // or covered window, and not once the bars rest (dots in silence, or a steady level).
     Timer {
         id: frames
         interval: Math.round(1000 / 30)
@@ -38,14 +39,13 @@ Row {
         running: root.visible && exposure.exposed && !Tokens.reduceMotion && !meter.settled
         onTriggered: meter.frame()
     }
-    Repeater {
-        model: root.bars
-        Rectangle {
-            anchors.verticalCenter: parent.verticalCenter
-            width: root.barWidth
-            height: index < meter.barHeights.length ? meter.barHeights[index] : root.barWidth
-            radius: width / 2
-            color: root.color
-        }
+    // One item for all bars: a frame repaints it alone, and only when a bar moved visibly.
+    WaveformBars {
+        id: drawn
+        source: meter
+        width: implicitWidth
+        height: root.height
+        spacing: root.spacing
+        color: root.color
     }
 }
