@@ -5,7 +5,9 @@
 // (past the first-run steps), and the resident memory 5 s after that frame. Each run starts the program afresh on a private Xvfb (or
 // the DISPLAY given), in one private home that an untimed first start has set up (its one-time work:
 // the desktop entry, the usage back-fill); the page cache keeps the library file warm, as it is
-// after a login.
+// after a login. Where the time goes: at_<step>_ms, the moment of each step veskara marks (main:
+// the loader's work is done; application, views, objects, services, shell: the start-up steps;
+// window: the main window's QML is made), and floor_at_main_ms, the same first mark of quick_floor.
 
 #include "Storage/Database/AppDatabase.h"
 
