@@ -35,6 +35,7 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Startup/StartupMarks.h"
 #include "App/Sources/Remote/RemoteMCP.h"
 #include "App/Sources/Permissions/PermissionCheck.h"
 #include "App/Sources/Startup/VeskaraApp.h"
@@ -169,7 +170,9 @@ void reportFrames(QObject* context) {
 } // namespace
 
 int main(int argc, char** argv) {
+    app::StartupMarks::mark("main");
     QApplication app(argc, argv);
+    app::StartupMarks::mark("application");
     storage::AppSettings::setUp();
     QTextStream err(stderr);
     // The desktop starts this program with the links of its scheme (sign-in links among them).
@@ -205,7 +208,9 @@ int main(int argc, char** argv) {
     keltoui::IndicatorSpace::setIdentifier(QString(storage::KeltoIDs::veskara));
 
     // Every long-lived object, in its order.
+    app::StartupMarks::mark("views");
     app::VeskaraApp veskara;
+    app::StartupMarks::mark("objects");
     keltoui::APIKeyFieldState::useKeys(veskara.settings().keys());
     veskara.model().relaunch = [] {
         keltoui::relaunchApplication({}, {QString::fromLatin1(relaunchedArgument)});
@@ -465,8 +470,11 @@ int main(int argc, char** argv) {
                                                 });
         };
     };
+    app::StartupMarks::mark("services");
     delegate.applicationWillFinishLaunching();
+    app::StartupMarks::mark("shell");
     windows.showMain();
+    app::StartupMarks::mark("window");
     delegate.applicationDidFinishLaunching();
     // The status item draws its state (ready, recording, busy) and names a running recording.
     const auto showStatus = [&] {

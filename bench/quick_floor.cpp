@@ -6,8 +6,13 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <cstdio>
+#include <time.h>
 
 int main(int argc, char** argv) {
+    // The same mark as veskara's: the loader's work is done.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "mark main %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.loadData(R"(

@@ -5,7 +5,9 @@
 // (past the first-run steps), and the resident memory 5 s after that frame. Each run starts the program afresh on a private Xvfb (or
 // the DISPLAY given), in one private home that an untimed first start has set up (its one-time work:
 // the desktop entry, the usage back-fill); the page cache keeps the library file warm, as it is
-// after a login.
+// after a login. Where the time goes: at_<step>_ms, the moment of each step veskara marks (main:
+// the loader's work is done; application, views, objects, services, shell: the start-up steps;
+// window: the main window's QML is made), and floor_at_main_ms, the same first mark of quick_floor.
 
 #include "Storage/Database/AppDatabase.h"
 
@@ -24,6 +26,7 @@
 #include "GeneratedLibrary.h"
 #include "PrivateDisplay.h"
 #include <stdexcept>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -74,7 +77,28 @@ struct Home {
 struct Frames {
     double first = -1; // s to the first frame
     double list = -1;  // s to the first frame that shows the meeting list and the sidebar's rows
+    // s to each step the program marks on its way ("mark <step> <monotonic ns>"), in their order.
+    std::vector<std::pair<QByteArray, double>> marks;
 };
+
+qint64 monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The marks in `log`, in seconds after `startNs`.
+std::vector<std::pair<QByteArray, double>> marksOf(const QByteArray& log, qint64 startNs) {
+    std::vector<std::pair<QByteArray, double>> marks;
+    for (const QByteArray& line : log.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() != 3 || fields[0] != "mark") continue;
+        bool ok = false;
+        const qint64 at = fields[2].toLongLong(&ok);
+        if (ok) marks.emplace_back(fields[1], double(at - startNs) / 1e9);
+    }
+    return marks;
+}
 
 // Starts `program` and waits for its first frame and the first that shows the list (for a program
 // that does not report that one, the first frame).
@@ -85,6 +109,7 @@ Frames startUntilFrames(QProcess& app, const Home& home, bool softwareScene, con
     app.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
+    const qint64 startNs = monotonicNs();
     app.start(program, {});
     const bool reportsList = program == QLatin1String(VESKARA);
     QByteArray log;
@@ -98,6 +123,7 @@ Frames startUntilFrames(QProcess& app, const Home& home, bool softwareScene, con
         if (frames.list < 0 && log.contains("list frame")) frames.list = now;
     }
     if (!reportsList) frames.list = frames.first;
+    frames.marks = marksOf(log, startNs);
     return frames;
 }
 
@@ -117,7 +143,9 @@ void stop(QProcess& app) {
 // followed by one of quick_floor in the same environment, and the counters give the ratios.
 void timeStarts(benchmark::State& state, const Home& home, const QString& program, bool floor = false) {
     double rssMiB = 0, anonMiB = 0;
-    std::vector<double> firsts, lists, floors;
+    std::vector<double> firsts, lists, floors, floorMains;
+    std::map<QByteArray, std::vector<double>> marks;
+    std::vector<QByteArray> steps; // in the order of the first run
     for (auto _ : state) {
         QProcess app;
         const Frames frames = startUntilFrames(app, home, state.range(0) == 1, program);
@@ -130,9 +158,17 @@ void timeStarts(benchmark::State& state, const Home& home, const QString& progra
         state.PauseTiming();
         firsts.push_back(frames.first);
         lists.push_back(frames.list);
+        for (const auto& [step, at] : frames.marks) {
+            if (!marks.count(step)) steps.push_back(step);
+            marks[step].push_back(at);
+        }
         if (floor) {
             QProcess floorApp;
-            floors.push_back(startUntilFrames(floorApp, home, state.range(0) == 1, QStringLiteral(QUICK_FLOOR)).first);
+            const Frames floorFrames =
+                startUntilFrames(floorApp, home, state.range(0) == 1, QStringLiteral(QUICK_FLOOR));
+            floors.push_back(floorFrames.first);
+            for (const auto& [step, at] : floorFrames.marks)
+                if (step == "main") floorMains.push_back(at);
             stop(floorApp);
         }
         QThread::sleep(5);
@@ -150,6 +186,11 @@ void timeStarts(benchmark::State& state, const Home& home, const QString& progra
     };
     state.counters["first_ms"] = median(firsts) * 1000;
     state.counters["list_ms"] = median(lists) * 1000;
+    // Where the time goes: ms from the start to each marked step (main: the loader's work, the
+    // shared objects and their relocations, before any of the program's code).
+    for (const QByteArray& step : steps)
+        state.counters["at_" + step.toStdString() + "_ms"] = median(marks[step]) * 1000;
+    if (!floorMains.empty()) state.counters["floor_at_main_ms"] = median(floorMains) * 1000;
     if (floor && median(floors) > 0) {
         state.counters["floor_ms"] = median(floors) * 1000;
         // Aim: at most 2.

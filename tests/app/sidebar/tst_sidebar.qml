@@ -149,6 +149,8 @@ Item {
             const library = libraries.create()
             const bar = make(library)
             waitForRendering(bar)
+            // The dialog is made when first asked for.
+            verify(findChild(bar, "nameDialog") === null)
             mouseClick(findChild(bar, "addArea"))
             const dialog = findChild(bar, "nameDialog")
             tryVerify(() => dialog.opened)
@@ -232,11 +234,10 @@ Item {
             library.addTag("wichtig")
             const bar = make(library)
             waitForRendering(bar)
-            const menu = findChild(bar, "scopeMenu")
+            // Made at its first use, not with the sidebar.
+            verify(findChild(bar, "scopeMenu") === null)
+            const menu = openMenuOf(bar, "Kunden", "scopeMenu")
             const templates = findChild(bar, "templateMenu")
-
-            mouseClick(rowTitled(bar, "Kunden"), 20, 10, Qt.RightButton)
-            tryVerify(() => menu.opened)
             compare(entries(menu), ["Projekt hinzufügen", "Umbenennen", "Farbe", "Vorlage für Zusammenfassungen",
                                     "Transkripte aufbewahren", "Fragen zu diesem Bereich …", "-", "Löschen …"])
             // A closed submenu's entries are not shown yet: all of them.
@@ -299,10 +300,14 @@ Item {
                 if (menu.itemAt(i).checked) out.push(menu.itemAt(i).text)
             return out
         }
+        // `menu` is the menu or, for one not made yet, its object name; the menu, once open.
         function openMenuOf(bar, title, menu) {
             tryVerify(() => rowTitled(bar, title) !== null)
             mouseClick(rowTitled(bar, title), 20, 10, Qt.RightButton)
+            if (typeof menu === "string") menu = findChild(bar, menu)
+            verify(menu !== null)
             tryVerify(() => menu.opened)
+            return menu
         }
         function closeMenu(menu) {
             menu.close()
@@ -402,8 +407,8 @@ Item {
             library.addTag("später")
             const bar = make(library)
             waitForRendering(bar)
-            const menu = findChild(bar, "meetingMenu")
-            openMenuOf(bar, "Planung", menu)
+            verify(findChild(bar, "meetingMenu") === null)
+            const menu = openMenuOf(bar, "Planung", "meetingMenu")
             compare(entries(menu), ["Anheften", "-", "Ablegen in", "Tags", "-", "Umbenennen", "-",
                                     "In den Papierkorb"])
             const filing = subMenuTitled(menu, "Ablegen in")
@@ -483,8 +488,7 @@ Item {
             waitForRendering(bar)
             mouseClick(rowTitled(bar, "Planung"))
             mouseClick(rowTitled(bar, "Rückblick"), 10, 10, Qt.LeftButton, Qt.ControlModifier)
-            const menu = findChild(bar, "multiMenu")
-            openMenuOf(bar, "Rückblick", menu)
+            const menu = openMenuOf(bar, "Rückblick", "multiMenu")
             const tagging = subMenuTitled(menu, "Tag vergeben")
             compare(allEntries(tagging), ["wichtig"])
             entryTitled(tagging, "wichtig").triggered()
@@ -503,9 +507,7 @@ Item {
             library.file(library.addMeeting("Planung", 0), north)
             const bar = make(library)
             waitForRendering(bar)
-            const menu = findChild(bar, "scopeMenu")
-
-            openMenuOf(bar, "Kunden", menu)
+            const menu = openMenuOf(bar, "Kunden", "scopeMenu")
             entryTitled(menu, "Projekt hinzufügen").triggered()
             closeMenu(menu)
             const dialog = findChild(bar, "nameDialog")

@@ -13,14 +13,19 @@ Rectangle {
     property ZenthState zenth: null
     color: Tokens.paper
 
+    // The menus are made at their first use: the window's first frame waits for none of them.
     function showMeetingMenu(id) {
-        if (sidebar.view.isMultiSelected(id))
-            multiMenu.show()
-        else
-            meetingMenu.show(id)
+        if (sidebar.view.isMultiSelected(id)) {
+            multiMenu.active = true
+            multiMenu.item.show()
+        } else {
+            meetingMenu.active = true
+            meetingMenu.item.show(id)
+        }
     }
     function showScopeMenu(kind, id) {
-        scopeMenu.show(kind, id)
+        scopeMenu.active = true
+        scopeMenu.item.show(kind, id)
     }
     // A row's drag runs from here: the row may be rebuilt while its drag is under way (a drop
     // changes the lists), this item stays and sees the drag end. The drag starts once its preview
@@ -231,23 +236,56 @@ Rectangle {
         Accessible.ignored: !visible
     }
 
-    MeetingMenu {
+    Loader {
         id: meetingMenu
-        objectName: "meetingMenu"
-        view: sidebar.view
+        anchors.fill: parent
+        active: false
+        sourceComponent: MeetingMenu {
+            objectName: "meetingMenu"
+            view: sidebar.view
+        }
     }
-    MultiMeetingMenu {
+    Loader {
         id: multiMenu
-        objectName: "multiMenu"
-        view: sidebar.view
+        anchors.fill: parent
+        active: false
+        sourceComponent: MultiMeetingMenu {
+            objectName: "multiMenu"
+            view: sidebar.view
+        }
     }
-    ScopeMenu {
+    Loader {
         id: scopeMenu
-        objectName: "scopeMenu"
-        view: sidebar.view
+        anchors.fill: parent
+        active: false
+        sourceComponent: ScopeMenu {
+            objectName: "scopeMenu"
+            view: sidebar.view
+        }
     }
-    RetentionAlert { view: sidebar.view }
-    MergeAlert { view: sidebar.view }
-    DeleteDialog { view: sidebar.view }
-    NameDialog { view: sidebar.view }
+    // The alerts and dialogs, each made when the view first asks for it and kept from then on.
+    Loader {
+        anchors.fill: parent
+        active: sidebar.view.retentionPending || sidebar.view.retentionError !== ""
+        onActiveChanged: if (active) active = true
+        sourceComponent: RetentionAlert { view: sidebar.view }
+    }
+    Loader {
+        anchors.fill: parent
+        active: sidebar.view.mergeError !== ""
+        onActiveChanged: if (active) active = true
+        sourceComponent: MergeAlert { view: sidebar.view }
+    }
+    Loader {
+        anchors.fill: parent
+        active: sidebar.view.deleting
+        onActiveChanged: if (active) active = true
+        sourceComponent: DeleteDialog { view: sidebar.view }
+    }
+    Loader {
+        anchors.fill: parent
+        active: sidebar.view.naming
+        onActiveChanged: if (active) active = true
+        sourceComponent: NameDialog { view: sidebar.view }
+    }
 }
