@@ -1,4 +1,4 @@
-#include "KeltoUI/AccessibleTree.h"
+#include "KeltoUI/Design/AccessibleTree.h"
 #include "TestSupport.h"
 
 #include <QAccessible>

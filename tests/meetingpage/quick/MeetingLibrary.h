@@ -7,7 +7,7 @@
 #include "App/Sources/MeetingNotes/MeetingNotesServices.h"
 #include "App/Sources/MeetingPage/MeetingPageServices.h"
 #include "App/Sources/MeetingSections/MeetingSectionsServices.h"
-#include "KeltoUI/FollowUpMailSheetState.h"
+#include "KeltoUI/MeetingPanels/FollowUpMailSheetState.h"
 #include "Storage/Reports/MeetingExport.h"
 #include "storage/LibraryFixtures.h"
 
