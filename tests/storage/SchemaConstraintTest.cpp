@@ -170,6 +170,7 @@ INSERT INTO summaryItemScan (meetingId, digest) VALUES (#1, 'd');
         {"notesTaskScan", false},
         {"textRevision", false},
         {"summaryItemScan", false},
+        {"speakerTalk", false},
     };
     const auto rowsOfMeeting = [&](const char* table) {
         return rows(

@@ -1,6 +1,7 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/LibraryCollation.h"
 #include "Storage/Database/MigrationFixes.h"
+#include "Storage/Meetings/SpeakerTalk.h"
 
 // The library schema as the 29 named migrations every library file passes through, in order.
 // Each migration runs once, in its own transaction (see sql::Migrator); the SQL is written out
@@ -502,6 +503,49 @@ CREATE TABLE "summaryItemScan" (
 );
 )sql";
 
+// v34_speakerTalk ----------------------------------------------------------------------------
+
+// How much each speaker said, in user-perceived characters of its segments that are no echo
+// (SpeakerTalk keeps it). SQL cannot count those characters, so the triggers note each change of
+// a segment in `speakerTalkChange` and the application folds the notes into `speakerTalk` before
+// its write commits. Neither goes with a meeting by a reference: deleting a meeting deletes its
+// segments, whose notes take their talk away. Local to this library, never synchronised.
+//
+// The echo marks of a search are read through their own index, so that knowing them does not
+// take a read of every segment row.
+const char* const speakerTalkTables = R"sql(
+CREATE TABLE "speakerTalk" (
+    "meetingId" TEXT NOT NULL,
+    "speakerId" TEXT NOT NULL,
+    "characters" INTEGER NOT NULL,
+    PRIMARY KEY ("meetingId", "speakerId")
+);
+CREATE TABLE "speakerTalkChange" (
+    "id" INTEGER PRIMARY KEY,
+    "meetingId" TEXT NOT NULL,
+    "speakerId" TEXT NOT NULL,
+    "text" TEXT NOT NULL,
+    "sign" INTEGER NOT NULL
+);
+CREATE TRIGGER "speakerTalk_ai" AFTER INSERT ON "segment"
+WHEN new."isEcho" = 0 AND new."speakerId" IS NOT NULL BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    VALUES (new."meetingId", new."speakerId", new."text", 1);
+END;
+CREATE TRIGGER "speakerTalk_ad" AFTER DELETE ON "segment"
+WHEN old."isEcho" = 0 AND old."speakerId" IS NOT NULL BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    VALUES (old."meetingId", old."speakerId", old."text", -1);
+END;
+CREATE TRIGGER "speakerTalk_au" AFTER UPDATE OF "meetingId", "speakerId", "text", "isEcho" ON "segment" BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    SELECT old."meetingId", old."speakerId", old."text", -1 WHERE old."isEcho" = 0 AND old."speakerId" IS NOT NULL;
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    SELECT new."meetingId", new."speakerId", new."text", 1 WHERE new."isEcho" = 0 AND new."speakerId" IS NOT NULL;
+END;
+CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -621,6 +665,10 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v31_textRevision", [](sql::Connection& c) { run(c, textRevisionTable); });
         add("v32_syncSpace", [](sql::Connection& c) { run(c, syncSpaceTable); });
         add("v33_summaryItemScan", [](sql::Connection& c) { run(c, summaryItemScanTable); });
+        add("v34_speakerTalk", [](sql::Connection& c) {
+            run(c, speakerTalkTables);
+            SpeakerTalk::countAll(c);
+        });
         return m;
     }();
     return migrator;

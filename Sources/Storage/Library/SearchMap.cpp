@@ -167,8 +167,8 @@ std::shared_ptr<const SearchMap::State> SearchMap::withEchoes(sql::Connection& d
                                                               const std::shared_ptr<const State>& state) {
     if (state->hasEchoes()) return state;
     auto complete = std::make_shared<State>(*state);
-    // Every row is read here: no index holds isEcho. "isEcho = 0" as the search statement asks
-    // it; anything else is an echo.
+    // "isEcho = 0" as the search statement asks it; anything else is an echo. The condition is
+    // the one of the echoes' partial index, which holds exactly these rows.
     std::vector<qint64> echoes;
     db.query(QStringLiteral("SELECT rowid FROM segment WHERE (isEcho = 0) IS NOT 1"), {},
              [&echoes](const sql::Row& row) { echoes.push_back(row.get<qint64>(0)); });

@@ -1,0 +1,119 @@
+#include "Storage/Meetings/SpeakerTalk.h"
+
+#include "Sql/Connection.h"
+#include "Support/Graphemes.h"
+
+#include <utility>
+
+namespace storage {
+
+namespace {
+
+// Plain ASCII without a carriage return is one character per byte: most transcript lines, and the
+// break iterator is far slower than counting.
+qint64 talkCharacters(const sql::Row& row, int column) {
+    const QByteArrayView bytes = row.bytes(column);
+    bool plain = true;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\r') {
+            plain = false;
+            break;
+        }
+    if (plain) return bytes.size();
+    return support::graphemeCount(row.get<QString>(column));
+}
+
+using TalkKey = std::pair<QUuid, QUuid>; // meeting, speaker
+
+void addTalk(sql::Connection& db, const QHash<TalkKey, qint64>& talk) {
+    for (auto it = talk.cbegin(); it != talk.cend(); ++it) {
+        if (it.value() == 0) continue;
+        const sql::Arguments key = sql::args(it.key().first, it.key().second);
+        db.execute(QStringLiteral("INSERT INTO speakerTalk (meetingId, speakerId, characters) VALUES (?, ?, ?) "
+                                  "ON CONFLICT (meetingId, speakerId) "
+                                  "DO UPDATE SET characters = characters + excluded.characters"),
+                   sql::args(it.key().first, it.key().second, it.value()));
+        db.execute(QStringLiteral(
+                       "DELETE FROM speakerTalk WHERE meetingId = ? AND speakerId = ? AND characters <= 0"),
+                   key);
+    }
+}
+
+bool hasTalkTables(sql::Connection& db) {
+    return db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'speakerTalk'"));
+}
+
+} // namespace
+
+std::shared_ptr<SpeakerTalk> SpeakerTalk::attach(sql::DatabaseWriter& writer) {
+    auto talk = std::make_shared<SpeakerTalk>();
+    writer.addWriteObserver(talk);
+    return talk;
+}
+
+void SpeakerTalk::writeEnding(sql::Connection& connection) {
+    if (!tablesSeen_) {
+        if (!hasTalkTables(connection)) return;
+        tablesSeen_ = true;
+    }
+    fold(connection);
+}
+
+void SpeakerTalk::countAll(sql::Connection& db) {
+    db.execute(QStringLiteral("DELETE FROM speakerTalkChange"));
+    db.execute(QStringLiteral("DELETE FROM speakerTalk"));
+    QHash<TalkKey, qint64> talk;
+    db.query(QStringLiteral("SELECT meetingId, speakerId, text FROM segment "
+                            "WHERE isEcho = 0 AND speakerId IS NOT NULL"),
+             {}, [&talk](const sql::Row& row) {
+                 talk[{row.get<QUuid>(0), row.get<QUuid>(1)}] += talkCharacters(row, 2);
+             });
+    addTalk(db, talk);
+}
+
+void SpeakerTalk::fold(sql::Connection& db) {
+    // Most writes change no segment: one look at an empty table.
+    if (!db.exists(QStringLiteral("SELECT 1 FROM speakerTalkChange"))) return;
+    QHash<TalkKey, qint64> talk;
+    db.query(QStringLiteral("SELECT meetingId, speakerId, text, sign FROM speakerTalkChange"), {},
+             [&talk](const sql::Row& row) {
+                 talk[{row.get<QUuid>(0), row.get<QUuid>(1)}] += row.get<qint64>(3) * talkCharacters(row, 2);
+             });
+    db.execute(QStringLiteral("DELETE FROM speakerTalkChange"));
+    addTalk(db, talk);
+}
+
+QHash<QUuid, QHash<QUuid, qint64>> SpeakerTalk::byContact(sql::Connection& db, const QList<QUuid>& meetingIds) {
+    QHash<QUuid, QHash<QUuid, qint64>> talk;
+    if (meetingIds.isEmpty()) return talk;
+    const sql::Arguments forMeetings{sql::uuidList(meetingIds)};
+    if (!hasTalkTables(db)) {
+        // A library the application has not opened since the counts came: its transcript.
+        db.query(QStringLiteral("SELECT segment.meetingId, speaker.contactId, segment.text FROM segment "
+                                "JOIN speaker ON speaker.id = segment.speakerId "
+                                "AND speaker.meetingId = segment.meetingId "
+                                "WHERE segment.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
+                                "AND segment.isEcho = 0 AND speaker.contactId IS NOT NULL"),
+                 forMeetings, [&talk](const sql::Row& row) {
+                     talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += talkCharacters(row, 2);
+                 });
+        return talk;
+    }
+    db.query(QStringLiteral("SELECT t.meetingId, speaker.contactId, t.characters FROM speakerTalk t "
+                            "JOIN speaker ON speaker.id = t.speakerId AND speaker.meetingId = t.meetingId "
+                            "WHERE t.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
+                            "AND speaker.contactId IS NOT NULL"),
+             forMeetings, [&talk](const sql::Row& row) {
+                 talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += row.get<qint64>(2);
+             });
+    db.query(QStringLiteral("SELECT c.meetingId, speaker.contactId, c.text, c.sign FROM speakerTalkChange c "
+                            "JOIN speaker ON speaker.id = c.speakerId AND speaker.meetingId = c.meetingId "
+                            "WHERE c.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
+                            "AND speaker.contactId IS NOT NULL"),
+             forMeetings, [&talk](const sql::Row& row) {
+                 talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += row.get<qint64>(3) * talkCharacters(row, 2);
+             });
+    return talk;
+}
+
+} // namespace storage

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Sql/DatabaseWriter.h"
+
+#include <QHash>
+#include <QList>
+#include <QUuid>
+#include <atomic>
+#include <memory>
+
+namespace storage {
+
+// How much each speaker of a meeting said: the user-perceived characters of its segments that are
+// no echo, kept in `speakerTalk` so that an order by talk needs no read of the transcript.
+//
+// The schema's triggers note every change of a segment's text, speaker, meeting or echo mark in
+// `speakerTalkChange` (old text taken away, new text added); SQL has no count of user-perceived
+// characters, so the changes are folded into `speakerTalk` here, inside the write that made them,
+// just before its commit. A program that writes the file without this fold (a script, the sqlite3
+// shell) leaves its changes noted, and readers add them themselves until the next fold.
+class SpeakerTalk final : public sql::WriteObserver {
+public:
+    // Folds the noted changes of every write on `writer` into the counts.
+    static std::shared_ptr<SpeakerTalk> attach(sql::DatabaseWriter& writer);
+
+    // Every segment's talk counted anew (the counts' first fill).
+    static void countAll(sql::Connection& db);
+    // Noted changes into the counts, inside the caller's write.
+    static void fold(sql::Connection& db);
+
+    // Per meeting, the characters each contact said through the meeting's speakers; from the
+    // counts and the changes not yet folded, or from the transcript of a library without counts.
+    static QHash<QUuid, QHash<QUuid, qint64>> byContact(sql::Connection& db, const QList<QUuid>& meetingIds);
+
+    void writeBegan(sql::Connection&) override {}
+    void writeEnding(sql::Connection& connection) override;
+    void writeCommitted(sql::Connection&, const sql::DatabaseChanges&) override {}
+
+private:
+    // Writes before the migration that made the tables fold nothing; tables are never dropped.
+    std::atomic<bool> tablesSeen_ = false;
+};
+
+} // namespace storage
