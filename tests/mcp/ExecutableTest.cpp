@@ -290,6 +290,14 @@ namespace {
 // what only the application calls (the keychain's D-Bus and GLib stack, graphics). The loader
 // itself says what it maps.
 TEST(ExecutableStart, LoadsNoLibraryOnlyTheApplicationCalls) {
+    // Only lld leaves out what the collected sections no longer call; with another linker the
+    // list below would fail for that reason alone. The linker signs the file's .comment section.
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-p"), QStringLiteral(".comment"), program});
+    ASSERT_TRUE(readelf.waitForFinished(10'000)) << "readelf (binutils) is needed";
+    ASSERT_TRUE(QString::fromLocal8Bit(readelf.readAllStandardOutput()).contains(QLatin1String("LLD")))
+        << "veskara-mcp was not linked with lld: install lld (./dev installs it)";
+
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {program});
     ASSERT_TRUE(ldd.waitForFinished(10'000));
