@@ -5,6 +5,7 @@
 #include "Storage/Library/History.h"
 #include "Storage/Meetings/MeetingDocument.h"
 #include "Storage/Meetings/MeetingListItem.h"
+#include "Storage/Meetings/SpeakerTalk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -255,6 +256,8 @@ void generate(const QString& path, int meetingCount) {
             std::fprintf(stderr, "library_bench: %d of %d meetings written (%.0f s)\n", m, meetingCount,
                          double(timer.elapsed()) / 1000);
         }
+        // The plain connection does not fold the talk its lines noted, as the application's writes do.
+        transaction([](sql::Connection& c) { SpeakerTalk::fold(c); });
         connection->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     QFile::remove(partial + QStringLiteral("-wal"));

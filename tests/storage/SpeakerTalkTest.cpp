@@ -149,32 +149,64 @@ TEST_F(SpeakerTalkTest, LinesWrittenByAnotherProgramCountAtOnceAndAreFoldedLater
     EXPECT_EQ(byContact(), expected);
 }
 
-// A library from before the counts gets them from its transcript when it is migrated; read before
-// that (veskara-mcp only reads), the transcript is counted.
-TEST(SpeakerTalkMigration, ALibraryFromBeforeIsCountedOnceWhenMigrated) {
+// A library from before the counts is not counted while it is migrated (a large one would keep
+// the first window waiting): its meetings are read from their transcript until the counting after
+// the start has done them, a few per write, and lines written meanwhile count once.
+TEST(SpeakerTalkMigration, ALibraryFromBeforeIsReadFromItsTranscriptUntilCounted) {
     testsupport::TempDir dir;
     const QString path = dir.file(QStringLiteral("library.sqlite"));
+    const QList<QUuid> meetings{id(1), id(2), id(3)};
     {
         const auto pool = fixtures::libraryUpTo(path, QStringLiteral("v33_summaryItemScan"));
         pool->write([](sql::Connection& c) {
             fixtures::script(c, R"(
 INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna', '2025-01-01 00:00:00.000');
-INSERT INTO meeting (id, startedAt, status) VALUES (#1, '2025-03-04 09:00:00.000', 'done');
-INSERT INTO speaker (id, meetingId, trackKind, label, contactId) VALUES (#10, #1, 'system', 'A', #30);
+INSERT INTO meeting (id, startedAt, status) VALUES (#1, '2025-03-04 09:00:00.000', 'done'),
+    (#2, '2025-03-05 09:00:00.000', 'done'), (#3, '2025-03-06 09:00:00.000', 'done');
+INSERT INTO speaker (id, meetingId, trackKind, label, contactId) VALUES
+    (#10, #1, 'system', 'A', #30), (#11, #2, 'system', 'A', #30), (#12, #3, 'system', 'A', #30);
 INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source, isEcho) VALUES
     (#100, #1, 'system', #10, 0, 1, 'Stra' || char(223) || 'e', 'live', 0),
-    (#101, #1, 'system', #10, 1, 2, 'Echo', 'live', 1);
+    (#101, #1, 'system', #10, 1, 2, 'Echo', 'live', 1),
+    (#102, #2, 'system', #11, 0, 1, 'Haus', 'live', 0),
+    (#103, #3, 'system', #12, 0, 1, 'Garten', 'live', 0);
 )");
         });
-        const QHash<QUuid, QHash<QUuid, qint64>> beforeMigration =
-            pool->read([](sql::Connection& c) { return SpeakerTalk::byContact(c, {id(1)}); });
-        EXPECT_EQ(beforeMigration, (QHash<QUuid, QHash<QUuid, qint64>>{{id(1), {{id(30), 6}}}}));
+        EXPECT_EQ(pool->read([&](sql::Connection& c) { return SpeakerTalk::byContact(c, meetings); }),
+                  (QHash<QUuid, QHash<QUuid, qint64>>{{id(1), {{id(30), 6}}}, {id(2), {{id(30), 4}}},
+                                                      {id(3), {{id(30), 6}}}}));
     }
     const auto database = AppDatabase::open(path);
+    const auto byContact = [&] {
+        return database->writer().read([&](sql::Connection& c) { return SpeakerTalk::byContact(c, meetings); });
+    };
+    // The application edits a meeting not counted yet (its note is folded into the counts), and
+    // another program another one (its note waits).
+    database->writer().write(
+        [](sql::Connection& c) { fixtures::script(c, "UPDATE segment SET text = 'Haus' WHERE id = #103"); });
+    {
+        sql::ConnectionOptions options;
+        options.prepare = AppDatabase::configuration().prepare;
+        const std::unique_ptr<sql::Connection> other = sql::Connection::open(path, options);
+        fixtures::script(*other, "UPDATE segment SET text = 'Hello' WHERE id = #102");
+    }
+    const QHash<QUuid, QHash<QUuid, qint64>> edited{{id(1), {{id(30), 6}}}, {id(2), {{id(30), 5}}},
+                                                    {id(3), {{id(30), 4}}}};
+    EXPECT_EQ(byContact(), edited);
+
+    // Stopped after its first write of two meetings: the third stays with its transcript.
+    int writes = 0;
+    EXPECT_EQ(SpeakerTalk::countPending(database->writer(), [&] { return writes++ > 0; }, 2), 2);
+    EXPECT_EQ(byContact(), edited);
+    EXPECT_EQ(SpeakerTalk::countPending(database->writer(), {}, 2), 1);
+    EXPECT_EQ(SpeakerTalk::countPending(database->writer(), {}, 2), 0);
     database->writer().read([](sql::Connection& c) {
-        EXPECT_EQ(stored(c), (Talk{{{1, 10}, 6}}));
         EXPECT_EQ(stored(c), recounted(c));
+        EXPECT_EQ(stored(c), (Talk{{{1, 10}, 6}, {{2, 11}, 5}, {{3, 12}, 4}}));
+        EXPECT_EQ(c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM speakerTalkChange")), 0);
+        EXPECT_EQ(c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM speakerTalkPending")), 0);
     });
+    EXPECT_EQ(byContact(), edited);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/LibraryCollation.h"
 #include "Storage/Database/MigrationFixes.h"
-#include "Storage/Meetings/SpeakerTalk.h"
 
 // The library schema as the 29 named migrations every library file passes through, in order.
 // Each migration runs once, in its own transaction (see sql::Migrator); the SQL is written out
@@ -544,6 +543,9 @@ CREATE TRIGGER "speakerTalk_au" AFTER UPDATE OF "meetingId", "speakerId", "text"
     SELECT new."meetingId", new."speakerId", new."text", 1 WHERE new."isEcho" = 0 AND new."speakerId" IS NOT NULL;
 END;
 CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;
+CREATE TABLE "speakerTalkPending" (
+    "meetingId" TEXT NOT NULL PRIMARY KEY
+);
 )sql";
 
 // Data fixes ----------------------------------------------------------------------------------
@@ -667,7 +669,9 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v33_summaryItemScan", [](sql::Connection& c) { run(c, summaryItemScanTable); });
         add("v34_speakerTalk", [](sql::Connection& c) {
             run(c, speakerTalkTables);
-            SpeakerTalk::countAll(c);
+            // Counting every line here would keep a large library's first window waiting: the
+            // meetings there are now are counted later, and read from their transcript until then.
+            c.execute(QStringLiteral("INSERT INTO speakerTalkPending (meetingId) SELECT id FROM meeting"));
         });
         return m;
     }();

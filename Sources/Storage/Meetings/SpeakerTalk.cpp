@@ -59,16 +59,35 @@ void SpeakerTalk::writeEnding(sql::Connection& connection) {
     fold(connection);
 }
 
-void SpeakerTalk::countAll(sql::Connection& db) {
-    db.execute(QStringLiteral("DELETE FROM speakerTalkChange"));
-    db.execute(QStringLiteral("DELETE FROM speakerTalk"));
-    QHash<TalkKey, qint64> talk;
-    db.query(QStringLiteral("SELECT meetingId, speakerId, text FROM segment "
-                            "WHERE isEcho = 0 AND speakerId IS NOT NULL"),
-             {}, [&talk](const sql::Row& row) {
-                 talk[{row.get<QUuid>(0), row.get<QUuid>(1)}] += talkCharacters(row, 2);
-             });
-    addTalk(db, talk);
+int SpeakerTalk::countPending(sql::DatabaseWriter& writer, const std::function<bool()>& stop,
+                              int meetingsPerWrite) {
+    int counted = 0;
+    for (;;) {
+        if (stop && stop()) break;
+        const int done = writer.write([&](sql::Connection& db) {
+            if (!hasTalkTables(db)) return 0;
+            const QList<QUuid> meetings = db.fetchColumn<QUuid>(
+                QStringLiteral("SELECT meetingId FROM speakerTalkPending LIMIT ?"), sql::args(meetingsPerWrite));
+            for (const QUuid& meeting : meetings) {
+                const sql::Arguments forMeeting = sql::args(meeting);
+                // The transcript as it is now already holds what any unfolded note says.
+                db.execute(QStringLiteral("DELETE FROM speakerTalkChange WHERE meetingId = ?"), forMeeting);
+                db.execute(QStringLiteral("DELETE FROM speakerTalk WHERE meetingId = ?"), forMeeting);
+                QHash<TalkKey, qint64> talk;
+                db.query(QStringLiteral("SELECT speakerId, text FROM segment "
+                                        "WHERE meetingId = ? AND isEcho = 0 AND speakerId IS NOT NULL"),
+                         forMeeting, [&](const sql::Row& row) {
+                             talk[{meeting, row.get<QUuid>(0)}] += talkCharacters(row, 1);
+                         });
+                addTalk(db, talk);
+                db.execute(QStringLiteral("DELETE FROM speakerTalkPending WHERE meetingId = ?"), forMeeting);
+            }
+            return int(meetings.size());
+        });
+        counted += done;
+        if (done < meetingsPerWrite) break;
+    }
+    return counted;
 }
 
 void SpeakerTalk::fold(sql::Connection& db) {
@@ -83,22 +102,42 @@ void SpeakerTalk::fold(sql::Connection& db) {
     addTalk(db, talk);
 }
 
+namespace {
+
+// Per meeting, the characters each contact said, read from the transcript.
+void transcriptTalk(sql::Connection& db, const QList<QUuid>& meetingIds, QHash<QUuid, QHash<QUuid, qint64>>& talk) {
+    if (meetingIds.isEmpty()) return;
+    db.query(QStringLiteral("SELECT segment.meetingId, speaker.contactId, segment.text FROM segment "
+                            "JOIN speaker ON speaker.id = segment.speakerId "
+                            "AND speaker.meetingId = segment.meetingId "
+                            "WHERE segment.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
+                            "AND segment.isEcho = 0 AND speaker.contactId IS NOT NULL"),
+             sql::Arguments{sql::uuidList(meetingIds)}, [&talk](const sql::Row& row) {
+                 talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += talkCharacters(row, 2);
+             });
+}
+
+} // namespace
+
 QHash<QUuid, QHash<QUuid, qint64>> SpeakerTalk::byContact(sql::Connection& db, const QList<QUuid>& meetingIds) {
     QHash<QUuid, QHash<QUuid, qint64>> talk;
     if (meetingIds.isEmpty()) return talk;
-    const sql::Arguments forMeetings{sql::uuidList(meetingIds)};
     if (!hasTalkTables(db)) {
         // A library the application has not opened since the counts came: its transcript.
-        db.query(QStringLiteral("SELECT segment.meetingId, speaker.contactId, segment.text FROM segment "
-                                "JOIN speaker ON speaker.id = segment.speakerId "
-                                "AND speaker.meetingId = segment.meetingId "
-                                "WHERE segment.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
-                                "AND segment.isEcho = 0 AND speaker.contactId IS NOT NULL"),
-                 forMeetings, [&talk](const sql::Row& row) {
-                     talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += talkCharacters(row, 2);
-                 });
+        transcriptTalk(db, meetingIds, talk);
         return talk;
     }
+    // Meetings from before the counts that are not counted yet: their transcript too.
+    const QList<QUuid> pending = db.fetchColumn<QUuid>(
+        QStringLiteral("SELECT meetingId FROM speakerTalkPending "
+                       "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"),
+        sql::Arguments{sql::uuidList(meetingIds)});
+    transcriptTalk(db, pending, talk);
+    QList<QUuid> counted;
+    for (const QUuid& meeting : meetingIds)
+        if (!pending.contains(meeting)) counted.append(meeting);
+    if (counted.isEmpty()) return talk;
+    const sql::Arguments forMeetings{sql::uuidList(counted)};
     db.query(QStringLiteral("SELECT t.meetingId, speaker.contactId, t.characters FROM speakerTalk t "
                             "JOIN speaker ON speaker.id = t.speakerId AND speaker.meetingId = t.meetingId "
                             "WHERE t.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QUuid>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace storage {
@@ -23,13 +24,18 @@ public:
     // Folds the noted changes of every write on `writer` into the counts.
     static std::shared_ptr<SpeakerTalk> attach(sql::DatabaseWriter& writer);
 
-    // Every segment's talk counted anew (the counts' first fill).
-    static void countAll(sql::Connection& db);
+    // Counts the meetings of a library from before the counts (`speakerTalkPending`), a few
+    // meetings per write so that the application's own writes are not held up; `stop` is asked
+    // before each write. Until then readers take those meetings' transcript. Returns how many
+    // meetings were counted.
+    static int countPending(sql::DatabaseWriter& writer, const std::function<bool()>& stop = {},
+                            int meetingsPerWrite = 50);
     // Noted changes into the counts, inside the caller's write.
     static void fold(sql::Connection& db);
 
     // Per meeting, the characters each contact said through the meeting's speakers; from the
-    // counts and the changes not yet folded, or from the transcript of a library without counts.
+    // counts and the changes not yet folded, or from the transcript of a meeting not counted yet
+    // (all of them in a library without counts).
     static QHash<QUuid, QHash<QUuid, qint64>> byContact(sql::Connection& db, const QList<QUuid>& meetingIds);
 
     void writeBegan(sql::Connection&) override {}
