@@ -113,6 +113,44 @@ TEST_F(SpeakerTalkTest, EveryChangeOfASegmentKeepsTheCountsRight) {
     });
 }
 
+// Lines one character each side of where counting code points stops being enough.
+TEST_F(SpeakerTalkTest, TalkIsCountedAsAPersonSeesIt) {
+    const QString texts[] = {
+        QStringLiteral("Grüße aus Straße ÄÖÜ"),
+        QString::fromUtf8("\u02FF\u01C5x"),                // the last code points counted one by one
+        QString::fromUtf8("a\u0300 e\u0301"),              // combining marks, the first beyond them
+        QStringLiteral("ja\r\nnein\r\n"),
+        QStringLiteral("ja\rnein"),                        // a carriage return alone is a character
+        QString::fromUtf8("5 \u20AC \U0001F44D\U0001F3FD"), // three and four bytes, a modified emoji
+        QString::fromUtf8("\u00E4\u0308"),                 // a precomposed letter with a combining mark
+        QString(),
+    };
+    database->writer().write([&](sql::Connection& c) {
+        int n = 200;
+        for (const QString& text : texts) {
+            c.execute(QStringLiteral("INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, "
+                                     "source) VALUES (?, ?, 'system', ?, ?, ?, ?, 'live')"),
+                      sql::args(id(n), id(2), id(12), n, n + 1, text));
+            c.execute(QStringLiteral("INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, "
+                                     "source) VALUES (?, ?, 'system', ?, ?, ?, ?, 'live')"),
+                      sql::args(id(n + 1), id(1), id(n % 4 ? 10 : 11), n, n + 1, text));
+            n += 2;
+        }
+    });
+    expectCountsAgree();
+    // Each text alone, taken away again.
+    for (int n = 200; n < 216; n += 2) {
+        SCOPED_TRACE(n);
+        write(QStringLiteral("DELETE FROM segment WHERE id = #%1").arg(n));
+        expectCountsAgree();
+    }
+    database->writer().read([](sql::Connection& c) {
+        EXPECT_EQ(c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM speakerTalk WHERE meetingId = ?"),
+                                       sql::args(id(2))),
+                  0);
+    });
+}
+
 TEST_F(SpeakerTalkTest, AWriteThatRollsBackLeavesTheCountsAsTheyWere) {
     write("INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source) VALUES "
           "(#100, #1, 'system', #10, 0, 1, 'Hallo', 'live')");

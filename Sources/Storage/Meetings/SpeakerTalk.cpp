@@ -9,34 +9,54 @@ namespace storage {
 
 namespace {
 
-// Plain ASCII without a carriage return is one character per byte: most transcript lines, and the
-// break iterator is far slower than counting.
+// Below U+0300 only CR LF joins two characters into one: text of those code points without a
+// carriage return (nearly every line of German or English) is one character per code point,
+// counted from its UTF-8 lead bytes without decoding it. The break iterator is far slower.
 qint64 talkCharacters(const sql::Row& row, int column) {
     const QByteArrayView bytes = row.bytes(column);
-    bool plain = true;
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\r') {
-            plain = false;
-            break;
-        }
-    if (plain) return bytes.size();
-    return support::graphemeCount(row.get<QString>(column));
+    qint64 characters = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\r' || b >= 0xCC) return support::graphemeCount(row.get<QString>(column));
+        if ((b & 0xC0) != 0x80) ++characters;
+    }
+    return characters;
 }
 
 using TalkKey = std::pair<QUuid, QUuid>; // meeting, speaker
 
+// The deltas added in one statement, and the speakers whose talk fell to nothing taken out in a
+// second: one statement per speaker made a large correction wait on statements.
 void addTalk(sql::Connection& db, const QHash<TalkKey, qint64>& talk) {
+    QString added, fallen;
+    added.reserve(talk.size() * 84);
+    const auto append = [](QString& list, const TalkKey& key) {
+        list += QLatin1String(list.isEmpty() ? "[[\"" : ",[\"") + key.first.toString(QUuid::WithoutBraces) +
+                QLatin1String("\",\"") + key.second.toString(QUuid::WithoutBraces) + QLatin1Char('"');
+    };
     for (auto it = talk.cbegin(); it != talk.cend(); ++it) {
         if (it.value() == 0) continue;
-        const sql::Arguments key = sql::args(it.key().first, it.key().second);
-        db.execute(QStringLiteral("INSERT INTO speakerTalk (meetingId, speakerId, characters) VALUES (?, ?, ?) "
-                                  "ON CONFLICT (meetingId, speakerId) "
-                                  "DO UPDATE SET characters = characters + excluded.characters"),
-                   sql::args(it.key().first, it.key().second, it.value()));
-        db.execute(QStringLiteral(
-                       "DELETE FROM speakerTalk WHERE meetingId = ? AND speakerId = ? AND characters <= 0"),
-                   key);
+        append(added, it.key());
+        added += QLatin1Char(',') + QString::number(it.value()) + QLatin1Char(']');
+        if (it.value() < 0) {
+            append(fallen, it.key());
+            fallen += QLatin1Char(']');
+        }
     }
+    if (added.isEmpty()) return;
+    added += QLatin1Char(']');
+    db.execute(QStringLiteral("INSERT INTO speakerTalk (meetingId, speakerId, characters) "
+                              "SELECT uuid_blob(json_extract(value, '$[0]')), uuid_blob(json_extract(value, '$[1]')), "
+                              "json_extract(value, '$[2]') FROM json_each(?) WHERE true "
+                              "ON CONFLICT (meetingId, speakerId) "
+                              "DO UPDATE SET characters = characters + excluded.characters"),
+               sql::args(added));
+    if (fallen.isEmpty()) return;
+    fallen += QLatin1Char(']');
+    db.execute(QStringLiteral("DELETE FROM speakerTalk WHERE characters <= 0 AND (meetingId, speakerId) IN "
+                              "(SELECT uuid_blob(json_extract(value, '$[0]')), uuid_blob(json_extract(value, '$[1]')) "
+                              "FROM json_each(?))"),
+               sql::args(fallen));
 }
 
 bool hasTalkTables(sql::Connection& db) {
