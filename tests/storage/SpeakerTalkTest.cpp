@@ -99,6 +99,10 @@ TEST_F(SpeakerTalkTest, EveryChangeOfASegmentKeepsTheCountsRight) {
         {"an echo taken back", "UPDATE segment SET isEcho = 0 WHERE id = #105"},
         {"a line given to the other speaker", "UPDATE segment SET speakerId = #11 WHERE id = #103"},
         {"a line given a speaker", "UPDATE segment SET speakerId = #10 WHERE id = #106"},
+        {"a line taken from its speaker", "UPDATE segment SET speakerId = NULL WHERE id = #102"},
+        {"a line given back its speaker and its own text", "UPDATE segment SET speakerId = #12, text = text WHERE id = #102"},
+        {"a text set to what it was", "UPDATE segment SET text = text WHERE id = #100"},
+        {"a line moved to the other meeting", "UPDATE segment SET meetingId = #2, speakerId = #12 WHERE id = #105"},
         {"an unrelated column", "UPDATE segment SET endMs = 99 WHERE id = #104"},
         {"a line removed", "DELETE FROM segment WHERE id = #104"},
         {"a meeting removed with its transcript", "DELETE FROM meeting WHERE id = #2"},
@@ -109,7 +113,7 @@ TEST_F(SpeakerTalkTest, EveryChangeOfASegmentKeepsTheCountsRight) {
         expectCountsAgree();
     }
     database->writer().read([](sql::Connection& c) {
-        EXPECT_EQ(stored(c), (Talk{{{1, 10}, 6 + 7}, {{1, 11}, 6 + 32}}));
+        EXPECT_EQ(stored(c), (Talk{{{1, 10}, 6 + 7}, {{1, 11}, 6}}));
     });
 }
 

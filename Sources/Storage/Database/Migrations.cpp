@@ -524,7 +524,8 @@ CREATE TABLE "speakerTalkChange" (
     "meetingId" TEXT NOT NULL,
     "speakerId" TEXT NOT NULL,
     "text" TEXT NOT NULL,
-    "sign" INTEGER NOT NULL
+    "sign" INTEGER NOT NULL,
+    "oldText" TEXT
 );
 CREATE TRIGGER "speakerTalk_ai" AFTER INSERT ON "segment"
 WHEN new."isEcho" = 0 AND new."speakerId" IS NOT NULL BEGIN
@@ -536,7 +537,17 @@ WHEN old."isEcho" = 0 AND old."speakerId" IS NOT NULL BEGIN
     INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
     VALUES (old."meetingId", old."speakerId", old."text", -1);
 END;
-CREATE TRIGGER "speakerTalk_au" AFTER UPDATE OF "meetingId", "speakerId", "text", "isEcho" ON "segment" BEGIN
+-- A text edited where it is (a correction of the whole library edits many) is one note with both
+-- texts, an unchanged one none; a line that moves or turns echo takes its text out and in.
+CREATE TRIGGER "speakerTalk_au_text" AFTER UPDATE OF "meetingId", "speakerId", "text", "isEcho" ON "segment"
+WHEN old."isEcho" IS 0 AND new."isEcho" IS 0 AND old."speakerId" IS NOT NULL
+    AND old."speakerId" IS new."speakerId" AND old."meetingId" IS new."meetingId" BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign", "oldText")
+    SELECT new."meetingId", new."speakerId", new."text", 1, old."text" WHERE old."text" IS NOT new."text";
+END;
+CREATE TRIGGER "speakerTalk_au" AFTER UPDATE OF "meetingId", "speakerId", "text", "isEcho" ON "segment"
+WHEN NOT (old."isEcho" IS 0 AND new."isEcho" IS 0 AND old."speakerId" IS NOT NULL
+    AND old."speakerId" IS new."speakerId" AND old."meetingId" IS new."meetingId") BEGIN
     INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
     SELECT old."meetingId", old."speakerId", old."text", -1 WHERE old."isEcho" = 0 AND old."speakerId" IS NOT NULL;
     INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")

@@ -23,6 +23,11 @@ qint64 talkCharacters(const sql::Row& row, int column) {
     return characters;
 }
 
+// What a note in `speakerTalkChange` adds, from its text, sign and old text at `column` on.
+qint64 noted(const sql::Row& row, int column) {
+    return row.get<qint64>(column + 1) * talkCharacters(row, column) - talkCharacters(row, column + 2);
+}
+
 using TalkKey = std::pair<QUuid, QUuid>; // meeting, speaker
 
 // The deltas added in one statement, and the speakers whose talk fell to nothing taken out in a
@@ -114,10 +119,8 @@ void SpeakerTalk::fold(sql::Connection& db) {
     // Most writes change no segment: one look at an empty table.
     if (!db.exists(QStringLiteral("SELECT 1 FROM speakerTalkChange"))) return;
     QHash<TalkKey, qint64> talk;
-    db.query(QStringLiteral("SELECT meetingId, speakerId, text, sign FROM speakerTalkChange"), {},
-             [&talk](const sql::Row& row) {
-                 talk[{row.get<QUuid>(0), row.get<QUuid>(1)}] += row.get<qint64>(3) * talkCharacters(row, 2);
-             });
+    db.query(QStringLiteral("SELECT meetingId, speakerId, text, sign, oldText FROM speakerTalkChange"), {},
+             [&talk](const sql::Row& row) { talk[{row.get<QUuid>(0), row.get<QUuid>(1)}] += noted(row, 2); });
     db.execute(QStringLiteral("DELETE FROM speakerTalkChange"));
     addTalk(db, talk);
 }
@@ -165,12 +168,12 @@ QHash<QUuid, QHash<QUuid, qint64>> SpeakerTalk::byContact(sql::Connection& db, c
              forMeetings, [&talk](const sql::Row& row) {
                  talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += row.get<qint64>(2);
              });
-    db.query(QStringLiteral("SELECT c.meetingId, speaker.contactId, c.text, c.sign FROM speakerTalkChange c "
+    db.query(QStringLiteral("SELECT c.meetingId, speaker.contactId, c.text, c.sign, c.oldText FROM speakerTalkChange c "
                             "JOIN speaker ON speaker.id = c.speakerId AND speaker.meetingId = c.meetingId "
                             "WHERE c.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
                             "AND speaker.contactId IS NOT NULL"),
              forMeetings, [&talk](const sql::Row& row) {
-                 talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += row.get<qint64>(3) * talkCharacters(row, 2);
+                 talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += noted(row, 2);
              });
     return talk;
 }
