@@ -511,7 +511,7 @@ CREATE TABLE "summaryItemScan" (
 // segments, whose notes take their talk away. Local to this library, never synchronised.
 //
 // The echo marks of a search are read through their own index, so that knowing them does not
-// take a read of every segment row.
+// take a read of every segment row (made here for a library of up to 100 000 lines only).
 const char* const speakerTalkTables = R"sql(
 CREATE TABLE "speakerTalk" (
     "meetingId" TEXT NOT NULL,
@@ -553,7 +553,6 @@ WHEN NOT (old."isEcho" IS 0 AND new."isEcho" IS 0 AND old."speakerId" IS NOT NUL
     INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
     SELECT new."meetingId", new."speakerId", new."text", 1 WHERE new."isEcho" = 0 AND new."speakerId" IS NOT NULL;
 END;
-CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;
 CREATE TABLE "speakerTalkPending" (
     "meetingId" TEXT NOT NULL PRIMARY KEY
 );
@@ -683,6 +682,11 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
             // Counting every line here would keep a large library's first window waiting: the
             // meetings there are now are counted later, and read from their transcript until then.
             c.execute(QStringLiteral("INSERT INTO speakerTalkPending (meetingId) SELECT id FROM meeting"));
+            // Building the echoes' index reads every segment row, too long for a large library
+            // before its first window; there the search reads the echoes without it.
+            if (*c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM segment LIMIT 100000)")) <
+                100000)
+                run(c, R"sql(CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;)sql");
         });
         return m;
     }();
