@@ -583,8 +583,9 @@ void rebuildAttachment(sql::Connection& c) {
 const sql::Migrator& AppDatabase::migrator() {
     static const sql::Migrator migrator = [] {
         sql::Migrator m;
-        const auto add = [&m](const char* identifier, std::function<void(sql::Connection&)> migrate) {
-            m.registerMigration(QString::fromLatin1(identifier), std::move(migrate));
+        const auto add = [&m](const char* identifier, std::function<void(sql::Connection&)> migrate,
+                              sql::Migrator::ForeignKeys keys = sql::Migrator::ForeignKeys::offThenChecked) {
+            m.registerMigration(QString::fromLatin1(identifier), std::move(migrate), keys);
         };
 
         add("v1_contacts", [](sql::Connection& c) {
@@ -687,7 +688,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
             if (*c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM segment LIMIT 100000)")) <
                 100000)
                 run(c, R"sql(CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;)sql");
-        });
+        }, sql::Migrator::ForeignKeys::enforced);
         return m;
     }();
     return migrator;
