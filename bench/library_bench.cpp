@@ -31,6 +31,8 @@
 //
 //   library_bench [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT] [--cpu]
 //   library_bench --generate [--meetings=N]      generate the library only
+//   library_bench --count-talk [--meetings=N]    count the speaker talk a library from before
+//                                                the counts waits for (longest write, total)
 //   library_bench --profile=TEXT [--repetitions=N] [--meetings=N]
 //                                                 only the product side of the matching operations,
 //                                                 N times each, for a profiler
@@ -827,7 +829,7 @@ int main(int argc, char** argv) {
     QString dumpTo, variedCopy, only, profile;
     std::vector<int> sizes;
     int repetitions = 7;
-    bool generateOnly = false, fresh = false, rawSide = false;
+    bool generateOnly = false, fresh = false, rawSide = false, countTalk = false;
     int firstRead = -1;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
@@ -843,6 +845,8 @@ int main(int argc, char** argv) {
             repetitions = std::max(1, argument.mid(14).toInt());
         else if (argument == QLatin1String("--generate"))
             generateOnly = true;
+        else if (argument == QLatin1String("--count-talk"))
+            countTalk = true;
         else if (argument == QLatin1String("--cpu"))
             cpuTime = true;
         else if (argument == QLatin1String("--first-reads"))
@@ -872,6 +876,26 @@ int main(int argc, char** argv) {
     for (const int size : sizes)
         library(size); // generate before any timing starts
     if (generateOnly) return 0;
+    if (countTalk) {
+        Library& lib = library(sizes.front());
+        QElapsedTimer total, write;
+        total.start();
+        qint64 longestNs = 0;
+        int writes = 0, counted = 0;
+        // One write per call, as the start-up counting makes them, to know the longest.
+        for (;;) {
+            int asked = 0;
+            write.start();
+            const int done = SpeakerTalk::countPending(lib.db->writer(), [&asked] { return asked++ > 0; }, 50);
+            longestNs = std::max(longestNs, write.nsecsElapsed());
+            if (done == 0) break;
+            counted += done;
+            ++writes;
+        }
+        std::printf("speaker talk of %d meetings counted in %d writes: %.2f s, longest write %.1f ms\n", counted,
+                    writes, double(total.nsecsElapsed()) / 1e9, double(longestNs) / 1e6);
+        return 0;
+    }
     if (firstRead >= 0) return firstReadChild(sizes.front(), firstRead, rawSide);
     if (fresh) return firstReads(sizes, only, repetitions);
     if (!profile.isEmpty()) {
