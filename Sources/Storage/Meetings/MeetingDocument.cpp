@@ -322,18 +322,16 @@ QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sq
 
 QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db, ListCaches* caches) {
     // Equal starts keep the database's order; rowid makes that order the insertion order.
+    const QString query = QStringLiteral("SELECT ") + listedMeetingColumns() +
+                          QStringLiteral(" FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid");
     QList<MeetingListItem> items;
     if (caches) {
         sql::RecordCache<Meeting>::Pass rows(caches->listedMeetings);
         items.reserve(rows.previousCount());
-        db.query(
-            QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"),
-            {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = *rows.read(row)}); });
+        db.query(query, {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = *rows.read(row)}); });
     } else {
         RecordReader<Meeting> reader;
-        db.query(
-            QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"),
-            {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = reader.read(row)}); });
+        db.query(query, {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = reader.read(row)}); });
     }
     completeItems(items, db, LinkRows::all);
     return items;
