@@ -502,6 +502,23 @@ CREATE TABLE "summaryItemScan" (
 );
 )sql";
 
+// v34_summaryScanOnChange ---------------------------------------------------------------------
+
+// A meeting's summary scan holds only until its summary or its start changes (however the row
+// is written: an edit, a sync, a row written anew), so that the start-up back-fill finds the
+// meetings due without reading every summary. The digest becomes the form of the scan (the
+// extraction's revision and the time zone); the digests of before are dropped and scanned once.
+const char* const summaryScanOnChange = R"sql(
+DELETE FROM "summaryItemScan";
+CREATE TRIGGER "summaryItemScan_changed" AFTER UPDATE OF "summaryMarkdown", "startedAt" ON "meeting"
+WHEN OLD."summaryMarkdown" IS NOT NEW."summaryMarkdown" OR OLD."startedAt" IS NOT NEW."startedAt" BEGIN
+    DELETE FROM "summaryItemScan" WHERE "meetingId" = NEW."id";
+END;
+CREATE TRIGGER "summaryItemScan_written" AFTER INSERT ON "meeting" BEGIN
+    DELETE FROM "summaryItemScan" WHERE "meetingId" = NEW."id";
+END;
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -621,6 +638,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v31_textRevision", [](sql::Connection& c) { run(c, textRevisionTable); });
         add("v32_syncSpace", [](sql::Connection& c) { run(c, syncSpaceTable); });
         add("v33_summaryItemScan", [](sql::Connection& c) { run(c, summaryItemScanTable); });
+        add("v34_summaryScanOnChange", [](sql::Connection& c) { run(c, summaryScanOnChange); });
         return m;
     }();
     return migrator;
