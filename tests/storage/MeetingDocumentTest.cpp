@@ -322,6 +322,25 @@ TEST_F(MeetingDocumentTest, listItemsHoldNoLongTextsThePageReadsThem) {
     EXPECT_TRUE(seen.quietAt(1));
 }
 
+// Everyone who follows the list holds one copy of it: reads that give an equal list give the very
+// same one; a change gives a new one.
+TEST_F(MeetingDocumentTest, equalListReadsShareOneCopy) {
+    const QList<MeetingListItem> first = database->meetingList();
+    Deliveries<QList<MeetingListItem>> seen;
+    auto observation = database->observeMeetingList(&seen.context, seen.onValue(), seen.onError());
+    ASSERT_TRUE(seen.waitFor(1));
+    EXPECT_EQ(seen.values[0].constData(), first.constData());
+    EXPECT_EQ(database->meetingList().constData(), first.constData());
+
+    script("UPDATE meeting SET title = 'Anders' WHERE id = #101");
+    ASSERT_TRUE(seen.waitFor(2));
+    EXPECT_NE(seen.values[1].constData(), first.constData());
+    EXPECT_EQ(database->meetingList().constData(), seen.values[1].constData());
+    // The list handed out before stays as it was.
+    for (const MeetingListItem& item : first)
+        EXPECT_NE(item.meeting.title, QStringLiteral("Anders"));
+}
+
 TEST_F(MeetingDocumentTest, observedListFollowsChangesAndDropsEqualValues) {
     Deliveries<QList<MeetingListItem>> seen;
     auto observation = database->observeMeetingList(&seen.context, seen.onValue(), seen.onError());

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Sql/RecordCache.h"
+#include "Storage/Meetings/MeetingListItem.h"
 #include "Storage/Meetings/MeetingRecords.h"
 #include "Storage/Meetings/TranscriptRecords.h"
 #include "Storage/People/TaskRecords.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 
 namespace storage {
 
@@ -17,6 +20,10 @@ struct ListCaches {
     sql::RecordCache<Meeting> listedMeetings;
     sql::RecordCache<ActionItem> tasks;
     sql::RecordCache<Segment> documentSegments;
+    // The meeting list last read: a read that gives an equal list hands out this one instead, so
+    // that everyone who follows the list (the window, the shared dictionary) holds one copy.
+    std::mutex lastListMutex;
+    QList<MeetingListItem> lastList;
 };
 
 // The meeting columns the long lists read, for `SELECT <this> FROM meeting`: every column but

@@ -327,13 +327,22 @@ QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db, ListCaches*
     QList<MeetingListItem> items;
     if (caches) {
         sql::RecordCache<Meeting>::Pass rows(caches->listedMeetings);
-        items.reserve(rows.previousCount());
+        // The count of the last read, or at first an upper bound by an index: the list is made
+        // in one allocation rather than grown (which leaves up to twice its size behind).
+        qsizetype count = rows.previousCount();
+        if (count == 0) count = qsizetype(db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM meeting")).value_or(0));
+        items.reserve(count);
         db.query(query, {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = *rows.read(row)}); });
     } else {
         RecordReader<Meeting> reader;
         db.query(query, {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = reader.read(row)}); });
     }
     completeItems(items, db, LinkRows::all);
+    if (caches) {
+        std::lock_guard lock(caches->lastListMutex);
+        if (caches->lastList == items) return caches->lastList;
+        caches->lastList = items;
+    }
     return items;
 }
 
