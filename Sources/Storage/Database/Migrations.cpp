@@ -502,13 +502,16 @@ CREATE TABLE "summaryItemScan" (
 );
 )sql";
 
-// v34_summaryScanOnChange ---------------------------------------------------------------------
+// v34_summaryScanAndEchoes --------------------------------------------------------------------
 
 // A meeting's summary scan holds only until its summary or its start changes (however the row
 // is written: an edit, a sync, a row written anew), so that the start-up back-fill finds the
 // meetings due without reading every summary. The digest becomes the form of the scan (the
 // extraction's revision and the time zone); the digests of before are dropped and scanned once.
-const char* const summaryScanOnChange = R"sql(
+// The echo rows get an index of their own, so that a search learns them without reading every
+// transcript line.
+const char* const summaryScanAndEchoes = R"sql(
+CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;
 DELETE FROM "summaryItemScan";
 CREATE TRIGGER "summaryItemScan_changed" AFTER UPDATE OF "summaryMarkdown", "startedAt" ON "meeting"
 WHEN OLD."summaryMarkdown" IS NOT NEW."summaryMarkdown" OR OLD."startedAt" IS NOT NEW."startedAt" BEGIN
@@ -638,7 +641,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v31_textRevision", [](sql::Connection& c) { run(c, textRevisionTable); });
         add("v32_syncSpace", [](sql::Connection& c) { run(c, syncSpaceTable); });
         add("v33_summaryItemScan", [](sql::Connection& c) { run(c, summaryItemScanTable); });
-        add("v34_summaryScanOnChange", [](sql::Connection& c) { run(c, summaryScanOnChange); });
+        add("v34_summaryScanAndEchoes", [](sql::Connection& c) { run(c, summaryScanAndEchoes); });
         return m;
     }();
     return migrator;
