@@ -243,7 +243,8 @@ void BM_AnonymousMemoryWithTheList(benchmark::State& state) {
             state.SkipWithError("the first start showed no frame");
             return;
         }
-        QThread::sleep(30); // the one-time back-fills
+        // The one-time back-fills (after an update, every summary is scanned once more).
+        QThread::sleep(150);
         stop(first);
     }
     std::vector<double> at5, at30, floors;
