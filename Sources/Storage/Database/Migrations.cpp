@@ -502,16 +502,31 @@ CREATE TABLE "summaryItemScan" (
 );
 )sql";
 
-// v34_speakerTalk ----------------------------------------------------------------------------
+// v34_summaryScanAndEchoes --------------------------------------------------------------------
+
+// A meeting's summary scan holds only until its summary or its start changes (however the row
+// is written: an edit, a sync, a row written anew), so that the start-up back-fill finds the
+// meetings due without reading every summary. The digest becomes the form of the scan (the
+// extraction's revision and the time zone); the digests of before are dropped and scanned once.
+// The echo rows get an index of their own, so that a search learns them without reading every
+// transcript line.
+const char* const summaryScanAndEchoes = R"sql(
+CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;
+DELETE FROM "summaryItemScan";
+CREATE TRIGGER "summaryItemScan_changed" AFTER UPDATE OF "summaryMarkdown", "startedAt" ON "meeting"
+WHEN OLD."summaryMarkdown" IS NOT NEW."summaryMarkdown" OR OLD."startedAt" IS NOT NEW."startedAt" BEGIN
+    DELETE FROM "summaryItemScan" WHERE "meetingId" = NEW."id";
+END;
+CREATE TRIGGER "summaryItemScan_written" AFTER INSERT ON "meeting" BEGIN
+    DELETE FROM "summaryItemScan" WHERE "meetingId" = NEW."id";
+END;
+// v35_speakerTalk ----------------------------------------------------------------------------
 
 // How much each speaker said, in user-perceived characters of its segments that are no echo
 // (SpeakerTalk keeps it). SQL cannot count those characters, so the triggers note each change of
 // a segment in `speakerTalkChange` and the application folds the notes into `speakerTalk` before
 // its write commits. Neither goes with a meeting by a reference: deleting a meeting deletes its
 // segments, whose notes take their talk away. Local to this library, never synchronised.
-//
-// The echo marks of a search are read through their own index, so that knowing them does not
-// take a read of every segment row (made here for a library of up to 100 000 lines only).
 const char* const speakerTalkTables = R"sql(
 CREATE TABLE "speakerTalk" (
     "meetingId" TEXT NOT NULL,
@@ -678,16 +693,13 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v31_textRevision", [](sql::Connection& c) { run(c, textRevisionTable); });
         add("v32_syncSpace", [](sql::Connection& c) { run(c, syncSpaceTable); });
         add("v33_summaryItemScan", [](sql::Connection& c) { run(c, summaryItemScanTable); });
-        add("v34_speakerTalk", [](sql::Connection& c) {
+        add("v34_summaryScanAndEchoes", [](sql::Connection& c) { run(c, summaryScanAndEchoes); },
+            sql::Migrator::ForeignKeys::enforced);
+        add("v35_speakerTalk", [](sql::Connection& c) {
             run(c, speakerTalkTables);
             // Counting every line here would keep a large library's first window waiting: the
             // meetings there are now are counted later, and read from their transcript until then.
             c.execute(QStringLiteral("INSERT INTO speakerTalkPending (meetingId) SELECT id FROM meeting"));
-            // Building the echoes' index reads every segment row, too long for a large library
-            // before its first window; there the search reads the echoes without it.
-            if (*c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM segment LIMIT 100000)")) <
-                100000)
-                run(c, R"sql(CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;)sql");
         }, sql::Migrator::ForeignKeys::enforced);
         return m;
     }();

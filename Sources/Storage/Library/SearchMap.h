@@ -17,10 +17,10 @@ namespace storage {
 // echoes, and the meetings outside the trash in the history's order. One per database, shared by
 // its connections.
 //
-// A state is made without the echoes first: a search on such a state asks the echo mark of the
-// few rows it needs. The echoes are added when a second search would have to ask
-// (SearchMap::withEchoes), read through their own partial index, so that only the echo rows are
-// read (a library from before that index reads every segment row there).
+// A state is made without the echoes first, which take a read of every echo row (through their
+// own index): a search on such a state asks the echo mark of the few rows it needs. The echoes
+// are added when a second search would have to ask (SearchMap::withEchoes), so that a process that
+// searches once does not pay for them and one that searches often does so once.
 //
 // A state describes the library at one commit, known by the structure records of the two
 // full-text indexes, which every committed change of a `segment` or `meeting` row rewrites (the
