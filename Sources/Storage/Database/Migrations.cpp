@@ -520,6 +520,8 @@ END;
 CREATE TRIGGER "summaryItemScan_written" AFTER INSERT ON "meeting" BEGIN
     DELETE FROM "summaryItemScan" WHERE "meetingId" = NEW."id";
 END;
+)sql";
+
 // v35_speakerTalk ----------------------------------------------------------------------------
 
 // How much each speaker said, in user-perceived characters of its segments that are no echo
