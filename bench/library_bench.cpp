@@ -4,7 +4,9 @@
 #include "Storage/Database/LibraryCollation.h"
 #include "Storage/Library/History.h"
 #include "Storage/Meetings/MeetingDocument.h"
+#include "Storage/Database/ListCaches.h"
 #include "Storage/Meetings/MeetingListItem.h"
+#include "Storage/Meetings/SpeakerTalk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +32,8 @@
 //
 //   library_bench [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT] [--cpu]
 //   library_bench --generate [--meetings=N]      generate the library only
+//   library_bench --count-talk [--meetings=N]    count the speaker talk a library from before
+//                                                the counts waits for (longest write, total)
 //   library_bench --profile=TEXT [--repetitions=N] [--meetings=N]
 //                                                 only the product side of the matching operations,
 //                                                 N times each, for a profiler
@@ -37,6 +41,10 @@
 //   library_bench --first-reads [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT]
 //                                                 each operation's first read in a fresh process,
 //                                                 beside the raw first read in another one
+//   library_bench --first-searches [--meetings=10000[,50000...]] [--repetitions=7]
+//                                                 the searches of a window one after another in a
+//                                                 fresh process, with and without the lists read
+//                                                 first: the first ones beside the later ones
 //
 // Each library is generated once into the build folder (library_bench-<meetings>.sqlite) and
 // reused; delete the file to generate it anew. --dump writes every read model as text instead
@@ -255,6 +263,8 @@ void generate(const QString& path, int meetingCount) {
             std::fprintf(stderr, "library_bench: %d of %d meetings written (%.0f s)\n", m, meetingCount,
                          double(timer.elapsed()) / 1000);
         }
+        // The plain connection does not fold the talk its lines noted, as the application's writes do.
+        transaction([](sql::Connection& c) { SpeakerTalk::fold(c); });
         connection->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     QFile::remove(partial + QStringLiteral("-wal"));
@@ -401,10 +411,13 @@ struct Operation {
     std::vector<RawStatement> raw;
 };
 
+// The meeting columns the lists read (no long texts), as `m`.
+const QString listedMeetings = QStringLiteral("(SELECT rowid AS rid, ") + listedMeetingColumns() +
+                               QStringLiteral(" FROM meeting) m ");
 // A meeting row with its project's and area's names, as the lists show them.
-const QString listedMeeting =
-    QStringLiteral("SELECT m.*, p.name, a.name FROM meeting m LEFT JOIN project p ON p.id = m.projectId "
-                   "LEFT JOIN area a ON a.id = coalesce(m.areaId, p.areaId) ");
+const QString listedMeeting = QStringLiteral("SELECT m.*, p.name, a.name FROM ") + listedMeetings +
+                              QStringLiteral("LEFT JOIN project p ON p.id = m.projectId "
+                                             "LEFT JOIN area a ON a.id = coalesce(m.areaId, p.areaId) ");
 // Per listed meeting (alias m) its tags and everyone who took part, in one statement with the
 // meeting row: for pages of a few dozen meetings.
 const QString pageLinks = QStringLiteral(
@@ -509,7 +522,7 @@ std::vector<Operation> operations(Library& lib) {
          {page(QStringLiteral("m.deletedAt IS NULL"), 50, deep)}},
         {QStringLiteral("meeting list"), [&db] { return db.meetingList().size(); },
          with({{listedMeeting +
-                QStringLiteral("WHERE m.deletedAt IS NULL ORDER BY m.startedAt DESC, m.rowid")}},
+                QStringLiteral("WHERE m.deletedAt IS NULL ORDER BY m.startedAt DESC, m.rid")}},
               allLinks)},
         {QStringLiteral("3-hour meeting document"),
          [&db, &lib] { return db.meetingDocument(lib.longMeeting)->lines.size(); },
@@ -549,7 +562,7 @@ std::vector<Operation> operations(Library& lib) {
         {QStringLiteral("task list"),
          [&db] { return db.allTasks().size(); },
          {
-             {QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL")},
+             {QStringLiteral("SELECT ") + listedMeetingColumns() + QStringLiteral(" FROM meeting WHERE deletedAt IS NULL")},
              {QStringLiteral("SELECT * FROM contact")},
              {QStringLiteral("SELECT * FROM actionItem")},
          }},
@@ -818,14 +831,82 @@ int firstReads(const std::vector<int>& sizes, const QString& only, int repetitio
     return 0;
 }
 
+// ---- first searches of a running window ------------------------------------------------------
+
+constexpr int searchesInARow = 6;
+const QString searchedTexts[] = {QStringLiteral("Lieferung Rabat"), rareWord};
+
+// Run in a child: opens the library as a start would, reads the lists as the window does (with
+// `lists`), then times the window's searches one after another and prints their milliseconds.
+int firstSearchesChild(int meetings, bool lists, int text) {
+    Library& lib = library(meetings);
+    if (lists) {
+        lib.db->meetingList();
+        lib.db->allTasks();
+    }
+    for (int i = 0; i < searchesInARow; ++i)
+        std::printf("%.3f ", milliseconds([&] { lib.db->searchMeetings(searchedTexts[text]); }));
+    std::printf("\n");
+    return 0;
+}
+
+std::vector<double> searchesInFreshProcess(int meetings, bool lists, int text) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                {QStringLiteral("--first-search=%1").arg(text), QStringLiteral("--meetings=%1").arg(meetings),
+                 lists ? QStringLiteral("--raw") : QStringLiteral("--product"),
+                 cpuTime ? QStringLiteral("--cpu") : QString()});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error("a first-search process failed");
+    std::vector<double> times;
+    for (const QString& figure : QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double ms = figure.trimmed().toDouble(&ok);
+        if (ok) times.push_back(ms);
+    }
+    if (times.size() != std::size_t(searchesInARow)) throw std::runtime_error("a first-search process printed no times");
+    return times;
+}
+
+// Medians over fresh processes of the first, the second and the later searches (the median of
+// the third to the last); aim: the first two within 2x of the later ones.
+int firstSearches(const std::vector<int>& sizes, int repetitions) {
+    for (const int size : sizes) {
+        library(size);
+        std::printf("\n%d meetings, the window's searches one after another in fresh processes, medians of %d "
+                    "runs%s\n",
+                    size, repetitions, cpuTime ? ", processor time" : "");
+        std::printf("%-20s %-12s %10s %10s %10s %8s %8s\n", "search", "before", "first ms", "second ms",
+                    "later ms", "first x", "second x");
+        for (int text = 0; text < int(std::size(searchedTexts)); ++text)
+            for (const bool lists : {false, true}) {
+                std::vector<double> first, second, later;
+                for (int r = 0; r < repetitions; ++r) {
+                    std::vector<double> times = searchesInFreshProcess(size, lists, text);
+                    first.push_back(times[0]);
+                    second.push_back(times[1]);
+                    later.push_back(median(std::vector<double>(times.begin() + 2, times.end())));
+                }
+                const double a = median(first), b = median(second), c = median(later);
+                std::printf("%-20s %-12s %10.3f %10.3f %10.3f %8.2f %8.2f\n",
+                            qPrintable(searchedTexts[text]), lists ? "lists read" : "nothing", a, b, c, a / c,
+                            b / c);
+                std::fflush(stdout);
+            }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QString dumpTo, variedCopy, only, profile;
     std::vector<int> sizes;
     int repetitions = 7;
-    bool generateOnly = false, fresh = false, rawSide = false;
-    int firstRead = -1;
+    bool generateOnly = false, fresh = false, rawSide = false, countTalk = false;
+    int firstRead = -1, firstSearch = -1;
+    bool searches = false;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument.startsWith(QLatin1String("--dump=")))
@@ -840,12 +921,18 @@ int main(int argc, char** argv) {
             repetitions = std::max(1, argument.mid(14).toInt());
         else if (argument == QLatin1String("--generate"))
             generateOnly = true;
+        else if (argument == QLatin1String("--count-talk"))
+            countTalk = true;
         else if (argument == QLatin1String("--cpu"))
             cpuTime = true;
         else if (argument == QLatin1String("--first-reads"))
             fresh = true;
         else if (argument.startsWith(QLatin1String("--first-read=")))
             firstRead = argument.mid(13).toInt();
+        else if (argument == QLatin1String("--first-searches"))
+            searches = true;
+        else if (argument.startsWith(QLatin1String("--first-search=")))
+            firstSearch = argument.mid(15).toInt();
         else if (argument == QLatin1String("--raw") || argument == QLatin1String("--product"))
             rawSide = argument == QLatin1String("--raw");
         else if (argument.isEmpty())
@@ -869,7 +956,30 @@ int main(int argc, char** argv) {
     for (const int size : sizes)
         library(size); // generate before any timing starts
     if (generateOnly) return 0;
+    if (countTalk) {
+        Library& lib = library(sizes.front());
+        QElapsedTimer total, write;
+        total.start();
+        qint64 longestNs = 0;
+        int writes = 0, counted = 0;
+        // One write per call, as the start-up counting makes them, to know the longest.
+        for (;;) {
+            int asked = 0;
+            write.start();
+            const int done = SpeakerTalk::countPending(lib.db->writer(), [&asked] { return asked++ > 0; }, 50);
+            longestNs = std::max(longestNs, write.nsecsElapsed());
+            if (done == 0) break;
+            counted += done;
+            ++writes;
+        }
+        std::printf("speaker talk of %d meetings counted in %d writes: %.2f s, longest write %.1f ms\n", counted,
+                    writes, double(total.nsecsElapsed()) / 1e9, double(longestNs) / 1e6);
+        return 0;
+    }
     if (firstRead >= 0) return firstReadChild(sizes.front(), firstRead, rawSide);
+    // For a search child, --raw means "the lists read first".
+    if (firstSearch >= 0) return firstSearchesChild(sizes.front(), rawSide, firstSearch);
+    if (searches) return firstSearches(sizes, repetitions);
     if (fresh) return firstReads(sizes, only, repetitions);
     if (!profile.isEmpty()) {
         Library& lib = library(sizes.front());

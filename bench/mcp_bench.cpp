@@ -6,7 +6,8 @@
 //
 // Then each search alone: after initialize, the first search of a fresh process and the same
 // search repeated in it, beside plain_mcp's raw lookup (the full-text statement and the rows of
-// the meetings shown) measured the same way.
+// the meetings shown) measured the same way. The raw lookup asks each full-text index once and
+// joins the found lines to their rows, as the product's search does.
 //
 //   mcp_bench [--repetitions=41] [--meetings=10000]
 
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %11s %9s %7s\n", "session", "product ms", "plain ms", "ratio");
     std::printf("%-44s %11.3f %9.3f %7.2f\n", "start, initialize, end of input", median(product),
                 median(plain), median(product) / median(plain));
-    std::printf("%-44s %11.3f   (a program that only loads Qt Core)\n", "qt_floor", median(qt));
+    std::printf("%-44s %11.3f %9.3f %7.2f  (beside a program that only loads Qt Core)\n",
+                "start, initialize, end of input", median(product), median(qt), median(product) / median(qt));
     // A rare word (about 40 meetings) and two common prefixes (the 50 newest of many).
     for (const char* query : {"Kaltenbrunner", "Lieferung Rabat"}) {
         const QByteArray requests = initialize + toolsList + search(query);

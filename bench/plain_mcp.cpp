@@ -13,13 +13,18 @@
 
 namespace {
 
+// The shape the product's search has: each full-text index asked once for its matches, the found
+// segments joined to their rows for their meeting and echo mark, then the meetings in the
+// history's order. (The form with "m.id IN (SELECT s.meetingId ...)" looks each found segment's
+// meeting up again per meeting and is far slower for a common word.)
 const char* const searchStatement =
-    "SELECT DISTINCT m.id FROM meeting m\n"
+    "SELECT m.id FROM meeting m\n"
     "WHERE m.deletedAt IS NULL\n"
-    "  AND (m.rowid IN (SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?1)\n"
-    "   OR m.id IN (SELECT s.meetingId FROM segment s\n"
-    "               JOIN segmentSearch ON segmentSearch.rowid = s.rowid\n"
-    "               WHERE segmentSearch MATCH ?1 AND s.isEcho = 0))\n"
+    "  AND m.rowid IN (SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?1\n"
+    "                  UNION SELECT found.rowid FROM segmentSearch\n"
+    "                  CROSS JOIN segment s ON s.rowid = segmentSearch.rowid\n"
+    "                  JOIN meeting found ON found.id = s.meetingId\n"
+    "                  WHERE segmentSearch MATCH ?1 AND s.isEcho = 0)\n"
     "ORDER BY m.startedAt DESC, m.rowid DESC";
 
 // "Lieferung Rabat" as the pattern "lieferung* rabat*".

@@ -8,8 +8,14 @@
 // after a login. Where the time goes: at_<step>_ms, the moment of each step veskara marks (main:
 // the loader's work is done; application, views, objects, services, shell: the start-up steps;
 // window: the main window's QML is made), and floor_at_main_ms, the same first mark of quick_floor.
+//
+// BM_AnonymousMemoryWithTheList: the anonymous memory (smaps_rollup "Anonymous") of veskara on the
+// software renderer 5 s and 30 s after the list's frame, beside two floors: quick_floor's in the
+// same environment, and the raw size of what the meeting list and the task list hold (their
+// columns as stored, summed over their rows); aim at most 150 MiB at 50 000 meetings.
 
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Database/ListCaches.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,6 +60,38 @@ qint64 statusKiB(qint64 pid, const QByteArray& field) {
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+// "Anonymous" of /proc/<pid>/smaps_rollup in KiB: every page not backed by a file.
+qint64 anonymousKiB(qint64 pid) {
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Anonymous:")) return line.mid(10).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The bytes of the meeting list's and the task list's columns as the library stores them: texts
+// and blobs their length, numbers 8.
+double listColumnsMiB(const QString& path) {
+    qint64 bytes = 0;
+    const auto add = [&bytes](const sql::Row& row) {
+        for (int i = 0; i < row.count(); ++i) {
+            const sql::Row::Cell cell = row.cell(i);
+            if (cell.storageClass == sql::StorageClass::text || cell.storageClass == sql::StorageClass::blob)
+                bytes += cell.bytes().size();
+            else if (cell.storageClass == sql::StorageClass::integer || cell.storageClass == sql::StorageClass::real)
+                bytes += 8;
+        }
+    };
+    storage::AppDatabase::openReadOnly(path)->writer().read([&](sql::Connection& db) {
+        db.query(QStringLiteral("SELECT ") + storage::listedMeetingColumns() +
+                     QStringLiteral(" FROM meeting WHERE deletedAt IS NULL"),
+                 {}, add);
+        db.query(QStringLiteral("SELECT * FROM actionItem"), {}, add);
+        db.query(QStringLiteral("SELECT * FROM contact"), {}, add);
+    });
+    return double(bytes) / (1024.0 * 1024.0);
 }
 
 struct Home {
@@ -233,6 +271,53 @@ void BM_QuickFloorToFirstFrame(benchmark::State& state) {
     static Home home(display().name, 1000);
     timeStarts(state, home, QStringLiteral(QUICK_FLOOR));
 }
+// Argument: the library's meetings. The software renderer, whose scene lives in anonymous memory
+// too, as on a machine without a GPU.
+void BM_AnonymousMemoryWithTheList(benchmark::State& state) {
+    static std::map<int, std::unique_ptr<Home>> homes;
+    const int meetings = int(state.range(0));
+    std::unique_ptr<Home>& home = homes[meetings];
+    if (!home) {
+        home = std::make_unique<Home>(display().name, meetings);
+        QProcess first;
+        if (startUntilFirstFrame(first, *home) < 0) {
+            state.SkipWithError("the first start showed no frame");
+            return;
+        }
+        // The one-time back-fills (after an update, every summary is scanned once more).
+        QThread::sleep(150);
+        stop(first);
+    }
+    std::vector<double> at5, at30, floors;
+    for (auto _ : state) {
+        QProcess app;
+        if (startUntilFrames(app, *home, true, QStringLiteral(VESKARA)).list < 0) {
+            state.SkipWithError("no list frame");
+            return;
+        }
+        QThread::sleep(5);
+        at5.push_back(double(anonymousKiB(app.processId())) / 1024.0);
+        QThread::sleep(25);
+        at30.push_back(double(anonymousKiB(app.processId())) / 1024.0);
+        stop(app);
+        QProcess floorApp;
+        startUntilFrames(floorApp, *home, true, QStringLiteral(QUICK_FLOOR));
+        QThread::sleep(5);
+        floors.push_back(double(anonymousKiB(floorApp.processId())) / 1024.0);
+        stop(floorApp);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["anon_5s_MiB"] = median(at5);
+    state.counters["anon_30s_MiB"] = median(at30);
+    state.counters["floor_quick_MiB"] = median(floors);
+    state.counters["list_columns_MiB"] = listColumnsMiB(home->dir.filePath("data/veskara/veskara.sqlite"));
+    state.counters["aim_MiB"] = meetings >= 50000 ? 150 : 0;
+}
+BENCHMARK(BM_AnonymousMemoryWithTheList)->Arg(10000)->Arg(50000)->Iterations(3)->Unit(benchmark::kSecond);
+
 BENCHMARK(BM_QuickFloorToFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Support/SortedJson.h"
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Meetings/SpeakerTalk.h"
 #include "Support/Graphemes.h"
 
 #include <QHash>
@@ -253,8 +254,8 @@ QJsonArray Tools::summaries(const QList<MeetingListItem>& items) const {
 
 QHash<QUuid, QStringList> Tools::participantNames(const QList<QUuid>& meetingIds) const {
     if (meetingIds.isEmpty()) return {};
-    // The meeting document's participants and order without building whole documents: only the
-    // speakers' non-echo text is read, to weigh who talked most. One read.
+    // The meeting document's participants and order without building whole documents: who talked
+    // most comes from the stored count of each speaker's talk, not from the transcript. One read.
     return database_.writer().read([&](sql::Connection& db) {
         const sql::Arguments forMeetings{sql::uuidList(meetingIds)};
         const QList<storage::Contact> contacts =
@@ -269,16 +270,7 @@ QHash<QUuid, QStringList> Tools::participantNames(const QList<QUuid>& meetingIds
                                "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
         collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL "
                                "AND meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
-        QHash<QUuid, QHash<QUuid, qint64>> talk;
-        db.query(QStringLiteral("SELECT segment.meetingId, speaker.contactId, segment.text FROM segment "
-                                "JOIN speaker ON speaker.id = segment.speakerId "
-                                "AND speaker.meetingId = segment.meetingId "
-                                "WHERE segment.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
-                                "AND segment.isEcho = 0 AND speaker.contactId IS NOT NULL"),
-                 forMeetings, [&talk](const sql::Row& row) {
-                     talk[row.get<QUuid>(0)][row.get<QUuid>(1)] +=
-                         support::graphemeCount(row.get<QString>(2));
-                 });
+        const QHash<QUuid, QHash<QUuid, qint64>> talk = storage::SpeakerTalk::byContact(db, meetingIds);
 
         QHash<QUuid, QStringList> names;
         for (const QUuid& meetingId : meetingIds) {

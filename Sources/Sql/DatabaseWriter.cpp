@@ -71,6 +71,9 @@ DatabaseChanges DatabaseWriter::runInTransaction(Connection& c, Access access,
         for (const auto& observer : observers)
             observer->writeBegan(c);
         body(c);
+        if (access == Access::write)
+            for (const auto& observer : observers)
+                observer->writeEnding(c);
         if (access != Access::writeWithoutTransaction) c.execute(QStringLiteral("COMMIT"));
     } catch (...) {
         if (access != Access::writeWithoutTransaction) rollback(c);

@@ -21,6 +21,9 @@ class WriteObserver {
 public:
     virtual ~WriteObserver();
     virtual void writeBegan(Connection& connection) = 0;
+    // After the body of a write transaction, before its commit: what is written here commits
+    // with the body's changes (and goes with them when the commit fails).
+    virtual void writeEnding(Connection& connection) { (void)connection; }
     virtual void writeCommitted(Connection& connection, const DatabaseChanges& changes) = 0;
 };
 

@@ -5,11 +5,12 @@
 
 namespace sql {
 
-void Migrator::registerMigration(const QString& identifier, std::function<void(Connection&)> migrate) {
+void Migrator::registerMigration(const QString& identifier, std::function<void(Connection&)> migrate,
+                                 ForeignKeys foreignKeys) {
     for (const Migration& m : migrations_)
         if (m.identifier == identifier)
             throw DatabaseError::misuse(QStringLiteral("migration \"%1\" registered twice").arg(identifier));
-    migrations_.push_back({identifier, std::move(migrate)});
+    migrations_.push_back({identifier, std::move(migrate), foreignKeys});
 }
 
 QStringList Migrator::identifiers() const {
@@ -62,12 +63,13 @@ void Migrator::run(DatabaseWriter& writer, qsizetype count) const {
         for (qsizetype i = 0; i < count; ++i) {
             const Migration& m = migrations_[static_cast<std::size_t>(i)];
             if (done.contains(m.identifier)) continue;
+            const bool checked = m.foreignKeys == ForeignKeys::offThenChecked;
             // Enforcement can only be switched outside a transaction.
-            c.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+            if (checked) c.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
             try {
                 c.execute(QStringLiteral("BEGIN IMMEDIATE"));
                 m.migrate(c);
-                if (c.exists(QStringLiteral("PRAGMA foreign_key_check")))
+                if (checked && c.exists(QStringLiteral("PRAGMA foreign_key_check")))
                     throw DatabaseError(
                         DatabaseError::Kind::sqlite, SQLITE_CONSTRAINT_FOREIGNKEY,
                         QStringLiteral("FOREIGN KEY constraint failed in migration %1").arg(m.identifier));

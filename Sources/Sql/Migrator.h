@@ -17,7 +17,12 @@ public:
     // The table that records applied migrations: one TEXT primary-key column `identifier`.
     static constexpr const char* tableName = "schemaMigration";
 
-    void registerMigration(const QString& identifier, std::function<void(Connection&)> migrate);
+    // How a migration treats foreign keys: switched off and the whole database checked before the
+    // commit (for table rebuilds), or enforced statement by statement, which spares a large
+    // library the whole check for a migration that only adds tables.
+    enum class ForeignKeys { offThenChecked, enforced };
+    void registerMigration(const QString& identifier, std::function<void(Connection&)> migrate,
+                           ForeignKeys foreignKeys = ForeignKeys::offThenChecked);
 
     // Runs every pending migration.
     void migrate(DatabaseWriter& writer) const;
@@ -31,6 +36,7 @@ private:
     struct Migration {
         QString identifier;
         std::function<void(Connection&)> migrate;
+        ForeignKeys foreignKeys;
     };
     void run(DatabaseWriter& writer, qsizetype count) const;
     std::vector<Migration> migrations_;

@@ -3,14 +3,13 @@
 #include "Sql/Record.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QUuid>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace sql {
@@ -19,29 +18,30 @@ namespace sql {
 // change (the task list after a task was ticked off) decodes only the rows that changed and
 // shares the records of the others with the list before it. A row is taken from the cache only
 // when every column the record maps is stored exactly as when it was decoded: the same storage
-// class and the same bytes. Rows are known by their first mapped column when it holds a 16-byte
-// id; other rows are always decoded. Passes may run on several threads at once.
+// class and the same bytes, which a 128-bit digest under keys of this cache's own (drawn at
+// random) tells without keeping a copy of the bytes. Rows are known by their first mapped column
+// when it holds a 16-byte id; other rows are always decoded. Passes may run on several threads
+// at once.
 //
 // A list of many values that each carry some of the records (the task list) can have them share
 // one owner instead of each counting references on its own records: see Pass::owner.
 template <class R> class RecordCache {
+    // Of a row's mapped columns as stored.
+    struct Digest {
+        quint64 first = 0, second = 0;
+        bool operator==(const Digest&) const = default;
+    };
     struct Entry {
         QUuid id;
-        std::size_t offset = 0; // of the row's columns as stored, in Generation::stored
-        std::size_t size = 0;
+        Digest digest;
         std::shared_ptr<const R> record;
     };
-    // What one pass read, in its order; the stored columns of all rows in one block, so that
-    // comparing a list's rows walks memory in line. The entries have an allocation of their own:
-    // they hold the records, and whoever shares the records through them then keeps neither the
-    // stored columns nor the index alive.
+    // What one pass read, in its order. The entries have an allocation of their own: they hold
+    // the records, and whoever shares the records through them then does not keep the index
+    // alive.
     struct Generation {
         std::shared_ptr<const std::vector<Entry>> rows = std::make_shared<const std::vector<Entry>>();
         const std::vector<Entry>& entries() const { return *rows; }
-        std::string stored;
-        std::string_view storedOf(const Entry& entry) const {
-            return std::string_view(stored).substr(entry.offset, entry.size);
-        }
         // The entry with the id, for rows that do not come in line; the index is made once.
         const Entry* find(const QUuid& id) const {
             std::call_once(indexed, [this] {
@@ -107,23 +107,22 @@ public:
             if (!id) return loose_.emplace_back(std::make_shared<const R>(reader_.read(row)));
             const Generation& previous = *previous_;
             // Mostly the rows come as last time: the next one in line, unchanged.
+            const Digest digest = digestOf(row);
             if (!diverged_ && inOrder_ < previous.entries().size()) {
                 const Entry& next = previous.entries()[inOrder_];
-                if (next.id == *id && matches(row, previous.storedOf(next))) {
+                if (next.id == *id && next.digest == digest) {
                     ++inOrder_;
                     return next.record;
                 }
             }
             diverged_ = true;
-            if (const Entry* known = previous.find(*id); known && matches(row, previous.storedOf(*known))) {
+            if (const Entry* known = previous.find(*id); known && known->digest == digest) {
                 seen_.push_back({known, {}});
                 return known->record;
             }
             changed_ = true;
-            const std::size_t offset = freshStored_.size();
-            append(row, freshStored_);
             auto record = std::make_shared<const R>(reader_.read(row));
-            seen_.push_back({nullptr, {*id, offset, freshStored_.size() - offset, std::move(record)}});
+            seen_.push_back({nullptr, {*id, digest, std::move(record)}});
             return seen_.back().fresh.record;
         }
 
@@ -150,28 +149,11 @@ public:
                     std::all_of(seen_.begin(), seen_.end(), [](const Seen& row) { return !row.kept; })) {
                     for (Seen& row : seen_)
                         rows->push_back(std::move(row.fresh));
-                    generation->stored = std::move(freshStored_);
                 } else {
-                    std::size_t size = 0;
                     for (std::size_t i = 0; i < inOrder_; ++i)
-                        size += previous[i].size;
+                        rows->push_back(previous[i]);
                     for (const Seen& row : seen_)
-                        size += row.kept ? row.kept->size : row.fresh.size;
-                    std::string& stored = generation->stored;
-                    stored.reserve(size);
-                    const auto add = [&](const Entry& entry, std::string_view bytes) {
-                        rows->push_back({entry.id, stored.size(), bytes.size(), entry.record});
-                        stored.append(bytes);
-                    };
-                    for (std::size_t i = 0; i < inOrder_; ++i)
-                        add(previous[i], previous_->storedOf(previous[i]));
-                    for (const Seen& row : seen_) {
-                        if (row.kept)
-                            add(*row.kept, previous_->storedOf(*row.kept));
-                        else
-                            add(row.fresh,
-                                std::string_view(freshStored_).substr(row.fresh.offset, row.fresh.size));
-                    }
+                        rows->push_back(row.kept ? *row.kept : row.fresh);
                 }
                 generation->rows = std::move(rows);
                 published_ = std::move(generation);
@@ -191,78 +173,48 @@ public:
             return QUuid::fromRfc4122(bytes);
         }
 
-        // The row's mapped columns as stored, each as its storage class followed by its value (8
-        // bytes for numbers, length and bytes for texts and blobs): two rows with the same form
-        // decode to the same record.
-        void append(const Row& row, std::string& out) const {
-            for (const int position : positions_) {
-                const Row::Cell cell = position < 0 ? Row::Cell{} : row.cell(position);
-                out.push_back(char(cell.storageClass));
-                switch (cell.storageClass) {
-                case StorageClass::integer: {
-                    const qint64 n = row.get<qint64>(cell, position);
-                    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-                    break;
-                }
-                case StorageClass::real: {
-                    const double d = row.get<double>(cell, position);
-                    out.append(reinterpret_cast<const char*>(&d), sizeof d);
-                    break;
-                }
-                case StorageClass::text:
-                case StorageClass::blob: {
-                    const QByteArrayView bytes = cell.bytes();
-                    const qint64 size = bytes.size();
-                    out.append(reinterpret_cast<const char*>(&size), sizeof size);
-                    out.append(bytes.data(), std::size_t(size));
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
-        }
-
-        // Whether the row's form is `stored`, compared in place.
-        bool matches(const Row& row, std::string_view stored) const {
-            const char* at = stored.data();
-            const char* const end = at + stored.size();
-            const auto same = [&](const void* bytes, std::size_t size) {
-                if (std::size_t(end - at) < size || std::memcmp(at, bytes, size) != 0) return false;
-                at += size;
-                return true;
+        // The digest of the row's mapped columns as stored, each as its storage class followed by
+        // its value (8 bytes for numbers, length and bytes for texts and blobs): two rows of one
+        // digest decode to the same record. Two chains under the cache's two keys, each column
+        // hashed with the chain so far as its seed.
+        Digest digestOf(const Row& row) const {
+            Digest digest{cache_.keys_[0], cache_.keys_[1]};
+            const auto add = [&digest](const void* bytes, std::size_t size) {
+                digest.first = qHashBits(bytes, size, digest.first);
+                digest.second = qHashBits(bytes, size, digest.second);
             };
             for (const int position : positions_) {
                 const Row::Cell cell = position < 0 ? Row::Cell{} : row.cell(position);
-                const char storageClass = char(cell.storageClass);
-                if (!same(&storageClass, 1)) return false;
+                qint64 head[2] = {qint64(cell.storageClass), 0};
                 switch (cell.storageClass) {
-                case StorageClass::integer: {
-                    const qint64 n = row.get<qint64>(cell, position);
-                    if (!same(&n, sizeof n)) return false;
+                case StorageClass::integer:
+                    head[1] = row.get<qint64>(cell, position);
+                    add(head, sizeof head);
                     break;
-                }
                 case StorageClass::real: {
                     const double d = row.get<double>(cell, position);
-                    if (!same(&d, sizeof d)) return false;
+                    std::memcpy(&head[1], &d, sizeof d);
+                    add(head, sizeof head);
                     break;
                 }
                 case StorageClass::text:
                 case StorageClass::blob: {
                     const QByteArrayView bytes = cell.bytes();
-                    const qint64 size = bytes.size();
-                    if (!same(&size, sizeof size) || !same(bytes.data(), std::size_t(size))) return false;
+                    head[1] = bytes.size();
+                    add(head, sizeof head);
+                    add(bytes.data(), std::size_t(bytes.size()));
                     break;
                 }
                 default:
+                    add(head, sizeof head[0]);
                     break;
                 }
             }
-            return at == end;
+            return digest;
         }
 
         // A row read after the rows stopped coming in line: an unchanged entry of the last
-        // pass, or one decoded now (its stored form in freshStored_).
+        // pass, or one decoded now.
         struct Seen {
             const Entry* kept;
             Entry fresh;
@@ -277,13 +229,13 @@ public:
         bool diverged_ = false;   // a row came otherwise; from then on seen_ holds every row
         bool changed_ = false;    // a row was decoded now
         std::vector<Seen> seen_;
-        std::string freshStored_;
         std::vector<std::shared_ptr<const R>> loose_; // rows without an id
         std::vector<int> positions_;
         RecordReader<R> reader_;
     };
 
 private:
+    const quint64 keys_[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
     std::mutex mutex_;
     std::shared_ptr<const Generation> generation_ = std::make_shared<const Generation>();
 };

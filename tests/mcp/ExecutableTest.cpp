@@ -283,3 +283,29 @@ TEST_F(ExecutableTest, TheApplicationKeepsWritingWhileTheProgramReads) {
 }
 
 } // namespace
+
+namespace {
+
+// Each shared library costs the start its loading and relocation: the program must not bring in
+// what only the application calls (the keychain's D-Bus and GLib stack, graphics). The loader
+// itself says what it maps.
+TEST(ExecutableStart, LoadsNoLibraryOnlyTheApplicationCalls) {
+    // Only lld leaves out what the collected sections no longer call; with another linker the
+    // list below would fail for that reason alone. The linker signs the file's .comment section.
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-p"), QStringLiteral(".comment"), program});
+    ASSERT_TRUE(readelf.waitForFinished(10'000)) << "readelf (binutils) is needed";
+    ASSERT_TRUE(QString::fromLocal8Bit(readelf.readAllStandardOutput()).contains(QLatin1String("LLD")))
+        << "veskara-mcp was not linked with lld: install lld (./dev installs it)";
+
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    ASSERT_TRUE(ldd.waitForFinished(10'000));
+    const QString listed = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(listed.contains(QLatin1String("libQt6Core"))) << listed.toStdString();
+    for (const char* library : {"libQt6Gui", "libQt6Quick", "libQt6Qml", "libQt6DBus", "libsecret", "libgio-2.0",
+                                "libgobject-2.0", "libdbus-1", "libgcrypt", "libsodium"})
+        EXPECT_FALSE(listed.contains(QLatin1String(library))) << library;
+}
+
+} // namespace

@@ -282,6 +282,65 @@ TEST_F(MeetingDocumentTest, aReadErrorEndsTheDocumentObservation) {
     EXPECT_TRUE(observation->isCancelled());
 }
 
+// The long lists keep no meeting's notes or summary text (at tens of thousands of meetings they
+// would be most of the memory); whether there is a summary still shows, and the meeting's page
+// reads both whole.
+TEST_F(MeetingDocumentTest, listItemsHoldNoLongTextsThePageReadsThem) {
+    const QString notes = QString(20'000, u'n'), summary = QString(30'000, u's');
+    database->writer().write([&](sql::Connection& db) {
+        db.execute(QStringLiteral("UPDATE meeting SET notes = ?, summaryMarkdown = ? WHERE id = ?"),
+                   sql::args(notes, summary, id(100)));
+        db.execute(QStringLiteral("UPDATE meeting SET notes = 'kurz', summaryMarkdown = NULL WHERE id = ?"),
+                   sql::args(id(101)));
+    });
+    script("INSERT INTO actionItem (id, meetingId, text, done, source) VALUES (#500, #100, 'A', 0, 'summary')");
+    const auto expectShort = [](const Meeting& meeting, bool summarised) {
+        SCOPED_TRACE(meeting.title.toStdString());
+        EXPECT_TRUE(meeting.notes.isEmpty());
+        EXPECT_EQ(meeting.summaryMarkdown.has_value(), summarised);
+        EXPECT_TRUE(meeting.summaryMarkdown.value_or(QString()).isEmpty());
+    };
+    Deliveries<QList<MeetingListItem>> seen;
+    auto observation = database->observeMeetingList(&seen.context, seen.onValue(), seen.onError());
+    ASSERT_TRUE(seen.waitFor(1));
+    for (const QList<MeetingListItem>& list :
+         {database->meetingList(), read([](sql::Connection& db) { return AppDatabase::meetingList(db); }),
+          seen.values[0]}) {
+        ASSERT_EQ(list.size(), 2);
+        for (const MeetingListItem& item : list)
+            expectShort(item.meeting, item.id() == id(100));
+    }
+    const QList<TaskListItem> tasks = database->allTasks();
+    ASSERT_EQ(tasks.size(), 1);
+    expectShort(tasks[0].meeting.get(), true);
+
+    EXPECT_EQ(document().meeting.notes, notes);
+    EXPECT_EQ(document().meeting.summaryMarkdown, summary);
+    EXPECT_EQ(database->meeting(id(100))->notes, notes);
+    // Typing in the notes changes nothing the list shows.
+    script("UPDATE meeting SET notes = 'anders' WHERE id = #100");
+    EXPECT_TRUE(seen.quietAt(1));
+}
+
+// Everyone who follows the list holds one copy of it: reads that give an equal list give the very
+// same one; a change gives a new one.
+TEST_F(MeetingDocumentTest, equalListReadsShareOneCopy) {
+    const QList<MeetingListItem> first = database->meetingList();
+    Deliveries<QList<MeetingListItem>> seen;
+    auto observation = database->observeMeetingList(&seen.context, seen.onValue(), seen.onError());
+    ASSERT_TRUE(seen.waitFor(1));
+    EXPECT_EQ(seen.values[0].constData(), first.constData());
+    EXPECT_EQ(database->meetingList().constData(), first.constData());
+
+    script("UPDATE meeting SET title = 'Anders' WHERE id = #101");
+    ASSERT_TRUE(seen.waitFor(2));
+    EXPECT_NE(seen.values[1].constData(), first.constData());
+    EXPECT_EQ(database->meetingList().constData(), seen.values[1].constData());
+    // The list handed out before stays as it was.
+    for (const MeetingListItem& item : first)
+        EXPECT_NE(item.meeting.title, QStringLiteral("Anders"));
+}
+
 TEST_F(MeetingDocumentTest, observedListFollowsChangesAndDropsEqualValues) {
     Deliveries<QList<MeetingListItem>> seen;
     auto observation = database->observeMeetingList(&seen.context, seen.onValue(), seen.onError());

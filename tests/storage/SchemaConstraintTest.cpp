@@ -170,6 +170,7 @@ INSERT INTO summaryItemScan (meetingId, digest) VALUES (#1, 'd');
         {"notesTaskScan", false},
         {"textRevision", false},
         {"summaryItemScan", false},
+        {"speakerTalk", false},
     };
     const auto rowsOfMeeting = [&](const char* table) {
         return rows(
@@ -240,5 +241,38 @@ TEST_F(SchemaConstraintTest, TagNamesThatDifferOnlyInLetterCaseAreTheSameName) {
                 EXPECT_EQ(error.resultCode(), SQLITE_CONSTRAINT_UNIQUE) << error.message().toStdString();
             }
         }
+    }
+}
+
+// A meeting's summary scan holds while its summary and start stay as they were, however the row
+// is written; anything else leaves it alone.
+TEST_F(SchemaConstraintTest, ASummaryScanGoesWithAChangeOfItsSummaryOrStart) {
+    struct Case {
+        const char* change;
+        bool dropsScan;
+    };
+    const Case cases[] = {
+        {"UPDATE meeting SET summaryMarkdown = 'T' WHERE id = #1", true},
+        {"UPDATE meeting SET summaryMarkdown = NULL WHERE id = #1", true},
+        {"UPDATE meeting SET summaryMarkdown = CAST('S' AS BLOB) WHERE id = #1", true},
+        {"UPDATE meeting SET startedAt = '2025-03-04 10:00:00.000' WHERE id = #1", true},
+        {"INSERT OR REPLACE INTO meeting (id, startedAt, status, summaryMarkdown) VALUES"
+         " (#1, '2025-03-04 09:00:00.000', 'done', 'anders')",
+         true},
+        {"UPDATE meeting SET summaryMarkdown = 'S', startedAt = '2025-03-04 09:00:00.000' WHERE id = #1", false},
+        {"UPDATE meeting SET title = 'Neu', notes = 'n', deletedAt = '2025-04-01 00:00:00.000' WHERE id = #1",
+         false},
+        {"UPDATE meeting SET summaryMarkdown = 'T' WHERE id = #2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        write(R"(
+DELETE FROM meeting;
+INSERT INTO meeting (id, startedAt, status, summaryMarkdown) VALUES
+    (#1, '2025-03-04 09:00:00.000', 'done', 'S'), (#2, '2025-03-05 09:00:00.000', 'done', 'S');
+INSERT INTO summaryItemScan (meetingId, digest) VALUES (#1, 'd');
+)");
+        write(c.change);
+        EXPECT_EQ(rows("SELECT count(*) FROM summaryItemScan WHERE meetingId = #1"), c.dropsScan ? 0 : 1);
     }
 }

@@ -30,6 +30,7 @@
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/APIKeys.h"
+#include "Storage/Meetings/SpeakerTalk.h"
 #include "ZenthAccess/HttpTransport.h"
 
 #include <QCoreApplication>
@@ -312,6 +313,11 @@ void VeskaraApp::startHousekeeping() {
             // Dropped: the tasks stay as they were.
         }
         if (!stop()) backfillSummaryItems(*database, QTimeZone::systemTimeZone(), stop);
+        try {
+            storage::SpeakerTalk::countPending(database->writer(), stop);
+        } catch (const support::Error&) {
+            // Dropped: the meetings left are read from their transcript and counted next start.
+        }
     });
 }
 

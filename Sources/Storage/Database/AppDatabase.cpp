@@ -1,4 +1,5 @@
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Meetings/SpeakerTalk.h"
 
 #include "Sql/DatabasePool.h"
 #include "Sql/DatabaseQueue.h"
@@ -59,7 +60,7 @@ QString FileError::description() const {
 
 AppDatabase::AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer)
     : writer_(std::move(writer)), searchMap_(SearchMap::attach(*writer_)),
-      listCaches_(std::make_shared<ListCaches>()) {}
+      speakerTalk_(SpeakerTalk::attach(*writer_)), listCaches_(std::make_shared<ListCaches>()) {}
 
 AppDatabase::SearchMapCounts AppDatabase::searchMapCounts() const {
     const SearchMap::Counts counts = searchMap_->counts();

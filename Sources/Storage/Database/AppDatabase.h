@@ -32,6 +32,7 @@
 namespace storage {
 
 class SearchMap;
+class SpeakerTalk;
 struct SyncEntry;
 struct SyncTable;
 struct SyncLinkIndex;
@@ -1013,6 +1014,7 @@ public:
 private:
     std::shared_ptr<sql::DatabaseWriter> writer_;
     std::shared_ptr<SearchMap> searchMap_; // told of the writer's writes
+    std::shared_ptr<SpeakerTalk> speakerTalk_; // folds the talk of changed segments before each commit
     std::shared_ptr<ListCaches> listCaches_;
 };
 

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "Sql/RecordCache.h"
+#include "Storage/Meetings/MeetingListItem.h"
 #include "Storage/Meetings/MeetingRecords.h"
 #include "Storage/Meetings/TranscriptRecords.h"
 #include "Storage/People/TaskRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <mutex>
 
 namespace storage {
 
@@ -14,6 +20,32 @@ struct ListCaches {
     sql::RecordCache<Meeting> listedMeetings;
     sql::RecordCache<ActionItem> tasks;
     sql::RecordCache<Segment> documentSegments;
+    // The meeting list last read: a read that gives an equal list hands out this one instead, so
+    // that everyone who follows the list (the window, the shared dictionary) holds one copy.
+    std::mutex lastListMutex;
+    QList<MeetingListItem> lastList;
 };
+
+// The meeting columns the long lists read, for `SELECT <this> FROM meeting`: every column but
+// the two long texts, which only a meeting's own page shows. The notes read as empty, the
+// summary as empty when there is one and as none when there is none. Both lists read this same
+// form, so that they share the cached records.
+inline const QString& listedMeetingColumns() {
+    static const QString columns = [] {
+        QStringList names;
+        Meeting probe;
+        Meeting::columns(probe, [&names]<class T>(const char* name, T&) {
+            const QString column = QString::fromLatin1(name);
+            if (column == u"notes")
+                names << QStringLiteral("'' AS notes");
+            else if (column == u"summaryMarkdown")
+                names << QStringLiteral("CASE WHEN summaryMarkdown IS NULL THEN NULL ELSE '' END AS summaryMarkdown");
+            else
+                names << QLatin1Char('"') + column + QLatin1Char('"');
+        });
+        return names.join(QStringLiteral(", "));
+    }();
+    return columns;
+}
 
 } // namespace storage

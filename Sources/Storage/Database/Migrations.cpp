@@ -502,6 +502,79 @@ CREATE TABLE "summaryItemScan" (
 );
 )sql";
 
+// v34_summaryScanAndEchoes --------------------------------------------------------------------
+
+// A meeting's summary scan holds only until its summary or its start changes (however the row
+// is written: an edit, a sync, a row written anew), so that the start-up back-fill finds the
+// meetings due without reading every summary. The digest becomes the form of the scan (the
+// extraction's revision and the time zone); the digests of before are dropped and scanned once.
+// The echo rows get an index of their own, so that a search learns them without reading every
+// transcript line.
+const char* const summaryScanAndEchoes = R"sql(
+CREATE INDEX "segment_echoes" ON "segment"("isEcho") WHERE ("isEcho" = 0) IS NOT 1;
+DELETE FROM "summaryItemScan";
+CREATE TRIGGER "summaryItemScan_changed" AFTER UPDATE OF "summaryMarkdown", "startedAt" ON "meeting"
+WHEN OLD."summaryMarkdown" IS NOT NEW."summaryMarkdown" OR OLD."startedAt" IS NOT NEW."startedAt" BEGIN
+    DELETE FROM "summaryItemScan" WHERE "meetingId" = NEW."id";
+END;
+CREATE TRIGGER "summaryItemScan_written" AFTER INSERT ON "meeting" BEGIN
+    DELETE FROM "summaryItemScan" WHERE "meetingId" = NEW."id";
+END;
+)sql";
+
+// v35_speakerTalk ----------------------------------------------------------------------------
+
+// How much each speaker said, in user-perceived characters of its segments that are no echo
+// (SpeakerTalk keeps it). SQL cannot count those characters, so the triggers note each change of
+// a segment in `speakerTalkChange` and the application folds the notes into `speakerTalk` before
+// its write commits. Neither goes with a meeting by a reference: deleting a meeting deletes its
+// segments, whose notes take their talk away. Local to this library, never synchronised.
+const char* const speakerTalkTables = R"sql(
+CREATE TABLE "speakerTalk" (
+    "meetingId" TEXT NOT NULL,
+    "speakerId" TEXT NOT NULL,
+    "characters" INTEGER NOT NULL,
+    PRIMARY KEY ("meetingId", "speakerId")
+);
+CREATE TABLE "speakerTalkChange" (
+    "id" INTEGER PRIMARY KEY,
+    "meetingId" TEXT NOT NULL,
+    "speakerId" TEXT NOT NULL,
+    "text" TEXT NOT NULL,
+    "sign" INTEGER NOT NULL,
+    "oldText" TEXT
+);
+CREATE TRIGGER "speakerTalk_ai" AFTER INSERT ON "segment"
+WHEN new."isEcho" = 0 AND new."speakerId" IS NOT NULL BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    VALUES (new."meetingId", new."speakerId", new."text", 1);
+END;
+CREATE TRIGGER "speakerTalk_ad" AFTER DELETE ON "segment"
+WHEN old."isEcho" = 0 AND old."speakerId" IS NOT NULL BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    VALUES (old."meetingId", old."speakerId", old."text", -1);
+END;
+-- A text edited where it is (a correction of the whole library edits many) is one note with both
+-- texts, an unchanged one none; a line that moves or turns echo takes its text out and in.
+CREATE TRIGGER "speakerTalk_au_text" AFTER UPDATE OF "meetingId", "speakerId", "text", "isEcho" ON "segment"
+WHEN old."isEcho" IS 0 AND new."isEcho" IS 0 AND old."speakerId" IS NOT NULL
+    AND old."speakerId" IS new."speakerId" AND old."meetingId" IS new."meetingId" BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign", "oldText")
+    SELECT new."meetingId", new."speakerId", new."text", 1, old."text" WHERE old."text" IS NOT new."text";
+END;
+CREATE TRIGGER "speakerTalk_au" AFTER UPDATE OF "meetingId", "speakerId", "text", "isEcho" ON "segment"
+WHEN NOT (old."isEcho" IS 0 AND new."isEcho" IS 0 AND old."speakerId" IS NOT NULL
+    AND old."speakerId" IS new."speakerId" AND old."meetingId" IS new."meetingId") BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    SELECT old."meetingId", old."speakerId", old."text", -1 WHERE old."isEcho" = 0 AND old."speakerId" IS NOT NULL;
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    SELECT new."meetingId", new."speakerId", new."text", 1 WHERE new."isEcho" = 0 AND new."speakerId" IS NOT NULL;
+END;
+CREATE TABLE "speakerTalkPending" (
+    "meetingId" TEXT NOT NULL PRIMARY KEY
+);
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -527,8 +600,9 @@ void rebuildAttachment(sql::Connection& c) {
 const sql::Migrator& AppDatabase::migrator() {
     static const sql::Migrator migrator = [] {
         sql::Migrator m;
-        const auto add = [&m](const char* identifier, std::function<void(sql::Connection&)> migrate) {
-            m.registerMigration(QString::fromLatin1(identifier), std::move(migrate));
+        const auto add = [&m](const char* identifier, std::function<void(sql::Connection&)> migrate,
+                              sql::Migrator::ForeignKeys keys = sql::Migrator::ForeignKeys::offThenChecked) {
+            m.registerMigration(QString::fromLatin1(identifier), std::move(migrate), keys);
         };
 
         add("v1_contacts", [](sql::Connection& c) {
@@ -621,6 +695,14 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v31_textRevision", [](sql::Connection& c) { run(c, textRevisionTable); });
         add("v32_syncSpace", [](sql::Connection& c) { run(c, syncSpaceTable); });
         add("v33_summaryItemScan", [](sql::Connection& c) { run(c, summaryItemScanTable); });
+        add("v34_summaryScanAndEchoes", [](sql::Connection& c) { run(c, summaryScanAndEchoes); },
+            sql::Migrator::ForeignKeys::enforced);
+        add("v35_speakerTalk", [](sql::Connection& c) {
+            run(c, speakerTalkTables);
+            // Counting every line here would keep a large library's first window waiting: the
+            // meetings there are now are counted later, and read from their transcript until then.
+            c.execute(QStringLiteral("INSERT INTO speakerTalkPending (meetingId) SELECT id FROM meeting"));
+        }, sql::Migrator::ForeignKeys::enforced);
         return m;
     }();
     return migrator;

@@ -167,10 +167,12 @@ std::shared_ptr<const SearchMap::State> SearchMap::withEchoes(sql::Connection& d
                                                               const std::shared_ptr<const State>& state) {
     if (state->hasEchoes()) return state;
     auto complete = std::make_shared<State>(*state);
-    // Every row is read here: no index holds isEcho. "isEcho = 0" as the search statement asks
-    // it; anything else is an echo.
+    // "isEcho = 0" as the search statement asks it; anything else is an echo. Only the echo rows
+    // are read, through their own index.
     std::vector<qint64> echoes;
-    db.query(QStringLiteral("SELECT rowid FROM segment WHERE (isEcho = 0) IS NOT 1"), {},
+    db.query(QStringLiteral("SELECT rowid FROM segment INDEXED BY segment_echoes WHERE (isEcho = 0) IS NOT 1 "
+                            "ORDER BY rowid"),
+             {},
              [&echoes](const sql::Row& row) { echoes.push_back(row.get<qint64>(0)); });
     complete->echoes_ = std::move(echoes);
     std::lock_guard lock(mutex_);

@@ -17,8 +17,8 @@ namespace storage {
 // echoes, and the meetings outside the trash in the history's order. One per database, shared by
 // its connections.
 //
-// A state is made without the echoes first, which take a read of every segment row (no index
-// holds isEcho): a search on such a state asks the echo mark of the few rows it needs. The echoes
+// A state is made without the echoes first, which take a read of every echo row (through their
+// own index): a search on such a state asks the echo mark of the few rows it needs. The echoes
 // are added when a second search would have to ask (SearchMap::withEchoes), so that a process that
 // searches once does not pay for them and one that searches often does so once.
 //

@@ -322,20 +322,27 @@ QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sq
 
 QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db, ListCaches* caches) {
     // Equal starts keep the database's order; rowid makes that order the insertion order.
+    const QString query = QStringLiteral("SELECT ") + listedMeetingColumns() +
+                          QStringLiteral(" FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid");
     QList<MeetingListItem> items;
     if (caches) {
         sql::RecordCache<Meeting>::Pass rows(caches->listedMeetings);
-        items.reserve(rows.previousCount());
-        db.query(
-            QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"),
-            {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = *rows.read(row)}); });
+        // The count of the last read, or at first an upper bound by an index: the list is made
+        // in one allocation rather than grown (which leaves up to twice its size behind).
+        qsizetype count = rows.previousCount();
+        if (count == 0) count = qsizetype(db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM meeting")).value_or(0));
+        items.reserve(count);
+        db.query(query, {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = *rows.read(row)}); });
     } else {
         RecordReader<Meeting> reader;
-        db.query(
-            QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid"),
-            {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = reader.read(row)}); });
+        db.query(query, {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = reader.read(row)}); });
     }
     completeItems(items, db, LinkRows::all);
+    if (caches) {
+        std::lock_guard lock(caches->lastListMutex);
+        if (caches->lastList == items) return caches->lastList;
+        caches->lastList = items;
+    }
     return items;
 }
 

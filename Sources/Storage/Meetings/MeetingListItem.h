@@ -13,6 +13,8 @@ namespace storage {
 
 // One meeting as the lists show it. Identified by the meeting's id; compared field by field.
 struct MeetingListItem {
+    // In the meeting list without its long texts: the notes are empty, and so is the summary when
+    // there is one (meeting() and meetingDocument() read them).
     Meeting meeting{};
     std::optional<QString> projectName{};
     // The meeting's own area, or its project's area when it names none.

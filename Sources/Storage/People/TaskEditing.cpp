@@ -154,39 +154,25 @@ namespace {
 // Raised when the extraction of summary items changes, so that every summary is scanned again.
 constexpr int summaryScanRevision = 1;
 
-QString summaryDigest(const QString& summary, const QDateTime& startedAt, const QByteArray& zone) {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(QByteArray::number(summaryScanRevision) + '|' + zone + '|' +
-                 QByteArray::number(startedAt.toMSecsSinceEpoch()) + '|');
-    hash.addData(summary.toUtf8());
-    return QString::fromLatin1(hash.result().toHex());
+// What a scan depended on besides the summary and the start, whose changes remove the scan's row.
+QString scanForm(const QByteArray& zone) {
+    return QString::number(summaryScanRevision) + QLatin1Char('|') + QString::fromUtf8(zone);
 }
 
 } // namespace
 
 QList<Meeting> AppDatabase::summariesWithoutTasks(const QTimeZone& zone) {
-    const QByteArray zoneId = zone.id();
+    const QString form = scanForm(zone.id());
     return writer().read([&](sql::Connection& db) {
-        QSet<QUuid> withItems;
-        const auto collect = [&](const QString& query) {
-            for (const QUuid& id : db.fetchColumn<QUuid>(query))
-                withItems.insert(id);
-        };
-        collect(QStringLiteral("SELECT DISTINCT meetingId FROM actionItem WHERE source = 'summary'"));
-        collect(QStringLiteral("SELECT DISTINCT meetingId FROM decision"));
-        // The texts are hashed as they stream past; only the meetings due are read whole.
-        QList<QUuid> due;
-        db.queryWhile(QStringLiteral("SELECT m.id, m.summaryMarkdown, m.startedAt, s.digest FROM meeting m "
-                                     "LEFT JOIN summaryItemScan s ON s.meetingId = m.id "
-                                     "WHERE m.summaryMarkdown IS NOT NULL AND m.deletedAt IS NULL"),
-                      {}, [&](const sql::Row& row) {
-                          const QUuid id = row.get<QUuid>(0);
-                          if (withItems.contains(id)) return true;
-                          const auto stored = row.get<std::optional<QString>>(3);
-                          if (!stored || *stored != summaryDigest(row.get<QString>(1), row.get<QDateTime>(2), zoneId))
-                              due.append(id);
-                          return true;
-                      });
+        // Only the meetings due are read whole; the others' summaries are not read at all.
+        const QList<QUuid> due = db.fetchColumn<QUuid>(
+            QStringLiteral("SELECT m.id FROM meeting m LEFT JOIN summaryItemScan s ON s.meetingId = m.id "
+                           "WHERE m.summaryMarkdown IS NOT NULL AND m.deletedAt IS NULL "
+                           "AND s.digest IS NOT ? "
+                           "AND NOT EXISTS (SELECT 1 FROM actionItem a WHERE a.meetingId = m.id AND a.source = 'summary') "
+                           "AND NOT EXISTS (SELECT 1 FROM decision d WHERE d.meetingId = m.id) "
+                           "ORDER BY m.rowid"),
+            sql::args(form));
         QList<Meeting> meetings;
         for (const QUuid& id : due)
             if (auto meeting = sql::fetchOne<Meeting>(db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"),
@@ -200,13 +186,17 @@ void AppDatabase::replaceScannedSummaryItems(const SummaryItems& items, const Me
                                              const QTimeZone& zone) {
     if (!meeting.summaryMarkdown) return;
     writer().write([&](sql::Connection& db) {
-        const auto stored = db.fetchColumn<std::optional<QString>>(
-            QStringLiteral("SELECT summaryMarkdown FROM meeting WHERE id = ?"), sql::args(meeting.id));
-        if (stored.isEmpty() || stored.first() != meeting.summaryMarkdown) return;
+        // The scan holds for the summary and start it was made of: a change since leaves it due.
+        std::optional<std::pair<std::optional<QString>, QDateTime>> stored;
+        db.query(QStringLiteral("SELECT summaryMarkdown, startedAt FROM meeting WHERE id = ?"), sql::args(meeting.id),
+                 [&](const sql::Row& row) {
+                     stored.emplace(row.get<std::optional<QString>>(0), row.get<QDateTime>(1));
+                 });
+        if (!stored || stored->first != meeting.summaryMarkdown || stored->second != meeting.startedAt) return;
         replaceSummaryItems(items, meeting.id, db);
         db.execute(QStringLiteral("INSERT INTO summaryItemScan (meetingId, digest) VALUES (?, ?) "
                                   "ON CONFLICT (meetingId) DO UPDATE SET digest = excluded.digest"),
-                   sql::args(meeting.id, summaryDigest(*meeting.summaryMarkdown, meeting.startedAt, zone.id())));
+                   sql::args(meeting.id, scanForm(zone.id())));
     });
 }
 

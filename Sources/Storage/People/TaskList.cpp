@@ -59,7 +59,8 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
 
     std::vector<Listed> meetings;
     meetings.reserve(std::size_t(meetingCount));
-    db.query(QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL"), {}, [&](const sql::Row& row) {
+    db.query(QStringLiteral("SELECT ") + listedMeetingColumns() + QStringLiteral(" FROM meeting WHERE deletedAt IS NULL"),
+             {}, [&](const sql::Row& row) {
         const Meeting* meeting = meetingRows.read(row).get();
         // Stored dates are valid, so comparing instants compares the dates.
         meetings.push_back({meeting->id, meeting, meeting->startedAt.toMSecsSinceEpoch()});

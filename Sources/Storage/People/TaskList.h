@@ -18,7 +18,7 @@ namespace storage {
 // column.
 struct TaskListItem {
     SharedRecord<ActionItem> task;
-    SharedRecord<Meeting> meeting;
+    SharedRecord<Meeting> meeting; // without its long texts, as in the meeting list
     OptionalSharedRecord<Contact> assignee;
 
     QUuid id() const { return task->id; }
