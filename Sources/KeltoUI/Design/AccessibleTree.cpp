@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaProperty>
 #include <QMetaType>
 #include <QPointer>
 #include <QQuickItem>
@@ -65,6 +66,8 @@ bool isLabel(const QQuickItem* item) {
     QString words;
     for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
         if (up->inherits("QQuickAbstractButton") || up->inherits("QQuickComboBox")) return true;
+        // A sheet's heading is read in the sheet, also when it names the sheet.
+        if (up->inherits("QQuickPopupItem")) return false;
         QObject* attached = func ? qmlAttachedPropertiesObject(const_cast<QQuickItem*>(up), func, false) : nullptr;
         if (!attached || attached->property("ignored").toBool()) continue;
         if (isControlRole(attached->property("role").toInt())) return true;
@@ -148,6 +151,11 @@ public slots:
 private:
     std::function<void()> run_;
 };
+
+bool isPasswordField(QAccessibleInterface* node);
+bool hidesWhatIsTyped(const QObject* field) {
+    return field->property("passwordName").isValid() || field->property("echoMode").toInt() != 0;
+}
 
 class Tracker : public QObject, public QAccessible::ActivationObserver {
     Q_OBJECT
@@ -261,6 +269,12 @@ private:
         } else {
             connect(item, &QQuickItem::visibleChanged, this, [this, item] { update(item); });
         }
+        if (item->inherits("QQuickPopupItem")) nameSheet(item);
+        if (item->inherits("QQuickTextInput")) {
+            connect(item, SIGNAL(echoModeChanged(QQuickTextInput::EchoMode)), new Relay(item, [item] { retype(item); }),
+                    SLOT(changed()));
+            QMetaObject::invokeMethod(item, [item] { retype(item); }, Qt::QueuedConnection);
+        }
         if (item->inherits("QQuickPopupItem") || item->inherits("QQuickOverlay")) {
             // A modal sheet opened or closed covers or uncovers the rest of its window.
             connect(item, &QQuickItem::visibleChanged, this, [this, item] { cover(item->window()); });
@@ -283,6 +297,37 @@ private:
         pending_.append(item);
         if (pending_.size() == 1) QMetaObject::invokeMethod(this, &Tracker::updatePending, Qt::QueuedConnection);
         trackChildren(item);
+    }
+
+    // A field that hides what is typed is read through this module's password interface. Qt
+    // makes a field's interface when the field enters the scene, before its echo mode is set, and
+    // keeps it: one made for another echo mode goes, and the next reader's query makes the right one.
+    static void retype(QQuickItem* field) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+        if (node && isPasswordField(node) != hidesWhatIsTyped(field))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+    }
+
+    // A pop-up is read as a dialog, which Orca names as it opens. A Dialog names itself by its
+    // title; any other pop-up by its `title` property, given to the item that stands for it in the
+    // tree (attached to the pop-up itself, "Accessible" only warns that it is no item).
+    void nameSheet(QQuickItem* item) {
+        QObject* popup = item->parent();
+        const QQmlAttachedPropertiesFunc func = accessibleAttached();
+        if (!func || !popup || popup->inherits("QQuickDialog")) return;
+        const QMetaObject* type = popup->metaObject();
+        const int index = type->indexOfProperty("title");
+        if (index < 0) return;
+        const QMetaProperty title = type->property(index);
+        const auto rename = [item, popup, title, func] {
+            if (QObject* attached = qmlAttachedPropertiesObject(item, func, true))
+                attached->setProperty("name", title.read(popup).toString());
+        };
+        rename();
+        if (title.hasNotifySignal()) {
+            auto* relay = new Relay(item, rename);
+            QObject::connect(popup, title.notifySignal(), relay, relay->metaObject()->method(relay->metaObject()->indexOfSlot("changed()")));
+        }
     }
 
     // Once the event loop turns, every item of the window again if a modal sheet came or went.
@@ -470,15 +515,17 @@ public:
 
 // A password field as a screen reader meets it. Qt Quick reads the name of a password field as
 // empty whatever the view gives it, and hands out its text as typed: here the field is named by
-// its `passwordName` and read as the bullets the eye sees.
+// its `passwordName` (or the `label` of a sheet's field) and read as the bullets the eye sees.
 class PasswordField : public OwnItem, public QAccessibleTextInterface {
 public:
     using OwnItem::OwnItem;
 
     QString text(QAccessible::Text type) const override {
         switch (type) {
-        case QAccessible::Name:
-            return item()->property("passwordName").toString();
+        case QAccessible::Name: {
+            const QVariant name = item()->property("passwordName");
+            return name.isValid() ? name.toString() : item()->property("label").toString();
+        }
         case QAccessible::Description:
             return item()->property("placeholderText").toString();
         case QAccessible::Value:
@@ -531,9 +578,10 @@ public:
     void doAction(const QString& name) override {
         if (name == setFocusAction()) item()->forceActiveFocus(Qt::OtherFocusReason);
     }
-    // A field whose view names it for screen readers.
+    // A field whose view names it for screen readers, and every field that hides what is typed:
+    // left to Qt, its text would go out as typed.
     static QAccessibleInterface* factory(const QString&, QObject* object) {
-        if (!object || !object->inherits("QQuickTextInput") || !object->property("passwordName").isValid()) return nullptr;
+        if (!object || !object->inherits("QQuickTextInput") || !hidesWhatIsTyped(object)) return nullptr;
         return new PasswordField(static_cast<QQuickItem*>(object));
     }
 
@@ -541,6 +589,10 @@ private:
     // What the field shows: its password character for every character typed.
     QString masked() const { return item()->property("displayText").toString(); }
 };
+
+bool isPasswordField(QAccessibleInterface* node) {
+    return dynamic_cast<PasswordField*>(node) != nullptr;
+}
 
 // The test hook behind VESKARA_ACCESSIBLE_PROBE: what the windows show, next to what their
 // accessibility tree says, for an end-to-end test over the session bus.

@@ -66,6 +66,8 @@ T.ComboBox {
     }
 
     popup: T.Popup {
+        // Read as a dialog, named as the box it belongs to.
+        readonly property string title: control.Accessible.name || control.displayText
         y: control.height + 2
         width: control.width
         height: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,

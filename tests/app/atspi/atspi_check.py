@@ -44,6 +44,8 @@ CONTROLS = {
 TEXT_INPUTS = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT}
 # A pop-up's choices: a combo box's rows, a menu's items.
 CHOICES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM, pyatspi.ROLE_LIST_ITEM}
+# What Qt makes of a sheet or pop-up: Orca names it when it opens.
+SHEETS = {pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT}
 # What Qt makes of a static text.
 STATIC_TEXTS = {pyatspi.ROLE_STATIC, pyatspi.ROLE_LABEL}
 # Words a German interface never shows on its own; a name made of one of them is English.
@@ -187,6 +189,7 @@ def compare(root, view, walked, before, report=None):
         return
     read = [readings(node) for node in walked]
     roles = [node.getRole() for node in walked]
+    layer = [sheet_of(node, root) for node in walked]
     claimed = set()
     place = []
     for text in texts:
@@ -215,13 +218,26 @@ def compare(root, view, walked, before, report=None):
         elif not text["label"]:
             place.append((where, text))
     # Reading order: a text above another in the same column comes before it; texts of one node
-    # (a row that reads several) are one.
+    # (a row that reads several) are one. An open pop-up is read as a layer of its own, after the
+    # window it lies over.
     for i, (at_a, a) in enumerate(place):
         for at_b, b in place[i + 1:]:
+            if layer[at_a] != layer[at_b]:
+                continue
             if at_a > at_b and above(a, b):
                 report("%s: %r is read after %r below it" % (view, a["text"], b["text"]))
             elif at_b > at_a and above(b, a):
                 report("%s: %r is read after %r below it" % (view, b["text"], a["text"]))
+
+
+def sheet_of(node, root):
+    """The name of the dialog or pop-up menu node lies in, or None for the window itself."""
+    up = node
+    while up is not None and up != root:
+        if up.getRole() in SHEETS or up.getRole() == pyatspi.ROLE_POPUP_MENU:
+            return "%s %s" % (up.getRoleName(), up.name)
+        up = up.parent
+    return None
 
 
 def closed_windows(view):
@@ -257,6 +273,8 @@ def check(root, view, scroll=False, popup=False):
         elif node.getRole() == pyatspi.ROLE_PASSWORD_TEXT and node.description == KEY_PROMPT \
                 and not node.name.startswith("API-Key für "):
             problem("%s: API-key field not named by its provider: %s" % (view, describe(node)))
+        elif node.getRole() in SHEETS and not german(node.name):
+            problem("%s: dialog without a German name: %s" % (view, describe(node)))
         elif node.getRole() == pyatspi.ROLE_UNKNOWN:
             problem("%s: item of no role: %s" % (view, describe(node)))
     # A text that has just changed (a running clock) may reach the tree a moment after the window
@@ -334,6 +352,23 @@ def press_named(root, name, view, roles=None, prefix=False, settle=1.0, seconds=
         return False
     time.sleep(settle)
     return True
+
+
+def sheet(window, view, opened_name, shot=None, prefix=False, close=("key", "Escape")):
+    """A sheet or pop-up just opened in window: read as a dialog by opened_name, its content read
+    as the window's, and gone again after `close`."""
+    found = wait_for(lambda: find(window, opened_name, SHEETS, prefix), 5)
+    if found is None:
+        names = [describe(n) for n in nodes(window) if n.getRole() in SHEETS and shown(n)]
+        problem("%s: no dialog named %r (dialogs: %r)" % (view, opened_name, names))
+    check(window, view, popup=True)
+    if shot:
+        screenshot(os.path.join(shots_folder, shot))
+    xdo(*close)
+    time.sleep(0.6)
+    if found is not None and wait_for(lambda: find(window, opened_name, SHEETS, prefix) is None, 3) is False:
+        problem("%s: the dialog %r stays open after %s" % (view, opened_name, " ".join(close)))
+    return found
 
 
 def screenshot(path):
@@ -445,6 +480,8 @@ def pages(shots, appearance):
             time.sleep(1)
             check(main, "person page %s" % people[0].name)
             screenshot(os.path.join(shots, "atspi-person-%s.png" % appearance))
+            if press_named(main, "Bearbeiten", "person page", {pyatspi.ROLE_PUSH_BUTTON}):
+                sheet(main, "person page, contact editor", "Kontakt bearbeiten", "atspi-contact-%s.png" % appearance)
     # The history page through the meetings heading's "Alle".
     if press_named(main, "Alle", "sidebar", {pyatspi.ROLE_PUSH_BUTTON}):
         check(main, "page Historie")
@@ -459,6 +496,7 @@ def pages(shots, appearance):
         if press_named(main, "Transkript", "meeting page"):
             check(main, "meeting page with its transcript")
             screenshot(os.path.join(shots, "atspi-transcript-%s.png" % appearance))
+            speaker_picker(main, appearance)
         for menu in ["Mehr", "Teilen"]:
             if press_named(main, menu, "meeting page"):
                 check(main, "meeting page, menu " + menu)
@@ -467,6 +505,22 @@ def pages(shots, appearance):
         quality(main, shots, appearance)
     trash(main, shots, appearance)
     chat(main, shots, appearance)
+
+
+def speaker_picker(main, appearance):
+    """The transcript's first speaker chip opens its picker, a dialog named by the speaker."""
+    view = "meeting page, speaker picker"
+    chips = [n for n in nodes(main) if n.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_PUSH_BUTTON_MENU)
+             and shown(n) and n.description == "Person zuordnen"]
+    if not chips:
+        problem("%s: no speaker chip" % view)
+        return
+    speaker = re.sub(r" \(\d+\)$", "", chips[0].name)
+    if not press(chips[0]):
+        problem("%s: %s cannot be pressed" % (view, describe(chips[0])))
+        return
+    time.sleep(1.0)
+    sheet(main, view, speaker, "atspi-speaker-picker-%s.png" % appearance)
 
 
 def quality(main, shots, appearance):
@@ -561,6 +615,10 @@ def settings_window(shots):
                     sign_in(settings)
                 if area == "KI":
                     key_field(settings)
+                if area == "Vorlagen" and press_named(settings, "Neues Template", "settings, area Vorlagen"):
+                    sheet(settings, "settings, template editor", "Neues Template", "atspi-template.png")
+                if find(settings, "Notion verbinden", {pyatspi.ROLE_PUSH_BUTTON}) is not None:
+                    delivery_target(settings)
         screenshot(os.path.join(shots, "atspi-settings.png"))
         xdo("key", "ctrl+w")
     # The status item's panel.
@@ -692,6 +750,27 @@ def key_field(settings):
     if "probe" in read or "sk-" in read:
         problem("%s: the pasted key is read out: %r" % (view, read))
     xdo("key", "ctrl+a", "BackSpace")
+
+
+def delivery_target(settings):
+    """A new Notion target from "Notion verbinden": a dialog named "Ziel hinzufügen" whose token
+    field is named and reads as bullets what is typed into it."""
+    view = "settings, delivery target sheet"
+    if not press_named(settings, "Notion verbinden", view, {pyatspi.ROLE_PUSH_BUTTON}, settle=1.2):
+        return
+    token = wait_for(lambda: next((n for n in nodes(settings) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None), 5)
+    if token is None:
+        problem("%s: no token field" % view)
+    else:
+        if token.name != "Integrations-Token":
+            problem("%s: the token field is named %r" % (view, token.name))
+        click_node(token)
+        xdo("type", "--delay", "10", "secret_probe")
+        time.sleep(0.4)
+        text = token.queryText()
+        if "probe" in text.getText(0, text.characterCount):
+            problem("%s: the typed token is read out" % view)
+    sheet(settings, view, "Ziel hinzufügen", "atspi-delivery-target.png")
 
 
 def popups(window, view):

@@ -180,13 +180,14 @@ TEST_F(AccessibleTreeTest, HiddenItemsAndTheItemsOfAClosedWindowAreOutOfTheTree)
 
 TEST_F(AccessibleTreeTest, WhileAModalSheetIsOpenOnlyTheSheetIsRead) {
     const QStringList page{"StaticText Seite", "Button Öffnen"};
-    const QStringList sheet{"Dialog ", "StaticText Qualität", "Button Fertig"};
+    const QStringList sheet{"Dialog Qualität", "StaticText Qualität", "Button Fertig"};
     for (const bool modal : {true, false}) {
         QQuickWindow* window = show(QByteArray(R"(
             Column { Text { text: "Seite" } Button { text: "Öffnen" } }
             property Popup sheet: Popup {
                 parent: Overlay.overlay
                 modal: )") + (modal ? "true" : "false") + R"(
+                property string title: "Qualität"
                 Column { Text { text: "Qualität" } Button { text: "Fertig" } }
             })");
         auto* popup = window->property("sheet").value<QObject*>();
@@ -198,6 +199,44 @@ TEST_F(AccessibleTreeTest, WhileAModalSheetIsOpenOnlyTheSheetIsRead) {
         QMetaObject::invokeMethod(popup, "close");
         EXPECT_EQ(readWhen(window, page), page) << (modal ? "modal" : "not modal");
     }
+}
+
+TEST_F(AccessibleTreeTest, APopUpIsReadAsADialogNamedByItsTitleWithoutAWarning) {
+    QList<QQmlError> warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& more) { warnings += more; });
+    QQuickWindow* window = show(R"(
+        property Popup picker: Popup {
+            parent: Overlay.overlay
+            property string title: "Sprecher 1"
+            Text { text: "Vorschläge" }
+        }
+        property Dialog question: Dialog {
+            parent: Overlay.overlay
+            title: "Papierkorb leeren?"
+            header: null
+            Text { text: "Endgültig" }
+        }
+        property Popup untitled: Popup {
+            parent: Overlay.overlay
+            Text { text: "Ohne" }
+        })");
+    auto* picker = window->property("picker").value<QObject*>();
+    ASSERT_TRUE(picker);
+    QMetaObject::invokeMethod(picker, "open");
+    EXPECT_EQ(readWhen(window, {"Dialog Sprecher 1", "StaticText Vorschläge"}),
+              (QStringList{"Dialog Sprecher 1", "StaticText Vorschläge"}));
+    // The name follows the title, as the sheet's content changes.
+    picker->setProperty("title", "Anna");
+    EXPECT_EQ(readWhen(window, {"Dialog Anna", "StaticText Vorschläge"}), (QStringList{"Dialog Anna", "StaticText Vorschläge"}));
+    QMetaObject::invokeMethod(picker, "close");
+    QMetaObject::invokeMethod(window->property("question").value<QObject*>(), "open");
+    EXPECT_EQ(readWhen(window, {"Dialog Papierkorb leeren?", "StaticText Endgültig"}),
+              (QStringList{"Dialog Papierkorb leeren?", "StaticText Endgültig"}));
+    QMetaObject::invokeMethod(window->property("question").value<QObject*>(), "close");
+    // Without a title the dialog stays unnamed: the check in the window's walk finds it.
+    QMetaObject::invokeMethod(window->property("untitled").value<QObject*>(), "open");
+    EXPECT_EQ(readWhen(window, {"Dialog ", "StaticText Ohne"}), (QStringList{"Dialog ", "StaticText Ohne"}));
+    for (const QQmlError& warning : warnings) ADD_FAILURE() << warning.toString().toStdString();
 }
 
 TEST_F(AccessibleTreeTest, TheRowsOfAListAreReadInTheOrderTheyAreLaidOut) {
@@ -230,39 +269,60 @@ TEST_F(AccessibleTreeTest, TheRowsOfAListAreReadInTheOrderTheyAreLaidOut) {
 }
 
 TEST_F(AccessibleTreeTest, APasswordFieldIsReadByItsNameAndAsItsBulletsNeverAsTyped) {
-    QQuickWindow* window = show(R"(
-        TextField {
-            objectName: "field"
-            echoMode: TextInput.Password
-            passwordCharacter: "•"
-            placeholderText: "Passwort eingeben"
-            readonly property string passwordName: "Passwort"
-        })");
-    auto* field = item(window, "field");
-    ASSERT_TRUE(field);
-    field->setProperty("text", "Geheim42");
-    processEventsUntil([&] { return field->property("displayText").toString() == QString(8, QChar(0x2022)); }, 2000);
+    struct Case {
+        const char* what;
+        QByteArray naming;
+        QString name;
+        // Read by a screen reader before it hides what is typed.
+        bool readBefore;
+    };
+    const Case cases[] = {
+        {"named for screen readers", "readonly property string passwordName: \"Passwort\"", "Passwort", false},
+        // A sheet's field names itself by its label and says nothing of passwords.
+        {"named by its label only", "property string label: \"Integrations-Token\"", "Integrations-Token", false},
+        {"hiding only once it was read", "property string label: \"Integrations-Token\"", "Integrations-Token", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QQuickWindow* window = show(R"(
+            TextField {
+                objectName: "field"
+                echoMode: )" + QByteArray(c.readBefore ? "TextInput.Normal" : "TextInput.Password") + R"(
+                passwordCharacter: "•"
+                placeholderText: "Passwort eingeben"
+                )" + c.naming + R"(
+            })");
+        auto* field = item(window, "field");
+        ASSERT_TRUE(field);
+        if (c.readBefore) {
+            ASSERT_TRUE(QAccessible::queryAccessibleInterface(field));
+            field->setProperty("echoMode", 2);  // TextInput.Password
+            processEventsUntil([&] { return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name) == c.name; }, 2000);
+        }
+        field->setProperty("text", "Geheim42");
+        processEventsUntil([&] { return field->property("displayText").toString() == QString(8, QChar(0x2022)); }, 2000);
 
-    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
-    ASSERT_TRUE(node);
-    EXPECT_EQ(node->role(), QAccessible::EditableText);
-    EXPECT_TRUE(node->state().passwordEdit);
-    EXPECT_EQ(node->text(QAccessible::Name), "Passwort");
-    EXPECT_EQ(node->text(QAccessible::Description), "Passwort eingeben");
-    QAccessibleTextInterface* text = node->textInterface();
-    ASSERT_TRUE(text);
-    const QString bullets(8, QChar(0x2022));
-    EXPECT_EQ(text->characterCount(), 8);
-    EXPECT_EQ(text->text(0, text->characterCount()), bullets);
-    EXPECT_EQ(node->text(QAccessible::Value), bullets);
-    // Whatever way a reader asks, no letter of what was typed.
-    int start = 0, end = 0;
-    const QStringList answers{text->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
-                              text->textBeforeOffset(5, QAccessible::CharBoundary, &start, &end),
-                              text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end),
-                              text->text(0, 8), node->text(QAccessible::Name), node->text(QAccessible::Value)};
-    for (const QString& answer : answers)
-        for (const QChar c : QStringLiteral("Geheim42")) EXPECT_FALSE(answer.contains(c)) << answer.toStdString();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::EditableText);
+        EXPECT_TRUE(node->state().passwordEdit);
+        EXPECT_EQ(node->text(QAccessible::Name), c.name);
+        EXPECT_EQ(node->text(QAccessible::Description), "Passwort eingeben");
+        QAccessibleTextInterface* text = node->textInterface();
+        ASSERT_TRUE(text);
+        const QString bullets(8, QChar(0x2022));
+        EXPECT_EQ(text->characterCount(), 8);
+        EXPECT_EQ(text->text(0, text->characterCount()), bullets);
+        EXPECT_EQ(node->text(QAccessible::Value), bullets);
+        // Whatever way a reader asks, no letter of what was typed.
+        int start = 0, end = 0;
+        const QStringList answers{text->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
+                                  text->textBeforeOffset(5, QAccessible::CharBoundary, &start, &end),
+                                  text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end),
+                                  text->text(0, 8), node->text(QAccessible::Value)};
+        for (const QString& answer : answers)
+            for (const QChar ch : QStringLiteral("Geheim42")) EXPECT_FALSE(answer.contains(ch)) << answer.toStdString();
+    }
 }
 
 // Accessibility as a screen reader turns it on: active from the start (accessible_tree_test.sh).

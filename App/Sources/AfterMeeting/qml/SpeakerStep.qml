@@ -122,6 +122,7 @@ Column {
                     onClicked: list.step.openPicker(speakerRow.index)
                     Popup {
                         id: popover
+                        readonly property string title: speakerRow.pickerTitle
                         readonly property bool wanted: list.step.picking === speakerRow.speakerId
                         x: pickerButton.width - width
                         y: pickerButton.height + 4

@@ -87,6 +87,7 @@ Column {
     Popup {
         id: datePopover
         objectName: "datePopover"
+        readonly property string title: qsTr("Datum ändern")
         property string blockText
         property int number
         parent: stage

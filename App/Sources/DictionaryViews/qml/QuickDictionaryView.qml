@@ -12,6 +12,7 @@ import Veskara.DictionaryViews
 // that the presentation can clear the draft.
 Popup {
     id: sheet
+    readonly property string title: qsTr("Begriff korrigieren")
     required property QtObject library
     property QtObject mirror: null
     readonly property QuickDictionarySheet correction: QuickDictionarySheet {

@@ -94,6 +94,7 @@ Column {
         Popup {
             id: rangePopover
             objectName: "rangePopover"
+            readonly property string title: qsTr("Zeitraum wählen")
             y: rangeButton.height + 4
             padding: 0
             focus: true

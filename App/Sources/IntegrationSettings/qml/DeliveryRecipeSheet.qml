@@ -8,6 +8,7 @@ import Veskara.IntegrationSettings
 // DeliveryRecipeState; the presenter closes the sheet when it sets the target up.
 Popup {
     id: sheet
+    readonly property string title: recipe.header
     readonly property alias recipeState: recipe
     signal setUp(string service)
 

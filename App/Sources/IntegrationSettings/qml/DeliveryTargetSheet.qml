@@ -8,6 +8,7 @@ import Veskara.IntegrationSettings
 // and texts in DeliveryTargetSheetState; nothing is stored before a save or a test.
 Popup {
     id: sheet
+    readonly property string title: target.isNew ? qsTr("Ziel hinzufügen") : target.name
     readonly property alias sheetState: target
     property bool advancedOpen: false
 
@@ -108,6 +109,7 @@ Popup {
                         visible: target.isNotion
                         SheetField {
                             objectName: "tokenField"
+                            readonly property string passwordName: label
                             width: 320
                             label: qsTr("Integrations-Token")
                             placeholderText: target.tokenPlaceholder
@@ -497,6 +499,7 @@ Popup {
     Popup {
         id: confirm
         objectName: "removeConfirmation"
+        readonly property string title: target.removeTitle
         modal: true
         parent: Overlay.overlay
         anchors.centerIn: parent

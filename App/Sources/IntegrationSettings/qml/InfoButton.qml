@@ -29,6 +29,7 @@ T.Button {
     Popup {
         id: popover
         objectName: "infoPopover"
+        readonly property string title: qsTr("Info")
         y: button.height + 4
         x: Math.min(0, (button.parent ? button.parent.width : 280) - 304)
         padding: 12

@@ -13,6 +13,7 @@ Item {
     Popup {
         id: popup
         objectName: "recordingConsentPopup"
+        readonly property string title: qsTr("Vor der ersten Aufnahme")
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -125,6 +125,7 @@ Item {
             Popup {
                 id: datePopover
                 objectName: "datePopover"
+                readonly property string title: qsTr("Datum wählen")
                 property var phrase: ({})
                 // The calendar takes the keys: arrows move the day, Return takes it.
                 focus: true

@@ -34,6 +34,7 @@ Rectangle {
     Popup {
         id: followUp
         objectName: "followUpSheet"
+        readonly property string title: qsTr("Follow-up-Mail")
         property var mail: null
         function show() {
             mail = meetingPage.share.followUpMail()

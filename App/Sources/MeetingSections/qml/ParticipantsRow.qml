@@ -64,6 +64,7 @@ Row {
         Popup {
             id: popover
             objectName: "participantPopover"
+            readonly property string title: qsTr("Teilnehmende hinzufügen")
             y: addButton.height + 4
             visible: row.adding
             padding: 14

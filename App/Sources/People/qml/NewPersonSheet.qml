@@ -9,6 +9,7 @@ import Veskara.People
 // `finished` so that the presentation can clear the request. The presentation gives it its parent.
 Popup {
     id: sheet
+    readonly property string title: "@" + sheet.name
     property var library: null
     property string name
     property string requestId

@@ -7,6 +7,7 @@ import Veskara
 // what it will see, and the address to copy. Return closes it, like "Fertig".
 Popup {
     id: sheet
+    readonly property string title: sheet.app.guideTitle ?? ""
     // One row of RemoteMCPSectionState.apps.
     property var app: ({})
     property QtObject remote

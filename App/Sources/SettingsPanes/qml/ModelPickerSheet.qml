@@ -9,6 +9,7 @@ import Veskara.SettingsPanes
 Popup {
     id: sheet
     objectName: "modelPicker"
+    readonly property string title: qsTr("Modell wählen")
     property alias selected: picker.selected
     readonly property alias picker: picker
     signal choose(string id)

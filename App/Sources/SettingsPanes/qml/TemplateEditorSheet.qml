@@ -9,6 +9,7 @@ import Veskara.SettingsPanes
 Popup {
     id: sheet
     objectName: "templateEditor"
+    readonly property string title: (sheet.editor && sheet.editor.name) ? sheet.editor.name : qsTr("Neues Template")
     property var editor
 
     parent: Overlay.overlay

@@ -159,6 +159,7 @@ Column {
     Popup {
         id: confirm
         objectName: "confirmDelete"
+        readonly property string title: templates.deletingTitle
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 360

@@ -55,6 +55,7 @@ Item {
     Popup {
         id: popup
         objectName: "tagPopup"
+        readonly property string title: qsTr("Tags")
         y: cluster.height
         x: cluster.width - width
         padding: 12

@@ -75,6 +75,7 @@ Column {
 
                 Popup {
                     objectName: "pickerPopup"
+                    readonly property string title: chip.name
                     y: chip.height + 4
                     width: 300
                     padding: 0

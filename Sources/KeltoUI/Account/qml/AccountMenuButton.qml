@@ -53,6 +53,7 @@ T.AbstractButton {
     Popup {
         id: panel
         objectName: "accountPanel"
+        readonly property string title: qsTr("Konto")
         y: -height - 4
         padding: 0
         // A click on the button itself toggles the panel rather than closing and reopening it.

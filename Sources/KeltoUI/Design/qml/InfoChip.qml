@@ -47,6 +47,7 @@ T.Button {
 
     Popup {
         objectName: "popover"
+        readonly property string title: chip.text
         y: chip.height + 6
         padding: 14
         contentWidth: 300 // the explanation wraps at this width instead of widening the popover

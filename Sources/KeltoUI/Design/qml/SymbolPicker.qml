@@ -19,6 +19,7 @@ IconButton {
 
     Popup {
         objectName: "popover"
+        readonly property string title: picker.text
         y: picker.height + 6
         width: 290
         padding: 14

@@ -182,6 +182,7 @@ Column {
     Popup {
         id: confirm
         objectName: "confirmRemove"
+        readonly property string title: keyState.removeTitle
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 360
