@@ -16,6 +16,8 @@ T.Dialog {
                              + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
                              + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
     padding: 18
+    // Kept inside the window, as a pop-up cut at its edge hides what it says.
+    margins: 8
     topPadding: 6
     palette.windowText: Tokens.ink
     palette.text: Tokens.ink

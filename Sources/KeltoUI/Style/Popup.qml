@@ -11,6 +11,8 @@ T.Popup {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
     padding: 12
+    // Kept inside the window, as a pop-up cut at its edge hides what it says.
+    margins: 8
 
     background: PopupSurface {}
 

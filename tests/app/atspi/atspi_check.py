@@ -354,6 +354,16 @@ def press_named(root, name, view, roles=None, prefix=False, settle=1.0, seconds=
     return True
 
 
+def inside(window, node, view):
+    """A pop-up lies wholly inside its window: cut at the edge, it hides what it says."""
+    outer = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if box.x < outer.x or box.y < outer.y or box.x + box.width > outer.x + outer.width \
+            or box.y + box.height > outer.y + outer.height:
+        problem("%s: %s reaches past its window's edge (%d,%d %dx%d in %d,%d %dx%d)" % (
+            view, describe(node), box.x, box.y, box.width, box.height, outer.x, outer.y, outer.width, outer.height))
+
+
 def sheet(window, view, opened_name, shot=None, prefix=False, close=("key", "Escape")):
     """A sheet or pop-up just opened in window: read as a dialog by opened_name, its content read
     as the window's, and gone again after `close`."""
@@ -361,6 +371,8 @@ def sheet(window, view, opened_name, shot=None, prefix=False, close=("key", "Esc
     if found is None:
         names = [describe(n) for n in nodes(window) if n.getRole() in SHEETS and shown(n)]
         problem("%s: no dialog named %r (dialogs: %r)" % (view, opened_name, names))
+    else:
+        inside(window, found, view)
     check(window, view, popup=True)
     if shot:
         screenshot(os.path.join(shots_folder, shot))
