@@ -600,6 +600,50 @@ def chat(main, shots, appearance):
     screenshot(os.path.join(shots, "atspi-chat-%s.png" % appearance))
 
 
+def answered(shots, appearance, said):
+    """The questions page with an answer: an AI key given in the settings, an example asked, the
+    answer (scripted on the stand-in service as `said`) read with its source."""
+    view = "page Fragen with an answer"
+    main = main_window()
+    if main is None:
+        problem("no main window in the accessibility tree")
+        return
+    front("veskara")
+    xdo("key", "ctrl+comma")
+    settings = wait_for(lambda: frame("Einstellungen"), 10)
+    if settings is None:
+        problem("%s: no settings window" % view)
+        return
+    press_named(settings, "KI", view, {pyatspi.ROLE_LIST_ITEM})
+    def field():
+        return next((n for n in nodes(settings) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
+    if field() is None:
+        press_named(settings, "Erweitert", view, {pyatspi.ROLE_PUSH_BUTTON})
+    # No field to type into: the key given in an earlier run is kept (the answer tells).
+    key = wait_for(field, 3)
+    if key is not None:
+        click_node(key)
+        xdo("type", "--delay", "10", "sk-or-test")
+        xdo("key", "Return")
+        time.sleep(0.8)
+    xdo("key", "ctrl+w")
+    front("veskara")
+    if not press_named(main, "Fragen", view, {pyatspi.ROLE_LIST_ITEM}):
+        return
+    examples = [n for n in nodes(main) if n.getRole() == pyatspi.ROLE_LINK and shown(n)]
+    if not examples or not press(examples[0]):
+        problem("%s: no example question to ask" % view)
+        return
+    first = said.split(" [")[0]
+    if wait_for(lambda: find(main, first, None, prefix=True), 15) is None:
+        problem("%s: the answer %r is not read" % (view, first))
+    # The citation becomes the meeting's date and the moment, read with the answer.
+    elif wait_for(lambda: next((n for n in nodes(main) if n.name.startswith(first) and "0:03" in n.name), None), 5) is None:
+        problem("%s: the answer's source is not read: %r" % (view, find(main, first, None, prefix=True).name))
+    check(main, view)
+    screenshot(os.path.join(shots, "atspi-chat-answer-%s.png" % appearance))
+
+
 def settings_window(shots):
     """The settings window, each of its areas with its pop-ups, then the status item's panel."""
     global shots_folder
@@ -1137,6 +1181,8 @@ def main():
         live(sys.argv[2])
     elif mode == "share":
         share(sys.argv[2], sys.argv[3])
+    elif mode == "answer":
+        answered(sys.argv[2], sys.argv[3], sys.argv[4])
     elif mode == "switch":
         switch_on(sys.argv[2], sys.argv[3], sys.argv[4])
     elif mode == "lock":

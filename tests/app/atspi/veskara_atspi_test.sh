@@ -9,6 +9,9 @@
 #           atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png, atspi-chat-*.png, …);
 #           then, with a delivery target switched on, the meeting's share menu offers the
 #           integrations (atspi-share-light.png, atspi-share-dark.png).
+# chat      atspi_check.py answer, light and dark: with an AI key typed into the settings and a
+#           stand-in of the AI service, a question on the questions page is answered with its
+#           source, read with the page (atspi-chat-answer-light.png, atspi-chat-answer-dark.png).
 # settings  atspi_check.py settings: every area of the settings window with its pop-ups, the
 #           sign-in sheet, the key field, and the status item's panel (atspi-settings-*.png,
 #           atspi-panel.png).
@@ -39,7 +42,7 @@ done
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon openbox xdotool import sqlite3 gdbus ffmpeg pulseaudio pactl paplay espeak-ng
+    need_tools gnome-keyring-daemon secret-tool openbox xdotool import sqlite3 gdbus ffmpeg pulseaudio pactl paplay espeak-ng
     [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
     [ -n "$pam_wrapper_library" ] && [ -n "$pam_matrix" ] || { echo "libpam-wrapper is not installed"; exit 77; }
@@ -139,6 +142,44 @@ appearance=$appearance"
         $check share "$shots" "$appearance" || fail "the share menu, $appearance"
         stop_app
     done
+    ;;
+chat)
+    # A login keyring with a password, so that the Secret Service keeps the key typed in (the
+    # empty one of a fresh home stores nothing). First: the daemon stays, and must not hold the
+    # stand-in's input open.
+    rm -rf "$XDG_DATA_HOME/keyrings"
+    printf 'veskara-test' | gnome-keyring-daemon --replace --unlock --components=secrets >"$work/keyring.log" 2>&1 || true
+    for _ in $(seq 50); do
+        gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+            --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true && break
+        sleep 0.1
+    done
+    printf probe | timeout 3 secret-tool store --label=probe veskara-probe 1 2>/dev/null || fail "the Secret Service stores nothing"
+    secret-tool clear veskara-probe 1 2>/dev/null || fail "no Secret Service"
+    # A question answered with its source by a stand-in of the AI service on loopback, which
+    # holds its standard input open for as long as it is to run.
+    answer="Anna schickt das Angebot bis Freitag [M1, 0:03]."
+    mkfifo "$work/chat.in"
+    /usr/bin/python3 "$(dirname "$0")/../../intelligence/chat_service.py" <"$work/chat.in" >"$work/chat.out" 2>&1 &
+    chat_pid=$!
+    exec 7>"$work/chat.in"
+    for _ in $(seq 50); do grep -q '^PORT ' "$work/chat.out" && break; sleep 0.1; done
+    port=$(sed -n 's/^PORT //p' "$work/chat.out")
+    [ -n "$port" ] || fail "the AI stand-in did not start"
+    for appearance in light dark; do
+        /usr/bin/python3 -c 'import json, sys, urllib.request
+urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%s/_fake/script" % sys.argv[1],
+    json.dumps({"responses": [{"content": sys.argv[2]}]}).encode(), {"Content-Type": "application/json"}))' \
+            "$port" "$answer" || fail "the AI stand-in took no script"
+        settings "appearance=$appearance
+AIGatewayBase=http://127.0.0.1:$port
+HalvorexAPIAllowLoopback=true"
+        start_app
+        $check answer "$shots" "$appearance" "$answer" || fail "the questions page with an answer, $appearance"
+        stop_app
+    done
+    exec 7>&-
+    wait "$chat_pid" 2>/dev/null || true
     ;;
 settings)
     settings "$live_settings"
