@@ -18,7 +18,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 560
-    height: 640
+    // No taller than its window: the form scrolls instead of running past the edges.
+    height: Math.min(640, parent.height - 16)
     padding: 0
     onAboutToShow: advancedOpen = false
     onClosed: confirm.close()

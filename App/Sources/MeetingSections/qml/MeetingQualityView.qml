@@ -16,7 +16,8 @@ Dialog {
     modal: true
     focus: true
     width: 520
-    height: 640
+    // No taller than its window: the figures scroll instead of running past the edges.
+    height: Overlay.overlay ? Math.min(640, Overlay.overlay.height - 16) : 640
     padding: 24
     topPadding: 24
     title: qsTr("Qualität")

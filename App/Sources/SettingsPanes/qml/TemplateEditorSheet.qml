@@ -15,7 +15,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 620
-    height: 640
+    // No taller than its window: the form scrolls instead of running past the edges.
+    height: Math.min(640, parent.height - 16)
     modal: true
     focus: true
     padding: 0
