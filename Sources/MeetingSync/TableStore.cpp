@@ -223,10 +223,16 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
         database_->writer().write([&](sql::Connection& db) {
             group_ = &db;
             groupBroken_ = false;
+            const storage::SyncShadow::ApplyGroup scope;
             cache = db.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size"));
             db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(groupCacheKiB));
+            // The group's segments enter the full-text index together: one flush of the index
+            // per group instead of one per statement.
+            const bool transcripts = table_.kind == storage::SyncTable::Kind::transcript;
+            if (transcripts) storage::SyncShadow::deferSegmentIndex(db);
             applies();
             if (groupBroken_) throw std::runtime_error("an apply ended the transaction");
+            if (transcripts) storage::SyncShadow::indexDeferredSegments(db);
         });
         restoreCache();
         return true;
