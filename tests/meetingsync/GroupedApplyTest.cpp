@@ -245,3 +245,32 @@ TEST(GroupedApply, ASegmentChangedOrDeletedBeforeItsGroupIsIndexedAsItEnds) {
     EXPECT_EQ(found(*db, QStringLiteral("sofort")).size(), 1);
     EXPECT_EQ(indexProblems(*db), QString());
 }
+
+// A group runs with a larger page cache and a longer log; the library's writer has its own
+// settings back once the group is over, also after a group that failed.
+TEST(GroupedApply, TheWritersCacheAndLogSettingsComeBackAfterAGroup) {
+    Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
+    auto toB = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    a.channel->outbox = toB;
+    a.channel->inbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    b.channel->inbox = toB;
+    b.channel->outbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    const auto settings = [&] {
+        return b.db->writer().write([](sql::Connection& c) {
+            return std::pair{c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")),
+                             c.fetchValue<qint64>(QStringLiteral("PRAGMA wal_autocheckpoint"))};
+        });
+    };
+    const auto before = settings();
+    const QUuid meeting = addMeeting(*a.db, QStringLiteral("Runde"));
+    addSegment(*a.db, meeting, 0, QStringLiteral("Eins"));
+    a.engine->syncNow();
+    b.engine->syncNow();
+    EXPECT_EQ(settings(), before);
+
+    exec(*b.db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON segment BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    exec(*a.db, QStringLiteral("UPDATE segment SET text = 'Zwei'"));
+    a.engine->syncNow();
+    EXPECT_EQ(b.engine->syncNow().waiting, 1);
+    EXPECT_EQ(settings(), before);
+}
