@@ -15,10 +15,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(tableStoreLog, "veskara.sync")
 
-// The writer's page cache while a group is applied, as PRAGMA cache_size takes it: 64 MiB.
-constexpr qint64 groupCacheKiB = -65536;
-// The log's size in pages at which a group's commit copies it into the library: 64 MiB.
-constexpr qint64 groupCheckpointPages = 16384;
+// The writer's page cache while a group is applied, as PRAGMA cache_size takes it: 128 MiB.
+constexpr qint64 groupCacheKiB = -131072;
+// The log's size in pages at which a group's commit copies it into the library: 128 MiB.
+constexpr qint64 groupCheckpointPages = 32768;
 
 JSONValue jsonOf(const SyncScalar& value) {
     switch (value.kind) {
@@ -213,7 +213,7 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
     // index): in SQLite's small default cache its pages would spill before the commit and be read
     // again. And each commit of a group would copy the log back into the library (SQLite does at
     // 1 000 pages), writing and syncing the same index pages group after group: while groups run
-    // the log grows to 64 MiB before it is copied. Both are as they were once the group committed.
+    // the log grows to 128 MiB before it is copied. Both are as they were once the group committed.
     std::optional<qint64> cache, checkpoint;
     const auto restoreCache = [&] {
         if (!cache || !checkpoint) return;
