@@ -15,8 +15,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(tableStoreLog, "veskara.sync")
 
-// The writer's page cache while a group is applied, as PRAGMA cache_size takes it: 64 MiB.
-constexpr qint64 groupCacheKiB = -65536;
+// The writer's page cache while a group is applied, as PRAGMA cache_size takes it: 128 MiB.
+constexpr qint64 groupCacheKiB = -131072;
+// The log's size in pages at which a group's commit copies it into the library: 128 MiB.
+constexpr qint64 groupCheckpointPages = 32768;
 
 JSONValue jsonOf(const SyncScalar& value) {
     switch (value.kind) {
@@ -209,13 +211,17 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
     } reset{*this};
     // A group writes all over a large library's indexes (segments by random id, the search
     // index): in SQLite's small default cache its pages would spill before the commit and be read
-    // again. The cache is larger while the group runs, and as it was once it committed.
-    std::optional<qint64> cache;
+    // again. And each commit of a group would copy the log back into the library (SQLite does at
+    // 1 000 pages), writing and syncing the same index pages group after group: while groups run
+    // the log grows to 128 MiB before it is copied. Both are as they were once the group committed.
+    std::optional<qint64> cache, checkpoint;
     const auto restoreCache = [&] {
-        if (!cache) return;
+        if (!cache || !checkpoint) return;
         try {
-            database_->writer().write(
-                [&](sql::Connection& db) { db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(*cache)); });
+            database_->writer().write([&](sql::Connection& db) {
+                db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(*cache));
+                db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(*checkpoint));
+            });
         } catch (const std::exception&) {
         }
     };
@@ -223,10 +229,18 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
         database_->writer().write([&](sql::Connection& db) {
             group_ = &db;
             groupBroken_ = false;
+            const storage::SyncShadow::ApplyGroup scope;
             cache = db.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size"));
+            checkpoint = db.fetchValue<qint64>(QStringLiteral("PRAGMA wal_autocheckpoint"));
             db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(groupCacheKiB));
+            db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(groupCheckpointPages));
+            // The group's segments enter the full-text index together: one flush of the index
+            // per group instead of one per statement.
+            const bool transcripts = table_.kind == storage::SyncTable::Kind::transcript;
+            if (transcripts) storage::SyncShadow::deferSegmentIndex(db);
             applies();
             if (groupBroken_) throw std::runtime_error("an apply ended the transaction");
+            if (transcripts) storage::SyncShadow::indexDeferredSegments(db);
         });
         restoreCache();
         return true;

@@ -104,3 +104,173 @@ TEST(GroupedApply, ReceivedRecordsLandInGroupsAndAFailingOneIsUndoneAlone) {
     EXPECT_EQ(b.engine->syncNow().waiting, 0);
     EXPECT_EQ(b.texts(broken), (QStringList{QStringLiteral("Eins %1 neu").arg(count / 2), QStringLiteral("Fehler")}));
 }
+
+namespace {
+
+// Every word of the segment index as (segment id, word, offset), from FTS5's own view of it:
+// two libraries whose segments got their rowids in different orders compare alike.
+QStringList indexedWords(storage::AppDatabase& db) {
+    return db.writer().write([](sql::Connection& c) {
+        c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.words USING fts5vocab(main, segmentSearch, instance)"));
+        QStringList out;
+        c.query(QStringLiteral("SELECT hex(s.id), w.term, w.offset FROM temp.words w JOIN segment s ON s.rowid = w.doc"), {},
+                [&](const sql::Row& row) {
+                    out << row.get<QString>(0) + QLatin1Char(' ') + row.get<QString>(1) + QLatin1Char(' ') +
+                               QString::number(row.get<qint64>(2));
+                });
+        out.sort();
+        return out;
+    });
+}
+
+// The segment ids a search finds, best first as the index ranks them.
+QStringList found(storage::AppDatabase& db, const QString& words) {
+    return db.writer().read([&](sql::Connection& c) {
+        QStringList out;
+        c.query(QStringLiteral("SELECT hex(s.id), printf('%.9f', f.rank) FROM segmentSearch f JOIN segment s ON s.rowid = f.rowid "
+                               "WHERE segmentSearch MATCH ? ORDER BY f.rank, s.id"),
+                sql::args(words), [&](const sql::Row& row) { out << row.get<QString>(0) + QLatin1Char(' ') + row.get<QString>(1); });
+        return out;
+    });
+}
+
+// Empty when the index agrees with the segments and nothing waits to be indexed.
+QString indexProblems(storage::AppDatabase& db) {
+    return db.writer().write([](sql::Connection& c) {
+        try {
+            c.execute(QStringLiteral("INSERT INTO segmentSearch(segmentSearch, rank) VALUES ('integrity-check', 1)"));
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+        const qint64 waiting = c.fetchValue<qint64>(QStringLiteral("SELECT (SELECT count(*) FROM segmentSearchPending) + "
+                                                                   "(SELECT count(*) FROM segmentSearchDeferral)"))
+                                   .value_or(-1);
+        return waiting == 0 ? QString() : QStringLiteral("%1 rows still noted").arg(waiting);
+    });
+}
+
+} // namespace
+
+// Received transcripts enter the full-text index a group at a time, not a row at a time. The
+// index must be the one the sender's row-by-row writes built: the same words at the same places
+// of the same segments, the same hits in the same order, also after every transcript is replaced
+// and when a record fails inside its group.
+TEST(GroupedApply, TheSearchIndexOfAGroupIsTheOneRowByRowWritesBuild) {
+    Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
+    auto toB = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    a.channel->outbox = toB;
+    a.channel->inbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    b.channel->inbox = toB;
+    b.channel->outbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+
+    // More transcripts than one group holds, so that groups follow each other.
+    const QStringList lines{QStringLiteral("Das Budget für Köln steht"), QStringLiteral("Budget budget BUDGET, noch einmal"),
+                            QStringLiteral("Straße und Übergabe am Freitag"), QStringLiteral("naïve café résumé"),
+                            QStringLiteral("Freitag ist das Budget fällig")};
+    const int count = 140;
+    std::vector<QUuid> meetings;
+    for (int i = 0; i < count; ++i) {
+        meetings.push_back(addMeeting(*a.db, QStringLiteral("Runde %1").arg(i)));
+        for (int k = 0; k < 3; ++k)
+            addSegment(*a.db, meetings.back(), k * 1000, lines[(i + k) % lines.size()] + QStringLiteral(" Punkt%1").arg(i));
+    }
+    const QStringList searches{QStringLiteral("budget"), QStringLiteral("freitag NOT köln"), QStringLiteral("\"das budget\""),
+                               QStringLiteral("café"), QStringLiteral("punkt7*"), QStringLiteral("strasse")};
+    const auto expectSameIndex = [&](const char* when) {
+        EXPECT_EQ(indexProblems(*b.db), QString()) << when;
+        EXPECT_EQ(indexedWords(*b.db), indexedWords(*a.db)) << when;
+        for (const QString& words : searches)
+            EXPECT_EQ(found(*b.db, words), found(*a.db, words)) << when << ": " << qPrintable(words);
+    };
+
+    a.engine->syncNow();
+    EXPECT_EQ(b.engine->syncNow().waiting, 0);
+    ASSERT_FALSE(found(*b.db, QStringLiteral("budget")).isEmpty());
+    expectSameIndex("after the first apply");
+
+    // Every transcript is replaced: rows already in the index leave it, the new ones wait for
+    // their group.
+    exec(*a.db, QStringLiteral("UPDATE segment SET text = replace(text, 'Budget', 'Etat') || ' neu'"));
+    a.engine->syncNow();
+    EXPECT_EQ(b.engine->syncNow().waiting, 0);
+    EXPECT_TRUE(found(*b.db, QStringLiteral("köln")).size() > 0);
+    expectSameIndex("after every transcript was replaced");
+
+    // One record fails after it deleted its old segments and wrote some of its new ones: neither
+    // its noted rows nor an index row of them stay behind, its old rows stay found.
+    const QUuid broken = meetings[70];
+    exec(*b.db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON segment WHEN NEW.text LIKE '%Fehler%' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    exec(*a.db, QStringLiteral("UPDATE segment SET text = text || ' Zusatz'"));
+    exec(*a.db, QStringLiteral("UPDATE segment SET text = 'Fehler' WHERE meetingId = ? AND startMs = 2000"), sql::args(broken));
+    a.engine->syncNow();
+    EXPECT_EQ(b.engine->syncNow().waiting, 1);
+    EXPECT_EQ(indexProblems(*b.db), QString());
+    EXPECT_EQ(found(*b.db, QStringLiteral("fehler")), QStringList());
+    EXPECT_EQ(found(*b.db, QStringLiteral("zusatz")).size(), 3 * (count - 1));
+    EXPECT_EQ(found(*b.db, QStringLiteral("punkt70 neu")).size(), 3) << "the failed record's old segments are found";
+
+    exec(*b.db, QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_EQ(b.engine->syncNow().waiting, 0);
+    expectSameIndex("after the waiting record landed");
+}
+
+// While indexing waits, a segment can change or go before its group ends (a record applied twice
+// in one group, a correction inside the same write): the index then holds it as it is at the end.
+TEST(GroupedApply, ASegmentChangedOrDeletedBeforeItsGroupIsIndexedAsItEnds) {
+    auto db = storage::AppDatabase::inMemory();
+    const QUuid meeting = addMeeting(*db, QStringLiteral("Runde"));
+    const QUuid before = addSegment(*db, meeting, 0, QStringLiteral("schon indiziert"));
+    const QUuid kept = QUuid::createUuid(), edited = QUuid::createUuid(), gone = QUuid::createUuid(), moved = QUuid::createUuid();
+    db->writer().write([&](sql::Connection& c) {
+        storage::SyncShadow::deferSegmentIndex(c);
+        const std::vector<std::pair<QUuid, const char*>> rows{{kept, "bleibt"}, {edited, "alt"}, {gone, "verschwindet"}, {moved, "wandert"}};
+        for (const auto& [id, text] : rows)
+            c.execute(QStringLiteral("INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) "
+                                     "VALUES (?, ?, 'system', 0, 1, ?, 'live')"),
+                      sql::args(id, meeting, QString::fromLatin1(text)));
+        c.execute(QStringLiteral("UPDATE segment SET text = 'neu' WHERE id = ?"), sql::args(edited));
+        c.execute(QStringLiteral("DELETE FROM segment WHERE id = ?"), sql::args(gone));
+        c.execute(QStringLiteral("UPDATE segment SET rowid = rowid + 100 WHERE id = ?"), sql::args(moved));
+        // A row indexed before the deferral changes as always.
+        c.execute(QStringLiteral("UPDATE segment SET text = 'nachher indiziert' WHERE id = ?"), sql::args(before));
+        storage::SyncShadow::indexDeferredSegments(c);
+    });
+    EXPECT_EQ(indexProblems(*db), QString());
+    for (const auto& [words, hits] : std::vector<std::pair<const char*, qsizetype>>{
+             {"bleibt", 1}, {"neu", 1}, {"alt", 0}, {"verschwindet", 0}, {"wandert", 1}, {"schon", 0}, {"nachher", 1}})
+        EXPECT_EQ(found(*db, QString::fromLatin1(words)).size(), hits) << words;
+    // After the group a new segment is indexed at once again.
+    addSegment(*db, meeting, 5, QStringLiteral("sofort"));
+    EXPECT_EQ(found(*db, QStringLiteral("sofort")).size(), 1);
+    EXPECT_EQ(indexProblems(*db), QString());
+}
+
+// A group runs with a larger page cache and a longer log; the library's writer has its own
+// settings back once the group is over, also after a group that failed.
+TEST(GroupedApply, TheWritersCacheAndLogSettingsComeBackAfterAGroup) {
+    Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
+    auto toB = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    a.channel->outbox = toB;
+    a.channel->inbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    b.channel->inbox = toB;
+    b.channel->outbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    const auto settings = [&] {
+        return b.db->writer().write([](sql::Connection& c) {
+            return std::pair{c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")),
+                             c.fetchValue<qint64>(QStringLiteral("PRAGMA wal_autocheckpoint"))};
+        });
+    };
+    const auto before = settings();
+    const QUuid meeting = addMeeting(*a.db, QStringLiteral("Runde"));
+    addSegment(*a.db, meeting, 0, QStringLiteral("Eins"));
+    a.engine->syncNow();
+    b.engine->syncNow();
+    EXPECT_EQ(settings(), before);
+
+    exec(*b.db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON segment BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    exec(*a.db, QStringLiteral("UPDATE segment SET text = 'Zwei'"));
+    a.engine->syncNow();
+    EXPECT_EQ(b.engine->syncNow().waiting, 1);
+    EXPECT_EQ(settings(), before);
+}

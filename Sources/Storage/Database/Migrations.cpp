@@ -575,6 +575,48 @@ CREATE TABLE "speakerTalkPending" (
 );
 )sql";
 
+// v36_segmentSearchDeferral -------------------------------------------------------------------
+
+// A writer that adds many segments at once (a received library) may hold back their full-text
+// rows and add them in one statement before it commits: FTS5 writes its pending terms out at the
+// end of every statement, so a row at a time leaves thousands of small index segments to merge.
+// While "segmentSearchDeferral" holds a row (only inside such a write; it is emptied before the
+// commit, so no other connection ever sees it), new segments are noted in "segmentSearchPending"
+// instead of indexed; a noted row that changes or goes is not in the index yet, so the index is
+// left alone for it. Any other writer (a script, the sqlite3 shell) indexes as before.
+const char* const segmentSearchDeferral = R"sql(
+CREATE TABLE "segmentSearchDeferral" (
+    "id" INTEGER PRIMARY KEY
+);
+CREATE TABLE "segmentSearchPending" (
+    "segmentRowid" INTEGER PRIMARY KEY
+);
+DROP TRIGGER "__segmentSearch_ai";
+DROP TRIGGER "__segmentSearch_ad";
+DROP TRIGGER "__segmentSearch_au";
+CREATE TRIGGER "__segmentSearch_ai" AFTER INSERT ON "segment"
+WHEN NOT EXISTS (SELECT 1 FROM "segmentSearchDeferral") BEGIN
+    INSERT INTO "segmentSearch"("rowid", "text") VALUES (new."rowid", new."text");
+END;
+CREATE TRIGGER "__segmentSearch_ai_deferred" AFTER INSERT ON "segment"
+WHEN EXISTS (SELECT 1 FROM "segmentSearchDeferral") BEGIN
+    INSERT INTO "segmentSearchPending"("segmentRowid") VALUES (new."rowid");
+END;
+CREATE TRIGGER "__segmentSearch_ad" AFTER DELETE ON "segment" BEGIN
+    INSERT INTO "segmentSearch"("segmentSearch", "rowid", "text") SELECT 'delete', old."rowid", old."text"
+    WHERE NOT EXISTS (SELECT 1 FROM "segmentSearchPending" WHERE "segmentRowid" = old."rowid");
+    DELETE FROM "segmentSearchPending" WHERE "segmentRowid" = old."rowid";
+END;
+CREATE TRIGGER "__segmentSearch_au" AFTER UPDATE ON "segment" BEGIN
+    INSERT INTO "segmentSearch"("segmentSearch", "rowid", "text") SELECT 'delete', old."rowid", old."text"
+    WHERE NOT EXISTS (SELECT 1 FROM "segmentSearchPending" WHERE "segmentRowid" = old."rowid");
+    INSERT INTO "segmentSearch"("rowid", "text") SELECT new."rowid", new."text"
+    WHERE NOT EXISTS (SELECT 1 FROM "segmentSearchPending" WHERE "segmentRowid" = old."rowid");
+    UPDATE "segmentSearchPending" SET "segmentRowid" = new."rowid"
+    WHERE "segmentRowid" = old."rowid" AND new."rowid" IS NOT old."rowid";
+END;
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -703,6 +745,8 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
             // meetings there are now are counted later, and read from their transcript until then.
             c.execute(QStringLiteral("INSERT INTO speakerTalkPending (meetingId) SELECT id FROM meeting"));
         }, sql::Migrator::ForeignKeys::enforced);
+        add("v36_segmentSearchDeferral", [](sql::Connection& c) { run(c, segmentSearchDeferral); },
+            sql::Migrator::ForeignKeys::enforced);
         return m;
     }();
     return migrator;

@@ -20,13 +20,21 @@ QString quotedName(const QString& name) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// The columns of the tables read while a group of applies runs (one transaction, no schema
+// change within it), so that each record does not read them again.
+thread_local QHash<QString, QHash<QString, QString>>* groupColumns = nullptr;
+
 // The local table's columns (lower case -> as spelled there): statements name only these.
 QHash<QString, QString> localColumns(sql::Connection& db, const QString& table) {
+    if (groupColumns) {
+        if (const auto known = groupColumns->constFind(table); known != groupColumns->cend()) return *known;
+    }
     QHash<QString, QString> columns;
     db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), sql::args(table), [&](const sql::Row& row) {
         const QString name = row.get<QString>(0);
         columns.insert(name.toLower(), name);
     });
+    if (groupColumns) groupColumns->insert(table, columns);
     return columns;
 }
 
@@ -425,6 +433,27 @@ void SyncShadow::deleteRow(const SyncTable& table, const QString& uuid, const Sy
             db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quotedName(table.table)), sql::args(*id));
         return;
     }
+}
+
+SyncShadow::ApplyGroup::ApplyGroup() : outer_(groupColumns) {
+    groupColumns = &columns_;
+}
+
+SyncShadow::ApplyGroup::~ApplyGroup() {
+    groupColumns = outer_;
+}
+
+void SyncShadow::deferSegmentIndex(sql::Connection& db) {
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO segmentSearchDeferral (id) VALUES (1)"));
+}
+
+void SyncShadow::indexDeferredSegments(sql::Connection& db) {
+    // In rowid order, as the triggers would have added them; the deferral ends first, so that
+    // nothing written from here on is noted.
+    db.execute(QStringLiteral("DELETE FROM segmentSearchDeferral"));
+    db.execute(QStringLiteral("INSERT INTO segmentSearch (rowid, text) SELECT s.rowid, s.text FROM segmentSearchPending p "
+                              "JOIN segment s ON s.rowid = p.segmentRowid ORDER BY p.segmentRowid"));
+    db.execute(QStringLiteral("DELETE FROM segmentSearchPending"));
 }
 
 bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,

@@ -109,9 +109,15 @@ void appendJsonString(QByteArray& out, const QString& text) {
     static const char hex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
     out.append('"');
-    for (char c : utf8) {
-        const auto u = uchar(c);
-        switch (c) {
+    // Runs of bytes that need no escape are copied whole: a transcript is tens of kilobytes.
+    const char* run = utf8.constData();
+    const char* const end = run + utf8.size();
+    for (const char* p = run; p != end; ++p) {
+        const auto u = uchar(*p);
+        if (u >= 0x20 && u != '"' && u != '\\') continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (u) {
         case '"':
             out.append("\\\"");
             break;
@@ -128,15 +134,12 @@ void appendJsonString(QByteArray& out, const QString& text) {
             out.append("\\t");
             break;
         default:
-            if (u < 0x20) {
-                out.append("\\u00");
-                out.append(hex[u >> 4]);
-                out.append(hex[u & 15]);
-            } else {
-                out.append(c);
-            }
+            out.append("\\u00");
+            out.append(hex[u >> 4]);
+            out.append(hex[u & 15]);
         }
     }
+    out.append(run, end - run);
     out.append('"');
 }
 

@@ -3,6 +3,7 @@
 #include "Sql/DatabaseWriter.h"
 #include "Storage/Sync/SyncTable.h"
 
+#include <QHash>
 #include <QString>
 #include <cstddef>
 #include <map>
@@ -97,6 +98,24 @@ struct SyncShadow {
     static bool apply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,
                       const SyncTick& tick, sql::Connection& db);
     static void deleteRow(const SyncTable& table, const QString& uuid, const SyncValues& fields, sql::Connection& db);
+    // While it lives, the applies on this thread run in one transaction without schema changes:
+    // what they read of the tables' columns is kept.
+    class ApplyGroup {
+    public:
+        ApplyGroup();
+        ~ApplyGroup();
+        ApplyGroup(const ApplyGroup&) = delete;
+        ApplyGroup& operator=(const ApplyGroup&) = delete;
+
+    private:
+        QHash<QString, QHash<QString, QString>> columns_;
+        QHash<QString, QHash<QString, QString>>* outer_;
+    };
+    // Inside the caller's write: from now on segments written are noted instead of entering the
+    // full-text index one by one, until indexDeferredSegments adds them all in one statement and
+    // ends the deferral. A write that defers must index before it commits; a rollback undoes both.
+    static void deferSegmentIndex(sql::Connection& db);
+    static void indexDeferredSegments(sql::Connection& db);
     // Inserts the row or updates it in place; `key` columns come from the local table's columns.
     static void upsert(const QString& table, const std::map<QString, sql::Value>& key, const SyncValues& values,
                        sql::Connection& db);
