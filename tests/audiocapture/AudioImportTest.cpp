@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
@@ -400,7 +399,7 @@ TEST_F(AudioImportTest, TheFirstImportOpensFFmpegsModuleAndDecodes) {
 TEST_F(AudioImportTest, WithoutItsModuleAnImportFailsInGermanAndNothingCrashes) {
     const QString wav = dir.file("ton.wav");
     testsupport::run("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "0.2", "sine", "440"});
-    if (qEnvironmentVariableIsSet("VESKARA_TEST_WITHOUT_MODULES")) {
+    if (testsupport::withoutModules()) {
         try {
             AudioImport::importFile(qEnvironmentVariable("VESKARA_TEST_WITHOUT_MODULES"), store, QUuid::createUuid(),
                                     start, {});
@@ -409,24 +408,13 @@ TEST_F(AudioImportTest, WithoutItsModuleAnImportFailsInGermanAndNothingCrashes) 
             EXPECT_EQ(failure.kind, AudioCaptureError::Kind::decoderMissing);
             std::printf("ANSWER %s\n", failure.description().toUtf8().constData());
         }
-        EXPECT_EQ(AudioImport::recordingDate(wav, support::Clock::system()).isValid(), true)
-            << "the date still comes from the file";
+        EXPECT_TRUE(AudioImport::recordingDate(wav).isValid()) << "the date still comes from the file";
         EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty());
         return;
     }
-    const QString copy = dir.file("bin/audiocapture_tests");
-    ASSERT_TRUE(QDir().mkpath(dir.file("bin")));
-    ASSERT_TRUE(QFile::copy(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), copy));
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VESKARA_TEST_WITHOUT_MODULES"), wav);
-    child.setProcessEnvironment(environment);
-    child.start(copy, {QStringLiteral("--gtest_filter=AudioImportTest.WithoutItsModuleAnImportFailsInGermanAndNothingCrashes")});
-    ASSERT_TRUE(child.waitForFinished(60'000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("ANSWER Audio- und Videodateien lassen sich nicht importieren: "
-                                            "Der Programmteil „libveskara-media.so“ fehlt (gesucht in ")))
-        << out.toStdString();
+    const testsupport::ProcessResult copy =
+        testsupport::runWithoutModules("AudioImportTest.WithoutItsModuleAnImportFailsInGermanAndNothingCrashes", wav);
+    EXPECT_TRUE(QString::fromUtf8(copy.out).contains(QStringLiteral("ANSWER Audio- und Videodateien lassen sich nicht importieren: "
+                                                                   "Der Programmteil „libveskara-media.so“ fehlt (gesucht in ")))
+        << copy.out.toStdString();
 }
