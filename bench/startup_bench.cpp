@@ -9,6 +9,9 @@
 // the loader's work is done; application, views, objects, services, shell: the start-up steps;
 // window: the main window's QML is made), and floor_at_main_ms, the same first mark of quick_floor.
 //
+// BM_ColdStartBesideTheModulesLibraries: the same start beside itself with the libraries of the
+// program's modules preloaded (as every start loaded them before they were modules) and the floor.
+//
 // BM_AnonymousMemoryWithTheList: the anonymous memory (smaps_rollup "Anonymous") of veskara on the
 // software renderer 5 s and 30 s after the list's frame, beside two floors: quick_floor's in the
 // same environment, and the raw size of what the meeting list and the task list hold (their
@@ -140,8 +143,10 @@ std::vector<std::pair<QByteArray, double>> marksOf(const QByteArray& log, qint64
 
 // Starts `program` and waits for its first frame and the first that shows the list (for a program
 // that does not report that one, the first frame).
-Frames startUntilFrames(QProcess& app, const Home& home, bool softwareScene, const QString& program) {
+Frames startUntilFrames(QProcess& app, const Home& home, bool softwareScene, const QString& program,
+                        const QString& preload = {}) {
     QProcessEnvironment environment = home.environment;
+    if (!preload.isEmpty()) environment.insert("LD_PRELOAD", preload);
     // Qt Quick's own software renderer instead of OpenGL (under Xvfb: Mesa's llvmpipe).
     if (softwareScene) environment.insert("QT_QUICK_BACKEND", "software");
     app.setProcessEnvironment(environment);
@@ -265,6 +270,78 @@ BENCHMARK(BM_ColdStartToFirstFrame)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// The libraries the program's modules carry (FFmpeg, the PDF and OCR readers, Evolution's
+// calendars), which every start loaded while they were linked into the program.
+const char* const moduleLibraries = "libavformat.so.59 libavcodec.so.59 libtesseract.so.5 "
+                                    "liblept.so.5 libpoppler-qt6.so.3 libecal-2.0.so.2 libedataserver-1.2.so.27 "
+                                    "libical-glib.so.3";
+
+// What opening those libraries on first use saves each start, measured in one loop: veskara as
+// built, the same program with the modules' libraries preloaded (the loader's work as before they
+// were modules), and quick_floor, in turn. Argument: the renderer (0 OpenGL, 1 software); 10 000
+// meetings. Counters: first_ms, preloaded_first_ms, floor_ms, their ratios to the floor, and the
+// loader's end (at_main_ms, preloaded_at_main_ms, floor_at_main_ms).
+void BM_ColdStartBesideTheModulesLibraries(benchmark::State& state) {
+    static std::unique_ptr<Home> home;
+    if (!home) {
+        home = std::make_unique<Home>(display().name, 10000);
+        QProcess first;
+        if (startUntilFirstFrame(first, *home) < 0) {
+            state.SkipWithError("the first start showed no frame");
+            return;
+        }
+        QThread::sleep(20); // the one-time back-fill
+        stop(first);
+    }
+    const bool software = state.range(0) == 1;
+    std::map<std::string, std::vector<double>> figures;
+    const auto mainOf = [](const Frames& frames) {
+        for (const auto& [step, at] : frames.marks)
+            if (step == "main") return at;
+        return -1.0;
+    };
+    for (auto _ : state) {
+        const struct {
+            const char* name;
+            QString program;
+            QString preload;
+        } runs[] = {{"", QStringLiteral(VESKARA), {}},
+                    {"preloaded_", QStringLiteral(VESKARA), QString::fromLatin1(moduleLibraries)},
+                    {"floor_", QStringLiteral(QUICK_FLOOR), {}}};
+        double total = 0;
+        for (const auto& run : runs) {
+            QProcess app;
+            const Frames frames = startUntilFrames(app, *home, software, run.program, run.preload);
+            if (frames.first < 0) {
+                state.SkipWithError("no first frame");
+                return;
+            }
+            figures[std::string(run.name) + "first"].push_back(frames.first);
+            figures[std::string(run.name) + "at_main"].push_back(mainOf(frames));
+            total += frames.first;
+            state.PauseTiming();
+            QThread::sleep(1);
+            stop(app);
+            state.ResumeTiming();
+        }
+        state.SetIterationTime(total);
+    }
+    const auto median = [](std::vector<double> values) {
+        if (values.empty()) return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    for (const auto& [name, values] : figures)
+        state.counters[name + "_ms"] = median(values) * 1000;
+    const double floor = median(figures["floor_first"]);
+    if (floor > 0) {
+        // Aim: at most 2.
+        state.counters["first_x_floor"] = median(figures["first"]) / floor;
+        state.counters["preloaded_x_floor"] = median(figures["preloaded_first"]) / floor;
+    }
+}
+BENCHMARK(BM_ColdStartBesideTheModulesLibraries)->Arg(1)->Arg(0)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // The floor: the minimal Qt Quick window in the same environment.
 void BM_QuickFloorToFirstFrame(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -61,6 +62,31 @@ ProcessResult run(const QString& program, const QStringList& arguments, const QB
     result.err = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit || result.exitCode != 0)
         ADD_FAILURE() << program.toStdString() << " failed: " << result.err.toStdString();
+    return result;
+}
+
+ProcessResult runWithoutModules(const char* test, const QString& value) {
+    static TempDir* folder = new TempDir; // the copy is made once per process
+    const QString copy = folder->file(QStringLiteral("copy-%1").arg(QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName()));
+    if (!QFileInfo::exists(copy) && !QFile::copy(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), copy)) {
+        ADD_FAILURE() << "cannot copy the test program";
+        return {};
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VESKARA_TEST_WITHOUT_MODULES"), value);
+    process.setProcessEnvironment(environment);
+    process.start(copy, {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(test))});
+    ProcessResult result;
+    if (!process.waitForStarted() || !process.waitForFinished(120000)) {
+        ADD_FAILURE() << "the copy did not run " << test;
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (result.exitCode != 0 || !result.out.contains("[  PASSED  ] 1 test"))
+        ADD_FAILURE() << test << " failed without modules:\n" << result.out.toStdString() << result.err.toStdString();
     return result;
 }
 

@@ -40,6 +40,14 @@ struct ProcessResult {
 };
 ProcessResult run(const QString& program, const QStringList& arguments, const QByteArray& input = {});
 
+// Runs the test `test` ("Suite.Name") of this test program in a copy of the program that lies
+// outside the build tree, as an installed program whose modules went missing would, with the
+// environment variable "VESKARA_TEST_WITHOUT_MODULES" set to `value`; its result (a failure of
+// its own fails the test).
+ProcessResult runWithoutModules(const char* test, const QString& value);
+// Whether this process is such a copy; the value given.
+inline bool withoutModules() { return qEnvironmentVariableIsSet("VESKARA_TEST_WITHOUT_MODULES"); }
+
 // The python3 that independent-oracle scripts run with.
 QString python();
 

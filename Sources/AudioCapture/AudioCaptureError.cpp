@@ -46,6 +46,8 @@ QString AudioCaptureError::description() const {
         return audioCaptureText("Die Datei gibt eine Tonspur vor, die für ihre Größe unmöglich lang ist.");
     case Kind::cancelled:
         return audioCaptureText("Der Import wurde abgebrochen.");
+    case Kind::decoderMissing:
+        return audioCaptureText("Audio- und Videodateien lassen sich nicht importieren: %1").arg(detail);
     }
     return {};
 }

@@ -28,6 +28,7 @@ public:
         tooLong,        // an import would be longer than AudioImport::maxDuration
         implausible,    // an import's track would be far larger than its file can hold
         cancelled,      // an import was given up
+        decoderMissing, // the module that decodes imports cannot be opened (detail: which file)
     };
 
     explicit AudioCaptureError(Kind kind, QString detail = {}) : kind(kind), detail(std::move(detail)) {}

@@ -17,6 +17,8 @@
 
 namespace audiocapture {
 
+class MediaDecoder;
+
 // How long an imported track may become: at most `duration`, and at most `expansion` times the
 // file's size in bytes unless that is below `minBytes`.
 struct AudioImportLimits {
@@ -26,7 +28,7 @@ struct AudioImportLimits {
 };
 
 // Turns an audio or video file into a recording: its first audio track, decoded with FFmpeg's
-// libraries, becomes the `system` track (16 kHz, 16-bit, mono) of a new session folder.
+// libraries (in the module "veskara-media", opened with the first import), becomes the `system` track (16 kHz, 16-bit, mono) of a new session folder.
 //
 // Every path goes through one check before anything reads it (check()): it is opened without
 // blocking (a pipe or device never holds the import), must be a regular file (a link to one is
@@ -38,7 +40,8 @@ struct AudioImportLimits {
 class AudioImport {
 public:
     // unreadable: "Die Datei lässt sich nicht lesen: " and the reason; noAudio: "Die Datei enthält
-    // keine Tonspur."; the refusals of check() and of the limits; cancelled. Caught as
+    // keine Tonspur."; the refusals of check() and of the limits; cancelled; decoderMissing when
+    // FFmpeg's module cannot be opened. Caught as
     // AudioCaptureError too (with the same kinds).
     class Failure : public AudioCaptureError {
     public:
@@ -51,6 +54,8 @@ public:
         }
         static Failure implausible() { return Failure(Kind::implausible, {}); }
         static Failure cancelled() { return Failure(Kind::cancelled, {}); }
+        // `problem`: the loader's German text naming the missing file.
+        static Failure decoderMissing(const QString& problem) { return Failure(Kind::decoderMissing, problem); }
 
     private:
         Failure(Kind kind, const QString& reason) : AudioCaptureError(kind, reason) {}
@@ -89,6 +94,9 @@ public:
                                         const QDateTime& startedAt,
                                         const std::function<void(double)>& progress,
                                         std::stop_token stop = {}, const Limits& limits = {});
+
+    // FFmpeg's module, opened on first use. Throws Failure::decoderMissing.
+    static MediaDecoder& decoder();
 };
 
 } // namespace audiocapture

@@ -6,17 +6,15 @@
 #include <cerrno>
 
 extern "C" {
-#include <libavutil/error.h>
+#include <libavutil/error.h> // the error codes only
 }
 
 Q_LOGGING_CATEGORY(lcImport, "veskara.import")
 
 namespace audiocapture {
 
-QString importReason(int code) {
-    char detail[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, detail, sizeof detail);
-    qCWarning(lcImport, "import: the file cannot be read (%s)", detail);
+QString importReason(int code, const QString& detail) {
+    qCWarning(lcImport, "import: the file cannot be read (%d %s)", code, qPrintable(detail));
     switch (code) {
     case AVERROR(ENOENT):
         return audioCaptureText("Die Datei wurde nicht gefunden.");

@@ -1,22 +1,22 @@
-// The readers of attached files that need a library: PDF (poppler), images (tesseract over
-// leptonica) and Office documents (zip archives of XML).
+// The readers of attached files that need a library: PDF and images (through the module of
+// DocumentLibraries) and Office documents (zip archives of XML).
 #include "AttachmentText.h"
 #include "Intelligence/BoundedZip.h"
+#include "Intelligence/DocumentLibraries.h"
 #include "Intelligence/TextCollector.h"
+#include "Support/ProgramModule.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <fcntl.h>
-#include <leptonica/allheaders.h>
 #include <limits>
-#include <memory>
-#include <mutex>
-#include <omp.h>
-#include <poppler-qt6.h>
 #include <sys/stat.h>
-#include <tesseract/baseapi.h>
 #include <unistd.h>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcDocuments, "veskara.documents")
 
 namespace intelligence {
 
@@ -29,12 +29,16 @@ const QString odfTextNamespace = QStringLiteral("urn:oasis:names:tc:opendocument
 // Image files are read whole; larger ones are not recognised.
 constexpr qint64 maxImageBytes = 256ll << 20;
 
-void quietLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
-        setMsgSeverity(L_SEVERITY_NONE);
-    });
+// The PDF and OCR readers, opened with the first file that needs them; nothing when their module
+// is missing (the reason goes to the log: such a file then has no text, as an unreadable one).
+DocumentLibraries* libraries() {
+    const support::ProgramModule::Opened opened =
+        support::ProgramModule::open(documentLibrariesModule, documentLibrariesEntry);
+    if (!opened.entry) {
+        qCWarning(lcDocuments, "%s", qPrintable(opened.problem));
+        return nullptr;
+    }
+    return reinterpret_cast<DocumentLibrariesEntry>(opened.entry)();
 }
 
 // Opens `file` on the given path only when it is a regular file; a link, a device or a pipe put in
@@ -129,65 +133,31 @@ QString paragraphs(const QByteArray& xml, bool word) {
 } // namespace
 
 std::optional<QString> AttachmentText::pdf(const QString& path, const ReadBudget* budget) {
-    quietLibraries();
     QFile file;
     if (!openRegular(path, file, std::numeric_limits<qint64>::max())) return std::nullopt;
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
-    if (!document || document->isLocked()) return std::nullopt;
-    // Pages are read only until their text reaches the cut.
+    DocumentLibraries* readers = libraries();
+    if (!readers) return std::nullopt;
+    // Pages are read only until their text reaches the cut. A file of countless empty pages would
+    // be read for minutes: the pages and the time are bounded.
     TextCollector text(maxCharacters);
-    // A file of countless empty pages would be read for minutes: the pages and the time are bounded.
-    const int pages = std::min(document->numPages(), maxPdfPages);
-    for (int i = 0; i < pages && !text.full(); ++i) {
-        if (i > 0) {
-            if (budget && budget->spent()) break;
-            text.lineBreak();
-        }
-        const std::unique_ptr<Poppler::Page> page = document->page(i);
-        if (page) text.append(page->text(QRectF()));
-    }
+    bool first = true;
+    const bool opened = readers->pdfPages(file, maxPdfPages, [&](const QString& page) {
+        if (!std::exchange(first, false)) text.lineBreak();
+        text.append(page);
+        return !text.full() && !(budget && budget->spent());
+    });
+    if (!opened) return std::nullopt;
     return text.text();
 }
 
 std::optional<QString> AttachmentText::recognize(const QString& path) {
-    quietLibraries();
     const auto bytes = imageBytes(path);
     if (!bytes) return std::nullopt;
-    const auto* data = reinterpret_cast<const l_uint8*>(bytes->constData());
-    l_int32 format = 0, width = 0, height = 0, bits = 0, samples = 0, colormap = 0;
-    if (pixReadHeaderMem(data, size_t(bytes->size()), &format, &width, &height, &bits, &samples, &colormap) !=
-        0)
-        return std::nullopt;
-    if (width <= 0 || height <= 0 || qint64(width) * height > maxImagePixels) return std::nullopt;
-    Pix* image = pixReadMem(data, size_t(bytes->size()));
-    if (!image) return std::nullopt;
-    const std::unique_ptr<Pix, void (*)(Pix*)> owned(image, [](Pix* p) { pixDestroy(&p); });
-
-    // The recogniser runs on one thread: its OpenMP workers spin while they wait, and on a busy
-    // machine (a meeting being recorded and transcribed) that makes one page take minutes. Its
-    // parallel regions name their own thread count, so only switching parallel levels off keeps
-    // them to the calling thread. That holds for the whole process; its other OpenMP users (the
-    // audio resampler, hashing) do not need the threads either.
-    omp_set_max_active_levels(0);
-    tesseract::TessBaseAPI api;
-    api.SetVariable("debug_file", "/dev/null");
-    if (api.Init(nullptr, "deu+eng", tesseract::OEM_DEFAULT) != 0) return std::nullopt;
-    api.SetImage(image);
-    if (api.Recognize(nullptr) != 0) return std::nullopt;
-    QStringList lines;
-    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (it) {
-        do {
-            if (it->Empty(tesseract::RIL_TEXTLINE)) continue;
-            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!text) continue;
-            const QString line = QString::fromUtf8(text.get()).trimmed();
-            if (!line.isEmpty()) lines.append(line);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    api.End();
-    if (lines.isEmpty()) return std::nullopt;
-    return lines.join(QLatin1Char('\n'));
+    DocumentLibraries* readers = libraries();
+    if (!readers) return std::nullopt;
+    const std::optional<QStringList> lines = readers->recognize(*bytes, maxImagePixels);
+    if (!lines) return std::nullopt;
+    return lines->join(QLatin1Char('\n'));
 }
 
 std::optional<QString> AttachmentText::slides(const QString& path) {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QMimeDatabase>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <future>
 #include <stop_token>
@@ -350,4 +352,69 @@ TEST_F(AudioImportTest, AStopRequestEndsTheImportAndLeavesNothing) {
     }
     EXPECT_LT(last, 0.1);
     EXPECT_FALSE(QFileInfo::exists(store.folder(id)));
+}
+
+namespace {
+
+// The shared objects this process has mapped, by file name.
+QStringList mappedLibraries() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return {};
+    QStringList names;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.lastIndexOf('/');
+        if (slash >= 0) names.append(QString::fromUtf8(line.mid(slash + 1)));
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+bool mapped(const QStringList& libraries, const QString& prefix) {
+    return std::any_of(libraries.cbegin(), libraries.cend(), [&](const QString& name) { return name.startsWith(prefix); });
+}
+
+} // namespace
+
+// FFmpeg is not loaded with the program: the first import opens its module, and the import then
+// decodes as it always did. Each test runs in a process of its own, so nothing opened it before.
+TEST_F(AudioImportTest, TheFirstImportOpensFFmpegsModuleAndDecodes) {
+    const QString wav = dir.file("ton.wav");
+    testsupport::run("sox", {"-n", "-r", "48000", "-c", "1", "-b", "16", wav, "synth", "0.5", "sine", "440"});
+    ASSERT_EQ(AudioImport::check(wav), std::nullopt);
+    const QStringList before = mappedLibraries();
+    for (const char* library : {"libavformat", "libavcodec", "libveskara-media"})
+        EXPECT_FALSE(mapped(before, QLatin1String(library))) << library << " is loaded before any import";
+
+    const QUuid id = QUuid::createUuid();
+    const RecordingManifest manifest = AudioImport::importFile(wav, store, id, start, {});
+    EXPECT_NEAR(double(manifest.tracks.value(0).frames.value_or(0)), 8000.0, 32.0);
+    const QStringList after = mappedLibraries();
+    for (const char* library : {"libavformat", "libavcodec", "libveskara-media.so"})
+        EXPECT_TRUE(mapped(after, QLatin1String(library))) << library;
+}
+
+// An installed program whose module went missing: the import fails with the module's German text
+// naming the file, the program goes on. The test program runs a copy of itself from a folder
+// outside the build, where no module lies beside it.
+TEST_F(AudioImportTest, WithoutItsModuleAnImportFailsInGermanAndNothingCrashes) {
+    const QString wav = dir.file("ton.wav");
+    testsupport::run("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "0.2", "sine", "440"});
+    if (testsupport::withoutModules()) {
+        try {
+            AudioImport::importFile(qEnvironmentVariable("VESKARA_TEST_WITHOUT_MODULES"), store, QUuid::createUuid(),
+                                    start, {});
+            ADD_FAILURE() << "imported without FFmpeg's module";
+        } catch (const AudioImport::Failure& failure) {
+            EXPECT_EQ(failure.kind, AudioCaptureError::Kind::decoderMissing);
+            std::printf("ANSWER %s\n", failure.description().toUtf8().constData());
+        }
+        EXPECT_TRUE(AudioImport::recordingDate(wav).isValid()) << "the date still comes from the file";
+        EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty());
+        return;
+    }
+    const testsupport::ProcessResult copy =
+        testsupport::runWithoutModules("AudioImportTest.WithoutItsModuleAnImportFailsInGermanAndNothingCrashes", wav);
+    EXPECT_TRUE(QString::fromUtf8(copy.out).contains(QStringLiteral("ANSWER Audio- und Videodateien lassen sich nicht importieren: "
+                                                                   "Der Programmteil „libveskara-media.so“ fehlt (gesucht in ")))
+        << copy.out.toStdString();
 }

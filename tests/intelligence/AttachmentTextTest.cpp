@@ -312,3 +312,20 @@ TEST(AttachmentTextTest, InTheBackground) {
     future.waitForFinished();
     EXPECT_EQ(future.result(), "Hintergrund");
 }
+
+// Without the PDF and OCR readers' module (an installed program whose module went missing) a PDF
+// has no text, as an unreadable one, and the other kinds still read; nothing crashes. Here the
+// module is opened with the first PDF.
+TEST(AttachmentTextTest, WithoutTheReadersModuleAPdfHasNoTextAndOtherFilesStillRead) {
+    TempDir dir;
+    const QString notes = write(dir, "notizen.txt", "Tagesordnung");
+    if (testsupport::withoutModules()) {
+        EXPECT_EQ(read(qEnvironmentVariable("VESKARA_TEST_WITHOUT_MODULES")), std::nullopt);
+        EXPECT_EQ(read(notes), QStringLiteral("Tagesordnung"));
+        return;
+    }
+    const QString path = dir.file("Bericht.pdf");
+    testsupport::run(QStringLiteral(MAKE_TEST_PDF), {"-platform", "offscreen", path, QStringLiteral("Quartalsbericht")});
+    EXPECT_EQ(read(path), QStringLiteral("Quartalsbericht")) << "the module opens with the first PDF";
+    testsupport::runWithoutModules("AttachmentTextTest.WithoutTheReadersModuleAPdfHasNoTextAndOtherFilesStillRead", path);
+}

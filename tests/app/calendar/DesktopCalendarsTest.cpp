@@ -2,6 +2,7 @@
 
 #include "CalendarSources/ICSCalendar.h"
 #include "SessionServices.h"
+#include "Support/ProgramModule.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -264,6 +265,33 @@ TEST(DesktopCalendars, NoRegistryMeansNoEvents) {
                    [&](QList<CalendarEvent> events) { read = std::move(events); });
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return read.has_value(); }, 20000));
     EXPECT_TRUE(read->isEmpty());
+}
+
+// Without Evolution's module (an installed program whose module went missing) the desktop's
+// calendars are not reachable and a lookup answers with no events, once, without a crash.
+TEST(DesktopCalendars, WithoutItsModuleALookupAnswersWithNoEvents) {
+    if (!testsupport::withoutModules()) {
+        testsupport::runWithoutModules("DesktopCalendars.WithoutItsModuleALookupAnswersWithNoEvents", {});
+        return;
+    }
+    ASSERT_EQ(support::ProgramModule::open("veskara-desktop-calendars", "veskara_evolution_calendars").entry, nullptr);
+    support::ManualClock clock;
+    DesktopCalendars desktop(clock, std::chrono::seconds(5));
+    int answers = 0;
+    std::optional<QList<CalendarEvent>> read;
+    desktop.events(QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc().addDays(1),
+                   [&](QList<CalendarEvent> events) {
+                       ++answers;
+                       read = std::move(events);
+                   });
+    std::optional<bool> reachable;
+    desktop.probe([&](bool found) { reachable = found; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return read.has_value() && reachable.has_value(); }, 20000));
+    EXPECT_TRUE(read->isEmpty());
+    EXPECT_EQ(reachable, false);
+    clock.advance(std::chrono::seconds(10)); // the time-out finds the lookup answered
+    testsupport::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(answers, 1);
 }
 
 } // namespace

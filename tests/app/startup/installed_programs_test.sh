@@ -1,9 +1,10 @@
 #!/bin/sh
 # The programs as `cmake --install` lays them out, in a fresh prefix:
 #   installed_programs_test.sh <build folder> <source folder> <startup_library>
-# Every library of veskara and veskara-mcp resolves, the speech toolkit's from the installed tree
-# itself (not from the source or build tree, which an installed program must not need); veskara
-# starts (offscreen) and keeps running, and veskara-mcp answers MCP "initialize" on its library.
+# Every library of veskara and veskara-mcp resolves, the speech toolkit's and the program's modules
+# from the installed tree itself (not from the source or build tree, which an installed program
+# must not need); veskara starts (offscreen) and keeps running, and veskara-mcp answers MCP
+# "initialize" on its library.
 # The prefix is moved once before the checks, so nothing may depend on where it was installed.
 set -eu
 build=$1
@@ -50,6 +51,21 @@ for library in libsherpa-onnx-c-api.so libonnxruntime.so; do
     "$prefix"/*) ;;
     *) fail "$library comes from $resolved, not from the installed tree" ;;
     esac
+done
+
+# The modules the program opens on first use lie in the same private folder (the program looks for
+# them there), find every library they need, and the program itself needs none of theirs.
+private=$(dirname "$(sed -n 's/^[[:space:]]*libonnxruntime.so => \([^ ]*\).*/\1/p' "$work/ldd-veskara")")
+for module in libveskara-media.so libveskara-documents.so libveskara-desktop-calendars.so; do
+    [ -f "$private/$module" ] || fail "$module is not installed in $private"
+    ldd "$private/$module" >"$work/ldd-$module" 2>&1 || fail "ldd $module: $(cat "$work/ldd-$module")"
+    if grep -q 'not found' "$work/ldd-$module"; then
+        grep 'not found' "$work/ldd-$module"
+        fail "$module misses libraries"
+    fi
+done
+for library in libavformat libavcodec libtesseract libpoppler libecal libedataserver; do
+    if grep -q "$library" "$work/ldd-veskara"; then fail "veskara loads $library at start"; fi
 done
 
 # A home of its own, past the first run.
