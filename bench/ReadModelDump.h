@@ -52,7 +52,7 @@ inline QString optionalText(const std::optional<QString>& text) {
 inline void writeItems(QTextStream& out, const QList<storage::MeetingListItem>& items) {
     out << "  items " << items.size() << '\n';
     for (const storage::MeetingListItem& item : items) {
-        out << "  " << describe(item.meeting) << "\n    project " << optionalText(item.projectName)
+        out << "  " << describe(item.meeting.get()) << "\n    project " << optionalText(item.projectName)
             << " area " << optionalText(item.areaName) << "\n    tags";
         for (const storage::Tag& tag : item.tags)
             out << ' ' << describe(tag);
@@ -188,7 +188,7 @@ inline void dump(storage::AppDatabase& db, const QString& path, const QUuid& lon
         for (qint64 offset = 0;; offset += 100) {
             QList<QUuid> ids;
             for (const storage::MeetingListItem& item : db.history(query, 100, offset))
-                ids.append(item.meeting.id);
+                ids.append(item.meeting->id);
             if (ids.isEmpty()) break;
             paged.insert(db.searchSnippets(text, ids));
         }
@@ -242,7 +242,7 @@ inline void dump(storage::AppDatabase& db, const QString& path, const QUuid& lon
 
     QList<QUuid> documents = {longMeeting, QUuid::createUuidV5(QUuid(), QStringLiteral("missing"))};
     for (qsizetype i = 0; i < list.size(); i += 997)
-        documents << list[i].meeting.id;
+        documents << list[i].meeting->id;
     for (const QUuid& id : documents) {
         out << "document " << id.toString(QUuid::WithoutBraces) << '\n';
         writeDocument(out, db.meetingDocument(id));

@@ -484,7 +484,7 @@ qint64 historyPageRead(AppDatabase& db, const HistoryQuery& query, qint64 offset
     const QList<MeetingListItem> page = db.history(query, 100, offset);
     QList<QUuid> ids;
     for (const MeetingListItem& item : page)
-        ids.append(item.meeting.id);
+        ids.append(item.meeting->id);
     return (count ? db.historyCount(query) : 0) + page.size() +
            qint64(db.searchSnippets(query.search, ids).size());
 }

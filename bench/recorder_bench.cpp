@@ -208,7 +208,7 @@ int runTool(const QProcessEnvironment& environment, const QString& program, cons
 bool meetingRecording(const QString& library) {
     try {
         for (const auto& item : storage::AppDatabase::openReadOnly(library)->meetingList())
-            if (item.meeting.status == storage::Meeting::Status::recording) return true;
+            if (item.meeting->status == storage::Meeting::Status::recording) return true;
     } catch (const std::exception&) {
     }
     return false;

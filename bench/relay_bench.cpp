@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     mcpserver::MCPScope scope;
     const int step = std::max<int>(1, int(list.size()) / shared);
     for (int i = 0; i < int(list.size()) && scope.meetingIds.size() < shared; i += step)
-        scope.meetingIds.insert(list[i].meeting.id);
+        scope.meetingIds.insert(list[i].meeting->id);
     const auto server = std::make_shared<const mcpserver::MCPServer>(database, [scope] { return scope; });
 
     Relay relay;

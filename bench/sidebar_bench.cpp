@@ -132,7 +132,7 @@ Sidebar& sidebar() {
 
 void BM_RowsAfterOneMeetingChanges(benchmark::State& state) {
     Sidebar& bar = sidebar();
-    const QUuid changed = bar.model->items().first().meeting.id;
+    const QUuid changed = bar.model->items().first().meeting->id;
     int round = 0;
     for (auto _ : state) {
         bar.lastRebuildNs = -1;

@@ -168,7 +168,7 @@ MeetingChat::Material MeetingChat::library(const QString& question, storage::App
     const qsizetype recentCount = only ? recentForScope : recentForLibrary;
     for (const storage::MeetingListItem& item : database.meetingList()) {
         if (recent.size() == recentCount) break;
-        if (item.meeting.startedAt > now) continue;
+        if (item.meeting->startedAt > now) continue;
         if (only && !only->contains(item.id())) continue;
         recent.append(item.id());
     }

@@ -237,18 +237,18 @@ QJsonObject Tools::meta(const Meeting& meeting, const std::optional<QString>& pr
 QJsonObject Tools::summary(const MeetingListItem& item, const QStringList& participants) {
     QJsonObject object = meta(item.meeting, item.projectName, item.areaName, tagNames(item.tags));
     object.insert(QStringLiteral("participants"), QJsonArray::fromStringList(participants));
-    object.insert(QStringLiteral("has_summary"), item.meeting.summaryMarkdown.has_value());
+    object.insert(QStringLiteral("has_summary"), item.meeting->summaryMarkdown.has_value());
     return object;
 }
 
 QJsonArray Tools::summaries(const QList<MeetingListItem>& items) const {
     QList<QUuid> ids;
     for (const MeetingListItem& item : items)
-        ids.append(item.meeting.id);
+        ids.append(item.meeting->id);
     const QHash<QUuid, QStringList> participants = participantNames(ids);
     QJsonArray list;
     for (const MeetingListItem& item : items)
-        list.append(summary(item, participants.value(item.meeting.id)));
+        list.append(summary(item, participants.value(item.meeting->id)));
     return list;
 }
 

@@ -175,13 +175,14 @@ public:
 
         // The digest of the row's mapped columns as stored, each as its storage class followed by
         // its value (8 bytes for numbers, length and bytes for texts and blobs): two rows of one
-        // digest decode to the same record. Two chains under the cache's two keys, each column
-        // hashed with the chain so far as its seed.
-        Digest digestOf(const Row& row) const {
-            Digest digest{cache_.keys_[0], cache_.keys_[1]};
-            const auto add = [&digest](const void* bytes, std::size_t size) {
-                digest.first = qHashBits(bytes, size, digest.first);
-                digest.second = qHashBits(bytes, size, digest.second);
+        // digest decode to the same record. The columns are laid out one after another and hashed
+        // at once under each of the cache's two keys: hashing each column apart cost more than
+        // decoding the row.
+        Digest digestOf(const Row& row) {
+            layout_.clear();
+            const auto add = [this](const void* bytes, std::size_t size) {
+                const char* begin = static_cast<const char*>(bytes);
+                layout_.insert(layout_.end(), begin, begin + size);
             };
             for (const int position : positions_) {
                 const Row::Cell cell = position < 0 ? Row::Cell{} : row.cell(position);
@@ -210,7 +211,8 @@ public:
                     break;
                 }
             }
-            return digest;
+            return {qHashBits(layout_.data(), layout_.size(), cache_.keys_[0]),
+                    qHashBits(layout_.data(), layout_.size(), cache_.keys_[1])};
         }
 
         // A row read after the rows stopped coming in line: an unchanged entry of the last
@@ -231,6 +233,7 @@ public:
         std::vector<Seen> seen_;
         std::vector<std::shared_ptr<const R>> loose_; // rows without an id
         std::vector<int> positions_;
+        std::vector<char> layout_; // the row being digested, kept for its allocation
         RecordReader<R> reader_;
     };
 

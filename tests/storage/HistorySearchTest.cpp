@@ -305,7 +305,7 @@ TEST_F(HistorySearchTest, PagesCoverTheListOnceAndCarryListItems) {
 
     const QList<MeetingListItem> page = database->history({.tagId = id(20)}, 1, 1);
     ASSERT_EQ(page.size(), 1);
-    EXPECT_EQ(page[0].meeting.id, id(100));
+    EXPECT_EQ(page[0].meeting->id, id(100));
     EXPECT_EQ(page[0].projectName, "Messe");
     EXPECT_EQ(page[0].areaName, "Arbeit");
 }

@@ -18,7 +18,7 @@ inline const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
 inline QList<int> numbers(const QList<storage::MeetingListItem>& items) {
     QList<int> result;
     for (const storage::MeetingListItem& item : items)
-        result << static_cast<int>(item.meeting.id.data1);
+        result << static_cast<int>(item.meeting->id.data1);
     return result;
 }
 

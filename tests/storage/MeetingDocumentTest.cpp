@@ -338,7 +338,33 @@ TEST_F(MeetingDocumentTest, equalListReadsShareOneCopy) {
     EXPECT_EQ(database->meetingList().constData(), seen.values[1].constData());
     // The list handed out before stays as it was.
     for (const MeetingListItem& item : first)
-        EXPECT_NE(item.meeting.title, QStringLiteral("Anders"));
+        EXPECT_NE(item.meeting->title, QStringLiteral("Anders"));
+}
+
+// A meeting is one record however many lists show it: its meeting list item, its tasks' items and
+// the lists read after another meeting changed all hold the record the reads keep, not a copy.
+TEST_F(MeetingDocumentTest, theListsShareOneRecordPerMeeting) {
+    script("INSERT INTO actionItem (id, meetingId, text) VALUES (#700, #100, 'Angebot schicken')");
+    const auto recordOf = [](const QList<MeetingListItem>& list, int meeting) -> const Meeting* {
+        for (const MeetingListItem& item : list)
+            if (item.id() == id(meeting)) {
+                const Meeting& record = item.meeting;
+                return &record;
+            }
+        return nullptr;
+    };
+    const QList<MeetingListItem> before = database->meetingList();
+    const QList<TaskListItem> tasks = database->allTasks();
+    ASSERT_EQ(tasks.size(), 1);
+    ASSERT_NE(recordOf(before, 100), nullptr);
+    EXPECT_EQ(recordOf(before, 100), &tasks[0].meeting.get());
+
+    script("UPDATE meeting SET title = 'Anders' WHERE id = #101");
+    const QList<MeetingListItem> after = database->meetingList();
+    EXPECT_EQ(recordOf(after, 100), recordOf(before, 100));
+    EXPECT_NE(recordOf(after, 101), recordOf(before, 101));
+    EXPECT_EQ(recordOf(after, 101)->title, QStringLiteral("Anders"));
+    EXPECT_EQ(&database->allTasks()[0].meeting.get(), recordOf(before, 100));
 }
 
 TEST_F(MeetingDocumentTest, observedListFollowsChangesAndDropsEqualValues) {

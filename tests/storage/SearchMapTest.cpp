@@ -84,7 +84,7 @@ protected:
             const QList<int> listed = expected(db, QStringLiteral("bud*"), inArea);
             QList<int> page;
             for (const MeetingListItem& item : db.history(query, 7, 2))
-                page << int(item.meeting.id.data1);
+                page << int(item.meeting->id.data1);
             EXPECT_EQ(page, listed.mid(2, 7)) << "in area " << inArea;
             EXPECT_EQ(db.historyCount(query), listed.size()) << "in area " << inArea;
         }

@@ -184,7 +184,7 @@ TEST_F(SummaryFilingTest, TheObservedListSeesEachFilingOnceAndNothingOfAFailedOn
     database->saveSummary(QStringLiteral("Neu"), std::nullopt, filedMeeting, std::nullopt, clock);
     ASSERT_TRUE(seen.waitFor(3));
     // The list knows there is a summary now; its text is the meeting's own to read.
-    EXPECT_EQ(seen.values[2][1].meeting.summaryMarkdown, QString());
+    EXPECT_EQ(seen.values[2][1].meeting->summaryMarkdown, QString());
     EXPECT_EQ(database->meeting(filedMeeting)->summaryMarkdown, QStringLiteral("Neu"));
     EXPECT_FALSE(seen.error);
 }

@@ -198,9 +198,9 @@ storage::SharedDictionary::ActiveMeeting DictionaryShare::activeMeeting(const st
 
 void DictionaryShare::publish(const QList<storage::MeetingListItem>& items) {
     if (items.isEmpty()) return;
-    const storage::Meeting* latest = &items.first().meeting;
+    const storage::Meeting* latest = &items.first().meeting.get();
     for (const auto& item : items)
-        if (item.meeting.startedAt > latest->startedAt) latest = &item.meeting;
+        if (item.meeting->startedAt > latest->startedAt) latest = &item.meeting.get();
     QList<QUuid> chain;
     try {
         chain = database_->dictionaryChain(latest->id);

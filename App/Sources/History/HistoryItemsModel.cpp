@@ -45,12 +45,12 @@ QHash<int, QByteArray> HistoryItemsModel::roleNames() const {
 HistoryItemsModel::Row HistoryItemsModel::rowOf(const storage::MeetingListItem& item, const QString& section,
                                                 const QHash<QUuid, QString>& snippets) const {
     Row row;
-    row.id = item.meeting.id;
+    row.id = item.meeting->id;
     row.section = section;
-    row.day = MeetingFormat::day(item.meeting.startedAt);
-    row.title = HistoryRowText::title(item.meeting.title);
+    row.day = MeetingFormat::day(item.meeting->startedAt);
+    row.title = HistoryRowText::title(item.meeting->title);
     row.detail = HistoryRowText::detail(item);
-    if (const auto it = snippets.constFind(item.meeting.id); it != snippets.constEnd()) {
+    if (const auto it = snippets.constFind(item.meeting->id); it != snippets.constEnd()) {
         row.hasSnippet = true;
         for (const auto& run : HistoryRowText::highlighted(*it))
             row.runs.append(QVariantMap{{QStringLiteral("text"), run.text}, {QStringLiteral("hit"), run.hit}});
@@ -66,7 +66,7 @@ void HistoryItemsModel::set(const QList<storage::MeetingListItem>& items, const 
     QList<QString> order;
     QHash<QString, QList<qsizetype>> members;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString title = MeetingFormat::monthYear(items.at(i).meeting.startedAt);
+        const QString title = MeetingFormat::monthYear(items.at(i).meeting->startedAt);
         auto it = members.find(title);
         if (it == members.end()) {
             order.append(title);
@@ -81,12 +81,12 @@ void HistoryItemsModel::set(const QList<storage::MeetingListItem>& items, const 
             placed.append({title, i});
 
     const QUuid previousLast = lastLoaded_;
-    lastLoaded_ = items.isEmpty() ? QUuid() : items.constLast().meeting.id;
+    lastLoaded_ = items.isEmpty() ? QUuid() : items.constLast().meeting->id;
 
     // Rows already shown stay when the new list only adds rows after them (the next page).
     bool extends = grown && !rows_.isEmpty() && placed.size() >= rows_.size();
     for (qsizetype i = 0; extends && i < rows_.size(); ++i)
-        extends = rows_.at(i).id == items.at(placed.at(i).second).meeting.id &&
+        extends = rows_.at(i).id == items.at(placed.at(i).second).meeting->id &&
                   rows_.at(i).section == placed.at(i).first;
     if (extends) {
         if (placed.size() > rows_.size()) {

@@ -16,9 +16,9 @@ QString title(const QString& stored) {
 
 QString detail(const storage::MeetingListItem& item, const QLocale& locale) {
     QStringList parts;
-    parts << MeetingFormat::time(item.meeting.startedAt, locale) + QStringLiteral(" Uhr");
-    if (item.meeting.endedAt) {
-        const qint64 seconds = item.meeting.startedAt.msecsTo(*item.meeting.endedAt) / 1000;
+    parts << MeetingFormat::time(item.meeting->startedAt, locale) + QStringLiteral(" Uhr");
+    if (item.meeting->endedAt) {
+        const qint64 seconds = item.meeting->startedAt.msecsTo(*item.meeting->endedAt) / 1000;
         parts << MeetingFormat::clock(seconds);
     }
     QStringList place;

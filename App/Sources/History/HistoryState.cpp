@@ -136,7 +136,7 @@ HistoryState::Answer HistoryState::perform(storage::AppDatabase& database, const
         QList<QUuid> ids;
         ids.reserve(answer.page.size());
         for (const auto& item : answer.page)
-            ids.append(item.meeting.id);
+            ids.append(item.meeting->id);
         try {
             answer.snippets = database.searchSnippets(trimmed, ids);
         } catch (const std::exception&) {

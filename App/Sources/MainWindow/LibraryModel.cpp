@@ -279,13 +279,13 @@ void LibraryModel::searchFinished(const SearchAnswer& answer) {
 }
 
 bool LibraryModel::matchesFilter(const storage::MeetingListItem& item) const {
-    if (searchResults_ && !searchResults_->contains(item.meeting.id)) return false;
+    if (searchResults_ && !searchResults_->contains(item.meeting->id)) return false;
     if (!filter_) return true;
     switch (filter_->kind) {
     case Filter::Kind::area:
-        return item.meeting.areaId == filter_->id;
+        return item.meeting->areaId == filter_->id;
     case Filter::Kind::project:
-        return item.meeting.projectId == filter_->id;
+        return item.meeting->projectId == filter_->id;
     case Filter::Kind::tag:
         for (const storage::Tag& tag : item.tags)
             if (tag.id == filter_->id) return true;
@@ -336,7 +336,7 @@ std::optional<QUuid> LibraryModel::shownMeetingId() const {
     if (selection_->page == Page::meeting) return selection_->meeting;
     if (selection_->page != Page::current) return std::nullopt;
     for (const auto& item : items_)
-        if (item.meeting.status == storage::Meeting::Status::recording) return item.meeting.id;
+        if (item.meeting->status == storage::Meeting::Status::recording) return item.meeting->id;
     return std::nullopt;
 }
 
@@ -385,10 +385,10 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
     QHash<QString, qsizetype> index;
     for (const auto& item : items_) {
         // The date first: only the recent meetings need the search's and the filter's look-up.
-        if (item.meeting.startedAt < cutoff || item.meeting.startedAt >= end) continue;
-        if (excluding && item.meeting.id == *excluding) continue;
+        if (item.meeting->startedAt < cutoff || item.meeting->startedAt >= end) continue;
+        if (excluding && item.meeting->id == *excluding) continue;
         if (!matchesFilter(item)) continue;
-        const QDate day = item.meeting.startedAt.toLocalTime().date();
+        const QDate day = item.meeting->startedAt.toLocalTime().date();
         QString title;
         if (day == today)
             title = tr("Heute");
@@ -413,7 +413,7 @@ int LibraryModel::olderCount(const QDateTime& now) const {
     const QDateTime cutoff = recentCutoff(now);
     int count = 0;
     for (const auto& item : items_)
-        if (item.meeting.startedAt < cutoff && matchesFilter(item)) ++count;
+        if (item.meeting->startedAt < cutoff && matchesFilter(item)) ++count;
     return count;
 }
 

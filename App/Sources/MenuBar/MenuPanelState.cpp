@@ -180,7 +180,7 @@ void MenuPanelState::refreshRecent() {
     QList<MenuPanelRecents::Row> rows;
     for (const auto& item : sources_.library->items()) {
         if (rows.size() == MenuPanelRecents::limit) break;
-        rows.append({item.id(), listTitle(item.meeting.title), shortDay(item.meeting.startedAt, sources_.locale)});
+        rows.append({item.id(), listTitle(item.meeting->title), shortDay(item.meeting->startedAt, sources_.locale)});
     }
     recent_->setRows(rows);
 }

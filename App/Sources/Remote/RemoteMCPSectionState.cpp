@@ -91,7 +91,7 @@ void RemoteMCPSectionState::setLibraryObject(QObject* library) {
         reads.meetings = [database] {
             QList<remotetexts::MeetingEntry> entries;
             for (const auto& item : database->meetingList())
-                entries << remotetexts::MeetingEntry{item.meeting.id, item.meeting.title, item.meeting.startedAt};
+                entries << remotetexts::MeetingEntry{item.meeting->id, item.meeting->title, item.meeting->startedAt};
             return entries;
         };
     }

@@ -70,7 +70,7 @@ QVariantList areaEntries(const storage::LibraryStructure& structure, const stora
 QList<QUuid> SidebarView::visibleOrder() const {
     QList<QUuid> order;
     for (const auto& item : sidebarrules::pinnedMeetings(library_.items()))
-        order << item.meeting.id;
+        order << item.meeting->id;
     for (const auto& row : meetings_.rows())
         if (row.kind == QLatin1String("meeting")) order << QUuid(row.id);
     return order;
@@ -108,10 +108,10 @@ void SidebarView::clickMeeting(const QString& id, int modifiers) {
 QVariantMap SidebarView::meetingMenu(const QString& meetingId) const {
     const QUuid id(meetingId);
     for (const auto& item : library_.items()) {
-        if (item.meeting.id != id) continue;
+        if (item.meeting->id != id) continue;
         return {{QStringLiteral("found"), true},
-                {QStringLiteral("pinned"), item.meeting.pinnedAt.has_value()},
-                {QStringLiteral("areas"), areaEntries(library_.structure(), &item.meeting)},
+                {QStringLiteral("pinned"), item.meeting->pinnedAt.has_value()},
+                {QStringLiteral("areas"), areaEntries(library_.structure(), &item.meeting.get())},
                 {QStringLiteral("tags"), tagEntries(library_.structure(), item.tags)}};
     }
     return {{QStringLiteral("found"), false}};
@@ -155,9 +155,9 @@ void SidebarView::setMeetingTag(const QString& meetingId, const QString& tagId, 
 void SidebarView::renameMeeting(const QString& meetingId) {
     const QUuid id(meetingId);
     for (const auto& item : library_.items())
-        if (item.meeting.id == id) {
+        if (item.meeting->id == id) {
             // The title as stored, untrimmed.
-            openName({NameRequest::Kind::renameMeeting, id}, item.meeting.title);
+            openName({NameRequest::Kind::renameMeeting, id}, item.meeting->title);
             return;
         }
 }
@@ -196,16 +196,16 @@ void SidebarView::mergeSelection() {
     QList<const storage::MeetingListItem*> found;
     for (const QUuid& id : ids)
         for (const auto& item : library_.items())
-            if (item.meeting.id == id) {
+            if (item.meeting->id == id) {
                 found << &item;
                 break;
             }
     if (found.size() != 2) return;
     std::stable_sort(found.begin(), found.end(), [](const auto* a, const auto* b) {
-        return a->meeting.startedAt < b->meeting.startedAt;
+        return a->meeting->startedAt < b->meeting->startedAt;
     });
-    const QUuid target = found[0]->meeting.id;
-    const QUuid source = found[1]->meeting.id;
+    const QUuid target = found[0]->meeting->id;
+    const QUuid source = found[1]->meeting->id;
     if (!merge) return;
     try {
         merge(source, target);

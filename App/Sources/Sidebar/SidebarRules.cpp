@@ -69,10 +69,10 @@ QList<PinnedProject> pinnedProjects(const storage::LibraryStructure& structure) 
 QList<storage::MeetingListItem> pinnedMeetings(const QList<storage::MeetingListItem>& items) {
     QList<storage::MeetingListItem> result;
     for (const auto& item : items)
-        if (item.meeting.pinnedAt) result.append(item);
+        if (item.meeting->pinnedAt) result.append(item);
     std::stable_sort(result.begin(), result.end(),
                      [](const storage::MeetingListItem& a, const storage::MeetingListItem& b) {
-                         return *a.meeting.pinnedAt < *b.meeting.pinnedAt;
+                         return *a.meeting->pinnedAt < *b.meeting->pinnedAt;
                      });
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Storage/Database/SharedRecord.h"
 #include "Storage/Library/OrganisationRecords.h"
 #include "Storage/Meetings/MeetingRecords.h"
 
@@ -14,8 +15,9 @@ namespace storage {
 // One meeting as the lists show it. Identified by the meeting's id; compared field by field.
 struct MeetingListItem {
     // In the meeting list without its long texts: the notes are empty, and so is the summary when
-    // there is one (meeting() and meetingDocument() read them).
-    Meeting meeting{};
+    // there is one (meeting() and meetingDocument() read them). Held by reference: the meeting
+    // list, the task list and the records kept between reads share one copy of each meeting.
+    SharedRecord<Meeting> meeting{};
     std::optional<QString> projectName{};
     // The meeting's own area, or its project's area when it names none.
     std::optional<QString> areaName{};
@@ -25,7 +27,7 @@ struct MeetingListItem {
     // Whether any speaker was recognised: without one there is nobody to assign.
     bool hasSpeakers = false;
 
-    const QUuid& id() const { return meeting.id; }
+    const QUuid& id() const { return meeting->id; }
     bool operator==(const MeetingListItem&) const = default;
 };
 
@@ -34,7 +36,7 @@ inline size_t qHash(const MeetingListItem& item, size_t seed = 0) {
         return text ? qHashMulti(0, true, *text) : qHashMulti(0, false);
     };
     // The set hashes independently of its iteration order, as its equality does.
-    return qHashMulti(seed, item.meeting, optionalHash(item.projectName), optionalHash(item.areaName),
+    return qHashMulti(seed, item.meeting.get(), optionalHash(item.projectName), optionalHash(item.areaName),
                       item.tags, item.participantIDs, item.hasSpeakers);
 }
 

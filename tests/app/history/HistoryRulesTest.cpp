@@ -160,9 +160,10 @@ TEST_F(HistoryTextsTest, RowTitle) {
 TEST_F(HistoryTextsTest, DetailLine) {
     const auto item = [](const char* start, std::optional<double> seconds, std::optional<QString> area,
                          std::optional<QString> project) {
-        storage::MeetingListItem out;
-        out.meeting.startedAt = utc(start);
-        if (seconds) out.meeting.endedAt = out.meeting.startedAt.addMSecs(qint64(*seconds * 1000));
+        storage::Meeting meeting;
+        meeting.startedAt = utc(start);
+        if (seconds) meeting.endedAt = meeting.startedAt.addMSecs(qint64(*seconds * 1000));
+        storage::MeetingListItem out{.meeting = meeting};
         out.areaName = area;
         out.projectName = project;
         return out;

@@ -23,7 +23,7 @@ protected:
 QStringList titles(const app::HistoryState& state) {
     QStringList out;
     for (const auto& item : state.loaded())
-        out << item.meeting.title;
+        out << item.meeting->title;
     return out;
 }
 
@@ -80,7 +80,7 @@ TEST_F(HistoryStateTest, AChangeWithThreePagesLoadedReloadsTheFirstPage) {
     library.rename(ids.first(), QStringLiteral("Umbenannt"));
     deliver();
     EXPECT_EQ(state.loaded().size(), 100);
-    EXPECT_EQ(state.loaded().first().meeting.title, "Umbenannt");
+    EXPECT_EQ(state.loaded().first().meeting->title, "Umbenannt");
     EXPECT_FALSE(state.exhausted());
 }
 

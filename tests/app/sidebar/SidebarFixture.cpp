@@ -133,7 +133,7 @@ QStringList SidebarLibrary::tagNames() const {
 QStringList SidebarLibrary::meetingTags(const QString& meetingId) const {
     QStringList names;
     for (const auto& item : views.database->meetingList())
-        if (item.meeting.id == QUuid(meetingId))
+        if (item.meeting->id == QUuid(meetingId))
             for (const auto& tag : item.tags)
                 names << tag.name;
     return names;

@@ -108,15 +108,15 @@ TEST(SidebarRules, PinnedItemsInPinOrderWithStableTies) {
         names << pinned.project.name + "/" + pinned.area.name;
     EXPECT_EQ(names, (QStringList{"tieA/A", "tieB/B", "late/A"}));
 
-    QList<storage::MeetingListItem> items(3);
-    items[0].meeting.title = "newest, pinned later";
-    items[0].meeting.pinnedAt = t0.addSecs(60);
-    items[1].meeting.title = "not pinned";
-    items[2].meeting.title = "pinned first";
-    items[2].meeting.pinnedAt = t0;
+    const auto meeting = [](const char* title, std::optional<QDateTime> pinnedAt) {
+        return storage::MeetingListItem{.meeting = storage::Meeting{.title = title, .pinnedAt = pinnedAt}};
+    };
+    const QList<storage::MeetingListItem> items = {meeting("newest, pinned later", t0.addSecs(60)),
+                                                   meeting("not pinned", std::nullopt),
+                                                   meeting("pinned first", t0)};
     names.clear();
     for (const auto& item : rules::pinnedMeetings(items))
-        names << item.meeting.title;
+        names << item.meeting->title;
     EXPECT_EQ(names, (QStringList{"pinned first", "newest, pinned later"}));
 }
 

@@ -71,15 +71,15 @@ TEST_F(FileImportTest, WavAndM4aBecomeFinishedMeetings) {
     const auto items = database->meetingList();
     ASSERT_EQ(items.size(), 2);
     for (const auto& item : items) {
-        SCOPED_TRACE(item.meeting.title.toStdString());
-        EXPECT_EQ(item.meeting.status, storage::Meeting::Status::finished);
-        const auto document = database->meetingDocument(item.meeting.id);
+        SCOPED_TRACE(item.meeting->title.toStdString());
+        EXPECT_EQ(item.meeting->status, storage::Meeting::Status::finished);
+        const auto document = database->meetingDocument(item.meeting->id);
         ASSERT_EQ(document->tracks.size(), 1);
         EXPECT_EQ(document->tracks[0].kind, "system");
-        const qint64 expected = item.meeting.title == "Planung" ? 3000 : 2000;
+        const qint64 expected = item.meeting->title == "Planung" ? 3000 : 2000;
         EXPECT_NEAR(double(*document->tracks[0].durationMs), double(expected), 60);
-        EXPECT_TRUE(QFile::exists(store.fileURL(item.meeting.id, audiocapture::TrackKind::system)));
-        EXPECT_EQ(item.meeting.startedAt.msecsTo(*item.meeting.endedAt), *document->tracks[0].durationMs);
+        EXPECT_TRUE(QFile::exists(store.fileURL(item.meeting->id, audiocapture::TrackKind::system)));
+        EXPECT_EQ(item.meeting->startedAt.msecsTo(*item.meeting->endedAt), *document->tracks[0].durationMs);
     }
     EXPECT_TRUE(messages.contains("1/2 \u201EKundentermin\u201C wird gelesen \u2026"));
     EXPECT_TRUE(messages.contains("2/2 \u201EPlanung\u201C wird gelesen \u2026"));

@@ -154,7 +154,7 @@ TEST_F(LibraryModelTest, OnlyTheNewestSearchLands) {
     EXPECT_EQ(model.items().size(), 2);
     QUuid kickoff;
     for (const auto& item : model.items())
-        if (item.meeting.title == "Kickoff") kickoff = item.meeting.id;
+        if (item.meeting->title == "Kickoff") kickoff = item.meeting->id;
     EXPECT_TRUE(model.searchResults()->contains(kickoff));
 }
 

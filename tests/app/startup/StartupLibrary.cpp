@@ -31,12 +31,12 @@ int main(int argc, char** argv) {
         if (arguments.size() == 3 && arguments[1] == QLatin1String("show")) {
             auto database = storage::AppDatabase::openReadOnly(arguments[2]);
             for (const auto& item : database->meetingList()) {
-                const auto document = database->meetingDocument(item.meeting.id);
+                const auto document = database->meetingDocument(item.meeting->id);
                 QStringList kinds;
                 if (document)
                     for (const auto& track : document->tracks)
                         kinds << track.kind;
-                const auto status = item.meeting.status;
+                const auto status = item.meeting->status;
                 out << (status == storage::Meeting::Status::recording  ? "recording"
                         : status == storage::Meeting::Status::finished ? "finished"
                                                                        : "interrupted")
