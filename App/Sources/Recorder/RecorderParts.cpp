@@ -22,6 +22,11 @@ void TrackOffsets::noteFirstSamples(TrackKind track, std::int64_t count, const Q
     // 16 samples per millisecond at 16 kHz.
     const qint64 offset = elapsed - count / 16;
     offsets_[track] = offset > 0 ? offset : 0;
+    noted_[track == TrackKind::mic ? 0 : 1].store(true, std::memory_order_release);
+}
+
+bool TrackOffsets::waitsForFirstSamples(TrackKind track) const {
+    return !noted_[track == TrackKind::mic ? 0 : 1].load(std::memory_order_acquire);
 }
 
 void TrackOffsets::setStart(const QDateTime& start) {

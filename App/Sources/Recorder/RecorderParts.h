@@ -41,6 +41,9 @@ public:
     // since the start minus the buffer's own length, never negative. Later buffers change nothing,
     // and nothing is noted before the start is set. Any thread.
     void noteFirstSamples(TrackKind track, std::int64_t count, const QDateTime& now);
+    // Whether the track still waits for its first buffer: only then does a capture thread need
+    // the time for noteFirstSamples. Any thread, without the mutex.
+    bool waitsForFirstSamples(TrackKind track) const;
     void setStart(const QDateTime& start);
     // 0 for a track without an offset.
     qint64 offset(TrackKind track) const;
@@ -49,6 +52,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<QDateTime> start_;
     std::map<TrackKind, qint64> offsets_;
+    std::atomic<bool> noted_[2] = {false, false};
 };
 
 // The capture threads' level reports on their way to the main thread. Each track's latest level
