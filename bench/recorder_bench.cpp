@@ -5,7 +5,7 @@
 // playing a tone (its monitor), the microphone a real-time tone source.
 //
 // Usage: recorder_bench [seconds] [--no-live]   (default 60). Needs pulseaudio and parecord.
-//        recorder_bench [seconds] --app [--opengl]
+//        recorder_bench [seconds] --app [--opengl]   (VESKARA_BENCH_APP: another veskara build)
 // --app records with the built veskara itself, its real views on a private X server (with
 // openbox when installed), started by its hot key: CPU of the whole process with the main window
 // on the live page beside waveform_floor (a minimal Qt Quick window animating the same waveform
@@ -136,15 +136,32 @@ double processSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// User and system CPU seconds of another process so far.
-double childSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+// CPU seconds a task (a process's or thread's /proc folder) ran so far: the scheduler's own count
+// in nanoseconds where the kernel keeps it, else user and system time in clock ticks (10 ms, too
+// coarse for the tenths of a second two parecord take in a minute).
+double taskSeconds(const QString& task) {
+    QFile schedstat(task + "/schedstat");
+    if (schedstat.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const qint64 ns = schedstat.readAll().split(' ').value(0).toLongLong(&ok);
+        if (ok) return double(ns) / 1e9;
+    }
+    QFile stat(task + "/stat");
     if (!stat.open(QIODevice::ReadOnly)) return 0;
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     // After the name: state is field 3, utime 14 and stime 15 (1-based in proc(5)).
     return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
            double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of another process so far: all its threads.
+double childSeconds(qint64 pid) {
+    double seconds = 0;
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext())
+        seconds += taskSeconds(tasks.next());
+    return seconds;
 }
 
 // CPU seconds and context switches (voluntary and forced) of each thread of a process so far, by
@@ -163,9 +180,8 @@ std::map<QString, ThreadUse> threadUse(const QString& pid) {
         if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly)) continue;
         const QByteArray text = stat.readAll();
         const QString name = QString::fromUtf8(text.mid(text.indexOf('(') + 1, text.lastIndexOf(')') - text.indexOf('(') - 1));
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
         ThreadUse& entry = use[name];
-        entry.seconds += double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        entry.seconds += taskSeconds(task);
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
                 entry.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
@@ -260,7 +276,9 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
     QProcess app;
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(VESKARA), {});
+    // VESKARA_BENCH_APP=<program>: another build of veskara (say, of an earlier commit) instead of
+    // this one, to compare two builds in one loop.
+    app.start(qEnvironmentVariable("VESKARA_BENCH_APP", QStringLiteral(VESKARA)), {});
     QByteArray log;
     QDeadlineTimer up(60000);
     while (!log.contains("first frame") && !up.hasExpired() && app.state() != QProcess::NotRunning) {

@@ -15,15 +15,18 @@ float decibels(double amplitude) {
 
 AudioLevel AudioLevel::measure(std::span<const std::int16_t> samples) {
     if (samples.empty()) return {};
-    double sumOfSquares = 0.0;
+    // In whole numbers: exact (the same as in doubles of sample / 32768 below 2^23 samples) and
+    // cheaper per sample.
+    std::int64_t sumOfSquares = 0;
     int peak = 0;
     for (const std::int16_t sample : samples) {
-        const double value = sample / 32768.0;
+        const int value = sample;
         sumOfSquares += value * value;
-        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        peak = std::max(peak, std::abs(value));
     }
-    return {decibels(std::sqrt(sumOfSquares / static_cast<double>(samples.size()))),
-            decibels(peak / 32768.0)};
+    const double meanSquare = static_cast<double>(sumOfSquares) / (32768.0 * 32768.0) /
+                              static_cast<double>(samples.size());
+    return {decibels(std::sqrt(meanSquare)), decibels(peak / 32768.0)};
 }
 
 } // namespace audiocapture

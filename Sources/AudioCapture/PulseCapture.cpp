@@ -59,6 +59,8 @@ struct PulseCapture::State {
     bool timedOut = false;
     pa_stream* streams[2] = {nullptr, nullptr};
     bool dead[2] = {false, false};
+    // Each stream's samples of one read (loop thread).
+    std::vector<std::int16_t> gathered[2];
     Tag tags[2] = {{this, TrackKind::mic}, {this, TrackKind::system}};
 
     // Following the server's defaults (loop thread, or under the loop lock).
@@ -213,25 +215,43 @@ struct PulseCapture::State {
         state->signal();
     }
 
+    // The server sends a read in several of its memory blocks, each with a callback of its own;
+    // the stream keeps them until a whole read (bufferBytes) is there, which then goes on as one
+    // buffer: each buffer handed on costs a file write, a level and a hand-over, and a level over
+    // a short block wobbles with the block's length.
     static void onRead(pa_stream* stream, size_t, void* data) {
         auto* tag = static_cast<Tag*>(data);
         State* state = tag->state;
         if (tag->kind == TrackKind::mic && state->movesChecking > 0) return;
-        while (pa_stream_readable_size(stream) > 0) {
+        if (pa_stream_readable_size(stream) < bufferBytes) return;
+        state->handOn(tag->kind, stream);
+    }
+
+    // Everything the stream holds, as one buffer.
+    void handOn(TrackKind kind, pa_stream* stream) {
+        std::vector<std::int16_t>& samples = gathered[index(kind)];
+        samples.clear();
+        for (;;) {
             const void* bytes = nullptr;
             size_t size = 0;
-            if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0) return;
-            if (state->events.samples) {
-                if (bytes) {
-                    state->events.samples(tag->kind,
-                                          std::span(static_cast<const std::int16_t*>(bytes), size / 2));
-                } else {
-                    const std::vector<std::int16_t> hole(size / 2, 0); // the server lost data: silence
-                    state->events.samples(tag->kind, hole);
-                }
-            }
+            // Nothing (left) to read is no data and no hole; only a block that was peeked is dropped.
+            if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0) break;
+            const auto* block = static_cast<const std::int16_t*>(bytes);
+            if (block)
+                samples.insert(samples.end(), block, block + size / 2);
+            else
+                samples.resize(samples.size() + size / 2, 0); // the server lost data: silence
             pa_stream_drop(stream);
         }
+        if (!samples.empty() && events.samples) events.samples(kind, samples);
+    }
+
+    // At the end the part of a read that has arrived still counts.
+    void handOnTheRest(TrackKind kind) {
+        pa_stream* stream = streams[index(kind)];
+        if (!stream || dead[index(kind)] || pa_stream_get_state(stream) != PA_STREAM_READY) return;
+        if (kind == TrackKind::mic && movesChecking > 0) return;
+        handOn(kind, stream);
     }
 
     static void onSuspended(pa_stream* stream, void* data) {
@@ -546,6 +566,8 @@ void PulseCapture::startTrack(TrackKind kind) {
 void PulseCapture::stop() {
     if (!state_->loop) return;
     LoopLock lock(state_->loop);
+    for (TrackKind kind : allTrackKinds)
+        state_->handOnTheRest(kind);
     state_->dropContext();
 }
 

@@ -12,8 +12,9 @@ namespace audiocapture {
 
 // The two capture streams on one PulseAudio client connection (a PipeWire desktop serves the same
 // API): the microphone from the default source, the other applications' sound from the monitor of
-// the default sink, both as 16 kHz signed 16-bit mono (the server converts). Everything runs on the
-// connection's own thread (a threaded main loop); the events below are called there.
+// the default sink, both as 16 kHz signed 16-bit mono (the server converts), in buffers of about
+// 100 ms. Everything runs on the connection's own thread (a threaded main loop); the events below
+// are called there, but for the last samples at stop().
 //
 // It follows the server: a new default input moves the microphone stream there (reported as
 // `switched`), the microphone left is reported `previousAvailable` when it returns, a suspended
@@ -41,7 +42,8 @@ public:
     // serverUnavailable, noMicrophone, noOutputDevice or streamFailed.
     void startTrack(TrackKind kind);
 
-    // Ends both streams and the connection; events stop at once.
+    // Hands on what the streams hold (a part of a buffer; `samples` on the calling thread), then
+    // ends both streams and the connection; no event runs after it returned.
     void stop();
 
     // Moves the microphone stream back to the microphone it left at the last automatic switch, when

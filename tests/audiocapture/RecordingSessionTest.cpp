@@ -35,6 +35,7 @@ public:
         c.level = [this](TrackKind kind, const AudioLevel& level) {
             std::lock_guard lock(mutex_);
             levels_[kind] = level;
+            levelHistory_[kind].push_back(level);
         };
         c.samples = [this](TrackKind kind, std::span<const std::int16_t> samples) {
             const auto now = std::chrono::steady_clock::now();
@@ -76,6 +77,11 @@ public:
         std::lock_guard lock(mutex_);
         if (!levels_.contains(kind)) return std::nullopt;
         return levels_[kind];
+    }
+    // Every level reported, oldest first.
+    std::vector<AudioLevel> levels(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        return levelHistory_[kind];
     }
     std::vector<MicrophoneStatus> microphone() {
         std::lock_guard lock(mutex_);
@@ -127,6 +133,7 @@ private:
     std::map<TrackKind, std::int64_t> frames_;
     std::map<TrackKind, std::vector<Arrival>> arrivals_;
     std::map<TrackKind, AudioLevel> levels_;
+    std::map<TrackKind, std::vector<AudioLevel>> levelHistory_;
     std::vector<MicrophoneStatus> microphone_;
     std::vector<Gap> gaps_;
     std::vector<QString> events_;
@@ -271,6 +278,34 @@ TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnF
         EXPECT_NEAR(lead.end, lead.start, 800) << arrivalTrace(arrivals);
     }
     EXPECT_EQ(recording->stop(), manifest); // a second stop changes nothing
+}
+
+// The server hands a read over in several of its memory blocks; each track gets what one read
+// brings as one buffer (about the 100 ms asked for), so a file write, a level and a hand-over
+// come once a read, and a steady tone measures as a steady level.
+TEST_F(RecordingSessionTest, WhatOneReadBringsIsHandedOnAsOneBuffer) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForRealTime({TrackKind::mic, TrackKind::system}, 2000ms));
+    recording->stop();
+    for (TrackKind kind : allTrackKinds) {
+        SCOPED_TRACE(toString(kind).toStdString());
+        const auto arrivals = reports.arrivals(kind);
+        ASSERT_GE(arrivals.size(), 10u);
+        // Past the first buffer, which may come short.
+        const double frames = double(arrivals.back().frames - arrivals.front().frames);
+        const double perBuffer = frames / double(arrivals.size() - 1);
+        EXPECT_GE(perBuffer, 1400.0) << arrivalTrace(arrivals);
+        std::vector<AudioLevel> levels = reports.levels(kind);
+        levels.erase(levels.begin());
+        const auto [quietest, loudest] = std::minmax_element(
+            levels.begin(), levels.end(), [](const AudioLevel& a, const AudioLevel& b) { return a.rms < b.rms; });
+        EXPECT_LT(loudest->rms - quietest->rms, 0.1f) << "a steady tone";
+    }
 }
 
 TEST_F(RecordingSessionTest, TracksThatCannotStartAreListedAndNoTrackAtAllFailsTheStart) {

@@ -11,11 +11,6 @@ namespace livepage {
 
 namespace {
 using Phase = app::RecorderController::PhaseKind;
-
-QString elapsedOf(const app::RecorderController* r) {
-    if (!r || r->phaseKind() != Phase::recording) return {};
-    return texts::clock(texts::elapsedSeconds(r->startedAt(), r->now()));
-}
 } // namespace
 
 QString OverlayCapsuleState::face() const {
@@ -27,12 +22,6 @@ QString OverlayCapsuleState::face() const {
     return QStringLiteral("recording");
 }
 
-QString OverlayCapsuleState::elapsed() const {
-    return elapsedOf(recorder());
-}
-double OverlayCapsuleState::level() const {
-    return recorder() ? texts::captureLevel(recorder()->levels()) : 0;
-}
 QString OverlayCapsuleState::badge() const {
     return recorder() ? recorder()->languageBadgeText() : QString();
 }
@@ -127,12 +116,6 @@ QString RecordingCapsuleState::tip() const {
     return isRecording() ? ui("Aufnahme beenden") : ui("Mikrofon und Meeting-Ton aufnehmen");
 }
 
-QString RecordingCapsuleState::elapsed() const {
-    return elapsedOf(recorder());
-}
-double RecordingCapsuleState::level() const {
-    return recorder() ? texts::captureLevel(recorder()->levels()) : 0;
-}
 QString RecordingCapsuleState::badge() const {
     return recorder() ? recorder()->languageBadgeText() : QString();
 }

@@ -14,7 +14,7 @@ class OverlayCapsuleState : public RecorderFollower {
     // "recording", "question" or "resume"
     Q_PROPERTY(QString face READ face NOTIFY changed)
     Q_PROPERTY(bool showsElapsed READ isRecording NOTIFY changed)
-    Q_PROPERTY(QString elapsed READ elapsed NOTIFY changed)
+    Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
     Q_PROPERTY(QString badge READ badge NOTIFY changed)
     Q_PROPERTY(QString badgeLabel READ badgeLabel NOTIFY changed)
@@ -27,8 +27,6 @@ class OverlayCapsuleState : public RecorderFollower {
 public:
     using RecorderFollower::RecorderFollower;
     QString face() const;
-    QString elapsed() const;
-    double level() const;
     QString badge() const;
     QString badgeLabel() const;
     QString badgeHelp() const;
@@ -58,7 +56,7 @@ class RecordingCapsuleState : public RecorderFollower {
     Q_PROPERTY(QString label READ label NOTIFY changed)
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
     Q_PROPERTY(QString tip READ tip NOTIFY changed)
-    Q_PROPERTY(QString elapsed READ elapsed NOTIFY changed)
+    Q_PROPERTY(QString elapsed READ elapsed NOTIFY elapsedChanged)
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
     Q_PROPERTY(QString badge READ badge NOTIFY changed)
     Q_PROPERTY(QString badgeLabel READ badgeLabel NOTIFY changed)
@@ -70,8 +68,6 @@ public:
     QString label() const;
     bool enabled() const;
     QString tip() const;
-    QString elapsed() const;
-    double level() const;
     QString badge() const;
     QString badgeLabel() const;
 

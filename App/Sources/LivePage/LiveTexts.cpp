@@ -30,8 +30,14 @@ double captureLevel(const std::map<TrackKind, audiocapture::AudioLevel>& levels)
         db = any ? std::max(db, float(level.rms)) : float(level.rms);
         any = true;
     }
-    const float x = (db + 60.0f) / 60.0f;
+    constexpr float range = -app::LevelMailbox::floorDB;
+    const float x = (db + range) / range;
     return x <= 0.0f ? 0.0 : double(std::min(x, 1.0f));
+}
+
+bool levelsLookDifferent(double a, double b) {
+    if ((a == 0) != (b == 0)) return true;
+    return std::abs(a - b) >= double(app::LevelMailbox::stepDB / -app::LevelMailbox::floorDB);
 }
 
 QString languageBadgeLabel(const QString& code) {

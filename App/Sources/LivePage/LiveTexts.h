@@ -24,6 +24,9 @@ qint64 elapsedSeconds(const QDateTime& start, const QDateTime& now);
 // The level both capsules show: the loudest track's rms mapped from -60...0 dB onto 0...1, in
 // single precision; no tracks count as -160 dB.
 double captureLevel(const std::map<TrackKind, audiocapture::AudioLevel>& levels);
+// Whether two capture levels would look different on a waveform: into or out of nothing always,
+// otherwise a step of the recorder's visible level step (app::LevelMailbox) or more.
+bool levelsLookDifferent(double a, double b);
 
 // The language badge's accessible label: "DE" exactly names German, anything else English.
 QString languageBadgeLabel(const QString& code);

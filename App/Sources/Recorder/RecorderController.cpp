@@ -267,7 +267,10 @@ audiocapture::RecordingSession::Callbacks RecorderController::captureCallbacks()
     };
     callbacks.samples = [offsets = offsets_, router = &router_,
                          clock = &clock_](TrackKind track, std::span<const std::int16_t> samples) {
-        offsets->noteFirstSamples(track, static_cast<std::int64_t>(samples.size()), clock->now());
+        // Only a track's first buffer needs the time; reading it for every buffer showed in the
+        // capture thread's profile.
+        if (offsets->waitsForFirstSamples(track))
+            offsets->noteFirstSamples(track, static_cast<std::int64_t>(samples.size()), clock->now());
         router->send(samples, track);
     };
     callbacks.event = [this](TrackKind track, const QString& text) {

@@ -129,6 +129,8 @@ public:
     const Phase& phase() const { return phase_; }
     PhaseKind phaseKind() const { return phase_.kind; }
     QDateTime startedAt() const { return phase_.startedAt; }
+    // Each track's latest level the main thread collected; levelsChanged tells only of levels that
+    // look different (LevelMailbox::looksDifferent).
     const std::map<TrackKind, audiocapture::AudioLevel>& levels() const { return levels_; }
     const std::set<TrackKind>& silentTracks() const { return silentTracks_; }
     const std::optional<MicrophoneNote>& microphoneNote() const { return microphoneNote_; }
@@ -329,7 +331,7 @@ private:
     // health (RecorderHealth.cpp)
     // A hand-over the capture threads asked for; nothing while the main thread collects anyway.
     void levelsHandedOver();
-    // Takes what the mailbox holds and comes back after levelInterval while there was any.
+    // Takes what the mailbox holds and comes back after levelInterval while a level moved.
     void collectLevels();
     void receive(const LevelMailbox::Waiting& level, TrackKind track);
     void receive(const audiocapture::MicrophoneStatus& status);

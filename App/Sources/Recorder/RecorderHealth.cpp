@@ -10,17 +10,19 @@ void RecorderController::levelsHandedOver() {
 
 void RecorderController::collectLevels() {
     levelTimer_.reset();
-    const auto waiting = levelMailbox_->collect();
-    if (waiting.empty()) return; // the next report asks for a hand-over again
-    for (const auto& [track, level] : waiting)
+    bool moved = false;
+    for (const auto& [track, level] : levelMailbox_->collect()) {
         receive(level, track);
-    levelTimer_ = clock_.schedule(levelInterval, this, [this] { collectLevels(); });
+        moved = moved || level.moved;
+    }
+    // Back after levelInterval while the level moves; otherwise the next move asks again.
+    if (moved) levelTimer_ = clock_.schedule(levelInterval, this, [this] { collectLevels(); });
 }
 
 void RecorderController::receive(const LevelMailbox::Waiting& level, TrackKind track) {
     if (phase_.kind != PhaseKind::recording) return;
     levels_[track] = level.latest;
-    emit levelsChanged();
+    if (level.moved) emit levelsChanged();
     // Sound anywhere since the last collection counts, not only in the latest buffer.
     if (track == TrackKind::system && level.loudestRms > -70.0f &&
         !defaults_->value(QStringLiteral("systemAudioConfirmed")).toBool()) {
@@ -66,6 +68,8 @@ void RecorderController::startTicker() {
 void RecorderController::tick() {
     now_ = clock_.now();
     emit nowChanged();
+    // A steady level asks for no hand-over: its loudest waits for this round.
+    collectLevels();
     std::set<TrackKind> silent;
     for (const auto& [track, monitor] : silence_)
         if (!trackFailures_.contains(track) && monitor.lastSoundAt.msecsTo(now_) > monitor.warnAfter * 1000.0)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 
 namespace app {
 
@@ -21,6 +22,11 @@ void TrackOffsets::noteFirstSamples(TrackKind track, std::int64_t count, const Q
     // 16 samples per millisecond at 16 kHz.
     const qint64 offset = elapsed - count / 16;
     offsets_[track] = offset > 0 ? offset : 0;
+    noted_[track == TrackKind::mic ? 0 : 1].store(true, std::memory_order_release);
+}
+
+bool TrackOffsets::waitsForFirstSamples(TrackKind track) const {
+    return !noted_[track == TrackKind::mic ? 0 : 1].load(std::memory_order_acquire);
 }
 
 void TrackOffsets::setStart(const QDateTime& start) {
@@ -34,19 +40,42 @@ qint64 TrackOffsets::offset(TrackKind track) const {
     return it == offsets_.end() ? 0 : it->second;
 }
 
+bool LevelMailbox::looksDifferent(float a, float b) {
+    const float shownA = std::max(a, floorDB), shownB = std::max(b, floorDB);
+    // Into or out of silence always shows: a waveform rests only on a level of exactly nothing.
+    if ((shownA == floorDB) != (shownB == floorDB)) return true;
+    return std::abs(shownA - shownB) >= stepDB;
+}
+
 bool LevelMailbox::put(TrackKind track, const audiocapture::AudioLevel& level) {
     std::lock_guard lock(mutex_);
-    auto [entry, fresh] = waiting_.try_emplace(track, Waiting{level, level.rms});
+    auto [entry, fresh] = waiting_.try_emplace(track, Waiting{level, level.rms, false});
     if (!fresh) {
         entry->second.latest = level;
         entry->second.loudestRms = std::max(entry->second.loudestRms, level.rms);
     }
-    return !std::exchange(asked_, true);
+    const auto taken = taken_.find(track);
+    entry->second.moved = taken == taken_.end() || looksDifferent(level.rms, taken->second);
+    if (asked_ || !(entry->second.moved || paused_)) return false;
+    asked_ = true;
+    paused_ = false;
+    return true;
 }
 
 std::map<TrackKind, LevelMailbox::Waiting> LevelMailbox::collect() {
     std::lock_guard lock(mutex_);
-    if (waiting_.empty()) asked_ = false;
+    if (waiting_.empty()) {
+        asked_ = false;
+        paused_ = true;
+        return {};
+    }
+    bool moved = false;
+    for (const auto& [track, waiting] : waiting_) {
+        if (!waiting.moved) continue;
+        taken_[track] = waiting.latest.rms;
+        moved = true;
+    }
+    asked_ = moved;
     return std::exchange(waiting_, {});
 }
 

@@ -41,6 +41,9 @@ public:
     // since the start minus the buffer's own length, never negative. Later buffers change nothing,
     // and nothing is noted before the start is set. Any thread.
     void noteFirstSamples(TrackKind track, std::int64_t count, const QDateTime& now);
+    // Whether the track still waits for its first buffer: only then does a capture thread need
+    // the time for noteFirstSamples. Any thread, without the mutex.
+    bool waitsForFirstSamples(TrackKind track) const;
     void setStart(const QDateTime& start);
     // 0 for a track without an offset.
     qint64 offset(TrackKind track) const;
@@ -49,30 +52,48 @@ private:
     mutable std::mutex mutex_;
     std::optional<QDateTime> start_;
     std::map<TrackKind, qint64> offsets_;
+    std::atomic<bool> noted_[2] = {false, false};
 };
 
 // The capture threads' level reports on their way to the main thread. Each track's latest level
-// and the loudest rms since the main thread last collected wait here. Only the first report after
-// a quiet spell asks for a hand-over; while the main thread comes back on its own, the others just
-// wait, so the capture threads wake it at most once per collection instead of once per buffer.
+// and the loudest rms since the main thread last collected wait here. A report asks for a
+// hand-over only when its level would look different from the one the main thread last took (or
+// it is the first after a collection found nothing), and only the first such report after the
+// main thread stopped coming back: while it comes back on its own, the others just wait. A steady
+// level wakes nobody; the main thread's ticker collects what waits (the loudest, for the silence
+// watch) on its rounds.
 // Any thread puts; the main thread collects. One mutex guards all.
 class LevelMailbox {
 public:
+    // Levels look alike at or below floorDB (the views show them as silence) and within stepDB of
+    // each other above it: less than 1/8 px on the tallest waveform (16 px over the 60 dB shown).
+    static constexpr float floorDB = -60.0f;
+    static constexpr float stepDB = 60.0f / 256.0f;
+
     struct Waiting {
         audiocapture::AudioLevel latest;
         float loudestRms = audiocapture::AudioLevel::floorDB;
+        // `latest` looks different from the track's level the main thread last took.
+        bool moved = false;
     };
+
+    // Whether a level of rms `a` looks different from one of `b`.
+    static bool looksDifferent(float a, float b);
 
     // Keeps the report; true when the caller is to ask the main thread for a hand-over.
     bool put(TrackKind track, const audiocapture::AudioLevel& level);
-    // Everything waiting, emptied. When nothing waits, the next report asks again: the main
-    // thread stops coming back by itself.
+    // Everything waiting, emptied. The main thread comes back by itself after a collection that
+    // took a moved level; after any other the next moved report asks again. When nothing waited
+    // at all (the capture paused), the next report asks, moved or not.
     std::map<TrackKind, Waiting> collect();
 
 private:
     std::mutex mutex_;
     std::map<TrackKind, Waiting> waiting_;
+    // The rms of each track's level as the main thread last took it.
+    std::map<TrackKind, float> taken_;
     bool asked_ = false;
+    bool paused_ = false;
 };
 
 // One live transcriber as the capture threads reach it, with the samples handed to it.

@@ -2,7 +2,9 @@
 #include "App/Sources/LivePage/PageStates.h"
 #include "LiveFixture.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace livepage;
@@ -51,6 +53,81 @@ TEST_F(Capsules, ALevelChangeReachesOnlyTheLevel) {
     for (const QObject* capsule : std::initializer_list<const QObject*>{&overlay, &page}) {
         const QMetaObject* meta = capsule->metaObject();
         EXPECT_EQ(meta->property(meta->indexOfProperty("level")).notifySignal().name(), "levelChanged");
+    }
+}
+
+// Announcements of a property to the views: emissions of its notify signal.
+std::unique_ptr<QSignalSpy> announcements(const QObject& state, const char* property) {
+    const QMetaObject* meta = state.metaObject();
+    return std::make_unique<QSignalSpy>(&state, meta->property(meta->indexOfProperty(property)).notifySignal());
+}
+
+// The clock text changes once a second; the ticker's rounds and the levels in between announce
+// nothing else, so the rest of the live side is not evaluated again.
+TEST_F(Capsules, TheClockTextIsAnnouncedOnceASecondAndAloneWhileLevelsMove) {
+    OverlayCapsuleState overlay;
+    RecordingCapsuleState page;
+    LivePageState livePage;
+    startRecording();
+    settle();
+    const auto overlayClock = announcements(overlay, "elapsed");
+    const auto pageClock = announcements(page, "elapsed");
+    std::vector<std::unique_ptr<QSignalSpy>> others;
+    for (const RecorderFollower* state : std::initializer_list<const RecorderFollower*>{&overlay, &page, &livePage})
+        others.push_back(std::make_unique<QSignalSpy>(state, &RecorderFollower::changed));
+    QStringList shown{overlay.elapsed()};
+    for (int buffer = 0; buffer < 30; ++buffer) {
+        // Speech: a level that moves visibly with every buffer.
+        capture().callbacks.level(TrackKind::mic, audiocapture::AudioLevel{-40.0f + float(buffer % 7) * 4, -10.0f});
+        settle();
+        clock.advance(100ms);
+        if (shown.last() != overlay.elapsed()) shown << overlay.elapsed();
+    }
+    EXPECT_EQ(shown, (QStringList{"00:00", "00:01", "00:02", "00:03"}));
+    EXPECT_EQ(overlayClock->count(), 3);
+    EXPECT_EQ(pageClock->count(), 3);
+    for (const auto& spy : others)
+        EXPECT_EQ(spy->count(), 0);
+    stopRecording();
+    EXPECT_EQ(overlay.elapsed(), "");
+    EXPECT_EQ(overlayClock->count(), 4) << "the clock goes with the recording";
+}
+
+// What the capsules show of the level is the louder track: a move of the quieter one, or a
+// wobble too small to draw, announces nothing to the waveforms; silence always does.
+TEST_F(Capsules, ALevelThatDoesNotChangeWhatShowsIsNotAnnounced) {
+    OverlayCapsuleState overlay;
+    RecordingCapsuleState page;
+    startRecording();
+    settle();
+    const auto overlayLevel = announcements(overlay, "level");
+    const auto pageLevel = announcements(page, "level");
+    const struct {
+        float mic, system;
+        int announced; // counted from the start
+    } steps[] = {
+        {-20.0f, -45.0f, 1},   // the first level
+        {-20.0f, -35.0f, 1},   // the quieter track moves
+        {-20.0f, -50.0f, 1},   //
+        {-20.1f, -50.0f, 1},   // a wobble of the louder one
+        {-10.0f, -50.0f, 2},   // the louder one moves
+        {-10.0f, -5.0f, 3},    // the other one takes over
+        {-90.0f, -160.0f, 4},  // silence
+        {-80.0f, -100.0f, 4},  // still nothing to draw
+        {-59.0f, -100.0f, 5},  // sound again
+    };
+    for (const auto& step : steps) {
+        for (int buffer = 0; buffer < 5; ++buffer) {
+            capture().callbacks.level(TrackKind::mic, audiocapture::AudioLevel{step.mic, step.mic});
+            capture().callbacks.level(TrackKind::system, audiocapture::AudioLevel{step.system, step.system});
+            settle();
+            clock.advance(100ms);
+        }
+        EXPECT_EQ(overlayLevel->count(), step.announced) << step.mic << " " << step.system;
+        EXPECT_EQ(pageLevel->count(), step.announced) << step.mic << " " << step.system;
+        if (step.mic == -90.0f) {
+            EXPECT_EQ(overlay.level(), 0.0) << "silence is exactly nothing";
+        }
     }
 }
 

@@ -60,6 +60,49 @@ TEST_F(RecorderTest, LevelsAreCollectedEveryHundredMillisecondsWithTheLoudestInB
     EXPECT_EQ(recorder().silentTracks(), (std::set<TrackKind>{TrackKind::mic, TrackKind::system}));
 }
 
+// A level that would look the same on the waveforms is not handed to the views: a steady tone
+// that wobbles by a tenth of a decibel, or noise below the shown range, announces nothing, while
+// the silence watch still hears it on the ticker's rounds.
+TEST_F(RecorderTest, ALevelThatWouldLookTheSameIsNotAnnouncedButStillCountsAsSound) {
+    startRecording();
+    int changes = 0;
+    QObject::connect(&recorder(), &RecorderController::levelsChanged, [&] { ++changes; });
+    const struct {
+        float mic;
+        int announced; // levelsChanged after the step, counted from the start
+    } steps[] = {
+        {-20.0f, 1},  // the first level
+        {-20.1f, 1},  // a wobble
+        {-19.9f, 1},  //
+        {-20.2f, 1},  // wobbles are measured against the level last announced: they never add up
+        {-19.0f, 2},  // a decibel shows
+        {-61.0f, 3},  // into the silent range shows
+        {-75.0f, 3},  // silence looks like silence
+        {-160.0f, 3}, //
+        {-59.9f, 4},  // out of it shows, however little
+    };
+    for (const auto& step : steps) {
+        // Ten buffers a second for two seconds.
+        for (int buffer = 0; buffer < 20; ++buffer) {
+            capture().callbacks.level(TrackKind::mic, AudioLevel{step.mic, step.mic});
+            settle();
+            clock.advance(RecorderController::levelInterval);
+        }
+        EXPECT_EQ(changes, step.announced) << step.mic;
+        EXPECT_EQ(recorder().levels().at(TrackKind::mic).rms, step.mic) << "kept, announced or not";
+    }
+    // A steady tone for half a minute: never announced again, never silent.
+    for (int buffer = 0; buffer < 300; ++buffer) {
+        capture().callbacks.level(TrackKind::mic, AudioLevel{-59.9f, -50.0f});
+        capture().callbacks.level(TrackKind::system, AudioLevel{-30.0f, -20.0f});
+        settle();
+        clock.advance(RecorderController::levelInterval);
+    }
+    EXPECT_EQ(changes, 5) << "the meeting side's first level only";
+    EXPECT_TRUE(recorder().silentTracks().empty());
+    EXPECT_TRUE(defaults->value("systemAudioConfirmed").toBool());
+}
+
 TEST_F(RecorderTest, TrackWithoutSoundForTwentySecondsIsSilentUntilSoundReturns) {
     startRecording();
     capture().callbacks.level(TrackKind::mic, AudioLevel{-20.0f, -10.0f});
