@@ -615,12 +615,10 @@ def answered(shots, appearance, said):
         problem("%s: no settings window" % view)
         return
     press_named(settings, "KI", view, {pyatspi.ROLE_LIST_ITEM})
-    def field():
-        return next((n for n in nodes(settings) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
-    if field() is None:
+    if password_field(settings) is None:
         press_named(settings, "Erweitert", view, {pyatspi.ROLE_PUSH_BUTTON})
     # No field to type into: the key given in an earlier run is kept (the answer tells).
-    key = wait_for(field, 3)
+    key = wait_for(lambda: password_field(settings), 3)
     if key is not None:
         click_node(key)
         xdo("type", "--delay", "10", "sk-or-test")
@@ -784,15 +782,18 @@ def sign_in(settings):
     time.sleep(0.5)
 
 
+def password_field(window):
+    """The password field window shows, if any."""
+    return next((n for n in nodes(window) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
+
+
 def key_field(settings):
     """The AI key's field under "Erweitert": named by its provider, and what is pasted into it is
     read as the bullets on screen, never as the key."""
     view = "settings, area KI, key field"
-    def field():
-        return next((n for n in nodes(settings) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
-    if field() is None:
+    if password_field(settings) is None:
         press_named(settings, "Erweitert", view, {pyatspi.ROLE_PUSH_BUTTON})
-    field = field()
+    field = password_field(settings)
     if field is None:
         problem("%s: no password field" % view)
         return
@@ -814,7 +815,7 @@ def delivery_target(settings):
     view = "settings, delivery target sheet"
     if not press_named(settings, "Notion verbinden", view, {pyatspi.ROLE_PUSH_BUTTON}, settle=1.2):
         return
-    token = wait_for(lambda: next((n for n in nodes(settings) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None), 5)
+    token = wait_for(lambda: password_field(settings), 5)
     if token is None:
         problem("%s: no token field" % view)
     else:
@@ -904,7 +905,7 @@ def type_password(password, view):
     """Types the password into the lock screen's prompt and presses Return, as the user does."""
     main = main_window()
     front("veskara")
-    field = lambda: next((n for n in nodes(main_window()) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
+    field = lambda: password_field(main_window())
     if field() is None:
         press_named(main, "Entsperren", view)
     if wait_for(field, 5) is None:
@@ -1154,7 +1155,7 @@ def switch_on(password, shots, appearance):
         return
     if not press_named(settings(), "App sperren", "switch"):
         return
-    field = lambda: next((n for n in nodes(settings()) if n.getRole() == pyatspi.ROLE_PASSWORD_TEXT and shown(n)), None)
+    field = lambda: password_field(settings())
     for attempt, expected in [(password + "-falsch", REFUSED), (password, None)]:
         if wait_for(field, 5) is None:
             problem("switch: no password prompt")
