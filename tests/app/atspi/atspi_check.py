@@ -502,6 +502,10 @@ def pages(shots, appearance):
     if press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
         check(main, "meeting page")
         screenshot(os.path.join(shots, "atspi-meeting-%s.png" % appearance))
+        # Its pop-overs: adding a participant, a task's due date.
+        for opener, opened in [("Person hinzufügen", "Teilnehmende hinzufügen"), ("Frist setzen", "Frist setzen")]:
+            if press_named(main, opener, "meeting page", {pyatspi.ROLE_PUSH_BUTTON}):
+                sheet(main, "meeting page, " + opened, opened, "atspi-%s-%s.png" % (opener.lower().replace(" ", "-"), appearance))
         for tab in ["Notizen", "Fragen", "Zusammenfassung"]:
             if press_named(main, tab, "meeting page", {pyatspi.ROLE_PAGE_TAB}):
                 check(main, "meeting page, tab " + tab)
@@ -669,6 +673,8 @@ def settings_window(shots):
                     sign_in(settings)
                 if area == "KI":
                     key_field(settings)
+                    if press_named(settings, "Ändern …", "settings, area KI", {pyatspi.ROLE_PUSH_BUTTON}):
+                        sheet(settings, "settings, model picker", "Modell wählen", "atspi-model-picker.png")
                 if area == "Vorlagen" and press_named(settings, "Neues Template", "settings, area Vorlagen"):
                     sheet(settings, "settings, template editor", "Neues Template", "atspi-template.png")
                 if find(settings, "Notion verbinden", {pyatspi.ROLE_PUSH_BUTTON}) is not None:

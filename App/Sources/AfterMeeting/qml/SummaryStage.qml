@@ -87,6 +87,8 @@ Column {
     Popup {
         id: datePopover
         objectName: "datePopover"
+        // Takes the keyboard, so that Escape closes it.
+        focus: true
         readonly property string title: qsTr("Datum ändern")
         property string blockText
         property int number

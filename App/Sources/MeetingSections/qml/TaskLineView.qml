@@ -226,7 +226,9 @@ Item {
     Popup {
         id: popover
         objectName: "datePopover"
-        readonly property string title: qsTr("Fällig am")
+        // Takes the keyboard, so that Escape closes it.
+        focus: true
+        readonly property string title: qsTr("Frist setzen")
         visible: line.pickingDate
         x: (line.pointer.x >= 0 ? line.pointer.x : line.width / 2) - width / 2
         y: (line.pointer.y >= 0 ? line.pointer.y : line.height) + 6
