@@ -43,8 +43,10 @@
 //                                                 beside the raw first read in another one
 //   library_bench --first-searches [--meetings=10000[,50000...]] [--repetitions=7]
 //                                                 the searches of a window one after another in a
-//                                                 fresh process, with and without the lists read
-//                                                 first: the first ones beside the later ones
+//                                                 fresh process, after nothing, after the lists
+//                                                 read, and after the lists and what the window
+//                                                 then makes ahead: the first ones beside the
+//                                                 later ones
 //
 // Each library is generated once into the build folder (library_bench-<meetings>.sqlite) and
 // reused; delete the file to generate it anew. --dump writes every read model as text instead
@@ -836,26 +838,33 @@ int firstReads(const std::vector<int>& sizes, const QString& only, int repetitio
 constexpr int searchesInARow = 6;
 const QString searchedTexts[] = {QStringLiteral("Lieferung Rabat"), rareWord};
 
-// Run in a child: opens the library as a start would, reads the lists as the window does (with
-// `lists`), then times the window's searches one after another and prints their milliseconds.
-int firstSearchesChild(int meetings, bool lists, int text) {
+// What a child does before the searches: nothing, read the lists as the window does, or read
+// them and then make ahead what the window makes once it has them (AppDatabase::prepareSearches).
+enum class BeforeSearches { nothing, lists, prepared };
+
+// Run in a child: opens the library as a start would, does `before`, then times the window's
+// searches one after another and prints their milliseconds.
+int firstSearchesChild(int meetings, BeforeSearches before, int text) {
     Library& lib = library(meetings);
-    if (lists) {
+    if (before != BeforeSearches::nothing) {
         lib.db->meetingList();
         lib.db->allTasks();
     }
+    if (before == BeforeSearches::prepared) lib.db->prepareSearches();
     for (int i = 0; i < searchesInARow; ++i)
         std::printf("%.3f ", milliseconds([&] { lib.db->searchMeetings(searchedTexts[text]); }));
     std::printf("\n");
     return 0;
 }
 
-std::vector<double> searchesInFreshProcess(int meetings, bool lists, int text) {
+const char* const beforeNames[] = {"nothing", "lists read", "prepared"};
+
+std::vector<double> searchesInFreshProcess(int meetings, BeforeSearches before, int text) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
                 {QStringLiteral("--first-search=%1").arg(text), QStringLiteral("--meetings=%1").arg(meetings),
-                 lists ? QStringLiteral("--raw") : QStringLiteral("--product"),
+                 QStringLiteral("--before=%1").arg(int(before)),
                  cpuTime ? QStringLiteral("--cpu") : QString()});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         throw std::runtime_error("a first-search process failed");
@@ -880,17 +889,18 @@ int firstSearches(const std::vector<int>& sizes, int repetitions) {
         std::printf("%-20s %-12s %10s %10s %10s %8s %8s\n", "search", "before", "first ms", "second ms",
                     "later ms", "first x", "second x");
         for (int text = 0; text < int(std::size(searchedTexts)); ++text)
-            for (const bool lists : {false, true}) {
+            for (const BeforeSearches before :
+                 {BeforeSearches::nothing, BeforeSearches::lists, BeforeSearches::prepared}) {
                 std::vector<double> first, second, later;
                 for (int r = 0; r < repetitions; ++r) {
-                    std::vector<double> times = searchesInFreshProcess(size, lists, text);
+                    std::vector<double> times = searchesInFreshProcess(size, before, text);
                     first.push_back(times[0]);
                     second.push_back(times[1]);
                     later.push_back(median(std::vector<double>(times.begin() + 2, times.end())));
                 }
                 const double a = median(first), b = median(second), c = median(later);
                 std::printf("%-20s %-12s %10.3f %10.3f %10.3f %8.2f %8.2f\n",
-                            qPrintable(searchedTexts[text]), lists ? "lists read" : "nothing", a, b, c, a / c,
+                            qPrintable(searchedTexts[text]), beforeNames[int(before)], a, b, c, a / c,
                             b / c);
                 std::fflush(stdout);
             }
@@ -907,6 +917,7 @@ int main(int argc, char** argv) {
     bool generateOnly = false, fresh = false, rawSide = false, countTalk = false;
     int firstRead = -1, firstSearch = -1;
     bool searches = false;
+    BeforeSearches before = BeforeSearches::nothing;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument.startsWith(QLatin1String("--dump=")))
@@ -933,6 +944,8 @@ int main(int argc, char** argv) {
             searches = true;
         else if (argument.startsWith(QLatin1String("--first-search=")))
             firstSearch = argument.mid(15).toInt();
+        else if (argument.startsWith(QLatin1String("--before=")))
+            before = BeforeSearches(std::clamp(argument.mid(9).toInt(), 0, 2));
         else if (argument == QLatin1String("--raw") || argument == QLatin1String("--product"))
             rawSide = argument == QLatin1String("--raw");
         else if (argument.isEmpty())
@@ -977,8 +990,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (firstRead >= 0) return firstReadChild(sizes.front(), firstRead, rawSide);
-    // For a search child, --raw means "the lists read first".
-    if (firstSearch >= 0) return firstSearchesChild(sizes.front(), rawSide, firstSearch);
+    if (firstSearch >= 0) return firstSearchesChild(sizes.front(), before, firstSearch);
     if (searches) return firstSearches(sizes, repetitions);
     if (fresh) return firstReads(sizes, only, repetitions);
     if (!profile.isEmpty()) {

@@ -4,7 +4,15 @@
 #include "Storage/Meetings/MeetingListItem.h"
 #include "TestSupport.h"
 
+#include "Sql/DatabasePool.h"
+
+#include <atomic>
+#include <deque>
+#include <future>
+#include <mutex>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace storage;
 using fixtures::id;
@@ -225,6 +233,80 @@ TEST_F(SearchMapTest, AFirstSearchAsksOnlyTheEchoMarksItNeeds) {
     EXPECT_EQ(database->searchMapCounts().echoesRead, 0);
     EXPECT_EQ(numbers(database->searchMeetings(QStringLiteral("Budget"))), expectedFound);
     EXPECT_EQ(database->searchMapCounts().echoesRead, 1);
+}
+
+// What the window makes ahead is what the searches use: none of them builds the map or reads the
+// echoes again, and they find what the plain statement finds.
+TEST_F(SearchMapTest, SearchesMadeAheadMakeNothingThemselves) {
+    database->prepareSearches();
+    AppDatabase::SearchMapCounts counts = database->searchMapCounts();
+    EXPECT_EQ(counts.built, 1);
+    EXPECT_EQ(counts.echoesRead, 1);
+    expectAgreement(*database);
+    expectAgreement(*database);
+    counts = database->searchMapCounts();
+    EXPECT_EQ(counts.built, 1);
+    EXPECT_EQ(counts.echoesRead, 1);
+    EXPECT_EQ(counts.caughtUp, 0);
+}
+
+// The map is made ahead in a read, beside the writes: a write that comes while it is being made
+// neither waits for it nor has the searches build it again, but is followed along the journal.
+TEST_F(SearchMapTest, AWriteWhileTheMapIsMadeAheadGoesOnAndIsFollowed) {
+    // The reading connections of a second database on the file stop in the map's first read of
+    // the meetings until the test lets them go on.
+    struct Pause {
+        std::atomic<bool> armed{true};
+        std::promise<void> reached, resume;
+        std::shared_future<void> resumed = resume.get_future().share();
+
+        struct Reader {
+            Pause* pause;
+            sqlite3* db;
+        };
+        std::mutex mutex;
+        std::deque<Reader> readers;
+
+        void watch(sqlite3* db) {
+            std::lock_guard lock(mutex);
+            sqlite3_progress_handler(db, 50, &Pause::onProgress, &readers.emplace_back(Reader{this, db}));
+        }
+        static int onProgress(void* reader) {
+            auto [pause, db] = *static_cast<Reader*>(reader);
+            for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+                const QString statement = QString::fromUtf8(sqlite3_sql(s));
+                if (!sqlite3_stmt_busy(s) || !statement.contains(QLatin1String("FROM meeting "))) continue;
+                if (pause->armed.exchange(false)) {
+                    pause->reached.set_value();
+                    pause->resumed.wait();
+                }
+            }
+            return 0;
+        }
+    } pause;
+    sql::Configuration configuration = AppDatabase::configuration();
+    configuration.prepare = [prepare = configuration.prepare, &pause](sql::Connection& c) {
+        prepare(c);
+        if (sqlite3_db_readonly(c.handle(), "main") == 1) pause.watch(c.handle());
+    };
+    const auto ahead = std::make_shared<AppDatabase>(sql::DatabasePool::open(path, configuration));
+
+    std::thread making([&] { ahead->prepareSearches(); });
+    ASSERT_EQ(pause.reached.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto write = std::async(std::launch::async, [&] {
+        ahead->writer().write([](sql::Connection& c) { insertSegment(c, 20'000, 106, false, false); });
+    });
+    const bool wrote = write.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    pause.resume.set_value();
+    making.join();
+    write.get();
+    EXPECT_TRUE(wrote) << "the write waited for the map";
+
+    EXPECT_TRUE(expectAgreement(*ahead).contains(106));
+    const AppDatabase::SearchMapCounts counts = ahead->searchMapCounts();
+    EXPECT_EQ(counts.built, 1);
+    EXPECT_GE(counts.caughtUp, 1);
+    EXPECT_EQ(counts.echoesRead, 1);
 }
 
 TEST_F(SearchMapTest, AnotherConnectionsWritesAreNotMissed) {

@@ -70,7 +70,10 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
                 self->items_ = items;
                 emit self->itemsChanged();
             }
-            if (first) emit self->itemsLoadedChanged();
+            if (first) {
+                emit self->itemsLoadedChanged();
+                if (self->reads_ == Reads::inBackground) self->prepareSearches();
+            }
         },
         [self](std::exception_ptr error) {
             if (self) self->setLoadError(describe(error));
@@ -222,6 +225,18 @@ void LibraryModel::scheduleSearch() {
     searchTask_ = clock_.schedule(searchDelay, this, [this, query] {
         searchTask_.reset();
         runSearch(query);
+    });
+}
+
+// Once the list is shown: what the first search would make first is made on a worker, beside
+// the other reads, so that the first search takes as long as the next ones.
+void LibraryModel::prepareSearches() {
+    QThreadPool::globalInstance()->start([database = database_] {
+        try {
+            database->prepareSearches();
+        } catch (const support::Error&) {
+            // Nothing made ahead: the first search makes it.
+        }
     });
 }
 

@@ -188,6 +188,7 @@ private:
     void scheduleSearch();
     void runSearch(const QString& query);
     void startSearch(const QString& query);
+    void prepareSearches();
     void searchFinished(const SearchAnswer& answer);
     bool matchesFilter(const storage::MeetingListItem& item) const;
     void setLoadError(const QString& message);

@@ -327,6 +327,10 @@ public:
     // Meetings where any term of `anyOf` occurs as a whole word, at most `limit`, newest first.
     // One read.
     QList<QUuid> searchMeetings(const QStringList& anyOf, qint64 limit);
+    // Makes ahead, in one read, what a process's first searches would make (the map of the
+    // library, the statements), so that they take no longer than later ones. Writes go on
+    // meanwhile; a search that comes while it runs waits for the map instead of making its own.
+    void prepareSearches();
     // ---- end history and search ----
 
     // ---- Meeting kind (MeetingKind.cpp) ----

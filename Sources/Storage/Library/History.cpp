@@ -10,6 +10,8 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace storage {
@@ -87,13 +89,43 @@ private:
     Fts5Tokenizer* tokenizer_ = nullptr;
 };
 
-SearchScratch& scratch() {
-    thread_local SearchScratch instance;
-    return instance;
+// The scratch databases no search is using. Kept across threads, so that the one made ahead
+// (AppDatabase::prepareSearches) serves the first search whichever thread runs it.
+struct IdleScratches {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<SearchScratch>> idle;
+};
+
+IdleScratches& idleScratches() {
+    static IdleScratches scratches;
+    return scratches;
+}
+
+// `use` with a scratch database of its own for the time of the call.
+template <class F> auto withScratch(F&& use) {
+    IdleScratches& scratches = idleScratches();
+    std::unique_ptr<SearchScratch> taken;
+    {
+        std::lock_guard lock(scratches.mutex);
+        if (!scratches.idle.empty()) {
+            taken = std::move(scratches.idle.back());
+            scratches.idle.pop_back();
+        }
+    }
+    if (!taken) taken = std::make_unique<SearchScratch>();
+    struct GiveBack {
+        IdleScratches& scratches;
+        std::unique_ptr<SearchScratch>& taken;
+        ~GiveBack() {
+            std::lock_guard lock(scratches.mutex);
+            scratches.idle.push_back(std::move(taken));
+        }
+    } giveBack{scratches, taken};
+    return use(*taken);
 }
 
 std::optional<QString> accepted(const QString& pattern) {
-    if (scratch().accepts(pattern)) return pattern;
+    if (withScratch([&pattern](SearchScratch& scratch) { return scratch.accepts(pattern); })) return pattern;
     return std::nullopt;
 }
 
@@ -299,7 +331,7 @@ QStringList terms(const QString& text) {
     QString spaced = text;
     for (QChar& ch : spaced)
         if (ch.isSpace()) ch = u' ';
-    return scratch().terms(spaced);
+    return withScratch([&spaced](SearchScratch& scratch) { return scratch.terms(spaced); });
 }
 
 std::optional<QString> allPrefixes(const QString& text) {
@@ -567,6 +599,20 @@ QList<QUuid> AppDatabase::searchMeetings(const QString& text) {
             if (search->matched[std::size_t(meeting)])
                 ids.append(sql::Codec<QUuid>::decode(search->state->meetings()[std::size_t(meeting)].id));
         return ids;
+    });
+}
+
+void AppDatabase::prepareSearches() {
+    withScratch([](SearchScratch&) { return 0; });
+    writer().read([this](sql::Connection& db) {
+        searchMap_->prepare(db);
+        // The search statements, once with a term no text is expected to hold: made on this
+        // connection, which the next read takes (idle readers go last in, first out), with both
+        // indexes opened.
+        const QString none = QStringLiteral("qxqjzvkw");
+        runSearch(db, none);
+        for (const QString& statement : {segmentHitsStatement, meetingHitsStatement})
+            db.query(statement, sql::args(none), [](const sql::Row&) {});
     });
 }
 

@@ -166,6 +166,12 @@ std::shared_ptr<SearchMap::State> SearchMap::build(sql::Connection& db, QByteArr
 std::shared_ptr<const SearchMap::State> SearchMap::withEchoes(sql::Connection& db,
                                                               const std::shared_ptr<const State>& state) {
     if (state->hasEchoes()) return state;
+    std::lock_guard making(making_);
+    {
+        // Equal records: the same commit, whose echoes another read may have added meanwhile.
+        std::lock_guard lock(mutex_);
+        if (current_ && current_->hasEchoes() && current_->stamp_ == state->stamp_) return current_;
+    }
     auto complete = std::make_shared<State>(*state);
     // "isEcho = 0" as the search statement asks it; anything else is an echo. Only the echo rows
     // are read, through their own index.
@@ -264,8 +270,22 @@ std::shared_ptr<SearchMap::State> SearchMap::catchUp(sql::Connection& db, const 
     return state;
 }
 
+void SearchMap::prepare(sql::Connection& db) {
+    withEchoes(db, stateFor(db, true));
+}
+
 std::shared_ptr<const SearchMap::State> SearchMap::stateFor(sql::Connection& db, bool mayBuild) {
     QByteArray now = stamp(db);
+    {
+        std::lock_guard lock(mutex_);
+        if (current_ && current_->stamp_ == now) return current_;
+    }
+    // A search that finds few rows has its plain statement instead of waiting.
+    std::unique_lock making(making_, std::defer_lock);
+    if (mayBuild)
+        making.lock();
+    else if (!making.try_lock())
+        return nullptr;
     std::shared_ptr<const State> from;
     QSet<qint64> rows;
     bool moved = false;
@@ -273,6 +293,9 @@ std::shared_ptr<const SearchMap::State> SearchMap::stateFor(sql::Connection& db,
     {
         std::lock_guard lock(mutex_);
         if (current_ && current_->stamp_ == now) return current_;
+        // Writes from now on are journalled, so that one committed while the state is built
+        // is caught up with instead of building again.
+        if (mayBuild) active_ = true;
         if (current_) {
             // The journal from the current state to the snapshot, without a gap.
             from = current_;

@@ -74,10 +74,15 @@ public:
 
     // The state for the snapshot that `db` reads, inside the caller's read: the current one when
     // nothing changed since, caught up along the journal, or built anew when `mayBuild` (nothing
-    // otherwise). Throws the database's errors.
+    // otherwise). One state is made at a time: a caller that may build waits for one being made
+    // and takes it when it is of its snapshot; one that may not build does not wait. Throws the
+    // database's errors.
     std::shared_ptr<const State> stateFor(sql::Connection& db, bool mayBuild);
     // `state` (one stateFor gave for this snapshot) with the echoes, read now when it has none.
     std::shared_ptr<const State> withEchoes(sql::Connection& db, const std::shared_ptr<const State>& state);
+    // The state of `db`'s snapshot with the echoes, made now unless it is current: what a
+    // window's first searches would otherwise make.
+    void prepare(sql::Connection& db);
     // Whether a search has had to ask the echo marks itself before; the next one reads them all.
     bool wantsEchoes() const;
     void searchedWithoutEchoes();
@@ -107,6 +112,7 @@ private:
                                           const QSet<qint64>& segmentRows, bool meetingsMoved);
     static void readMeetings(sql::Connection& db, State& state);
 
+    std::mutex making_; // held while a state is built, caught up or given the echoes
     mutable std::mutex mutex_;
     std::shared_ptr<const State> current_;
     std::deque<Entry> journal_;

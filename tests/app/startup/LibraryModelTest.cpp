@@ -217,3 +217,15 @@ TEST(LibraryModelInBackground, ListsArriveLaterAndFollowChanges) {
     EXPECT_EQ(model.items(), database->meetingList());
     EXPECT_EQ(loaded.size(), 1);
 }
+
+// Once the window's list has arrived, what its first search would make is made on a worker: the
+// search then builds nothing.
+TEST(LibraryModelInBackground, TheSearchesAreMadeAheadOnceTheListHasArrived) {
+    support::ManualClock clock;
+    auto database = storage::AppDatabase::inMemory();
+    app::LibraryModel model(database, clock, nullptr, app::LibraryModel::Reads::inBackground);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        const storage::AppDatabase::SearchMapCounts counts = database->searchMapCounts();
+        return model.itemsLoaded() && counts.built == 1 && counts.echoesRead == 1;
+    }));
+}
