@@ -487,7 +487,7 @@ QList<MeetingListItem> Tools::listItems(const QList<QUuid>& ids, qsizetype maxim
                 if (meeting != records.constEnd() && visible(*meeting)) meetings.append(*meeting);
             }
         }
-        return storage::AppDatabase::listItems(meetings, db);
+        return storage::AppDatabase::listItems(meetings, db, false); // nothing here asks whom to assign
     });
 }
 
