@@ -4,7 +4,6 @@
 #include "Support/SortedJson.h"
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
-#include "Storage/Database/ListCaches.h"
 #include "Storage/Meetings/SpeakerTalk.h"
 #include "Support/Graphemes.h"
 
@@ -475,12 +474,24 @@ QList<MeetingListItem> Tools::listItems(const QList<QUuid>& ids, qsizetype maxim
             if (start > 0) chunk = std::min<qsizetype>(chunk * 4, 4096);
             const QList<QUuid> part = ids.mid(start, chunk);
             QHash<QUuid, Meeting> records;
-            // Without the long texts, which no list shows: whether there is a summary is kept.
-            static const QString rows = QStringLiteral("SELECT ") + storage::listedMeetingColumns() +
-                                        QStringLiteral(" FROM meeting WHERE deletedAt IS NULL "
-                                                       "AND id IN (SELECT uuid_blob(value) FROM json_each(?))");
-            for (Meeting& meeting : sql::fetchAll<Meeting>(db, rows, {sql::uuidList(part)}))
-                records.insert(meeting.id, std::move(meeting));
+            // Only what the summaries, the scope and the list items use: decoding every column
+            // (dates, languages, the long texts) cost more than the statement. Whether there is a
+            // summary stands for it as an empty one.
+            db.query(QStringLiteral("SELECT id, title, startedAt, endedAt, projectId, areaId, templateId, "
+                                    "summaryMarkdown IS NOT NULL FROM meeting WHERE deletedAt IS NULL "
+                                    "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                     {sql::uuidList(part)}, [&records](const sql::Row& row) {
+                         Meeting meeting;
+                         meeting.id = row.get<QUuid>(0);
+                         meeting.title = row.get<QString>(1);
+                         meeting.startedAt = row.get<QDateTime>(2);
+                         meeting.endedAt = row.get<std::optional<QDateTime>>(3);
+                         meeting.projectId = row.get<std::optional<QUuid>>(4);
+                         meeting.areaId = row.get<std::optional<QUuid>>(5);
+                         meeting.templateId = row.get<std::optional<QUuid>>(6);
+                         if (row.get<qint64>(7)) meeting.summaryMarkdown = QString();
+                         records.insert(meeting.id, std::move(meeting));
+                     });
             for (const QUuid& id : part) {
                 if (meetings.size() >= maximum) break;
                 const auto meeting = records.constFind(id);

@@ -56,7 +56,8 @@ private:
 
     storage::MeetingDocument document(const QJsonObject& arguments) const;
     // The list items of the meetings among `ids` that are outside the trash and visible, in the
-    // order of `ids`, at most `maximum`.
+    // order of `ids`, at most `maximum`. Their meetings hold only id, title, start, end, project,
+    // area, template and an empty summary for one there is.
     QList<storage::MeetingListItem> listItems(const QList<QUuid>& ids, qsizetype maximum) const;
     static QJsonObject meta(const storage::Meeting& meeting, const std::optional<QString>& project,
                             const std::optional<QString>& area, const QStringList& tags);
