@@ -18,10 +18,12 @@ TEST(SortedJson, StringsAreEscapedOnlyWhereJsonMust) {
         {QStringLiteral("a\"b\\c/d"), R"("a\"b\\c/d")"},
         {QStringLiteral("\b\f\n\r\t"), R"("\b\f\n\r\t")"},
         {QString::fromUtf8("\x01\x1f\x7f"), "\"\\u0001\\u001f\x7f\""},
-        {QStringLiteral("Grüße 🎉 \u2028"), "\"Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x8e\x89 \xe2\x80\xa8\""},
+        {QStringLiteral("Grüße 🎉 \u2028"), "\"Gr\xc3\xbc\xc3\x9f"
+                                           "e \xf0\x9f\x8e\x89 \xe2\x80\xa8\""},
         {QStringLiteral("\ufeffvorne"), "\"\xef\xbb\xbfvorne\""},
         // Long runs with escapes between them, at both ends too.
-        {QStringLiteral("\"") + QString(300, u'x') + QStringLiteral("\n") + QString(300, u'y') + QStringLiteral("\\"),
+        {QStringLiteral("\"") + QString(300, u'x') + QStringLiteral("\n") + QString(300, u'y') +
+             QStringLiteral("\\"),
          "\"\\\"" + QByteArray(300, 'x') + "\\n" + QByteArray(300, 'y') + "\\\\\""},
     };
     for (const Case& c : cases) {
@@ -41,7 +43,8 @@ TEST(SortedJson, StringsAreEscapedOnlyWhereJsonMust) {
 
 TEST(SortedJson, PrettyIndentsEachLevelByTwoSpaces) {
     const QJsonObject value{
-        {QStringLiteral("b"), QJsonArray{1, QJsonObject{{QStringLiteral("y"), true}, {QStringLiteral("x"), QJsonArray{}}}}},
+        {QStringLiteral("b"),
+         QJsonArray{1, QJsonObject{{QStringLiteral("y"), true}, {QStringLiteral("x"), QJsonArray{}}}}},
         {QStringLiteral("a"), QJsonObject{}},
         {QStringLiteral("c"), QStringLiteral("t\"")},
     };

@@ -25,10 +25,9 @@ public:
             SQLITE_OK)
             fail("open");
         // Only a pattern's syntax is tried on it: without the content and size tables it is made
-        // with fewer tables, which were most of what a process's first search spent here.
+        // with fewer shadow tables, whose making was most of what this constructor costs.
         if (sqlite3_exec(db_, "CREATE VIRTUAL TABLE scratch USING fts5(text, content='', columnsize=0)", nullptr,
-                         nullptr, nullptr) !=
-            SQLITE_OK)
+                         nullptr, nullptr) != SQLITE_OK)
             fail("create");
         fts5_api* api = nullptr;
         sqlite3_stmt* statement = nullptr;
