@@ -30,6 +30,17 @@ QByteArray error(const QJsonValue& id, int code, const QString& message) {
                                                                     {QStringLiteral("message"), message}}}});
 }
 
+// A tool's answer as result() writes it for textContent(text), from the text's UTF-8 as the tool
+// wrote it: a long answer is neither decoded nor built as a JSON value again.
+QByteArray textResult(const QJsonValue& id, const QByteArray& text) {
+    QByteArray line = "{\"id\":" + support::SortedJson::compact(id) +
+                      ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";
+    line.reserve(line.size() + text.size() + text.size() / 8 + 32);
+    support::SortedJson::appendUtf8String(line, text);
+    line += ",\"type\":\"text\"}]}}";
+    return line;
+}
+
 QJsonObject textContent(const QString& text) {
     return QJsonObject{
         {QStringLiteral("content"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
@@ -94,7 +105,7 @@ std::optional<QByteArray> MCPServer::handle(const QByteArray& message) const {
         const QJsonObject arguments = params.value(QStringLiteral("arguments")).toObject();
         try {
             const Tools tools(*database_, now_(), scope_ ? std::optional(scope_()) : std::nullopt);
-            return result(id, textContent(QString::fromUtf8(tools.call(name, arguments))));
+            return textResult(id, tools.call(name, arguments));
         } catch (const support::Error& failure) {
             QJsonObject answer = textContent(failure.description());
             answer.insert(QStringLiteral("isError"), true);

@@ -69,6 +69,45 @@ QString timestamp(const QDateTime& at) {
     return at.toUTC().toString(Qt::ISODate); // whole seconds, "Z"
 }
 
+// timestamp() as a JSON string, counted from the milliseconds for the years of four digits (the
+// date and time formatting cost more than all else of a summary).
+void appendTimestamp(QByteArray& out, const QDateTime& at) {
+    constexpr qint64 dayMs = 86'400'000;
+    const qint64 ms = at.isValid() ? at.toMSecsSinceEpoch() : 0;
+    qint64 days = ms / dayMs, msOfDay = ms % dayMs;
+    if (msOfDay < 0) {
+        msOfDay += dayMs;
+        --days;
+    }
+    // The civil date of a day count (days from 1970-01-01), proleptic Gregorian.
+    const qint64 z = days + 719'468;
+    const qint64 era = (z >= 0 ? z : z - 146'096) / 146'097;
+    const qint64 dayOfEra = z - era * 146'097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const qint64 day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const qint64 month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2);
+    if (!at.isValid() || year < 1 || year > 9999) {
+        support::SortedJson::appendString(out, timestamp(at));
+        return;
+    }
+    const int seconds = int(msOfDay / 1000);
+    char text[] = "\"0000-00-00T00:00:00Z\"";
+    const auto put = [&text](int place, int value, int digits) {
+        for (int i = place + digits - 1; i >= place; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(1, int(year), 4);
+    put(6, int(month), 2);
+    put(9, int(day), 2);
+    put(12, seconds / 3600, 2);
+    put(15, seconds / 60 % 60, 2);
+    put(18, seconds % 60, 2);
+    out.append(text, sizeof text - 1);
+}
+
 QString day(const QDateTime& at) {
     return at.toUTC().date().toString(Qt::ISODate);
 }
@@ -153,12 +192,10 @@ const QJsonArray& Tools::definitions() {
 }
 
 QByteArray Tools::call(const QString& name, const QJsonObject& arguments) const {
+    if (name == QLatin1String("list_meetings")) return listMeetings(arguments);
+    if (name == QLatin1String("search_meetings")) return searchMeetings(arguments);
     QJsonValue value;
-    if (name == QLatin1String("list_meetings"))
-        value = listMeetings(arguments);
-    else if (name == QLatin1String("search_meetings"))
-        value = searchMeetings(arguments);
-    else if (name == QLatin1String("get_meeting"))
+    if (name == QLatin1String("get_meeting"))
         value = getMeeting(arguments);
     else if (name == QLatin1String("get_transcript"))
         value = getTranscript(arguments);
@@ -234,61 +271,108 @@ QJsonObject Tools::meta(const Meeting& meeting, const std::optional<QString>& pr
     return head;
 }
 
-QJsonObject Tools::summary(const MeetingListItem& item, const QStringList& participants) {
-    QJsonObject object = meta(item.meeting, item.projectName, item.areaName, tagNames(item.tags));
-    object.insert(QStringLiteral("participants"), QJsonArray::fromStringList(participants));
-    object.insert(QStringLiteral("has_summary"), item.meeting->summaryMarkdown.has_value());
-    return object;
+QByteArray Tools::summaries(const QList<MeetingListItem>& items) const {
+    // What SortedJson::pretty writes for the list of summaries (meta() with the participants and
+    // whether there is a summary), written directly in its members' sorted order: building the
+    // JSON values first cost several times what reading the meetings does.
+    if (items.isEmpty()) return QByteArrayLiteral("[]");
+    const QList<QStringList> participants = participantNames(items);
+    QByteArray out;
+    out.reserve(items.size() * 400);
+    const auto key = [&out](const char* name, bool first = false) {
+        if (!first) out += ',';
+        out += "\n    \"";
+        out += name;
+        out += "\": ";
+    };
+    const auto names = [&out](const auto& list, const auto& nameOf) {
+        if (list.isEmpty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            out += i ? ",\n      " : "\n      ";
+            support::SortedJson::appendString(out, nameOf(list[i]));
+        }
+        out += "\n    ]";
+    };
+    out += '[';
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const MeetingListItem& item = items[i];
+        const Meeting& meeting = item.meeting;
+        out += i ? ",\n  {" : "\n  {";
+        bool first = true;
+        if (meeting.endedAt) {
+            key("duration_minutes", true);
+            out += QByteArray::number(
+                (meeting.endedAt->toMSecsSinceEpoch() - meeting.startedAt.toMSecsSinceEpoch()) / 60'000);
+            first = false;
+        }
+        key("has_summary", first);
+        out += meeting.summaryMarkdown ? "true" : "false";
+        key("id");
+        support::SortedJson::appendString(out, uuidText(meeting.id));
+        key("participants");
+        names(participants[i], [](const QString& name) -> const QString& { return name; });
+        if (item.projectName) {
+            key("project");
+            support::SortedJson::appendString(
+                out, item.areaName ? *item.areaName + QStringLiteral(" › ") + *item.projectName : *item.projectName);
+        }
+        key("started");
+        appendTimestamp(out, meeting.startedAt);
+        key("tags");
+        names(item.tags, [](const storage::Tag& tag) -> const QString& { return tag.name; });
+        key("title");
+        support::SortedJson::appendString(out, meeting.displayTitle());
+        out += "\n  }";
+    }
+    out += "\n]";
+    return out;
 }
 
-QJsonArray Tools::summaries(const QList<MeetingListItem>& items) const {
-    QList<QUuid> ids;
+QList<QStringList> Tools::participantNames(const QList<MeetingListItem>& items) const {
+    if (items.isEmpty()) return {};
+    // The meeting document's participants and order without building whole documents: who they
+    // are the list items already hold (participant rows and speakers' contacts), who talked most
+    // comes from the stored count of each speaker's talk, not from the transcript. One read.
+    QList<QUuid> meetingIds;
+    meetingIds.reserve(items.size());
     for (const MeetingListItem& item : items)
-        ids.append(item.meeting->id);
-    const QHash<QUuid, QStringList> participants = participantNames(ids);
-    QJsonArray list;
-    for (const MeetingListItem& item : items)
-        list.append(summary(item, participants.value(item.meeting->id)));
-    return list;
-}
-
-QHash<QUuid, QStringList> Tools::participantNames(const QList<QUuid>& meetingIds) const {
-    if (meetingIds.isEmpty()) return {};
-    // The meeting document's participants and order without building whole documents: who talked
-    // most comes from the stored count of each speaker's talk, not from the transcript. One read.
+        meetingIds.append(item.meeting->id);
     return database_.writer().read([&](sql::Connection& db) {
-        const sql::Arguments forMeetings{sql::uuidList(meetingIds)};
-        const QList<storage::Contact> contacts =
-            sql::fetchAll<storage::Contact>(db, QStringLiteral("SELECT * FROM contact ORDER BY rowid"));
-        QHash<QUuid, QSet<QUuid>> participants;
-        const auto collect = [&](const QString& query) {
-            db.query(query, forMeetings, [&participants](const sql::Row& row) {
-                participants[row.get<QUuid>(0)].insert(row.get<QUuid>(1));
-            });
+        struct Person {
+            QUuid id;
+            QString name;
+            QByteArray order; // the name's UTF-8, whose byte order is code-point order
         };
-        collect(QStringLiteral("SELECT meetingId, contactId FROM participant "
-                               "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
-        collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL "
-                               "AND meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"));
+        std::vector<Person> contacts;
+        db.query(QStringLiteral("SELECT id, name FROM contact ORDER BY rowid"), {}, [&](const sql::Row& row) {
+            QString name = row.get<QString>(1);
+            QByteArray order = name.toUtf8();
+            contacts.push_back({row.get<QUuid>(0), std::move(name), std::move(order)});
+        });
         const QHash<QUuid, QHash<QUuid, qint64>> talk = storage::SpeakerTalk::byContact(db, meetingIds);
 
-        QHash<QUuid, QStringList> names;
-        for (const QUuid& meetingId : meetingIds) {
-            const QSet<QUuid> ids = participants.value(meetingId);
-            const QHash<QUuid, qint64> spoken = talk.value(meetingId);
-            QList<const storage::Contact*> people;
-            for (const storage::Contact& contact : contacts)
-                if (ids.contains(contact.id)) people.append(&contact);
-            std::stable_sort(people.begin(), people.end(),
-                             [&spoken](const storage::Contact* a, const storage::Contact* b) {
-                                 const qint64 ta = spoken.value(a->id), tb = spoken.value(b->id);
-                                 if (ta != tb) return ta > tb;
-                                 return a->name.toUtf8() < b->name.toUtf8();
-                             });
+        QList<QStringList> names;
+        names.reserve(items.size());
+        for (const MeetingListItem& item : items) {
+            const QSet<QUuid>& ids = item.participantIDs;
+            const QHash<QUuid, qint64> spoken = talk.value(item.meeting->id);
+            std::vector<const Person*> people;
+            for (const Person& contact : contacts)
+                if (ids.contains(contact.id)) people.push_back(&contact);
+            std::stable_sort(people.begin(), people.end(), [&spoken](const Person* a, const Person* b) {
+                const qint64 ta = spoken.value(a->id), tb = spoken.value(b->id);
+                if (ta != tb) return ta > tb;
+                return a->order < b->order;
+            });
             QStringList list;
-            for (const storage::Contact* contact : people)
+            list.reserve(qsizetype(people.size()));
+            for (const Person* contact : people)
                 list.append(contact->name);
-            names.insert(meetingId, list);
+            names.append(list);
         }
         return names;
     });
@@ -307,7 +391,7 @@ storage::MeetingDocument Tools::document(const QJsonObject& arguments) const {
     return std::move(*found);
 }
 
-QJsonArray Tools::listMeetings(const QJsonObject& arguments) const {
+QByteArray Tools::listMeetings(const QJsonObject& arguments) const {
     const qint64 limit = std::clamp(integer(arguments, QStringLiteral("limit")).value_or(defaultMeetingLimit),
                                     qint64(1), maximumMeetingLimit);
     const std::optional<qint64> days = integer(arguments, QStringLiteral("days"));
@@ -370,7 +454,7 @@ QList<QUuid> Tools::visibleIds(std::optional<qint64> days) const {
     });
 }
 
-QJsonArray Tools::searchMeetings(const QJsonObject& arguments) const {
+QByteArray Tools::searchMeetings(const QJsonObject& arguments) const {
     const std::optional<QString> query = string(arguments, QStringLiteral("query"));
     if (!query) throw ToolError::missing(QStringLiteral("query"));
     const QList<QUuid> ids = database_.searchMeetings(*query);
@@ -390,19 +474,31 @@ QList<MeetingListItem> Tools::listItems(const QList<QUuid>& ids, qsizetype maxim
             if (start > 0) chunk = std::min<qsizetype>(chunk * 4, 4096);
             const QList<QUuid> part = ids.mid(start, chunk);
             QHash<QUuid, Meeting> records;
-            for (Meeting& meeting :
-                 sql::fetchAll<Meeting>(db,
-                                        QStringLiteral("SELECT * FROM meeting WHERE deletedAt IS NULL "
-                                                       "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
-                                        {sql::uuidList(part)}))
-                records.insert(meeting.id, std::move(meeting));
+            // Only what the summaries, the scope and the list items use: decoding every column
+            // (dates, languages, the long texts) cost more than the statement. Whether there is a
+            // summary stands for it as an empty one.
+            db.query(QStringLiteral("SELECT id, title, startedAt, endedAt, projectId, areaId, templateId, "
+                                    "summaryMarkdown IS NOT NULL FROM meeting WHERE deletedAt IS NULL "
+                                    "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                     {sql::uuidList(part)}, [&records](const sql::Row& row) {
+                         Meeting meeting;
+                         meeting.id = row.get<QUuid>(0);
+                         meeting.title = row.get<QString>(1);
+                         meeting.startedAt = row.get<QDateTime>(2);
+                         meeting.endedAt = row.get<std::optional<QDateTime>>(3);
+                         meeting.projectId = row.get<std::optional<QUuid>>(4);
+                         meeting.areaId = row.get<std::optional<QUuid>>(5);
+                         meeting.templateId = row.get<std::optional<QUuid>>(6);
+                         if (row.get<qint64>(7)) meeting.summaryMarkdown = QString();
+                         records.insert(meeting.id, std::move(meeting));
+                     });
             for (const QUuid& id : part) {
                 if (meetings.size() >= maximum) break;
                 const auto meeting = records.constFind(id);
                 if (meeting != records.constEnd() && visible(*meeting)) meetings.append(*meeting);
             }
         }
-        return storage::AppDatabase::listItems(meetings, db);
+        return storage::AppDatabase::listItems(meetings, db, false); // nothing here asks whom to assign
     });
 }
 

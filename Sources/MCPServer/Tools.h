@@ -46,8 +46,9 @@ public:
     static std::optional<QString> string(const QJsonObject& arguments, const QString& key);
 
 private:
-    QJsonArray listMeetings(const QJsonObject& arguments) const;
-    QJsonArray searchMeetings(const QJsonObject& arguments) const;
+    // As pretty JSON text, as call() returns it.
+    QByteArray listMeetings(const QJsonObject& arguments) const;
+    QByteArray searchMeetings(const QJsonObject& arguments) const;
     QJsonObject getMeeting(const QJsonObject& arguments) const;
     QJsonObject getTranscript(const QJsonObject& arguments) const;
     QJsonArray listTasks(const QJsonObject& arguments) const;
@@ -55,14 +56,17 @@ private:
 
     storage::MeetingDocument document(const QJsonObject& arguments) const;
     // The list items of the meetings among `ids` that are outside the trash and visible, in the
-    // order of `ids`, at most `maximum`.
+    // order of `ids`, at most `maximum`. Their meetings hold only id, title, start, end, project,
+    // area, template and an empty summary for one there is.
     QList<storage::MeetingListItem> listItems(const QList<QUuid>& ids, qsizetype maximum) const;
     static QJsonObject meta(const storage::Meeting& meeting, const std::optional<QString>& project,
                             const std::optional<QString>& area, const QStringList& tags);
-    static QJsonObject summary(const storage::MeetingListItem& item, const QStringList& participants);
-    QJsonArray summaries(const QList<storage::MeetingListItem>& items) const;
-    // Per meeting the names of its participants, as and in the order its document lists them.
-    QHash<QUuid, QStringList> participantNames(const QList<QUuid>& meetingIds) const;
+    // The summaries of `items` as pretty JSON text: each one's meta() with its participants and
+    // whether it has a summary.
+    QByteArray summaries(const QList<storage::MeetingListItem>& items) const;
+    // Per item the names of its meeting's participants, as and in the order its document lists
+    // them.
+    QList<QStringList> participantNames(const QList<storage::MeetingListItem>& items) const;
     bool visible(const storage::Meeting& meeting) const;
     // The ids of the visible meetings outside the trash, newest first; with `days` only those of
     // the last `days` days.

@@ -118,10 +118,32 @@ QStringList Codec<QStringList>::decode(const Value& v) {
 }
 
 Value uuidList(const QList<QUuid>& ids) {
-    QJsonArray array;
-    for (const QUuid& id : ids)
-        array.append(id.toString(QUuid::WithoutBraces));
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    // Written directly, as Qt's compact JSON of the ids' texts: a list is built for every
+    // statement over a set of meetings, and the JSON document made it the statement's main cost.
+    if (ids.isEmpty()) return QStringLiteral("[]");
+    static constexpr char hex[] = "0123456789abcdef";
+    constexpr qsizetype perId = 39; // the quoted 36 characters and a comma or the closing bracket
+    QString text(1 + perId * ids.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    *out++ = u'[';
+    for (const QUuid& id : ids) {
+        const unsigned char bytes[16] = {
+            uchar(id.data1 >> 24), uchar(id.data1 >> 16), uchar(id.data1 >> 8), uchar(id.data1),
+            uchar(id.data2 >> 8),  uchar(id.data2),       uchar(id.data3 >> 8), uchar(id.data3),
+            id.data4[0],           id.data4[1],           id.data4[2],          id.data4[3],
+            id.data4[4],           id.data4[5],           id.data4[6],          id.data4[7]};
+        *out++ = u'"';
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = u'-';
+            const unsigned char byte = bytes[i];
+            *out++ = QLatin1Char(hex[byte >> 4]);
+            *out++ = QLatin1Char(hex[byte & 0xf]);
+        }
+        *out++ = u'"';
+        *out++ = u',';
+    }
+    out[-1] = u']';
+    return text;
 }
 
 Value textList(const QStringList& texts) {

@@ -13,45 +13,53 @@ namespace support::SortedJson {
 
 namespace {
 
-void writeUtf8(const QByteArray& utf8, QByteArray& out) {
+// Written into the output's own buffer, made large enough for the worst case first (every byte
+// as "\u00XX"): appending piece by piece cost more than the text's length.
+void writeUtf8(QByteArrayView utf8, QByteArray& out) {
+    const qsizetype start = out.size();
+    out.resize(start + 6 * utf8.size());
+    char* o = out.data() + start;
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            *o++ = c;
+            continue;
+        }
+        *o++ = '\\';
         switch (byte) {
         case '"':
-            out += "\\\"";
-            break;
         case '\\':
-            out += "\\\\";
+            *o++ = c;
             break;
         case '\b':
-            out += "\\b";
+            *o++ = 'b';
             break;
         case '\f':
-            out += "\\f";
+            *o++ = 'f';
             break;
         case '\n':
-            out += "\\n";
+            *o++ = 'n';
             break;
         case '\r':
-            out += "\\r";
+            *o++ = 'r';
             break;
         case '\t':
-            out += "\\t";
+            *o++ = 't';
             break;
-        default:
-            if (byte < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xf];
-            } else {
-                out += c;
-            }
+        default: {
+            static const char hex[] = "0123456789abcdef";
+            *o++ = 'u';
+            *o++ = '0';
+            *o++ = '0';
+            *o++ = hex[byte >> 4];
+            *o++ = hex[byte & 0xf];
+        }
         }
     }
+    out.resize(o - out.constData());
 }
 
-void writeString(const QString& text, QByteArray& out) {
+void writeString(QStringView text, QByteArray& out) {
     out += '"';
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -62,11 +70,11 @@ void writeString(const QString& text, QByteArray& out) {
             continue;
         }
         // A lone surrogate (a client's "\ud800") has no UTF-8 form: escaped, it comes back as sent.
-        writeUtf8(QStringView(text).mid(from, i - from).toUtf8(), out);
+        writeUtf8(text.mid(from, i - from).toUtf8(), out);
         out += "\\u" + QByteArray::number(c.unicode(), 16);
         from = i + 1;
     }
-    writeUtf8(QStringView(text).mid(from).toUtf8(), out);
+    writeUtf8(text.mid(from).toUtf8(), out);
     out += '"';
 }
 
@@ -98,7 +106,7 @@ void write(const QJsonValue& value, QByteArray& out, int indent, int depth) {
     const auto newline = [&](int level) {
         if (indent < 0) return;
         out += '\n';
-        out += QByteArray(level * indent, ' ');
+        out.append(qsizetype(level) * indent, ' ');
     };
     switch (value.type()) {
     case QJsonValue::Null:
@@ -253,6 +261,16 @@ QByteArray pretty(const QJsonValue& value) {
     QByteArray out;
     write(value, out, 2, 0);
     return out;
+}
+
+void appendString(QByteArray& out, QStringView text) {
+    writeString(text, out);
+}
+
+void appendUtf8String(QByteArray& out, QByteArrayView utf8) {
+    out += '"';
+    writeUtf8(utf8, out);
+    out += '"';
 }
 
 } // namespace support::SortedJson

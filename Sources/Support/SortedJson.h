@@ -30,5 +30,11 @@ QByteArray compact(const QJsonValue& value);
 // Indented by two spaces, one member or element per line, "key": value.
 QByteArray pretty(const QJsonValue& value);
 
+// `text` as the JSON string compact and pretty write for it, appended to `out`: for writers that
+// make a known shape of JSON without building its values first.
+void appendString(QByteArray& out, QStringView text);
+// The same for text that is valid UTF-8 already (such as what compact or pretty wrote).
+void appendUtf8String(QByteArray& out, QByteArrayView utf8);
+
 } // namespace SortedJson
 } // namespace support

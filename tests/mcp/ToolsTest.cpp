@@ -2,6 +2,7 @@
 
 #include "McpTestSupport.h"
 #include "Sql/Record.h"
+#include "Support/SortedJson.h"
 
 using namespace mcptest;
 using mcpserver::MCPScope;
@@ -386,6 +387,126 @@ TEST_F(ToolsTest, ParticipantsComeInTheOrderOfTheMeetingDocument) {
             << meeting[QStringLiteral("title")].toString().toStdString();
     }
     EXPECT_EQ(listed.size(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// The text of a tool's answer as the server wrote it.
+QByteArray answerText(const QByteArray& line) {
+    const QJsonObject result = QJsonDocument::fromJson(line).object().value(QStringLiteral("result")).toObject();
+    return result.value(QStringLiteral("content")).toArray().at(0).toObject().value(QStringLiteral("text"))
+        .toString()
+        .toUtf8();
+}
+
+std::string compact(const QJsonValue& value) {
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TEST_F(ToolsTest, ListedSummariesSayWhatEachMeetingSaysOnItsOwn) {
+    // Meetings that share and differ in tags, projects and people, some with none, a tag and a
+    // contact deleted after they were linked: each listed summary says what get_meeting says of
+    // its meeting alone, and the text is exactly the sorted pretty form.
+    struct Made {
+        QUuid id;
+        QString title;
+        QDateTime startedAt;
+        std::optional<QDateTime> endedAt;
+    };
+    const auto at = [](int year, int month, int day, int hour, int minute, int second, int ms = 0) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC);
+    };
+    const QList<Made> made{
+        {QUuid::createUuid(), QString(), at(1969, 12, 31, 23, 59, 59, 500), std::nullopt},
+        {QUuid::createUuid(), QStringLiteral("Sag \"Hallo\" \\ Tschüss\t\u0001"), at(2024, 2, 29, 23, 59, 59, 999),
+         at(2024, 3, 1, 1, 0, 0)},
+        {QUuid::createUuid(), QStringLiteral("Rückblick 🎉"), at(2000, 3, 1, 0, 0, 0), at(2000, 3, 1, 0, 0, 59)},
+        {QUuid::createUuid(), QStringLiteral("Jahreswechsel"), at(2025, 12, 31, 23, 0, 0), at(2026, 1, 1, 2, 30, 0)},
+        {QUuid::createUuid(), QStringLiteral("Nur Bereich"), at(2026, 1, 5, 9, 30, 0), std::nullopt},
+        {QUuid::createUuid(), QStringLiteral("Im Papierkorb"), at(2026, 1, 6, 9, 30, 0), std::nullopt},
+    };
+    const QUuid gone = QUuid::createUuid(), goneTag = QUuid::createUuid(), second = QUuid::createUuid();
+    database->writer().write([&](sql::Connection& db) {
+        for (qsizetype i = 0; i < made.size(); ++i)
+            sql::insert(db, storage::Meeting{.id = made[i].id,
+                                             .title = made[i].title,
+                                             .startedAt = made[i].startedAt,
+                                             .endedAt = made[i].endedAt,
+                                             .projectId = i == 1 || i == 2 ? std::optional(ids.fair) : std::nullopt,
+                                             .areaId = i == 2   ? std::optional(ids.internal)
+                                                       : i == 4 ? std::optional(ids.customers)
+                                                                : std::nullopt,
+                                             .notes = QStringLiteral("Quittenbaum"),
+                                             .summaryMarkdown = i % 2 ? std::optional(QString()) : std::nullopt,
+                                             .deletedAt = i == 5 ? std::optional(mcpfixture::now()) : std::nullopt});
+        sql::insert(db, storage::Contact{.id = gone, .name = QStringLiteral("Gelöscht"), .createdAt = mcpfixture::now()});
+        sql::insert(db, storage::Contact{.id = second, .name = QStringLiteral("Anna Berger"), .createdAt = mcpfixture::now()});
+        storage::Tag tag{};
+        tag.id = goneTag;
+        tag.name = QStringLiteral("weg");
+        sql::insert(db, tag);
+        const auto tagged = [&](int meeting, const QUuid& tagId) {
+            sql::insert(db, storage::MeetingTag{.meetingId = made[meeting].id, .tagId = tagId});
+        };
+        tagged(1, ids.office), tagged(1, ids.offices), tagged(1, goneTag);
+        tagged(2, ids.office), tagged(3, goneTag), tagged(5, ids.office);
+        const auto takesPart = [&](int meeting, const QUuid& contactId) {
+            sql::insert(db, storage::Participant{.meetingId = made[meeting].id, .contactId = contactId});
+        };
+        int label = 0;
+        const auto says = [&](int meeting, const std::optional<QUuid>& contactId, const QString& text) {
+            const storage::Speaker speaker{.id = QUuid::createUuid(),
+                                           .meetingId = made[meeting].id,
+                                           .trackKind = QStringLiteral("system"),
+                                           .label = QString::number(++label),
+                                           .contactId = contactId};
+            sql::insert(db, speaker);
+            sql::insert(db, storage::Segment{.id = QUuid::createUuid(),
+                                             .meetingId = made[meeting].id,
+                                             .trackKind = speaker.trackKind,
+                                             .speakerId = speaker.id,
+                                             .startMs = label * 1000,
+                                             .endMs = label * 1000 + 500,
+                                             .text = text});
+        };
+        // Two contacts of one name, people by participant row only, by speaker only and by both.
+        takesPart(1, ids.anna), takesPart(1, second), takesPart(1, ids.self), takesPart(1, gone);
+        says(1, ids.friedrich, QStringLiteral("kurz")), says(1, ids.anna, QStringLiteral("etwas länger"));
+        says(1, gone, QStringLiteral("am längsten von allen hier"));
+        says(2, ids.zoe, QStringLiteral("ab")), says(2, std::nullopt, QStringLiteral("niemand"));
+        takesPart(2, ids.friedrich), takesPart(3, ids.zoe), takesPart(5, ids.anna);
+        db.execute(QStringLiteral("DELETE FROM contact WHERE id = ?"), sql::args(gone));
+        db.execute(QStringLiteral("DELETE FROM tag WHERE id = ?"), sql::args(goneTag));
+    });
+
+    const QStringList keys{QStringLiteral("title"), QStringLiteral("started"), QStringLiteral("tags"),
+                           QStringLiteral("project"), QStringLiteral("duration_minutes"),
+                           QStringLiteral("participants")};
+    const QList<std::pair<QString, QJsonObject>> calls{
+        {QStringLiteral("search_meetings"), {{QStringLiteral("query"), QStringLiteral("quittenbaum")}}},
+        {QStringLiteral("list_meetings"), {{QStringLiteral("limit"), 200}}},
+    };
+    for (const auto& [tool, arguments] : calls) {
+        const QByteArray answer = answerText(*server().handle(toolCall(1, tool, arguments)));
+        const QJsonArray listed = QJsonDocument::fromJson(answer).array();
+        EXPECT_EQ(answer, support::SortedJson::pretty(listed)) << tool.toStdString();
+        QSet<QString> shown;
+        for (const QJsonValue& value : listed) {
+            const QJsonObject summary = value.toObject();
+            const QString id = summary[QStringLiteral("id")].toString();
+            shown.insert(id);
+            const QJsonObject alone = call(QStringLiteral("get_meeting"), {{QStringLiteral("id"), id}}).value.toObject();
+            for (const QString& key : keys)
+                EXPECT_EQ(compact(summary.value(key)), compact(alone.value(key)))
+                    << tool.toStdString() << " " << key.toStdString() << " of "
+                    << alone[QStringLiteral("title")].toString().toStdString();
+            EXPECT_EQ(summary[QStringLiteral("has_summary")].toBool(), !alone[QStringLiteral("summary")].isNull());
+        }
+        for (qsizetype i = 0; i < made.size(); ++i)
+            EXPECT_EQ(shown.contains(text(made[i].id)), i != 5) << tool.toStdString() << " " << i;
+    }
 }
 
 } // namespace

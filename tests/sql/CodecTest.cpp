@@ -129,6 +129,24 @@ TEST(Codec, EmptyTextAndDataAreNotNull) {
     EXPECT_EQ(types, QStringLiteral("text,blob"));
 }
 
+TEST(Codec, IdListsAreTheJsonArrayOfTheIdsTexts) {
+    struct Case {
+        QList<QUuid> ids;
+        QString text;
+    };
+    const QList<Case> cases{
+        {{}, QStringLiteral("[]")},
+        {{QUuid()}, QStringLiteral(R"(["00000000-0000-0000-0000-000000000000"])")},
+        {{QUuid::fromString(QStringLiteral("{0123ABCD-4567-89EF-fedc-ba9876543210}")),
+          QUuid::fromString(QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff")),
+          QUuid::fromString(QStringLiteral("0123abcd-4567-89ef-fedc-ba9876543210"))},
+         QStringLiteral(R"(["0123abcd-4567-89ef-fedc-ba9876543210","ffffffff-ffff-ffff-ffff-ffffffffffff",)"
+                        R"("0123abcd-4567-89ef-fedc-ba9876543210"])")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::get<QString>(uuidList(c.ids)), c.text);
+}
+
 TEST(Codec, IdListsBindAsOneArgumentOfAnyLength) {
     auto db = DatabaseQueue::inMemory();
     QList<QUuid> ids;

@@ -381,8 +381,10 @@ public:
     static QList<MeetingListItem> meetingList(sql::Connection& db, ListCaches* caches = nullptr);
     // One item per given meeting, in the given order: project name, area name (the meeting's area,
     // else its project's), tags by name, and the contacts of its participant rows and speakers.
-    // Reads project, area, meetingTag, tag, participant and speaker. Throws the database error.
-    static QList<MeetingListItem> listItems(const QList<Meeting>& meetings, sql::Connection& db);
+    // Reads project, area, meetingTag, tag, participant and speaker. Without `markSpeakers`
+    // hasSpeakers stays false and that read of speaker is left out. Throws the database error.
+    static QList<MeetingListItem> listItems(const QList<Meeting>& meetings, sql::Connection& db,
+                                            bool markSpeakers = true);
     // ---- end meeting document ----
 
     // ---- Speaker fallback names (FallbackName.cpp) ----

@@ -26,8 +26,10 @@ public:
         if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK)
             fail("open");
-        if (sqlite3_exec(db_, "CREATE VIRTUAL TABLE scratch USING fts5(text)", nullptr, nullptr, nullptr) !=
-            SQLITE_OK)
+        // Only a pattern's syntax is tried on it: without the content and size tables it is made
+        // with fewer shadow tables, whose making was most of what this constructor costs.
+        if (sqlite3_exec(db_, "CREATE VIRTUAL TABLE scratch USING fts5(text, content='', columnsize=0)", nullptr,
+                         nullptr, nullptr) != SQLITE_OK)
             fail("create");
         fts5_api* api = nullptr;
         sqlite3_stmt* statement = nullptr;

@@ -176,7 +176,8 @@ private:
 };
 
 // Fills in the names, tags and participants of items that hold their meetings.
-void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows linkRows) {
+void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows linkRows,
+                   bool markSpeakers = true) {
     if (items.isEmpty()) return;
     // A link row belongs to a meeting when its meetingId holds the id's 16 bytes, as the bound
     // list compares them. A meeting listed twice takes the links of its first place.
@@ -264,11 +265,12 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
     collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL") +
             (all ? QString() : QStringLiteral(" AND") + ofMeetings));
     std::vector<bool> speakersIn(std::size_t(items.size()), false);
-    db.query(QStringLiteral("SELECT DISTINCT meetingId FROM speaker") +
+    if (markSpeakers)
+        db.query(QStringLiteral("SELECT DISTINCT meetingId FROM speaker") +
                  (all ? QString() : QStringLiteral(" WHERE") + ofMeetings),
-             forMeetings, [&](const sql::Row& row) {
-                 if (const std::optional<qsizetype> place = placeOf(row)) speakersIn[std::size_t(*place)] = true;
-             });
+                 forMeetings, [&](const sql::Row& row) {
+                     if (const std::optional<qsizetype> place = placeOf(row)) speakersIn[std::size_t(*place)] = true;
+                 });
 
     Shared<QList<qsizetype>, QList<Tag>> tagLists;
     Shared<QList<QUuid>, QSet<QUuid>> participantSets;
@@ -311,12 +313,13 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
 
 } // namespace
 
-QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sql::Connection& db) {
+QList<MeetingListItem> AppDatabase::listItems(const QList<Meeting>& meetings, sql::Connection& db,
+                                              bool markSpeakers) {
     QList<MeetingListItem> items;
     items.reserve(meetings.size());
     for (const Meeting& meeting : meetings)
         items.append(MeetingListItem{.meeting = meeting});
-    completeItems(items, db, LinkRows::ofMeetings);
+    completeItems(items, db, LinkRows::ofMeetings, markSpeakers);
     return items;
 }
 

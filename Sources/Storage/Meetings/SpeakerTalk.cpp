@@ -161,8 +161,10 @@ QHash<QUuid, QHash<QUuid, qint64>> SpeakerTalk::byContact(sql::Connection& db, c
         if (!pending.contains(meeting)) counted.append(meeting);
     if (counted.isEmpty()) return talk;
     const sql::Arguments forMeetings{sql::uuidList(counted)};
+    // The counts lead, each found speaker looked up by its id: left to itself, SQLite led with the
+    // speakers and applied the meeting list to the counts a second time.
     db.query(QStringLiteral("SELECT t.meetingId, speaker.contactId, t.characters FROM speakerTalk t "
-                            "JOIN speaker ON speaker.id = t.speakerId AND speaker.meetingId = t.meetingId "
+                            "CROSS JOIN speaker ON speaker.id = t.speakerId AND speaker.meetingId = t.meetingId "
                             "WHERE t.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
                             "AND speaker.contactId IS NOT NULL"),
              forMeetings, [&talk](const sql::Row& row) {
