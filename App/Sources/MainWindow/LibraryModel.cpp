@@ -70,10 +70,7 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
                 self->items_ = items;
                 emit self->itemsChanged();
             }
-            if (first) {
-                emit self->itemsLoadedChanged();
-                if (self->reads_ == Reads::inBackground) self->prepareSearches();
-            }
+            if (first) emit self->itemsLoadedChanged();
         },
         [self](std::exception_ptr error) {
             if (self) self->setLoadError(describe(error));
@@ -228,9 +225,10 @@ void LibraryModel::scheduleSearch() {
     });
 }
 
-// Once the list is shown: what the first search would make first is made on a worker, beside
-// the other reads, so that the first search takes as long as the next ones.
+// Not at start: the map costs memory a library that is never searched need not hold.
 void LibraryModel::prepareSearches() {
+    if (searchesPrepared_) return;
+    searchesPrepared_ = true;
     QThreadPool::globalInstance()->start([database = database_] {
         try {
             database->prepareSearches();

@@ -144,6 +144,10 @@ public:
     static QDateTime recentEnd(const QDateTime& now);
     QList<Section> sections(const std::optional<QUuid>& excluding, const QDateTime& now) const;
     int olderCount(const QDateTime& now) const;
+    // What the first search makes (the library's search map, its echoes, the statements) is made
+    // on a worker once the user turns to the search field, so that the first search takes as long
+    // as the next ones; at most once per model.
+    Q_INVOKABLE void prepareSearches();
     Q_INVOKABLE void openHistory();
     void openHistory(const Filter& filter);
     // True when `url` was an app link that could be acted on.
@@ -188,7 +192,6 @@ private:
     void scheduleSearch();
     void runSearch(const QString& query);
     void startSearch(const QString& query);
-    void prepareSearches();
     void searchFinished(const SearchAnswer& answer);
     bool matchesFilter(const storage::MeetingListItem& item) const;
     void setLoadError(const QString& message);
@@ -207,6 +210,7 @@ private:
     std::shared_ptr<TaskSearch> taskSearch_;
     quint64 searchGeneration_ = 0;
     bool searchRunning_ = false;
+    bool searchesPrepared_ = false;
     std::optional<QString> searchWaiting_;
     std::optional<QString> loadError_;
     std::optional<storage::HistoryQuery> historyPreset_;

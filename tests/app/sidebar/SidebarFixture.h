@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE QString selectedMeeting() const { return model.selectedMeetingText(); }
     // Lets the observations deliver.
     Q_INVOKABLE void settle();
+    // How often the library's search map was made.
+    Q_INVOKABLE int searchMapsBuilt() const { return views.database->searchMapCounts().built; }
 
     // Summary templates and the presets of areas and projects.
     Q_INVOKABLE QString addTemplate(const QString& name);

@@ -76,6 +76,17 @@ Item {
             tryVerify(() => !findChild(bar, "emptyHint").visible)
         }
 
+        // What the first search makes is made once the search field takes the keyboard, not before.
+        function test_theSearchIsMadeReadyWhenTheFieldTakesTheKeyboard() {
+            const library = libraries.create()
+            library.addMeeting("Planung", 0)
+            const bar = make(library)
+            library.settle()
+            compare(library.searchMapsBuilt(), 0)
+            mouseClick(findChild(bar, "searchField"))
+            tryVerify(() => library.searchMapsBuilt() === 1, 5000)
+        }
+
         // Thousands of meetings in the last days and more dated after today: the list holds only
         // the recent ones, and rows are made for what is in sight, also after scrolling to the end.
         function test_manyMeetingsMakeOnlyTheRowsInSight() {

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <functional>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -218,14 +219,22 @@ TEST(LibraryModelInBackground, ListsArriveLaterAndFollowChanges) {
     EXPECT_EQ(loaded.size(), 1);
 }
 
-// Once the window's list has arrived, what its first search would make is made on a worker: the
-// search then builds nothing.
-TEST(LibraryModelInBackground, TheSearchesAreMadeAheadOnceTheListHasArrived) {
+// What the first search would make is made on a worker once asked (the search field took the
+// keyboard), not with the list: the map costs memory a library never searched need not hold.
+TEST(LibraryModelInBackground, TheSearchesAreMadeAheadWhenAskedAndOnlyOnce) {
     support::ManualClock clock;
     auto database = storage::AppDatabase::inMemory();
     app::LibraryModel model(database, clock, nullptr, app::LibraryModel::Reads::inBackground);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.itemsLoaded(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(database->searchMapCounts().built, 0);
+
+    model.prepareSearches();
+    model.prepareSearches();
     ASSERT_TRUE(testsupport::processEventsUntil([&] {
         const storage::AppDatabase::SearchMapCounts counts = database->searchMapCounts();
-        return model.itemsLoaded() && counts.built == 1 && counts.echoesRead == 1;
+        return counts.built == 1 && counts.echoesRead == 1;
     }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(database->searchMapCounts().built, 1);
 }

@@ -8,6 +8,8 @@ Rectangle {
     id: search
     property string text
     signal edited(string text)
+    // The field took the keyboard: a search is likely to follow.
+    signal focused
 
     implicitHeight: 30
     radius: 8
@@ -32,6 +34,10 @@ Rectangle {
             placeholder: qsTr("Suchen")
             text: search.text
             onEdited: (value) => search.edited(value)
+            Connections {
+                target: field.input
+                function onActiveFocusChanged() { if (field.input.activeFocus) search.focused() }
+            }
         }
         T.AbstractButton {
             id: clear
