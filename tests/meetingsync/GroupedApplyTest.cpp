@@ -53,6 +53,15 @@ struct Device {
     std::unique_ptr<syncing::SyncEngine> engine;
 };
 
+// What `from` sends is what `to` receives; nothing goes back.
+void sendTo(Device& from, Device& to) {
+    auto between = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    from.channel->outbox = between;
+    from.channel->inbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    to.channel->inbox = between;
+    to.channel->outbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+}
+
 } // namespace
 
 // Received records land a group per transaction, not a commit each (that made applying a library
@@ -60,11 +69,7 @@ struct Device {
 // alone: the rest of its group lands, its row keeps what it had, and it waits to be offered again.
 TEST(GroupedApply, ReceivedRecordsLandInGroupsAndAFailingOneIsUndoneAlone) {
     Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
-    auto toB = std::make_shared<std::map<QString, syncing::LWWRecord>>();
-    a.channel->outbox = toB;
-    a.channel->inbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
-    b.channel->inbox = toB;
-    b.channel->outbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    sendTo(a, b);
 
     const int count = 300;
     std::vector<QUuid> meetings;
@@ -157,11 +162,7 @@ QString indexProblems(storage::AppDatabase& db) {
 // and when a record fails inside its group.
 TEST(GroupedApply, TheSearchIndexOfAGroupIsTheOneRowByRowWritesBuild) {
     Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
-    auto toB = std::make_shared<std::map<QString, syncing::LWWRecord>>();
-    a.channel->outbox = toB;
-    a.channel->inbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
-    b.channel->inbox = toB;
-    b.channel->outbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    sendTo(a, b);
 
     // More transcripts than one group holds, so that groups follow each other.
     const QStringList lines{QStringLiteral("Das Budget für Köln steht"), QStringLiteral("Budget budget BUDGET, noch einmal"),
@@ -250,11 +251,7 @@ TEST(GroupedApply, ASegmentChangedOrDeletedBeforeItsGroupIsIndexedAsItEnds) {
 // settings back once the group is over, also after a group that failed.
 TEST(GroupedApply, TheWritersCacheAndLogSettingsComeBackAfterAGroup) {
     Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
-    auto toB = std::make_shared<std::map<QString, syncing::LWWRecord>>();
-    a.channel->outbox = toB;
-    a.channel->inbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
-    b.channel->inbox = toB;
-    b.channel->outbox = std::make_shared<std::map<QString, syncing::LWWRecord>>();
+    sendTo(a, b);
     const auto settings = [&] {
         return b.db->writer().write([](sql::Connection& c) {
             return std::pair{c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")),
