@@ -133,6 +133,8 @@ Item {
                 closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                 background: PopupSurface {}
                 // The calendar is made with the first date phrase clicked: most notes never open it.
+                // It is made inside the pop-over's surface, in no window: it takes no focus from
+                // the notes.
                 readonly property Component calendar: Component {
                     CalendarPicker {
                         objectName: "datePicker"
@@ -150,8 +152,11 @@ Item {
 
     function openCalendar(phrase) {
         const r = area.positionToRectangle(phrase.start)
-        if (!datePopover.contentItem || datePopover.contentItem.objectName !== "datePicker")
-            datePopover.contentItem = datePopover.calendar.createObject(area)
+        if (!datePopover.contentItem || datePopover.contentItem.objectName !== "datePicker") {
+            datePopover.contentItem = datePopover.calendar.createObject(datePopover.background)
+            // The calendar takes the keys once the pop-over is open.
+            datePopover.contentItem.focus = true
+        }
         datePopover.phrase = phrase
         datePopover.contentItem.date = phrase.date
         datePopover.x = r.x
