@@ -72,6 +72,8 @@ Item {
             const picked = createTemporaryObject(spyComponent, root, { target: row, signalName: "tagPicked" })
             const activated = createTemporaryObject(spyComponent, root, { target: row, signalName: "activated" })
             const cluster = findChild(row, "tagCluster")
+            // Made at the first press.
+            compare(findChild(cluster, "tagPopup"), null)
             mouseClick(cluster)
             const popup = findChild(cluster, "tagPopup")
             tryVerify(() => popup.opened)

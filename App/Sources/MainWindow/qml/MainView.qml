@@ -10,24 +10,12 @@ Item {
     // No field takes the keyboard by itself when the window opens; no typing aids in its fields.
     QuietTextInput {}
 
+    // By address, so that only the shown view's types are loaded: the library's start does not
+    // wait for the first-run steps or the failure page.
     Loader {
         anchors.fill: parent
-        sourceComponent: root.model.state === "ready" ? ready
-                       : root.model.state === "failed" ? failure : onboarding
-    }
-    Component {
-        id: ready
-        ReadyView {}
-    }
-    Component {
-        id: failure
-        FailurePage {}
-    }
-    Component {
-        id: onboarding
-        PageLoader {
-            page: "onboarding"
-            fallback: Component { OnboardingView {} }
-        }
+        source: root.model.state === "ready" ? Qt.resolvedUrl("ReadyView.qml")
+              : root.model.state === "failed" ? Qt.resolvedUrl("FailurePage.qml")
+                                               : Qt.resolvedUrl("OnboardingPage.qml")
     }
 }

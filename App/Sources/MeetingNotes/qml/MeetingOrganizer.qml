@@ -54,40 +54,48 @@ Item {
                 radius: 4
                 color: projectButton.hovered ? Tokens.withAlpha(Tokens.ink, 0.06) : "transparent"
             }
-            onClicked: projectMenu.popup(projectButton, 0, projectButton.height)
+            onClicked: {
+                projectMenu.active = true
+                projectMenu.item.popup(projectButton, 0, projectButton.height)
+            }
 
-            Menu {
+            // Made at the first click, with a row per area and project: most pages never open it.
+            Loader {
                 id: projectMenu
-                objectName: "projectMenu"
-                MenuItem {
-                    objectName: "noProjectItem"
-                    text: qsTr("Kein Projekt")
-                    onTriggered: org.assign("")
-                }
-                // One section per area: its name, "Nur im Bereich", then its projects.
-                Instantiator {
-                    model: org.menuRows
-                    delegate: MenuItem {
-                        required property string kind
-                        required property string title
-                        required property string itemId
-                        objectName: kind === "project" ? "projectItem-" + title : kind === "onlyArea" ? "onlyAreaItem" : "areaHeading-" + title
-                        text: title
-                        enabled: kind !== "heading"
-                        font.weight: kind === "heading" ? Font.DemiBold : Font.Normal
-                        leftPadding: kind === "heading" ? 12 : 24
-                        Accessible.role: kind === "heading" ? Accessible.Heading : Accessible.MenuItem
-                        Accessible.name: title
-                        onTriggered: kind === "onlyArea" ? org.fileInArea(itemId) : org.assign(itemId)
+                active: false
+                sourceComponent: Menu {
+                    id: menu
+                    objectName: "projectMenu"
+                    MenuItem {
+                        objectName: "noProjectItem"
+                        text: qsTr("Kein Projekt")
+                        onTriggered: org.assign("")
                     }
-                    onObjectAdded: (index, object) => projectMenu.insertItem(index + 1, object)
-                    onObjectRemoved: (index, object) => projectMenu.removeItem(object)
-                }
-                MenuSeparator {}
-                MenuItem {
-                    objectName: "newProjectItem"
-                    text: qsTr("Neues Projekt …")
-                    onTriggered: org.newProject = true
+                    // One section per area: its name, "Nur im Bereich", then its projects.
+                    Instantiator {
+                        model: org.menuRows
+                        delegate: MenuItem {
+                            required property string kind
+                            required property string title
+                            required property string itemId
+                            objectName: kind === "project" ? "projectItem-" + title : kind === "onlyArea" ? "onlyAreaItem" : "areaHeading-" + title
+                            text: title
+                            enabled: kind !== "heading"
+                            font.weight: kind === "heading" ? Font.DemiBold : Font.Normal
+                            leftPadding: kind === "heading" ? 12 : 24
+                            Accessible.role: kind === "heading" ? Accessible.Heading : Accessible.MenuItem
+                            Accessible.name: title
+                            onTriggered: kind === "onlyArea" ? org.fileInArea(itemId) : org.assign(itemId)
+                        }
+                        onObjectAdded: (index, object) => menu.insertItem(index + 1, object)
+                        onObjectRemoved: (index, object) => menu.removeItem(object)
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        objectName: "newProjectItem"
+                        text: qsTr("Neues Projekt …")
+                        onTriggered: org.newProject = true
+                    }
                 }
             }
         }
@@ -192,11 +200,15 @@ Item {
         color: Tokens.systemRed
     }
 
-    NewProjectSheet {
-        id: sheet
-        areas: org.areaNames
-        shown: org.newProject
-        onClosed: org.newProject = false
-        onCreate: (area, project) => org.saveNewProject(area, project)
+    // Made when first asked for and kept from then on.
+    Loader {
+        active: org.newProject
+        onActiveChanged: if (active) active = true
+        sourceComponent: NewProjectSheet {
+            areas: org.areaNames
+            shown: org.newProject
+            onClosed: org.newProject = false
+            onCreate: (area, project) => org.saveNewProject(area, project)
+        }
     }
 }

@@ -132,14 +132,18 @@ Item {
                 padding: 0
                 closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                 background: PopupSurface {}
-                contentItem: CalendarPicker {
-                    id: picker
-                    objectName: "datePicker"
-                    onPick: chosen => {
-                        datePopover.close()
-                        const caret = notes.pickDay(datePopover.phrase.start, datePopover.phrase.length,
-                                                    datePopover.phrase.phrase, chosen)
-                        if (caret >= 0) area.cursorPosition = caret
+                // The calendar is made with the first date phrase clicked: most notes never open it.
+                // It is made inside the pop-over's surface, in no window: it takes no focus from
+                // the notes.
+                readonly property Component calendar: Component {
+                    CalendarPicker {
+                        objectName: "datePicker"
+                        onPick: chosen => {
+                            datePopover.close()
+                            const caret = notes.pickDay(datePopover.phrase.start, datePopover.phrase.length,
+                                                        datePopover.phrase.phrase, chosen)
+                            if (caret >= 0) area.cursorPosition = caret
+                        }
                     }
                 }
             }
@@ -148,8 +152,13 @@ Item {
 
     function openCalendar(phrase) {
         const r = area.positionToRectangle(phrase.start)
+        if (!datePopover.contentItem || datePopover.contentItem.objectName !== "datePicker") {
+            datePopover.contentItem = datePopover.calendar.createObject(datePopover.background)
+            // The calendar takes the keys once the pop-over is open.
+            datePopover.contentItem.focus = true
+        }
         datePopover.phrase = phrase
-        picker.date = phrase.date
+        datePopover.contentItem.date = phrase.date
         datePopover.x = r.x
         datePopover.y = r.y + r.height
         datePopover.open()

@@ -18,7 +18,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Tags: %1").arg(cluster.joined)
     Accessible.ignored: !visible
-    Accessible.onPressAction: popup.open()
+    Accessible.onPressAction: cluster.openPopup()
+
+    function openPopup() {
+        popup.active = true
+        popup.item.open()
+    }
 
     Row {
         id: dotRow
@@ -48,45 +53,51 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: popup.open()
+        onClicked: cluster.openPopup()
     }
     HoverTip { text: cluster.joined }
 
-    Popup {
+    // Made at the first press: every row has a cluster, few are ever opened.
+    Loader {
         id: popup
-        objectName: "tagPopup"
-        readonly property string title: qsTr("Tags")
-        y: cluster.height
-        x: cluster.width - width
-        padding: 12
-        background: PopupSurface {}
-        contentItem: Column {
-            spacing: 8
-            Text {
-                text: qsTr("Tags")
-                font: Fonts.typewriter(12)
-                color: Tokens.graphite
-            }
-            Flow {
-                width: Math.min(260, implicitWidth)
-                spacing: 6
-                Repeater {
-                    model: cluster.tags
-                    TagCapsule {
-                        required property var modelData
-                        name: modelData.name
-                        colorIndex: modelData.colorIndex
-                        Accessible.role: Accessible.Button
-                        Accessible.onPressAction: chip.clicked(null)
-                        MouseArea {
-                            id: chip
-                            anchors.fill: parent
-                            onClicked: {
-                                popup.close()
-                                cluster.picked(parent.modelData.id)
+        active: false
+        sourceComponent: Popup {
+            id: tagPopup
+            objectName: "tagPopup"
+            readonly property string title: qsTr("Tags")
+            parent: cluster
+            y: cluster.height
+            x: cluster.width - width
+            padding: 12
+            background: PopupSurface {}
+            contentItem: Column {
+                spacing: 8
+                Text {
+                    text: qsTr("Tags")
+                    font: Fonts.typewriter(12)
+                    color: Tokens.graphite
+                }
+                Flow {
+                    width: Math.min(260, implicitWidth)
+                    spacing: 6
+                    Repeater {
+                        model: cluster.tags
+                        TagCapsule {
+                            required property var modelData
+                            name: modelData.name
+                            colorIndex: modelData.colorIndex
+                            Accessible.role: Accessible.Button
+                            Accessible.onPressAction: chip.clicked(null)
+                            MouseArea {
+                                id: chip
+                                anchors.fill: parent
+                                onClicked: {
+                                    tagPopup.close()
+                                    cluster.picked(parent.modelData.id)
+                                }
                             }
+                            HoverTip { text: qsTr("Nach „%1“ filtern").arg(parent.modelData.name) }
                         }
-                        HoverTip { text: qsTr("Nach „%1“ filtern").arg(parent.modelData.name) }
                     }
                 }
             }

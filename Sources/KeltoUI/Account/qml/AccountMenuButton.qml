@@ -19,7 +19,7 @@ T.AbstractButton {
     readonly property bool signedIn: zenth !== null && zenth.hasAccount
     readonly property var model: AccountEntries.make(signedIn, ownName, zenth ? zenth.accountEmail : "")
     readonly property alias panelOpen: panel.opened
-    readonly property alias confirming: confirmation.visible
+    readonly property bool confirming: confirmation.item !== null && confirmation.item.visible
     signal accountRequested
     signal settingsRequested
 
@@ -69,7 +69,10 @@ T.AbstractButton {
             onAccountRequested: button.accountRequested()
             onSettingsRequested: button.settingsRequested()
             onHelpRequested: ShellCommands.openExternal(button.helpAddress)
-            onSignOutRequested: confirmation.open()
+            onSignOutRequested: {
+                confirmation.active = true
+                confirmation.item.open()
+            }
             // Ctrl+, acts as "Einstellungen …" while the panel is open, before the window's own.
             Keys.onShortcutOverride: event => {
                 if (button.hasSettings && event.key === Qt.Key_Comma && (event.modifiers & Qt.ControlModifier))
@@ -85,38 +88,43 @@ T.AbstractButton {
         }
     }
 
-    Dialog {
+    // Made when signing out is first asked for.
+    Loader {
         id: confirmation
-        objectName: "signOutConfirmation"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 340
-        title: qsTr("Auf diesem Computer abmelden?")
-        contentItem: Text {
-            objectName: "signOutMessage"
-            text: qsTr("Deine Daten bleiben auf diesem Computer.")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 13
-            color: Tokens.ink
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "cancelSignOut"
-                text: qsTr("Abbrechen")
-                Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        active: false
+        sourceComponent: Dialog {
+            id: dialog
+            objectName: "signOutConfirmation"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            width: 340
+            title: qsTr("Auf diesem Computer abmelden?")
+            contentItem: Text {
+                objectName: "signOutMessage"
+                text: qsTr("Deine Daten bleiben auf diesem Computer.")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: Tokens.ink
             }
-            Button {
-                objectName: "confirmSignOut"
-                text: qsTr("Abmelden")
-                Accessible.name: text
-                palette.buttonText: Tokens.systemRed
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    confirmation.close()
-                    if (button.zenth) button.zenth.signOutOfAccount()
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "cancelSignOut"
+                    text: qsTr("Abbrechen")
+                    Accessible.name: text
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                }
+                Button {
+                    objectName: "confirmSignOut"
+                    text: qsTr("Abmelden")
+                    Accessible.name: text
+                    palette.buttonText: Tokens.systemRed
+                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                    onClicked: {
+                        dialog.close()
+                        if (button.zenth) button.zenth.signOutOfAccount()
+                    }
                 }
             }
         }

@@ -153,8 +153,11 @@ Item {
             const [e, area, s] = open("Abgabe morgen bitte")
             const start = e.text.indexOf("morgen")
             const r = area.positionToRectangle(start + 2)
+            // The calendar is made when a date is first clicked.
+            compare(findChild(e, "datePicker"), null)
             mouseClick(area, r.x + 1, r.y + r.height / 2)
             tryCompare(e.datePopover, "opened", true)
+            compare(e.datePopover.contentItem, findChild(e, "datePicker"))
             const phrase = s.dateAt(start + 2)
             compare(phrase.phrase, "morgen")
             const day = new Date(phrase.date)

@@ -57,7 +57,8 @@ Item {
             const rows = []
             for (let i = 0; i < s.menuRows.count; ++i) rows.push(s.menuRows.get(i, "kind") + ":" + s.menuRows.get(i, "title"))
             compare(rows, ["heading:Kunden", "onlyArea:Nur im Bereich", "project:Acme", "heading:Leer", "onlyArea:Nur im Bereich"])
-            // Through the menu itself.
+            // Through the menu itself, made at the first click.
+            compare(findChild(o, "projectMenu"), null)
             mouseClick(findChild(o, "projectMenuButton"))
             const menu = findChild(o, "projectMenu")
             tryCompare(menu, "opened", true)
@@ -67,6 +68,12 @@ Item {
             menu.itemAt(3).triggered()
             compare(NotesKit.projectOf(id), project)
             menu.close()
+            // "Neues Projekt …" makes the sheet when first asked for.
+            compare(findChild(o, "newProjectSheet"), null)
+            menu.itemAt(7).triggered()
+            tryVerify(() => findChild(o, "newProjectSheet") !== null && findChild(o, "newProjectSheet").opened)
+            findChild(o, "newProjectSheet").close()
+            tryCompare(s, "newProject", false)
             s.assign(project)
             compare(NotesKit.projectOf(id), project)
             compare(NotesKit.areaOf(id), area)

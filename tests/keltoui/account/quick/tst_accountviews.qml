@@ -197,6 +197,8 @@ Item {
             const button = menu()
             mouseClick(button)
             tryVerify(() => button.panelOpen)
+            // The question is made when first asked, and asked again by the same dialog.
+            compare(findChild(button, "signOutConfirmation"), null)
             mouseClick(panelChild(button, "signOutRow"))
             tryVerify(() => !button.panelOpen)
             tryVerify(() => button.confirming)
