@@ -112,13 +112,18 @@ void TableStore::markSent(const QStringList& uuids) {
 }
 
 std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
+    lastLocal_.reset();
     try {
         if (group_ && groupBroken_) return std::nullopt;
         const bool isLink = table_.kind == storage::SyncTable::Kind::links;
         const auto local = group_ ? (isLink ? storage::SyncShadow::localLink(table_, uuid, links_, *group_)
                                             : storage::SyncShadow::local(table_, uuid, *group_))
                                   : (isLink ? database_->syncLocalLink(table_, uuid, links_) : database_->syncLocal(table_, uuid));
-        if (local) return record(*local);
+        std::optional<syncing::LWWRecord> out;
+        if (local) out = record(*local);
+        // Inside a group nothing else writes: the apply that follows for this row reads the same.
+        if (group_) lastLocal_ = LastLocal{uuid, out};
+        return out;
     } catch (const std::exception& error) {
         qCWarning(tableStoreLog) << "local row of" << table_.collection << "unreadable:" << error.what();
     }
@@ -129,9 +134,12 @@ bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, co
     // A merge that changed nothing (a record this device already has, sent again into a new key
     // epoch, or pulled again) writes nothing: the row, its search index and its shadow stay.
     if (losers.empty()) {
-        const std::optional<syncing::LWWRecord> local = localRecord(uuid);
+        std::optional<LastLocal> last = std::exchange(lastLocal_, std::nullopt);
+        const std::optional<syncing::LWWRecord> local =
+            group_ && last && last->uuid == uuid ? std::move(last->record) : localRecord(uuid);
         if (local && local->fields == merged.fields && local->deleted == merged.deleted) return true;
     }
+    lastLocal_.reset();
     const storage::SyncEntry converted = entry(merged);
     const bool isDeleted = merged.isDeleted();
     const bool isMeeting = table_.collection == QLatin1String("meeting");
@@ -206,6 +214,7 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
         TableStore& store;
         ~Reset() {
             store.group_ = nullptr;
+            store.lastLocal_.reset();
             store.groupBroken_ = false;
         }
     } reset{*this};

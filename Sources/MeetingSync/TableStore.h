@@ -58,6 +58,12 @@ private:
     sql::Connection* group_ = nullptr;
     // A failure inside the group ended its transaction: nothing more is written in it.
     bool groupBroken_ = false;
+    // Inside a group, the row localRecord read last, for the apply of the same row after it.
+    struct LastLocal {
+        QString uuid;
+        std::optional<syncing::LWWRecord> record;
+    };
+    std::optional<LastLocal> lastLocal_;
 };
 
 } // namespace meetingsync

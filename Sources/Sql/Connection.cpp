@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 #include <type_traits>
@@ -334,6 +335,8 @@ void Connection::statementFinished() {
     if (sqlite3_get_autocommit(db_) && !pending_.isEmpty()) {
         committed_.merge(pending_);
         pending_ = DatabaseChanges();
+        for (HookTable& known : hookTables_)
+            known.insertNoted = false;
     }
 }
 
@@ -370,23 +373,38 @@ int Connection::authorize(void* self, int action, const char* a3, const char* a4
 void Connection::updateHook(void* self, int op, const char* dbName, const char* table, long long rowid) {
     auto* c = static_cast<Connection*>(self);
     if (dbName && std::strcmp(dbName, "temp") == 0) return;
-    const QString name = QString::fromUtf8(table);
-    if (!c->trackedRows_.isEmpty() && c->trackedRows_.contains(name.toLower()))
-        c->pending_.touchRow(name, rowid);
+    // Called for every row written, trigger rows too: the rows of a table (a received
+    // transcript's segments) convert its name once and note an insert once.
+    auto found = std::find_if(c->hookTables_.begin(), c->hookTables_.end(),
+                              [table](const HookTable& known) { return known.raw == table; });
+    if (found == c->hookTables_.end()) {
+        // Triggers interleave their tables' rows with the statement's own: a few are kept.
+        if (c->hookTables_.size() == 8) c->hookTables_.erase(c->hookTables_.begin());
+        HookTable fresh{QByteArray(table), QString::fromUtf8(table), {}, false};
+        fresh.lower = fresh.name.toLower();
+        c->hookTables_.push_back(std::move(fresh));
+        found = c->hookTables_.end() - 1;
+    }
+    HookTable& last = *found;
+    if (!c->trackedRows_.isEmpty() && c->trackedRows_.contains(last.lower)) c->pending_.touchRow(last.name, rowid);
     if (op == SQLITE_UPDATE) {
         const QSet<QString>* columns = nullptr;
         if (c->stepping_) {
-            auto it = c->stepping_->updatedColumns.constFind(name.toLower());
+            auto it = c->stepping_->updatedColumns.constFind(last.lower);
             if (it != c->stepping_->updatedColumns.cend()) columns = &*it;
         }
-        c->pending_.update(name, columns);
-    } else {
-        c->pending_.insertOrDelete(name);
+        c->pending_.update(last.name, columns);
+    } else if (!last.insertNoted) {
+        c->pending_.insertOrDelete(last.name);
+        last.insertNoted = true;
     }
 }
 
 void Connection::rollbackHook(void* self) {
-    static_cast<Connection*>(self)->pending_ = DatabaseChanges();
+    auto* c = static_cast<Connection*>(self);
+    c->pending_ = DatabaseChanges();
+    for (HookTable& known : c->hookTables_)
+        known.insertNoted = false;
 }
 
 int Row::count() const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -113,6 +114,14 @@ private:
     QSet<QString> trackedRows_; // lower case
     DatabaseChanges pending_;
     DatabaseChanges committed_;
+    // Tables of the last update-hook calls; insertNoted: pending_ holds an insert or delete of it.
+    struct HookTable {
+        QByteArray raw;
+        QString name;
+        QString lower;
+        bool insertNoted = false;
+    };
+    std::vector<HookTable> hookTables_;
 
     friend class Row;
 };

@@ -362,3 +362,47 @@ print(json.dumps(out))
         EXPECT_EQ(got, wanted[i].toArray()) << i << ": " << cases[i].toStdString();
     }
 }
+
+// The shadow of a received transcript holds the SHA-256 of what arrived, as hashlib computes it,
+// for short transcripts and for long ones (whose hash is computed while their segments are written).
+TEST_F(ApplyTest, AReceivedTranscriptIsKnownByTheHashOfWhatArrived) {
+    const QUuid meetings[] = {addMeeting(*db, QStringLiteral("kurz")), addMeeting(*db, QStringLiteral("lang"))};
+    const auto transcript = [&](const QUuid& meeting, int segments) {
+        QByteArray meetingJson;
+        blobOf(meeting).appendJson(meetingJson);
+        QStringList rows;
+        for (int i = 0; i < segments; ++i)
+            rows << QStringLiteral(R"({"endMs":{"int":{"_0":%1}},"id":{"blob":{"_0":"%2"}},"meetingId":%3,)"
+                                   R"("source":{"text":{"_0":"live"}},"startMs":{"int":{"_0":%1}},)"
+                                   R"("text":{"text":{"_0":"Satz %1: \"Grüße\" aus Köln \\ weiter"}},"trackKind":{"text":{"_0":"system"}}})")
+                        .arg(QString::number(i * 1000), QString::fromLatin1(QUuid::createUuid().toRfc4122().toBase64()),
+                             QString::fromUtf8(meetingJson));
+        return QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
+    };
+    const QStringList cases = {transcript(meetings[0], 2), transcript(meetings[1], 400)};
+    ASSERT_GT(cases.last().size(), 64 << 10) << "long enough to be hashed beside the writes";
+    const char* oracle = R"py(
+import hashlib, json, sys
+for text in json.load(sys.stdin):
+    form = json.dumps({"text": {"_0": text}}, separators=(",", ":"), ensure_ascii=False)
+    print(hashlib.sha256(form.encode("utf-8")).hexdigest())
+)py";
+    const auto result = testsupport::run(testsupport::python(), {"-c", QString::fromLatin1(oracle)},
+                                         QJsonDocument(QJsonArray::fromStringList(cases)).toJson());
+    const QStringList expected = QString::fromLatin1(result.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), cases.size()) << result.err.toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QUuid& meeting = meetings[i];
+        ASSERT_TRUE(apply("transcript", idText(meeting), entryOf({{"segments", SyncScalar::fromText(cases[i])}}))) << i;
+        const auto hash = db->writer().read([&](sql::Connection& c) {
+            return c.fetchValue<QString>(QStringLiteral("SELECT hash FROM syncShadow WHERE collection = 'transcript' AND uuid = ? "
+                                                        "AND field = 'segments'"),
+                                         sql::args(idText(meeting)));
+        });
+        EXPECT_EQ(hash.value_or(QString()), expected[i]) << i;
+        EXPECT_EQ(db->writer().read([&](sql::Connection& c) {
+                      return c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM segment WHERE meetingId = ?"), sql::args(meeting));
+                  }),
+                  i == 0 ? 2 : 400);
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -12,6 +14,8 @@ namespace storage {
 namespace {
 
 const QString deletionField = QStringLiteral("_deleted");
+// Text values of at least this many characters are hashed on a thread of their own.
+constexpr qsizetype hashedBeside = 16 << 10;
 const QString segmentsField = QStringLiteral("segments");
 
 QString quotedName(const QString& name) {
@@ -94,15 +98,17 @@ struct SegmentsRead {
 };
 
 // Adds one segment's value to the read: columns, runs and speakers as the general reader keeps them.
-void addValue(SegmentsRead& read, SegmentRun& run, QStringView name, const SyncScalar& value) {
-    if (name == u"speakerId" && value.kind != SyncScalar::Kind::null) {
-        const QByteArray key = value.kind == SyncScalar::Kind::blob ? value.blob : value.text.toUtf8();
+void addValue(SegmentsRead& read, SegmentRun& run, QStringView name, sql::Value&& value) {
+    if (name == u"speakerId" && !std::holds_alternative<std::monostate>(value)) {
+        const QByteArray* blob = std::get_if<QByteArray>(&value);
+        const QString* text = std::get_if<QString>(&value);
+        const QByteArray key = blob ? *blob : text ? text->toUtf8() : QByteArray();
         if (!read.speakers.contains(key)) {
             read.speakers.insert(key);
-            read.speakerValues.push_back(value.stored());
+            read.speakerValues.push_back(value);
         }
     }
-    run.values.push_back(value.stored());
+    run.values.push_back(std::move(value));
 }
 
 // A reader of the compact form this library writes (SyncShadow::transcriptText), without a JSON
@@ -217,26 +223,40 @@ private:
         return negative ? -value : value;
     }
 
-    // {"text":{"_0":"..."}}, {"int":{"_0":n}}, {"blob":{"_0":"<Base64>"}} or {"null":{}}.
-    std::optional<SyncScalar> value() {
-        if (word(QLatin1StringView("{\"blob\":{\"_0\":"))) {
-            const auto text = string();
-            if (!text || !word(QLatin1StringView("}}"))) return std::nullopt;
-            const QByteArray base64 = text->toLatin1();
-            auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded || base64.size() % 4 != 0) return std::nullopt;
-            return SyncScalar::fromBlob(*decoded);
+    // Base64 text between quotes, into `base64_` as Latin-1; false on anything that is no Base64
+    // character (which the decoder would refuse too).
+    bool base64Text() {
+        if (!eat(u'"')) return false;
+        base64_.resize(0);
+        for (; i_ < s_.size() && s_[i_] != u'"'; ++i_) {
+            const char16_t c = s_[i_].unicode();
+            if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+                  c == u'/' || c == u'='))
+                return false;
+            base64_.append(char(c));
         }
-        if (word(QLatin1StringView("{\"null\":{}}"))) return SyncScalar::null();
+        return eat(u'"');
+    }
+
+    // {"text":{"_0":"..."}}, {"int":{"_0":n}}, {"blob":{"_0":"<Base64>"}} or {"null":{}}, as the
+    // value the segment table stores.
+    std::optional<sql::Value> value() {
+        if (word(QLatin1StringView("{\"blob\":{\"_0\":"))) {
+            if (!base64Text() || !word(QLatin1StringView("}}"))) return std::nullopt;
+            auto decoded = QByteArray::fromBase64Encoding(base64_, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded || base64_.size() % 4 != 0) return std::nullopt;
+            return sql::Value{std::move(*decoded)};
+        }
+        if (word(QLatin1StringView("{\"null\":{}}"))) return sql::Value{};
         if (word(QLatin1StringView("{\"text\":{\"_0\":"))) {
             auto text = string();
             if (!text || !word(QLatin1StringView("}}"))) return std::nullopt;
-            return SyncScalar::fromText(std::move(*text));
+            return sql::Value{std::move(*text)};
         }
         if (word(QLatin1StringView("{\"int\":{\"_0\":"))) {
             const auto number = integer();
             if (!number || !word(QLatin1StringView("}}"))) return std::nullopt;
-            return SyncScalar::fromInt(*number);
+            return sql::Value{*number};
         }
         return std::nullopt;
     }
@@ -248,7 +268,8 @@ private:
         int index = 0;
         bool same = run != nullptr;
         QStringView previous;
-        std::vector<std::pair<QStringView, SyncScalar>> members;
+        std::vector<std::pair<QStringView, sql::Value>>& members = members_;
+        members.clear();
         do {
             const auto key = name();
             if (!key || !eat(u':')) return false;
@@ -271,14 +292,17 @@ private:
             read.runs.push_back(std::move(fresh));
             run = &read.runs.back();
         }
-        for (const auto& [key, scalar] : members)
-            addValue(read, *run, key, scalar);
+        for (auto& [key, scalar] : members)
+            addValue(read, *run, key, std::move(scalar));
         ++run->rows;
         return true;
     }
 
     QStringView s_;
     qsizetype i_ = 0;
+    // Reused from segment to segment: a transcript has hundreds.
+    std::vector<std::pair<QStringView, sql::Value>> members_;
+    QByteArray base64_;
 };
 
 SegmentsRead readSegments(const QString& text, const QHash<QString, QString>& columns) {
@@ -529,10 +553,26 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
     for (const auto& [name, value] : keptHere)
         written.erase(name);
 
+    // A transcript takes about as long to hash as its segments take to write: large values are
+    // hashed beside the writes, and the writer is held that much less.
+    std::map<QString, std::future<QString>> hashing;
+    for (const auto& [name, field] : entry.fields) {
+        if (field.value.kind != SyncScalar::Kind::text || field.value.text.size() < hashedBeside) continue;
+        if (table.localOnly.contains(name) || keptHere.count(name)) continue;
+        try {
+            hashing.emplace(name, std::async(std::launch::async, [value = field.value] { return value.hash(); }));
+        } catch (const std::system_error&) {
+            break; // no thread now: hashed in turn below
+        }
+    }
+
     switch (table.kind) {
     case SyncTable::Kind::transcript:
         if (!keptHere.count(segmentsField)) {
-            db.execute(QStringLiteral("DELETE FROM segment WHERE meetingId = ?"), sql::args(*id));
+            // A DELETE on segment sets up its cascades and triggers even when it finds nothing,
+            // and a received library has no segments yet.
+            if (db.exists(QStringLiteral("SELECT 1 FROM segment WHERE meetingId = ?"), sql::args(*id)))
+                db.execute(QStringLiteral("DELETE FROM segment WHERE meetingId = ?"), sql::args(*id));
             insertSegments(db, segments.runs, columns);
         }
         break;
@@ -578,7 +618,9 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
         // push failed) stays waiting; marking it done would keep it from every other device.
         const auto state = known.find(name);
         const bool unsent = state != known.end() && state->second.pending && state->second.stamp == field.stamp;
-        record(db, table.collection, uuid, name, ShadowState{field.value.hash(), field.stamp, unsent});
+        const auto beside = hashing.find(name);
+        const QString hash = beside != hashing.end() ? beside->second.get() : field.value.hash();
+        record(db, table.collection, uuid, name, ShadowState{hash, field.stamp, unsent});
     }
     return true;
 }

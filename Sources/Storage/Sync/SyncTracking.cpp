@@ -69,11 +69,31 @@ QString insertOnce(const QString& collection, const QString& uuid, const QString
         .arg(collection, uuid, first, second);
 }
 
+// The same mark as a trigger's condition and body, for a trigger that makes one: an INSERT that
+// reads the table it adds to first copies what it reads into a temporary table, and these fire
+// for every row written (every segment of a received transcript).
+QString markOnce(const QString& collection, const QString& uuid, const QString& first, const QString& second) {
+    return QStringLiteral("WHEN NOT EXISTS (SELECT 1 FROM syncTouched WHERE collection = %1 AND uuid = %2 AND first IS %3 "
+                          "AND second IS %4) BEGIN INSERT INTO syncTouched (collection, uuid, first, second) VALUES (%1, "
+                          "%2, %3, %4); END")
+        .arg(collection, uuid, first, second);
+}
+
+QString columnOf(const QString& name, const char* row) {
+    return name.isEmpty() ? QStringLiteral("''") : QLatin1String(row) + QLatin1Char('.') + quoteIdentifier(name);
+}
+
+QString markOnce(const QString& collection, const Watch& watch, const char* row) {
+    return markOnce(literal(collection), QStringLiteral("''"), columnOf(watch.first, row), columnOf(watch.second, row));
+}
+
+QString shadowMarkOnce(const char* row) {
+    const QString r = QLatin1String(row);
+    return markOnce(r + QStringLiteral(".collection"), r + QStringLiteral(".uuid"), QStringLiteral("''"), QStringLiteral("''"));
+}
+
 QString mark(const QString& collection, const Watch& watch, const char* row) {
-    const auto column = [&](const QString& name) {
-        return name.isEmpty() ? QStringLiteral("''") : QLatin1String(row) + QLatin1Char('.') + quoteIdentifier(name);
-    };
-    return insertOnce(literal(collection), QStringLiteral("''"), column(watch.first), column(watch.second));
+    return insertOnce(literal(collection), QStringLiteral("''"), columnOf(watch.first, row), columnOf(watch.second, row));
 }
 
 QString shadowMark(const char* row) {
@@ -93,7 +113,7 @@ void install(const SyncTable& table, sql::Connection& db) {
         const QString on = quoteIdentifier(watch.table);
         const QString collection = table.collection;
         db.execute(head.arg(triggerName(collection, watch.suffix, "insert"), QStringLiteral("INSERT"), on) +
-                   QStringLiteral("BEGIN ") + mark(collection, watch, "NEW") + QStringLiteral(" END"));
+                   markOnce(collection, watch, "NEW"));
         QString update = QStringLiteral("UPDATE");
         if (!watch.updateOf.isEmpty()) {
             QStringList columns;
@@ -105,20 +125,20 @@ void install(const SyncTable& table, sql::Connection& db) {
                    QStringLiteral("BEGIN ") + mark(collection, watch, "OLD") + mark(collection, watch, "NEW") +
                    QStringLiteral(" END"));
         db.execute(head.arg(triggerName(collection, watch.suffix, "delete"), QStringLiteral("DELETE"), on) +
-                   QStringLiteral("BEGIN ") + mark(collection, watch, "OLD") + QStringLiteral(" END"));
+                   markOnce(collection, watch, "OLD"));
     }
     // The shadow too: an apply records other hashes and stamps for a row it may not write (a
     // transcript's deletion keeps the segments), which changes what the row has to send.
     const QString shadow = quoteIdentifier(QStringLiteral("syncShadow"));
     const QString collection = QStringLiteral("shadow");
     db.execute(head.arg(triggerName(collection, QString(), "insert"), QStringLiteral("INSERT"), shadow) +
-               QStringLiteral("BEGIN ") + shadowMark("NEW") + QStringLiteral(" END"));
+               shadowMarkOnce("NEW"));
     db.execute(head.arg(triggerName(collection, QString(), "update"), QStringLiteral("UPDATE"), shadow) +
                QStringLiteral("WHEN OLD.hash IS NOT NEW.hash OR OLD.stamp IS NOT NEW.stamp OR OLD.uuid IS NOT NEW.uuid OR "
                               "OLD.collection IS NOT NEW.collection OR OLD.field IS NOT NEW.field BEGIN ") +
                shadowMark("OLD") + shadowMark("NEW") + QStringLiteral(" END"));
     db.execute(head.arg(triggerName(collection, QString(), "delete"), QStringLiteral("DELETE"), shadow) +
-               QStringLiteral("BEGIN ") + shadowMark("OLD") + QStringLiteral(" END"));
+               shadowMarkOnce("OLD"));
 }
 
 qint64 dataVersion(sql::Connection& db) {
