@@ -247,20 +247,28 @@ Display& display() {
     return shared;
 }
 
-// Argument 0: the renderer (0 OpenGL, 1 the software scene graph); 1: the library's meetings.
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
+// A home with a library of `meetings`, started once so that its one-time back-fill is done;
+// kept for the whole run. None when that start showed no frame.
+Home* startedHome(int meetings) {
     static std::map<int, std::unique_ptr<Home>> homes;
-    const int meetings = int(state.range(1));
     std::unique_ptr<Home>& home = homes[meetings];
     if (!home) {
-        home = std::make_unique<Home>(display().name, meetings);
+        auto made = std::make_unique<Home>(display().name, meetings);
         QProcess first;
-        if (startUntilFirstFrame(first, *home) < 0) {
-            state.SkipWithError("the first start showed no frame");
-            return;
-        }
-        QThread::sleep(20); // the one-time back-fill
+        if (startUntilFirstFrame(first, *made) < 0) return nullptr;
+        QThread::sleep(20);
         stop(first);
+        home = std::move(made);
+    }
+    return home.get();
+}
+
+// Argument 0: the renderer (0 OpenGL, 1 the software scene graph); 1: the library's meetings.
+void BM_ColdStartToFirstFrame(benchmark::State& state) {
+    Home* home = startedHome(int(state.range(1)));
+    if (!home) {
+        state.SkipWithError("the first start showed no frame");
+        return;
     }
     timeStarts(state, *home, QStringLiteral(VESKARA), true);
 }
@@ -283,16 +291,10 @@ const char* const moduleLibraries = "libavformat.so.59 libavcodec.so.59 libtesse
 // meetings. Counters: first_ms, preloaded_first_ms, floor_ms, their ratios to the floor, and the
 // loader's end (at_main_ms, preloaded_at_main_ms, floor_at_main_ms).
 void BM_ColdStartBesideTheModulesLibraries(benchmark::State& state) {
-    static std::unique_ptr<Home> home;
+    Home* home = startedHome(10000);
     if (!home) {
-        home = std::make_unique<Home>(display().name, 10000);
-        QProcess first;
-        if (startUntilFirstFrame(first, *home) < 0) {
-            state.SkipWithError("the first start showed no frame");
-            return;
-        }
-        QThread::sleep(20); // the one-time back-fill
-        stop(first);
+        state.SkipWithError("the first start showed no frame");
+        return;
     }
     const bool software = state.range(0) == 1;
     std::map<std::string, std::vector<double>> figures;

@@ -604,6 +604,13 @@ def chat(main, shots, appearance):
     screenshot(os.path.join(shots, "atspi-chat-%s.png" % appearance))
 
 
+def open_settings():
+    """The settings window opened from the main window by its shortcut, or None."""
+    front("veskara")
+    xdo("key", "ctrl+comma")
+    return wait_for(lambda: frame("Einstellungen"), 10)
+
+
 def answered(shots, appearance, said):
     """The questions page with an answer: an AI key given in the settings, an example asked, the
     answer (scripted on the stand-in service as `said`) read with its source."""
@@ -612,9 +619,7 @@ def answered(shots, appearance, said):
     if main is None:
         problem("no main window in the accessibility tree")
         return
-    front("veskara")
-    xdo("key", "ctrl+comma")
-    settings = wait_for(lambda: frame("Einstellungen"), 10)
+    settings = open_settings()
     if settings is None:
         problem("%s: no settings window" % view)
         return
@@ -654,9 +659,7 @@ def settings_window(shots):
         problem("no main window in the accessibility tree")
         return
     # The settings window, each of its areas.
-    front("veskara")
-    xdo("key", "ctrl+comma")
-    settings = wait_for(lambda: frame("Einstellungen"), 10)
+    settings = open_settings()
     if settings is None:
         problem("no settings window in the accessibility tree")
     else:
