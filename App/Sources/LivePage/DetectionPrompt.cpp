@@ -70,6 +70,7 @@ void DetectionPrompt::update(const std::optional<meetingdetection::MeetingApp>& 
     shownFor_ = app->name;
     const bool created = !panel_;
     if (created) {
+        placedAt_.reset();
         panel_ = std::make_unique<QQuickView>();
         panel_->setObjectName(QStringLiteral("detectionPrompt"));
         panel_->setTitle(QStringLiteral("veskara"));
@@ -127,18 +128,22 @@ void DetectionPrompt::place(bool animated) {
     const QPointF origin = app::promptOrigin(display->visibleFrame, size, OverlayFrameNotice::frame());
     // To the desktop's y-down coordinates: the primary display is the first, bottom edge at 0.
     const QPoint target = flipY(QRectF(origin, size), displays.first().frame.bottom()).topLeft().toPoint();
-    if (panel_->position() == target) return;
+    const QPoint from = placedAt_.value_or(panel_->position());
+    if (placedAt_ && from == target) return;
     if (!animated) {
+        placedAt_ = target;
         animation_.reset();
         panel_->setPosition(target);
         return;
     }
     animation_ = std::make_unique<QVariantAnimation>();
     animation_->setDuration(200);
-    animation_->setStartValue(QPointF(panel_->position()));
+    animation_->setStartValue(QPointF(from));
     animation_->setEndValue(QPointF(target));
     connect(animation_.get(), &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (panel_) panel_->setPosition(value.toPointF().toPoint());
+        if (!panel_) return;
+        placedAt_ = value.toPointF().toPoint();
+        panel_->setPosition(*placedAt_);
     });
     animation_->start();
 }

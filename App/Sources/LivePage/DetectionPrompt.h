@@ -63,6 +63,9 @@ private:
     std::optional<QString> shownFor_;
     std::optional<meetingdetection::MeetingApp> current_;
     std::unique_ptr<QVariantAnimation> animation_;
+    // Where this prompt last put its panel: Qt's own position can stay at the top left corner when
+    // the window manager's placement answer arrives out of order, and a move would start from there.
+    std::optional<QPoint> placedAt_;
 };
 
 } // namespace livepage

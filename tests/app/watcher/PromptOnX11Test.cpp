@@ -1,5 +1,6 @@
 #include "App/Sources/LivePage/DetectionPrompt.h"
 #include "App/Sources/LivePage/IndicatorBoard.h"
+#include "App/Sources/Shell/X11Connection.h"
 #include "KeltoUI/Design/Tokens.h"
 #include "WatcherFixture.h"
 
@@ -92,8 +93,16 @@ TEST_F(PromptOnX11, RecordClickStartsTheRecording) {
     EXPECT_TRUE(panel.isVisible());
     // Top centre of the screen, 10 px down (no capsule).
     const QRect screen = panel.screen()->availableGeometry();
-    // Where the X server has it (the window's own position may lag behind the window manager).
-    const auto at = [&] { return panel.mapToGlobal(QPoint(0, 0)); };
+    // Where the X server has it: Qt's own idea of the position can lag behind the window manager.
+    const auto at = [&] {
+        xcb_connection_t* connection = app::x11Connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, xcb_window_t(panel.winId()), root, 0, 0), nullptr);
+        const QPoint point = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+        free(reply);
+        return point;
+    };
     // The window manager maps and moves it in its own time, which on a busy machine takes seconds.
     const auto settledY = [&](double y) {
         QElapsedTimer moving;
@@ -121,7 +130,7 @@ TEST_F(PromptOnX11, RecordClickStartsTheRecording) {
     QQuickItem* button = panel.rootObject()->findChild<QQuickItem*>(u"recordButton"_qs);
     ASSERT_TRUE(button);
     const QPointF inWindow = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    const QPoint target = panel.mapToGlobal(inWindow.toPoint());
+    const QPoint target = at() + inWindow.toPoint();
     testsupport::run(u"xdotool"_qs, {u"mousemove"_qs, QString::number(target.x()), QString::number(target.y()),
                                      u"click"_qs, u"1"_qs});
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return recorder().phaseKind() != Phase::idle; }, 20000));
