@@ -114,7 +114,7 @@ void TableStore::markSent(const QStringList& uuids) {
 std::optional<syncing::LWWRecord> TableStore::localRecord(const QString& uuid) {
     lastLocal_.reset();
     try {
-        if (group_ && groupBroken_) return std::nullopt;
+        if (group_ && (groupBroken_ || groupAbandoned_)) return std::nullopt;
         const bool isLink = table_.kind == storage::SyncTable::Kind::links;
         const auto local = group_ ? (isLink ? storage::SyncShadow::localLink(table_, uuid, links_, *group_)
                                             : storage::SyncShadow::local(table_, uuid, *group_))
@@ -180,8 +180,23 @@ bool TableStore::apply(const QString& uuid, const syncing::LWWRecord& merged, co
 }
 
 bool TableStore::applyInGroup(const std::function<bool(sql::Connection&)>& write) {
-    if (groupBroken_) return false;
+    if (groupBroken_ || groupAbandoned_) return false;
     sql::Connection& db = *group_;
+    if (!savepoints_) {
+        // A savepoint copies every page its record touches first into the statement journal: the
+        // first run of a group goes without and is abandoned whole at the first record that fails.
+        try {
+            if (write(db)) return true;
+        } catch (const std::exception& error) {
+            qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
+            if (!db.isInTransaction()) {
+                groupBroken_ = true;
+                return false;
+            }
+        }
+        groupAbandoned_ = true;
+        return false;
+    }
     try {
         db.execute(QStringLiteral("SAVEPOINT syncApply"));
     } catch (const std::exception& error) {
@@ -216,6 +231,8 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
             store.group_ = nullptr;
             store.lastLocal_.reset();
             store.groupBroken_ = false;
+            store.groupAbandoned_ = false;
+            store.savepoints_ = false;
         }
     } reset{*this};
     // A group writes all over a large library's indexes (segments by random id, the search
@@ -234,31 +251,47 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
         } catch (const std::exception&) {
         }
     };
-    try {
-        database_->writer().write([&](sql::Connection& db) {
-            group_ = &db;
-            groupBroken_ = false;
-            const storage::SyncShadow::ApplyGroup scope;
-            cache = db.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size"));
-            checkpoint = db.fetchValue<qint64>(QStringLiteral("PRAGMA wal_autocheckpoint"));
-            db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(groupCacheKiB));
-            db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(groupCheckpointPages));
-            // The group's segments enter the full-text index together: one flush of the index
-            // per group instead of one per statement.
-            const bool transcripts = table_.kind == storage::SyncTable::Kind::transcript;
-            if (transcripts) storage::SyncShadow::deferSegmentIndex(db);
-            applies();
-            if (groupBroken_) throw std::runtime_error("an apply ended the transaction");
-            if (transcripts) storage::SyncShadow::indexDeferredSegments(db);
-        });
-        restoreCache();
-        return true;
-    } catch (const std::exception& error) {
-        qCWarning(tableStoreLog) << "applying a group to" << table_.collection << "failed:" << error.what();
-        links_ = {}; // it may name rows that were rolled back
-        restoreCache();
-        return false;
+    struct Abandoned {};
+    // First without savepoints; when a record fails there, the run is rolled back and the group
+    // runs again with one savepoint per record, so that the failing one is undone alone.
+    for (const bool savepoints : {false, true}) {
+        try {
+            database_->writer().write([&](sql::Connection& db) {
+                group_ = &db;
+                groupBroken_ = false;
+                groupAbandoned_ = false;
+                savepoints_ = savepoints;
+                const storage::SyncShadow::ApplyGroup scope;
+                // The settings are the connection's, not the transaction's: read once, before the
+                // first run changed them.
+                if (!cache) cache = db.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size"));
+                if (!checkpoint) checkpoint = db.fetchValue<qint64>(QStringLiteral("PRAGMA wal_autocheckpoint"));
+                db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(groupCacheKiB));
+                db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(groupCheckpointPages));
+                // The group's segments enter the full-text index together: one flush of the index
+                // per group instead of one per statement.
+                const bool transcripts = table_.kind == storage::SyncTable::Kind::transcript;
+                if (transcripts) storage::SyncShadow::deferSegmentIndex(db);
+                applies();
+                if (groupBroken_) throw std::runtime_error("an apply ended the transaction");
+                if (groupAbandoned_) throw Abandoned{};
+                if (transcripts) storage::SyncShadow::indexDeferredSegments(db);
+            });
+            restoreCache();
+            return true;
+        } catch (const Abandoned&) {
+            // Rolled back: what the run learnt of rows may name rows that are gone.
+            links_ = {};
+            lastLocal_.reset();
+        } catch (const std::exception& error) {
+            qCWarning(tableStoreLog) << "applying a group to" << table_.collection << "failed:" << error.what();
+            links_ = {}; // it may name rows that were rolled back
+            restoreCache();
+            return false;
+        }
     }
+    restoreCache();
+    return false;
 }
 
 } // namespace meetingsync

@@ -36,8 +36,9 @@ public:
     // Writes the merged row and, for a meeting, keeps the losing notes and summary, all in one
     // transaction: after a crash the merge is either wholly there or offered again.
     bool apply(const QString& uuid, const syncing::LWWRecord& record, const syncing::LWWRecord::Fields& losers) override;
-    // One write transaction for the whole group; each apply inside it has a savepoint of its own,
-    // so a failing one is undone alone and the rest commit together.
+    // One write transaction for the whole group. When an apply in it fails, the group is rolled
+    // back and run again with a savepoint for each apply, so that a failing one is undone alone
+    // and the rest commit together.
     bool applyGroup(const std::function<void()>& applies) override;
     // A transcript takes milliseconds to write (its segments and their search index): fewer of
     // them per group, so that the writer is not held for seconds.
@@ -58,6 +59,9 @@ private:
     sql::Connection* group_ = nullptr;
     // A failure inside the group ended its transaction: nothing more is written in it.
     bool groupBroken_ = false;
+    // The run has a savepoint for each apply; without, the first apply that fails abandons it.
+    bool savepoints_ = false;
+    bool groupAbandoned_ = false;
     // Inside a group, the row localRecord read last, for the apply of the same row after it.
     struct LastLocal {
         QString uuid;

@@ -205,6 +205,8 @@ SyncEngine::Report SyncEngine::pass() {
         if (store) {
             std::vector<std::size_t> refused;
             const bool landed = store->applyGroup([&] {
+                // A store may undo a run and start it again: only the last run's refusals count.
+                refused.clear();
                 for (std::size_t i = begin; i < end; ++i) {
                     const LWWRecord& incoming = work[i];
                     if (!incoming.uuid) continue;

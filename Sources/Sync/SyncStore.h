@@ -29,7 +29,8 @@ public:
     virtual bool apply(const QString& uuid, const LWWRecord& record, const LWWRecord::Fields& losers) = 0;
     // Runs `applies`, a run of localRecord and apply calls for this store, as one unit where the
     // store can make one: an apply that fails inside it leaves nothing and the others stay. False
-    // when the unit as a whole did not land; then none of its applies count.
+    // when the unit as a whole did not land; then none of its applies count. The store may undo a
+    // run of `applies` and run it again from the start: only the last run counts.
     virtual bool applyGroup(const std::function<void()>& applies) {
         applies();
         return true;
