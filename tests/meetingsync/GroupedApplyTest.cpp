@@ -271,3 +271,68 @@ TEST(GroupedApply, TheWritersCacheAndLogSettingsComeBackAfterAGroup) {
     EXPECT_EQ(b.engine->syncNow().waiting, 1);
     EXPECT_EQ(settings(), before);
 }
+
+// A group runs without a savepoint per record until one fails; then it is rolled back and runs
+// again with them. Whichever way the record fails (refused, or its write throws after part of it
+// was written), it waits once, nothing of it stays, and the other nine land once and are not
+// offered again.
+TEST(GroupedApply, ARecordFailingInTheMiddleOfItsGroupWaitsAloneAndTheOthersLandOnce) {
+    struct Case {
+        const char* name;
+        // Makes the received record `rid` fail on B; then `heal` lets it land.
+        std::function<void(Device& b, syncing::LWWRecord& record)> fail;
+        QString heal;
+    };
+    const std::vector<Case> cases{
+        {"names a column B lacks",
+         [](Device&, syncing::LWWRecord& record) {
+             record.set(QStringLiteral("unbekannt"), syncing::JSONValue::fromString(QStringLiteral("x")),
+                        record.fields.at(QStringLiteral("title")).t);
+         },
+         QStringLiteral("ALTER TABLE meeting ADD COLUMN unbekannt TEXT")},
+        {"its write throws after its row was written",
+         [](Device& b, syncing::LWWRecord& record) {
+             exec(*b.db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON syncShadow WHEN NEW.uuid = '%1' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                             .arg(*record.uuid));
+         },
+         QStringLiteral("DROP TRIGGER refuse")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
+        sendTo(a, b);
+        for (int i = 0; i < 10; ++i)
+            addMeeting(*a.db, QStringLiteral("Runde %1").arg(i));
+        a.engine->syncNow();
+        auto& received = *b.channel->inbox;
+        ASSERT_EQ(received.size(), 10u);
+        // The fifth as the group applies them, in the order of their ids.
+        auto bad = std::next(received.begin(), 4);
+        bad->second.set(QStringLiteral("title"), syncing::JSONValue::fromString(QStringLiteral("Fehler")),
+                        bad->second.fields.at(QStringLiteral("title")).t);
+        c.fail(b, bad->second);
+        const QString badId = *bad->second.uuid;
+        exec(*b.db, QStringLiteral("CREATE TABLE landed (id BLOB)"));
+        exec(*b.db, QStringLiteral("CREATE TRIGGER counted AFTER INSERT ON meeting BEGIN INSERT INTO landed VALUES (NEW.id); END"));
+        const auto count = [&](const QString& sql) {
+            return b.db->writer().read([&](sql::Connection& db) { return db.fetchValue<qint64>(sql).value_or(-1); });
+        };
+
+        const auto first = b.engine->syncNow();
+        EXPECT_EQ(first.waiting, 1);
+        EXPECT_EQ(b.engine->parked().size(), 1u);
+        EXPECT_TRUE(b.engine->parked().count(QStringLiteral("meeting:") + badId));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM landed")), 9);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT id) FROM meeting")), 9);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM meeting WHERE title = 'Fehler'")), 0);
+        EXPECT_EQ(shadowOf(*b.db, QStringLiteral("meeting")).count(badId), 0u);
+        EXPECT_EQ(shadowOf(*b.db, QStringLiteral("meeting")).size(), 9u);
+
+        exec(*b.db, c.heal);
+        EXPECT_EQ(b.engine->syncNow().waiting, 0);
+        EXPECT_TRUE(b.engine->parked().empty());
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM landed")), 10);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM meeting WHERE title = 'Fehler'")), 1);
+    }
+}
