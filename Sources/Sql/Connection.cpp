@@ -299,13 +299,6 @@ bool Connection::exists(const QString& sql, const Arguments& arguments) {
     return found;
 }
 
-bool Connection::existsOnceFound(const QString& sql) {
-    if (found_.contains(sql)) return true;
-    if (!exists(sql)) return false;
-    found_.insert(sql);
-    return true;
-}
-
 qint64 Connection::lastInsertRowid() const {
     return sqlite3_last_insert_rowid(db_);
 }

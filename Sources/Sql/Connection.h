@@ -69,9 +69,6 @@ public:
     template <class T> QList<T> fetchColumn(const QString& sql, const Arguments& arguments = {});
     template <class T> std::optional<T> fetchValue(const QString& sql, const Arguments& arguments = {});
     bool exists(const QString& sql, const Arguments& arguments = {});
-    // exists() without arguments, whose "yes" is kept for this connection and not asked again:
-    // for what stays true once true (a table no migration drops). A "no" is asked every time.
-    bool existsOnceFound(const QString& sql);
 
     qint64 lastInsertRowid() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -110,7 +107,6 @@ private:
     QString path_;
     std::unordered_map<QString, std::unique_ptr<Statement>> cache_;
     QHash<QString, QStringList> primaryKeys_;
-    QSet<QString> found_; // existsOnceFound's statements that found a row
     Statement* preparing_ = nullptr; // statement whose compilation the authorizer describes
     Statement* stepping_ = nullptr;  // statement being stepped (owner of update-hook events)
     DatabaseRegion* recording_ = nullptr;

@@ -3,6 +3,7 @@
 #include "Sql/Connection.h"
 #include "Support/Graphemes.h"
 
+#include <sqlite3.h>
 #include <utility>
 
 namespace storage {
@@ -64,11 +65,14 @@ void addTalk(sql::Connection& db, const QHash<TalkKey, qint64>& talk) {
                sql::args(fallen));
 }
 
-// Asked of the schema once per connection that has them (they are never dropped); a library
-// migrated while a connection is open is seen at the connection's next look.
+// The connection's schema as last read answers without a statement when it has the tables,
+// which are never dropped. Without them it may be older than the library, which the application
+// may have migrated meanwhile: a statement reads the schema anew.
 bool hasTalkTables(sql::Connection& db) {
-    return db.existsOnceFound(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'speakerTalk'"));
+    if (sqlite3_table_column_metadata(db.handle(), "main", "speakerTalk", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK)
+        return true;
+    return db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'speakerTalk'"));
 }
 
 } // namespace
