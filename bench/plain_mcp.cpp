@@ -4,7 +4,8 @@
 //
 // A "tools/call" line with a "query" is the raw lookup of a search: the full-text statement for
 // its words as prefixes (plain ASCII words only), then the rows of the first 50 meetings it
-// found; the answer is one line with the number found.
+// found and the rows its answer shows with them (projects, areas, tags, participants, speakers'
+// contacts, the contacts' names), one statement per kind; the answer is one line with the number found.
 
 #include <cctype>
 #include <cstdio>
@@ -45,6 +46,49 @@ void prefixPattern(const char* query, char* pattern, std::size_t size) {
     pattern[used] = 0;
 }
 
+// Ids of 16 bytes, each kept once: of the meetings shown, their projects and areas.
+struct Ids {
+    unsigned char bytes[100][16];
+    int count = 0;
+    void add(const void* id, int size) {
+        if (size != 16 || count == 100) return;
+        for (int i = 0; i < count; ++i)
+            if (std::memcmp(bytes[i], id, 16) == 0) return;
+        std::memcpy(bytes[count++], id, 16);
+    }
+};
+
+// `head` with "(?1, ..., ?capacity)" and `tail` after it, prepared once: the ids are bound, the
+// places after them stay NULL, which matches nothing. Every column of every row is touched; the
+// second column of each row goes to `into` when given.
+void readIn(sqlite3* db, sqlite3_stmt*& statement, int capacity, const char* head, const Ids& ids,
+            const char* tail = "", Ids* into = nullptr) {
+    if (ids.count == 0) return;
+    if (!statement) {
+        char text[4096];
+        int used = std::snprintf(text, sizeof text, "%s (", head);
+        for (int i = 0; i < capacity; ++i)
+            used += std::snprintf(text + used, sizeof text - std::size_t(used), i ? ",?" : "?");
+        std::snprintf(text + used, sizeof text - std::size_t(used), ")%s", tail);
+        if (sqlite3_prepare_v2(db, text, -1, &statement, nullptr) != SQLITE_OK) return;
+    }
+    for (int i = 0; i < ids.count && i < capacity; ++i)
+        sqlite3_bind_blob(statement, i + 1, ids.bytes[i], 16, SQLITE_STATIC);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 0; column < sqlite3_column_count(statement); ++column)
+            sqlite3_column_bytes(statement, column);
+        if (into) into->add(sqlite3_column_blob(statement, 1), sqlite3_column_bytes(statement, 1));
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+}
+
+int columnNamed(sqlite3_stmt* statement, const char* name) {
+    for (int column = 0; column < sqlite3_column_count(statement); ++column)
+        if (std::strcmp(sqlite3_column_name(statement, column), name) == 0) return column;
+    return -1;
+}
+
 long search(sqlite3* db, const char* query) {
     char pattern[512];
     prefixPattern(query, pattern, sizeof pattern);
@@ -54,17 +98,41 @@ long search(sqlite3* db, const char* query) {
         sqlite3_prepare_v2(db, "SELECT * FROM meeting WHERE id = ?", -1, &row, nullptr) != SQLITE_OK)
         return -1;
     sqlite3_bind_text(found, 1, pattern, -1, SQLITE_STATIC);
+    const int projectColumn = columnNamed(row, "projectId"), areaColumn = columnNamed(row, "areaId");
+    Ids meetings, projects, areas;
     long count = 0;
     while (sqlite3_step(found) == SQLITE_ROW) {
         if (count++ >= 50) continue;
         sqlite3_bind_value(row, 1, sqlite3_column_value(found, 0));
-        if (sqlite3_step(row) == SQLITE_ROW)
+        if (sqlite3_step(row) == SQLITE_ROW) {
             for (int column = 0; column < sqlite3_column_count(row); ++column)
                 sqlite3_column_bytes(row, column);
+            meetings.add(sqlite3_column_blob(found, 0), sqlite3_column_bytes(found, 0));
+            projects.add(sqlite3_column_blob(row, projectColumn), sqlite3_column_bytes(row, projectColumn));
+            areas.add(sqlite3_column_blob(row, areaColumn), sqlite3_column_bytes(row, areaColumn));
+        }
         sqlite3_reset(row);
     }
     sqlite3_finalize(row);
     sqlite3_finalize(found);
+    static sqlite3_stmt* links[5];
+    // A meeting without an area of its own is shown in its project's area.
+    readIn(db, links[0], 50, "SELECT name, areaId FROM project WHERE id IN", projects, "", &areas);
+    readIn(db, links[1], 100, "SELECT name FROM area WHERE id IN", areas);
+    readIn(db, links[2], 50, "SELECT t.name FROM meetingTag mt JOIN tag t ON t.id = mt.tagId WHERE mt.meetingId IN",
+           meetings);
+    readIn(db, links[3], 50, "SELECT meetingId, contactId FROM participant WHERE meetingId IN", meetings);
+    readIn(db, links[4], 50, "SELECT meetingId, contactId FROM speaker WHERE meetingId IN", meetings,
+           " AND contactId IS NOT NULL");
+    // The people's names: the few contacts of a library are read whole, cheaper than looking up
+    // each of the people shown.
+    static sqlite3_stmt* names = nullptr;
+    if (names || sqlite3_prepare_v2(db, "SELECT id, name FROM contact", -1, &names, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(names) == SQLITE_ROW)
+            for (int column = 0; column < 2; ++column)
+                sqlite3_column_bytes(names, column);
+        sqlite3_reset(names);
+    }
     return count;
 }
 

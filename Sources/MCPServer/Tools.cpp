@@ -108,6 +108,15 @@ void appendTimestamp(QByteArray& out, const QDateTime& at) {
     out.append(text, sizeof text - 1);
 }
 
+// uuidText() as a JSON string, from the id's ASCII form: hex digits and hyphens need no escape.
+void appendUuid(QByteArray& out, const QUuid& id) {
+    const QByteArray text = id.toByteArray(QUuid::WithoutBraces);
+    out += '"';
+    for (const char c : text)
+        out += c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
+    out += '"';
+}
+
 QString day(const QDateTime& at) {
     return at.toUTC().date().toString(Qt::ISODate);
 }
@@ -312,7 +321,7 @@ QByteArray Tools::summaries(const QList<MeetingListItem>& items) const {
         key("has_summary", first);
         out += meeting.summaryMarkdown ? "true" : "false";
         key("id");
-        support::SortedJson::appendString(out, uuidText(meeting.id));
+        appendUuid(out, meeting.id);
         key("participants");
         names(participants[i], [](const QString& name) -> const QString& { return name; });
         if (item.projectName) {
@@ -348,21 +357,33 @@ QList<QStringList> Tools::participantNames(const QList<MeetingListItem>& items) 
             QByteArray order; // the name's UTF-8, whose byte order is code-point order
         };
         std::vector<Person> contacts;
+        QMultiHash<QUuid, std::size_t> placesOf; // each id's places in `contacts`
         db.query(QStringLiteral("SELECT id, name FROM contact ORDER BY rowid"), {}, [&](const sql::Row& row) {
             QString name = row.get<QString>(1);
             QByteArray order = name.toUtf8();
-            contacts.push_back({row.get<QUuid>(0), std::move(name), std::move(order)});
+            const QUuid id = row.get<QUuid>(0);
+            placesOf.insert(id, contacts.size());
+            contacts.push_back({id, std::move(name), std::move(order)});
         });
         const QHash<QUuid, QHash<QUuid, qint64>> talk = storage::SpeakerTalk::byContact(db, meetingIds);
 
         QList<QStringList> names;
         names.reserve(items.size());
         for (const MeetingListItem& item : items) {
-            const QSet<QUuid>& ids = item.participantIDs;
             const QHash<QUuid, qint64> spoken = talk.value(item.meeting->id);
+            // Each participant's contact looked up, then taken in the contacts' order: asking
+            // every contact whether it takes part cost the contacts times the meetings.
+            std::vector<std::size_t> places;
+            places.reserve(std::size_t(item.participantIDs.size()));
+            for (const QUuid& participant : item.participantIDs)
+                for (auto place = placesOf.constFind(participant); place != placesOf.cend() && place.key() == participant;
+                     ++place)
+                    places.push_back(*place);
+            std::sort(places.begin(), places.end());
             std::vector<const Person*> people;
-            for (const Person& contact : contacts)
-                if (ids.contains(contact.id)) people.push_back(&contact);
+            people.reserve(places.size());
+            for (const std::size_t place : places)
+                people.push_back(&contacts[place]);
             std::stable_sort(people.begin(), people.end(), [&spoken](const Person* a, const Person* b) {
                 const qint64 ta = spoken.value(a->id), tb = spoken.value(b->id);
                 if (ta != tb) return ta > tb;

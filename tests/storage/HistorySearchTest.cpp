@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
 #include <unicode/uchar.h>
 
 using namespace storage;
@@ -122,6 +124,85 @@ TEST(SearchPatternTest, SplitsWithTheAsciiTokenizer) {
     EXPECT_EQ(SearchPattern::anyToken({"Budget", "Q3-Plan über"}), "budget OR q3 OR plan OR über");
     EXPECT_EQ(SearchPattern::anyToken({}), std::nullopt);
     EXPECT_EQ(SearchPattern::anyToken({"--", " ; "}), std::nullopt);
+}
+
+// FTS5's own "ascii" tokenizer and query parser in an in-memory database, as the oracle of the
+// patterns' terms and of their syntax.
+class Fts5Oracle {
+public:
+    Fts5Oracle() {
+        EXPECT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "CREATE VIRTUAL TABLE t USING fts5(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        fts5_api* api = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT fts5(?1)", -1, &statement, nullptr);
+        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        void* context = nullptr;
+        EXPECT_TRUE(api && api->xFindTokenizer(api, "ascii", &context, &methods_) == SQLITE_OK &&
+                    methods_.xCreate(context, nullptr, 0, &tokenizer_) == SQLITE_OK);
+    }
+    ~Fts5Oracle() {
+        if (tokenizer_) methods_.xDelete(tokenizer_);
+        sqlite3_close(db_);
+    }
+    // The terms of `text` with each white space character a plain space.
+    QStringList terms(QString text) {
+        for (QChar& ch : text)
+            if (ch.isSpace()) ch = u' ';
+        const QByteArray utf8 = text.toUtf8();
+        QStringList found;
+        methods_.xTokenize(tokenizer_, &found, FTS5_TOKENIZE_QUERY, utf8.constData(), int(utf8.size()),
+                           [](void* into, int flags, const char* token, int length, int, int) {
+                               if (!(flags & FTS5_TOKEN_COLOCATED))
+                                   static_cast<QStringList*>(into)->append(QString::fromUtf8(token, length));
+                               return SQLITE_OK;
+                           });
+        return found;
+    }
+    bool accepts(const QString& pattern) {
+        const QByteArray utf8 = pattern.toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT 1 FROM t WHERE t MATCH ?", -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    fts5_tokenizer methods_{};
+    Fts5Tokenizer* tokenizer_ = nullptr;
+};
+
+// Texts of pieces that FTS5's tokenizer and query syntax treat specially (its operators and
+// keywords, quotes, NUL, DEL, capitals inside and outside ASCII, several bytes per character,
+// white space that is no ASCII): the terms are the tokenizer's and FTS5 takes every pattern.
+TEST(SearchPatternTest, TermsAreFts5sAndEveryPatternIsAccepted) {
+    const char16_t* const pieces[] = {
+        u"a", u"Z", u"q3", u"0", u" ", u"-", u"_", u"*", u"\"", u"'", u"(", u")", u":", u"^", u"+", u"{",
+        u"AND", u"OR", u"NOT", u"NEAR", u"near(", u"\u0000", u"\u007F", u"\u00C4", u"\u00DF", u"\u20AC",
+        u"\u00A0", u"\u2009", u"\u200B", u"\u0130", u"\u01C5", u"\U0001F600", u"\t", u"\n", u"\r",
+    };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1), length(0, 9);
+    Fts5Oracle fts5;
+    for (int n = 0; n < 3000; ++n) {
+        QString text;
+        for (std::size_t i = length(random); i > 0; --i) {
+            const char16_t* p = pieces[piece(random)];
+            text += p[0] ? QString::fromUtf16(p) : QString(QChar(0));
+        }
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_EQ(SearchPattern::terms(text), fts5.terms(text));
+        for (const std::optional<QString>& pattern : {SearchPattern::allPrefixes(text), SearchPattern::anyToken({text})}) {
+            if (pattern) {
+                ASSERT_TRUE(fts5.accepts(*pattern)) << pattern->toStdString();
+            }
+        }
+    }
 }
 
 // Pasted text brings other spaces than U+0020 between its words. Each character that Unicode

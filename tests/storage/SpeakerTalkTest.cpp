@@ -251,4 +251,33 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
     EXPECT_EQ(byContact(), edited);
 }
 
+// veskara-mcp keeps its connections open while the application migrates the library: once the
+// counts exist, its reads take them (here a count the transcript does not say, so that the
+// transcript's answer cannot pass for them).
+TEST(SpeakerTalkMigration, AReaderOpenBeforeTheCountsCameReadsThemAfterwards) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("library.sqlite"));
+    fixtures::libraryUpTo(path, QStringLiteral("v33_summaryItemScan"))->write([](sql::Connection& c) {
+        fixtures::script(c, R"(
+INSERT INTO contact (id, name, createdAt) VALUES (#30, 'Anna', '2025-01-01 00:00:00.000');
+INSERT INTO meeting (id, startedAt, status) VALUES (#1, '2025-03-04 09:00:00.000', 'done');
+INSERT INTO speaker (id, meetingId, trackKind, label, contactId) VALUES (#10, #1, 'system', 'A', #30);
+INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source, isEcho) VALUES
+    (#100, #1, 'system', #10, 0, 1, 'Haus', 'live', 0);
+)");
+    });
+    const auto reader = AppDatabase::openReadOnly(path);
+    const auto byContact = [&] {
+        return reader->writer().read([](sql::Connection& c) { return SpeakerTalk::byContact(c, {id(1)}); });
+    };
+    EXPECT_EQ(byContact(), (QHash<QUuid, QHash<QUuid, qint64>>{{id(1), {{id(30), 4}}}}));
+    EXPECT_EQ(byContact(), (QHash<QUuid, QHash<QUuid, qint64>>{{id(1), {{id(30), 4}}}}));
+
+    const auto application = AppDatabase::open(path);
+    EXPECT_EQ(SpeakerTalk::countPending(application->writer()), 1);
+    application->writer().write(
+        [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE speakerTalk SET characters = 99")); });
+    EXPECT_EQ(byContact(), (QHash<QUuid, QHash<QUuid, qint64>>{{id(1), {{id(30), 99}}}}));
+}
+
 } // namespace

@@ -11,124 +11,35 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <sqlite3.h>
 
 namespace storage {
 
 namespace {
 
-// A private in-memory database per thread: FTS5's "ascii" tokenizer for splitting the user's
-// text into terms, and an empty FTS5 table on which a pattern is tried before it is used.
-class SearchScratch {
-public:
-    SearchScratch() {
-        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-            SQLITE_OK)
-            fail("open");
-        // Only a pattern's syntax is tried on it: without the content and size tables it is made
-        // with fewer shadow tables, whose making was most of what this constructor costs.
-        if (sqlite3_exec(db_, "CREATE VIRTUAL TABLE scratch USING fts5(text, content='', columnsize=0)", nullptr,
-                         nullptr, nullptr) != SQLITE_OK)
-            fail("create");
-        fts5_api* api = nullptr;
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
-            sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-            sqlite3_step(statement);
+// FTS5's "ascii" tokenizer in query mode, on the text's UTF-8: every non-ASCII byte and the
+// ASCII letters and digits are term characters, every other ASCII byte separates, ASCII capitals
+// are folded. Written out here rather than asked of FTS5 through a private in-memory database:
+// making that database and its table cost a first search more than its lookup.
+QStringList asciiTerms(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const auto isTermByte = [](unsigned char c) {
+        return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    QStringList terms;
+    QByteArray term;
+    for (qsizetype i = 0; i < utf8.size();) {
+        if (!isTermByte(static_cast<unsigned char>(utf8[i]))) {
+            ++i;
+            continue;
         }
-        sqlite3_finalize(statement);
-        void* context = nullptr;
-        if (!api || api->xFindTokenizer(api, "ascii", &context, &methods_) != SQLITE_OK ||
-            methods_.xCreate(context, nullptr, 0, &tokenizer_) != SQLITE_OK)
-            fail("tokenizer");
-        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM scratch WHERE scratch MATCH ?", -1, &probe_, nullptr) !=
-            SQLITE_OK)
-            fail("probe");
-    }
-    ~SearchScratch() {
-        if (tokenizer_) methods_.xDelete(tokenizer_);
-        sqlite3_finalize(probe_);
-        sqlite3_close_v2(db_);
-    }
-    SearchScratch(const SearchScratch&) = delete;
-    SearchScratch& operator=(const SearchScratch&) = delete;
-
-    QStringList terms(const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
-        QStringList result;
-        const auto onToken = [](void* into, int flags, const char* token, int length, int, int) {
-            if (!(flags & FTS5_TOKEN_COLOCATED))
-                static_cast<QStringList*>(into)->append(QString::fromUtf8(token, length));
-            return SQLITE_OK;
-        };
-        if (methods_.xTokenize(tokenizer_, &result, FTS5_TOKENIZE_QUERY, utf8.constData(),
-                               static_cast<int>(utf8.size()), onToken) != SQLITE_OK)
-            fail("tokenize");
-        return result;
-    }
-
-    bool accepts(const QString& pattern) {
-        const QByteArray utf8 = pattern.toUtf8();
-        sqlite3_bind_text(probe_, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(probe_);
-        sqlite3_reset(probe_);
-        sqlite3_clear_bindings(probe_);
-        return rc == SQLITE_DONE || rc == SQLITE_ROW;
-    }
-
-private:
-    [[noreturn]] void fail(const char* step) const {
-        throw sql::DatabaseError(
-            sql::DatabaseError::Kind::sqlite, db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM,
-            QStringLiteral("search scratch database (%1): %2")
-                .arg(QLatin1String(step), QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "")));
-    }
-
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* probe_ = nullptr;
-    fts5_tokenizer methods_{};
-    Fts5Tokenizer* tokenizer_ = nullptr;
-};
-
-// The scratch databases no search is using. Kept across threads, so that the one made ahead
-// (AppDatabase::prepareSearches) serves the first search whichever thread runs it.
-struct IdleScratches {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<SearchScratch>> idle;
-};
-
-IdleScratches& idleScratches() {
-    static IdleScratches scratches;
-    return scratches;
-}
-
-// `use` with a scratch database of its own for the time of the call.
-template <class F> auto withScratch(F&& use) {
-    IdleScratches& scratches = idleScratches();
-    std::unique_ptr<SearchScratch> taken;
-    {
-        std::lock_guard lock(scratches.mutex);
-        if (!scratches.idle.empty()) {
-            taken = std::move(scratches.idle.back());
-            scratches.idle.pop_back();
+        term.clear();
+        for (; i < utf8.size() && isTermByte(static_cast<unsigned char>(utf8[i])); ++i) {
+            const char c = utf8[i];
+            term += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
         }
+        terms.append(QString::fromUtf8(term));
     }
-    if (!taken) taken = std::make_unique<SearchScratch>();
-    struct GiveBack {
-        IdleScratches& scratches;
-        std::unique_ptr<SearchScratch>& taken;
-        ~GiveBack() {
-            std::lock_guard lock(scratches.mutex);
-            scratches.idle.push_back(std::move(taken));
-        }
-    } giveBack{scratches, taken};
-    return use(*taken);
-}
-
-std::optional<QString> accepted(const QString& pattern) {
-    if (withScratch([&pattern](SearchScratch& scratch) { return scratch.accepts(pattern); })) return pattern;
-    return std::nullopt;
+    return terms;
 }
 
 // Every meeting outside the trash whose title, notes and summary match, or that has one
@@ -145,6 +56,20 @@ const QString searchStatement =
 
 QList<QUuid> runSearch(sql::Connection& db, const QString& pattern) {
     return db.fetchColumn<QUuid>(searchStatement, sql::args(pattern, pattern));
+}
+
+// runSearch with the found segments already known (their rows): the segment index is not asked
+// a second time.
+QList<QUuid> runSearch(sql::Connection& db, const QString& pattern, const std::vector<qint64>& segmentHits) {
+    static const QString statement =
+        QStringLiteral("SELECT DISTINCT m.id FROM meeting m\n"
+                       "WHERE m.deletedAt IS NULL\n"
+                       "  AND (m.rowid IN (SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?)\n"
+                       "   OR m.id IN (SELECT s.meetingId FROM segment s\n"
+                       "               WHERE s.rowid IN (SELECT value FROM json_each(?)) AND s.isEcho = 0))\n"
+                       "ORDER BY m.startedAt DESC, m.rowid DESC");
+    return db.fetchColumn<QUuid>(
+        statement, {sql::encode(pattern), sql::integerList(QList<qint64>(segmentHits.begin(), segmentHits.end()))});
 }
 
 const QString segmentHitsStatement =
@@ -213,14 +138,18 @@ void matchUnlessEcho(sql::Connection& db, std::vector<std::pair<int, qint64>>& h
 }
 
 // Nothing when the search finds few segments and there is no current map: then the plain
-// statement answers.
-std::optional<MappedSearch> mappedSearch(sql::Connection& db, SearchMap& map, const QString& pattern) {
+// statement answers, and `fewFound` (when given) holds the rows of the segments found.
+std::optional<MappedSearch> mappedSearch(sql::Connection& db, SearchMap& map, const QString& pattern,
+                                         std::vector<qint64>* fewFound = nullptr) {
     std::shared_ptr<const SearchMap::State> state = map.stateFor(db, false);
     std::vector<qint64> hits;
     if (!state) {
         db.query(segmentHitsStatement, sql::args(pattern),
                  [&hits](const sql::Row& row) { hits.push_back(row.get<qint64>(0)); });
-        if (hits.size() <= fewHits) return std::nullopt;
+        if (hits.size() <= fewHits) {
+            if (fewFound) *fewFound = std::move(hits);
+            return std::nullopt;
+        }
         state = map.stateFor(db, true);
     }
     if (!state->hasEchoes() && map.wantsEchoes()) state = map.withEchoes(db, state);
@@ -333,21 +262,24 @@ QStringList terms(const QString& text) {
     QString spaced = text;
     for (QChar& ch : spaced)
         if (ch.isSpace()) ch = u' ';
-    return withScratch([&spaced](SearchScratch& scratch) { return scratch.terms(spaced); });
+    return asciiTerms(spaced);
 }
 
+// A term holds only letters, digits and non-ASCII characters, which FTS5 reads as one bare word
+// (its keywords are capitals, which the terms are not): every pattern of terms is one FTS5
+// accepts.
 std::optional<QString> allPrefixes(const QString& text) {
     QStringList prefixes = terms(text);
     if (prefixes.isEmpty()) return std::nullopt;
     for (QString& term : prefixes)
         term += QLatin1Char('*');
-    return accepted(prefixes.join(QLatin1Char(' ')));
+    return prefixes.join(QLatin1Char(' '));
 }
 
 std::optional<QString> anyToken(const QStringList& texts) {
     const QStringList found = terms(texts.join(QLatin1Char(' ')));
     if (found.isEmpty()) return std::nullopt;
-    return accepted(found.join(QStringLiteral(" OR ")));
+    return found.join(QStringLiteral(" OR "));
 }
 
 } // namespace SearchPattern
@@ -594,8 +526,9 @@ QList<QUuid> AppDatabase::searchMeetings(const QString& text) {
     const std::optional<QString> pattern = SearchPattern::allPrefixes(text);
     if (!pattern) return {};
     return writer().read([&](sql::Connection& db) {
-        const std::optional<MappedSearch> search = mappedSearch(db, *searchMap_, *pattern);
-        if (!search) return runSearch(db, *pattern);
+        std::vector<qint64> fewFound;
+        const std::optional<MappedSearch> search = mappedSearch(db, *searchMap_, *pattern, &fewFound);
+        if (!search) return runSearch(db, *pattern, fewFound);
         QList<QUuid> ids;
         for (const int meeting : search->state->order())
             if (search->matched[std::size_t(meeting)])
@@ -605,7 +538,6 @@ QList<QUuid> AppDatabase::searchMeetings(const QString& text) {
 }
 
 void AppDatabase::prepareSearches() {
-    withScratch([](SearchScratch&) { return 0; });
     writer().read([this](sql::Connection& db) {
         searchMap_->prepare(db);
         // The search statements, once with a term no text is expected to hold: made on this

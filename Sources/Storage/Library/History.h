@@ -37,12 +37,11 @@ struct HistoryMonth {
 
 size_t qHash(const HistoryMonth& month, size_t seed = 0);
 
-// The MATCH patterns of the full-text search. The user's text is split into terms by FTS5's
-// built-in "ascii" tokenizer (query mode, in a private in-memory database): ASCII letters and
-// digits and every non-ASCII character other than white space are term characters, white space
-// (Unicode's, such as U+00A0 or U+2009) and every other ASCII character separate, ASCII capitals
-// are folded. A pattern is returned only when FTS5 accepts it. Neither function touches the
-// library. Any thread.
+// The MATCH patterns of the full-text search. The user's text is split into terms as FTS5's
+// built-in "ascii" tokenizer splits a query: ASCII letters and digits and every non-ASCII
+// character other than white space are term characters, white space (Unicode's, such as U+00A0
+// or U+2009) and every other ASCII character separate, ASCII capitals are folded. Every pattern
+// returned is one FTS5 accepts. Neither function touches the library. Any thread.
 namespace SearchPattern {
 
 // Each term as a prefix, all terms required: "Budget Q3-Plan" gives "budget* q3* plan*".

@@ -3,6 +3,7 @@
 #include "Sql/Connection.h"
 #include "Support/Graphemes.h"
 
+#include <sqlite3.h>
 #include <utility>
 
 namespace storage {
@@ -64,7 +65,13 @@ void addTalk(sql::Connection& db, const QHash<TalkKey, qint64>& talk) {
                sql::args(fallen));
 }
 
+// The connection's schema as last read answers without a statement when it has the tables,
+// which are never dropped. Without them it may be older than the library, which the application
+// may have migrated meanwhile: a statement reads the schema anew.
 bool hasTalkTables(sql::Connection& db) {
+    if (sqlite3_table_column_metadata(db.handle(), "main", "speakerTalk", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK)
+        return true;
     return db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'speakerTalk'"));
 }
 
@@ -150,17 +157,24 @@ QHash<QUuid, QHash<QUuid, qint64>> SpeakerTalk::byContact(sql::Connection& db, c
         transcriptTalk(db, meetingIds, talk);
         return talk;
     }
-    // Meetings from before the counts that are not counted yet: their transcript too.
-    const QList<QUuid> pending = db.fetchColumn<QUuid>(
-        QStringLiteral("SELECT meetingId FROM speakerTalkPending "
-                       "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"),
-        sql::Arguments{sql::uuidList(meetingIds)});
+    // Meetings from before the counts that are not counted yet: their transcript too. Once all
+    // are counted, one look at an empty table.
+    const sql::Value listed = sql::uuidList(meetingIds);
+    QList<QUuid> pending;
+    if (db.exists(QStringLiteral("SELECT 1 FROM speakerTalkPending LIMIT 1")))
+        pending = db.fetchColumn<QUuid>(QStringLiteral("SELECT meetingId FROM speakerTalkPending "
+                                                       "WHERE meetingId IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                                        sql::Arguments{listed});
     transcriptTalk(db, pending, talk);
     QList<QUuid> counted;
-    for (const QUuid& meeting : meetingIds)
-        if (!pending.contains(meeting)) counted.append(meeting);
+    if (pending.isEmpty()) {
+        counted = meetingIds;
+    } else {
+        for (const QUuid& meeting : meetingIds)
+            if (!pending.contains(meeting)) counted.append(meeting);
+    }
     if (counted.isEmpty()) return talk;
-    const sql::Arguments forMeetings{sql::uuidList(counted)};
+    const sql::Arguments forMeetings{pending.isEmpty() ? listed : sql::uuidList(counted)};
     // The counts lead, each found speaker looked up by its id: left to itself, SQLite led with the
     // speakers and applied the meeting list to the counts a second time.
     db.query(QStringLiteral("SELECT t.meetingId, speaker.contactId, t.characters FROM speakerTalk t "
@@ -170,6 +184,8 @@ QHash<QUuid, QHash<QUuid, qint64>> SpeakerTalk::byContact(sql::Connection& db, c
              forMeetings, [&talk](const sql::Row& row) {
                  talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += row.get<qint64>(2);
              });
+    // Changes wait only after another program wrote: mostly one look at an empty table.
+    if (!db.exists(QStringLiteral("SELECT 1 FROM speakerTalkChange LIMIT 1"))) return talk;
     db.query(QStringLiteral("SELECT c.meetingId, speaker.contactId, c.text, c.sign, c.oldText FROM speakerTalkChange c "
                             "JOIN speaker ON speaker.id = c.speakerId AND speaker.meetingId = c.meetingId "
                             "WHERE c.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
