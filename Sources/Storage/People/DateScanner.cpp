@@ -48,4 +48,8 @@ QList<support::TextRange> ranges(const QString& text) {
     return found;
 }
 
+void prepare() {
+    expression();
+}
+
 } // namespace storage::DateScanner
