@@ -28,26 +28,20 @@ Item {
         enabled: !cover.locked
     }
 
-    // A new lock screen with each closing: it asks once when it comes into view. Made by address,
-    // so that its types are loaded only when a lock first closes.
     Loader {
         id: screenLoader
         anchors.fill: parent
-        function follow() {
-            if (cover.locked)
-                screenLoader.setSource(Qt.resolvedUrl("AppLockScreen.qml"), {
-                    objectName: "lockScreen", lock: cover.lock, compact: cover.compact, focus: true
-                })
-            else
-                screenLoader.source = ""
+        active: cover.locked
+        // A new lock screen with each closing: it asks once when it comes into view.
+        sourceComponent: AppLockScreen {
+            objectName: "lockScreen"
+            lock: cover.lock
+            compact: cover.compact
+            focus: true
+            Component.onCompleted: cover.promptOnce()
         }
-        onLoaded: {
-            cover.promptOnce()
-            item.forceActiveFocus()
-        }
+        onLoaded: item.forceActiveFocus()
     }
-    onLockedChanged: screenLoader.follow()
-    Component.onCompleted: if (cover.locked) screenLoader.follow()
 
     AppLockShield {
         overlay: cover.Overlay.overlay
