@@ -66,6 +66,7 @@
 #include "KeltoUI/Updater/AppUpdater.h"
 #include "Storage/Database/AppSettings.h"
 #include "Storage/Database/KeltoIDs.h"
+#include "Storage/People/DateScanner.h"
 
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -81,6 +82,7 @@
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUndoStack>
 #include <atomic>
@@ -415,6 +417,10 @@ int main(int argc, char** argv) {
 
     QObject::connect(&windows, &app::AppWindows::firstFrameShown, &veskara,
                      &app::VeskaraApp::startHousekeeping);
+    // The notes' date phrases: their pattern is compiled aside once the window shows, not when the
+    // first line is typed.
+    QObject::connect(&windows, &app::AppWindows::firstFrameShown, &windows,
+                     [] { QThreadPool::globalInstance()->start([] { storage::DateScanner::prepare(); }); });
     QObject::connect(&delegate, &app::KeltoAppDelegate::reopenRequested, &windows,
                      &app::AppWindows::showMain);
     // The status item opens its panel; the panel's own button brings the main window.

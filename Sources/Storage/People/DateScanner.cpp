@@ -38,11 +38,18 @@ const std::optional<support::Regex>& expression() {
 
 QList<support::TextRange> ranges(const QString& text) {
     QList<support::TextRange> found;
+    // Nothing to find in an empty line; the expression, whose compiling takes a while, is not
+    // needed for it (a new meeting's empty notes are highlighted as the live page opens).
+    if (text.isEmpty()) return found;
     const std::optional<support::Regex>& regex = expression();
     if (!regex) return found;
     for (const support::Regex::Match& match : regex->allMatches(text))
         found.append(match.range());
     return found;
+}
+
+void prepare() {
+    expression();
 }
 
 } // namespace storage::DateScanner

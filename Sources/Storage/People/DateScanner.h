@@ -18,5 +18,8 @@ namespace DateScanner {
 // takes as much as it can (a dotted date with its year).
 QList<support::TextRange> ranges(const QString& text);
 
+// Compiles the pattern now, so that the first text to scan does not wait for it.
+void prepare();
+
 } // namespace DateScanner
 } // namespace storage

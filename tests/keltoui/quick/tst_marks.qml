@@ -28,6 +28,14 @@ Item {
         height: 20
         HoverTip { id: emptyTip }
     }
+    Rectangle {
+        id: lazyTipped
+        x: 150
+        y: 150
+        width: 40
+        height: 20
+        HoverTip { id: lazyTip; text: "Erst beim Zeigen" }
+    }
 
     TestCase {
         name: "ProviderMarks"
@@ -54,6 +62,8 @@ Item {
         }
 
         function test_wideTipIsCentredAtFullWidth() {
+            mouseMove(tipped, 20, 10);
+            tryVerify(() => findChild(tip, "bubble") !== null, 2000);
             const bubble = findChild(tip, "bubble");
             verify(bubble.width > tipped.width); // never wrapped to the control's width
             fuzzyCompare(bubble.x + bubble.width / 2, tipped.width / 2, 0.5); // anchors snap to pixels
@@ -68,7 +78,7 @@ Item {
             tryVerify(() => !findChild(tip, "bubble").visible, 2000);
             wait(600); // past the delay
             verify(!emptyTip.shown);
-            verify(!findChild(emptyTip, "bubble").visible);
+            verify(!findChild(emptyTip, "bubble"));
             compare(untipped.z, 0);
             mouseMove(tipped.parent, 5, 5);
         }
@@ -78,8 +88,29 @@ Item {
             // Whatever an earlier case left: the pointer away from the tip.
             mouseMove(tipped.parent, 5, 5);
             tryVerify(() => !tip.shown, 2000);
+            mouseMove(tipped, 20, 10);
+            tryVerify(() => findChild(tip, "bubble") !== null, 2000);
             const label = findChild(tip, "bubble").children[0];
             compare(label.textFormat, Text.PlainText);
+            compare(label.text, "Erklärt <b>nichts</b>");
+            mouseMove(tipped.parent, 5, 5);
+        }
+
+        // A window holds many tips: the bubble is made only once the pointer comes, and it then
+        // shows the tip's text over the control.
+        function test_tipIsMadeWhenThePointerComes() {
+            compare(lazyTipped.Accessible.description, "Erst beim Zeigen");
+            verify(!findChild(lazyTip, "bubble"));
+            mouseMove(lazyTipped, 20, 10);
+            tryVerify(() => lazyTip.shown, 2000);
+            const bubble = findChild(lazyTip, "bubble");
+            verify(bubble !== null);
+            tryVerify(() => bubble.visible && bubble.opacity === 1, 2000);
+            compare(bubble.children[0].text, "Erst beim Zeigen");
+            compare(lazyTipped.z, 10);
+            mouseMove(lazyTipped.parent, 5, 5);
+            tryVerify(() => !bubble.visible, 2000);
+            compare(lazyTipped.z, 0);
         }
     }
 }

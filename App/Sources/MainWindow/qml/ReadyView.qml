@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import KeltoUI
 import Veskara
 import Veskara.LivePage
-import Veskara.DictionaryViews
 import Veskara.People
 import Veskara.Sidebar
 
@@ -214,32 +213,31 @@ Item {
         anchors.fill: parent
     }
 
-    // While the library holds a new-person request, its sheet shows, a fresh one per request.
+    // While the library holds a new-person request, its sheet shows, a fresh one per request; the
+    // same for a dictionary draft. The sheets and their types are loaded with the first request.
     NewPersonRequests {
         id: newPersonRequests
         library: root.library
     }
-    Instantiator {
-        model: newPersonRequests.requestId !== "" ? [newPersonRequests.requestId] : []
-        delegate: NewPersonSheet {
-            required property string modelData
-            parent: root
-            library: root.library
-            name: newPersonRequests.name
-            requestId: modelData
-            onFinished: requestId => newPersonRequests.dismiss(requestId)
-            Component.onCompleted: open()
+    Loader {
+        id: personSheets
+        readonly property bool wanted: newPersonRequests.requestId !== ""
+        function make() {
+            if (!item)
+                setSource(Qt.resolvedUrl("NewPersonSheets.qml"),
+                          { host: root, library: root.library, requests: newPersonRequests })
         }
+        onWantedChanged: if (wanted) make()
+        Component.onCompleted: if (wanted) make()
     }
     Component.onCompleted: if (Services.wordCorrection) Services.wordCorrection.install(root.library)
-    Instantiator {
-        model: root.library.dictionaryDraftId !== "" ? [root.library.dictionaryDraftId] : []
-        delegate: QuickDictionaryView {
-            parent: root
-            library: root.library
-            mirror: Services.mirror
-            onFinished: draftId => root.library.dismissDictionaryDraft(draftId)
-            Component.onCompleted: open()
+    Loader {
+        id: draftSheets
+        readonly property bool wanted: root.library.dictionaryDraftId !== ""
+        function make() {
+            if (!item) setSource(Qt.resolvedUrl("DictionaryDraftSheets.qml"), { host: root, library: root.library })
         }
+        onWantedChanged: if (wanted) make()
+        Component.onCompleted: if (wanted) make()
     }
 }

@@ -15,17 +15,23 @@ Rectangle {
 
     // The menus are made at their first use: the window's first frame waits for none of them.
     function showMeetingMenu(id) {
-        if (sidebar.view.isMultiSelected(id)) {
-            multiMenu.active = true
-            multiMenu.item.show()
-        } else {
-            meetingMenu.active = true
-            meetingMenu.item.show(id)
-        }
+        if (sidebar.view.isMultiSelected(id))
+            sidebar.madeIn(multiMenu).show()
+        else
+            sidebar.madeIn(meetingMenu).show(id)
     }
     function showScopeMenu(kind, id) {
-        scopeMenu.active = true
-        scopeMenu.item.show(kind, id)
+        sidebar.madeIn(scopeMenu).show(kind, id)
+    }
+    // The item of a loader below, made by address on the first call and kept: the menu's or
+    // dialog's type, and the types it uses, are loaded only then.
+    function madeIn(loader) {
+        if (!loader.item) {
+            const properties = { view: sidebar.view }
+            if (loader.itemName) properties.objectName = loader.itemName
+            loader.setSource(loader.file, properties)
+        }
+        return loader.item
     }
     // A row's drag runs from here: the row may be rebuilt while its drag is under way (a drop
     // changes the lists), this item stays and sees the drag end. The drag starts once its preview
@@ -239,54 +245,57 @@ Rectangle {
 
     Loader {
         id: meetingMenu
+        readonly property string itemName: "meetingMenu"
+        readonly property url file: Qt.resolvedUrl("MeetingMenu.qml")
         anchors.fill: parent
-        active: false
-        sourceComponent: MeetingMenu {
-            objectName: "meetingMenu"
-            view: sidebar.view
-        }
     }
     Loader {
         id: multiMenu
+        readonly property string itemName: "multiMenu"
+        readonly property url file: Qt.resolvedUrl("MultiMeetingMenu.qml")
         anchors.fill: parent
-        active: false
-        sourceComponent: MultiMeetingMenu {
-            objectName: "multiMenu"
-            view: sidebar.view
-        }
     }
     Loader {
         id: scopeMenu
+        readonly property string itemName: "scopeMenu"
+        readonly property url file: Qt.resolvedUrl("ScopeMenu.qml")
         anchors.fill: parent
-        active: false
-        sourceComponent: ScopeMenu {
-            objectName: "scopeMenu"
-            view: sidebar.view
-        }
     }
     // The alerts and dialogs, each made when the view first asks for it and kept from then on.
     Loader {
+        id: retentionAlert
+        readonly property string itemName: ""
+        readonly property url file: Qt.resolvedUrl("RetentionAlert.qml")
+        readonly property bool wanted: sidebar.view.retentionPending || sidebar.view.retentionError !== ""
         anchors.fill: parent
-        active: sidebar.view.retentionPending || sidebar.view.retentionError !== ""
-        onActiveChanged: if (active) active = true
-        sourceComponent: RetentionAlert { view: sidebar.view }
+        onWantedChanged: if (wanted) sidebar.madeIn(retentionAlert)
+        Component.onCompleted: if (wanted) sidebar.madeIn(retentionAlert)
     }
     Loader {
+        id: mergeAlert
+        readonly property string itemName: ""
+        readonly property url file: Qt.resolvedUrl("MergeAlert.qml")
+        readonly property bool wanted: sidebar.view.mergeError !== ""
         anchors.fill: parent
-        active: sidebar.view.mergeError !== ""
-        onActiveChanged: if (active) active = true
-        sourceComponent: MergeAlert { view: sidebar.view }
+        onWantedChanged: if (wanted) sidebar.madeIn(mergeAlert)
+        Component.onCompleted: if (wanted) sidebar.madeIn(mergeAlert)
     }
     Loader {
+        id: deleteDialog
+        readonly property string itemName: ""
+        readonly property url file: Qt.resolvedUrl("DeleteDialog.qml")
+        readonly property bool wanted: sidebar.view.deleting
         anchors.fill: parent
-        active: sidebar.view.deleting
-        onActiveChanged: if (active) active = true
-        sourceComponent: DeleteDialog { view: sidebar.view }
+        onWantedChanged: if (wanted) sidebar.madeIn(deleteDialog)
+        Component.onCompleted: if (wanted) sidebar.madeIn(deleteDialog)
     }
     Loader {
+        id: nameDialog
+        readonly property string itemName: ""
+        readonly property url file: Qt.resolvedUrl("NameDialog.qml")
+        readonly property bool wanted: sidebar.view.naming
         anchors.fill: parent
-        active: sidebar.view.naming
-        onActiveChanged: if (active) active = true
-        sourceComponent: NameDialog { view: sidebar.view }
+        onWantedChanged: if (wanted) sidebar.madeIn(nameDialog)
+        Component.onCompleted: if (wanted) sidebar.madeIn(nameDialog)
     }
 }

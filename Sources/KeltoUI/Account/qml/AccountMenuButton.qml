@@ -70,7 +70,8 @@ T.AbstractButton {
             onSettingsRequested: button.settingsRequested()
             onHelpRequested: ShellCommands.openExternal(button.helpAddress)
             onSignOutRequested: {
-                confirmation.active = true
+                if (!confirmation.item)
+                    confirmation.setSource(Qt.resolvedUrl("SignOutConfirmation.qml"), { account: button })
                 confirmation.item.open()
             }
             // Ctrl+, acts as "Einstellungen …" while the panel is open, before the window's own.
@@ -88,46 +89,9 @@ T.AbstractButton {
         }
     }
 
-    // Made when signing out is first asked for.
+    // Made when signing out is first asked for, by address: its types are loaded only then.
     Loader {
         id: confirmation
-        active: false
-        sourceComponent: Dialog {
-            id: dialog
-            objectName: "signOutConfirmation"
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
-            width: 340
-            title: qsTr("Auf diesem Computer abmelden?")
-            contentItem: Text {
-                objectName: "signOutMessage"
-                text: qsTr("Deine Daten bleiben auf diesem Computer.")
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: 13
-                color: Tokens.ink
-            }
-            footer: DialogButtonBox {
-                Button {
-                    objectName: "cancelSignOut"
-                    text: qsTr("Abbrechen")
-                    Accessible.name: text
-                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                }
-                Button {
-                    objectName: "confirmSignOut"
-                    text: qsTr("Abmelden")
-                    Accessible.name: text
-                    palette.buttonText: Tokens.systemRed
-                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                    onClicked: {
-                        dialog.close()
-                        if (button.zenth) button.zenth.signOutOfAccount()
-                    }
-                }
-            }
-        }
     }
 
     // The owner's rows close the panel too.
