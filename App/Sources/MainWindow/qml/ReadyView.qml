@@ -219,25 +219,15 @@ Item {
         id: newPersonRequests
         library: root.library
     }
-    Loader {
-        id: personSheets
-        readonly property bool wanted: newPersonRequests.requestId !== ""
-        function make() {
-            if (!item)
-                setSource(Qt.resolvedUrl("NewPersonSheets.qml"),
-                          { host: root, library: root.library, requests: newPersonRequests })
-        }
-        onWantedChanged: if (wanted) make()
-        Component.onCompleted: if (wanted) make()
+    FirstUseLoader {
+        file: Qt.resolvedUrl("NewPersonSheets.qml")
+        properties: ({ host: root, library: root.library, requests: newPersonRequests })
+        wanted: newPersonRequests.requestId !== ""
     }
     Component.onCompleted: if (Services.wordCorrection) Services.wordCorrection.install(root.library)
-    Loader {
-        id: draftSheets
-        readonly property bool wanted: root.library.dictionaryDraftId !== ""
-        function make() {
-            if (!item) setSource(Qt.resolvedUrl("DictionaryDraftSheets.qml"), { host: root, library: root.library })
-        }
-        onWantedChanged: if (wanted) make()
-        Component.onCompleted: if (wanted) make()
+    FirstUseLoader {
+        file: Qt.resolvedUrl("DictionaryDraftSheets.qml")
+        properties: ({ host: root, library: root.library })
+        wanted: root.library.dictionaryDraftId !== ""
     }
 }

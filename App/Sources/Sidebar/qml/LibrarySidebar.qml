@@ -16,22 +16,12 @@ Rectangle {
     // The menus are made at their first use: the window's first frame waits for none of them.
     function showMeetingMenu(id) {
         if (sidebar.view.isMultiSelected(id))
-            sidebar.madeIn(multiMenu).show()
+            multiMenu.make().show()
         else
-            sidebar.madeIn(meetingMenu).show(id)
+            meetingMenu.make().show(id)
     }
     function showScopeMenu(kind, id) {
-        sidebar.madeIn(scopeMenu).show(kind, id)
-    }
-    // The item of a loader below, made by address on the first call and kept: the menu's or
-    // dialog's type, and the types it uses, are loaded only then.
-    function madeIn(loader) {
-        if (!loader.item) {
-            const properties = { view: sidebar.view }
-            if (loader.itemName) properties.objectName = loader.itemName
-            loader.setSource(loader.file, properties)
-        }
-        return loader.item
+        scopeMenu.make().show(kind, id)
     }
     // A row's drag runs from here: the row may be rebuilt while its drag is under way (a drop
     // changes the lists), this item stays and sees the drag end. The drag starts once its preview
@@ -243,59 +233,47 @@ Rectangle {
         Accessible.ignored: !visible
     }
 
-    Loader {
+    FirstUseLoader {
         id: meetingMenu
-        readonly property string itemName: "meetingMenu"
-        readonly property url file: Qt.resolvedUrl("MeetingMenu.qml")
+        file: Qt.resolvedUrl("MeetingMenu.qml")
+        properties: ({ view: sidebar.view, objectName: "meetingMenu" })
         anchors.fill: parent
     }
-    Loader {
+    FirstUseLoader {
         id: multiMenu
-        readonly property string itemName: "multiMenu"
-        readonly property url file: Qt.resolvedUrl("MultiMeetingMenu.qml")
+        file: Qt.resolvedUrl("MultiMeetingMenu.qml")
+        properties: ({ view: sidebar.view, objectName: "multiMenu" })
         anchors.fill: parent
     }
-    Loader {
+    FirstUseLoader {
         id: scopeMenu
-        readonly property string itemName: "scopeMenu"
-        readonly property url file: Qt.resolvedUrl("ScopeMenu.qml")
+        file: Qt.resolvedUrl("ScopeMenu.qml")
+        properties: ({ view: sidebar.view, objectName: "scopeMenu" })
         anchors.fill: parent
     }
     // The alerts and dialogs, each made when the view first asks for it and kept from then on.
-    Loader {
-        id: retentionAlert
-        readonly property string itemName: ""
-        readonly property url file: Qt.resolvedUrl("RetentionAlert.qml")
-        readonly property bool wanted: sidebar.view.retentionPending || sidebar.view.retentionError !== ""
+    FirstUseLoader {
+        file: Qt.resolvedUrl("RetentionAlert.qml")
+        properties: ({ view: sidebar.view })
+        wanted: sidebar.view.retentionPending || sidebar.view.retentionError !== ""
         anchors.fill: parent
-        onWantedChanged: if (wanted) sidebar.madeIn(retentionAlert)
-        Component.onCompleted: if (wanted) sidebar.madeIn(retentionAlert)
     }
-    Loader {
-        id: mergeAlert
-        readonly property string itemName: ""
-        readonly property url file: Qt.resolvedUrl("MergeAlert.qml")
-        readonly property bool wanted: sidebar.view.mergeError !== ""
+    FirstUseLoader {
+        file: Qt.resolvedUrl("MergeAlert.qml")
+        properties: ({ view: sidebar.view })
+        wanted: sidebar.view.mergeError !== ""
         anchors.fill: parent
-        onWantedChanged: if (wanted) sidebar.madeIn(mergeAlert)
-        Component.onCompleted: if (wanted) sidebar.madeIn(mergeAlert)
     }
-    Loader {
-        id: deleteDialog
-        readonly property string itemName: ""
-        readonly property url file: Qt.resolvedUrl("DeleteDialog.qml")
-        readonly property bool wanted: sidebar.view.deleting
+    FirstUseLoader {
+        file: Qt.resolvedUrl("DeleteDialog.qml")
+        properties: ({ view: sidebar.view })
+        wanted: sidebar.view.deleting
         anchors.fill: parent
-        onWantedChanged: if (wanted) sidebar.madeIn(deleteDialog)
-        Component.onCompleted: if (wanted) sidebar.madeIn(deleteDialog)
     }
-    Loader {
-        id: nameDialog
-        readonly property string itemName: ""
-        readonly property url file: Qt.resolvedUrl("NameDialog.qml")
-        readonly property bool wanted: sidebar.view.naming
+    FirstUseLoader {
+        file: Qt.resolvedUrl("NameDialog.qml")
+        properties: ({ view: sidebar.view })
+        wanted: sidebar.view.naming
         anchors.fill: parent
-        onWantedChanged: if (wanted) sidebar.madeIn(nameDialog)
-        Component.onCompleted: if (wanted) sidebar.madeIn(nameDialog)
     }
 }
