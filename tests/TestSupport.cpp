@@ -66,8 +66,8 @@ ProcessResult run(const QString& program, const QStringList& arguments, const QB
 }
 
 ProcessResult runWithoutModules(const char* test, const QString& value) {
-    static TempDir* folder = new TempDir; // the copy is made once per process
-    const QString copy = folder->file(QStringLiteral("copy-%1").arg(QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName()));
+    static TempDir folder; // the copy is made once per process and goes with it
+    const QString copy = folder.file(QStringLiteral("copy-%1").arg(QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName()));
     if (!QFileInfo::exists(copy) && !QFile::copy(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), copy)) {
         ADD_FAILURE() << "cannot copy the test program";
         return {};

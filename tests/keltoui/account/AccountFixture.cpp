@@ -12,7 +12,8 @@ void AccountTest::SetUpTestSuite() {
     // Before the first settings object of the process: QSettings and QStandardPaths then place
     // every configuration file of these tests here, never in the user's folder.
     if (!config) {
-        config = new TempDir;
+        static TempDir folder; // removed as the program ends
+        config = &folder;
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
     }
 }
