@@ -14,6 +14,7 @@ Rectangle {
     color: Tokens.paper
 
     LivePageState { id: page }
+    MeetingBannersState { id: banners }
 
     MeetingSplit {
         id: split
@@ -113,9 +114,34 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width - 48
                 spacing: 10
-                PermissionBanner { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
-                DetectedMeetingBanner { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
-                SwitchMeetingBanner { anchors.horizontalCenter: parent.horizontalCenter }
+                // The banners show only in some states: each is made when it first shows, and is
+                // then shown and hidden with its state.
+                FirstUseLoader {
+                    objectName: "permissionBannerLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: banners.permissionShown
+                    wanted: visible
+                    file: Qt.resolvedUrl("PermissionBanner.qml")
+                    properties: ({ banners: banners })
+                    onLoaded: item.availableWidth = Qt.binding(() => overlayStack.width)
+                }
+                FirstUseLoader {
+                    objectName: "detectedBannerLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: banners.detectedShown
+                    wanted: visible
+                    file: Qt.resolvedUrl("DetectedMeetingBanner.qml")
+                    properties: ({ banners: banners })
+                    onLoaded: item.availableWidth = Qt.binding(() => overlayStack.width)
+                }
+                FirstUseLoader {
+                    objectName: "switchBannerLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: banners.switchShown
+                    wanted: visible
+                    file: Qt.resolvedUrl("SwitchMeetingBanner.qml")
+                    properties: ({ banners: banners })
+                }
                 NoticeListView { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
                 ConsentCardRow { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(560, overlayStack.width) }
                 BriefingRow { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(560, overlayStack.width) }

@@ -86,6 +86,7 @@ public:
             {{"Mikrofon", "deine Beiträge aufnehmen",
               withSettings ? QUrl("settings://privacy/microphone") : QUrl(), true, true}});
     }
+    Q_INVOKABLE void allowMicrophone() { fixture_->permissions.setItems({}); }
     Q_INVOKABLE void reconnect() {
         fixture_->engine(audiocapture::TrackKind::system)
             .status(livetranscription::LiveConnectionStatus::reconnecting(1, "Zeitüberschreitung"));
