@@ -15,6 +15,8 @@ Rectangle {
 
     LivePageState { id: page }
     MeetingBannersState { id: banners }
+    ConsentCardState { id: consent }
+    BriefingRowState { id: briefing }
 
     MeetingSplit {
         id: split
@@ -143,8 +145,25 @@ Rectangle {
                     properties: ({ banners: banners })
                 }
                 NoticeListView { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
-                ConsentCardRow { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(560, overlayStack.width) }
-                BriefingRow { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(560, overlayStack.width) }
+                // The cards, the same way.
+                FirstUseLoader {
+                    objectName: "consentCardLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(560, overlayStack.width)
+                    visible: consent.shown
+                    wanted: visible
+                    file: Qt.resolvedUrl("ConsentCardRow.qml")
+                    properties: ({ consent: consent })
+                }
+                FirstUseLoader {
+                    objectName: "briefingLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(560, overlayStack.width)
+                    visible: briefing.shown
+                    wanted: visible
+                    file: Qt.resolvedUrl("BriefingRow.qml")
+                    properties: ({ briefing: briefing })
+                }
                 RecordingCapsuleRow { anchors.horizontalCenter: parent.horizontalCenter }
             }
         }

@@ -126,9 +126,9 @@ Item {
             verify(!shown(notNow));
         }
 
-        // A banner shows only in some states: it is made when it first shows, its types loaded
-        // only then, and kept to be hidden and shown again.
-        function test_aBannerIsMadeWhenItFirstShowsAndKept_data() {
+        // A banner or card shows only in some states: it is made when it first shows, its types
+        // loaded only then, and kept to be hidden and shown again.
+        function test_aBannerOrCardIsMadeWhenItFirstShowsAndKept_data() {
             return [
                 { tag: "permission", banner: "permissionBanner",
                   show: () => LiveKit.denyMicrophone(true), hide: () => LiveKit.allowMicrophone() },
@@ -136,9 +136,13 @@ Item {
                   show: () => LiveKit.setHint("Zoom"), hide: () => LiveKit.setHint("") },
                 { tag: "switch offer", banner: "switchBanner",
                   recording: true, show: () => LiveKit.setOffer("Teams"), hide: () => LiveKit.setOffer("") },
+                { tag: "consent card", banner: "consentCard",
+                  show: () => LiveKit.startRecording(), hide: () => LiveKit.stopRecording() },
+                { tag: "briefing", banner: "briefingCard",
+                  show: () => LiveKit.expectMeeting(), hide: () => LiveKit.expectMeeting(true) },
             ];
         }
-        function test_aBannerIsMadeWhenItFirstShowsAndKept(data) {
+        function test_aBannerOrCardIsMadeWhenItFirstShowsAndKept(data) {
             if (data.recording) LiveKit.startRecording();
             settle();
             verify(!child(data.banner), "made before it shows");
