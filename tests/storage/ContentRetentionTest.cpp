@@ -4,6 +4,9 @@
 #include "Sql/ValueObservation.h"
 #include "Storage/Meetings/TranscriptRecords.h"
 
+#include <QSet>
+#include <sqlite3.h>
+
 using fixtures::id;
 using fixtures::utc;
 using namespace storage;
@@ -353,6 +356,52 @@ TEST(ContentRetention, PurgeOfOneMeeting) {
     }),
               QStringLiteral("Transkript und Zusammenfassung wurden nach 90 Tagen gelöscht (Löschfrist)."));
     EXPECT_FALSE(db->purgeContent(id(201), 30, now)) << "no content";
+}
+
+// Every start runs the purge over the whole library. Where no period is set anywhere it reads no
+// meeting: the tables its statements read, as SQLite's authorizer reports them while they are
+// prepared, name no meeting table then; with a period they do, and the purge finds its meetings.
+TEST(ContentRetention, WithoutAPeriodAnywhereThePurgeReadsNoMeeting) {
+    const QString extra =
+        meeting(201, 10, "NULL", "#10") + meeting(202, 10, "#12", "NULL") + meeting(204, 40);
+    const struct {
+        const char* name;
+        QList<std::pair<int, int>> rules;
+        std::optional<int> general;
+        bool readsMeetings;
+        QList<QUuid> purged;
+    } cases[] = {
+        {"no general setting, no rules", {}, std::nullopt, false, {}},
+        {"the general setting keeps forever", {}, ScopeRetention::never, false, {}},
+        {"only rules that keep forever",
+         {{10, ScopeRetention::never}, {11, ScopeRetention::never}},
+         std::nullopt,
+         false,
+         {}},
+        {"an area's 7 days", {{10, 7}}, std::nullopt, true, ids({201, 202})},
+        {"the general 30 days", {}, 30, true, ids({204})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = library(extra);
+        for (const auto& [scope, days] : c.rules)
+            db->setScopeRetention(days, id(scope));
+        QSet<QString> tables;
+        const auto read = [](void* out, int action, const char* table, const char*, const char*,
+                             const char*) {
+            if (action == SQLITE_READ && table)
+                static_cast<QSet<QString>*>(out)->insert(QString::fromUtf8(table));
+            return SQLITE_OK;
+        };
+        db->writer().read(
+            [&](sql::Connection& connection) { sqlite3_set_authorizer(connection.handle(), read, &tables); });
+        EXPECT_EQ(db->purgeExpiredContent(c.general, now), c.purged);
+        db->writer().read([](sql::Connection& connection) {
+            sqlite3_set_authorizer(connection.handle(), nullptr, nullptr);
+        });
+        EXPECT_EQ(tables.contains(QStringLiteral("meeting")), c.readsMeetings)
+            << tables.values().join(u' ').toStdString();
+    }
 }
 
 } // namespace

@@ -28,6 +28,14 @@ std::optional<int> storedDays(sql::Connection& db, const QUuid& scopeId) {
                               sql::args(scopeId));
 }
 
+// Whether any scope has a rule that ends a period (its days, not "never").
+bool anyPeriodStored(sql::Connection& db) {
+    bool found = false;
+    db.query(QStringLiteral("SELECT days FROM scopeRetention"), {},
+             [&](const sql::Row& row) { found = found || periodFrom(row.get<int>(0)).has_value(); });
+    return found;
+}
+
 // Effective days along `chain` (project before area), falling back to `general`.
 std::optional<int> effectiveDays(sql::Connection& db, const QList<QUuid>& chain, std::optional<int> general) {
     for (const QUuid& scopeId : chain)
@@ -179,7 +187,12 @@ int AppDatabase::expiredContentCount(std::optional<int> general, const std::opti
 
 QList<QUuid> AppDatabase::purgeExpiredContent(std::optional<int> general, const QDateTime& now) {
     requireValid(general);
-    const QList<Candidate> all = writer().read([&](sql::Connection& db) { return candidates(db, general); });
+    const QList<Candidate> all = writer().read([&](sql::Connection& db) {
+        // Without a period anywhere nothing expires: every start runs this purge, and reading
+        // each meeting's rules then would only find that out the long way.
+        if (!periodFrom(general) && !anyPeriodStored(db)) return QList<Candidate>();
+        return candidates(db, general);
+    });
     QList<QUuid> purged;
     for (const Candidate& c : all) {
         if (!c.days || !expires(c, *c.days, now)) continue;

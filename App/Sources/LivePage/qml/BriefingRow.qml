@@ -7,8 +7,9 @@ import Veskara.LivePage
 // the Markdown view draws them, and only links into the library can be followed.
 BriefingCard {
     id: root
-    property alias state: briefing
-    BriefingRowState { id: briefing }
+    objectName: "briefingCard"
+    // The brief; the live page holds it and makes the card when it first shows.
+    required property BriefingRowState briefing
     visible: briefing.shown
     implicitWidth: visible ? 560 : 0
     implicitHeight: visible ? naturalHeight : 0

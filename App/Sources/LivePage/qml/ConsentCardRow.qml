@@ -6,8 +6,9 @@ import Veskara.LivePage
 // Reminds to tell the participants about the recording and stores that they were told and agreed.
 Rectangle {
     id: root
-    property alias state: consent
-    ConsentCardState { id: consent }
+    objectName: "consentCard"
+    // What the card shows and stores; the live page holds it and makes the card when it first shows.
+    required property ConsentCardState consent
     visible: consent.shown
     implicitWidth: visible ? 560 : 0
     implicitHeight: visible ? content.implicitHeight + 28 : 0

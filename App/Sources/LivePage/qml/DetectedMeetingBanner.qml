@@ -6,8 +6,11 @@ import Veskara.LivePage
 // ignore the application for good. Title and actions side by side, or stacked when narrow.
 Item {
     id: root
+    objectName: "detectedBanner"
     property real availableWidth: parent ? parent.width : 600
-    MeetingBannersState { id: banners }
+    // Whether the banner shows, its texts and its answers; the live page holds it and makes the
+    // banner when it first shows.
+    required property MeetingBannersState banners
     visible: banners.detectedShown
     readonly property bool stacked: title.implicitWidth + 12 + actions.implicitWidth > availableWidth
     implicitWidth: visible ? (stacked ? Math.max(title.implicitWidth, actions.implicitWidth)

@@ -8,7 +8,9 @@ Rectangle {
     id: root
     objectName: "permissionBanner"
     property real availableWidth: parent ? parent.width : 600
-    MeetingBannersState { id: banners }
+    // Whether the banner shows, its texts and its answers; the live page holds it and makes the
+    // banner when it first shows.
+    required property MeetingBannersState banners
     visible: banners.permissionShown
     implicitWidth: visible ? row.implicitWidth + 32 : 0
     implicitHeight: visible ? row.implicitHeight + 16 : 0

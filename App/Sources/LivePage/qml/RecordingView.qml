@@ -14,6 +14,9 @@ Rectangle {
     color: Tokens.paper
 
     LivePageState { id: page }
+    MeetingBannersState { id: banners }
+    ConsentCardState { id: consent }
+    BriefingRowState { id: briefing }
 
     MeetingSplit {
         id: split
@@ -113,12 +116,54 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width - 48
                 spacing: 10
-                PermissionBanner { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
-                DetectedMeetingBanner { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
-                SwitchMeetingBanner { anchors.horizontalCenter: parent.horizontalCenter }
+                // The banners show only in some states: each is made when it first shows, and is
+                // then shown and hidden with its state.
+                FirstUseLoader {
+                    objectName: "permissionBannerLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: banners.permissionShown
+                    wanted: visible
+                    file: Qt.resolvedUrl("PermissionBanner.qml")
+                    properties: ({ banners: banners })
+                    onLoaded: item.availableWidth = Qt.binding(() => overlayStack.width)
+                }
+                FirstUseLoader {
+                    objectName: "detectedBannerLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: banners.detectedShown
+                    wanted: visible
+                    file: Qt.resolvedUrl("DetectedMeetingBanner.qml")
+                    properties: ({ banners: banners })
+                    onLoaded: item.availableWidth = Qt.binding(() => overlayStack.width)
+                }
+                FirstUseLoader {
+                    objectName: "switchBannerLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: banners.switchShown
+                    wanted: visible
+                    file: Qt.resolvedUrl("SwitchMeetingBanner.qml")
+                    properties: ({ banners: banners })
+                }
                 NoticeListView { anchors.horizontalCenter: parent.horizontalCenter; availableWidth: overlayStack.width }
-                ConsentCardRow { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(560, overlayStack.width) }
-                BriefingRow { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(560, overlayStack.width) }
+                // The cards, the same way.
+                FirstUseLoader {
+                    objectName: "consentCardLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(560, overlayStack.width)
+                    visible: consent.shown
+                    wanted: visible
+                    file: Qt.resolvedUrl("ConsentCardRow.qml")
+                    properties: ({ consent: consent })
+                }
+                FirstUseLoader {
+                    objectName: "briefingLoader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(560, overlayStack.width)
+                    visible: briefing.shown
+                    wanted: visible
+                    file: Qt.resolvedUrl("BriefingRow.qml")
+                    properties: ({ briefing: briefing })
+                }
                 RecordingCapsuleRow { anchors.horizontalCenter: parent.horizontalCenter }
             }
         }

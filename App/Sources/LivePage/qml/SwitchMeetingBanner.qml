@@ -5,7 +5,10 @@ import Veskara.LivePage
 // While recording, the offer to finish this meeting and record the newly detected one.
 Rectangle {
     id: root
-    MeetingBannersState { id: banners }
+    objectName: "switchBanner"
+    // Whether the banner shows, its texts and its answers; the live page holds it and makes the
+    // banner when it first shows.
+    required property MeetingBannersState banners
     visible: banners.switchShown
     implicitWidth: visible ? question.implicitWidth + 24 : 0
     implicitHeight: visible ? question.implicitHeight + 12 : 0
@@ -15,6 +18,9 @@ Rectangle {
     border.width: 0.5
     opacity: visible ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 200 } }
+    // Made when it first shows: it fades in then as it does at every later showing.
+    NumberAnimation { id: fadeIn; target: root; property: "opacity"; from: 0; to: 1; duration: 200 }
+    Component.onCompleted: if (visible) fadeIn.start()
 
     SwitchMeetingQuestion {
         id: question

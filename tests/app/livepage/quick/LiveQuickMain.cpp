@@ -33,6 +33,7 @@ struct Fixture : livetest::LiveTest {
     using LiveTest::SetUp;
     using LiveTest::startRecording;
     using LiveTest::stopRecording;
+    using LiveTest::storedMeeting;
     using LiveTest::TearDown;
     std::shared_ptr<storage::AppDatabase> db_shared() { return database; }
 };
@@ -57,6 +58,7 @@ public:
         library_ = std::make_unique<app::LibraryModel>(fixture_->db_shared(), fixture_->clock);
         meetingnotes::MeetingNotesServices::install({fixture_->db_shared(), library_.get(), &fixture_->recorder()});
         calls_.clear();
+        knowsAda_ = false;
         Fixture& f = *fixture_;
         f.pilot.hooks.recordDetected = [this](const QString& app) { calls_ << "record " + app; };
         f.pilot.hooks.acceptSwitch = [this](const QString& app) { calls_ << "switch " + app; };
@@ -85,6 +87,28 @@ public:
         fixture_->permissions.setItems(
             {{"Mikrofon", "deine Beiträge aufnehmen",
               withSettings ? QUrl("settings://privacy/microphone") : QUrl(), true, true}});
+    }
+    Q_INVOKABLE void allowMicrophone() { fixture_->permissions.setItems({}); }
+    // A calendar event in five minutes with a person met two days ago: the brief has content
+    // from the next refresh on; `gone` takes the event away again.
+    Q_INVOKABLE void expectMeeting(bool gone = false) {
+        Fixture& f = *fixture_;
+        if (!std::exchange(knowsAda_, true)) {
+            storage::Contact ada;
+            ada.id = QUuid::createUuid();
+            ada.name = "Ada Lovelace";
+            ada.email = "ada@example.org";
+            ada.createdAt = f.clock.now();
+            f.db().save(ada);
+            f.db().addParticipant(ada.id, f.storedMeeting(f.clock.now().addDays(-2), 600, "Planung"));
+        }
+        const QDateTime start = f.clock.now().addSecs(300);
+        livepage::LiveContext::shared().upcoming = [start, gone](int, const QDateTime&,
+                                                                 std::function<void(std::optional<livepage::UpcomingEvent>)> done) {
+            if (gone) return done(std::nullopt);
+            done(livepage::UpcomingEvent{"Sprint", start, {{"Ada Lovelace", "ada@example.org"}}});
+        };
+        f.clock.advance(120s);
     }
     Q_INVOKABLE void reconnect() {
         fixture_->engine(audiocapture::TrackKind::system)
@@ -128,6 +152,7 @@ signals:
 private:
     std::unique_ptr<Fixture> fixture_;
     std::unique_ptr<app::LibraryModel> library_;
+    bool knowsAda_ = false;
     QStringList calls_;
 };
 

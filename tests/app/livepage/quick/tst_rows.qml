@@ -35,7 +35,8 @@ Item {
             return findChild(page, name);
         }
         function shown(item) {
-            // Shown only with the whole chain of parents visible.
+            // Shown only when it exists, with the whole chain of parents visible.
+            if (!item) return false;
             for (let i = item; i; i = i.parent) if (!i.visible) return false;
             return true;
         }
@@ -94,22 +95,22 @@ Item {
         }
 
         function test_permissionBannerOpensTheSettingsOnlyWithAnAddress() {
-            const button = child("openSettings");
-            verify(!shown(button));
+            verify(!shown(child("openSettings")));
             LiveKit.denyMicrophone(false);
-            verify(!shown(button));
+            verify(!shown(child("openSettings")));
             LiveKit.denyMicrophone(true);
             settle();
+            const button = child("openSettings");
             verify(shown(button));
             mouseClick(button);
             compare(LiveKit.calls, ["open settings://privacy/microphone"]);
         }
 
         function test_detectedMeetingBannerWhileIdleOnly() {
-            const notNow = child("notNow");
-            verify(!shown(notNow));
+            verify(!shown(child("notNow")));
             LiveKit.setHint("Zoom");
             settle();
+            const notNow = child("notNow");
             verify(shown(notNow));
             compare(child("capsuleLabel").text, "Meeting aufnehmen");
             mouseClick(notNow);
@@ -123,6 +124,37 @@ Item {
             LiveKit.setHint("Teams");
             LiveKit.startRecording();
             verify(!shown(notNow));
+        }
+
+        // A banner or card shows only in some states: it is made when it first shows, its types
+        // loaded only then, and kept to be hidden and shown again.
+        function test_aBannerOrCardIsMadeWhenItFirstShowsAndKept_data() {
+            return [
+                { tag: "permission", banner: "permissionBanner",
+                  show: () => LiveKit.denyMicrophone(true), hide: () => LiveKit.allowMicrophone() },
+                { tag: "detected meeting", banner: "detectedBanner",
+                  show: () => LiveKit.setHint("Zoom"), hide: () => LiveKit.setHint("") },
+                { tag: "switch offer", banner: "switchBanner",
+                  recording: true, show: () => LiveKit.setOffer("Teams"), hide: () => LiveKit.setOffer("") },
+                { tag: "consent card", banner: "consentCard",
+                  show: () => LiveKit.startRecording(), hide: () => LiveKit.stopRecording() },
+                { tag: "briefing", banner: "briefingCard",
+                  show: () => LiveKit.expectMeeting(), hide: () => LiveKit.expectMeeting(true) },
+            ];
+        }
+        function test_aBannerOrCardIsMadeWhenItFirstShowsAndKept(data) {
+            if (data.recording) LiveKit.startRecording();
+            settle();
+            verify(!child(data.banner), "made before it shows");
+            data.show();
+            tryVerify(() => shown(child(data.banner)));
+            const made = child(data.banner);
+            data.hide();
+            tryVerify(() => !shown(made));
+            compare(child(data.banner), made);
+            data.show();
+            tryVerify(() => shown(made));
+            compare(child(data.banner), made);
         }
 
         function test_switchBannerWhileRecordingOnly() {
