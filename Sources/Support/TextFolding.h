@@ -30,10 +30,4 @@ FoldedText foldWithOffsets(const QString& text);
 // The folded text alone; cheaper than foldWithOffsets when no range has to be mapped back.
 QString fold(const QString& text);
 
-// Whether fold(text) contains `foldedNeedle` (itself folded), for Latin-1 text without making its
-// folded text: its characters fold one by one, each to one unit (compared as it comes) or to two
-// ("ß": folded into a buffer of the stack). Other text is folded as fold() does. An empty needle
-// is contained everywhere.
-bool foldedContains(QStringView text, QStringView foldedNeedle);
-
 } // namespace support

@@ -1,5 +1,7 @@
 #include "App/Sources/MainWindow/TaskSearch.h"
 
+#include "App/Sources/MainWindow/FoldedContains.h"
+
 #include "Sql/DatabaseWriter.h"
 #include "Support/TextFolding.h"
 
@@ -81,7 +83,7 @@ QList<storage::TaskListItem> TaskSearch::matching(const QString& foldedQuery) {
     for (qsizetype i = 0; i < items_.size(); ++i) {
         const bool hit = other != otherFolded_.cend() && other->first == i
                              ? (other++)->second.contains(foldedQuery)
-                             : support::foldedContains(items_[i].task->text, foldedQuery);
+                             : foldedContains(items_[i].task->text, foldedQuery);
         if (hit) found.append(items_[i]);
     }
     return found;
