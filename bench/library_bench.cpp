@@ -1,3 +1,4 @@
+#include "App/Sources/MainWindow/TaskSearch.h"
 #include "ReadModelDump.h"
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
@@ -7,6 +8,7 @@
 #include "Storage/Database/ListCaches.h"
 #include "Storage/Meetings/MeetingListItem.h"
 #include "Storage/Meetings/SpeakerTalk.h"
+#include "Support/TextFolding.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +49,7 @@
 //                                                 fresh process, after nothing, after the lists
 //                                                 read, and after the lists and what the window
 //                                                 then makes ahead: the first ones beside the
-//                                                 later ones
+//                                                 later ones, the meeting part and the task part
 //
 // Each library is generated once into the build folder (library_bench-<meetings>.sqlite) and
 // reused; delete the file to generate it anew. --dump writes every read model as text instead
@@ -839,27 +842,43 @@ constexpr int searchesInARow = 6;
 const QString searchedTexts[] = {QStringLiteral("Lieferung Rabat"), rareWord};
 
 // What a child does before the searches: nothing, read the lists as the window does, or read
-// them and then make ahead what the window makes once it has them (AppDatabase::prepareSearches).
+// them and then make ahead what the window makes once the search field takes the keyboard
+// (AppDatabase::prepareSearches, TaskSearch::prepare).
 enum class BeforeSearches { nothing, lists, prepared };
 
 // Run in a child: opens the library as a start would, does `before`, then times the window's
-// searches one after another and prints their milliseconds.
+// searches one after another, each as the window runs it (the meetings, then the tasks), and
+// prints the milliseconds of the meeting part on one line and of the task part on the next.
 int firstSearchesChild(int meetings, BeforeSearches before, int text) {
     Library& lib = library(meetings);
+    // The sidebar's task list, which the window reads at start.
+    QList<TaskListItem> listed;
     if (before != BeforeSearches::nothing) {
         lib.db->meetingList();
-        lib.db->allTasks();
+        listed = lib.db->allTasks();
     }
-    if (before == BeforeSearches::prepared) lib.db->prepareSearches();
-    for (int i = 0; i < searchesInARow; ++i)
-        std::printf("%.3f ", milliseconds([&] { lib.db->searchMeetings(searchedTexts[text]); }));
-    std::printf("\n");
+    app::TaskSearch tasks(lib.db);
+    if (before == BeforeSearches::prepared) {
+        lib.db->prepareSearches();
+        tasks.prepare();
+    }
+    std::vector<double> meetingTimes, taskTimes;
+    for (int i = 0; i < searchesInARow; ++i) {
+        meetingTimes.push_back(milliseconds([&] { lib.db->searchMeetings(searchedTexts[text]); }));
+        taskTimes.push_back(milliseconds([&] { tasks.matching(support::fold(searchedTexts[text])); }));
+    }
+    for (const auto* times : {&meetingTimes, &taskTimes}) {
+        for (const double ms : *times)
+            std::printf("%.3f ", ms);
+        std::printf("\n");
+    }
     return 0;
 }
 
 const char* const beforeNames[] = {"nothing", "lists read", "prepared"};
 
-std::vector<double> searchesInFreshProcess(int meetings, BeforeSearches before, int text) {
+// The times of the meeting part and of the task part, searchesInARow each.
+std::array<std::vector<double>, 2> searchesInFreshProcess(int meetings, BeforeSearches before, int text) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
@@ -868,40 +887,51 @@ std::vector<double> searchesInFreshProcess(int meetings, BeforeSearches before, 
                  cpuTime ? QStringLiteral("--cpu") : QString()});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         throw std::runtime_error("a first-search process failed");
-    std::vector<double> times;
-    for (const QString& figure : QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const double ms = figure.trimmed().toDouble(&ok);
-        if (ok) times.push_back(ms);
-    }
-    if (times.size() != std::size_t(searchesInARow)) throw std::runtime_error("a first-search process printed no times");
-    return times;
+    const QStringList lines = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+    std::array<std::vector<double>, 2> parts;
+    for (std::size_t part = 0; part < parts.size() && qsizetype(part) < lines.size(); ++part)
+        for (const QString& figure : lines[qsizetype(part)].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const double ms = figure.trimmed().toDouble(&ok);
+            if (ok) parts[part].push_back(ms);
+        }
+    for (const std::vector<double>& times : parts)
+        if (times.size() != std::size_t(searchesInARow))
+            throw std::runtime_error("a first-search process printed no times");
+    return parts;
 }
 
 // Medians over fresh processes of the first, the second and the later searches (the median of
-// the third to the last); aim: the first two within 2x of the later ones.
+// the third to the last), the meeting part and the task part of the same searches; aim: the
+// first two within 2x of the later ones.
 int firstSearches(const std::vector<int>& sizes, int repetitions) {
+    const char* const partNames[] = {"meetings", "tasks"};
     for (const int size : sizes) {
         library(size);
         std::printf("\n%d meetings, the window's searches one after another in fresh processes, medians of %d "
                     "runs%s\n",
                     size, repetitions, cpuTime ? ", processor time" : "");
-        std::printf("%-20s %-12s %10s %10s %10s %8s %8s\n", "search", "before", "first ms", "second ms",
-                    "later ms", "first x", "second x");
+        std::printf("%-20s %-9s %-12s %10s %10s %10s %8s %8s\n", "search", "part", "before", "first ms",
+                    "second ms", "later ms", "first x", "second x");
         for (int text = 0; text < int(std::size(searchedTexts)); ++text)
             for (const BeforeSearches before :
                  {BeforeSearches::nothing, BeforeSearches::lists, BeforeSearches::prepared}) {
-                std::vector<double> first, second, later;
+                std::array<std::vector<double>, 2> first, second, later;
                 for (int r = 0; r < repetitions; ++r) {
-                    std::vector<double> times = searchesInFreshProcess(size, before, text);
-                    first.push_back(times[0]);
-                    second.push_back(times[1]);
-                    later.push_back(median(std::vector<double>(times.begin() + 2, times.end())));
+                    const std::array<std::vector<double>, 2> parts = searchesInFreshProcess(size, before, text);
+                    for (std::size_t part = 0; part < parts.size(); ++part) {
+                        const std::vector<double>& times = parts[part];
+                        first[part].push_back(times[0]);
+                        second[part].push_back(times[1]);
+                        later[part].push_back(median(std::vector<double>(times.begin() + 2, times.end())));
+                    }
                 }
-                const double a = median(first), b = median(second), c = median(later);
-                std::printf("%-20s %-12s %10.3f %10.3f %10.3f %8.2f %8.2f\n",
-                            qPrintable(searchedTexts[text]), beforeNames[int(before)], a, b, c, a / c,
-                            b / c);
+                for (std::size_t part = 0; part < first.size(); ++part) {
+                    const double a = median(first[part]), b = median(second[part]), c = median(later[part]);
+                    std::printf("%-20s %-9s %-12s %10.3f %10.3f %10.3f %8.2f %8.2f\n",
+                                qPrintable(searchedTexts[text]), partNames[part], beforeNames[int(before)], a, b,
+                                c, a / c, b / c);
+                }
                 std::fflush(stdout);
             }
     }

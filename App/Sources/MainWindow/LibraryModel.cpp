@@ -236,6 +236,14 @@ void LibraryModel::prepareSearches() {
             // Nothing made ahead: the first search makes it.
         }
     });
+    // Beside the map: the task list does not wait for it.
+    QThreadPool::globalInstance()->start([tasks = taskSearch_] {
+        try {
+            tasks->prepare();
+        } catch (const support::Error&) {
+            // Not read ahead: the first search reads it.
+        }
+    });
 }
 
 void LibraryModel::runSearch(const QString& query) {

@@ -130,6 +130,7 @@ public:
     const std::optional<DictionaryDraft>& dictionaryDraft() const { return dictionaryDraft_; }
     void setDictionaryDraft(const std::optional<DictionaryDraft>& draft);
     const std::shared_ptr<storage::AppDatabase>& database() const { return database_; }
+    const TaskSearch& taskSearch() const { return *taskSearch_; }
 
     // ---- derived ----
     QList<storage::Contact> contacts() const;
@@ -144,9 +145,9 @@ public:
     static QDateTime recentEnd(const QDateTime& now);
     QList<Section> sections(const std::optional<QUuid>& excluding, const QDateTime& now) const;
     int olderCount(const QDateTime& now) const;
-    // What the first search makes (the library's search map, its echoes, the statements) is made
-    // on a worker once the user turns to the search field, so that the first search takes as long
-    // as the next ones; at most once per model.
+    // What the first search makes (the library's search map, its echoes, the statements, the
+    // task list it filters) is made on workers once the user turns to the search field, so that
+    // the first search takes as long as the next ones; at most once per model.
     Q_INVOKABLE void prepareSearches();
     Q_INVOKABLE void openHistory();
     void openHistory(const Filter& filter);

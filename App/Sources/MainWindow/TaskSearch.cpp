@@ -1,7 +1,12 @@
 #include "App/Sources/MainWindow/TaskSearch.h"
 
+#include "App/Sources/MainWindow/FoldedContains.h"
+
 #include "Sql/DatabaseWriter.h"
 #include "Support/TextFolding.h"
+
+#include <QHash>
+#include <algorithm>
 
 namespace app {
 
@@ -30,34 +35,57 @@ TaskSearch::TaskSearch(std::shared_ptr<storage::AppDatabase> database)
 
 TaskSearch::~TaskSearch() = default;
 
+namespace {
+
+bool withinLatin1(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() <= 0xFF; });
+}
+
+} // namespace
+
+void TaskSearch::prepare() {
+    std::lock_guard lock(mutex_);
+    refresh();
+}
+
+void TaskSearch::refresh() {
+    // Cleared before the read: a commit reported during it marks the list stale again.
+    if (!stale_->exchange(false)) return;
+    QList<storage::TaskListItem> items;
+    try {
+        items = database_->allTasks();
+    } catch (...) {
+        stale_->store(true);
+        throw;
+    }
+    ++reads_;
+    // Texts folded for the last list are taken over; only new or edited texts are folded.
+    QHash<QString, QString> known;
+    known.reserve(qsizetype(otherFolded_.size()));
+    for (const auto& [at, folded] : otherFolded_)
+        known.insert(items_[at].task->text, folded);
+    std::vector<std::pair<qsizetype, QString>> otherFolded;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString& text = items[i].task->text;
+        if (withinLatin1(text)) continue;
+        const auto it = known.constFind(text);
+        otherFolded.emplace_back(i, it != known.constEnd() ? *it : support::fold(text));
+    }
+    items_ = std::move(items);
+    otherFolded_ = std::move(otherFolded);
+}
+
 QList<storage::TaskListItem> TaskSearch::matching(const QString& foldedQuery) {
     std::lock_guard lock(mutex_);
-    // Cleared before the read: a commit reported during it marks the list stale again.
-    if (stale_->exchange(false)) {
-        QList<storage::TaskListItem> items;
-        try {
-            items = database_->allTasks();
-        } catch (...) {
-            stale_->store(true);
-            throw;
-        }
-        // Texts folded for the last list are taken over; only new or edited texts are folded.
-        QHash<QString, QString> known;
-        known.reserve(items_.size());
-        for (qsizetype i = 0; i < items_.size(); ++i)
-            known.insert(items_[i].task->text, folded_[i]);
-        QList<QString> folded;
-        folded.reserve(items.size());
-        for (const storage::TaskListItem& item : items) {
-            const auto it = known.constFind(item.task->text);
-            folded.append(it != known.constEnd() ? *it : support::fold(item.task->text));
-        }
-        items_ = std::move(items);
-        folded_ = std::move(folded);
-    }
+    refresh();
     QList<storage::TaskListItem> found;
-    for (qsizetype i = 0; i < items_.size(); ++i)
-        if (folded_[i].contains(foldedQuery)) found.append(items_[i]);
+    auto other = otherFolded_.cbegin();
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        const bool hit = other != otherFolded_.cend() && other->first == i
+                             ? (other++)->second.contains(foldedQuery)
+                             : foldedContains(items_[i].task->text, foldedQuery);
+        if (hit) found.append(items_[i]);
+    }
     return found;
 }
 

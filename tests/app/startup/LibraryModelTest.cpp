@@ -1,4 +1,5 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MainWindow/TaskSearch.h"
 
 #include "Support/TextFolding.h"
 #include "TestSupport.h"
@@ -237,4 +238,31 @@ TEST(LibraryModelInBackground, TheSearchesAreMadeAheadWhenAskedAndOnlyOnce) {
     }));
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(database->searchMapCounts().built, 1);
+}
+
+// The task list the search filters is read ahead with the rest (once, however often asked), and
+// the first search then reads it no more.
+TEST(LibraryModelInBackground, TheTaskListIsReadAheadAndTheFirstSearchReadsItNoMore) {
+    support::ManualClock clock;
+    auto database = storage::AppDatabase::inMemory();
+    storage::Meeting meeting;
+    meeting.id = QUuid::createUuid();
+    meeting.title = QStringLiteral("Planung");
+    meeting.startedAt = QDateTime::currentDateTimeUtc();
+    database->startMeeting(meeting, {}, true);
+    database->addTask(meeting.id, QStringLiteral("Angebot für Müller prüfen"), std::nullopt, std::nullopt);
+    app::LibraryModel model(database, clock, nullptr, app::LibraryModel::Reads::inBackground);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.itemsLoaded(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(model.taskSearch().reads(), 0);
+
+    model.prepareSearches();
+    model.prepareSearches();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.taskSearch().reads() == 1; }));
+    QThreadPool::globalInstance()->waitForDone();
+    model.setSearchText(QStringLiteral("MULLER"));
+    clock.advance(app::LibraryModel::searchDelay);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !model.taskResults().isEmpty(); }));
+    EXPECT_EQ(model.taskResults().size(), 1);
+    EXPECT_EQ(model.taskSearch().reads(), 1);
 }
