@@ -247,12 +247,13 @@ def closed_windows(view):
             problem("%s: the closed window %r keeps %d items in the tree" % (view, f.name, len(nodes(f)) - 1))
 
 
-def check(root, view, scroll=False, popup=False):
+def check(root, view, scroll=False, popup=False, readings=2):
     """The tree under root as Orca would read it in `view`. With `scroll`, the view is also wheeled
     down step by step: Qt reports what lies outside a scrolled view like hidden items, so only an
     item hidden at every position counts as hidden; with `popup`, a pop-up is open over the view
     as it was scrolled, and only names and texts are checked. Every text the window shows must be
-    in the tree, and closed windows must have left it."""
+    in the tree, and closed windows must have left it; a view whose texts keep coming (a transcript
+    while it is spoken) may need more `readings` before one agrees."""
     count = 0
     dump = os.environ.get("VESKARA_ATSPI_DUMP")
     hidden = []
@@ -279,13 +280,16 @@ def check(root, view, scroll=False, popup=False):
             problem("%s: item of no role: %s" % (view, describe(node)))
     # A text that has just changed (a running clock) may reach the tree a moment after the window
     # shows it: what is amiss must be amiss in a second reading too.
-    first = []
-    compare(root, view, walked, before, first.append)
-    if first:
+    amiss = []
+    compare(root, view, walked, before, amiss.append)
+    for reading in range(2, readings + 1):
+        if not amiss:
+            break
         time.sleep(0.5)
         before = shown_texts().get(root.name)
         root.clear_cache()
-        compare(root, view, nodes(root), before)
+        amiss = []
+        compare(root, view, nodes(root), before, None if reading == readings else amiss.append)
     closed_windows(view)
     if popup:
         hidden = []
@@ -750,7 +754,9 @@ def live(shots):
                 break
             heard.add(said)
             time.sleep(0.5)
-        check(main, "live page while recording")
+        # Lines keep arriving while the walk reads the list: under load a row can change as it is
+        # read, in more than one reading.
+        check(main, "live page while recording", readings=4)
         screenshot(os.path.join(shots, "atspi-live.png"))
     if press_named(main, "Stopp", "live page", {pyatspi.ROLE_PUSH_BUTTON}, prefix=True, settle=2):
         for name in ["Meeting beendet", "Fortsetzen"]:
