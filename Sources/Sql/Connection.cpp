@@ -107,6 +107,13 @@ void uuidBlob(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_blob(context, bytes, 16, SQLITE_TRANSIENT);
 }
 
+// How large a statement's journal grows in memory before SQLite moves it into a temporary file,
+// where it stays until the transaction ends, every later page a write. SQLite's 64 KiB are
+// outgrown by one multi-row insert into a large indexed table (a received transcript's segments
+// land on a page of the id index each, about 1 MiB), and in a write-ahead log every page a
+// statement changes goes into its journal.
+constexpr int statementJournalInMemory = 8 << 20;
+
 } // namespace
 
 QString quoteIdentifier(const QString& name) {
@@ -123,6 +130,12 @@ Connection::~Connection() {
 }
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const ConnectionOptions& options) {
+    // Before SQLite's first use in the process (later it refuses, and keeps its default).
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, statementJournalInMemory);
+        return true;
+    }();
+    (void)configured;
     int flags = SQLITE_OPEN_NOMUTEX | (options.noFollow ? SQLITE_OPEN_NOFOLLOW : 0);
     if (options.readOnly)
         flags |= SQLITE_OPEN_READONLY;
@@ -187,7 +200,10 @@ Connection::Lease Connection::statement(const QString& sql) {
 
 namespace {
 
-void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QString& sql) {
+// Values are bound without a copy: blobs from `arguments`, texts from their UTF-8 form kept in
+// `texts`; both outlive the statement's run, whose end clears the bindings.
+void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QString& sql,
+          std::vector<QByteArray>& texts) {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != static_cast<int>(arguments.size()))
         throw DatabaseError::misuse(QStringLiteral("%1 arguments for %2 parameters in: %3")
@@ -208,9 +224,9 @@ void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QSt
             rc = sqlite3_bind_double(stmt, i + 1, std::get<double>(v));
             break;
         case 3: {
-            const QByteArray utf8 = std::get<QString>(v).toUtf8();
+            const QByteArray& utf8 = texts.emplace_back(std::get<QString>(v).toUtf8());
             rc = sqlite3_bind_text64(stmt, i + 1, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+                                     SQLITE_STATIC, SQLITE_UTF8);
             break;
         }
         default: {
@@ -218,7 +234,7 @@ void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QSt
             // An empty QByteArray has a null pointer; SQLite would bind NULL for it.
             static const char empty = 0;
             rc = sqlite3_bind_blob64(stmt, i + 1, data.isEmpty() ? &empty : data.constData(),
-                                     static_cast<sqlite3_uint64>(data.size()), SQLITE_TRANSIENT);
+                                     static_cast<sqlite3_uint64>(data.size()), SQLITE_STATIC);
         }
         }
         if (rc != SQLITE_OK)
@@ -231,9 +247,11 @@ void bind(sqlite3* db, sqlite3_stmt* stmt, const Arguments& arguments, const QSt
 // Steps the statement to its end, or until `onRow` returns false.
 template <class OnRow>
 void Connection::run(const QString& sql, const Arguments& arguments, const OnRow& onRow) {
+    // Before the lease: the bound texts stay until its end has reset the statement.
+    std::vector<QByteArray> texts;
     Lease lease = statement(sql);
     Statement* s = lease.statement;
-    bind(db_, s->stmt, arguments, sql);
+    bind(db_, s->stmt, arguments, sql, texts);
     SteppingScope scope(stepping_);
     if (recording_) recording_->formUnion(s->reads);
     for (;;) {
