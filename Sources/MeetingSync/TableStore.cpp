@@ -188,8 +188,9 @@ bool TableStore::applyInGroup(const std::function<bool(sql::Connection&)>& write
         try {
             if (write(db)) return true;
         } catch (const std::exception& error) {
-            qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
+            // Told here only when the group is over; otherwise the run with savepoints tells it.
             if (!db.isInTransaction()) {
+                qCWarning(tableStoreLog) << "applying to" << table_.collection << "failed:" << error.what();
                 groupBroken_ = true;
                 return false;
             }

@@ -1,6 +1,7 @@
 #include "MeetingSync/MeetingSync.h"
 #include "SyncFixtures.h"
 #include "Sync/SyncEngine.h"
+#include "shell/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -319,7 +320,12 @@ TEST(GroupedApply, ARecordFailingInTheMiddleOfItsGroupWaitsAloneAndTheOthersLand
             return b.db->writer().read([&](sql::Connection& db) { return db.fetchValue<qint64>(sql).value_or(-1); });
         };
 
+        std::optional<LogCapture> log(std::in_place);
         const auto first = b.engine->syncNow();
+        const QStringList failures = log->lines().filter(QStringLiteral("failed:"));
+        log.reset();
+        // The failure is told once, not once for each run of its group.
+        EXPECT_LE(failures.size(), 1) << failures.join(u'\n').toStdString();
         EXPECT_EQ(first.waiting, 1);
         EXPECT_EQ(b.engine->parked().size(), 1u);
         EXPECT_TRUE(b.engine->parked().count(QStringLiteral("meeting:") + badId));
