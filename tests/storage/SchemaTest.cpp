@@ -58,6 +58,23 @@ void expectSame(const QJsonValue& actual, const QJsonValue& expected, const QStr
         expectSame(a.value(key), e.value(key), where + QLatin1Char('/') + key);
 }
 
+// An index's key columns as the description writes them, and whether it covers only some rows.
+struct IndexKeys {
+    QStringList columns;
+    bool partial = false;
+    bool unique = false;
+};
+IndexKeys indexKeys(QString text) {
+    IndexKeys keys;
+    keys.unique = text.startsWith(QLatin1String("UNIQUE "));
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    const qsizetype close = text.indexOf(QLatin1Char(')'), open);
+    for (const QString& column : text.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+        keys.columns.append(column.trimmed());
+    keys.partial = text.mid(close).contains(QLatin1String(" WHERE "));
+    return keys;
+}
+
 } // namespace
 
 TEST(SchemaTest, NewLibraryHasExactlyTheDocumentedSchema) {
@@ -128,4 +145,56 @@ DELETE FROM meeting WHERE id = #3;
         describe(dir.file(QStringLiteral("veskara.sqlite"))).value(QStringLiteral("ftsIntegrity")).toObject();
     EXPECT_EQ(integrity.value(QStringLiteral("meetingSearch")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(integrity.value(QStringLiteral("segmentSearch")).toString(), QStringLiteral("ok"));
+}
+
+// Each write updates every index of its table: one that only repeats the start of another serves
+// no lookup the longer one does not.
+TEST(SchemaTest, NoIndexRepeatsTheFirstColumnsOfAnother) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    AppDatabase::open(path);
+    const QJsonObject tables = describe(path).value(QStringLiteral("tables")).toObject();
+    ASSERT_FALSE(tables.isEmpty());
+    for (auto table = tables.begin(); table != tables.end(); ++table) {
+        const QJsonObject indexes = table.value().toObject().value(QStringLiteral("indexes")).toObject();
+        for (auto shorter = indexes.begin(); shorter != indexes.end(); ++shorter) {
+            const IndexKeys a = indexKeys(shorter.value().toString());
+            if (a.unique || a.partial) continue; // a constraint, or rows the other does not cover
+            for (auto longer = indexes.begin(); longer != indexes.end(); ++longer) {
+                const IndexKeys b = indexKeys(longer.value().toString());
+                if (longer == shorter || b.partial || b.columns.size() < a.columns.size()) continue;
+                EXPECT_NE(b.columns.mid(0, a.columns.size()), a.columns)
+                    << table.key().toStdString() << ": " << shorter.key().toStdString() << " repeats "
+                    << longer.key().toStdString();
+            }
+        }
+    }
+}
+
+// Deleting a meeting, a speaker or a contact finds the rows that refer to it through an index
+// whose first column is the referring one; without one every delete reads the whole table (the
+// segments: the whole transcript library). Areas and templates are few and rarely deleted.
+TEST(SchemaTest, EveryReferenceIsFollowedThroughAnIndex) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    AppDatabase::open(path);
+    const QSet<QString> scanned{QStringLiteral("meeting.areaId"), QStringLiteral("scopeTemplate.templateId")};
+    const QJsonObject tables = describe(path).value(QStringLiteral("tables")).toObject();
+    int references = 0;
+    for (auto table = tables.begin(); table != tables.end(); ++table) {
+        const QJsonObject description = table.value().toObject();
+        const QJsonObject indexes = description.value(QStringLiteral("indexes")).toObject();
+        for (const QString& columns : description.value(QStringLiteral("foreignKeys")).toObject().keys()) {
+            if (scanned.contains(table.key() + QLatin1Char('.') + columns)) continue;
+            ++references;
+            const QStringList referring = columns.split(QStringLiteral(", "));
+            bool served = false;
+            for (const QJsonValue& index : indexes) {
+                const IndexKeys keys = indexKeys(index.toString());
+                served = served || (!keys.partial && keys.columns.mid(0, referring.size()) == referring);
+            }
+            EXPECT_TRUE(served) << table.key().toStdString() << "." << columns.toStdString();
+        }
+    }
+    EXPECT_GT(references, 10);
 }

@@ -617,6 +617,19 @@ CREATE TRIGGER "__segmentSearch_au" AFTER UPDATE ON "segment" BEGIN
 END;
 )sql";
 
+// v37_redundantIndexes ------------------------------------------------------------------------
+
+// Each of these repeats the first column of a longer index on its table (the primary key, a
+// unique key or the segments' time order), which serves every lookup and cascade by that column
+// as well; keeping both made every write of such a row update two indexes where one serves.
+const char* const redundantIndexes = R"sql(
+DROP INDEX "index_segment_on_meetingId";
+DROP INDEX "index_speaker_on_meetingId";
+DROP INDEX "index_participant_on_meetingId";
+DROP INDEX "index_meetingTag_on_meetingId";
+DROP INDEX "index_audioTrack_on_meetingId";
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -747,6 +760,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         }, sql::Migrator::ForeignKeys::enforced);
         add("v36_segmentSearchDeferral", [](sql::Connection& c) { run(c, segmentSearchDeferral); },
             sql::Migrator::ForeignKeys::enforced);
+        add("v37_redundantIndexes", [](sql::Connection& c) { run(c, redundantIndexes); });
         return m;
     }();
     return migrator;
