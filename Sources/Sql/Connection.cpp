@@ -1,5 +1,9 @@
 #include "Connection.h"
 
+#include "Support/PrivateTemporaryFolder.h"
+
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -107,12 +111,16 @@ void uuidBlob(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_blob(context, bytes, 16, SQLITE_TRANSIENT);
 }
 
-// How large a statement's journal grows in memory before SQLite moves it into a temporary file,
-// where it stays until the transaction ends, every later page a write. SQLite's 64 KiB are
-// outgrown by one multi-row insert into a large indexed table (a received transcript's segments
-// land on a page of the id index each, about 1 MiB), and in a write-ahead log every page a
-// statement changes goes into its journal.
-constexpr int statementJournalInMemory = 8 << 20;
+// Where SQLite puts its temporary files (a statement journal that outgrows its 64 KiB, a large
+// sort, the copy of a library being vacuumed): the program's private folder, never the shared
+// ones SQLite picks itself (/var/tmp, /tmp), as these files hold the library's pages. Without
+// such a folder they stay in memory. Set once, before SQLite's first connection; the text stays.
+bool placeTemporaryFiles() {
+    const std::optional<QString> folder = support::privateTemporaryFolder();
+    if (!folder) return false;
+    sqlite3_temp_directory = sqlite3_mprintf("%s", QFile::encodeName(*folder).constData());
+    return sqlite3_temp_directory != nullptr;
+}
 
 } // namespace
 
@@ -130,12 +138,7 @@ Connection::~Connection() {
 }
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const ConnectionOptions& options) {
-    // Before SQLite's first use in the process (later it refuses, and keeps its default).
-    static const bool configured = [] {
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, statementJournalInMemory);
-        return true;
-    }();
-    (void)configured;
+    static const bool temporaryFilesPlaced = placeTemporaryFiles();
     int flags = SQLITE_OPEN_NOMUTEX | (options.noFollow ? SQLITE_OPEN_NOFOLLOW : 0);
     if (options.readOnly)
         flags |= SQLITE_OPEN_READONLY;
@@ -158,6 +161,7 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     sqlite3_create_function_v2(db, "uuid_blob", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                nullptr, &uuidBlob, nullptr, nullptr, nullptr);
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (!temporaryFilesPlaced) connection->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (options.prepare) options.prepare(*connection);
     // Fails here, not at the first real statement, when the file is no database.
     connection->execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
