@@ -132,6 +132,10 @@ TEST(ProgramModules, TheSpeechModulesOpenOnFirstUseAndTheirErrorsAreTheProgramsT
 
     testsupport::TempDir models;
     speechframework::PocketSphinxPlatform platform(modelWithoutLanguageModel(models));
+    // What the settings and the provider list ask needs no library.
+    EXPECT_TRUE(platform.isAvailable());
+    EXPECT_EQ(platform.supportedLocale(QStringLiteral("en_GB")), QStringLiteral("en-GB"));
+    EXPECT_FALSE(mapped(mappedLibraries(), "libveskara-speech")) << "finding models opened the module";
     std::unique_ptr<speechframework::SpeechAnalyzer> analyzer = platform.makeAnalyzer({QStringLiteral("en-GB")});
     ASSERT_NE(analyzer, nullptr);
     ASSERT_TRUE(QFile::remove(models.file(QStringLiteral("en-GB/model.lm.bin"))));
