@@ -280,10 +280,13 @@ BENCHMARK(BM_ColdStartToFirstFrame)
     ->Unit(benchmark::kMillisecond);
 
 // The libraries the program's modules carry (FFmpeg, the PDF and OCR readers, Evolution's
-// calendars), which every start loaded while they were linked into the program.
+// calendars, PocketSphinx and the resampler, the speech toolkit, which lies outside the loader's
+// search path), which every start loaded while they were linked into the program.
 const char* const moduleLibraries = "libavformat.so.59 libavcodec.so.59 libtesseract.so.5 "
                                     "liblept.so.5 libpoppler-qt6.so.3 libecal-2.0.so.2 libedataserver-1.2.so.27 "
-                                    "libical-glib.so.3";
+                                    "libical-glib.so.3 libpocketsphinx.so.3 libsphinxbase.so.3 libswresample.so.4 "
+                                    "libavutil.so.57 " SPEECH_TOOLKIT_LIBRARIES "/libsherpa-onnx-c-api.so "
+                                    SPEECH_TOOLKIT_LIBRARIES "/libonnxruntime.so";
 
 // What opening those libraries on first use saves each start, measured in one loop: veskara as
 // built, the same program with the modules' libraries preloaded (the loader's work as before they

@@ -156,11 +156,6 @@ QStringList liveFiles() {
             QStringLiteral("joiner.int8.onnx"), QStringLiteral("tokens.txt")};
 }
 
-const LiveStreamingConfig& liveConfig() {
-    static const LiveStreamingConfig config;
-    return config;
-}
-
 ModelCatalogue releaseCatalogue() {
     // Each file of the model repositories at a fixed commit, with the size and SHA-256 it must
     // have; the release archives are not used, one of them was replaced under the same name.

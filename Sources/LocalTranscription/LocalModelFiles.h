@@ -60,7 +60,11 @@ QString folder(LocalSpeechModel model);
 // The live model's four required items inside its folder: the multilingual Nemotron 3.5
 // streaming transducer (encoder, decoder, joiner in 8-bit integers, and its tokens).
 QStringList liveFiles();
-const LiveStreamingConfig& liveConfig();
+// Here rather than in the source, so the toolkit's module needs nothing else of this file.
+inline const LiveStreamingConfig& liveConfig() {
+    static const LiveStreamingConfig config;
+    return config;
+}
 // Always `ultra`.
 inline LocalFinalVariant finalVariant() {
     return LocalFinalVariant::ultra;

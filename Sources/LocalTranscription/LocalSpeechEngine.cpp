@@ -1,5 +1,7 @@
 #include "LocalTranscription/LocalSpeechEngine.h"
 
+#include "LocalTranscription/ToolkitModule.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,12 @@ namespace localtranscription {
 
 LocalSpeechEngine::LocalSpeechEngine(std::shared_ptr<SpeechToolkit> toolkit)
     : toolkit_(std::move(toolkit)), worker_(std::make_unique<SerialWorker>()) {}
+
+std::shared_ptr<LocalSpeechEngine> LocalSpeechEngine::shared() {
+    static const std::shared_ptr<LocalSpeechEngine> engine =
+        std::make_shared<LocalSpeechEngine>(std::make_shared<ToolkitModule>());
+    return engine;
+}
 
 LocalSpeechEngine::~LocalSpeechEngine() {
     // Runs what is queued first; the state is then released on this thread.

@@ -45,7 +45,8 @@ public:
     explicit LocalSpeechEngine(std::shared_ptr<SpeechToolkit> toolkit);
     ~LocalSpeechEngine();
 
-    // The process's engine on the sherpa-onnx toolkit, made on first use.
+    // The process's engine on the sherpa-onnx toolkit, made on first use. The toolkit's module
+    // opens with the first load, streaming recogniser or diarization (ToolkitModule).
     static std::shared_ptr<LocalSpeechEngine> shared();
 
     // Whether the model is installed, from the remembered file states only (any thread, the GUI

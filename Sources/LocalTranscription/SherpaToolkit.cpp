@@ -1,7 +1,7 @@
 #include "LocalTranscription/SherpaToolkit.h"
 
 #include "LocalTranscription/LocalModelFiles.h"
-#include "LocalTranscription/LocalSpeechEngine.h"
+#include "LocalTranscription/LocalSpeechModel.h"
 #include "LocalTranscription/SherpaOnnxApi.h"
 
 #include <QFile>
@@ -353,12 +353,6 @@ Diarization SherpaToolkit::diarize(const DiarizationSettings& settings, const QS
         SherpaOnnxDestroySpeakerEmbeddingExtractor(extractor);
     }
     return out;
-}
-
-std::shared_ptr<LocalSpeechEngine> LocalSpeechEngine::shared() {
-    static const std::shared_ptr<LocalSpeechEngine> engine =
-        std::make_shared<LocalSpeechEngine>(std::make_shared<SherpaToolkit>());
-    return engine;
 }
 
 } // namespace localtranscription

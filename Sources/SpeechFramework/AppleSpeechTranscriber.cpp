@@ -211,7 +211,9 @@ bool AppleSpeechTranscriber::prepare() {
         if (!format) throw AppleSpeechError::noAudioFormat();
         analyzerFormat_ = *format;
         if (*format != sourceFormat) {
-            converter_ = AudioConverter::make(sourceFormat, *format);
+            QString problem;
+            converter_ = AudioConverter::make(sourceFormat, *format, &problem);
+            if (!converter_ && !problem.isEmpty()) throw SpeechPlatformError(problem);
             if (!converter_) throw AppleSpeechError::noAudioFormat();
         }
         if (!terms_.isEmpty()) analyzer->setContext(terms_);

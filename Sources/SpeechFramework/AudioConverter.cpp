@@ -1,23 +1,13 @@
 #include "AudioConverter.h"
 
+#include "SpeechFramework/SpeechLibraries.h"
+
 #include <QCoreApplication>
 #include <vector>
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
 
 namespace speechframework {
 
 namespace {
-
-AVSampleFormat sampleFormat(const AudioFormat& format) {
-    const bool planar = !format.interleaved && format.channels > 1;
-    if (format.commonFormat == CommonFormat::int16) return planar ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S16;
-    return planar ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
-}
 
 bool usable(const AudioFormat& format) {
     return format.channels >= 1 && format.channels <= 8 && format.sampleRate >= 1000 &&
@@ -35,31 +25,25 @@ std::vector<std::uint8_t*> planes(AudioPCMBuffer& buffer, std::int64_t offset) {
 
 } // namespace
 
-std::unique_ptr<AudioConverter> AudioConverter::make(const AudioFormat& from, const AudioFormat& to) {
+std::unique_ptr<AudioConverter> AudioConverter::make(const AudioFormat& from, const AudioFormat& to,
+                                                     QString* problem) {
     if (!usable(from) || !usable(to)) return nullptr;
-    AVChannelLayout inLayout;
-    AVChannelLayout outLayout;
-    av_channel_layout_default(&inLayout, from.channels);
-    av_channel_layout_default(&outLayout, to.channels);
-    SwrContext* context = nullptr;
-    const int result =
-        swr_alloc_set_opts2(&context, &outLayout, sampleFormat(to), static_cast<int>(to.sampleRate),
-                            &inLayout, sampleFormat(from), static_cast<int>(from.sampleRate), 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (result < 0 || !context || swr_init(context) < 0) {
-        swr_free(&context);
+    QString missing;
+    SpeechLibraries* libraries = openSpeechLibraries(missing);
+    if (!libraries) {
+        if (problem) *problem = missing;
         return nullptr;
     }
-    return std::unique_ptr<AudioConverter>(new AudioConverter(from, to, context));
+    std::unique_ptr<AudioResampler> resampler = libraries->makeResampler(from, to);
+    if (!resampler) return nullptr;
+    return std::unique_ptr<AudioConverter>(new AudioConverter(from, to, std::move(resampler)));
 }
 
-AudioConverter::AudioConverter(const AudioFormat& from, const AudioFormat& to, SwrContext* context)
-    : from_(from), to_(to), context_(context) {}
+AudioConverter::AudioConverter(const AudioFormat& from, const AudioFormat& to,
+                               std::unique_ptr<AudioResampler> resampler)
+    : from_(from), to_(to), resampler_(std::move(resampler)) {}
 
-AudioConverter::~AudioConverter() {
-    swr_free(&context_);
-}
+AudioConverter::~AudioConverter() = default;
 
 AudioConverter::OutputStatus AudioConverter::convert(AudioPCMBuffer& output, QString& error,
                                                      const InputBlock& input) {
@@ -77,7 +61,7 @@ AudioConverter::OutputStatus AudioConverter::convert(AudioPCMBuffer& output, QSt
         const int room = static_cast<int>(output.frameCapacity() - written);
         int made = 0;
         if (given == InputStatus::endOfStream) {
-            made = swr_convert(context_, out.data(), room, nullptr, 0);
+            made = resampler_->convert(out.data(), room, nullptr, 0);
             status = OutputStatus::endOfStream;
         } else {
             if (!source || source->format() != from_) {
@@ -88,8 +72,7 @@ AudioConverter::OutputStatus AudioConverter::convert(AudioPCMBuffer& output, QSt
             std::vector<const std::uint8_t*> in;
             for (int i = 0; i < source->planeCount(); ++i)
                 in.push_back(source->plane(i));
-            made =
-                swr_convert(context_, out.data(), room, in.data(), static_cast<int>(source->frameLength()));
+            made = resampler_->convert(out.data(), room, in.data(), static_cast<int>(source->frameLength()));
         }
         if (made < 0) {
             error = QCoreApplication::translate("AudioConverter", "Umwandlung fehlgeschlagen (%1)").arg(made);

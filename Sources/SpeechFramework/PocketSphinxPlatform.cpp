@@ -1,6 +1,6 @@
 #include "PocketSphinxPlatform.h"
 
-#include "SpeechFramework/PocketSphinxAnalyzer.h"
+#include "SpeechFramework/SpeechLibraries.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,7 +118,10 @@ std::unique_ptr<SpeechAnalyzer> PocketSphinxPlatform::makeAnalyzer(const Transcr
         throw SpeechPlatformError(
             QCoreApplication::translate("PocketSphinxPlatform", "kein Sprachmodell für %1")
                 .arg(module.locale));
-    return std::make_unique<PocketSphinxAnalyzer>(*found, module);
+    QString problem;
+    SpeechLibraries* libraries = openSpeechLibraries(problem);
+    if (!libraries) throw SpeechPlatformError(problem);
+    return libraries->makeAnalyzer(*found, module);
 }
 
 } // namespace speechframework

@@ -20,7 +20,9 @@ struct PocketSphinxModel {
 // folder, for example "de-DE", holding an acoustic model (mdef, means, variances,
 // transition_matrices, mixture_weights or sendump), one language model (*.lm.bin, *.lm or
 // *.lm.DMP) and one dictionary (*.dict or *.dic). Models come with the system or are placed by the
-// user; nothing is installed, so no installation is ever requested.
+// user; nothing is installed, so no installation is ever requested. Finding models reads only the
+// folders; the analyzer comes from the module "veskara-speech" (SpeechLibraries), opened by the
+// first makeAnalyzer, and a missing module is a SpeechPlatformError naming its file.
 class PocketSphinxPlatform : public SpeechPlatform {
 public:
     struct Folders {

@@ -1,9 +1,9 @@
 #!/bin/sh
 # The programs as `cmake --install` lays them out, in a fresh prefix:
 #   installed_programs_test.sh <build folder> <source folder> <startup_library>
-# Every library of veskara and veskara-mcp resolves, the speech toolkit's and the program's modules
-# from the installed tree itself (not from the source or build tree, which an installed program
-# must not need); veskara starts (offscreen) and keeps running, and veskara-mcp answers MCP
+# Every library of veskara and veskara-mcp and of the program's modules resolves, the speech
+# toolkit's from the installed tree itself (not from the source or build tree, which an installed
+# program must not need); veskara starts (offscreen) and keeps running, and veskara-mcp answers MCP
 # "initialize" on its library.
 # The prefix is moved once before the checks, so nothing may depend on where it was installed.
 set -eu
@@ -44,28 +44,33 @@ for program in veskara veskara-mcp; do
     *"$source"* | *"$build"*) fail "$program's run path points into the source or build tree: $runpath" ;;
     esac
 done
-for library in libsherpa-onnx-c-api.so libonnxruntime.so; do
-    resolved=$(sed -n "s/^[[:space:]]*$library => \([^ ]*\).*/\1/p" "$work/ldd-veskara")
-    [ -n "$resolved" ] || fail "veskara does not load $library"
-    case $resolved in
-    "$prefix"/*) ;;
-    *) fail "$library comes from $resolved, not from the installed tree" ;;
-    esac
-done
-
-# The modules the program opens on first use lie in the same private folder (the program looks for
-# them there), find every library they need, and the program itself needs none of theirs.
-private=$(dirname "$(sed -n 's/^[[:space:]]*libonnxruntime.so => \([^ ]*\).*/\1/p' "$work/ldd-veskara")")
-for module in libveskara-media.so libveskara-documents.so libveskara-desktop-calendars.so; do
+# The modules the program opens on first use lie in the private folder beside the speech toolkit's
+# libraries (the program looks for them there), find every library they need, the toolkit's from
+# the installed tree itself, and neither program needs any of theirs.
+private=$(dirname "$(find "$prefix" -name libveskara-speech-toolkit.so | head -n 1)")
+[ "$private" != . ] || fail "libveskara-speech-toolkit.so is not installed"
+for module in libveskara-media.so libveskara-documents.so libveskara-desktop-calendars.so libveskara-speech.so \
+    libveskara-speech-toolkit.so; do
     [ -f "$private/$module" ] || fail "$module is not installed in $private"
     ldd "$private/$module" >"$work/ldd-$module" 2>&1 || fail "ldd $module: $(cat "$work/ldd-$module")"
     if grep -q 'not found' "$work/ldd-$module"; then
         grep 'not found' "$work/ldd-$module"
         fail "$module misses libraries"
     fi
+    runpath=$(readelf -d "$private/$module" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
+    case ":$runpath:" in
+    *"$source"* | *"$build"*) fail "$module's run path points into the source or build tree: $runpath" ;;
+    esac
 done
-for library in libavformat libavcodec libtesseract libpoppler libecal libedataserver; do
-    if grep -q "$library" "$work/ldd-veskara"; then fail "veskara loads $library at start"; fi
+for library in libsherpa-onnx-c-api.so libonnxruntime.so; do
+    resolved=$(sed -n "s/^[[:space:]]*$library => \([^ ]*\).*/\1/p" "$work/ldd-libveskara-speech-toolkit.so")
+    [ "$resolved" = "$private/$library" ] || fail "the toolkit's module takes $library from '$resolved', not from $private"
+done
+for program in veskara veskara-mcp; do
+    for library in libavformat libavcodec libtesseract libpoppler libecal libedataserver libpocketsphinx \
+        libsphinxbase libswresample libavutil libsherpa-onnx-c-api libonnxruntime; do
+        if grep -q "$library" "$work/ldd-$program"; then fail "$program loads $library at start"; fi
+    done
 done
 
 # A home of its own, past the first run.
