@@ -5,6 +5,8 @@ import Veskara.Sidebar
 // One sidebar row: optional disclosure chevron, symbol, warning bar, title with working dots, tag
 // cluster, badge and trailing text. Only values and actions come in; hover is the row's own.
 // A list item for screen readers, pressed by a click, Return or the space bar.
+// The window makes dozens of rows at its start and most show a title and a trailing text only:
+// everything else (and the drop indicators) is made the first time its row needs it, and kept.
 Item {
     id: row
     property string title
@@ -42,7 +44,8 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.ListItem
     Accessible.name: row.warning !== "" ? row.title + ", " + row.warning : row.title
-    Accessible.description: row.trailing
+    // What the row's tip says (the tip writes it too, once made).
+    Accessible.description: row.help
     Accessible.selectable: true
     Accessible.selected: row.isSelected
     Accessible.onPressAction: row.activated(0)
@@ -59,42 +62,61 @@ Item {
         onActiveChanged: if (active) row.dragStarted()
     }
 
-    // Drawn around the row without changing its size; fades in and out.
-    Rectangle {
+    // Made when `wanted` first holds and kept from then on.
+    component Deferred: Loader {
+        property bool wanted
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+    }
+
+    // Drawn around the row without changing its size; fades in and out, the first time too.
+    Deferred {
+        wanted: row.dropHighlight
         anchors.fill: parent
         anchors.leftMargin: -6
         anchors.rightMargin: -6
         anchors.topMargin: -4
         anchors.bottomMargin: -4
-        radius: row.neutralHighlight ? 6 : 7
-        readonly property color tone: row.neutralHighlight ? Tokens.graphite : Tokens.ribbon
-        color: Tokens.withAlpha(tone, row.neutralHighlight ? 0.14 : 0.22)
-        border.width: 1.5
-        border.color: Tokens.withAlpha(tone, row.neutralHighlight ? 0.6 : 1)
-        opacity: row.dropHighlight ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        sourceComponent: Rectangle {
+            objectName: "dropHighlight"
+            radius: row.neutralHighlight ? 6 : 7
+            readonly property color tone: row.neutralHighlight ? Tokens.graphite : Tokens.ribbon
+            color: Tokens.withAlpha(tone, row.neutralHighlight ? 0.14 : 0.22)
+            border.width: 1.5
+            border.color: Tokens.withAlpha(tone, row.neutralHighlight ? 0.6 : 1)
+            // Made hidden, then shown through the fade.
+            property bool faded: false
+            opacity: faded && row.dropHighlight ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        }
+        onLoaded: item.faded = true
     }
     // Where a reordered item lands: a ring and a bar on the boundary with the row above.
-    Item {
+    Deferred {
+        wanted: row.insertionLine
         visible: row.insertionLine
         z: 2
         y: -3 - 3
         width: parent.width
         height: 6
-        Rectangle {
-            width: 6
-            height: 6
-            radius: 3
-            color: "transparent"
-            border.width: 1.5
-            border.color: Tokens.ribbon
-        }
-        Rectangle {
-            x: 6
-            y: 2
-            width: parent.width - 6
-            height: 2
-            color: Tokens.ribbon
+        sourceComponent: Item {
+            objectName: "insertionLine"
+            Rectangle {
+                width: 6
+                height: 6
+                radius: 3
+                color: "transparent"
+                border.width: 1.5
+                border.color: Tokens.ribbon
+            }
+            Rectangle {
+                x: 6
+                y: 2
+                width: parent.width - 6
+                height: 2
+                color: Tokens.ribbon
+            }
         }
     }
 
@@ -116,7 +138,17 @@ Item {
                 row.activated(mouse.modifiers)
         }
     }
-    HoverTip { text: row.help }
+    // The row's tip, made with its first text: it describes and raises its parent, the row.
+    property HoverTip helpTip: null
+    onHelpChanged: if (row.help !== "" && !helpTip) helpTip = tipComponent.createObject(row)
+    Component.onCompleted: if (row.help !== "") helpTip = tipComponent.createObject(row)
+    Component {
+        id: tipComponent
+        HoverTip {
+            objectName: "rowTip"
+            text: row.help
+        }
+    }
 
     Row {
         id: content
@@ -127,57 +159,71 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 9
 
-        Item {
-            id: chevron
-            objectName: "chevron"
+        // Area and project rows only.
+        Deferred {
+            wanted: row.disclosure >= 0
             visible: row.disclosure >= 0
-            width: 12
-            height: 16
             anchors.verticalCenter: parent.verticalCenter
-            Accessible.role: Accessible.Button
-            Accessible.name: row.disclosure === 1 ? qsTr("Projekte einklappen") : qsTr("Projekte ausklappen")
-            Accessible.ignored: !visible
-            Accessible.onPressAction: row.disclosureToggled()
-            Icon {
-                anchors.centerIn: parent
-                name: "chevron.right"
-                size: 10
-                color: Tokens.graphite
-                rotation: row.disclosure === 1 ? 90 : 0
+            sourceComponent: Item {
+                id: chevron
+                objectName: "chevron"
+                width: 12
+                height: 16
+                Accessible.role: Accessible.Button
+                Accessible.name: row.disclosure === 1 ? qsTr("Projekte einklappen") : qsTr("Projekte ausklappen")
+                Accessible.ignored: !visible
+                Accessible.onPressAction: row.disclosureToggled()
+                Icon {
+                    anchors.centerIn: parent
+                    name: "chevron.right"
+                    size: 10
+                    color: Tokens.graphite
+                    rotation: row.disclosure === 1 ? 90 : 0
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    onClicked: row.disclosureToggled()
+                }
+                HoverTip { text: chevron.Accessible.name }
             }
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -4
-                onClicked: row.disclosureToggled()
-            }
-            HoverTip { text: chevron.Accessible.name }
         }
-        Item {
+        // The meetings by day have none.
+        Deferred {
+            wanted: row.symbol !== ""
             visible: row.symbol !== ""
-            width: 16
-            height: 16
             anchors.verticalCenter: parent.verticalCenter
-            Icon {
-                anchors.centerIn: parent
-                name: row.symbol
-                size: 13
-                color: row.symbolTint.a > 0 ? row.symbolTint
-                     : row.tint >= 0 ? TagPalette.color(row.tint, Tokens.dark) : Tokens.graphite
+            sourceComponent: Item {
+                objectName: "symbol"
+                width: 16
+                height: 16
+                Icon {
+                    anchors.centerIn: parent
+                    name: row.symbol
+                    size: 13
+                    color: row.symbolTint.a > 0 ? row.symbolTint
+                         : row.tint >= 0 ? TagPalette.color(row.tint, Tokens.dark) : Tokens.graphite
+                }
             }
         }
-        Rectangle {
+        Deferred {
             id: warningBar
+            wanted: row.warning !== ""
             visible: row.warning !== ""
-            width: 2
-            height: 14
-            radius: 1
-            color: Tokens.ribbon
             anchors.verticalCenter: parent.verticalCenter
-            HoverTip { text: row.warning }
+            sourceComponent: Rectangle {
+                objectName: "warningBar"
+                width: 2
+                height: 14
+                radius: 1
+                color: Tokens.ribbon
+                HoverTip { text: row.warning }
+            }
         }
         Item {
-            // The title takes what the other parts leave.
-            width: Math.max(0, content.width - x - trailingPart.width - cluster.width
+            // The title takes what the other parts leave; a cluster not made yet is as wide as an
+            // empty one.
+            width: Math.max(0, content.width - x - trailingPart.width - (cluster.item ? cluster.width : 24)
                             - (cluster.visible ? content.spacing : 0) - content.spacing
                             - (warningBar.visible ? -3 : 0))
             height: parent.height
@@ -197,42 +243,51 @@ Item {
                     font.pixelSize: 13
                     color: row.muted ? Tokens.graphite : Tokens.ink
                 }
-                WorkingDots {
+                Deferred {
                     id: dots
-                    objectName: "workingDots"
+                    wanted: row.workingDots
                     visible: row.workingDots
-                    color: titleText.color
-                    font: titleText.font
+                    sourceComponent: WorkingDots {
+                        objectName: "workingDots"
+                        color: titleText.color
+                        font: titleText.font
+                    }
                 }
             }
         }
-        TagCluster {
+        Deferred {
             id: cluster
-            objectName: "tagCluster"
+            wanted: row.tags.length > 0
             visible: row.tags.length > 0
-            tags: row.tags
             anchors.verticalCenter: parent.verticalCenter
-            onPicked: (tagId) => row.tagPicked(tagId)
+            sourceComponent: TagCluster {
+                objectName: "tagCluster"
+                tags: row.tags
+                onPicked: (tagId) => row.tagPicked(tagId)
+            }
         }
         Row {
             id: trailingPart
             spacing: 9
             anchors.verticalCenter: parent.verticalCenter
-            Rectangle {
-                objectName: "badge"
+            Deferred {
+                wanted: row.badge >= 1
                 visible: row.badge >= 1
-                width: Math.max(18, badgeText.implicitWidth + 12)
-                height: 16
-                radius: 8
-                color: Tokens.ribbon
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    id: badgeText
-                    anchors.centerIn: parent
-                    text: row.badge
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    color: "white"
+                sourceComponent: Rectangle {
+                    objectName: "badge"
+                    width: Math.max(18, badgeText.implicitWidth + 12)
+                    height: 16
+                    radius: 8
+                    color: Tokens.ribbon
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: row.badge
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: "white"
+                    }
                 }
             }
             Text {
