@@ -207,6 +207,23 @@ Item {
             tryVerify(() => onScreen(made, row) && made.opacity === 1)
         }
 
+        // Made one after the other in any order, the items stand where a row made with all of
+        // them shows them: chevron, symbol, warning bar, title, tags, badge, trailing text.
+        function test_itemsMadeLaterTakeTheirPlaces() {
+            const all = { disclosure: 1, symbol: "folder", warning: "W", tags: tags(2), badge: 3, trailing: "09:30" }
+            const whole = make(all)
+            const late = make({ trailing: "09:30" })
+            for (const key of ["badge", "tags", "warning", "symbol", "disclosure"]) late[key] = all[key]
+            waitForRendering(late)
+            for (const name of ["chevron", "symbol", "warningBar", "tagCluster", "badge"]) {
+                const a = findChild(whole, name), b = findChild(late, name)
+                compare(b.mapToItem(late, 0, 0).x, a.mapToItem(whole, 0, 0).x, name)
+                compare(b.width, a.width, name)
+            }
+            const xs = ["chevron", "symbol", "warningBar", "tagCluster", "badge"].map((n) => findChild(late, n).mapToItem(late, 0, 0).x)
+            for (let i = 1; i < xs.length; ++i) verify(xs[i - 1] < xs[i], "in order: " + xs)
+        }
+
         // A drop highlight made when the row is first targeted still fades in.
         function test_theFirstDropHighlightFadesIn() {
             const row = make({ neutralHighlight: true })
