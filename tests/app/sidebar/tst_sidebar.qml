@@ -373,12 +373,14 @@ Item {
             library.addTask(meeting, me, -2, true)
             library.addTask(meeting, other, -2, false)
             const bar = make(library)
+            // Made when the count arrives.
+            tryVerify(() => findChild(findChild(bar, "navTasks"), "badge") !== null)
             const badge = findChild(findChild(bar, "navTasks"), "badge")
             tryVerify(() => badge.visible)
             compare(badge.children[0].text, "1")
             library.addTask(meeting, me, -5, false)
             tryCompare(badge.children[0], "text", "2")
-            verify(!findChild(findChild(bar, "navChat"), "badge").visible)
+            compare(findChild(findChild(bar, "navChat"), "badge"), null)
         }
 
         // The chevron of an area folds its projects away and back; the title does not.
@@ -404,7 +406,7 @@ Item {
             mouseClick(findChild(rowTitled(bar, "Kunden"), "chevron"))
             tryVerify(() => rowTitled(bar, "Nord") !== null)
             // A project row has no chevron.
-            verify(!findChild(rowTitled(bar, "Nord"), "chevron").visible)
+            compare(findChild(rowTitled(bar, "Nord"), "chevron"), null)
         }
 
         // Every entry of a meeting's menu, each acting on the library.

@@ -51,7 +51,10 @@ Item {
         function test_tagDots(data) {
             const row = make({ tags: tags(data.count) })
             const cluster = findChild(row, "tagCluster")
-            compare(cluster.visible, data.count > 0)
+            if (data.count > 0)
+                verify(cluster.visible)
+            else
+                compare(cluster, null)
             const dots = shown(row, "tagDot", [])
             compare(dots.length, data.dots)
             // Each dot in its tag's colour, in the given order.
@@ -104,8 +107,10 @@ Item {
         function test_badge(data) {
             const row = make({ badge: data.badge, trailing: "09:30" })
             const badge = findChild(row, "badge")
-            compare(badge.visible, data.shown)
-            if (data.shown) {
+            if (!data.shown)
+                compare(badge, null)
+            else {
+                verify(badge.visible)
                 compare(badge.children[0].text, String(data.badge))
                 verify(badge.width >= 18 && badge.height === 16)
                 verify(Qt.colorEqual(badge.color, Tokens.ribbon))
@@ -137,8 +142,11 @@ Item {
             const toggled = createTemporaryObject(spyComponent, root, { target: row, signalName: "disclosureToggled" })
             const activated = createTemporaryObject(spyComponent, root, { target: row, signalName: "activated" })
             const chevron = findChild(row, "chevron")
-            compare(chevron.visible, data.shown)
-            if (!data.shown) return
+            if (!data.shown) {
+                compare(chevron, null)
+                return
+            }
+            verify(chevron.visible)
             compare(chevron.Accessible.name, data.name)
             compare(chevron.children[0].rotation, data.rotation)
             mouseClick(chevron)
@@ -149,7 +157,7 @@ Item {
         // The dots follow the title, light up in turn and are hidden from screen readers.
         function test_workingDots() {
             const quiet = make({})
-            verify(!findChild(quiet, "workingDots").visible)
+            compare(findChild(quiet, "workingDots"), null)
             const row = make({ workingDots: true, muted: true })
             const dots = findChild(row, "workingDots")
             verify(dots.visible)
@@ -162,6 +170,84 @@ Item {
             const lit = () => texts.filter((t) => t.opacity > 0.5).length
             const seen = {}
             tryVerify(() => { seen[lit()] = true; return Object.keys(seen).length >= 2 }, 2000)
+        }
+
+        // Shown on screen: it and every item above it up to the row visible, and not faded out.
+        function onScreen(item, row) {
+            for (let i = item; i && i !== row; i = i.parent)
+                if (!i.visible || i.opacity === 0) return false
+            return true
+        }
+
+        // What most rows never show is made the first time their row shows them, then kept
+        // (hidden again when no longer wanted).
+        function test_rarelyShownItemsAreMadeWhenFirstShown_data() {
+            return [
+                { tag: "chevron", name: "chevron", set: { disclosure: 0 }, reset: { disclosure: -1 } },
+                { tag: "symbol", name: "symbol", set: { symbol: "folder" }, reset: { symbol: "" } },
+                { tag: "warning bar", name: "warningBar", set: { warning: "Aufnahme wurde unterbrochen" }, reset: { warning: "" } },
+                { tag: "working dots", name: "workingDots", set: { workingDots: true }, reset: { workingDots: false } },
+                { tag: "tag cluster", name: "tagCluster", set: { tags: tags(2) }, reset: { tags: [] } },
+                { tag: "badge", name: "badge", set: { badge: 4 }, reset: { badge: 0 } },
+                { tag: "insertion line", name: "insertionLine", set: { insertionLine: true }, reset: { insertionLine: false } },
+                { tag: "drop highlight", name: "dropHighlight", set: { dropHighlight: true }, reset: { dropHighlight: false } },
+            ]
+        }
+        function test_rarelyShownItemsAreMadeWhenFirstShown(data) {
+            const row = make({ trailing: "09:30" })
+            compare(findChild(row, data.name), null)
+            for (const key in data.set) row[key] = data.set[key]
+            const made = findChild(row, data.name)
+            verify(made)
+            tryVerify(() => onScreen(made, row) && made.opacity === 1)
+            for (const key in data.reset) row[key] = data.reset[key]
+            tryVerify(() => !onScreen(made, row))
+            compare(findChild(row, data.name), made)
+            for (const key in data.set) row[key] = data.set[key]
+            tryVerify(() => onScreen(made, row) && made.opacity === 1)
+        }
+
+        // Made one after the other in any order, the items stand where a row made with all of
+        // them shows them: chevron, symbol, warning bar, title, tags, badge, trailing text.
+        function test_itemsMadeLaterTakeTheirPlaces() {
+            const all = { disclosure: 1, symbol: "folder", warning: "W", tags: tags(2), badge: 3, trailing: "09:30" }
+            const whole = make(all)
+            const late = make({ trailing: "09:30" })
+            for (const key of ["badge", "tags", "warning", "symbol", "disclosure"]) late[key] = all[key]
+            waitForRendering(late)
+            for (const name of ["chevron", "symbol", "warningBar", "tagCluster", "badge"]) {
+                const a = findChild(whole, name), b = findChild(late, name)
+                compare(b.mapToItem(late, 0, 0).x, a.mapToItem(whole, 0, 0).x, name)
+                compare(b.width, a.width, name)
+            }
+            const xs = ["chevron", "symbol", "warningBar", "tagCluster", "badge"].map((n) => findChild(late, n).mapToItem(late, 0, 0).x)
+            for (let i = 1; i < xs.length; ++i) verify(xs[i - 1] < xs[i], "in order: " + xs)
+        }
+
+        // A drop highlight made when the row is first targeted still fades in.
+        function test_theFirstDropHighlightFadesIn() {
+            const row = make({ neutralHighlight: true })
+            row.dropHighlight = true
+            const highlight = findChild(row, "dropHighlight")
+            verify(highlight.opacity < 1, "shown at once, without its fade")
+            tryCompare(highlight, "opacity", 1)
+        }
+
+        // The row's tip is made with its first text; the row reads it as its description, before
+        // and after (not the trailing text).
+        function test_theRowsTipIsMadeWithItsText() {
+            const row = make({ trailing: "09:30" })
+            compare(findChild(row, "rowTip"), null)
+            compare(row.Accessible.description, "")
+            row.help = "2 überfällige Aufgaben"
+            const tip = findChild(row, "rowTip")
+            verify(tip)
+            compare(tip.parent, row)
+            compare(tip.text, "2 überfällige Aufgaben")
+            compare(row.Accessible.description, "2 überfällige Aufgaben")
+            const made = make({ help: "Hilfe", trailing: "09:30" })
+            compare(findChild(made, "rowTip").text, "Hilfe")
+            compare(made.Accessible.description, "Hilfe")
         }
 
         Component {

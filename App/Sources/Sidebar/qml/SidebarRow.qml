@@ -5,6 +5,8 @@ import Veskara.Sidebar
 // One sidebar row: optional disclosure chevron, symbol, warning bar, title with working dots, tag
 // cluster, badge and trailing text. Only values and actions come in; hover is the row's own.
 // A list item for screen readers, pressed by a click, Return or the space bar.
+// The window makes dozens of rows at its start and most show a title and a trailing text only:
+// everything else (SidebarRow*.qml) is made the first time the row shows it, and kept.
 Item {
     id: row
     property string title
@@ -42,7 +44,8 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.ListItem
     Accessible.name: row.warning !== "" ? row.title + ", " + row.warning : row.title
-    Accessible.description: row.trailing
+    // What the row's tip says (the tip writes it too, once made).
+    Accessible.description: row.help
     Accessible.selectable: true
     Accessible.selected: row.isSelected
     Accessible.onPressAction: row.activated(0)
@@ -59,46 +62,76 @@ Item {
         onActiveChanged: if (active) row.dragStarted()
     }
 
-    // Drawn around the row without changing its size; fades in and out.
-    Rectangle {
-        anchors.fill: parent
-        anchors.leftMargin: -6
-        anchors.rightMargin: -6
-        anchors.topMargin: -4
-        anchors.bottomMargin: -4
-        radius: row.neutralHighlight ? 6 : 7
-        readonly property color tone: row.neutralHighlight ? Tokens.graphite : Tokens.ribbon
-        color: Tokens.withAlpha(tone, row.neutralHighlight ? 0.14 : 0.22)
-        border.width: 1.5
-        border.color: Tokens.withAlpha(tone, row.neutralHighlight ? 0.6 : 1)
-        opacity: row.dropHighlight ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    // The items made on demand, where made.
+    property Item highlightItem: null
+    property Item insertionItem: null
+    property Item tipItem: null
+    property Item chevronItem: null
+    property Item symbolItem: null
+    property Item warningItem: null
+    property Item dotsItem: null
+    property Item clusterItem: null
+    property Item badgeItem: null
+
+    function makeItem(file, parent, before, properties) {
+        const item = Qt.createComponent(file).createObject(parent, Object.assign({ row: row }, properties || {}))
+        if (before) ItemOrder.placeBefore(item, before)
+        return item
     }
-    // Where a reordered item lands: a ring and a bar on the boundary with the row above.
-    Item {
-        visible: row.insertionLine
-        z: 2
-        y: -3 - 3
-        width: parent.width
-        height: 6
-        Rectangle {
-            width: 6
-            height: 6
-            radius: 3
-            color: "transparent"
-            border.width: 1.5
-            border.color: Tokens.ribbon
-        }
-        Rectangle {
-            x: 6
-            y: 2
-            width: parent.width - 6
-            height: 2
-            color: Tokens.ribbon
-        }
+    function makeHighlight() {
+        if (highlightItem || !dropHighlight) return
+        highlightItem = makeItem("SidebarRowHighlight.qml", row, insertionItem || background)
+        // Made hidden, it fades in the first time too.
+        highlightItem.faded = true
+    }
+    function makeInsertionLine() {
+        if (!insertionItem && insertionLine) insertionItem = makeItem("SidebarRowInsertionLine.qml", row, background)
+    }
+    function makeTip() {
+        if (!tipItem && help !== "") tipItem = makeItem("SidebarRowTip.qml", row, content)
+    }
+    function makeChevron() {
+        if (!chevronItem && disclosure >= 0)
+            chevronItem = makeItem("SidebarRowChevron.qml", content, symbolItem || warningItem || titleSlot)
+    }
+    function makeSymbol() {
+        if (!symbolItem && symbol !== "") symbolItem = makeItem("SidebarRowSymbol.qml", content, warningItem || titleSlot)
+    }
+    function makeWarningBar() {
+        if (!warningItem && warning !== "") warningItem = makeItem("SidebarRowWarningBar.qml", content, titleSlot)
+    }
+    function makeDots() {
+        if (!dotsItem && workingDots) dotsItem = makeItem("SidebarRowWorkingDots.qml", titleRow, null, { title: titleText })
+    }
+    function makeCluster() {
+        if (!clusterItem && tags.length > 0) clusterItem = makeItem("SidebarRowTagCluster.qml", content, trailingPart)
+    }
+    function makeBadge() {
+        if (!badgeItem && badge >= 1) badgeItem = makeItem("SidebarRowBadge.qml", trailingPart, trailingText)
+    }
+    onDropHighlightChanged: makeHighlight()
+    onInsertionLineChanged: makeInsertionLine()
+    onHelpChanged: makeTip()
+    onDisclosureChanged: makeChevron()
+    onSymbolChanged: makeSymbol()
+    onWarningChanged: makeWarningBar()
+    onWorkingDotsChanged: makeDots()
+    onTagsChanged: makeCluster()
+    onBadgeChanged: makeBadge()
+    Component.onCompleted: {
+        makeHighlight()
+        makeInsertionLine()
+        makeTip()
+        makeChevron()
+        makeSymbol()
+        makeWarningBar()
+        makeDots()
+        makeCluster()
+        makeBadge()
     }
 
     Rectangle {
+        id: background
         anchors.fill: parent
         radius: 8
         color: Tokens.withAlpha(Tokens.ink, row.isSelected ? 0.09 : (row.hovering ? 0.045 : 0))
@@ -116,7 +149,6 @@ Item {
                 row.activated(mouse.modifiers)
         }
     }
-    HoverTip { text: row.help }
 
     Row {
         id: content
@@ -127,67 +159,25 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 9
 
+        // Chevron, symbol and warning bar come here when made.
         Item {
-            id: chevron
-            objectName: "chevron"
-            visible: row.disclosure >= 0
-            width: 12
-            height: 16
-            anchors.verticalCenter: parent.verticalCenter
-            Accessible.role: Accessible.Button
-            Accessible.name: row.disclosure === 1 ? qsTr("Projekte einklappen") : qsTr("Projekte ausklappen")
-            Accessible.ignored: !visible
-            Accessible.onPressAction: row.disclosureToggled()
-            Icon {
-                anchors.centerIn: parent
-                name: "chevron.right"
-                size: 10
-                color: Tokens.graphite
-                rotation: row.disclosure === 1 ? 90 : 0
-            }
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -4
-                onClicked: row.disclosureToggled()
-            }
-            HoverTip { text: chevron.Accessible.name }
-        }
-        Item {
-            visible: row.symbol !== ""
-            width: 16
-            height: 16
-            anchors.verticalCenter: parent.verticalCenter
-            Icon {
-                anchors.centerIn: parent
-                name: row.symbol
-                size: 13
-                color: row.symbolTint.a > 0 ? row.symbolTint
-                     : row.tint >= 0 ? TagPalette.color(row.tint, Tokens.dark) : Tokens.graphite
-            }
-        }
-        Rectangle {
-            id: warningBar
-            visible: row.warning !== ""
-            width: 2
-            height: 14
-            radius: 1
-            color: Tokens.ribbon
-            anchors.verticalCenter: parent.verticalCenter
-            HoverTip { text: row.warning }
-        }
-        Item {
-            // The title takes what the other parts leave.
-            width: Math.max(0, content.width - x - trailingPart.width - cluster.width
-                            - (cluster.visible ? content.spacing : 0) - content.spacing
-                            - (warningBar.visible ? -3 : 0))
+            id: titleSlot
+            // The title takes what the other items leave; a cluster not made yet is as wide as
+            // an empty one.
+            width: Math.max(0, content.width - x - trailingPart.width
+                            - (row.clusterItem ? row.clusterItem.width : 24)
+                            - (row.clusterItem && row.clusterItem.visible ? content.spacing : 0) - content.spacing
+                            - (row.warningItem && row.warningItem.visible ? -3 : 0))
             height: parent.height
-            x: warningBar.visible ? -3 : 0
+            x: row.warningItem && row.warningItem.visible ? -3 : 0
             Row {
+                id: titleRow
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
                 Text {
                     id: titleText
-                    width: Math.min(implicitWidth, parent.width - (dots.visible ? dots.width : 0))
+                    width: Math.min(implicitWidth, parent.width
+                                    - (row.dotsItem && row.dotsItem.visible ? row.dotsItem.width : 0))
                     text: row.title.replace(/[\r\n\u2028\u2029]+/g, " ")
                     textFormat: Text.PlainText
                     // One line whatever the name holds: line breaks read as spaces.
@@ -197,45 +187,17 @@ Item {
                     font.pixelSize: 13
                     color: row.muted ? Tokens.graphite : Tokens.ink
                 }
-                WorkingDots {
-                    id: dots
-                    objectName: "workingDots"
-                    visible: row.workingDots
-                    color: titleText.color
-                    font: titleText.font
-                }
+                // The working dots come here.
             }
         }
-        TagCluster {
-            id: cluster
-            objectName: "tagCluster"
-            visible: row.tags.length > 0
-            tags: row.tags
-            anchors.verticalCenter: parent.verticalCenter
-            onPicked: (tagId) => row.tagPicked(tagId)
-        }
+        // The tag cluster comes here.
         Row {
             id: trailingPart
             spacing: 9
             anchors.verticalCenter: parent.verticalCenter
-            Rectangle {
-                objectName: "badge"
-                visible: row.badge >= 1
-                width: Math.max(18, badgeText.implicitWidth + 12)
-                height: 16
-                radius: 8
-                color: Tokens.ribbon
-                anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    id: badgeText
-                    anchors.centerIn: parent
-                    text: row.badge
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    color: "white"
-                }
-            }
+            // The badge comes here.
             Text {
+                id: trailingText
                 visible: row.trailing !== ""
                 text: row.trailing
                 textFormat: Text.PlainText
