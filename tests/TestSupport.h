@@ -27,6 +27,11 @@ void writeFile(const QString& path, const QByteArray& bytes = "x");
 // Every name in `folder`, hidden and special files included, sorted by name.
 QStringList entries(const QString& folder);
 
+// The file names of the shared objects this process has mapped now.
+QStringList mappedLibraries();
+// Whether one of `libraries` has a file name that starts with `prefix`.
+bool mapped(const QStringList& libraries, const QString& prefix);
+
 // Runs the Qt event loop until `done` holds; returns whether it does. Events wake it at once;
 // `timeoutMs` only bounds a test that would otherwise hang.
 bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);

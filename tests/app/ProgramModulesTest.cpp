@@ -86,23 +86,6 @@ TEST(ProgramModules, AMissingModuleOrEntryIsNamedInGerman) {
         << "a failed entry does not spoil the module";
 }
 
-QStringList mappedLibraries() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return {};
-    QStringList names;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype slash = line.lastIndexOf('/');
-        if (slash >= 0) names.append(QString::fromUtf8(line.mid(slash + 1)));
-    }
-    names.removeDuplicates();
-    return names;
-}
-
-bool mapped(const QStringList& libraries, const char* prefix) {
-    return std::any_of(libraries.cbegin(), libraries.cend(),
-                       [&](const QString& name) { return name.startsWith(QLatin1String(prefix)); });
-}
-
 const char* const speechLibraries[] = {"libpocketsphinx", "libswresample", "libsherpa-onnx-c-api",
                                        "libonnxruntime", "libveskara-speech"};
 
@@ -126,16 +109,16 @@ speechframework::PocketSphinxPlatform::Folders modelWithoutLanguageModel(const t
 // what the modules' own copies throw arrives as the program's error types (libstdc++ matches
 // them by name), with the modules' German texts. Each test runs in a process of its own.
 TEST(ProgramModules, TheSpeechModulesOpenOnFirstUseAndTheirErrorsAreTheProgramsTypes) {
-    const QStringList before = mappedLibraries();
+    const QStringList before = testsupport::mappedLibraries();
     for (const char* library : speechLibraries)
-        EXPECT_FALSE(mapped(before, library)) << library << " is loaded before any speech";
+        EXPECT_FALSE(testsupport::mapped(before, QLatin1String(library))) << library << " is loaded before any speech";
 
     testsupport::TempDir models;
     speechframework::PocketSphinxPlatform platform(modelWithoutLanguageModel(models));
     // What the settings and the provider list ask needs no library.
     EXPECT_TRUE(platform.isAvailable());
     EXPECT_EQ(platform.supportedLocale(QStringLiteral("en_GB")), QStringLiteral("en-GB"));
-    EXPECT_FALSE(mapped(mappedLibraries(), "libveskara-speech")) << "finding models opened the module";
+    EXPECT_FALSE(testsupport::mapped(testsupport::mappedLibraries(), QLatin1String("libveskara-speech"))) << "finding models opened the module";
     std::unique_ptr<speechframework::SpeechAnalyzer> analyzer = platform.makeAnalyzer({QStringLiteral("en-GB")});
     ASSERT_NE(analyzer, nullptr);
     ASSERT_TRUE(QFile::remove(models.file(QStringLiteral("en-GB/model.lm.bin"))));
@@ -160,9 +143,9 @@ TEST(ProgramModules, TheSpeechModulesOpenOnFirstUseAndTheirErrorsAreTheProgramsT
     EXPECT_THROW(streaming->load(empty), localtranscription::SpeechToolkitError);
     EXPECT_THROW(streaming->reset(), support::Error);
 
-    const QStringList after = mappedLibraries();
+    const QStringList after = testsupport::mappedLibraries();
     for (const char* library : speechLibraries)
-        EXPECT_TRUE(mapped(after, library)) << library;
+        EXPECT_TRUE(testsupport::mapped(after, QLatin1String(library))) << library;
 }
 
 // An installed program whose speech modules went missing: a live transcript on PocketSphinx and

@@ -354,43 +354,22 @@ TEST_F(AudioImportTest, AStopRequestEndsTheImportAndLeavesNothing) {
     EXPECT_FALSE(QFileInfo::exists(store.folder(id)));
 }
 
-namespace {
-
-// The shared objects this process has mapped, by file name.
-QStringList mappedLibraries() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return {};
-    QStringList names;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype slash = line.lastIndexOf('/');
-        if (slash >= 0) names.append(QString::fromUtf8(line.mid(slash + 1)));
-    }
-    names.removeDuplicates();
-    return names;
-}
-
-bool mapped(const QStringList& libraries, const QString& prefix) {
-    return std::any_of(libraries.cbegin(), libraries.cend(), [&](const QString& name) { return name.startsWith(prefix); });
-}
-
-} // namespace
-
 // FFmpeg is not loaded with the program: the first import opens its module, and the import then
 // decodes as it always did. Each test runs in a process of its own, so nothing opened it before.
 TEST_F(AudioImportTest, TheFirstImportOpensFFmpegsModuleAndDecodes) {
     const QString wav = dir.file("ton.wav");
     testsupport::run("sox", {"-n", "-r", "48000", "-c", "1", "-b", "16", wav, "synth", "0.5", "sine", "440"});
     ASSERT_EQ(AudioImport::check(wav), std::nullopt);
-    const QStringList before = mappedLibraries();
+    const QStringList before = testsupport::mappedLibraries();
     for (const char* library : {"libavformat", "libavcodec", "libveskara-media"})
-        EXPECT_FALSE(mapped(before, QLatin1String(library))) << library << " is loaded before any import";
+        EXPECT_FALSE(testsupport::mapped(before, QLatin1String(library))) << library << " is loaded before any import";
 
     const QUuid id = QUuid::createUuid();
     const RecordingManifest manifest = AudioImport::importFile(wav, store, id, start, {});
     EXPECT_NEAR(double(manifest.tracks.value(0).frames.value_or(0)), 8000.0, 32.0);
-    const QStringList after = mappedLibraries();
+    const QStringList after = testsupport::mappedLibraries();
     for (const char* library : {"libavformat", "libavcodec", "libveskara-media.so"})
-        EXPECT_TRUE(mapped(after, QLatin1String(library))) << library;
+        EXPECT_TRUE(testsupport::mapped(after, QLatin1String(library))) << library;
 }
 
 // An installed program whose module went missing: the import fails with the module's German text
