@@ -15,6 +15,7 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const QString& path, const Co
     options.create = !configuration.readOnly;
     options.busyTimeoutMs = configuration.busyTimeoutMs;
     options.prepare = configuration.prepare;
+    options.firstUse = configuration.firstUse;
     return std::shared_ptr<DatabaseQueue>(
         new DatabaseQueue(Connection::open(path, options), configuration.readOnly));
 }
@@ -23,6 +24,7 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::inMemory(const Configuration& conf
     ConnectionOptions options;
     options.create = true;
     options.prepare = configuration.prepare;
+    options.firstUse = configuration.firstUse;
     return std::shared_ptr<DatabaseQueue>(
         new DatabaseQueue(Connection::open(QStringLiteral(":memory:"), options), false));
 }
