@@ -308,4 +308,29 @@ TEST(ExecutableStart, LoadsNoLibraryOnlyTheApplicationCalls) {
         EXPECT_FALSE(listed.contains(QLatin1String(library))) << library;
 }
 
+// SQLite is linked into the program: the shared library's relocations cost its start more than
+// SQLite's own work before the first answer. The linked copy has what the library needs: the
+// search below asks its full-text indexes (FTS5).
+TEST(ExecutableStart, MapsNoSharedSQLiteAndItsCopyHasWhatTheLibraryNeeds) {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    ASSERT_TRUE(ldd.waitForFinished(10'000));
+    const QString listed = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(listed.contains(QLatin1String("libQt6Core"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QLatin1String("libsqlite3"))) << listed.toStdString();
+
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    const mcpfixture::Library ids = mcpfixture::fill(*storage::AppDatabase::open(path));
+    const QByteArray search = toolCall(1, QStringLiteral("search_meetings"),
+                                       {{QStringLiteral("query"), QStringLiteral("kaltenbrunner")}});
+    const Outcome result = run({QStringLiteral("--database"), path}, search + '\n');
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, QByteArray());
+    ASSERT_EQ(result.lines().size(), 1);
+    EXPECT_FALSE(result.out.contains("isError")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(ids.planning.toString(QUuid::WithoutBraces).toUpper().toUtf8()))
+        << result.out.toStdString();
+}
+
 } // namespace
