@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -161,6 +162,31 @@ TEST_F(ExecutableTest, AnUnreadableLibraryEndsWithOneLineOnStandardError) {
     const Outcome fallback = run({QStringLiteral("--database")}, {}, dir.file(QStringLiteral("leer")));
     EXPECT_EQ(fallback.exitCode, 1);
     EXPECT_TRUE(fallback.err.contains(dir.file(QStringLiteral("leer/veskara/veskara.sqlite")).toUtf8()));
+}
+
+// The program reads the schema at the first tool call, not at its start: a library whose schema
+// is broken is answered, and each tool call says in German what is wrong.
+TEST_F(ExecutableTest, ABrokenSchemaIsNamedByEveryToolCall) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE kaputt (a); PRAGMA writable_schema = ON; "
+                           "UPDATE sqlite_master SET sql = 'CREATE TABLE kaputt (a' WHERE name = 'kaputt'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const Outcome result =
+        run({QStringLiteral("--database"), path}, request(1, QStringLiteral("ping")) + '\n' +
+                                                      toolCall(2, QStringLiteral("list_meetings")) + '\n' +
+                                                      toolCall(3, QStringLiteral("list_tasks")) + '\n');
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, QByteArray());
+    const QByteArray broken =
+        R"({"content":[{"text":"Die Datenbank meldet einen Fehler (11: malformed database )"
+        R"(schema (kaputt) - incomplete input).","type":"text"}],"isError":true})";
+    EXPECT_EQ(result.lines(), (QList<QByteArray>{R"({"id":1,"jsonrpc":"2.0","result":{}})",
+                                                 R"({"id":2,"jsonrpc":"2.0","result":)" + broken + '}',
+                                                 R"({"id":3,"jsonrpc":"2.0","result":)" + broken + '}'}));
 }
 
 TEST_F(ExecutableTest, AClosedStandardOutputEndsTheProgramQuietly) {
