@@ -144,9 +144,8 @@ TEST(Pool, OpeningReadsTheHeaderAndTheFirstTransactionRunsFirstUseOnce) {
     const int atOpen = schemaBytes(opened);
     EXPECT_EQ(firstUses, 0);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(
-            db->read([](Connection& c) { return c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")); }),
-            -4096);
+        EXPECT_EQ(db->read([](Connection& c) { return c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")); }),
+                  -4096);
     EXPECT_EQ(firstUses, 1);
     ASSERT_TRUE(schemaAtFirstUse);
     EXPECT_EQ(*schemaAtFirstUse, atOpen);
