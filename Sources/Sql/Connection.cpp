@@ -163,17 +163,9 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     if (!temporaryFilesPlaced) connection->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (options.prepare) options.prepare(*connection);
-    // Fails here, not at the first real statement, when the file is no database. The header
-    // suffices: reading the schema would cost a short-lived reader more than opening the file.
-    connection->execute(QStringLiteral("PRAGMA schema_version"));
-    connection->firstUse_ = options.firstUse;
+    // Fails here, not at the first real statement, when the file is no database.
+    connection->execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     return connection;
-}
-
-void Connection::beginUse() {
-    if (!firstUse_) return;
-    firstUse_(*this);
-    firstUse_ = nullptr;
 }
 
 void Connection::fail(int code, const QString& sql) const {

@@ -36,9 +36,6 @@ struct ConnectionOptions {
     bool noFollow = false;    // refuse a path that is a symbolic link
     // Called on every new connection before it is used: collations and functions the schema needs.
     std::function<void(Connection&)> prepare;
-    // Called once, inside the connection's first transaction: settings that read the schema
-    // (a cache size), which opening leaves unread.
-    std::function<void(Connection&)> firstUse;
 };
 
 // One SQLite connection. Not thread-safe: the writers hand a connection to one thread at a time.
@@ -47,8 +44,7 @@ struct ConnectionOptions {
 class Connection {
 public:
     // Opens `path` (":memory:" for a private in-memory database). Foreign keys are enforced.
-    // Throws DatabaseError when the file cannot be opened or is not a database. Only the file's
-    // header is read: the schema is read by the first statement that needs it.
+    // Throws DatabaseError when the file cannot be opened or is not a database.
     static std::unique_ptr<Connection> open(const QString& path, const ConnectionOptions& options);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -78,8 +74,6 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
     bool isInTransaction() const;
-    // Runs the options' firstUse the first time it is called (again after it threw).
-    void beginUse();
 
     // The primary-key columns of `table` in key order (empty when it has none). Cached.
     QStringList primaryKey(const QString& table);
@@ -111,7 +105,6 @@ private:
 
     sqlite3* db_;
     QString path_;
-    std::function<void(Connection&)> firstUse_;
     std::unordered_map<QString, std::unique_ptr<Statement>> cache_;
     QHash<QString, QStringList> primaryKeys_;
     Statement* preparing_ = nullptr; // statement whose compilation the authorizer describes

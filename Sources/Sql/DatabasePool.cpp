@@ -15,7 +15,6 @@ ConnectionOptions DatabasePool::readerOptions() const {
     options.busyTimeoutMs = configuration_.busyTimeoutMs;
     options.noFollow = configuration_.noFollow;
     options.prepare = configuration_.prepare;
-    options.firstUse = configuration_.firstUse;
     return options;
 }
 
@@ -31,7 +30,6 @@ std::shared_ptr<DatabasePool> DatabasePool::open(const QString& path, const Conf
     options.busyTimeoutMs = configuration.busyTimeoutMs;
     options.noFollow = configuration.noFollow;
     options.prepare = configuration.prepare;
-    options.firstUse = configuration.firstUse;
     pool->writer_ = Connection::open(path, options);
     const auto mode = pool->writer_->fetchValue<QString>(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)

@@ -15,7 +15,6 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const QString& path, const Co
     options.create = !configuration.readOnly;
     options.busyTimeoutMs = configuration.busyTimeoutMs;
     options.prepare = configuration.prepare;
-    options.firstUse = configuration.firstUse;
     return std::shared_ptr<DatabaseQueue>(
         new DatabaseQueue(Connection::open(path, options), configuration.readOnly));
 }
@@ -24,7 +23,6 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::inMemory(const Configuration& conf
     ConnectionOptions options;
     options.create = true;
     options.prepare = configuration.prepare;
-    options.firstUse = configuration.firstUse;
     return std::shared_ptr<DatabaseQueue>(
         new DatabaseQueue(Connection::open(QStringLiteral(":memory:"), options), false));
 }

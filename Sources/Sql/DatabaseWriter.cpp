@@ -68,7 +68,6 @@ DatabaseChanges DatabaseWriter::runInTransaction(Connection& c, Access access,
     try {
         if (access == Access::write) c.execute(QStringLiteral("BEGIN IMMEDIATE"));
         else if (access == Access::read) c.execute(QStringLiteral("BEGIN DEFERRED"));
-        c.beginUse();
         for (const auto& observer : observers)
             observer->writeBegan(c);
         body(c);

@@ -36,9 +36,6 @@ struct Configuration {
     bool noFollow = false;
     // Runs on every connection the database opens (collations, functions).
     std::function<void(Connection&)> prepare;
-    // Runs once on every connection the database opens, inside its first transaction: settings
-    // that read the schema.
-    std::function<void(Connection&)> firstUse;
 };
 
 // The one way to reach a database: reads and writes as whole transactions.

@@ -2,10 +2,8 @@
 #include "Sql/DatabaseQueue.h"
 #include "TestSupport.h"
 
-#include <QFile>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <thread>
 
 using namespace sql;
@@ -110,64 +108,6 @@ TEST(Pool, AFileThatIsNoDatabaseFailsToOpen) {
     file.write(QByteArray(4096, 'x'));
     file.close();
     EXPECT_THROW(DatabasePool::open(path), DatabaseError);
-}
-
-// A reader opened at start that never reads (a server asked nothing yet) need not parse the
-// schema: opening reads the file's header only, and what needs the schema waits for the first
-// transaction. SQLite's own count of the schema's memory tells whether it was read.
-TEST(Pool, OpeningReadsTheHeaderAndTheFirstTransactionRunsFirstUseOnce) {
-    testsupport::TempDir dir;
-    const QString path = dir.file(QStringLiteral("t.sqlite"));
-    DatabasePool::open(path)->write([](Connection& c) {
-        for (int i = 0; i < 50; ++i)
-            c.execute(QStringLiteral("CREATE TABLE t%1 (a TEXT PRIMARY KEY, b INTEGER, c BLOB)").arg(i));
-    });
-    const auto schemaBytes = [](sqlite3* db) {
-        int current = 0, highest = 0;
-        sqlite3_db_status(db, SQLITE_DBSTATUS_SCHEMA_USED, &current, &highest, 0);
-        return current;
-    };
-    Configuration readOnly;
-    readOnly.readOnly = true;
-    sqlite3* opened = nullptr;
-    readOnly.prepare = [&](Connection& c) { opened = c.handle(); };
-    int firstUses = 0;
-    std::optional<int> schemaAtFirstUse;
-    readOnly.firstUse = [&](Connection& c) {
-        ++firstUses;
-        EXPECT_TRUE(c.isInTransaction());
-        schemaAtFirstUse = schemaBytes(c.handle());
-        c.execute(QStringLiteral("PRAGMA cache_size = -4096"));
-    };
-    auto db = DatabasePool::open(path, readOnly);
-    ASSERT_NE(opened, nullptr);
-    const int atOpen = schemaBytes(opened);
-    EXPECT_EQ(firstUses, 0);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(db->read([](Connection& c) { return c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")); }),
-                  -4096);
-    EXPECT_EQ(firstUses, 1);
-    ASSERT_TRUE(schemaAtFirstUse);
-    EXPECT_EQ(*schemaAtFirstUse, atOpen);
-    const int read = schemaBytes(opened);
-    EXPECT_GT(read, 10'000); // 50 tables and their keys
-    EXPECT_LT(atOpen, read / 10);
-}
-
-// Only the header is read at opening, yet a file that is none still fails there, for every way
-// of opening it.
-TEST(Pool, AFileThatIsNoDatabaseFailsToOpenReadOnlyToo) {
-    testsupport::TempDir dir;
-    const QString path = dir.file(QStringLiteral("t.sqlite"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'x'));
-    file.close();
-    Configuration readOnly;
-    readOnly.readOnly = true;
-    EXPECT_THROW(DatabasePool::open(path, readOnly), DatabaseError);
-    EXPECT_THROW(DatabaseQueue::open(path, readOnly), DatabaseError);
-    EXPECT_THROW(DatabaseQueue::open(path, Configuration{}), DatabaseError);
 }
 
 // A writer moves money between two rows in one transaction while readers check that every

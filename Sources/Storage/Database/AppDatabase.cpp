@@ -70,14 +70,12 @@ AppDatabase::SearchMapCounts AppDatabase::searchMapCounts() const {
 sql::Configuration AppDatabase::configuration(bool readOnly) {
     sql::Configuration configuration;
     configuration.readOnly = readOnly;
-    configuration.prepare = [](sql::Connection& c) { LibraryCollation::registerOn(c); };
-    // A search reads the link rows of its meetings besides the full-text index: more pages than
-    // SQLite's 2 MiB hold, so each repeated search read every one of them again. Set at the first
-    // read, as the pragma reads the schema, which a reader opened at start need not have yet.
-    if (readOnly)
-        configuration.firstUse = [](sql::Connection& c) {
-            c.execute(QStringLiteral("PRAGMA cache_size = -16384"));
-        };
+    configuration.prepare = [readOnly](sql::Connection& c) {
+        LibraryCollation::registerOn(c);
+        // A search reads the link rows of its meetings besides the full-text index: more pages
+        // than SQLite's 2 MiB hold, so each repeated search read every one of them again.
+        if (readOnly) c.execute(QStringLiteral("PRAGMA cache_size = -16384"));
+    };
     return configuration;
 }
 
