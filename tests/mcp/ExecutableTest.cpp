@@ -164,9 +164,9 @@ TEST_F(ExecutableTest, AnUnreadableLibraryEndsWithOneLineOnStandardError) {
     EXPECT_TRUE(fallback.err.contains(dir.file(QStringLiteral("leer/veskara/veskara.sqlite")).toUtf8()));
 }
 
-// The program reads the schema at the first tool call, not at its start: a library whose schema
-// is broken is answered, and each tool call says in German what is wrong.
-TEST_F(ExecutableTest, ABrokenSchemaIsNamedByEveryToolCall) {
+// A library whose schema cannot be read is a library that cannot be opened: the start fails
+// before anything is answered, as for a missing file.
+TEST_F(ExecutableTest, ABrokenSchemaEndsTheStartWithOneLineOnStandardError) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
@@ -176,17 +176,14 @@ TEST_F(ExecutableTest, ABrokenSchemaIsNamedByEveryToolCall) {
               SQLITE_OK);
     sqlite3_close(db);
     const Outcome result =
-        run({QStringLiteral("--database"), path}, request(1, QStringLiteral("ping")) + '\n' +
-                                                      toolCall(2, QStringLiteral("list_meetings")) + '\n' +
-                                                      toolCall(3, QStringLiteral("list_tasks")) + '\n');
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, QByteArray());
-    const QByteArray broken =
-        R"({"content":[{"text":"Die Datenbank meldet einen Fehler (11: malformed database )"
-        R"(schema (kaputt) - incomplete input).","type":"text"}],"isError":true})";
-    EXPECT_EQ(result.lines(), (QList<QByteArray>{R"({"id":1,"jsonrpc":"2.0","result":{}})",
-                                                 R"({"id":2,"jsonrpc":"2.0","result":)" + broken + '}',
-                                                 R"({"id":3,"jsonrpc":"2.0","result":)" + broken + '}'}));
+        run({QStringLiteral("--database"), path},
+            request(1, QStringLiteral("ping")) + '\n' + toolCall(2, QStringLiteral("list_meetings")) + '\n');
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QByteArray());
+    EXPECT_EQ(result.err, QStringLiteral("veskara-mcp: Datenbank nicht lesbar (%1): Die Datenbank meldet einen "
+                                         "Fehler (11: malformed database schema (kaputt) - incomplete input).\n")
+                              .arg(path)
+                              .toUtf8());
 }
 
 TEST_F(ExecutableTest, AClosedStandardOutputEndsTheProgramQuietly) {
