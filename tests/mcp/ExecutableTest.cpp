@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +164,28 @@ TEST_F(ExecutableTest, AnUnreadableLibraryEndsWithOneLineOnStandardError) {
     EXPECT_TRUE(fallback.err.contains(dir.file(QStringLiteral("leer/veskara/veskara.sqlite")).toUtf8()));
 }
 
+// A library whose schema cannot be read is a library that cannot be opened: the start fails
+// before anything is answered, as for a missing file.
+TEST_F(ExecutableTest, ABrokenSchemaEndsTheStartWithOneLineOnStandardError) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE kaputt (a); PRAGMA writable_schema = ON; "
+                           "UPDATE sqlite_master SET sql = 'CREATE TABLE kaputt (a' WHERE name = 'kaputt'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const Outcome result =
+        run({QStringLiteral("--database"), path},
+            request(1, QStringLiteral("ping")) + '\n' + toolCall(2, QStringLiteral("list_meetings")) + '\n');
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QByteArray());
+    EXPECT_EQ(result.err, QStringLiteral("veskara-mcp: Datenbank nicht lesbar (%1): Die Datenbank meldet einen "
+                                         "Fehler (11: malformed database schema (kaputt) - incomplete input).\n")
+                              .arg(path)
+                              .toUtf8());
+}
+
 TEST_F(ExecutableTest, AClosedStandardOutputEndsTheProgramQuietly) {
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
@@ -306,6 +329,31 @@ TEST(ExecutableStart, LoadsNoLibraryOnlyTheApplicationCalls) {
     for (const char* library : {"libQt6Gui", "libQt6Quick", "libQt6Qml", "libQt6DBus", "libsecret", "libgio-2.0",
                                 "libgobject-2.0", "libdbus-1", "libgcrypt", "libsodium"})
         EXPECT_FALSE(listed.contains(QLatin1String(library))) << library;
+}
+
+// SQLite is linked into the program: the shared library's relocations cost its start more than
+// SQLite's own work before the first answer. The linked copy has what the library needs: the
+// search below asks its full-text indexes (FTS5).
+TEST(ExecutableStart, MapsNoSharedSQLiteAndItsCopyHasWhatTheLibraryNeeds) {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    ASSERT_TRUE(ldd.waitForFinished(10'000));
+    const QString listed = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(listed.contains(QLatin1String("libQt6Core"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QLatin1String("libsqlite3"))) << listed.toStdString();
+
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    const mcpfixture::Library ids = mcpfixture::fill(*storage::AppDatabase::open(path));
+    const QByteArray search = toolCall(1, QStringLiteral("search_meetings"),
+                                       {{QStringLiteral("query"), QStringLiteral("kaltenbrunner")}});
+    const Outcome result = run({QStringLiteral("--database"), path}, search + '\n');
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, QByteArray());
+    ASSERT_EQ(result.lines().size(), 1);
+    EXPECT_FALSE(result.out.contains("isError")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(ids.planning.toString(QUuid::WithoutBraces).toUpper().toUtf8()))
+        << result.out.toStdString();
 }
 
 } // namespace

@@ -122,6 +122,22 @@ TEST(AppDatabase, ReadOnlyOpeningNeverChangesTheFile) {
     }
 }
 
+// veskara-mcp's searches read with a page cache larger than SQLite's default; the application's
+// connections keep the default.
+TEST(AppDatabase, ReadOnlyConnectionsReadWithTheLargerPageCache) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    auto writer = AppDatabase::open(path);
+    const auto cacheSize = [](AppDatabase& db) {
+        return db.writer().read(
+            [](sql::Connection& c) { return *c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")); });
+    };
+    auto reader = AppDatabase::openReadOnly(path);
+    EXPECT_EQ(cacheSize(*reader), -16384);
+    EXPECT_EQ(cacheSize(*reader), -16384);
+    EXPECT_EQ(cacheSize(*writer), -2000);
+}
+
 TEST(AppDatabase, ReadOnlyOpeningOfAMissingFileFailsAndCreatesNothing) {
     testsupport::TempDir dir;
     EXPECT_THROW(AppDatabase::openReadOnly(dir.file(QStringLiteral("x/veskara.sqlite"))), sql::DatabaseError);
