@@ -148,11 +148,14 @@ DELETE FROM meeting WHERE id = #3;
 }
 
 // Each write updates every index of its table: one that only repeats the start of another serves
-// no lookup the longer one does not.
+// no lookup the longer one does not, save the row order (an index sorts by its columns, then the
+// row). The segments' meeting index is kept for that: the search map reads each meeting's first
+// and last segment row.
 TEST(SchemaTest, NoIndexRepeatsTheFirstColumnsOfAnother) {
     testsupport::TempDir dir;
     const QString path = dir.file(QStringLiteral("veskara.sqlite"));
     AppDatabase::open(path);
+    const QSet<QString> forRowOrder{QStringLiteral("index_segment_on_meetingId")};
     const QJsonObject tables = describe(path).value(QStringLiteral("tables")).toObject();
     ASSERT_FALSE(tables.isEmpty());
     for (auto table = tables.begin(); table != tables.end(); ++table) {
@@ -160,6 +163,7 @@ TEST(SchemaTest, NoIndexRepeatsTheFirstColumnsOfAnother) {
         for (auto shorter = indexes.begin(); shorter != indexes.end(); ++shorter) {
             const IndexKeys a = indexKeys(shorter.value().toString());
             if (a.unique || a.partial) continue; // a constraint, or rows the other does not cover
+            if (forRowOrder.contains(shorter.key())) continue;
             for (auto longer = indexes.begin(); longer != indexes.end(); ++longer) {
                 const IndexKeys b = indexKeys(longer.value().toString());
                 if (longer == shorter || b.partial || b.columns.size() < a.columns.size()) continue;

@@ -336,3 +336,38 @@ TEST_F(SearchMapTest, AnotherConnectionsWritesAreNotMissed) {
 }
 
 } // namespace
+
+// The map is made from each meeting's first and last segment row, one step each through the
+// segments' meeting index: what making it costs does not grow with the length of the transcripts
+// (without that index it read every segment of the library, a second at 10 000 meetings).
+TEST(SearchMapMaking, DoesNotGrowWithTheLengthOfTheTranscripts) {
+    static std::atomic<qint64> steps;
+    const auto stepsToMake = [](int segmentsPerMeeting) {
+        testsupport::TempDir folder;
+        const QString path = folder.file(QStringLiteral("library.sqlite"));
+        AppDatabase::open(path)->writer().write([&](sql::Connection& c) {
+            for (int m = 0; m < 20; ++m) {
+                c.execute(QStringLiteral("INSERT INTO meeting (id, title, startedAt, status) "
+                                         "VALUES (?, 'Runde', ?, 'finished')"),
+                          sql::args(id(100 + m), QDateTime(QDate(2026, 3, 1 + m), QTime(9, 0), Qt::UTC)));
+                for (int s = 0; s < segmentsPerMeeting; ++s)
+                    c.execute(QStringLiteral("INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, "
+                                             "text, source) VALUES (?, ?, 'mic', ?, ?, 'das Budget', 'live')"),
+                              sql::args(id(10'000 + m * 1'000 + s), id(100 + m), s, s + 1));
+            }
+        });
+        sql::Configuration configuration = AppDatabase::configuration();
+        configuration.prepare = [prepare = configuration.prepare](sql::Connection& c) {
+            if (prepare) prepare(c);
+            sqlite3_progress_handler(c.handle(), 1, [](void*) { return ++steps, 0; }, nullptr);
+        };
+        AppDatabase database(sql::DatabasePool::open(path, configuration));
+        steps = 0;
+        database.prepareSearches();
+        EXPECT_EQ(database.searchMapCounts().built, 1);
+        return steps.load();
+    };
+    const qint64 few = stepsToMake(5);
+    const qint64 many = stepsToMake(200);
+    EXPECT_LT(many, few * 3 / 2) << "5 segments a meeting: " << few << " steps, 200: " << many;
+}

@@ -630,6 +630,15 @@ DROP INDEX "index_meetingTag_on_meetingId";
 DROP INDEX "index_audioTrack_on_meetingId";
 )sql";
 
+// v38_segmentRowOrder --------------------------------------------------------------------------
+
+// v37 took this one for a repeat of the segments' time order, but an index's entries sort by its
+// columns and then by row: only this one gives a meeting's first and last segment row in one step
+// each, which the search map reads for every meeting (without it, every segment of the library).
+const char* const segmentRowOrder = R"sql(
+CREATE INDEX IF NOT EXISTS "index_segment_on_meetingId" ON "segment"("meetingId");
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -761,6 +770,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v36_segmentSearchDeferral", [](sql::Connection& c) { run(c, segmentSearchDeferral); },
             sql::Migrator::ForeignKeys::enforced);
         add("v37_redundantIndexes", [](sql::Connection& c) { run(c, redundantIndexes); });
+        add("v38_segmentRowOrder", [](sql::Connection& c) { run(c, segmentRowOrder); });
         return m;
     }();
     return migrator;
