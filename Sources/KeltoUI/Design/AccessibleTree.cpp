@@ -1,5 +1,7 @@
 #include "AccessibleTree.h"
 
+#include "QuickItemInterfaces.h"
+
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QCoreApplication>
@@ -618,6 +620,8 @@ void AccessibleTree::install() {
     static bool factory = false;
     if (!factory) {
         factory = true;
+        // First, so that it is asked last: the interfaces of our own below win over Qt Quick's.
+        if (QuickItemInterfaces::nothingAnswersBefore()) QAccessible::installFactory(&QuickItemInterfaces::factory);
         QAccessible::installFactory(&PasswordField::factory);
         QAccessible::installFactory(&MenuTitle::factory);
     }

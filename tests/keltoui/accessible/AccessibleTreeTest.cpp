@@ -1,8 +1,10 @@
 #include "KeltoUI/Design/AccessibleTree.h"
+#include "KeltoUI/Design/QuickItemInterfaces.h"
 #include "TestSupport.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMetaEnum>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <memory>
+#include <tuple>
+#include <typeinfo>
 
 using testsupport::processEventsUntil;
 
@@ -335,4 +339,81 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// Which classes Qt asked its factories about, per object: installed last, this one is asked first.
+QHash<const QObject*, QStringList>& askedClasses() {
+    static QHash<const QObject*, QStringList> asked;
+    return asked;
+}
+
+QAccessibleInterface* noteAsked(const QString& className, QObject* object) {
+    askedClasses()[object].append(className);
+    return nullptr;
+}
+
+// What a screen reader reads of a node itself.
+QStringList readNode(QAccessibleInterface* node) {
+    const QAccessible::State state = node->state();
+    return {QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role())),
+            node->text(QAccessible::Name), node->text(QAccessible::Description),
+            QStringLiteral("focusable %1 invisible %2 disabled %3 checkable %4")
+                .arg(state.focusable).arg(state.invisible).arg(state.disabled).arg(state.checkable),
+            QString::number(node->childCount()), QString::fromLatin1(typeid(*node).name())};
+}
+
+} // namespace
+
+// An item of a QML type of its own gets Qt Quick's interface at the first class Qt asks about (each
+// further class meant a search of the plugin loader), and it reads as the one Qt's own search finds;
+// a page of Qt Quick Controls is left to that search, which ends with the page's own interface.
+// Last in this file: it takes the factory away for the comparison.
+TEST_F(AccessibleTreeTest, QtQuicksInterfaceOfAnItemIsFoundAtTheFirstClassAskedAndReadsAsQtsOwn) {
+    QAccessible::installFactory(&noteAsked);
+    const QByteArray fixture = R"(
+        component Badge: Rectangle {
+            width: 40; height: 20
+            Accessible.role: Accessible.Button
+            Accessible.name: "Aufnahme starten"
+            Accessible.description: "Nimmt das Mikrofon auf"
+            Text { text: "Start" }
+        }
+        component Sheet: Page { title: "Einstellungen" }
+        Column {
+            Badge { objectName: "badge" }
+            Sheet { objectName: "sheet"; width: 40; height: 20 }
+        })";
+    struct Read {
+        QStringList badge, sheet;
+        QStringList badgeAsked, sheetAsked;
+    };
+    const auto readFixture = [&] {
+        QQuickWindow* window = show(fixture);
+        Read read;
+        for (const auto& [name, into, asked] : {std::tuple{"badge", &read.badge, &read.badgeAsked},
+                                                std::tuple{"sheet", &read.sheet, &read.sheetAsked}}) {
+            QQuickItem* found = item(window, name);
+            if (!found) continue;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(found);
+            if (node) *into = readNode(node);
+            *asked = askedClasses().value(found);
+        }
+        return read;
+    };
+
+    const Read quick = readFixture();
+    EXPECT_EQ(quick.badgeAsked.size(), 1) << quick.badgeAsked.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(quick.sheetAsked.contains(QStringLiteral("QQuickPage"))) << quick.sheetAsked.join(QStringLiteral(", ")).toStdString();
+
+    QAccessible::removeFactory(&keltoui::QuickItemInterfaces::factory);
+    const Read searched = readFixture();
+    EXPECT_GT(searched.badgeAsked.size(), 1) << "Qt's search asks for each class";
+    EXPECT_EQ(quick.badge, searched.badge);
+    EXPECT_EQ(quick.sheet, searched.sheet);
+    EXPECT_EQ(quick.badge.value(0), QStringLiteral("Button"));
+    EXPECT_EQ(quick.badge.value(1), QStringLiteral("Aufnahme starten"));
+    EXPECT_FALSE(quick.sheet.isEmpty());
+    QAccessible::removeFactory(&noteAsked);
 }

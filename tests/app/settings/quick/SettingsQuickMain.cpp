@@ -10,6 +10,7 @@
 #include "App/Sources/VoiceRecognition/VoiceRecognition.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "App/Sources/LivePage/LiveContext.h"
+#include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/HotKey.h"
 #include "App/Sources/Permissions/PermissionCheck.h"
 #include "App/Sources/Startup/AppModel.h"
@@ -159,6 +160,8 @@ public slots:
         services.remote = &veskara_->remote();
         services.watcher = &veskara_->watcher();
         services.permissions = &permissions_;
+        // The main window's menu bar reads whether an import runs.
+        services.fileImport = &veskara_->fileImport();
         livepage::LiveContext::shared().settings = [] { return std::make_unique<QSettings>(); };
         livepage::LiveContext::shared().refreshOverlay = [this] { ++refreshes_; };
         integrationsettings::IntegrationServices::install({&veskara_->delivery(), &veskara_->library()});
