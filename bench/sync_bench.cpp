@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -72,6 +73,8 @@ public:
     struct Totals {
         double reads = 0, applies = 0;
         qint64 records = 0;
+        qint64 groups = 0;
+        double longestGroup = 0; // how long one group held the writer
     };
     TimedStore(std::shared_ptr<syncing::SyncStore> inner, Totals& totals) : inner_(std::move(inner)), totals_(totals) {}
     QString collection() const override { return inner_->collection(); }
@@ -94,7 +97,14 @@ public:
         ++totals_.records;
         return done;
     }
-    bool applyGroup(const std::function<void()>& applies) override { return inner_->applyGroup(applies); }
+    bool applyGroup(const std::function<void()>& applies) override {
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = inner_->applyGroup(applies);
+        totals_.longestGroup = std::max(totals_.longestGroup, double(timer.nsecsElapsed()) / 1e9);
+        ++totals_.groups;
+        return done;
+    }
     std::size_t groupLimit() const override { return inner_->groupLimit(); }
 
 private:
@@ -170,8 +180,9 @@ int main(int argc, char** argv) {
                 qlonglong(applied.received), applySeconds, qlonglong(applied.waiting));
     for (const auto& [collection, total] : totals)
         if (total.records)
-            std::printf("  %-15s %6lld records: local reads %.2f s, applies %.2f s\n", qPrintable(collection),
-                        qlonglong(total.records), total.reads, total.applies);
+            std::printf("  %-15s %6lld records: local reads %.2f s, applies %.2f s; %lld groups, longest %.3f s\n",
+                        qPrintable(collection), qlonglong(total.records), total.reads, total.applies,
+                        qlonglong(total.groups), total.longestGroup);
     std::printf("apply / first push: %.2f (aim: at most 2)\n", firstSeconds > 0 ? applySeconds / firstSeconds : 0.0);
     std::printf("processor time: first push %.2f s, apply %.2f s, apply / first push %.2f\n", firstProcessor,
                 applyProcessor, firstProcessor > 0 ? applyProcessor / firstProcessor : 0.0);

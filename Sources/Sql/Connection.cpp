@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "MemoryJournals.h"
 
 #include "Support/PrivateTemporaryFolder.h"
 
@@ -145,7 +146,7 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     else
         flags |= SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, memoryJournalsVfs());
     if (rc != SQLITE_OK) {
         DatabaseError error(DatabaseError::Kind::sqlite, db ? sqlite3_extended_errcode(db) : rc,
                             QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));

@@ -1,11 +1,11 @@
 #include "Sql/DatabasePool.h"
+#include "Sql/MemoryJournals.h"
 #include "Support/PrivateTemporaryFolder.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QStringList>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -13,37 +13,19 @@ using namespace sql;
 
 namespace {
 
-// The process's default file system for SQLite, noting the folder of each statement journal it
-// opens as a file: SQLite names, opens and unlinks the file inside the call, so the folder is read
-// from the process's open descriptors right after it.
-struct JournalFiles {
-    static inline sqlite3_vfs* base = nullptr;
-    static inline std::mutex lock;
-    static inline QStringList folders;
-    sqlite3_vfs vfs{};
-
-    JournalFiles() {
-        base = sqlite3_vfs_find(nullptr);
-        vfs = *base;
-        vfs.zName = "statementJournalFolders";
-        vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
-            const int rc = base->xOpen(base, name, file, flags, out);
-            if (rc == SQLITE_OK && (flags & SQLITE_OPEN_SUBJOURNAL)) {
-                const std::lock_guard guard(lock);
-                for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
-                    char target[4096];
-                    const ssize_t length = ::readlink(("/proc/self/fd/" + fd.toStdString()).c_str(), target, sizeof target);
-                    const QString text = QString::fromLocal8Bit(target, length > 0 ? length : 0);
-                    if (text.contains(QLatin1String("/etilqs_")))
-                        folders << text.section(QLatin1String("/etilqs_"), 0, 0);
-                }
-            }
-            return rc;
-        };
-        sqlite3_vfs_register(&vfs, 1);
+// The folders of the temporary files SQLite holds open, read from the process's descriptors: SQLite
+// names, opens and unlinks such a file at once, and keeps a statement journal's file open until
+// the transaction ends.
+QStringList openTemporaryFolders() {
+    QStringList folders;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+        char target[4096];
+        const ssize_t length = ::readlink(("/proc/self/fd/" + fd.toStdString()).c_str(), target, sizeof target);
+        const QString text = QString::fromLocal8Bit(target, length > 0 ? int(length) : 0);
+        if (text.contains(QLatin1String("/etilqs_"))) folders << text.section(QLatin1String("/etilqs_"), 0, 0);
     }
-    ~JournalFiles() { sqlite3_vfs_unregister(&vfs); }
-};
+    return folders;
+}
 
 qint64 count(DatabasePool& db, const char* table) {
     return db.read([table](Connection& c) {
@@ -51,35 +33,80 @@ qint64 count(DatabasePool& db, const char* table) {
     });
 }
 
+// A table of `rows` rows of one 4 KiB page each: a statement that rewrites them all journals a
+// page per row.
+std::shared_ptr<DatabasePool> pages(const QString& path, int rows) {
+    auto db = DatabasePool::open(path);
+    db->write([rows](Connection& c) {
+        c.execute(QStringLiteral("CREATE TABLE page (id INTEGER PRIMARY KEY, body BLOB NOT NULL)"));
+        c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                 "INSERT INTO page SELECT i, randomblob(3900) FROM n"),
+                  args(rows));
+    });
+    return db;
+}
+
+QByteArray contentOf(Connection& c) {
+    QByteArray all;
+    c.query(QStringLiteral("SELECT body FROM page ORDER BY id"), {},
+            [&all](const Row& row) { all += row.get<QByteArray>(0); });
+    return all;
+}
+
 } // namespace
 
-// A statement's journal that outgrows memory (2 000 random ids over a large index's leaves) holds
-// copies of the library's pages: its file goes into the program's private folder, never the
-// shared ones SQLite would pick (/var/tmp, /tmp).
+// A statement's journal that outgrows memory holds copies of the library's pages: its file goes
+// into the program's private folder, never the shared ones SQLite would pick (/var/tmp, /tmp).
 TEST(StatementJournal, AJournalThatOutgrowsMemoryGoesIntoThePrivateFolder) {
     testsupport::TempDir dir;
-    const QString path = dir.file(QStringLiteral("j.sqlite"));
-    // The first connection configures SQLite, before the noting file system is there.
-    DatabasePool::open(path)->write([](Connection& c) {
-        c.executeScript(QStringLiteral(
-            "CREATE TABLE line (id BLOB PRIMARY KEY NOT NULL, text TEXT NOT NULL);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-            "INSERT INTO line SELECT randomblob(16), 'Zeile ' || i FROM n;"));
-    });
+    const int rows = int(memoryJournalLimit / 4096) + 1000;
+    auto db = pages(dir.file(QStringLiteral("j.sqlite")), rows);
     const std::optional<QString> privateFolder = support::privateTemporaryFolder();
     ASSERT_TRUE(privateFolder);
-    JournalFiles files;
-    JournalFiles::folders.clear();
-    auto db = DatabasePool::open(path);
-    db->write([](Connection& c) {
-        c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                                 "INSERT INTO line SELECT randomblob(16), 'neu ' || i FROM n"));
-        c.execute(QStringLiteral("INSERT INTO line VALUES (randomblob(16), 'eins'), (randomblob(16), 'zwei')"));
+    QStringList folders;
+    db->write([&](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO page (body) VALUES (x'00')"));
+        c.execute(QStringLiteral("UPDATE page SET body = randomblob(3900) WHERE id <= ?"), args(rows));
+        folders = openTemporaryFolders();
     });
-    EXPECT_EQ(count(*db, "line"), 22002);
-    ASSERT_FALSE(JournalFiles::folders.isEmpty());
-    for (const QString& folder : JournalFiles::folders)
+    EXPECT_EQ(count(*db, "page"), rows + 1);
+    ASSERT_FALSE(folders.isEmpty());
+    for (const QString& folder : folders)
         EXPECT_EQ(folder, QDir(*privateFolder).canonicalPath());
+}
+
+// A statement that fails after rewriting every row is undone from its journal, whether the journal
+// stayed in memory (a few MiB: no file at all) or moved into a file halfway; the transaction goes
+// on and commits.
+TEST(StatementJournal, AFailedStatementIsUndoneFromItsJournalInMemoryOrInAFile) {
+    struct Case {
+        int rows;
+        bool file;
+    };
+    for (const Case& test : {Case{1000, false}, Case{int(memoryJournalLimit / 4096) + 1000, true}}) {
+        SCOPED_TRACE(test.rows);
+        testsupport::TempDir dir;
+        auto db = pages(dir.file(QStringLiteral("u.sqlite")), test.rows);
+        QByteArray before;
+        QStringList folders;
+        db->write([&](Connection& c) {
+            c.execute(QStringLiteral("INSERT INTO page (body) VALUES (x'01')"));
+            before = contentOf(c);
+            // The last row's NULL fails the statement after every other row was rewritten.
+            try {
+                c.execute(QStringLiteral("UPDATE page SET body = CASE WHEN id = ? THEN NULL ELSE randomblob(3900) END"),
+                          args(test.rows));
+                ADD_FAILURE() << "the update went through";
+            } catch (const DatabaseError& error) {
+                EXPECT_EQ(error.resultCode(), SQLITE_CONSTRAINT_NOTNULL) << error.description().toStdString();
+            }
+            folders = openTemporaryFolders();
+            EXPECT_EQ(contentOf(c), before);
+            c.execute(QStringLiteral("INSERT INTO page (body) VALUES (x'02')"));
+        });
+        EXPECT_EQ(folders.isEmpty(), !test.file) << folders.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(db->read([](Connection& c) { return contentOf(c); }), before + QByteArray::fromHex("02"));
+    }
 }
 
 // Dropping a large index inside a transaction (a migration) writes a long statement journal;
