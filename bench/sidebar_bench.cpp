@@ -1,7 +1,9 @@
 // The library sidebar on the GUI thread over a large library: the rows rebuilt after one meeting
 // changes (aim 5 ms), one search keystroke with its people and area/project hits (aim 5 ms) and a
 // Shift range over 300 meeting rows (aim 2 ms); a search from its typing pause until its meetings
-// and tasks are shown, as GUI-thread processor time (aim 16 ms at 50 000 meetings). The library is a private copy of a generated
+// and tasks are shown, as GUI-thread processor time (aim 16 ms at 50 000 meetings), once for the
+// C++ models alone and once in the window's own sidebar (its QML, laid out and drawn by the
+// software renderer on the GUI thread, until the first frame that shows the answer). The library is a private copy of a generated
 // benchmark library (the file VESKARA_SIDEBAR_LIBRARY names, else the library of library_bench with
 // --meetings=N meetings, 10 000 unless given), topped up to 20
 // areas, 200 projects, 200 tags and 5 000 contacts, with its latest 300 meetings in the last 30
@@ -10,6 +12,8 @@
 #include "GeneratedLibrary.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/Sidebar/SidebarView.h"
+#include "KeltoUI/Design/Brand.h"
+#include "KeltoUI/KeltoUI.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 #include "Support/PrivateTemporaryFolder.h"
@@ -22,8 +26,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <QEventLoop>
 #include <benchmark/benchmark.h>
 #include <ctime>
+
+Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_LibraryViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_SidebarPlugin)
 
 namespace {
 
@@ -200,6 +213,102 @@ void BM_SearchUntilShown(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchUntilShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
+// The window's sidebar over the same models, 240 points wide as the window gives it.
+struct ShownSidebar {
+    QQuickView window;
+    ShownSidebar(Sidebar& bar) {
+        keltoui::setUpEngine(*window.engine());
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setInitialProperties({{QStringLiteral("view"), QVariant::fromValue<QObject*>(bar.view.get())},
+                                     {QStringLiteral("library"), QVariant::fromValue<QObject*>(bar.model.get())}});
+        window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veskara/Sidebar/LibrarySidebar.qml")));
+        if (!window.rootObject()) throw std::runtime_error("the sidebar did not load");
+        window.resize(240, 900);
+        window.show();
+        settle();
+    }
+    // Until no frame has been drawn for 100 ms, waiting without spinning.
+    void settle() {
+        QEventLoop loop;
+        QTimer quiet;
+        quiet.setSingleShot(true);
+        QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { quiet.start(100); });
+        quiet.start(100);
+        loop.exec();
+        QObject::disconnect(connection);
+    }
+};
+
+std::unique_ptr<ShownSidebar> theShownSidebar;
+
+// One word from its typing pause until the first frame that shows its meetings and tasks in the
+// sidebar: GUI-thread processor time. Counters: the frames the window drew until then, the
+// processor time until the window is quiet again, and the time until shown.
+// With `areasClosed`, every area's projects are folded away for the run.
+void BM_SearchUntilDrawn(benchmark::State& state, const char* word, bool areasClosed) {
+    Sidebar& bar = sidebar();
+    if (!theShownSidebar) theShownSidebar = std::make_unique<ShownSidebar>(bar);
+    ShownSidebar& shown = *theShownSidebar;
+    const auto fold = [&] {
+        for (const auto& node : bar.model->structure().areas)
+            bar.view->toggleCollapsed(node.area.id.toString(QUuid::WithoutBraces));
+        shown.settle();
+    };
+    if (areasClosed) fold();
+    const QString typed = QString::fromUtf8(word);
+    double settledSeconds = 0, shownSeconds = 0;
+    qsizetype frames = 0, meetings = 0, rows = 0;
+    for (auto _ : state) {
+        bar.model->setSearchText(QString());
+        shown.settle();
+        bool answered = false, drawn = false;
+        int framesNow = 0;
+        const auto landed = QObject::connect(bar.model.get(), &app::LibraryModel::searchResultsChanged, [&] {
+            answered = answered || bar.model->searchResults().has_value();
+        });
+        const auto swapped = QObject::connect(&shown.window, &QQuickWindow::frameSwapped, [&] {
+            ++framesNow;
+            drawn = drawn || answered;
+        });
+        const double cpu = threadSeconds();
+        QElapsedTimer until;
+        until.start();
+        bar.model->setSearchText(typed);
+        bar.clock.advance(app::LibraryModel::searchDelay);
+        QElapsedTimer waited;
+        waited.start();
+        while (!drawn) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (waited.elapsed() > 120'000) throw std::runtime_error("the answer was not drawn");
+        }
+        state.SetIterationTime(threadSeconds() - cpu);
+        shownSeconds += double(until.nsecsElapsed()) / 1e9;
+        frames += framesNow;
+        shown.settle();
+        settledSeconds += threadSeconds() - cpu;
+        QObject::disconnect(landed);
+        QObject::disconnect(swapped);
+        meetings += bar.model->searchResults()->size();
+        rows += bar.view->meetingRows()->rowCount();
+    }
+    const double n = double(state.iterations());
+    state.counters["framesUntilShown"] = double(frames) / n;
+    state.counters["settledCpuMs"] = settledSeconds * 1000 / n;
+    state.counters["shownMs"] = shownSeconds * 1000 / n;
+    state.counters["meetingHits"] = double(meetings) / n;
+    state.counters["meetingRows"] = double(rows) / n;
+    bar.model->setSearchText(QString());
+    shown.settle();
+    if (areasClosed) fold();
+}
+BENCHMARK_CAPTURE(BM_SearchUntilDrawn, rare, "Kaltenbrunner", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK_CAPTURE(BM_SearchUntilDrawn, two_words, "Lieferung Rabat", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK_CAPTURE(BM_SearchUntilDrawn, common, "Kunden", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK_CAPTURE(BM_SearchUntilDrawn, common_prefix, "Ang", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK_CAPTURE(BM_SearchUntilDrawn, rare_areas_closed, "Kaltenbrunner", true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK_CAPTURE(BM_SearchUntilDrawn, common_areas_closed, "Kunden", true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+
 void BM_ShiftRangeOver300Rows(benchmark::State& state) {
     Sidebar& bar = sidebar();
     const QList<QUuid> order = bar.view->visibleOrder();
@@ -222,14 +331,17 @@ BENCHMARK(BM_ShiftRangeOver300Rows)->Unit(benchmark::kMillisecond)->Iterations(3
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    keltoui::startUp(keltoui::Brand::veskara());
     for (int i = 1; i < argc; ++i)
         if (const QString a = QString::fromLocal8Bit(argv[i]); a.startsWith(QLatin1String("--meetings=")))
             benchMeetings = a.mid(11).toInt();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theShownSidebar.reset();
     theSidebar.reset();
     if (const std::optional<QString> folder = support::privateTemporaryFolder())
         for (const char* suffix : {"", "-wal", "-shm"})
