@@ -8,7 +8,8 @@ namespace app {
 
 // One row of a sidebar list, as the QML row shows it.
 struct SidebarRowData {
-    QString kind; // day, meeting, area, project, addProject, tag, person, task, moreTasks, scope, older
+    QString kind; // day, meeting, area, project, addProject, tag, person, task, moreTasks, scope, older;
+                  // in the sidebar's list also areasHeading, tags, meetingsHeading
     QString id;   // the item's id as text; the heading text for a day
     QString title;
     QString symbol;

@@ -268,6 +268,7 @@ void SidebarView::rebuildAreas() {
         rows << add;
     }
     areas_.setRows(std::move(rows));
+    rebuildList();
 }
 
 void SidebarView::setTagsWidth(double width) {
@@ -303,6 +304,7 @@ void SidebarView::rebuildTags() {
         rows << row;
     }
     tags_.setRows(std::move(rows));
+    rebuildList();
     QString label;
     if (fitted < all.size()) label = allTagsShown_ ? tr("Weniger") : tr("Mehr");
     moreTagsLabel_ = label;
@@ -346,9 +348,30 @@ void SidebarView::rebuildMeetings() {
             rows << meetingRow(item, {}, now);
     }
     meetings_.setRows(std::move(rows));
+    rebuildList();
     olderCount_ = library_.olderCount(now);
     updateOlderTitle();
     emit meetingsHeadingChanged();
+}
+
+void SidebarView::rebuildList() {
+    const auto heading = [](const char* kind) {
+        SidebarRowData row;
+        row.kind = QString::fromLatin1(kind);
+        row.id = row.kind;
+        return row;
+    };
+    QList<SidebarRowData> rows;
+    // Areas and tags are hidden while searching, as the pinned items are.
+    if (!searchingBefore_) {
+        rows.reserve(areas_.count() + meetings_.count() + 3);
+        rows << heading("areasHeading") << areas_.rows();
+        if (tagCount() > 0) rows << heading("tags");
+    } else {
+        rows.reserve(meetings_.count() + 1);
+    }
+    rows << heading("meetingsHeading") << meetings_.rows();
+    list_.setRows(std::move(rows));
 }
 
 void SidebarView::updateOlderTitle() {
@@ -411,6 +434,7 @@ void SidebarView::rebuildSearch() {
     const bool searching = !query.isEmpty();
     if (searching != searchingBefore_) {
         searchingBefore_ = searching;
+        rebuildList();
         emit searchingChanged();
     }
 }

@@ -39,6 +39,10 @@ class SidebarView : public QObject {
     Q_PROPERTY(app::SidebarRows* areas READ areaRows CONSTANT)
     Q_PROPERTY(app::SidebarRows* tags READ tagRows CONSTANT)
     Q_PROPERTY(app::SidebarRows* meetings READ meetingRows CONSTANT)
+    // The rows of the sidebar's one scrolling list: the areas' heading, the areas with their
+    // projects, the tags and the meetings' heading (all but the last not while searching), then
+    // the meetings by day.
+    Q_PROPERTY(app::SidebarRows* list READ listRows CONSTANT)
     Q_PROPERTY(app::SidebarRows* people READ peopleRows CONSTANT)
     Q_PROPERTY(app::SidebarRows* tasks READ taskRows CONSTANT)
     Q_PROPERTY(app::SidebarRows* scopes READ scopeRows CONSTANT)
@@ -119,6 +123,7 @@ public:
     SidebarRows* areaRows() { return &areas_; }
     SidebarRows* tagRows() { return &tags_; }
     SidebarRows* meetingRows() { return &meetings_; }
+    SidebarRows* listRows() { return &list_; }
     SidebarRows* peopleRows() { return &people_; }
     SidebarRows* taskRows() { return &tasks_; }
     SidebarRows* scopeRows() { return &scopes_; }
@@ -268,6 +273,7 @@ signals:
 
 private:
     void rebuildMeetings();
+    void rebuildList();
     void rebuildPinned();
     void rebuildAreas();
     void rebuildTags();
@@ -288,7 +294,7 @@ private:
     std::unique_ptr<sql::Observation> tasksObservation_;
     QList<storage::TaskListItem> lastTasks_;
     int myOverdue_ = 0;
-    SidebarRows pinned_, areas_, tags_, meetings_, people_, tasks_, scopes_;
+    SidebarRows pinned_, areas_, tags_, meetings_, people_, tasks_, scopes_, list_;
     QString moreTagsLabel_;
     double tagsWidth_ = 240;
     bool allTagsShown_ = false;

@@ -309,6 +309,39 @@ TEST(SidebarView, SearchGroupsAndLimits) {
     EXPECT_EQ(library.view.peopleRows()->count(), 0);
 }
 
+// The one scrolling list holds the areas, the tags and the meetings by day; a search leaves the
+// meetings' heading and its hits, and the areas come back when it ends.
+TEST(SidebarView, TheListHoldsAreasTagsAndMeetingsAndASearchOnlyItsHits) {
+    SidebarLibrary library;
+    const QString meeting = library.addMeeting("Annas Planung", 0);
+    library.addMeeting("Rückblick", 1);
+    const QString area = library.addArea("Kunden");
+    library.addProject("Nord", area);
+    library.settle();
+    const auto list = [&] { return kinds(*library.view.listRows()).join(" | ").toStdString(); };
+    const QStringList plain{"areasHeading:", "area:Kunden", "project:Nord", "addProject:Projekt hinzufügen …",
+                            "meetingsHeading:", "day:Heute", "meeting:Annas Planung", "day:Gestern",
+                            "meeting:Rückblick"};
+    EXPECT_EQ(list(), plain.join(" | ").toStdString());
+
+    library.addTag("Vertrieb", meeting);
+    library.settle();
+    QStringList tagged = plain;
+    tagged.insert(4, "tags:");
+    EXPECT_EQ(list(), tagged.join(" | ").toStdString());
+
+    library.model.setSearchText("anna");
+    EXPECT_EQ(kinds(*library.view.listRows()).first(), "meetingsHeading:");
+    library.views.advanceSeconds(0.3); // the model's search pause
+    ASSERT_TRUE(until([&] { return library.model.searchResults().has_value(); }));
+    library.settle();
+    EXPECT_EQ(list(), "meetingsHeading: | day:Heute | meeting:Annas Planung");
+
+    library.model.setSearchText(QString());
+    library.settle();
+    EXPECT_EQ(list(), tagged.join(" | ").toStdString());
+}
+
 TEST(SidebarView, DropsFileMeetingsAndReorder) {
     SidebarLibrary library;
     const QString meeting = library.addMeeting("Planung", 0);

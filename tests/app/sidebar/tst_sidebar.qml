@@ -383,6 +383,44 @@ Item {
             compare(findChild(findChild(bar, "navChat"), "badge"), null)
         }
 
+        // However many areas and projects arrive, the list makes only the rows in sight, and once
+        // it has laid them out, also after a search, it draws no further frame.
+        function test_manyProjectsMakeOnlyTheRowsInSightAndThenNoFrames() {
+            const library = libraries.create()
+            library.addMeetings("Runde", 20, 1)
+            const bar = make(library)
+            waitForRendering(bar)
+            for (let a = 0; a < 10; ++a) {
+                const area = library.addArea("Bereich " + a)
+                for (let p = 0; p < 10; ++p)
+                    library.addProject("Projekt " + a + "-" + p, area)
+            }
+            library.settle()
+            tryVerify(() => rowTitled(bar, "Projekt 0-0") !== null)
+            let made = 0
+            const stack = [bar]
+            while (stack.length > 0) {
+                const item = stack.pop()
+                if (item.isSelected !== undefined && String(item.title).startsWith("Projekt ")) ++made
+                for (let i = 0; i < item.children.length; ++i) stack.push(item.children[i])
+            }
+            verify(made > 0 && made < 60, "project rows made: " + made)
+            // A search takes the areas out of the list and puts them back before the meetings.
+            library.library.searchText = "Runde"
+            library.settle()
+            library.library.searchText = ""
+            library.settle()
+            tryVerify(() => rowTitled(bar, "Projekt 0-0") !== null)
+            wait(200)
+            const window = bar.Window.window
+            let frames = 0
+            const counted = () => { ++frames }
+            window.frameSwapped.connect(counted)
+            wait(400)
+            window.frameSwapped.disconnect(counted)
+            compare(frames, 0)
+        }
+
         // The chevron of an area folds its projects away and back; the title does not.
         function test_chevronFoldsAnAreasProjects() {
             const library = libraries.create()

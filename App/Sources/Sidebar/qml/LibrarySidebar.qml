@@ -93,8 +93,9 @@ Rectangle {
         }
     }
 
-    // One list: the sections above the meetings as its header, the meetings by day as its rows
-    // (made only while in sight and reused, however many days hold), the rest as its footer.
+    // One list: the navigation and the pinned items as its header; the areas with their projects,
+    // the tags and the meetings by day as its rows (made only while in sight and reused, however
+    // many areas, projects and days there are); the rest as its footer.
     ListView {
         id: scroller
         objectName: "sidebarList"
@@ -107,6 +108,11 @@ Rectangle {
         clip: true
         spacing: 1
         reuseItems: true
+        // Rows are reached by Tab, not by a current item: with one, the list would keep that row
+        // made wherever it lies and move an invisible highlight after it, a frame at a time.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
         // A pressed pointer drags rows, not the list: the list scrolls by wheel and scroll bar.
         interactive: false
@@ -130,7 +136,7 @@ Rectangle {
             }
         }
 
-        model: sidebar.view.meetings
+        model: sidebar.view.list
         header: Item {
             width: scroller.width
             height: above.height
@@ -138,6 +144,8 @@ Rectangle {
                 id: above
                 x: 10
                 width: parent.width - 20
+                // The list's first row keeps the sections' spacing from what stands above it.
+                bottomPadding: 1
                 spacing: 1
                 NavigationSection {
                     width: above.width
@@ -149,46 +157,10 @@ Rectangle {
                     visible: !sidebar.view.searching && sidebar.view.pinned.count > 0
                     sidebar: scroller.bar
                 }
-                AreasSection {
-                    width: above.width
-                    visible: !sidebar.view.searching
-                    sidebar: scroller.bar
-                }
-                TagsSection {
-                    width: above.width
-                    visible: !sidebar.view.searching && sidebar.view.tagCount > 0
-                    sidebar: scroller.bar
-                }
-                MeetingsSection {
-                    width: above.width
-                    sidebar: scroller.bar
-                }
             }
         }
-        delegate: Item {
-            id: slot
-            required property string kind
-            required property string rowId
-            required property string title
-            required property string trailing
-            required property var tags
-            required property string warning
-            required property bool selected
-            width: scroller.width
-            height: entry.height
-            MeetingEntry {
-                id: entry
-                x: 10
-                width: slot.width - 20
-                sidebar: scroller.bar
-                kind: slot.kind
-                rowId: slot.rowId
-                title: slot.title
-                trailing: slot.trailing
-                tags: slot.tags
-                warning: slot.warning
-                selected: slot.selected
-            }
+        delegate: SidebarListRows {
+            sidebar: scroller.bar
         }
         footer: Item {
             width: scroller.width

@@ -3,7 +3,7 @@ import KeltoUI
 
 // The head of the meetings of the last 30 days: the heading (with the filter chip or "Alle") and
 // "Keine Treffer." after a search without hits. The day rows are the sidebar list's own rows
-// (MeetingEntry), made only while in sight; the row to older meetings follows them (OlderRow).
+// (SidebarListRows), made only while in sight; the row to older meetings follows them (OlderRow).
 Column {
     id: section
     required property var sidebar

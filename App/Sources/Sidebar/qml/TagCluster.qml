@@ -29,16 +29,17 @@ Item {
         id: dotRow
         anchors.centerIn: parent
         spacing: 3
+        // By count, so a row that the list reuses for other tags keeps its dots and recolours them.
         Repeater {
-            model: cluster.tags.slice(0, 3)
+            model: Math.min(3, cluster.tags.length)
             Rectangle {
                 objectName: "tagDot"
-                required property var modelData
+                required property int index
                 width: 6
                 height: 6
                 radius: 3
                 anchors.verticalCenter: parent.verticalCenter
-                color: TagPalette.color(modelData.colorIndex, Tokens.dark)
+                color: TagPalette.color(cluster.tags[index].colorIndex, Tokens.dark)
             }
         }
         Text {
