@@ -141,6 +141,9 @@ QList<storage::PersonListItem> PeopleMatcher::matching(const QList<storage::Pers
         people_ = people;
         folded_.clear();
         folded_.reserve(people.size());
+        haystack_.clear();
+        starts_.clear();
+        starts_.reserve(people.size());
         for (const auto& person : people) {
             const storage::Contact& contact = person.contact;
             QStringList texts;
@@ -151,10 +154,25 @@ QList<storage::PersonListItem> PeopleMatcher::matching(const QList<storage::Pers
             for (const QString& alias : contact.aliases)
                 add(alias);
             if (contact.company) add(*contact.company);
+            starts_.append(haystack_.size());
+            for (const QString& text : texts)
+                haystack_.append(text).append(QChar(0));
             folded_.append(texts);
         }
     }
     const QString folded = support::fold(query);
+    if (!folded.isEmpty() && !folded.contains(QChar(0))) {
+        // A hit cannot span two texts: the NUL after each is in no folded query.
+        qsizetype from = 0;
+        while (limit < 0 || result.size() < limit) {
+            const qsizetype hit = haystack_.indexOf(folded, from);
+            if (hit < 0) break;
+            const qsizetype person = std::upper_bound(starts_.cbegin(), starts_.cend(), hit) - starts_.cbegin() - 1;
+            result.append(people_.at(person)); // at(): a detached copy would not be shared any more
+            from = person + 1 < starts_.size() ? starts_[person + 1] : haystack_.size();
+        }
+        return result;
+    }
     for (qsizetype i = 0; i < people_.size() && (limit < 0 || result.size() < limit); ++i)
         for (const QString& text : folded_[i])
             if (text.contains(folded)) {

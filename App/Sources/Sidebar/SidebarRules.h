@@ -59,6 +59,10 @@ public:
 private:
     QList<storage::PersonListItem> people_;
     QList<QStringList> folded_; // per person its folded name, aliases and company, the empty ones left out
+    // The same texts in one string, each followed by a NUL, and where each person's texts begin:
+    // one search through it instead of one per text.
+    QString haystack_;
+    QList<qsizetype> starts_;
 };
 QList<ScopeHit> matchingScopes(const storage::LibraryStructure& structure, const QString& query);
 

@@ -157,7 +157,8 @@ TEST(SidebarRules, OverdueCountsOwnOpenTasksDueBeforeToday) {
 }
 
 // The matcher that keeps folded texts finds what matchingPeople finds, also after the list it was
-// given changes (a rename, a new alias, a person more or less) and for queries that fold to nothing.
+// given changes (a rename, a new alias, a person more or less), for queries that fold to nothing
+// and for ones that would run from one text into the next.
 TEST(SidebarRules, PeopleMatcherFindsWhatAFreshSearchFinds) {
     QList<storage::PersonListItem> people(3);
     people[0].contact.name = "Jana Weber";
@@ -166,7 +167,8 @@ TEST(SidebarRules, PeopleMatcherFindsWhatAFreshSearchFinds) {
     people[2].contact.name = "Kim";
     people[2].contact.company = QStringLiteral("Bürogemeinschaft");
     rules::PeopleMatcher matcher;
-    const QStringList queries{"buro", "PAUL", "we", "\u0301", "zz", ""};
+    // "erpa" and "ulpa" would join the end of one text to the start of the next.
+    const QStringList queries{"buro", "PAUL", "we", "\u0301", "zz", "", "erpa", "ulpa", QString(QChar(0))};
     const auto check = [&](const char* what) {
         for (const QString& query : queries) {
             const auto all = rules::matchingPeople(people, query);
