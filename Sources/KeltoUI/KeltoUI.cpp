@@ -16,10 +16,13 @@
 #include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QQmlAbstractUrlInterceptor>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QTranslator>
+#include <QtQml/private/qqmlapplicationengine_p.h>
 #include <utility>
 
 // Every view's controls are drawn by our style; programs need not import it themselves.
@@ -28,6 +31,16 @@ Q_IMPORT_QML_PLUGIN(KeltoUI_StylePlugin)
 namespace keltoui {
 
 void setUpEngine(QQmlEngine& engine) {
+    // QQmlApplicationEngine brings a file selector, made with its first load, that looks for
+    // "+selector" variants in the folders of every file and image it loads (at the main window's
+    // start some 20 M instructions); no view here has variants. Made now, it is taken out again:
+    // the only interceptor at this point.
+    if (auto* application = qobject_cast<QQmlApplicationEngine*>(&engine)) {
+        auto* d = static_cast<QQmlApplicationEnginePrivate*>(QQmlEnginePrivate::get(application));
+        if (!std::exchange(d->isInitialized, true)) d->init();
+        for (QQmlAbstractUrlInterceptor* interceptor : engine.urlInterceptors())
+            engine.removeUrlInterceptor(interceptor);
+    }
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("tagswatch"), new TagSwatchProvider);
     engine.addImageProvider(QStringLiteral("keltoicon"), new IconProvider);

@@ -7,7 +7,8 @@ class QQmlEngine;
 namespace keltoui {
 
 // What an engine needs before it loads views of this module: the import path of the compiled-in
-// module and the image providers ("image://tagswatch/...", "image://keltoicon/...").
+// module and the image providers ("image://tagswatch/...", "image://keltoicon/..."). Files load as
+// named, without a file selector's "+selector" variants.
 void setUpEngine(QQmlEngine& engine);
 
 struct Brand;

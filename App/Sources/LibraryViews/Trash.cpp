@@ -78,18 +78,49 @@ Trash::Trash(std::shared_ptr<storage::AppDatabase> database, audiocapture::Recor
         [self](const QList<storage::Meeting>& meetings) {
             if (self && self->model_.set(meetings)) emit self->meetingsChanged();
         },
-        sql::Scheduler::on(this),
+        // Aside: the list is read from every meeting's row, which the window's start need not wait for.
+        sql::Scheduler::background(this),
         [self](std::exception_ptr error) {
             if (self) self->setError(describe(error));
         });
     timer_ = clock_.schedule(std::chrono::milliseconds(0), this, [this] { purgeAndWait(); });
 }
 
-Trash::~Trash() = default;
+Trash::~Trash() {
+    finishPurge();
+}
 
 void Trash::purgeAndWait() {
-    record([&] { purge(false); });
+    purgeAside();
     timer_ = clock_.schedule(purgeInterval, this, [this] { purgeAndWait(); });
+}
+
+void Trash::purgeAside() {
+    // The one before started an hour ago (under a manual clock: at the last tick), so one after
+    // the other as the clock says, never two at once.
+    finishPurge();
+    purging_ = std::async(std::launch::async, [this, database = database_, now = clock_.now()] {
+        PurgeOutcome outcome;
+        try {
+            outcome.deleted = database->purgeTrash(false, now);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        // Posted before the outcome is ready: the destructor waits for it, so `this` still lives.
+        QMetaObject::invokeMethod(
+            this, [this] { finishPurge(); }, Qt::QueuedConnection);
+        return outcome;
+    });
+}
+
+void Trash::finishPurge() {
+    if (!purging_.valid()) return;
+    const PurgeOutcome outcome = purging_.get();
+    record([&] {
+        if (outcome.error) std::rethrow_exception(outcome.error);
+        for (const storage::Meeting& meeting : outcome.deleted)
+            removeFiles(meeting);
+    });
 }
 
 template <typename F> void Trash::record(F&& operation) {

@@ -7,7 +7,9 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QUuid>
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <qqmlintegration.h>
@@ -44,8 +46,9 @@ private:
 // its rows first and then its files: the attachment folder, every recording folder and the
 // Markdown mirror file. Files are only ever removed inside their own root (attachments, recordings,
 // mirror), never by following a stored path or a symlink elsewhere. Main thread only; the purge
-// waits on `clock`. None of the operations throws: each sets `error` to the failure's text, or
-// clears it when it succeeded.
+// waits on `clock`, deletes its rows on a thread of its own and removes their files back on the
+// main thread, so no window waits for its read of every meeting. None of the operations throws:
+// each sets `error` to the failure's text, or clears it when it succeeded.
 class Trash : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,9 +61,11 @@ class Trash : public QObject {
 public:
     static constexpr std::chrono::seconds purgeInterval{3600};
 
-    // Starts following the trash list and the purge: the first purge runs as soon as the event
-    // loop (or the manual clock) gets to it, then every hour. `deletedForGood` is called once per
-    // meeting deleted for good, before its files go, and must return at once.
+    // Starts following the trash list (read aside, delivered through the event loop) and the
+    // purge: the first purge starts as soon as the event loop (or the manual clock) gets to it,
+    // then every hour. `deletedForGood` is called once per meeting deleted for good, before its
+    // files go, and must return at once. Destroying the trash waits for a purge under way and
+    // finishes it, so no meeting deleted for good keeps its files.
     Trash(std::shared_ptr<storage::AppDatabase> database, audiocapture::RecordingStore store,
           MirrorWriter* mirror, std::function<void(const QUuid&)> deletedForGood,
           support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
@@ -89,14 +94,25 @@ public:
     // <data folder>/Attachments: the folder above the recordings root.
     QString attachmentsRoot() const;
 
+    // Waits for the timed purge under way, if any, and finishes it now: the hook and the files of
+    // each meeting it deleted, then its error. Otherwise its end comes through the event loop.
+    void finishPurge();
+
 signals:
     void meetingsChanged();
     void errorChanged();
 
 private:
+    // What a purge aside deleted, or why it failed.
+    struct PurgeOutcome {
+        QList<storage::Meeting> deleted;
+        std::exception_ptr error;
+    };
+
     void purge(bool everything);
     void removeFiles(const storage::Meeting& meeting);
     void purgeAndWait();
+    void purgeAside();
     void setError(const std::optional<QString>& error);
     template <typename F> void record(F&& operation);
 
@@ -109,6 +125,7 @@ private:
     std::optional<QString> error_;
     std::unique_ptr<sql::Observation> observation_;
     std::unique_ptr<support::TimerHandle> timer_;
+    std::future<PurgeOutcome> purging_;
 };
 
 // Removes `path` with everything in it, but only a real folder inside `root`: a symlink is never

@@ -165,6 +165,8 @@ bool ViewsLibrary::meetingExists(const QString& meetingId) const {
 
 void ViewsLibrary::advanceSeconds(double seconds) {
     clock.advance(std::chrono::milliseconds(qint64(seconds * 1000)));
+    // A purge the clock started deletes aside: the checks after a step of time see its end.
+    if (trash) trash->finishPurge();
 }
 
 } // namespace testviews
