@@ -3,13 +3,15 @@
 // Shift range over 300 meeting rows (aim 2 ms); a search from its typing pause until its meetings
 // and tasks are shown, as GUI-thread processor time (aim 16 ms at 50 000 meetings), once for the
 // C++ models alone and once in the window's own sidebar (its QML, laid out and drawn by the
-// software renderer on the GUI thread, until the first frame that shows the answer). The library is a private copy of a generated
+// software renderer on the GUI thread, until the first frame that shows the answer; with --opengl
+// on a private X server, drawn by OpenGL's render thread). The library is a private copy of a generated
 // benchmark library (the file VESKARA_SIDEBAR_LIBRARY names, else the library of library_bench with
 // --meetings=N meetings, 10 000 unless given), topped up to 20
 // areas, 200 projects, 200 tags and 5 000 contacts, with its latest 300 meetings in the last 30
 // days. The copy lies in the private temporary folder and is removed at the end. Only the sidebar's own work is timed: reading the library runs on the observations'
 // worker and the full-text search after the typing pause.
 #include "GeneratedLibrary.h"
+#include "PrivateDisplay.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/Sidebar/SidebarView.h"
 #include "KeltoUI/Design/Brand.h"
@@ -233,7 +235,8 @@ struct ShownSidebar {
         QTimer quiet;
         quiet.setSingleShot(true);
         QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
-        const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { quiet.start(100); });
+        // The render thread may swap: the count is taken on this thread.
+        const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &quiet, [&] { quiet.start(100); });
         quiet.start(100);
         loop.exec();
         QObject::disconnect(connection);
@@ -267,7 +270,7 @@ void BM_SearchUntilDrawn(benchmark::State& state, const char* word, bool areasCl
         const auto landed = QObject::connect(bar.model.get(), &app::LibraryModel::searchResultsChanged, [&] {
             answered = answered || bar.model->searchResults().has_value();
         });
-        const auto swapped = QObject::connect(&shown.window, &QQuickWindow::frameSwapped, [&] {
+        const auto swapped = QObject::connect(&shown.window, &QQuickWindow::frameSwapped, bar.model.get(), [&] {
             ++framesNow;
             drawn = drawn || answered;
         });
@@ -330,15 +333,31 @@ BENCHMARK(BM_ShiftRangeOver300Rows)->Unit(benchmark::kMillisecond)->Iterations(3
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // --opengl: the window on a private X server with OpenGL (Mesa's llvmpipe without a GPU), whose
+    // render thread draws; otherwise offscreen with the software renderer on the GUI thread.
+    bool openGL = false;
+    for (int i = 1; i < argc; ++i)
+        openGL = openGL || qstrcmp(argv[i], "--opengl") == 0;
+    std::optional<bench::PrivateDisplay> display;
+    if (openGL) {
+        display.emplace();
+        qputenv("DISPLAY", display->name.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     keltoui::startUp(keltoui::Brand::veskara());
-    for (int i = 1; i < argc; ++i)
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i)
         if (const QString a = QString::fromLocal8Bit(argv[i]); a.startsWith(QLatin1String("--meetings=")))
             benchMeetings = a.mid(11).toInt();
-    benchmark::Initialize(&argc, argv);
+        else if (a != QLatin1String("--opengl"))
+            rest.push_back(argv[i]);
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     theShownSidebar.reset();
