@@ -386,7 +386,7 @@ QDateTime LibraryModel::recentEnd(const QDateTime& now) {
 }
 
 QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& excluding,
-                                                    const QDateTime& now) const {
+                                                    const QDateTime& now, int* older) const {
     const QDateTime cutoff = recentCutoff(now);
     // The recent days end with today: meetings dated later (imports, a clock that was wrong) are
     // not recent, and with thousands of them today's meetings would be out of reach; the
@@ -402,11 +402,23 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
     const QDate weekStart = nowDay.addDays(-back);
     const QDate weekEnd = weekStart.addDays(7);
 
+    // In milliseconds: comparing the dates themselves costs more than everything else of a row
+    // that is not recent, and at 50 000 meetings nearly every row is not.
+    const qint64 cutoffMs = cutoff.toMSecsSinceEpoch(), endMs = end.toMSecsSinceEpoch();
+    if (older) *older = 0;
     QList<Section> result;
     QHash<QString, qsizetype> index;
     for (const auto& item : items_) {
         // The date first: only the recent meetings need the search's and the filter's look-up.
-        if (item.meeting->startedAt < cutoff || item.meeting->startedAt >= end) continue;
+        // A date that is not valid comes before every other, as in QDateTime's own order.
+        const QDateTime& started = item.meeting->startedAt;
+        const bool valid = started.isValid();
+        const qint64 at = valid ? started.toMSecsSinceEpoch() : 0;
+        if (!valid || at < cutoffMs) {
+            if (older && matchesFilter(item)) ++*older;
+            continue;
+        }
+        if (at >= endMs) continue;
         if (excluding && item.meeting->id == *excluding) continue;
         if (!matchesFilter(item)) continue;
         const QDate day = item.meeting->startedAt.toLocalTime().date();
@@ -431,10 +443,12 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
 }
 
 int LibraryModel::olderCount(const QDateTime& now) const {
-    const QDateTime cutoff = recentCutoff(now);
+    const qint64 cutoffMs = recentCutoff(now).toMSecsSinceEpoch();
     int count = 0;
-    for (const auto& item : items_)
-        if (item.meeting->startedAt < cutoff && matchesFilter(item)) ++count;
+    for (const auto& item : items_) {
+        const QDateTime& started = item.meeting->startedAt;
+        if ((!started.isValid() || started.toMSecsSinceEpoch() < cutoffMs) && matchesFilter(item)) ++count;
+    }
     return count;
 }
 

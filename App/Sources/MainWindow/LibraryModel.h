@@ -143,7 +143,9 @@ public:
     static QDateTime recentCutoff(const QDateTime& now);
     // The end of the recent days: the start of tomorrow.
     static QDateTime recentEnd(const QDateTime& now);
-    QList<Section> sections(const std::optional<QUuid>& excluding, const QDateTime& now) const;
+    // With `older`, also what olderCount counts, in the same pass over the meetings.
+    QList<Section> sections(const std::optional<QUuid>& excluding, const QDateTime& now,
+                            int* older = nullptr) const;
     int olderCount(const QDateTime& now) const;
     // What the first search makes (the library's search map, its echoes, the statements, the
     // task list it filters) is made on workers once the user turns to the search field, so that

@@ -338,7 +338,8 @@ SidebarRowData SidebarView::meetingRow(const storage::MeetingListItem& item, con
 void SidebarView::rebuildMeetings() {
     const QDateTime now = clock_.now();
     QList<SidebarRowData> rows;
-    for (const auto& section : library_.sections(currentMeetingId(), now)) {
+    int older = 0;
+    for (const auto& section : library_.sections(currentMeetingId(), now, &older)) {
         SidebarRowData day;
         day.kind = QStringLiteral("day");
         day.id = QStringLiteral("day-") + section.title;
@@ -349,7 +350,7 @@ void SidebarView::rebuildMeetings() {
     }
     meetings_.setRows(std::move(rows));
     rebuildList();
-    olderCount_ = library_.olderCount(now);
+    olderCount_ = older;
     updateOlderTitle();
     emit meetingsHeadingChanged();
 }

@@ -182,7 +182,15 @@ TEST_F(LibraryModelTest, RecentMeetingsUnderDayHeadingsOlderOnesCounted) {
     EXPECT_EQ(titles[1], "Gestern");
     EXPECT_EQ(listed, 3);
     EXPECT_EQ(model.olderCount(now.toUTC()), 1);
-    Q_UNUSED(old);
+    // The sections' own pass counts the older meetings as olderCount does, also excluding one.
+    int older = -1;
+    model.sections(old, now.toUTC(), &older);
+    EXPECT_EQ(older, 1);
+    meeting("Noch älter", now.addDays(-400));
+    settle();
+    model.sections(std::nullopt, now.toUTC(), &older);
+    EXPECT_EQ(older, 2);
+    EXPECT_EQ(model.olderCount(now.toUTC()), 2);
 }
 
 } // namespace
