@@ -443,12 +443,9 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
 }
 
 int LibraryModel::olderCount(const QDateTime& now) const {
-    const qint64 cutoffMs = recentCutoff(now).toMSecsSinceEpoch();
+    // One rule of what is older, the sections' own.
     int count = 0;
-    for (const auto& item : items_) {
-        const QDateTime& started = item.meeting->startedAt;
-        if ((!started.isValid() || started.toMSecsSinceEpoch() < cutoffMs) && matchesFilter(item)) ++count;
-    }
+    sections(std::nullopt, now, &count);
     return count;
 }
 
