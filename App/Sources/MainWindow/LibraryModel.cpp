@@ -2,6 +2,7 @@
 
 #include "App/Sources/MainWindow/TaskSearch.h"
 
+#include "Support/LocalZone.h"
 #include "Support/TextFolding.h"
 #include "Support/Error.h"
 
@@ -68,6 +69,7 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
             const bool first = !std::exchange(self->itemsLoaded_, true);
             if (self->items_ != items) {
                 self->items_ = items;
+                self->listIndex_.reset();
                 emit self->itemsChanged();
             }
             if (first) emit self->itemsLoadedChanged();
@@ -301,6 +303,10 @@ void LibraryModel::searchFinished(const SearchAnswer& answer) {
 
 bool LibraryModel::matchesFilter(const storage::MeetingListItem& item) const {
     if (searchResults_ && !searchResults_->contains(item.meeting->id)) return false;
+    return matchesScope(item);
+}
+
+bool LibraryModel::matchesScope(const storage::MeetingListItem& item) const {
     if (!filter_) return true;
     switch (filter_->kind) {
     case Filter::Kind::area:
@@ -393,7 +399,8 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
     // history lists them.
     const QDateTime end = recentEnd(now);
     // "Today" is the day of `now`, the caller's clock, not the machine's.
-    const QDate nowDay = now.toLocalTime().date();
+    const support::LocalZone zone;
+    const QDate nowDay = zone.local(now).date();
     const QDate today = nowDay;
     const QDate yesterday = today.addDays(-1);
     // The calendar week of `now`, starting on the region's first weekday.
@@ -402,26 +409,27 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
     const QDate weekStart = nowDay.addDays(-back);
     const QDate weekEnd = weekStart.addDays(7);
 
-    // In milliseconds: comparing the dates themselves costs more than everything else of a row
-    // that is not recent, and at 50 000 meetings nearly every row is not.
     const qint64 cutoffMs = cutoff.toMSecsSinceEpoch(), endMs = end.toMSecsSinceEpoch();
+    const ListIndex& list = listIndex();
+    const auto matches = [&](qsizetype i) {
+        return (!searchResults_ || searchResults_->contains(list.ids[i])) && matchesScope(items_[i]);
+    };
     if (older) *older = 0;
     QList<Section> result;
     QHash<QString, qsizetype> index;
-    for (const auto& item : items_) {
+    for (qsizetype i = 0; i < items_.size(); ++i) {
         // The date first: only the recent meetings need the search's and the filter's look-up.
         // A date that is not valid comes before every other, as in QDateTime's own order.
-        const QDateTime& started = item.meeting->startedAt;
-        const bool valid = started.isValid();
-        const qint64 at = valid ? started.toMSecsSinceEpoch() : 0;
-        if (!valid || at < cutoffMs) {
-            if (older && matchesFilter(item)) ++*older;
+        const qint64 at = list.startedMs[i];
+        if (at < cutoffMs) {
+            if (older && matches(i)) ++*older;
             continue;
         }
         if (at >= endMs) continue;
-        if (excluding && item.meeting->id == *excluding) continue;
-        if (!matchesFilter(item)) continue;
-        const QDate day = item.meeting->startedAt.toLocalTime().date();
+        const storage::MeetingListItem& item = items_[i];
+        if (excluding && list.ids[i] == *excluding) continue;
+        if (!matches(i)) continue;
+        const QDate day = zone.local(item.meeting->startedAt).date();
         QString title;
         if (day == today)
             title = tr("Heute");
@@ -440,6 +448,20 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
         result[*found].items << item;
     }
     return result;
+}
+
+const LibraryModel::ListIndex& LibraryModel::listIndex() const {
+    if (listIndex_) return *listIndex_;
+    ListIndex list;
+    list.startedMs.reserve(items_.size());
+    list.ids.reserve(items_.size());
+    for (const auto& item : items_) {
+        const QDateTime& started = item.meeting->startedAt;
+        list.startedMs.push_back(started.isValid() ? started.toMSecsSinceEpoch()
+                                                   : std::numeric_limits<qint64>::min());
+        list.ids.push_back(item.meeting->id);
+    }
+    return listIndex_.emplace(std::move(list));
 }
 
 int LibraryModel::olderCount(const QDateTime& now) const {

@@ -197,12 +197,23 @@ private:
     void startSearch(const QString& query);
     void searchFinished(const SearchAnswer& answer);
     bool matchesFilter(const storage::MeetingListItem& item) const;
+    // The filter without the search.
+    bool matchesScope(const storage::MeetingListItem& item) const;
+    // The meetings' start times (milliseconds; the least value when not valid) and ids in list
+    // order, side by side: the sections' pass reads these instead of every meeting's record,
+    // which at 50 000 meetings is most of its time. Made when first needed after a change.
+    struct ListIndex {
+        std::vector<qint64> startedMs;
+        std::vector<QUuid> ids;
+    };
+    const ListIndex& listIndex() const;
     void setLoadError(const QString& message);
 
     std::shared_ptr<storage::AppDatabase> database_;
     support::Clock& clock_;
     std::optional<Selection> selection_ = Selection{};
     QList<storage::MeetingListItem> items_;
+    mutable std::optional<ListIndex> listIndex_;
     QList<storage::PersonListItem> people_;
     storage::LibraryStructure structure_;
     std::optional<Filter> filter_;

@@ -230,8 +230,9 @@ void SidebarView::rebuildPinned() {
         rows << row;
     }
     const QDateTime now = clock_.now();
+    const support::LocalZone zone;
     for (const auto& item : rules::pinnedMeetings(library_.items()))
-        rows << meetingRow(item, QStringLiteral("doc.text"), now);
+        rows << meetingRow(item, QStringLiteral("doc.text"), now, zone);
     pinned_.setRows(std::move(rows));
 }
 
@@ -314,14 +315,14 @@ void SidebarView::rebuildTags() {
 // ---- meetings by day ----
 
 SidebarRowData SidebarView::meetingRow(const storage::MeetingListItem& item, const QString& symbol,
-                                       const QDateTime& now) const {
+                                       const QDateTime& now, const support::LocalZone& zone) const {
     const storage::Meeting& meeting = item.meeting;
     SidebarRowData row;
     row.kind = QStringLiteral("meeting");
     row.id = idText(meeting.id);
     row.title = rules::rowTitle(meeting.title);
     row.symbol = symbol;
-    row.trailing = QLocale().toString(meeting.startedAt.toLocalTime().time(), QLocale::ShortFormat);
+    row.trailing = QLocale().toString(zone.local(meeting.startedAt).time(), QLocale::ShortFormat);
     row.tags = tagList(rules::sortedTagsByCounts(item.tags, tagCounts_));
     if (meeting.status == storage::Meeting::Status::interrupted)
         row.warning = tr("Aufnahme wurde unterbrochen");
@@ -339,6 +340,7 @@ void SidebarView::rebuildMeetings() {
     const QDateTime now = clock_.now();
     QList<SidebarRowData> rows;
     int older = 0;
+    const support::LocalZone zone;
     for (const auto& section : library_.sections(currentMeetingId(), now, &older)) {
         SidebarRowData day;
         day.kind = QStringLiteral("day");
@@ -346,7 +348,7 @@ void SidebarView::rebuildMeetings() {
         day.title = section.title;
         rows << day;
         for (const auto& item : section.items)
-            rows << meetingRow(item, {}, now);
+            rows << meetingRow(item, {}, now, zone);
     }
     meetings_.setRows(std::move(rows));
     rebuildList();

@@ -4,6 +4,7 @@
 #include "App/Sources/Sidebar/SidebarRows.h"
 #include "App/Sources/Sidebar/SidebarRules.h"
 #include "Support/Clock.h"
+#include "Support/LocalZone.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -285,7 +286,7 @@ private:
     storage::AppDatabase& database() const;
     std::optional<QUuid> currentMeetingId() const;
     SidebarRowData meetingRow(const storage::MeetingListItem& item, const QString& symbol,
-                              const QDateTime& now) const;
+                              const QDateTime& now, const support::LocalZone& zone) const;
 
     LibraryModel& library_;
     RecorderController* recorder_;

@@ -19,11 +19,12 @@ protected:
     std::shared_ptr<storage::AppDatabase> database = storage::AppDatabase::inMemory();
     app::LibraryModel model{database, clock};
 
-    QUuid meeting(const QString& title, const QDateTime& start) {
+    QUuid meeting(const QString& title, const QDateTime& start, const std::optional<QUuid>& area = {}) {
         storage::Meeting m;
         m.id = QUuid::createUuid();
         m.title = title;
         m.startedAt = start;
+        m.areaId = area;
         database->startMeeting(m, {}, true);
         database->endMeeting(m.id, start.addSecs(600), storage::Meeting::Status::finished, {});
         return m.id;
@@ -191,6 +192,44 @@ TEST_F(LibraryModelTest, RecentMeetingsUnderDayHeadingsOlderOnesCounted) {
     model.sections(std::nullopt, now.toUTC(), &older);
     EXPECT_EQ(older, 2);
     EXPECT_EQ(model.olderCount(now.toUTC()), 2);
+}
+
+// While searching, the days list the recent hits and the older count counts the older hits,
+// within the filter's scope when there is one; after the search the whole list again.
+TEST_F(LibraryModelTest, WhileSearchingTheDaysAndTheOlderCountHoldOnlyHits) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QUuid area = database->createArea("Vertrieb").id;
+    meeting("Kickoff heute", now, area);
+    meeting("Budget heute", now);
+    meeting("Kickoff alt", now.addDays(-60), area);
+    meeting("Kickoff älter", now.addDays(-90));
+    meeting("Budget alt", now.addDays(-61), area);
+    settle();
+    const auto shown = [&](int* older) {
+        QStringList titles;
+        for (const auto& section : model.sections(std::nullopt, now.toUTC(), older))
+            for (const auto& item : section.items)
+                titles << item.meeting->title;
+        return titles;
+    };
+    int older = -1;
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff heute", "Budget heute"}));
+    EXPECT_EQ(older, 3);
+    model.setSearchText("Kickoff");
+    clock.advance(app::LibraryModel::searchDelay);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.searchResults().has_value(); }, 60'000));
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff heute"}));
+    EXPECT_EQ(older, 2);
+    model.setFilter(app::LibraryModel::Filter{app::LibraryModel::Filter::Kind::area, area});
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff heute"}));
+    EXPECT_EQ(older, 1);
+    model.setSearchText(QString());
+    settle();
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff heute"}));
+    EXPECT_EQ(older, 2);
+    model.setFilter(std::nullopt);
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff heute", "Budget heute"}));
+    EXPECT_EQ(older, 3);
 }
 
 } // namespace
