@@ -24,6 +24,15 @@ public:
     DatabaseRegion reads;
     QHash<QString, QSet<QString>> updatedColumns; // table (lower case) -> columns (lower case)
     mutable std::optional<QHash<QString, int>> columnIndex;
+    // The current row's columns as taken from SQLite, each once per row: a record's reader and
+    // the record cache's digest both look at every column.
+    struct TakenCell {
+        quint64 row = 0;
+        Row::Cell cell;
+    };
+    std::vector<TakenCell> cells;
+    int columns = 0;  // of the current row
+    quint64 row = 0; // counts the rows stepped to
 };
 
 struct Connection::Lease {
@@ -265,6 +274,11 @@ void Connection::run(const QString& sql, const Arguments& arguments, const OnRow
         if (rc == SQLITE_ROW) {
             if constexpr (!std::is_same_v<OnRow, std::nullptr_t>) {
                 stepping_ = scope.outer;
+                ++s->row;
+                // Per row: a statement SQLite prepared anew after a change of the schema can
+                // have more columns.
+                s->columns = sqlite3_column_count(s->stmt);
+                if (s->cells.size() < std::size_t(s->columns)) s->cells.resize(std::size_t(s->columns));
                 Row row(s);
                 if (!onRow(row)) break;
             }
@@ -505,14 +519,21 @@ sqlite3_value* valueOf(const Row::Cell& cell) {
 } // namespace
 
 Row::Cell Row::cell(int index) const {
-    sqlite3_stmt* stmt = statement_->stmt;
-    if (count_ < 0) count_ = sqlite3_column_count(stmt);
-    if (index < 0 || index >= count_) return {};
-    // One call into SQLite per column; the value's accessors take no lock.
-    sqlite3_value* value = sqlite3_column_value(stmt, index);
-    return {value, sqlite3_value_type(value)};
+    Connection::Statement& s = *statement_;
+    if (index < 0 || index >= s.columns) return {};
+    Connection::Statement::TakenCell& taken = s.cells[std::size_t(index)];
+    if (taken.row != s.row) {
+        // One call into SQLite per column and row (the value stays where it is until the next
+        // step); the value's accessors take no lock.
+        sqlite3_value* value = sqlite3_column_value(s.stmt, index);
+        const int type = sqlite3_value_type(value);
+        taken.cell = {value, type};
+        taken.row = s.row;
+    }
+    return taken.cell;
 }
 
+// Asked anew each time: reading the column in another form (a BLOB as text) can move its bytes.
 QByteArrayView Row::Cell::bytes() const {
     return value ? bytesOf(valueOf(*this), storageClass) : QByteArrayView();
 }

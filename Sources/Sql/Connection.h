@@ -191,7 +191,6 @@ private:
     static Fast read(const Cell& cell, QUuid& into);
     static Fast read(const Cell& cell, QDateTime& into);
     Connection::Statement* statement_;
-    mutable int count_ = -1; // the statement's columns, once asked
 };
 
 template <class T> struct IsOptional : std::false_type { using Value = T; };

@@ -179,10 +179,12 @@ public:
         // at once under each of the cache's two keys: hashing each column apart cost more than
         // decoding the row.
         Digest digestOf(const Row& row) {
-            layout_.clear();
-            const auto add = [this](const void* bytes, std::size_t size) {
-                const char* begin = static_cast<const char*>(bytes);
-                layout_.insert(layout_.end(), begin, begin + size);
+            // Written in place: a vector's insert of each few bytes cost more than the hashing.
+            std::size_t used = 0;
+            const auto add = [&](const void* bytes, std::size_t size) {
+                if (used + size > layout_.size()) layout_.resize(std::max(2 * layout_.size(), used + size + 256));
+                std::memcpy(layout_.data() + used, bytes, size);
+                used += size;
             };
             for (const int position : positions_) {
                 const Row::Cell cell = position < 0 ? Row::Cell{} : row.cell(position);
@@ -211,8 +213,7 @@ public:
                     break;
                 }
             }
-            return {qHashBits(layout_.data(), layout_.size(), cache_.keys_[0]),
-                    qHashBits(layout_.data(), layout_.size(), cache_.keys_[1])};
+            return {qHashBits(layout_.data(), used, cache_.keys_[0]), qHashBits(layout_.data(), used, cache_.keys_[1])};
         }
 
         // A row read after the rows stopped coming in line: an unchanged entry of the last

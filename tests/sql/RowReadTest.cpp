@@ -112,6 +112,59 @@ TEST(RowRead, TypedReadsGiveWhatTheGeneralDecoderGives) {
     });
 }
 
+// A column is taken from SQLite once per row: each row's cells are its own (the general
+// decoder, which asks SQLite itself, is the oracle), and a statement SQLite prepared anew after
+// the schema changed brings its new column.
+TEST(RowRead, EachRowReadsItsOwnColumnsAlsoAfterTheSchemaChanged) {
+    auto db = DatabaseQueue::inMemory();
+    db->write([](Connection& c) {
+        c.executeScript(QStringLiteral("CREATE TABLE t (a, b);"
+                                       "INSERT INTO t VALUES (1, 'eins');"
+                                       "INSERT INTO t VALUES ('zwei', X'0102');"
+                                       "INSERT INTO t VALUES (NULL, 3.5);"
+                                       "INSERT INTO t VALUES (X'', '');"));
+    });
+    const auto readAll = [&](int columns) {
+        int rows = 0;
+        db->read([&](Connection& c) {
+            c.query(QStringLiteral("SELECT * FROM t ORDER BY rowid"), {}, [&](const Row& row) {
+                ASSERT_EQ(row.count(), columns);
+                for (int i = 0; i < columns; ++i) {
+                    const Value general = row.value(i);
+                    EXPECT_EQ(outcome<std::optional<QString>>([&] { return row.get<std::optional<QString>>(i); }),
+                              outcome<std::optional<QString>>(
+                                  [&] { return Codec<std::optional<QString>>::decode(general); }))
+                        << "row " << rows << " column " << i;
+                    const auto* blob = std::get_if<QByteArray>(&general);
+                    const auto* text = std::get_if<QString>(&general);
+                    if (blob) {
+                        EXPECT_EQ(row.bytes(i), QByteArrayView(*blob)) << "row " << rows;
+                    }
+                    if (text) {
+                        EXPECT_EQ(row.bytes(i), QByteArrayView(text->toUtf8())) << "row " << rows;
+                    }
+                    EXPECT_EQ(row.storageClass(i) == StorageClass::null, std::holds_alternative<std::monostate>(general))
+                        << "row " << rows << " column " << i;
+                }
+                ++rows;
+            });
+        });
+        return rows;
+    };
+    EXPECT_EQ(readAll(2), 4);
+    db->write([](Connection& c) {
+        c.execute(QStringLiteral("ALTER TABLE t ADD COLUMN c DEFAULT 'neu'"));
+        c.execute(QStringLiteral("UPDATE t SET c = 'drei' WHERE rowid = 3"));
+    });
+    EXPECT_EQ(readAll(3), 4);
+    db->read([](Connection& c) {
+        QStringList added;
+        c.query(QStringLiteral("SELECT * FROM t ORDER BY rowid"), {},
+                [&](const Row& row) { added << row.get<QString>(2); });
+        EXPECT_EQ(added, QStringList({"neu", "neu", "drei", "neu"}));
+    });
+}
+
 TEST(RowRead, AColumnTheRowLacksFailsAsBefore) {
     auto db = DatabaseQueue::inMemory();
     db->read([](Connection& c) {
