@@ -247,7 +247,8 @@ std::unique_ptr<ShownSidebar> theShownSidebar;
 
 // One word from its typing pause until the first frame that shows its meetings and tasks in the
 // sidebar: GUI-thread processor time. Counters: the frames the window drew until then, the
-// processor time until the window is quiet again, and the time until shown.
+// processor time until the window is quiet again, the time until shown, and the processor time
+// of the keystrokes before the pause (the text set, its frames drawn).
 // With `areasClosed`, every area's projects are folded away for the run.
 void BM_SearchUntilDrawn(benchmark::State& state, const char* word, bool areasClosed) {
     Sidebar& bar = sidebar();
@@ -260,11 +261,17 @@ void BM_SearchUntilDrawn(benchmark::State& state, const char* word, bool areasCl
     };
     if (areasClosed) fold();
     const QString typed = QString::fromUtf8(word);
-    double settledSeconds = 0, shownSeconds = 0;
+    double settledSeconds = 0, shownSeconds = 0, typingSeconds = 0;
     qsizetype frames = 0, meetings = 0, rows = 0;
     for (auto _ : state) {
         bar.model->setSearchText(QString());
         shown.settle();
+        // The keystrokes: the sidebar takes its search layout at the first one and draws it while
+        // the user types on. Not timed with the answer, but counted.
+        const double typing = threadSeconds();
+        bar.model->setSearchText(typed);
+        shown.settle();
+        typingSeconds += threadSeconds() - typing;
         bool answered = false, drawn = false;
         int framesNow = 0;
         const auto landed = QObject::connect(bar.model.get(), &app::LibraryModel::searchResultsChanged, [&] {
@@ -277,7 +284,7 @@ void BM_SearchUntilDrawn(benchmark::State& state, const char* word, bool areasCl
         const double cpu = threadSeconds();
         QElapsedTimer until;
         until.start();
-        bar.model->setSearchText(typed);
+        // The typing pause ends.
         bar.clock.advance(app::LibraryModel::searchDelay);
         QElapsedTimer waited;
         waited.start();
@@ -298,6 +305,7 @@ void BM_SearchUntilDrawn(benchmark::State& state, const char* word, bool areasCl
     const double n = double(state.iterations());
     state.counters["framesUntilShown"] = double(frames) / n;
     state.counters["settledCpuMs"] = settledSeconds * 1000 / n;
+    state.counters["typingCpuMs"] = typingSeconds * 1000 / n;
     state.counters["shownMs"] = shownSeconds * 1000 / n;
     state.counters["meetingHits"] = double(meetings) / n;
     state.counters["meetingRows"] = double(rows) / n;

@@ -421,6 +421,36 @@ Item {
             compare(frames, 0)
         }
 
+        // The groups below the meeting hits keep their rows from one search to the next: an
+        // emptied group does not give them away.
+        function test_searchGroupsKeepTheirRowsForTheNextSearch() {
+            const library = libraries.create()
+            library.addArea("Vertrieb")
+            library.addContact("Vera Vertrieb", false)
+            library.addMeetings("Runde", 3, 1)
+            const bar = make(library)
+            waitForRendering(bar)
+            const search = () => {
+                library.library.searchText = "Vertrieb"
+                library.settle()
+                tryVerify(() => rowTitled(bar, "Vera Vertrieb") !== null)
+                // Laid out: the list's own area row is hidden, the project group's hit shown.
+                waitForRendering(bar)
+                const scope = rowTitled(bar, "Vertrieb")
+                verify(scope !== null && scope.symbol === "square.stack", "the area's hit")
+                return [scope, rowTitled(bar, "Vera Vertrieb")]
+            }
+            const first = search()
+            library.library.searchText = ""
+            library.settle()
+            tryVerify(() => rowTitled(bar, "Vera Vertrieb") === null)
+            // The area row of the list is back; the scope hit is gone.
+            wait(100)
+            const again = search()
+            verify(again[0] === first[0], "the project group made its row anew")
+            verify(again[1] === first[1], "the people group made its row anew")
+        }
+
         // The chevron of an area folds its projects away and back; the title does not.
         function test_chevronFoldsAnAreasProjects() {
             const library = libraries.create()

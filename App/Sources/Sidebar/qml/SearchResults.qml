@@ -10,16 +10,25 @@ Column {
     readonly property var view: sidebar.view
     spacing: 1
 
-    component Group: ListView {
+    component Group: Item {
+        property alias model: list.model
+        property alias delegate: list.delegate
         width: results.width
-        height: contentHeight
-        visible: count > 0
-        spacing: 1
-        interactive: false
-        reuseItems: true
-        currentIndex: -1
-        highlightFollowsCurrentItem: false
-        keyNavigationEnabled: false
+        height: list.contentHeight
+        visible: list.count > 0
+        ListView {
+            id: list
+            width: parent.width
+            // Taller than its rows: a list gives away the rows it keeps for reuse whenever its
+            // height changes, and every search that empties a group would make them anew.
+            height: Math.max(2000, contentHeight)
+            spacing: 1
+            interactive: false
+            reuseItems: true
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
+            keyNavigationEnabled: false
+        }
     }
 
     SectionLabel {
