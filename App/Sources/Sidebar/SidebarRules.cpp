@@ -133,50 +133,53 @@ QList<storage::PersonListItem> matchingPeople(const QList<storage::PersonListIte
     return result;
 }
 
+PeopleMatcher::Folded PeopleMatcher::fold(const QList<storage::PersonListItem>& people) {
+    Folded result;
+    result.people = people;
+    result.texts.reserve(people.size());
+    result.starts.reserve(people.size());
+    for (const auto& person : people) {
+        const storage::Contact& contact = person.contact;
+        QStringList texts;
+        const auto add = [&](const QString& text) {
+            if (!text.isEmpty()) texts.append(support::fold(text));
+        };
+        add(contact.name);
+        for (const QString& alias : contact.aliases)
+            add(alias);
+        if (contact.company) add(*contact.company);
+        result.starts.append(result.haystack.size());
+        for (const QString& text : texts)
+            result.haystack.append(text).append(QChar(0));
+        result.texts.append(texts);
+    }
+    return result;
+}
+
 QList<storage::PersonListItem> PeopleMatcher::matching(const QList<storage::PersonListItem>& people,
                                                       const QString& query, qsizetype limit) {
     QList<storage::PersonListItem> result;
     if (query.isEmpty()) return result;
-    if (!people_.isSharedWith(people) || people_.size() != people.size()) {
-        people_ = people;
-        folded_.clear();
-        folded_.reserve(people.size());
-        haystack_.clear();
-        starts_.clear();
-        starts_.reserve(people.size());
-        for (const auto& person : people) {
-            const storage::Contact& contact = person.contact;
-            QStringList texts;
-            const auto add = [&](const QString& text) {
-                if (!text.isEmpty()) texts.append(support::fold(text));
-            };
-            add(contact.name);
-            for (const QString& alias : contact.aliases)
-                add(alias);
-            if (contact.company) add(*contact.company);
-            starts_.append(haystack_.size());
-            for (const QString& text : texts)
-                haystack_.append(text).append(QChar(0));
-            folded_.append(texts);
-        }
-    }
+    if (!isFoldedFor(people)) folded_ = fold(people);
+    const QList<storage::PersonListItem>& known = folded_.people;
     const QString folded = support::fold(query);
     if (!folded.isEmpty() && !folded.contains(QChar(0))) {
         // A hit cannot span two texts: the NUL after each is in no folded query.
+        const QList<qsizetype>& starts = folded_.starts;
         qsizetype from = 0;
         while (limit < 0 || result.size() < limit) {
-            const qsizetype hit = haystack_.indexOf(folded, from);
+            const qsizetype hit = folded_.haystack.indexOf(folded, from);
             if (hit < 0) break;
-            const qsizetype person = std::upper_bound(starts_.cbegin(), starts_.cend(), hit) - starts_.cbegin() - 1;
-            result.append(people_.at(person)); // at(): a detached copy would not be shared any more
-            from = person + 1 < starts_.size() ? starts_[person + 1] : haystack_.size();
+            const qsizetype person = std::upper_bound(starts.cbegin(), starts.cend(), hit) - starts.cbegin() - 1;
+            result.append(known.at(person)); // at(): a detached copy would not be shared any more
+            from = person + 1 < starts.size() ? starts[person + 1] : folded_.haystack.size();
         }
         return result;
     }
-    for (qsizetype i = 0; i < people_.size() && (limit < 0 || result.size() < limit); ++i)
-        for (const QString& text : folded_[i])
+    for (qsizetype i = 0; i < known.size() && (limit < 0 || result.size() < limit); ++i)
+        for (const QString& text : folded_.texts[i])
             if (text.contains(folded)) {
-                result.append(people_.at(i)); // at(): a detached copy would not be shared any more
+                result.append(known.at(i)); // at(): a detached copy would not be shared any more
                 break;
             }
     return result;

@@ -53,16 +53,27 @@ QList<storage::PersonListItem> matchingPeople(const QList<storage::PersonListIte
 // many.
 class PeopleMatcher {
 public:
+    // The people's texts folded for searching; made on any thread.
+    struct Folded {
+        QList<storage::PersonListItem> people;
+        QList<QStringList> texts; // per person its folded name, aliases and company, the empty ones left out
+        // The same texts in one string, each followed by a NUL, and where each person's texts
+        // begin: one search through it instead of one per text.
+        QString haystack;
+        QList<qsizetype> starts;
+    };
+    static Folded fold(const QList<storage::PersonListItem>& people);
+
     QList<storage::PersonListItem> matching(const QList<storage::PersonListItem>& people, const QString& query,
                                             qsizetype limit = -1);
+    // Takes texts folded ahead; they serve as long as `people` is the list they were made of.
+    void adopt(Folded folded) { folded_ = std::move(folded); }
+    bool isFoldedFor(const QList<storage::PersonListItem>& people) const {
+        return folded_.people.isSharedWith(people) && folded_.people.size() == people.size();
+    }
 
 private:
-    QList<storage::PersonListItem> people_;
-    QList<QStringList> folded_; // per person its folded name, aliases and company, the empty ones left out
-    // The same texts in one string, each followed by a NUL, and where each person's texts begin:
-    // one search through it instead of one per text.
-    QString haystack_;
-    QList<qsizetype> starts_;
+    Folded folded_;
 };
 QList<ScopeHit> matchingScopes(const storage::LibraryStructure& structure, const QString& query);
 

@@ -8,8 +8,10 @@
 #include "Sql/ValueObservation.h"
 #include "Storage/Meetings/SpeakerReminder.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace app {
 
@@ -409,6 +411,31 @@ bool SidebarView::noHits() const {
 }
 
 // ---- search results ----
+
+void SidebarView::prepareSearch() {
+    library_.prepareSearches();
+    // Folding every contact's texts would otherwise hold up the first keystroke (≈ 20 ms for
+    // 5 000 contacts).
+    const QList<storage::PersonListItem> people = library_.people();
+    if (foldingPeople_ || peopleMatcher_.isFoldedFor(people)) return;
+    foldingPeople_ = true;
+    QPointer<SidebarView> self(this);
+    QThreadPool::globalInstance()->start([self, people] {
+        auto folded = std::make_shared<sidebarrules::PeopleMatcher::Folded>(sidebarrules::PeopleMatcher::fold(people));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, folded] {
+                if (!self) return;
+                self->foldingPeople_ = false;
+                // Only while the list is the one folded; a search meanwhile folded it itself.
+                const QList<storage::PersonListItem>& now = self->library_.people();
+                if (!self->peopleMatcher_.isFoldedFor(now) && folded->people.isSharedWith(now) &&
+                    folded->people.size() == now.size())
+                    self->peopleMatcher_.adopt(std::move(*folded));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void SidebarView::rebuildSearch() {
     const QString query = rules::query(library_.searchText());

@@ -166,6 +166,9 @@ public:
     QString mergeError() const { return mergeError_.value_or(QString()); }
 
     // ---- for the view (ids as text) ----
+    // The search field took the keyboard: what the first search needs is made on workers, the
+    // library's (LibraryModel::prepareSearches) and the people's folded texts.
+    Q_INVOKABLE void prepareSearch();
     Q_INVOKABLE void openPage(const QString& page);
     Q_INVOKABLE void toggleScope(const QString& kind, const QString& id);
     Q_INVOKABLE void clickMeeting(const QString& id, int modifiers);
@@ -302,6 +305,7 @@ private:
     QString olderTitle_;
     int olderCount_ = 0; // as the last rebuild of the meeting rows counted
     sidebarrules::PeopleMatcher peopleMatcher_;
+    bool foldingPeople_ = false;
     QSet<QUuid> collapsed_;
     std::optional<NameRequest> naming_;
     QString nameDraft_;

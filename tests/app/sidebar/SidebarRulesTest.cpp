@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace app;
 namespace rules = app::sidebarrules;
 
@@ -186,6 +188,28 @@ TEST(SidebarRules, PeopleMatcherFindsWhatAFreshSearchFinds) {
     check("one more");
     people.removeFirst();
     check("one less");
+}
+
+// Texts folded ahead on another thread serve the list they were made of, and only that one.
+TEST(SidebarRules, PeopleFoldedAheadServeTheirListOnly) {
+    QList<storage::PersonListItem> people(2);
+    people[0].contact.name = "Jana Weber";
+    people[1].contact.name = "Paul";
+    people[1].contact.company = QStringLiteral("Bürogemeinschaft");
+    rules::PeopleMatcher matcher;
+    EXPECT_FALSE(matcher.isFoldedFor(people));
+    matcher.adopt(std::async(std::launch::async, [people] { return rules::PeopleMatcher::fold(people); }).get());
+    EXPECT_TRUE(matcher.isFoldedFor(people));
+    for (const QString& query : {QStringLiteral("buro"), QStringLiteral("web"), QStringLiteral("x")})
+        EXPECT_EQ(matcher.matching(people, query), rules::matchingPeople(people, query)) << query.toStdString();
+    // A list with the same names but not the same list (read anew) is folded anew.
+    QList<storage::PersonListItem> again = people;
+    again.detach();
+    EXPECT_FALSE(matcher.isFoldedFor(again));
+    people[1].contact.company = QStringLiteral("Kanzlei");
+    EXPECT_FALSE(matcher.isFoldedFor(people));
+    EXPECT_TRUE(matcher.matching(people, "buro").isEmpty());
+    EXPECT_TRUE(matcher.isFoldedFor(people));
 }
 
 TEST(SidebarRules, SearchMatchesPeopleAndScopes) {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThreadPool>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -436,4 +437,29 @@ TEST(SidebarView, OnlyAMeetingWithSpeakersWaitsForTheirAssignment) {
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_EQ(warnings.value("Mit Transkript"), "Wartet auf die Sprecherzuordnung, dann kommt die Zusammenfassung");
     EXPECT_EQ(warnings.value("Ohne Transkript"), "");
+}
+
+// The search field taking the keyboard folds the people's texts on a worker; the first search
+// then finds them, and a person added later is found too.
+TEST(SidebarView, PreparedSearchFindsThePeople) {
+    SidebarLibrary library;
+    library.addContact("Vera Vertrieb", false);
+    library.settle();
+    library.view.prepareSearch();
+    library.view.prepareSearch(); // once is enough; a second call while folding adds nothing
+    QThreadPool::globalInstance()->waitForDone();
+    library.settle();
+    const auto people = [&] {
+        QStringList names;
+        for (const auto& row : library.view.peopleRows()->rows())
+            names << row.title;
+        return names;
+    };
+    library.model.setSearchText("vert");
+    EXPECT_EQ(people(), QStringList({"Vera Vertrieb"}));
+    library.model.setSearchText(QString());
+    library.addContact("Verena Vertrag", false);
+    library.settle();
+    library.model.setSearchText("ver");
+    EXPECT_EQ(people(), QStringList({"Vera Vertrieb", "Verena Vertrag"}));
 }

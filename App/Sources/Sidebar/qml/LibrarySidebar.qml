@@ -89,7 +89,7 @@ Rectangle {
             width: header.width
             text: sidebar.library.searchText
             onEdited: (value) => sidebar.library.searchText = value
-            onFocused: sidebar.library.prepareSearches()
+            onFocused: sidebar.view.prepareSearch()
         }
     }
 
