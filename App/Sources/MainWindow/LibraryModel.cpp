@@ -200,6 +200,9 @@ void LibraryModel::setLoadError(const QString& message) {
 struct LibraryModel::SearchAnswer {
     quint64 generation = 0;
     QSet<QUuid> found;
+    // The hits' places in the list the search was started over.
+    std::shared_ptr<const ListIndex> list;
+    std::vector<bool> hitAt;
     QList<storage::TaskListItem> tasks;
 };
 
@@ -212,6 +215,8 @@ void LibraryModel::scheduleSearch() {
         searchWaiting_.reset();
         if (searchResults_) {
             searchResults_.reset();
+            hitsList_.reset();
+            hitAt_.clear();
             emit searchResultsChanged();
         }
         if (!taskResults_.isEmpty()) {
@@ -260,13 +265,19 @@ void LibraryModel::runSearch(const QString& query) {
 void LibraryModel::startSearch(const QString& query) {
     searchRunning_ = true;
     QPointer<LibraryModel> self(this);
+    listIndex();
     QThreadPool::globalInstance()->start(
-        [self, database = database_, tasks = taskSearch_, query, generation = searchGeneration_] {
+        [self, database = database_, tasks = taskSearch_, query, generation = searchGeneration_, list = listIndex_] {
             SearchAnswer answer;
             answer.generation = generation;
             try {
                 const QList<QUuid> ids = database->searchMeetings(query);
                 answer.found = QSet<QUuid>(ids.begin(), ids.end());
+                const QHash<QUuid, qsizetype>& positions = list->positions();
+                answer.list = list;
+                answer.hitAt.assign(list->ids.size(), false);
+                for (const QUuid& id : ids)
+                    if (const auto at = positions.constFind(id); at != positions.cend()) answer.hitAt[std::size_t(*at)] = true;
             } catch (const support::Error&) {
                 // No match: search errors are not shown.
             }
@@ -291,6 +302,8 @@ void LibraryModel::searchFinished(const SearchAnswer& answer) {
         startSearch(next);
     }
     if (answer.generation != searchGeneration_) return;
+    hitsList_ = answer.list;
+    hitAt_ = answer.hitAt;
     if (searchResults_ != answer.found) {
         searchResults_ = answer.found;
         emit searchResultsChanged();
@@ -411,8 +424,12 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
 
     const qint64 cutoffMs = cutoff.toMSecsSinceEpoch(), endMs = end.toMSecsSinceEpoch();
     const ListIndex& list = listIndex();
+    // By place when the answer was found for this very list, else by id.
+    const bool placed = searchResults_ && hitsList_ == listIndex_;
     const auto matches = [&](qsizetype i) {
-        return (!searchResults_ || searchResults_->contains(list.ids[i])) && matchesScope(items_[i]);
+        if (searchResults_ && !(placed ? bool(hitAt_[std::size_t(i)]) : searchResults_->contains(list.ids[i])))
+            return false;
+        return matchesScope(items_[i]);
     };
     if (older) *older = 0;
     QList<Section> result;
@@ -452,16 +469,26 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
 
 const LibraryModel::ListIndex& LibraryModel::listIndex() const {
     if (listIndex_) return *listIndex_;
-    ListIndex list;
-    list.startedMs.reserve(items_.size());
-    list.ids.reserve(items_.size());
+    auto list = std::make_shared<ListIndex>();
+    list->startedMs.reserve(items_.size());
+    list->ids.reserve(items_.size());
     for (const auto& item : items_) {
         const QDateTime& started = item.meeting->startedAt;
-        list.startedMs.push_back(started.isValid() ? started.toMSecsSinceEpoch()
-                                                   : std::numeric_limits<qint64>::min());
-        list.ids.push_back(item.meeting->id);
+        list->startedMs.push_back(started.isValid() ? started.toMSecsSinceEpoch()
+                                                    : std::numeric_limits<qint64>::min());
+        list->ids.push_back(item.meeting->id);
     }
-    return listIndex_.emplace(std::move(list));
+    listIndex_ = std::move(list);
+    return *listIndex_;
+}
+
+const QHash<QUuid, qsizetype>& LibraryModel::ListIndex::positions() const {
+    std::call_once(positioned, [this] {
+        positions_.reserve(qsizetype(ids.size()));
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            positions_.insert(ids[i], qsizetype(i));
+    });
+    return positions_;
 }
 
 int LibraryModel::olderCount(const QDateTime& now) const {

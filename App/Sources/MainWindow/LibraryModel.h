@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace sql {
@@ -205,6 +206,10 @@ private:
     struct ListIndex {
         std::vector<qint64> startedMs;
         std::vector<QUuid> ids;
+        // Where each id stands: made once, on the worker of the first search over this list.
+        const QHash<QUuid, qsizetype>& positions() const;
+        mutable std::once_flag positioned;
+        mutable QHash<QUuid, qsizetype> positions_;
     };
     const ListIndex& listIndex() const;
     void setLoadError(const QString& message);
@@ -213,7 +218,11 @@ private:
     support::Clock& clock_;
     std::optional<Selection> selection_ = Selection{};
     QList<storage::MeetingListItem> items_;
-    mutable std::optional<ListIndex> listIndex_;
+    mutable std::shared_ptr<const ListIndex> listIndex_;
+    // The search's hits by their place in the list they were found for: the sections' pass reads
+    // a bit per meeting instead of looking each one up among the hits.
+    std::shared_ptr<const ListIndex> hitsList_;
+    std::vector<bool> hitAt_;
     QList<storage::PersonListItem> people_;
     storage::LibraryStructure structure_;
     std::optional<Filter> filter_;

@@ -223,12 +223,30 @@ TEST_F(LibraryModelTest, WhileSearchingTheDaysAndTheOlderCountHoldOnlyHits) {
     model.setFilter(app::LibraryModel::Filter{app::LibraryModel::Filter::Kind::area, area});
     EXPECT_EQ(shown(&older), QStringList({"Kickoff heute"}));
     EXPECT_EQ(older, 1);
-    model.setSearchText(QString());
+    // The list changes under the answer (a meeting more, at its top): the hits stay the answer's.
+    meeting("Kickoff neu", now.addSecs(60), area);
     settle();
+    ASSERT_EQ(model.items().size(), 6);
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff heute"}));
+    EXPECT_EQ(older, 1);
+    model.setFilter(std::nullopt);
     EXPECT_EQ(shown(&older), QStringList({"Kickoff heute"}));
     EXPECT_EQ(older, 2);
+    // Searched anew over the changed list: the new meeting is a hit.
+    model.setSearchText("Kickoff ");
+    clock.advance(app::LibraryModel::searchDelay);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.searchResults()->size() == 4; }, 60'000));
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff neu", "Kickoff heute"}));
+    EXPECT_EQ(older, 2);
+    model.setFilter(app::LibraryModel::Filter{app::LibraryModel::Filter::Kind::area, area});
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff neu", "Kickoff heute"}));
+    EXPECT_EQ(older, 1);
+    model.setSearchText(QString());
+    settle();
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff neu", "Kickoff heute"}));
+    EXPECT_EQ(older, 2);
     model.setFilter(std::nullopt);
-    EXPECT_EQ(shown(&older), QStringList({"Kickoff heute", "Budget heute"}));
+    EXPECT_EQ(shown(&older), QStringList({"Kickoff neu", "Kickoff heute", "Budget heute"}));
     EXPECT_EQ(older, 3);
 }
 
