@@ -432,9 +432,17 @@ QString normalisedCode(const QString& code) {
     return text;
 }
 
+// The symbols' values as the coefficients of a polynomial over GF(32) (x^5 + x^2 + 1) that the
+// check symbol completes to a root at a primitive element, each symbol with a weight of its own,
+// the check symbol's included: a code with one symbol changed, or two neighbours swapped, never
+// passes (a hash of the symbols let one in 32 of either through).
 QChar checkSymbol(const QString& symbols) {
     static const QString alphabet = QStringLiteral("0123456789ABCDEFGHJKMNPQRSTVWXYZ");
-    return alphabet[quint8(sha256(label("halvorex-join-check-v1") + symbols.toUtf8())[0]) >> 3];
+    const auto timesAlpha = [](int value) { return (value & 0x10) ? ((value << 1) ^ 0x25) : (value << 1); };
+    int check = 0;
+    for (const QChar symbol : symbols)
+        check = timesAlpha(check) ^ int(alphabet.indexOf(symbol));
+    return alphabet[timesAlpha(check)];
 }
 
 } // namespace

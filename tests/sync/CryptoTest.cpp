@@ -422,16 +422,33 @@ TEST(CryptoTest, PythonPeerAgreesOnGrantsCertificatesAnchorsAndSignedRecords) {
     EXPECT_FALSE(C::verify(signer, C::recordMessage("rid", 6, record), opened.mid(32, 64)));
 
     // Join codes: 19 random symbols and a check symbol, four groups of five, the same key on both
-    // sides; a code with one symbol changed is caught by the check symbol.
+    // sides; a code with any one symbol changed, or two neighbours swapped, is caught by the check
+    // symbol.
     const QString theirCode = answers[8]["code"].toString();
     EXPECT_EQ(theirCode.size(), 23);
     EXPECT_EQ(theirCode.count('-'), 3);
     EXPECT_TRUE(C::isJoinCode(theirCode));
     EXPECT_EQ(C::encode(C::joinKey(theirCode)), answers[8]["key"].toString());
     EXPECT_EQ(joinCode.size(), 23);
-    QString typo = joinCode;
-    typo[3] = typo[3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-    EXPECT_FALSE(C::isJoinCode(typo));
+    const QString alphabet = QStringLiteral("0123456789ABCDEFGHJKMNPQRSTVWXYZ");
+    const QString plainCode = QString(joinCode).remove('-');
+    int typos = 0;
+    for (int at = 0; at < 20; ++at) {
+        for (const QChar other : alphabet) {
+            if (other == plainCode[at]) continue;
+            QString typo = plainCode;
+            typo[at] = other;
+            ++typos;
+            EXPECT_FALSE(C::isJoinCode(typo)) << typo.toStdString();
+        }
+        if (at < 19 && plainCode[at] != plainCode[at + 1]) {
+            QString swapped = plainCode;
+            std::swap(swapped[at], swapped[at + 1]);
+            EXPECT_FALSE(C::isJoinCode(swapped)) << swapped.toStdString();
+        }
+    }
+    EXPECT_EQ(typos, 20 * 31);
+    EXPECT_TRUE(C::isJoinCode(plainCode));
     EXPECT_FALSE(C::isJoinCode(joinCode.left(22)));
     EXPECT_TRUE(C::isJoinCode(joinCode.toLower().replace('-', ' ')));
     EXPECT_TRUE(answers[9]["ok"].toBool());

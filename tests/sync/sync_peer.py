@@ -162,8 +162,17 @@ def _normalise(code):
     return re.sub(r"[IL]", "1", text)
 
 
+def _times_alpha(value):
+    return ((value << 1) ^ 0x25) if value & 0x10 else value << 1
+
+
 def _check_symbol(symbols):
-    return CROCKFORD[hashlib.sha256(b"halvorex-join-check-v1" + symbols.encode()).digest()[0] >> 3]
+    # Completes the symbols, as a polynomial over GF(32) (x^5 + x^2 + 1), to a root at a
+    # primitive element.
+    check = 0
+    for symbol in symbols:
+        check = _times_alpha(check) ^ CROCKFORD.index(symbol)
+    return CROCKFORD[_times_alpha(check)]
 
 
 def new_join_code():
