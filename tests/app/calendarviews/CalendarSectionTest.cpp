@@ -112,12 +112,11 @@ TEST_F(CalendarSectionTest, LinksAreAddedCheckedAndRemoved) {
     EXPECT_FALSE(item("addLinkButton")->property("enabled").toBool());
     EXPECT_FALSE(shown("invalidLink"));
 
+    // Each step waits for what it shows rather than a fixed time: a busy machine is slower.
     type("newLinkField", u"ftp://example.org/team.ics"_qs);
-    settle();
-    ASSERT_TRUE(item("addLinkButton")->property("enabled").toBool());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return item("addLinkButton")->property("enabled").toBool(); }));
     click("addLinkButton");
-    settle();
-    ASSERT_TRUE(shown("invalidLink"));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return shown("invalidLink"); }));
     EXPECT_EQ(item("invalidLink")->property("text").toString(), u"Das ist kein https- oder webcal-Link."_qs);
     EXPECT_TRUE(fixture.lookup->links()->urlTexts().isEmpty());
     EXPECT_TRUE(linkRows().isEmpty());
@@ -125,6 +124,7 @@ TEST_F(CalendarSectionTest, LinksAreAddedCheckedAndRemoved) {
     // A webcal link is kept as https; the field empties and the note goes.
     type("newLinkField", u"webcal://calendar.example.org/team.ics"_qs);
     QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !fixture.lookup->links()->urlTexts().isEmpty(); }));
     settle();
     EXPECT_FALSE(shown("invalidLink"));
     EXPECT_EQ(fixture.lookup->links()->urlTexts(), QStringList{u"https://calendar.example.org/team.ics"_qs});
@@ -140,9 +140,8 @@ TEST_F(CalendarSectionTest, LinksAreAddedCheckedAndRemoved) {
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->property("text").toString(), u"Entfernen"_qs);
     QMetaObject::invokeMethod(remove, "clicked");
-    settle();
-    EXPECT_TRUE(fixture.lookup->links()->urlTexts().isEmpty());
-    EXPECT_TRUE(linkRows().isEmpty());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return fixture.lookup->links()->urlTexts().isEmpty(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return linkRows().isEmpty(); }));
 }
 
 TEST_F(CalendarSectionTest, TheWindowTitleSwitchAndTheWaylandNote) {
