@@ -314,11 +314,6 @@ void LibraryModel::searchFinished(const SearchAnswer& answer) {
     }
 }
 
-bool LibraryModel::matchesFilter(const storage::MeetingListItem& item) const {
-    if (searchResults_ && !searchResults_->contains(item.meeting->id)) return false;
-    return matchesScope(item);
-}
-
 bool LibraryModel::matchesScope(const storage::MeetingListItem& item) const {
     if (!filter_) return true;
     switch (filter_->kind) {

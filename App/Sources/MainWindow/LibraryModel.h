@@ -197,7 +197,6 @@ private:
     void runSearch(const QString& query);
     void startSearch(const QString& query);
     void searchFinished(const SearchAnswer& answer);
-    bool matchesFilter(const storage::MeetingListItem& item) const;
     // The filter without the search.
     bool matchesScope(const storage::MeetingListItem& item) const;
     // The meetings' start times (milliseconds; the least value when not valid) and ids in list
