@@ -72,6 +72,11 @@ public:
 
         // How many rows the last pass read: a size to reserve for.
         qsizetype previousCount() const { return qsizetype(previous_->entries().size()); }
+        // How many rows a first read (nothing kept yet) is about to bring, at most: its entries
+        // are then laid out once rather than grown and copied.
+        void expect(qsizetype rows) {
+            if (previous_->entries().empty() && rows > 0) first_.reserve(std::size_t(rows));
+        }
 
         // One object that keeps every record this pass handed out alive as long as it lives. Values
         // that hold many of the records take it as the owner of each (std::shared_ptr's aliasing
@@ -86,11 +91,13 @@ public:
             struct Held {
                 std::shared_ptr<const std::vector<Entry>> rows;
                 std::vector<Seen> seen;
+                std::vector<Entry> first;
                 std::vector<std::shared_ptr<const R>> loose;
             };
             return owner_ = std::make_shared<const Held>(
                        Held{published_ ? published_->rows : previous_->rows,
-                            published_ ? std::vector<Seen>() : std::move(seen_), std::move(loose_)});
+                            published_ ? std::vector<Seen>() : std::move(seen_),
+                            published_ ? std::vector<Entry>() : std::move(first_), std::move(loose_)});
         }
 
         // The row's record: the cached one when the row is stored as it was, else decoded as
@@ -108,6 +115,12 @@ public:
             const Generation& previous = *previous_;
             // Mostly the rows come as last time: the next one in line, unchanged.
             const Digest digest = digestOf(row);
+            // Nothing kept yet: every row is decoded, in the order it becomes the content.
+            if (previous.entries().empty()) {
+                changed_ = true;
+                first_.push_back({*id, digest, std::make_shared<const R>(reader_.read(row))});
+                return first_.back().record;
+            }
             if (!diverged_ && inOrder_ < previous.entries().size()) {
                 const Entry& next = previous.entries()[inOrder_];
                 if (next.id == *id && next.digest == digest) {
@@ -132,7 +145,7 @@ public:
             if (finished_) return;
             finished_ = true;
             // The same rows, none changed (in line or not): the cache stays as it is.
-            const std::size_t read = inOrder_ + seen_.size();
+            const std::size_t read = inOrder_ + seen_.size() + first_.size();
             if (!changed_ && read == previous_->entries().size()) {
                 published_ = previous_;
                 return;
@@ -141,19 +154,25 @@ public:
                 const std::vector<Entry>& previous = previous_->entries();
                 auto generation = std::make_shared<Generation>();
                 auto rows = std::make_shared<std::vector<Entry>>();
-                rows->reserve(read);
-                // Every row decoded now (the first read): what this pass collected is the
-                // content as it stands, taken over rather than copied (nothing throws once the
-                // entries are reserved, so the records are never lost half-way).
-                if (inOrder_ == 0 &&
-                    std::all_of(seen_.begin(), seen_.end(), [](const Seen& row) { return !row.kept; })) {
-                    for (Seen& row : seen_)
-                        rows->push_back(std::move(row.fresh));
+                if (!first_.empty()) {
+                    // A first read's entries are the content as they stand, taken over whole
+                    // (a move cannot throw, so they are never lost half-way).
+                    *rows = std::move(first_);
                 } else {
-                    for (std::size_t i = 0; i < inOrder_; ++i)
-                        rows->push_back(previous[i]);
-                    for (const Seen& row : seen_)
-                        rows->push_back(row.kept ? *row.kept : row.fresh);
+                    rows->reserve(read);
+                    // Every row decoded now: what this pass collected is the content as it
+                    // stands, taken over rather than copied (nothing throws once the entries are
+                    // reserved).
+                    if (inOrder_ == 0 &&
+                        std::all_of(seen_.begin(), seen_.end(), [](const Seen& row) { return !row.kept; })) {
+                        for (Seen& row : seen_)
+                            rows->push_back(std::move(row.fresh));
+                    } else {
+                        for (std::size_t i = 0; i < inOrder_; ++i)
+                            rows->push_back(previous[i]);
+                        for (const Seen& row : seen_)
+                            rows->push_back(row.kept ? *row.kept : row.fresh);
+                    }
                 }
                 generation->rows = std::move(rows);
                 published_ = std::move(generation);
@@ -179,41 +198,48 @@ public:
         // at once under each of the cache's two keys: hashing each column apart cost more than
         // decoding the row.
         Digest digestOf(const Row& row) {
-            // Written in place: a vector's insert of each few bytes cost more than the hashing.
+            // Written in place, each head a store of known size: a vector's insert of each few
+            // bytes, or a copy of unknown size per column, cost more than the hashing.
             std::size_t used = 0;
-            const auto add = [&](const void* bytes, std::size_t size) {
-                if (used + size > layout_.size()) layout_.resize(std::max(2 * layout_.size(), used + size + 256));
-                std::memcpy(layout_.data() + used, bytes, size);
-                used += size;
-            };
             for (const int position : positions_) {
                 const Row::Cell cell = position < 0 ? Row::Cell{} : row.cell(position);
                 qint64 head[2] = {qint64(cell.storageClass), 0};
                 switch (cell.storageClass) {
                 case StorageClass::integer:
                     head[1] = row.get<qint64>(cell, position);
-                    add(head, sizeof head);
+                    std::memcpy(room(used, sizeof head), head, sizeof head);
+                    used += sizeof head;
                     break;
                 case StorageClass::real: {
                     const double d = row.get<double>(cell, position);
                     std::memcpy(&head[1], &d, sizeof d);
-                    add(head, sizeof head);
+                    std::memcpy(room(used, sizeof head), head, sizeof head);
+                    used += sizeof head;
                     break;
                 }
                 case StorageClass::text:
                 case StorageClass::blob: {
                     const QByteArrayView bytes = cell.bytes();
                     head[1] = bytes.size();
-                    add(head, sizeof head);
-                    add(bytes.data(), std::size_t(bytes.size()));
+                    char* at = room(used, sizeof head + std::size_t(bytes.size()));
+                    std::memcpy(at, head, sizeof head);
+                    if (!bytes.isEmpty()) std::memcpy(at + sizeof head, bytes.data(), std::size_t(bytes.size()));
+                    used += sizeof head + std::size_t(bytes.size());
                     break;
                 }
                 default:
-                    add(head, sizeof head[0]);
+                    std::memcpy(room(used, sizeof head[0]), head, sizeof head[0]);
+                    used += sizeof head[0];
                     break;
                 }
             }
             return {qHashBits(layout_.data(), used, cache_.keys_[0]), qHashBits(layout_.data(), used, cache_.keys_[1])};
+        }
+
+        // Where `size` more bytes go after the `used` ones of the layout.
+        char* room(std::size_t used, std::size_t size) {
+            if (used + size > layout_.size()) layout_.resize(std::max(2 * layout_.size(), used + size + 256));
+            return layout_.data() + used;
         }
 
         // A row read after the rows stopped coming in line: an unchanged entry of the last
@@ -232,6 +258,7 @@ public:
         bool diverged_ = false;   // a row came otherwise; from then on seen_ holds every row
         bool changed_ = false;    // a row was decoded now
         std::vector<Seen> seen_;
+        std::vector<Entry> first_; // every row of a pass after which nothing was kept
         std::vector<std::shared_ptr<const R>> loose_; // rows without an id
         std::vector<int> positions_;
         std::vector<char> layout_; // the row being digested, kept for its allocation

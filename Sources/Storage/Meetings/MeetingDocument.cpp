@@ -335,6 +335,7 @@ QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db, ListCaches*
         qsizetype count = rows.previousCount();
         if (count == 0) count = qsizetype(db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM meeting")).value_or(0));
         items.reserve(count);
+        rows.expect(count);
         db.query(query, {}, [&](const sql::Row& row) { items.append(MeetingListItem{.meeting = SharedRecord<Meeting>(rows.read(row))}); });
     } else {
         RecordReader<Meeting> reader;

@@ -57,6 +57,8 @@ QList<TaskListItem> AppDatabase::tasks(sql::Connection& db, ListCaches* caches) 
                      taskCount = qsizetype(row.get<qint64>(1));
                  });
 
+    meetingRows.expect(meetingCount);
+    taskRows.expect(taskCount);
     std::vector<Listed> meetings;
     meetings.reserve(std::size_t(meetingCount));
     db.query(QStringLiteral("SELECT ") + listedMeetingColumns() + QStringLiteral(" FROM meeting WHERE deletedAt IS NULL"),
