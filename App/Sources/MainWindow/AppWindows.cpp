@@ -65,8 +65,11 @@ void AppWindows::showMain() {
         // after the first frame) is reported too.
         if (qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME")) {
             LibraryModel& library = veskara_.library();
+            // A frame is asked for: when the rows land out of sight (below open areas), nothing
+            // would be drawn anew, and the moment would go unreported.
             const auto loaded = [this, &library] {
-                if (library.itemsLoaded()) listLoaded_ = true;
+                if (!library.itemsLoaded() || listLoaded_.exchange(true)) return;
+                if (main_) main_->update();
             };
             loaded();
             // Queued: the sidebar takes the list first, in the same turn of the event loop.
