@@ -525,6 +525,36 @@ def pages(shots, appearance):
         quality(main, shots, appearance)
     trash(main, shots, appearance)
     chat(main, shots, appearance)
+    sidebar_search(main, shots, appearance)
+
+
+def sidebar_search(main, shots, appearance):
+    """The sidebar's search typed into, as a user does: the person, the task and the meeting it
+    finds are read under their groups, and the rows the list keeps aside are out of the tree."""
+    field = wait_for(lambda: next((n for n in nodes(main) if n.getRole() in TEXT_INPUTS and shown(n)
+                                   and n.name == "Suchen"), None), 5)
+    if field is None:
+        problem("sidebar: no search field named 'Suchen'")
+        return
+    box = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdo("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2))
+    xdo("click", "1")
+    time.sleep(0.5)
+    xdo("type", "--delay", "80", "Anna")
+    # The task naming Anna comes with the meeting's hits, after the search's pause.
+    def task_hit():
+        try:
+            return next((n for n in nodes(main) if "schickt das Angebot" in n.name and shown(n)), None)
+        except GLib.GError:
+            return None  # a row went away during the walk
+    if wait_for(task_hit, 5) is None:
+        problem("sidebar search: the task found for 'Anna' is not in the tree")
+    check(main, "sidebar search")
+    screenshot(os.path.join(shots, "atspi-search-%s.png" % appearance))
+    xdo("key", "Escape")
+    if wait_for(lambda: task_hit() is None, 5) is False:
+        problem("sidebar search: the hits stay after Escape")
+    check(main, "sidebar after the search")
 
 
 def speaker_picker(main, appearance):

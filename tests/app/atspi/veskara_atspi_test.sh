@@ -8,7 +8,8 @@
 #           question, a question asked on the questions page (atspi-page-*-light.png,
 #           atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png, atspi-chat-*.png, …);
 #           then, with a delivery target switched on, the meeting's share menu offers the
-#           integrations (atspi-share-light.png, atspi-share-dark.png).
+#           integrations (atspi-share-light.png, atspi-share-dark.png); last, the sidebar's search
+#           typed into and cleared again (atspi-search-light.png, atspi-search-dark.png).
 # chat      atspi_check.py answer, light and dark: with an AI key typed into the settings and a
 #           stand-in of the AI service, a question on the questions page is answered with its
 #           source, read with the page (atspi-chat-answer-light.png, atspi-chat-answer-dark.png).
