@@ -75,6 +75,7 @@ public:
         qint64 records = 0;
         qint64 groups = 0;
         double longestGroup = 0; // how long one group held the writer
+        double inGroups = 0;     // all groups together, their commits included
     };
     TimedStore(std::shared_ptr<syncing::SyncStore> inner, Totals& totals) : inner_(std::move(inner)), totals_(totals) {}
     QString collection() const override { return inner_->collection(); }
@@ -101,11 +102,14 @@ public:
         QElapsedTimer timer;
         timer.start();
         const bool done = inner_->applyGroup(applies);
-        totals_.longestGroup = std::max(totals_.longestGroup, double(timer.nsecsElapsed()) / 1e9);
+        const double held = double(timer.nsecsElapsed()) / 1e9;
+        totals_.longestGroup = std::max(totals_.longestGroup, held);
+        totals_.inGroups += held;
         ++totals_.groups;
         return done;
     }
     std::size_t groupLimit() const override { return inner_->groupLimit(); }
+    void beforeGroup(const std::vector<const syncing::LWWRecord*>& records) override { inner_->beforeGroup(records); }
 
 private:
     std::shared_ptr<syncing::SyncStore> inner_;
@@ -180,9 +184,13 @@ int main(int argc, char** argv) {
                 qlonglong(applied.received), applySeconds, qlonglong(applied.waiting));
     for (const auto& [collection, total] : totals)
         if (total.records)
-            std::printf("  %-15s %6lld records: local reads %.2f s, applies %.2f s; %lld groups, longest %.3f s\n",
+            std::printf("  %-15s %6lld records: local reads %.2f s, applies %.2f s; %lld groups %.2f s, longest %.3f s\n",
                         qPrintable(collection), qlonglong(total.records), total.reads, total.applies,
-                        qlonglong(total.groups), total.longestGroup);
+                        qlonglong(total.groups), total.inGroups, total.longestGroup);
+    double grouped = 0;
+    for (const auto& [collection, total] : totals)
+        grouped += total.inGroups;
+    std::printf("  outside the groups (merging, ordering, the pull's records): %.2f s\n", applySeconds - grouped);
     std::printf("apply / first push: %.2f (aim: at most 2)\n", firstSeconds > 0 ? applySeconds / firstSeconds : 0.0);
     std::printf("processor time: first push %.2f s, apply %.2f s, apply / first push %.2f\n", firstProcessor,
                 applyProcessor, firstProcessor > 0 ? applyProcessor / firstProcessor : 0.0);

@@ -225,6 +225,18 @@ bool TableStore::applyInGroup(const std::function<bool(sql::Connection&)>& write
     return false;
 }
 
+void TableStore::beforeGroup(const std::vector<const syncing::LWWRecord*>& records) {
+    ahead_.reset();
+    if (table_.kind != storage::SyncTable::Kind::transcript) return;
+    std::vector<QString> texts;
+    for (const syncing::LWWRecord* record : records) {
+        const auto field = record->fields.find(QStringLiteral("segments"));
+        if (field != record->fields.end() && field->second.v.kind() == JSONValue::Kind::string)
+            texts.push_back(field->second.v.string()); // shares the characters the apply gets
+    }
+    if (texts.size() > 1) ahead_ = std::make_unique<storage::SyncShadow::SegmentsAhead>(std::move(texts));
+}
+
 bool TableStore::applyGroup(const std::function<void()>& applies) {
     struct Reset {
         TableStore& store;
@@ -234,6 +246,7 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
             store.groupBroken_ = false;
             store.groupAbandoned_ = false;
             store.savepoints_ = false;
+            store.ahead_.reset();
         }
     } reset{*this};
     // A group writes all over a large library's indexes (segments by random id, the search
@@ -262,7 +275,7 @@ bool TableStore::applyGroup(const std::function<void()>& applies) {
                 groupBroken_ = false;
                 groupAbandoned_ = false;
                 savepoints_ = savepoints;
-                const storage::SyncShadow::ApplyGroup scope;
+                const storage::SyncShadow::ApplyGroup scope(ahead_.get());
                 // The settings are the connection's, not the transaction's: read once, before the
                 // first run changed them.
                 if (!cache) cache = db.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Storage/Database/AppDatabase.h"
+#include "Storage/Sync/SyncShadow.h"
 #include "Storage/Sync/SyncTable.h"
 #include "Support/Clock.h"
 #include "Sync/SyncStore.h"
@@ -40,6 +41,8 @@ public:
     // back and run again with a savepoint for each apply, so that a failing one is undone alone
     // and the rest commit together.
     bool applyGroup(const std::function<void()>& applies) override;
+    // Received transcripts' segments are read on a thread of their own while the group writes.
+    void beforeGroup(const std::vector<const syncing::LWWRecord*>& records) override;
     // A transcript takes milliseconds to write (its segments and their search index): fewer of
     // them per group, so that the writer is not held for seconds.
     std::size_t groupLimit() const override { return table_.kind == storage::SyncTable::Kind::transcript ? 64 : 256; }
@@ -68,6 +71,8 @@ private:
         std::optional<syncing::LWWRecord> record;
     };
     std::optional<LastLocal> lastLocal_;
+    // The next group's transcripts, read aside (see beforeGroup); gone when the group is over.
+    std::unique_ptr<storage::SyncShadow::SegmentsAhead> ahead_;
 };
 
 } // namespace meetingsync

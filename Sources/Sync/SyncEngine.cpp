@@ -203,6 +203,11 @@ SyncEngine::Report SyncEngine::pass() {
         while (end < work.size() && end - begin < limit && storeOf(work[end]) == store)
             ++end;
         if (store) {
+            std::vector<const LWWRecord*> coming;
+            coming.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i)
+                if (work[i].uuid) coming.push_back(&work[i]);
+            store->beforeGroup(coming);
             std::vector<std::size_t> refused;
             const bool landed = store->applyGroup([&] {
                 // A store may undo a run and start it again: only the last run's refusals count.

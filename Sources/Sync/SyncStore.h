@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace syncing {
 
@@ -35,6 +36,9 @@ public:
         applies();
         return true;
     }
+    // The records of the group about to run, as received: a store may start reading them aside
+    // before its applies ask for them. They stay alive until the group is over.
+    virtual void beforeGroup(const std::vector<const LWWRecord*>& records) { (void)records; }
     // At most this many records go into one group: a group holds the library's writer while it
     // runs, so stores with heavy records take fewer.
     virtual std::size_t groupLimit() const { return 256; }

@@ -342,3 +342,54 @@ TEST(GroupedApply, ARecordFailingInTheMiddleOfItsGroupWaitsAloneAndTheOthersLand
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM meeting WHERE title = 'Fehler'")), 1);
     }
 }
+
+// The transcripts of a group are read before their applies ask for them. One of them naming a
+// segment column this library lacks waits alone, with no failure told; the others land as sent,
+// a pulled record that comes twice among them too. Once the column exists, the waiting one lands.
+TEST(GroupedApply, TranscriptsReadAheadOfTheirGroupLandAsSentAndOneWithAnUnknownColumnWaits) {
+    Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
+    sendTo(a, b);
+    const int count = 12;
+    std::vector<QUuid> meetings;
+    for (int i = 0; i < count; ++i) {
+        meetings.push_back(addMeeting(*a.db, QStringLiteral("Runde %1").arg(i)));
+        for (int k = 0; k < 20; ++k)
+            addSegment(*a.db, meetings.back(), k * 1000, QStringLiteral("Satz %1 von Runde %2").arg(k).arg(i));
+    }
+    a.engine->syncNow();
+    auto& received = *b.channel->inbox;
+    const auto transcriptOf = [&](const QUuid& meeting) {
+        for (const auto& [rid, record] : received)
+            if (record.collection == QStringLiteral("transcript") && record.uuid && QUuid(*record.uuid) == meeting) return rid;
+        return QString();
+    };
+    const QString odd = transcriptOf(meetings[5]);
+    ASSERT_FALSE(odd.isEmpty());
+    syncing::LWWRecord& record = received.at(odd);
+    const QString oddId = *record.uuid;
+    const syncing::LWWRecord::Field segments = record.fields.at(QStringLiteral("segments"));
+    QString text = segments.v.string();
+    ASSERT_TRUE(text.contains(QStringLiteral("{\"endMs\"")));
+    text.replace(QStringLiteral("{\"endMs\""), QStringLiteral("{\"aaZusatz\":{\"null\":{}},\"endMs\""));
+    record.set(QStringLiteral("segments"), syncing::JSONValue::fromString(text), segments.t);
+    // The same record once more, as a pull that repeats itself hands it out.
+    const QString twice = transcriptOf(meetings[8]);
+    ASSERT_FALSE(twice.isEmpty());
+    received[QStringLiteral("~") + twice] = received.at(twice);
+
+    std::optional<LogCapture> log(std::in_place);
+    EXPECT_EQ(b.engine->syncNow().waiting, 1);
+    const QStringList failures = log->lines().filter(QStringLiteral("failed"));
+    log.reset();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(b.engine->parked().count(QStringLiteral("transcript:") + oddId), 1u);
+    EXPECT_TRUE(b.texts(meetings[5]).isEmpty());
+    for (int i = 0; i < count; ++i) {
+        if (i == 5) continue;
+        EXPECT_EQ(b.texts(meetings[std::size_t(i)]), a.texts(meetings[std::size_t(i)])) << "Runde " << i;
+    }
+
+    exec(*b.db, QStringLiteral("ALTER TABLE segment ADD COLUMN aaZusatz TEXT"));
+    EXPECT_EQ(b.engine->syncNow().waiting, 0);
+    EXPECT_EQ(b.texts(meetings[5]), a.texts(meetings[5]));
+}

@@ -4,6 +4,9 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <future>
 #include <system_error>
 #include <QJsonDocument>
@@ -27,6 +30,7 @@ QString quotedName(const QString& name) {
 // The columns of the tables read while a group of applies runs (one transaction, no schema
 // change within it), so that each record does not read them again.
 thread_local QHash<QString, QHash<QString, QString>>* groupColumns = nullptr;
+thread_local SyncShadow::SegmentsAhead::State* groupAhead = nullptr;
 
 // The local table's columns (lower case -> as spelled there): statements name only these.
 QHash<QString, QString> localColumns(sql::Connection& db, const QString& table) {
@@ -120,12 +124,12 @@ class CompactSegments {
 public:
     explicit CompactSegments(QStringView text) : s_(text) {}
 
-    std::optional<SegmentsRead> read(const QHash<QString, QString>& columns) {
+    std::optional<SegmentsRead> read() {
         SegmentsRead read;
         if (!eat(u'[')) return std::nullopt;
         if (eat(u']')) return end() ? std::optional(std::move(read)) : std::nullopt;
         do {
-            if (!segment(read, columns)) return std::nullopt;
+            if (!segment(read)) return std::nullopt;
         } while (eat(u','));
         if (!eat(u']') || !end()) return std::nullopt;
         return read;
@@ -261,7 +265,7 @@ private:
         return std::nullopt;
     }
 
-    bool segment(SegmentsRead& read, const QHash<QString, QString>& columns) {
+    bool segment(SegmentsRead& read) {
         if (!eat(u'{')) return false;
         if (eat(u'}')) return false; // an empty segment: left to the general reader
         SegmentRun* run = read.runs.empty() ? nullptr : &read.runs.back();
@@ -285,10 +289,8 @@ private:
         if (same && index != run->columns.size()) same = false;
         if (!same) {
             SegmentRun fresh;
-            for (const auto& [key, scalar] : members) {
+            for (const auto& [key, scalar] : members)
                 fresh.columns.append(key.toString());
-                if (!columns.contains(key.toString().toLower())) read.outcome = SegmentsRead::Outcome::unknownColumn;
-            }
             read.runs.push_back(std::move(fresh));
             run = &read.runs.back();
         }
@@ -305,10 +307,11 @@ private:
     QByteArray base64_;
 };
 
-SegmentsRead readSegments(const QString& text, const QHash<QString, QString>& columns) {
+// Touches no database and nothing shared but `text`: it also runs beside the writer.
+SegmentsRead readSegments(const QString& text) {
     // Beyond this size the general reader alone decides, as it always did.
     if (text.size() < (16 << 20))
-        if (auto read = CompactSegments(text).read(columns)) return std::move(*read);
+        if (auto read = CompactSegments(text).read()) return std::move(*read);
     SegmentsRead read;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -332,8 +335,6 @@ SegmentsRead readSegments(const QString& text, const QHash<QString, QString>& co
             if (!same) {
                 SegmentRun run;
                 run.columns = object.keys();
-                for (const QString& name : run.columns)
-                    if (!columns.contains(name.toLower())) read.outcome = SegmentsRead::Outcome::unknownColumn;
                 read.runs.push_back(std::move(run));
             }
             SegmentRun& run = read.runs.back();
@@ -357,6 +358,17 @@ SegmentsRead readSegments(const QString& text, const QHash<QString, QString>& co
         return read;
     }
     return read;
+}
+
+// A readable transcript naming a column the segment table lacks is not written.
+void checkColumns(SegmentsRead& read, const QHash<QString, QString>& columns) {
+    if (read.outcome != SegmentsRead::Outcome::ok) return;
+    for (const SegmentRun& run : read.runs)
+        for (const QString& name : run.columns)
+            if (!columns.contains(name.toLower())) {
+                read.outcome = SegmentsRead::Outcome::unknownColumn;
+                return;
+            }
 }
 
 // Inserts the segments in few statements, each writing many rows. Every statement of a
@@ -387,6 +399,83 @@ void insertSegments(sql::Connection& db, const std::vector<SegmentRun>& runs, co
 }
 
 } // namespace
+
+struct SyncShadow::SegmentsAhead::State {
+    std::vector<QString> texts;
+    QHash<const QChar*, std::size_t> byText; // where each text's characters are: its place
+    std::vector<std::optional<SegmentsRead>> reads;
+    std::vector<SegmentsRead> done; // taken and written: to be freed here
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t ready = 0; // reads[0, ready) are made
+    bool reading = true;   // false once the thread read them all, or will not
+    bool stop = false;
+
+    void run() {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            std::optional<SegmentsRead> read;
+            try {
+                read = readSegments(texts[i]);
+            } catch (const std::exception&) {
+                // left to the apply, which reads it itself
+            }
+            std::lock_guard lock(mutex);
+            if (stop) break;
+            reads[i] = std::move(read);
+            ready = i + 1;
+            changed.notify_all();
+        }
+        std::unique_lock lock(mutex);
+        reading = false;
+        changed.notify_all();
+        for (;;) {
+            changed.wait(lock, [&] { return stop || !done.empty(); });
+            std::vector<SegmentsRead> freed = std::exchange(done, {});
+            lock.unlock();
+            freed.clear();
+            lock.lock();
+            if (stop && done.empty()) return;
+        }
+    }
+
+    std::optional<SegmentsRead> take(const QString& text) {
+        const auto place = byText.constFind(text.constData());
+        if (place == byText.cend() || texts[*place].size() != text.size()) return std::nullopt;
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready > *place || !reading; });
+        if (ready <= *place) return std::nullopt;
+        return std::exchange(reads[*place], std::nullopt);
+    }
+
+    void discard(SegmentsRead&& read) {
+        std::lock_guard lock(mutex);
+        done.push_back(std::move(read));
+        changed.notify_all();
+    }
+
+    std::thread thread;
+};
+
+SyncShadow::SegmentsAhead::SegmentsAhead(std::vector<QString> texts) : state_(std::make_shared<State>()) {
+    state_->texts = std::move(texts);
+    state_->reads.resize(state_->texts.size());
+    for (std::size_t i = 0; i < state_->texts.size(); ++i)
+        state_->byText.insert(state_->texts[i].constData(), i);
+    try {
+        state_->thread = std::thread([state = state_] { state->run(); });
+    } catch (const std::system_error&) {
+        state_->reading = false; // no thread now: each apply reads its own
+    }
+}
+
+SyncShadow::SegmentsAhead::~SegmentsAhead() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stop = true;
+        state_->changed.notify_all();
+    }
+    if (state_->thread.joinable()) state_->thread.join();
+}
 
 void SyncShadow::upsert(const QString& table, const std::map<QString, sql::Value>& key, const SyncValues& values,
                         sql::Connection& db) {
@@ -459,12 +548,14 @@ void SyncShadow::deleteRow(const SyncTable& table, const QString& uuid, const Sy
     }
 }
 
-SyncShadow::ApplyGroup::ApplyGroup() : outer_(groupColumns) {
+SyncShadow::ApplyGroup::ApplyGroup(SegmentsAhead* ahead) : outer_(groupColumns), outerAhead_(groupAhead) {
     groupColumns = &columns_;
+    groupAhead = ahead ? ahead->state_.get() : nullptr;
 }
 
 SyncShadow::ApplyGroup::~ApplyGroup() {
     groupColumns = outer_;
+    groupAhead = outerAhead_;
 }
 
 void SyncShadow::deferSegmentIndex(sql::Connection& db) {
@@ -527,7 +618,9 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
         if (!rowExists(db, QStringLiteral("meeting"), sql::encode(*id))) return false;
         const auto text = kept.find(segmentsField);
         if (text == kept.end() || text->second.kind != SyncScalar::Kind::text) return true;
-        segments = readSegments(text->second.text, columns);
+        std::optional<SegmentsRead> read = groupAhead ? groupAhead->take(text->second.text) : std::nullopt;
+        segments = read ? std::move(*read) : readSegments(text->second.text);
+        checkColumns(segments, columns);
         if (segments.outcome == SegmentsRead::Outcome::unreadable) return true;
         if (segments.outcome == SegmentsRead::Outcome::unknownColumn) return false;
         for (const sql::Value& speaker : segments.speakerValues)
@@ -575,6 +668,7 @@ bool SyncShadow::apply(const SyncTable& table, const QString& uuid, const SyncEn
                 db.execute(QStringLiteral("DELETE FROM segment WHERE meetingId = ?"), sql::args(*id));
             insertSegments(db, segments.runs, columns);
         }
+        if (groupAhead) groupAhead->discard(std::move(segments));
         break;
     case SyncTable::Kind::rows:
         upsert(table.table, {{QStringLiteral("id"), sql::encode(*id)}}, written, db);

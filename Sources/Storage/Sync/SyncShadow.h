@@ -7,7 +7,9 @@
 #include <QString>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace storage {
 
@@ -98,11 +100,30 @@ struct SyncShadow {
     static bool apply(const SyncTable& table, const QString& uuid, const SyncEntry& entry, bool isDeleted,
                       const SyncTick& tick, sql::Connection& db);
     static void deleteRow(const SyncTable& table, const QString& uuid, const SyncValues& fields, sql::Connection& db);
+    class ApplyGroup;
+    // Reads received transcripts' segments (the "segments" texts) on a thread of its own, in the
+    // order given, while a group writes the ones before: reading a transcript is a good part of
+    // its apply, and the writer is held that much less. An apply takes the read of
+    // its text when it is the same string (the same characters in memory), else reads it itself;
+    // the reads it is done with are freed on that thread too.
+    class SegmentsAhead {
+    public:
+        explicit SegmentsAhead(std::vector<QString> texts);
+        ~SegmentsAhead();
+        SegmentsAhead(const SegmentsAhead&) = delete;
+        SegmentsAhead& operator=(const SegmentsAhead&) = delete;
+        struct State;
+
+    private:
+        friend class ApplyGroup;
+        std::shared_ptr<State> state_;
+    };
     // While it lives, the applies on this thread run in one transaction without schema changes:
     // what they read of the tables' columns is kept.
     class ApplyGroup {
     public:
-        ApplyGroup();
+        // `ahead`: the group's transcripts as read beside it, taken by the applies of the same texts.
+        explicit ApplyGroup(SegmentsAhead* ahead = nullptr);
         ~ApplyGroup();
         ApplyGroup(const ApplyGroup&) = delete;
         ApplyGroup& operator=(const ApplyGroup&) = delete;
@@ -110,6 +131,7 @@ struct SyncShadow {
     private:
         QHash<QString, QHash<QString, QString>> columns_;
         QHash<QString, QHash<QString, QString>>* outer_;
+        SegmentsAhead::State* outerAhead_;
     };
     // Inside the caller's write: from now on segments written are noted instead of entering the
     // full-text index one by one, until indexDeferredSegments adds them all in one statement and
