@@ -456,13 +456,13 @@ struct SyncShadow::SegmentsAhead::State {
     std::thread thread;
 };
 
-SyncShadow::SegmentsAhead::SegmentsAhead(std::vector<QString> texts) : state_(std::make_shared<State>()) {
+SyncShadow::SegmentsAhead::SegmentsAhead(std::vector<QString> texts) : state_(std::make_unique<State>()) {
     state_->texts = std::move(texts);
     state_->reads.resize(state_->texts.size());
     for (std::size_t i = 0; i < state_->texts.size(); ++i)
         state_->byText.insert(state_->texts[i].constData(), i);
     try {
-        state_->thread = std::thread([state = state_] { state->run(); });
+        state_->thread = std::thread([state = state_.get()] { state->run(); });
     } catch (const std::system_error&) {
         state_->reading = false; // no thread now: each apply reads its own
     }

@@ -116,7 +116,7 @@ struct SyncShadow {
 
     private:
         friend class ApplyGroup;
-        std::shared_ptr<State> state_;
+        std::unique_ptr<State> state_; // its thread ends before it goes
     };
     // While it lives, the applies on this thread run in one transaction without schema changes:
     // what they read of the tables' columns is kept.
