@@ -109,6 +109,7 @@ public:
         return done;
     }
     std::size_t groupLimit() const override { return inner_->groupLimit(); }
+    std::size_t groupWeight(const syncing::LWWRecord& record) const override { return inner_->groupWeight(record); }
     void beforeGroup(const std::vector<const syncing::LWWRecord*>& records) override { inner_->beforeGroup(records); }
 
 private:

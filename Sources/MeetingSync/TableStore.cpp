@@ -19,6 +19,10 @@ Q_LOGGING_CATEGORY(tableStoreLog, "veskara.sync")
 constexpr qint64 groupCacheKiB = -131072;
 // The log's size in pages at which a group's commit copies it into the library: 128 MiB.
 constexpr qint64 groupCheckpointPages = 32768;
+// Received transcripts per group, each counted by the length of its segments in the record's
+// form: one per 128 Ki characters begun (a meeting of about half an hour).
+constexpr std::size_t transcriptsPerGroup = 128;
+constexpr qsizetype transcriptCharacters = 1 << 17;
 
 JSONValue jsonOf(const SyncScalar& value) {
     switch (value.kind) {
@@ -235,6 +239,18 @@ void TableStore::beforeGroup(const std::vector<const syncing::LWWRecord*>& recor
             texts.push_back(field->second.v.string()); // shares the characters the apply gets
     }
     if (texts.size() > 1) ahead_ = std::make_unique<storage::SyncShadow::SegmentsAhead>(std::move(texts));
+}
+
+std::size_t TableStore::groupLimit() const {
+    return table_.kind == storage::SyncTable::Kind::transcript ? transcriptsPerGroup : 256;
+}
+
+std::size_t TableStore::groupWeight(const syncing::LWWRecord& record) const {
+    if (table_.kind != storage::SyncTable::Kind::transcript) return 1;
+    const auto field = record.fields.find(QStringLiteral("segments"));
+    if (field == record.fields.end() || field->second.v.kind() != JSONValue::Kind::string) return 1;
+    const qsizetype characters = field->second.v.string().size();
+    return std::size_t(std::max<qsizetype>(1, (characters + transcriptCharacters - 1) / transcriptCharacters));
 }
 
 bool TableStore::applyGroup(const std::function<void()>& applies) {

@@ -44,8 +44,9 @@ public:
     // Received transcripts' segments are read on a thread of their own while the group writes.
     void beforeGroup(const std::vector<const syncing::LWWRecord*>& records) override;
     // A transcript takes milliseconds to write (its segments and their search index): fewer of
-    // them per group, so that the writer is not held for seconds.
-    std::size_t groupLimit() const override { return table_.kind == storage::SyncTable::Kind::transcript ? 64 : 256; }
+    // them per group, and a long one counts as several, so that the writer is not held for seconds.
+    std::size_t groupLimit() const override;
+    std::size_t groupWeight(const syncing::LWWRecord& record) const override;
 
 private:
     bool applyInGroup(const std::function<bool(sql::Connection&)>& write);

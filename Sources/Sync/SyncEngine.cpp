@@ -199,9 +199,17 @@ SyncEngine::Report SyncEngine::pass() {
     for (std::size_t begin = 0; begin < work.size();) {
         SyncStore* store = storeOf(work[begin]);
         const std::size_t limit = store ? std::max<std::size_t>(1, store->groupLimit()) : 1;
+        const auto weight = [store](const LWWRecord& record) {
+            return store ? std::max<std::size_t>(1, store->groupWeight(record)) : 1;
+        };
         std::size_t end = begin + 1;
-        while (end < work.size() && end - begin < limit && storeOf(work[end]) == store)
+        std::size_t load = weight(work[begin]); // a record heavier than the limit goes alone
+        while (end < work.size() && storeOf(work[end]) == store) {
+            const std::size_t next = weight(work[end]);
+            if (next > limit - std::min(load, limit)) break;
+            load += next;
             ++end;
+        }
         if (store) {
             std::vector<const LWWRecord*> coming;
             coming.reserve(end - begin);

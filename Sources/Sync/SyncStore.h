@@ -39,9 +39,13 @@ public:
     // The records of the group about to run, as received: a store may start reading them aside
     // before its applies ask for them. They stay alive until the group is over.
     virtual void beforeGroup(const std::vector<const LWWRecord*>& records) { (void)records; }
-    // At most this many records go into one group: a group holds the library's writer while it
-    // runs, so stores with heavy records take fewer.
+    // At most this much goes into one group, each record weighing its groupWeight (at least 1):
+    // a group holds the library's writer while it runs, so heavy records make smaller groups.
     virtual std::size_t groupLimit() const { return 256; }
+    virtual std::size_t groupWeight(const LWWRecord& record) const {
+        (void)record;
+        return 1;
+    }
 };
 
 } // namespace syncing

@@ -248,18 +248,22 @@ TEST(GroupedApply, ASegmentChangedOrDeletedBeforeItsGroupIsIndexedAsItEnds) {
     EXPECT_EQ(indexProblems(*db), QString());
 }
 
-// A group runs with a larger page cache and a longer log; the library's writer has its own
-// settings back once the group is over, also after a group that failed.
+// A group runs with a larger page cache, a longer log and the search index's merging held back;
+// the library has its own settings back once the group is over, also after a group that failed.
 TEST(GroupedApply, TheWritersCacheAndLogSettingsComeBackAfterAGroup) {
     Device a(QStringLiteral("AAAAAA")), b(QStringLiteral("BBBBBB"));
     sendTo(a, b);
     const auto settings = [&] {
         return b.db->writer().write([](sql::Connection& c) {
-            return std::pair{c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")),
-                             c.fetchValue<qint64>(QStringLiteral("PRAGMA wal_autocheckpoint"))};
+            return std::tuple{c.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")),
+                              c.fetchValue<qint64>(QStringLiteral("PRAGMA wal_autocheckpoint")),
+                              c.fetchValue<qint64>(QStringLiteral("SELECT v FROM segmentSearch_config WHERE k = 'automerge'"))};
         });
     };
+    // The search index's merging as this library has it, other than FTS5's own default.
+    exec(*b.db, QStringLiteral("INSERT INTO segmentSearch (segmentSearch, rank) VALUES ('automerge', 6)"));
     const auto before = settings();
+    ASSERT_EQ(std::get<2>(before), 6);
     const QUuid meeting = addMeeting(*a.db, QStringLiteral("Runde"));
     addSegment(*a.db, meeting, 0, QStringLiteral("Eins"));
     a.engine->syncNow();

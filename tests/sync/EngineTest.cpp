@@ -56,11 +56,26 @@ public:
         return true;
     }
 
+    std::size_t groupLimit() const override { return limit; }
+    std::size_t groupWeight(const LWWRecord& record) const override {
+        return weighByValue ? std::size_t(record.fields.at(QStringLiteral("v")).v.string().size()) : 1;
+    }
+    void beforeGroup(const std::vector<const LWWRecord*>& records) override {
+        if (!logGroups) return;
+        QStringList values;
+        for (const LWWRecord* record : records)
+            values << record->fields.at(QStringLiteral("v")).v.string();
+        log_->append(QStringLiteral("group %1").arg(values.join(',')));
+    }
+
     std::map<QString, LWWRecord> rows;
     QSet<QString> pending;
     QSet<QString> refuse;
     LWWRecord::Fields lastLosers;
     bool slowApply = false;
+    std::size_t limit = 256;
+    bool weighByValue = false; // a record weighs as many as its value has characters
+    bool logGroups = false;
 
 private:
     QString collection_;
@@ -193,6 +208,26 @@ TEST(SyncEngineTest, ParentsFirstAndParkedUntilApplied) {
     EXPECT_EQ(report, (SyncEngine::Report{0, 1, 0}));
     EXPECT_EQ(rig.log, QStringList({"pull", "applied task:T1=child", "applied task:T2=later", "commit pos2"}));
     EXPECT_TRUE(readParkedFile(file).empty());
+}
+
+// Groups fill up to the store's limit by the weight of their records; a record heavier than the
+// limit goes alone, and a group never mixes stores.
+TEST(SyncEngineTest, GroupsAreFilledByTheWeightOfTheirRecords) {
+    Rig rig;
+    rig.children->limit = 4;
+    rig.children->weighByValue = true;
+    rig.children->logGroups = true;
+    rig.parents->logGroups = true;
+    const std::vector<const char*> values{"a", "bb", "c", "dddddd", "e", "ff", "ggg", "h"};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QByteArray uuid = "T" + QByteArray::number(qulonglong(i));
+        rig.channel->pulled.push_back({QStringLiteral("r%1").arg(i), rec("task", uuid.constData(), values[i])});
+    }
+    rig.channel->pulled.push_back({QStringLiteral("m"), rec("meeting", "M1", "m")});
+    auto engine = rig.engine();
+    EXPECT_EQ(engine->syncNow().waiting, 0);
+    QStringList groups = rig.log.filter(QRegularExpression(QStringLiteral("^group ")));
+    EXPECT_EQ(groups, QStringList({"group m", "group a,bb,c", "group dddddd", "group e,ff", "group ggg,h"}));
 }
 
 TEST(SyncEngineTest, TwoVersionsOfOneRowMergeInOrder) {

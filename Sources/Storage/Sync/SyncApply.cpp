@@ -19,6 +19,10 @@ namespace {
 const QString deletionField = QStringLiteral("_deleted");
 // Text values of at least this many characters are hashed on a thread of their own.
 constexpr qsizetype hashedBeside = 16 << 10;
+// FTS5 merges index pieces of one size once this many gathered: its default, and the number
+// while a received group's segments go in.
+constexpr qint64 defaultSearchMerging = 4;
+constexpr qint64 receivedSearchMerging = 16;
 const QString segmentsField = QStringLiteral("segments");
 
 QString quotedName(const QString& name) {
@@ -566,8 +570,18 @@ void SyncShadow::indexDeferredSegments(sql::Connection& db) {
     // In rowid order, as the triggers would have added them; the deferral ends first, so that
     // nothing written from here on is noted.
     db.execute(QStringLiteral("DELETE FROM segmentSearchDeferral"));
+    // Group after group of a received library, FTS5 would merge its index pieces each time four
+    // of a size gathered (its "automerge"), rewriting the same terms again and again: meanwhile
+    // it waits for sixteen. Set back before the commit, whose flush then has nothing left to add;
+    // later writes merge the pieces as usual.
+    const qint64 merging = db.fetchValue<qint64>(QStringLiteral("SELECT v FROM segmentSearch_config WHERE k = 'automerge'"))
+                               .value_or(defaultSearchMerging);
+    db.execute(QStringLiteral("INSERT INTO segmentSearch (segmentSearch, rank) VALUES ('automerge', ?)"),
+               sql::args(receivedSearchMerging));
     db.execute(QStringLiteral("INSERT INTO segmentSearch (rowid, text) SELECT s.rowid, s.text FROM segmentSearchPending p "
                               "JOIN segment s ON s.rowid = p.segmentRowid ORDER BY p.segmentRowid"));
+    // A write of the index itself: FTS5 adds its pending terms first, still under the setting above.
+    db.execute(QStringLiteral("INSERT INTO segmentSearch (segmentSearch, rank) VALUES ('automerge', ?)"), sql::args(merging));
     db.execute(QStringLiteral("DELETE FROM segmentSearchPending"));
 }
 
