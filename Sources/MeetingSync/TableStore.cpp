@@ -229,15 +229,24 @@ bool TableStore::applyInGroup(const std::function<bool(sql::Connection&)>& write
     return false;
 }
 
+namespace {
+
+// A received transcript's segments as the record carries them, or nothing.
+const QString* segmentsText(const syncing::LWWRecord& record) {
+    const auto field = record.fields.find(QStringLiteral("segments"));
+    if (field == record.fields.end() || field->second.v.kind() != JSONValue::Kind::string) return nullptr;
+    return &field->second.v.string();
+}
+
+} // namespace
+
 void TableStore::beforeGroup(const std::vector<const syncing::LWWRecord*>& records) {
     ahead_.reset();
     if (table_.kind != storage::SyncTable::Kind::transcript) return;
     std::vector<QString> texts;
-    for (const syncing::LWWRecord* record : records) {
-        const auto field = record->fields.find(QStringLiteral("segments"));
-        if (field != record->fields.end() && field->second.v.kind() == JSONValue::Kind::string)
-            texts.push_back(field->second.v.string()); // shares the characters the apply gets
-    }
+    for (const syncing::LWWRecord* record : records)
+        if (const QString* text = segmentsText(*record))
+            texts.push_back(*text); // shares the characters the apply gets
     if (texts.size() > 1) ahead_ = std::make_unique<storage::SyncShadow::SegmentsAhead>(std::move(texts));
 }
 
@@ -246,10 +255,9 @@ std::size_t TableStore::groupLimit() const {
 }
 
 std::size_t TableStore::groupWeight(const syncing::LWWRecord& record) const {
-    if (table_.kind != storage::SyncTable::Kind::transcript) return 1;
-    const auto field = record.fields.find(QStringLiteral("segments"));
-    if (field == record.fields.end() || field->second.v.kind() != JSONValue::Kind::string) return 1;
-    const qsizetype characters = field->second.v.string().size();
+    const QString* text = table_.kind == storage::SyncTable::Kind::transcript ? segmentsText(record) : nullptr;
+    if (!text) return 1;
+    const qsizetype characters = text->size();
     return std::size_t(std::max<qsizetype>(1, (characters + transcriptCharacters - 1) / transcriptCharacters));
 }
 

@@ -206,7 +206,7 @@ SyncEngine::Report SyncEngine::pass() {
         std::size_t load = weight(work[begin]); // a record heavier than the limit goes alone
         while (end < work.size() && storeOf(work[end]) == store) {
             const std::size_t next = weight(work[end]);
-            if (next > limit - std::min(load, limit)) break;
+            if (load + next > limit) break;
             load += next;
             ++end;
         }
