@@ -4,11 +4,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cmath>
 #include <sodium.h>
 
 namespace syncing::SyncCrypto {
 
 namespace {
+
+// An epoch as a peer wrote it: only a whole number a qint64 holds; casting any other double
+// (2^63 and beyond, a fraction, not a number) to qint64 is undefined.
+std::optional<qint64> epochOf(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (!(number >= -0x1p63 && number < 0x1p63) || std::trunc(number) != number) return std::nullopt;
+    return qint64(number);
+}
 
 const unsigned char* bytes(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
@@ -227,12 +237,12 @@ SpaceKey unwrap(const QString& box, const QByteArray& boxSecret) {
     const QJsonValue e = object.value(QLatin1String("e"));
     const QJsonValue i = object.value(QLatin1String("i"));
     const QJsonValue k = object.value(QLatin1String("k"));
-    if (!e.isDouble() || e.toDouble() != double(qint64(e.toDouble())) || !i.isString() || !k.isString())
-        throw Failure(Failure::Kind::malformed);
+    const auto epoch = epochOf(e);
+    if (!epoch || !i.isString() || !k.isString()) throw Failure(Failure::Kind::malformed);
     const auto idKey = decode(i.toString());
     const auto key = decode(k.toString());
     if (!idKey || !key) throw Failure(Failure::Kind::malformed);
-    return SpaceKey{qint64(e.toDouble()), *idKey, *key};
+    return SpaceKey{*epoch, *idKey, *key};
 }
 
 QString deviceCert(const SpaceKey& space, const QByteArray& signPub, const QByteArray& boxPub) {
@@ -400,10 +410,10 @@ Grant parseGrant(const QByteArray& json) {
     const auto key = decode(object.value(QLatin1String("k")).toString(QStringLiteral("*")));
     const auto signer = decode(object.value(QLatin1String("by")).toString(QStringLiteral("*")));
     const auto signature = decode(object.value(QLatin1String("s")).toString(QStringLiteral("*")));
-    if (!e.isDouble() || e.toDouble() != double(qint64(e.toDouble())) || !idKey || !key || !signer ||
-        !signature || !object.value(QLatin1String("m")).isArray())
+    const auto epoch = epochOf(e);
+    if (!epoch || !idKey || !key || !signer || !signature || !object.value(QLatin1String("m")).isArray())
         throw Failure(Failure::Kind::malformed);
-    Grant grant{SpaceKey{qint64(e.toDouble()), *idKey, *key}, *signer, {}, *signature, std::nullopt, false};
+    Grant grant{SpaceKey{*epoch, *idKey, *key}, *signer, {}, *signature, std::nullopt, false};
     for (const QJsonValue& value : object.value(QLatin1String("m")).toArray()) {
         const auto member = Member::parse(value.toString());
         if (!member) throw Failure(Failure::Kind::malformed);

@@ -20,6 +20,10 @@ QString SyncProblem::description() const {
         return QStringLiteral("Der Synchronisierungsdienst bittet um eine Pause.");
     case Kind::secretStore:
         return QStringLiteral("Der Schlüsselbund antwortet nicht.");
+    case Kind::signedOut:
+        return QStringLiteral("Kein Konto angemeldet.");
+    case Kind::badAnswer:
+        return QStringLiteral("Der Synchronisierungsdienst hat unlesbar geantwortet.");
     }
     return {};
 }

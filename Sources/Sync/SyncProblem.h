@@ -11,8 +11,20 @@ namespace syncing {
 class SyncProblem : public support::Error {
 public:
     // `secretStore`: the secret store could not answer (locked, no Secret Service); nothing may
-    // then be read as absent and replaced.
-    enum class Kind { server, offline, unreachable, pending, noKeys, badCode, slowDown, secretStore };
+    // then be read as absent and replaced. `signedOut`: no account to ask with, nothing was sent.
+    // `badAnswer`: the service answered yes with something that is not this protocol's answer.
+    enum class Kind {
+        server,
+        offline,
+        unreachable,
+        pending,
+        noKeys,
+        badCode,
+        slowDown,
+        secretStore,
+        signedOut,
+        badAnswer
+    };
 
     static SyncProblem server(int status, QString error) { return SyncProblem(Kind::server, status, std::move(error)); }
     static SyncProblem offline() { return SyncProblem(Kind::offline); }
@@ -22,6 +34,8 @@ public:
     static SyncProblem badCode() { return SyncProblem(Kind::badCode); }
     static SyncProblem slowDown() { return SyncProblem(Kind::slowDown); }
     static SyncProblem secretStore() { return SyncProblem(Kind::secretStore); }
+    static SyncProblem signedOut() { return SyncProblem(Kind::signedOut); }
+    static SyncProblem badAnswer() { return SyncProblem(Kind::badAnswer); }
 
     Kind kind() const { return kind_; }
     int status() const { return status_; }

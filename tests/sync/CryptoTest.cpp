@@ -199,6 +199,26 @@ TEST(CryptoTest, BlobEnvelopeAndSealedBoxEdges) {
     EXPECT_EQ(C::unwrap(C::wrap(key, pub), secret), key);
     EXPECT_EQ(failureOf([&] { C::unwrap(C::seal(pub, "{\"e\":1,\"i\":\"@@\",\"k\":\"AA\"}"), secret); }),
               C::Failure::Kind::malformed);
+
+    // An epoch a peer wrote must be a whole number a 64-bit integer holds; 2^63 and beyond, and
+    // fractions, are refused, in a key and in a grant alike.
+    const QByteArray ik = QStringLiteral("\"i\":\"%1\",\"k\":\"%1\"").arg(C::encode(C::random(32))).toLatin1();
+    const QByteArray signer = C::encode(C::random(32)).toLatin1(), signature = C::encode(C::random(64)).toLatin1();
+    const auto keyText = [&](const QByteArray& e) -> QByteArray { return "{\"e\":" + e + "," + ik + "}"; };
+    const auto grantText = [&](const QByteArray& e) -> QByteArray {
+        return "{\"e\":" + e + "," + ik + ",\"by\":\"" + signer + "\",\"s\":\"" + signature + "\",\"m\":[]}";
+    };
+    for (const char* epoch : {"9223372036854775807", "9223372036854775808", "1e19", "-1e19", "1e300", "-1e300",
+                              "1.5", "\"3\""}) {
+        EXPECT_EQ(failureOf([&] { C::unwrap(C::seal(pub, keyText(epoch)), secret); }), C::Failure::Kind::malformed)
+            << epoch;
+        EXPECT_EQ(failureOf([&] { C::unwrapGrant(C::seal(pub, grantText(epoch)), secret); }),
+                  C::Failure::Kind::malformed)
+            << epoch;
+    }
+    EXPECT_EQ(C::unwrap(C::seal(pub, keyText("-9223372036854775808")), secret).epoch,
+              std::numeric_limits<qint64>::min());
+    EXPECT_EQ(C::unwrapGrant(C::seal(pub, grantText("9007199254740992")), secret).key.epoch, 9007199254740992);
 }
 
 TEST(CryptoTest, IdsCertificatesAndCodes) {

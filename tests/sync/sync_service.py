@@ -7,10 +7,11 @@ transfers go to a second listener over https with a certificate of a private tes
 it writes to the path given as the first argument.
 
 Control calls under /_fake/: "log" (every request with its body), "fail" (answer the next
-requests of a method and path prefix with a scripted status and body), "hold" / "release"
+requests of a method and path prefix with a scripted status and body, or with "raw" text as it
+stands), "hold" / "release"
 (keep the next requests of a path prefix waiting until released), "state" (counts).
 Attack controls, for a service that lies: "inject" (add a change to the pull feed as if some
-device pushed it), "device" (add a device or change what is listed for one), "keys" (hand a
+device pushed it; with "pad", that one change is served that many bytes larger), "device" (add a device or change what is listed for one), "keys" (hand a
 device a wrapped key), "sticky" (keep removed devices and replaced slots listed and served),
 "pad" (make each pulled change that many bytes larger), "records" (every stored change).
 Prints "PORT <n>" once both listen; ends when its standard input closes."""
@@ -114,7 +115,8 @@ class Handler(BaseHTTPRequestHandler):
             for failure in failures:
                 if failure["method"] == method and path.startswith(failure["path"]) and failure["times"] > 0:
                     failure["times"] -= 1
-                    return self.answer(failure["status"], raw=json.dumps(failure["body"]).encode())
+                    body = failure["raw"].encode() if "raw" in failure else json.dumps(failure["body"]).encode()
+                    return self.answer(failure["status"], raw=body)
             if holds["prefix"] and path.startswith(holds["prefix"]) and holds["count"] > 0:
                 holds["count"] -= 1
                 holds["waiting"] += 1
@@ -155,7 +157,8 @@ class Handler(BaseHTTPRequestHandler):
                     a["seq"] += 1
                     a["records"].append({"rid": order["rid"], "data": order["data"], "seq": a["seq"],
                                          "device": order.get("device", "dev0"), "kind": order.get("kind", "lww"),
-                                         "epoch": order.get("epoch", 1)})
+                                         "epoch": order.get("epoch", 1),
+                                         **({"oversize": order["pad"]} if "pad" in order else {})})
                     a["latest"][order["rid"]] = a["seq"]
                     return self.answer(200, {"seq": a["seq"]})
                 if name == "device":
@@ -334,6 +337,8 @@ class Handler(BaseHTTPRequestHandler):
                 more = len([r for r in a["records"] if r["seq"] > since]) > len(page)
                 if attack["pad"]:
                     page = [dict(r, pad="x" * attack["pad"]) for r in page]
+                page = [dict({k: v for k, v in r.items() if k != "oversize"}, pad="x" * r["oversize"])
+                        if "oversize" in r else r for r in page]
                 return 200, {"changes": page, "next": page[-1]["seq"] if page else since, "more": more}
             if len(parts) == 4 and parts[:2] == ["sync", "blobs"] and parts[3] == "upload":
                 size, group = body["size"], body.get("group")

@@ -544,3 +544,51 @@ TEST_F(HostileServiceTest, ADeviceNameShowsOnlyWhenTheDeviceItselfSignedIt) {
     a.client->setName(QStringLiteral("Laptop"));
     EXPECT_EQ(nameOf(self), QString("Laptop"));
 }
+
+// One record too large for any answer stops nothing: it is passed by its number, named, and the
+// records around it arrive, also one whose older number left a gap just before it.
+TEST_F(HostileServiceTest, ARecordTooLargeForAnyAnswerIsPassedAndNamed) {
+    auto a = startWithPeer();
+    const qint64 firstX =
+        rig.peer("p", "push", job(uuidX, "x", "1700000000000-0000-cccccc"))["results"][0]["seq"].toInteger();
+    const qint64 firstZ =
+        rig.peer("p", "push", job(uuidZ, "z1", "1700000000001-0000-cccccc"))["results"][0]["seq"].toInteger();
+    const qint64 big = rig.control("POST", "inject",
+                                   {{"rid", "big"}, {"data", "AAAA"}, {"device", "dev2"},
+                                    {"pad", double(SyncClient::maxPullAnswerBytes)}})["seq"]
+                           .toInteger();
+    rig.peer("p", "push", job(uuidZ, "z2", "1700000000002-0000-cccccc", {{"base", firstZ}}));
+    rig.peer("p", "push", job(uuidY, "y", "1700000000003-0000-cccccc"));
+
+    const auto pulled = a.client->pull();
+    QStringList notes;
+    for (const SyncChange& change : pulled.changes)
+        notes << change.record.fields.at("notes").v.string();
+    EXPECT_EQ(notes, (QStringList{"x", "z2", "y"}));
+    EXPECT_EQ(a.client->takeRejected(), QStringList{QStringLiteral("Nr. %1").arg(big)});
+    a.client->commitPull(pulled.position);
+    EXPECT_EQ(a.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+
+    // Later changes keep coming, and the passed record is not named again.
+    rig.peer("p", "push", job(uuidX, "x2", "1700000000004-0000-cccccc", {{"base", firstX}}));
+    const auto later = a.client->pull();
+    ASSERT_EQ(later.changes.size(), 1u);
+    EXPECT_EQ(later.changes[0].record.fields.at("notes").v, JSONValue::fromString(QStringLiteral("x2")));
+    EXPECT_TRUE(a.client->takeRejected().isEmpty());
+}
+
+// A pull answer that is not a page of the protocol is a problem, not an empty pass, and the cursor
+// stays where it was.
+TEST_F(HostileServiceTest, APullAnswerOutsideTheProtocolIsAProblem) {
+    auto a = startWithPeer();
+    rig.peer("p", "push", job(uuidX, "x", "1700000000000-0000-cccccc"));
+    for (const char* raw : {"<html>Wartung</html>", "\x89PNG\r\n", "[]", "{\"changes\": {}}", "{\"next\": 9}",
+                            "{\"changes\": [], \"more\": \"ja\"}"}) {
+        rig.control("POST", "fail",
+                    {{"method", "GET"}, {"path", "/sync/pull"}, {"status", 200}, {"raw", raw}, {"times", 1}});
+        EXPECT_EQ(problemOf([&] { a.client->pull(); }), SyncProblem::badAnswer()) << raw;
+        EXPECT_EQ(a.client->head(), 0) << raw;
+    }
+    const auto pulled = a.client->pull();
+    EXPECT_EQ(pulled.changes.size(), 1u);
+}

@@ -209,6 +209,11 @@ QString SyncController::text(const SyncProblem& problem) {
     case SyncProblem::Kind::secretStore:
         return tr("Ohne erreichbaren Schlüsselbund (Secret Service) bleibt der Abgleich aus. Entsperre den "
                   "Schlüsselbund und schalte Sync wieder ein.");
+    case SyncProblem::Kind::signedOut:
+        return signedOutText();
+    case SyncProblem::Kind::badAnswer:
+        return tr("Der Server hat eine Antwort geschickt, die sich nicht lesen ließ. Der Abgleich versucht es "
+                  "gleich noch einmal.");
     }
     return {};
 }

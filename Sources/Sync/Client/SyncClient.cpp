@@ -140,7 +140,7 @@ QJsonObject SyncClient::call(const QByteArray& method, const QString& path, cons
                              bool sign, const HeaderList& headers) {
     std::lock_guard guard(lock_);
     const auto credential = license_ ? license_() : std::nullopt;
-    if (!credential || credential->isEmpty()) throw SyncProblem::server(401, QStringLiteral("signed_out"));
+    if (!credential || credential->isEmpty()) throw SyncProblem::signedOut();
 
     QString text = base_.toString(QUrl::FullyEncoded);
     while (text.startsWith(QLatin1Char('/')))
@@ -183,7 +183,11 @@ QJsonObject SyncClient::call(const QByteArray& method, const QString& path, cons
     const HttpAnswer& answer = outcome.value();
     const QJsonDocument document = QJsonDocument::fromJson(answer.data);
     const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
-    if (answer.status >= 200 && answer.status <= 299) return object;
+    if (answer.status >= 200 && answer.status <= 299) {
+        // An empty body says no more than "done"; anything else must be a JSON object.
+        if (!document.isObject() && !answer.data.trimmed().isEmpty()) throw SyncProblem::badAnswer();
+        return object;
+    }
     const QString error = object.value(QLatin1String("error")).toString();
     if (error == QLatin1String("slow_down")) throw SyncProblem::slowDown();
     if ((error == QLatin1String("bad_signature") || error == QLatin1String("bad_nonce")) &&

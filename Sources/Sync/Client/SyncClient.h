@@ -91,6 +91,9 @@ public:
     static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + signedBlobOverhead;
     static constexpr qint64 maxPullAnswerBytes = 64ll << 20;
     static constexpr int pullPageSize = 500;
+    // Sequence numbers one pull steps past a record over the answer cap before it ends there; the
+    // next pull goes on from that point.
+    static constexpr int maxOversizedSteps = 256;
     // A received stamp this far past now is refused: a stamp near the end of time would win
     // every merge for ever. An hour covers clocks that are set by hand.
     static constexpr qint64 maxStampDriftMs = 60ll * 60 * 1000;
@@ -192,6 +195,7 @@ public:
     QString freshnessFile() const;
     // Record ids whose envelopes failed authentication since the last call; never applied. One
     // sealed under an epoch whose key has not come is named again at each pull until it opens.
+    // A record too large for any answer is named by its sequence number ("Nr. 17") and passed.
     QStringList takeRejected();
     std::size_t cachedRecords() const { return remoteRecordCache_.size(); }
 

@@ -183,26 +183,53 @@ SyncClient::Pulled SyncClient::pullPages() {
     // What waited for a key first: a later envelope of the same record in this pull then wins.
     for (const auto& [rid, change] : std::exchange(pulled.waiting, {}))
         take(change, true);
+    // Where a one-record page is still over the answer cap, the cursor steps on one sequence
+    // number at a time: `since` then runs ahead of the cursor until a page fits.
+    qint64 since = pulled.cursor;
+    int steps = 0;
     for (;;) {
         QJsonObject answer;
         try {
-            answer = call("GET", QStringLiteral("/sync/pull?since=%1&limit=%2").arg(pulled.cursor).arg(limit),
+            answer = call("GET", QStringLiteral("/sync/pull?since=%1&limit=%2").arg(since).arg(limit),
                           std::nullopt, true);
         } catch (const SyncProblem& problem) {
-            // A page over the answer cap: ask for smaller pages rather than stall on this one.
-            if (problem.kind() != SyncProblem::Kind::server ||
-                problem.error() != QLatin1String("too_large") || limit == 1)
+            if (problem.kind() != SyncProblem::Kind::server || problem.error() != QLatin1String("too_large"))
                 throw;
-            limit = std::max(1, limit / 4);
+            // A page over the answer cap: ask for smaller pages rather than stall on this one.
+            if (limit > 1) {
+                limit = std::max(1, limit / 4);
+                continue;
+            }
+            // One record alone is over the cap. Every record between the cursor and `since + 1` is
+            // then that large (a smaller one would have been the page), so none is lost by stepping.
+            if (++steps > maxOversizedSteps) {
+                pulled.cursor = since; // the next pull steps on from here
+                break;
+            }
+            ++since;
             continue;
         }
-        for (const QJsonValue& value : answer.value(QLatin1String("changes")).toArray())
+        if (since != pulled.cursor) {
+            // The page after `since - 1` was too large and the one after `since` is not: the record
+            // at `since` is the one. Its id cannot be read, so it is named by its number.
+            const QString name = QStringLiteral("Nr. %1").arg(since);
+            if (!rejected_.contains(name)) rejected_.append(name);
+            pulled.cursor = since;
+            limit = pullPageSize;
+        }
+        const QJsonValue changes = answer.value(QLatin1String("changes"));
+        const QJsonValue moreValue = answer.value(QLatin1String("more"));
+        // Not a page of this protocol: a fault of the service, not an empty pass.
+        if (!changes.isArray() || !(moreValue.isUndefined() || moreValue.isBool()))
+            throw SyncProblem::badAnswer();
+        for (const QJsonValue& value : changes.toArray())
             take(value.toObject(), false);
         const auto next = integer(answer.value(QLatin1String("next")));
-        const bool more = answer.value(QLatin1String("more")) == QJsonValue(true);
+        const bool more = moreValue == QJsonValue(true);
         // A page that names no later cursor would be asked for again and again.
         if (more && (!next || *next <= pulled.cursor)) break;
         if (next) pulled.cursor = *next;
+        since = pulled.cursor;
         if (!more) break;
     }
     for (const auto& [rid, version] : versions)

@@ -137,6 +137,10 @@ TEST(ControllerTextTest, ProblemTexts) {
     EXPECT_EQ(SyncController::text(SyncProblem::slowDown()), "Zu viele Versuche. Bitte in einer Stunde noch einmal.");
     EXPECT_EQ(SyncController::text(SyncProblem::noKeys()),
               "Der Abgleich hat gerade nicht geklappt. Er versucht es gleich noch einmal.");
+    EXPECT_EQ(SyncController::text(SyncProblem::signedOut()), "Melde dich an, damit der Abgleich weiterläuft.");
+    EXPECT_EQ(SyncController::text(SyncProblem::badAnswer()),
+              "Der Server hat eine Antwort geschickt, die sich nicht lesen ließ. Der Abgleich versucht es gleich "
+              "noch einmal.");
 }
 
 namespace {
@@ -229,6 +233,45 @@ TEST_F(ControllerTest, SignedOutRestsAndASignInResumes) {
     testsupport::processEventsUntil([] { return false; }, 200);
     EXPECT_EQ(requests(rig, "/sync/pull"), pulls);
     EXPECT_TRUE(a->controller->isEnabled());
+}
+
+// Switched on while signed out: what the signed-out state says, as no server was asked.
+TEST_F(ControllerTest, TurnedOnWhileSignedOutAsksToSignIn) {
+    auto a = side("a");
+    a->account->set(std::nullopt);
+    const int before = rig.log().size();
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return !a->controller->busy(); }));
+    EXPECT_EQ(a->controller->phase(), Phase::off);
+    EXPECT_EQ(a->controller->problem(), "Melde dich an, damit der Abgleich weiterläuft.");
+    EXPECT_EQ(rig.log().size(), before);
+}
+
+// What the service sends that a pass cannot take is said in the sync section: an answer outside
+// the protocol as a failed pass, a record too large for any answer by its number, the rest applied.
+TEST_F(ControllerTest, AnUnreadableAnswerAndAnOversizedRecordAreSaidInTheSyncSection) {
+    auto a = side("a");
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    a->controller->codeSaved();
+    ASSERT_TRUE(a->controller->problem().isEmpty());
+
+    rig.control("POST", "fail",
+                {{"method", "GET"}, {"path", "/sync/pull"}, {"status", 200}, {"raw", "<html>Wartung</html>"},
+                 {"times", 1}});
+    a->controller->syncNow();
+    ASSERT_TRUE(until([&] { return !a->controller->problem().isEmpty(); }));
+    EXPECT_EQ(a->controller->problem(), SyncController::text(SyncProblem::badAnswer()));
+
+    const qint64 big = rig.control("POST", "inject",
+                                   {{"rid", "big"}, {"data", "AAAA"}, {"device", "dev9"},
+                                    {"pad", double(SyncClient::maxPullAnswerBytes)}})["seq"]
+                           .toInteger();
+    a->controller->syncNow();
+    ASSERT_TRUE(until([&] { return a->controller->problem().contains("Nr."); }));
+    EXPECT_EQ(a->controller->problem(),
+              QStringLiteral("Ein empfangener Eintrag ließ sich nicht prüfen und wurde nicht übernommen: Nr. %1.")
+                  .arg(big));
 }
 
 TEST_F(ControllerTest, NoPassWhileARecordingRuns) {
