@@ -169,6 +169,9 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
             throw Failure::cancelled();
         }
         const std::int64_t frames = sink.writer().finish();
+        // A decoder that found a stream but no sound in it (random bytes it took for MP3 frames)
+        // gives no meeting of 0 s.
+        if (frames <= 0) throw Failure::noAudio();
 
         RecordingManifest manifest;
         manifest.id = id;

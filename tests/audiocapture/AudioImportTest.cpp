@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +135,11 @@ TEST_F(AudioImportTest, FilesWithoutUsableAudioFailWithGermanTextsAndLeaveNoFold
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, '\x5a'));
     file.close();
+    // From 256 KiB on, random bytes hold what FFmpeg takes for an MP3 stream, which decodes to nothing.
+    const QString noise = dir.file("rauschen.mp3");
+    QByteArray bytes(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    testsupport::writeFile(noise, bytes);
 
     struct Case {
         const char* name;
@@ -144,6 +150,7 @@ TEST_F(AudioImportTest, FilesWithoutUsableAudioFailWithGermanTextsAndLeaveNoFold
     const std::vector<Case> cases{
         {"video without audio", silentFilm, AudioCaptureError::Kind::noAudio,
          "Die Datei enthält keine Tonspur."},
+        {"random bytes named .mp3", noise, AudioCaptureError::Kind::noAudio, "Die Datei enthält keine Tonspur."},
         {"not a media file", garbage, AudioCaptureError::Kind::unreadable,
          "Die Datei lässt sich nicht lesen: Das Format wird nicht erkannt, oder die Datei ist beschädigt."},
         {"missing file", dir.file("fehlt.wav"), AudioCaptureError::Kind::unreadable,
