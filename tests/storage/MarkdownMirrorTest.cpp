@@ -234,6 +234,11 @@ TEST(MarkdownMirrorNames, MakesOneSafePathComponent) {
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1f c\x7f\u0085d\u009f"),
          QStringLiteral("a-b- c--d-")},
         {QChar(0) + QStringLiteral("x\x1b"), QStringLiteral("-x-")},
+        // Direction marks: "Rechnung\u202Efdp.exe" would show as "Rechnungexe.pdf".
+        {QStringLiteral("Rechnung\u202Efdp.exe"), QStringLiteral("Rechnungfdp.exe")},
+        {QStringLiteral("\u202A\u202B\u202C\u202Da\u2066\u2067\u2068\u2069b\u200E\u200F\u061Cc"),
+         QStringLiteral("abc")},
+        {QStringLiteral("\u202E \u2067."), QStringLiteral("Ohne Titel")},
         {QString(200, QLatin1Char('a')), QString(120, QLatin1Char('a'))},
         {QStringLiteral("a").repeated(119) + QStringLiteral(" b"), QStringLiteral("a").repeated(119) + " "},
     };

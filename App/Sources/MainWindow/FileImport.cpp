@@ -6,6 +6,7 @@
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/AudioCaptureError.h"
 #include "AudioCapture/AudioImport.h"
+#include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,22 @@ namespace {
 
 QString quoted(const QString& name) {
     return QStringLiteral("\u201E") + name + QStringLiteral("\u201C");
+}
+
+// The meeting's title from the file's name, which may hold anything but "/" and NUL: line breaks
+// and tabs become spaces, other control characters (C0, C1) and direction marks go, so that the
+// title reads on one line as it is stored.
+QString titleOf(const QString& path) {
+    QString title;
+    for (QChar ch : QFileInfo(path).completeBaseName()) {
+        if (support::isBidiControl(ch)) continue;
+        if (ch.category() == QChar::Other_Control) {
+            if (ch.isSpace()) title += QLatin1Char(' ');
+            continue;
+        }
+        title += ch;
+    }
+    return title.simplified();
 }
 
 } // namespace
@@ -100,7 +117,7 @@ void FileImport::next() {
 }
 
 void FileImport::importOne(const QString& path, const QString& position) {
-    const QString name = QFileInfo(path).completeBaseName();
+    const QString name = titleOf(path);
     const QUuid id = QUuid::createUuid();
     current_ = id;
     const QString reading = position + quoted(name) + tr(" wird gelesen …");
@@ -148,7 +165,7 @@ void FileImport::importOne(const QString& path, const QString& position) {
 
 void FileImport::stored(const QString& path, const QString&, const QUuid& id, const QDateTime& startedAt,
                         const audiocapture::RecordingManifest& manifest) {
-    const QString name = QFileInfo(path).completeBaseName();
+    const QString name = titleOf(path);
     bool rowWritten = false;
     try {
         storage::Meeting meeting;

@@ -5,6 +5,7 @@
 #include "Support/Lines.h"
 #include "Support/Regex.h"
 #include "Support/TemporaryFiles.h"
+#include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -203,9 +204,12 @@ QString MarkdownMirror::fileStamp(const QDateTime& date) {
 
 QString MarkdownMirror::safe(const QString& text, qsizetype maxBytes) {
     static const QString unsafe = QStringLiteral("/:\\?%*|\"<>");
-    QString s = text;
-    for (QChar& ch : s)
-        if (unsafe.contains(ch) || ch.category() == QChar::Other_Control) ch = QLatin1Char('-');
+    QString s;
+    s.reserve(text.size());
+    for (QChar ch : text) {
+        if (support::isBidiControl(ch)) continue;
+        s += unsafe.contains(ch) || ch.category() == QChar::Other_Control ? QChar(u'-') : ch;
+    }
     auto strip = [](QChar ch) { return ch.isSpace() || ch == QLatin1Char('.'); };
     qsizetype start = 0, end = s.size();
     while (start < end && strip(s[start]))

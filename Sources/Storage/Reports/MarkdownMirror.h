@@ -43,7 +43,8 @@ public:
     static QString withoutLinks(const QString& text);
 
     // One safe path component: the 10 characters / : \ ? % * | " < > and every control character
-    // (LF, CR, TAB, NUL, …) become "-", white space, line breaks and "." are trimmed at both ends,
+    // (LF, CR, TAB, NUL, …) become "-", the marks that turn the text's direction are dropped (a
+    // name must read as it is stored), white space, line breaks and "." are trimmed at both ends,
     // the first 120 user-perceived characters are kept, cut further (whole characters) to at most
     // `maxBytes` in UTF-8; "Ohne Titel" when nothing is left.
     static QString safe(const QString& text, qsizetype maxBytes = 255);

@@ -9,7 +9,9 @@
 #include "storage/ScriptedSecretBackend.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QThreadPool>
 #include <QSettings>
 #include <fcntl.h>
@@ -217,3 +219,41 @@ TEST_F(FileImportTest, AnImportThatGoesAwayStopsItsWorker) {
 }
 
 } // namespace
+
+// Random bytes (from 256 KiB on, FFmpeg finds an MP3 stream in them) decode to no sound at all: no
+// meeting of 0 s, and nothing of the file is kept.
+TEST_F(FileImportTest, RandomBytesNamedMp3AreRefusedAsHavingNoSound) {
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        QByteArray bytes(256 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        const QString path = dir.file(QStringLiteral("garbage%1.mp3").arg(seed));
+        testsupport::writeFile(path, bytes);
+        runAll({path});
+        EXPECT_TRUE(database->meetingList().isEmpty());
+        EXPECT_TRUE(testsupport::entries(dir.file("Recordings")).isEmpty() ||
+                    !QDir(dir.file("Recordings")).exists());
+        EXPECT_TRUE(import.failed());
+        EXPECT_EQ(import.messageText(), QStringLiteral("\u201Egarbage%1\u201C konnte nicht importiert werden: Die "
+                                                       "Datei enth\u00E4lt keine Tonspur.")
+                                            .arg(seed));
+    }
+}
+
+// A file name may hold line breaks, escape sequences and direction marks: the title, the message
+// and the mirror's file name read on one line, as stored.
+TEST_F(FileImportTest, TheTitleFromAFileNameKeepsNoControlCharactersOrDirectionMarks) {
+    runAll({sound(QStringLiteral("Kunden\ntermin\x1b[31m\u202Etxt.wav"), 1)});
+    const auto items = database->meetingList();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].meeting->title, QStringLiteral("Kunden termin[31mtxt"));
+    EXPECT_TRUE(import.messageText().startsWith(QStringLiteral("\u201EKunden termin[31mtxt\u201C ist importiert.")))
+        << import.messageText().toStdString();
+    QStringList mirrored;
+    QDirIterator files(dir.file("Mirror"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        mirrored << QFileInfo(files.next()).fileName();
+    ASSERT_EQ(mirrored.size(), 1);
+    EXPECT_TRUE(mirrored[0].contains(QStringLiteral("Kunden termin[31mtxt"))) << mirrored[0].toStdString();
+}
