@@ -34,7 +34,7 @@ QList<CalendarEvent> ICSFeedCache::eventsOf(Feed& feed, const QDateTime& from, c
         feed.to = to.addSecs(spareSeconds);
         InstantBudget budget{ICSCalendar::feedInstantBudget};
         feed.occurrences = ICSCalendar::events(feed.raw, feed.from, feed.to, {}, &budget);
-        feed.overBudget = budget.exhausted;
+        feed.overBudget = budget.exhausted || budget.seriesCut;
         feed.expanded = true;
         ++expansions_;
     }

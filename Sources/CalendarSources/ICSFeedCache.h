@@ -27,7 +27,7 @@ public:
     // The events of every text in the period, in the order of the texts, as ICSCalendar::events
     // gives them. Afterwards only these texts are kept: a removed link or a changed feed is forgotten.
     // `overBudget`, when given, is set to one flag per text: whether its expansion spent the feed's
-    // budget of instants, so that later occurrences are missing.
+    // budget of instants or cut a series at its limit of periods, so that occurrences are missing.
     QList<CalendarEvent> events(const QStringList& texts, const QDateTime& from, const QDateTime& to,
                                 const QSet<QString>& selfEmails, QList<bool>* overBudget = nullptr);
 

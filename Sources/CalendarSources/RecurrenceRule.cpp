@@ -551,7 +551,8 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const ICSCa
             countSkipped = most > 0 && periods > (*count - 1) / most;
         }
     }
-    for (qint64 k = countSkipped ? 0 : firstPeriod; k < maximumPeriods; ++k) {
+    qint64 k = countSkipped ? 0 : firstPeriod;
+    for (; k < maximumPeriods; ++k) {
         if (interval > 0 && k > std::numeric_limits<qint64>::max() / interval)
             break;
         std::optional<LocalTime> periodStart;
@@ -593,6 +594,10 @@ QList<QDateTime> RecurrenceRule::occurrences(const QDateTime& start, const ICSCa
             result.append(*instant);
         }
     }
+    // Every period up to the limit was examined and the series still goes on before `limit`
+    // (a series from 1900 by the minute is cut before today).
+    if (budget && k >= maximumPeriods)
+        budget->seriesCut = true;
     return result;
 }
 

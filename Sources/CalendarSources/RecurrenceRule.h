@@ -19,6 +19,9 @@ struct InstantBudget {
     qint64 remaining = 0;
     bool exhausted = false;
     qint64 daysRemaining = defaultDays;
+    // A series ran into its limit of periods before the end of the range asked for: what lies
+    // beyond is missing, as when the allowance is spent, but the other series go on.
+    bool seriesCut = false;
     // One more instant generated; false once the allowance is spent.
     bool take() {
         if (remaining <= 0) {
@@ -78,7 +81,8 @@ struct RecurrenceRule {
     // are not examined where COUNT cannot end the series before `limit` or the skipped periods are
     // counted without being expanded: instants before `notBefore` may be missing, every later one
     // is there, and the limit of periods still counts from `start`. `budget`, when given, is charged
-    // one per instant generated; expansion stops when it is spent.
+    // one per instant generated; expansion stops when it is spent. Where that limit ends the series
+    // before `limit`, the budget's `seriesCut` says so.
     QList<QDateTime> occurrences(const QDateTime& start, const ICSCalendar::Zone& timeZone, const QDateTime& limit,
                                  const std::optional<QDateTime>& notBefore = std::nullopt,
                                  InstantBudget* budget = nullptr) const;

@@ -188,45 +188,58 @@ TEST(CalendarLinks, LookupsReadTheFeedsOffTheMainThreadAndAnswerAsTheReaderDoes)
     }
 }
 
-// A feed whose rules ask for more instants than one feed may cost is read up to its budget, and its
-// row says so until it reads whole again; the other feeds are read in full.
+// A feed whose rules ask for more instants than one feed may cost, or whose series lies beyond the
+// limit of periods, is read in part, and its row says so until it reads whole again; the other feeds,
+// and the feed's other series, are read in full.
 TEST(CalendarLinks, AFeedOverItsBudgetSaysSoInItsRow) {
-    LinksFixture fixture;
-    QByteArray hostile = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:X\r\nDTSTART:20240501T000000Z\r\n"
-                         "RRULE:FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23;BYMINUTE=";
+    QByteArray manyInstants = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:X\r\nDTSTART:20240501T000000Z\r\n"
+                              "RRULE:FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23;BYMINUTE=";
     QByteArray sixty;
     for (int m = 0; m < 60; ++m)
         sixty += QByteArray::number(m) + (m < 59 ? "," : "");
-    hostile += sixty + ";BYSECOND=" + sixty + "\r\n";
-    hostile += "END:VEVENT\r\nEND:VCALENDAR\r\n";
-    const QByteArray plain = longFeed(3);
-    QByteArray answerForA = hostile;
-    auto send = [&](const zenthaccess::HttpRequest& request, zenthaccess::TransportCallback done) {
-        const QByteArray body = request.url.path() == u"/a.ics" ? answerForA : plain;
-        zenthaccess::post([done, body] { done(zenthaccess::HttpAnswer{body, 200}); });
-    };
-    CalendarLinks links(fixture.store(), send, fixture.clock);
-    ASSERT_TRUE(links.add(u"https://example.org/a.ics"_qs));
-    ASSERT_TRUE(links.add(u"https://example.org/b.ics"_qs));
-    const QDateTime from(QDate(2024, 6, 3), QTime(8, 0), Qt::UTC);
-    auto lookup = [&] {
-        std::optional<QList<calendarsources::CalendarEvent>> answer;
-        links.events(from, from.addSecs(3600), {}, [&](QList<calendarsources::CalendarEvent> events) { answer = events; });
-        EXPECT_TRUE(testsupport::processEventsUntil([&] { return answer.has_value(); }, 30000));
-        return answer.value_or(QList<calendarsources::CalendarEvent>{});
-    };
-    QElapsedTimer timer;
-    timer.start();
-    lookup();
-    EXPECT_LT(timer.elapsed(), 3000);
-    EXPECT_EQ(links.problems().value(QUrl(u"https://example.org/a.ics"_qs)), app::overBudgetText());
-    EXPECT_FALSE(links.problems().contains(QUrl(u"https://example.org/b.ics"_qs)));
-    EXPECT_EQ(app::overBudgetText(), u"Dieser Kalender enthält zu viele Wiederholungen; er wird nur zum Teil gelesen."_qs);
+    manyInstants += sixty + ";BYSECOND=" + sixty + "\r\n";
+    manyInstants += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    // Every minute since 1900: today lies a billion minutes past the first 20 000.
+    const QByteArray farPeriods = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:m\r\nSUMMARY:M\r\nDTSTART:19000101T000000Z\r\n"
+                                  "DTEND:19000101T000030Z\r\nRRULE:FREQ=MINUTELY;COUNT=1000000000\r\nEND:VEVENT\r\n"
+                                  "BEGIN:VEVENT\r\nUID:w\r\nSUMMARY:Weekly\r\nDTSTART:20240506T083000Z\r\n"
+                                  "DTEND:20240506T090000Z\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (const QByteArray& hostile : {manyInstants, farPeriods}) {
+        SCOPED_TRACE(hostile.mid(80, 60).toStdString());
+        LinksFixture fixture;
+        const QByteArray plain = longFeed(3);
+        QByteArray answerForA = hostile;
+        auto send = [&](const zenthaccess::HttpRequest& request, zenthaccess::TransportCallback done) {
+            const QByteArray body = request.url.path() == u"/a.ics" ? answerForA : plain;
+            zenthaccess::post([done, body] { done(zenthaccess::HttpAnswer{body, 200}); });
+        };
+        CalendarLinks links(fixture.store(), send, fixture.clock);
+        ASSERT_TRUE(links.add(u"https://example.org/a.ics"_qs));
+        ASSERT_TRUE(links.add(u"https://example.org/b.ics"_qs));
+        const QDateTime from(QDate(2024, 6, 3), QTime(8, 0), Qt::UTC);
+        auto lookup = [&] {
+            std::optional<QList<calendarsources::CalendarEvent>> answer;
+            links.events(from, from.addSecs(3600), {}, [&](QList<calendarsources::CalendarEvent> events) { answer = events; });
+            EXPECT_TRUE(testsupport::processEventsUntil([&] { return answer.has_value(); }, 30000));
+            return answer.value_or(QList<calendarsources::CalendarEvent>{});
+        };
+        QElapsedTimer timer;
+        timer.start();
+        const auto events = lookup();
+        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_EQ(links.problems().value(QUrl(u"https://example.org/a.ics"_qs)), app::overBudgetText());
+        EXPECT_FALSE(links.problems().contains(QUrl(u"https://example.org/b.ics"_qs)));
+        EXPECT_EQ(app::overBudgetText(), u"Dieser Kalender enthält zu viele Wiederholungen; er wird nur zum Teil gelesen."_qs);
+        if (hostile == farPeriods) {
+            EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                                    [](const auto& e) { return e.title == u"Weekly"_qs; }));
+        }
 
-    answerForA = plain;
-    fixture.clock.advance(std::chrono::minutes(16));
-    lookup();
-    EXPECT_TRUE(links.problems().isEmpty());
+        answerForA = plain;
+        fixture.clock.advance(std::chrono::minutes(16));
+        lookup();
+        EXPECT_TRUE(links.problems().isEmpty());
+    }
 }
 
 // The feeds come from a server of our own over TLS on 127.0.0.1, trusted for this process only.
