@@ -79,7 +79,7 @@ std::optional<QTimeZone> windowsZone(const QString& name) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString iana;
     icu::TimeZone::getIDForWindowsID(
-        icu::UnicodeString(reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size())), nullptr, iana, status);
+        icu::UnicodeString(reinterpret_cast<const UChar*>(name.constData()), int32_t(name.size())), nullptr, iana, status);
     if (U_FAILURE(status) || iana.isEmpty())
         return std::nullopt;
     std::string utf8;

@@ -24,7 +24,7 @@ QString alternatives(const QStringList& items) {
     std::vector<icu::UnicodeString> parts;
     parts.reserve(size_t(items.size()));
     for (const QString& item : items)
-        parts.emplace_back(reinterpret_cast<const UChar*>(item.utf16()), int32_t(item.size()));
+        parts.emplace_back(reinterpret_cast<const UChar*>(item.constData()), int32_t(item.size()));
     icu::UnicodeString joined;
     formatter->format(parts.data(), int32_t(parts.size()), joined, status);
     if (U_FAILURE(status)) return items.join(QStringLiteral(", "));

@@ -52,7 +52,7 @@ QString foldCase(const QString& input) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
         const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
-                                             reinterpret_cast<const UChar*>(text.utf16()),
+                                             reinterpret_cast<const UChar*>(text.constData()),
                                              int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             folded.resize(length);

@@ -106,7 +106,7 @@ void writeNumber(QByteArray& out, const QJsonValue& value) {
 
 bool utf16Less(const QString& a, const QString& b) {
     // By code unit, so a key beyond U+FFFF (a surrogate pair) sorts before U+E000..U+FFFF.
-    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+    return std::lexicographical_compare(a.constData(), a.constData() + a.size(), b.constData(), b.constData() + b.size());
 }
 
 void writeValue(QByteArray& out, const QJsonValue& value) {

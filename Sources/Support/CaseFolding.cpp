@@ -13,7 +13,7 @@ QString icuCaseFolded(const QString& text) {
     QString folded(text.size() * 3, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
-                                         reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                         reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()),
                                          U_FOLD_CASE_DEFAULT, &status);
     if (U_FAILURE(status)) return text.toCaseFolded();
     folded.truncate(length);
@@ -42,8 +42,8 @@ inline char16_t plainFolding(char16_t unit) {
 } // namespace
 
 bool caseFoldedContains(const QString& text, const QString& foldedNeedle) {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const char16_t* needle = reinterpret_cast<const char16_t*>(foldedNeedle.utf16());
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* needle = reinterpret_cast<const char16_t*>(foldedNeedle.constData());
     const qsizetype size = text.size();
     const qsizetype length = foldedNeedle.size();
     if (length == 0) return true;
@@ -65,7 +65,7 @@ bool caseFoldedContains(const QString& text, const QString& foldedNeedle) {
 }
 
 QString caseFolded(const QString& text) {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
     qsizetype extra = 0; // one more unit for every "ß"
     for (qsizetype i = 0; i < size; ++i) {

@@ -75,7 +75,7 @@ QString andList(const QStringList& items) {
     if (U_FAILURE(status) || !formatter) return items.join(QStringLiteral(", "));
     std::vector<icu::UnicodeString> parts;
     for (const QString& item : items)
-        parts.emplace_back(reinterpret_cast<const UChar*>(item.utf16()), int32_t(item.size()));
+        parts.emplace_back(reinterpret_cast<const UChar*>(item.constData()), int32_t(item.size()));
     icu::UnicodeString joined;
     formatter->format(parts.data(), int32_t(parts.size()), joined, status);
     if (U_FAILURE(status)) return items.join(QStringLiteral(", "));

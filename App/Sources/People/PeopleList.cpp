@@ -42,8 +42,8 @@ public:
     int compare(const QString& a, const QString& b) const {
         if (!collator_) return QString::compare(a, b, Qt::CaseInsensitive);
         const UCollationResult result =
-            ucol_strcoll(collator_.get(), reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
-                         reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+            ucol_strcoll(collator_.get(), reinterpret_cast<const UChar*>(a.constData()), int32_t(a.size()),
+                         reinterpret_cast<const UChar*>(b.constData()), int32_t(b.size()));
         return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
     }
 

@@ -12,7 +12,7 @@ namespace keltoui {
 namespace {
 
 icu::UnicodeString toIcu(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()));
 }
 
 QString fromIcu(const icu::UnicodeString& text) {

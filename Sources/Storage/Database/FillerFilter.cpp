@@ -151,7 +151,7 @@ constexpr SoundAutomaton soundAutomaton;
 // the automaton, any other text may match. Most transcript lines hold no sound, and this spares
 // them the patterns.
 bool soundMayMatch(const QString& text) {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
     unsigned char state = SoundAutomaton::start;
     for (qsizetype i = 0; i < size; ++i) {

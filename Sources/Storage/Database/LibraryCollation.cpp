@@ -82,8 +82,8 @@ int compare(const QString& a, const QString& b) {
     } holder;
     if (!holder.collator) return QString::compare(a, b, Qt::CaseInsensitive);
     return static_cast<int>(ucol_strcoll(
-        holder.collator, reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
-        reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size())));
+        holder.collator, reinterpret_cast<const UChar*>(a.constData()), static_cast<int32_t>(a.size()),
+        reinterpret_cast<const UChar*>(b.constData()), static_cast<int32_t>(b.size())));
 }
 
 } // namespace storage::LibraryCollation
