@@ -169,7 +169,7 @@ public:
     }
 
     void install() {
-        if (installed_ || !qApp) return;
+        if (installed_ || !QCoreApplication::instance()) return;
         installed_ = true;
         QAccessible::installActivationObserver(this);
         if (QAccessible::isActive()) start();
@@ -233,7 +233,9 @@ protected:
     // Windows shown later, and every item in them.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            if (auto* window = qobject_cast<QQuickWindow*>(watched)) {
+            // dynamic_cast, not qobject_cast: a QML window hides while ~QWindow runs, when its QML
+            // meta-object still says QQuickWindow but the object no longer is one.
+            if (auto* window = dynamic_cast<QQuickWindow*>(watched)) {
                 // After the window's own handling, once isVisible() tells the new state.
                 QPointer<QQuickWindow> shown(window);
                 QMetaObject::invokeMethod(this, [this, shown] {
@@ -249,7 +251,7 @@ private:
     void start() {
         if (started_) return;
         started_ = true;
-        qApp->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
         for (QWindow* window : QGuiApplication::allWindows())
             if (auto* quick = qobject_cast<QQuickWindow*>(window)) track(quick->contentItem());
     }
@@ -630,7 +632,7 @@ void AccessibleTree::install() {
     if (!probing && qEnvironmentVariableIsSet("VESKARA_ACCESSIBLE_PROBE")) {
         probing = true;
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.registerObject(QStringLiteral("/AccessibleProbe"), new Probe(qApp), QDBusConnection::ExportAllSlots);
+        bus.registerObject(QStringLiteral("/AccessibleProbe"), new Probe(QCoreApplication::instance()), QDBusConnection::ExportAllSlots);
         bus.registerService(QStringLiteral("org.kelto.AccessibleProbe"));
     }
 }
