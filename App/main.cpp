@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
 
     // The running build, for the update checker.
     QCoreApplication::setApplicationVersion(QStringLiteral(VESKARA_VERSION));
-    qApp->setProperty("buildVersion", QStringLiteral("%1").arg(VESKARA_BUILD));
+    QCoreApplication::instance()->setProperty("buildVersion", QStringLiteral("%1").arg(VESKARA_BUILD));
     keltoui::IndicatorSpace::setIdentifier(QString(storage::KeltoIDs::veskara));
 
     // Every long-lived object, in its order.

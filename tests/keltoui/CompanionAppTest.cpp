@@ -110,9 +110,9 @@ TEST(AboutInfoTest, VersionAndBuildEachADashWhenMissingOrNoText) {
     EXPECT_EQ(AboutInfo::versionText(QString("1.4.2"), QVariant(87)), "1.4.2 (–)");
 
     QCoreApplication::setApplicationVersion("0.1.0");
-    qApp->setProperty(AboutInfo::buildProperty, QString("12"));
+    QCoreApplication::instance()->setProperty(AboutInfo::buildProperty, QString("12"));
     EXPECT_EQ(AboutInfo::version(), "0.1.0 (12)");
-    qApp->setProperty(AboutInfo::buildProperty, QVariant());
+    QCoreApplication::instance()->setProperty(AboutInfo::buildProperty, QVariant());
     QCoreApplication::setApplicationVersion(QString());
     EXPECT_EQ(AboutInfo::version(), "– (–)");
 }

@@ -61,7 +61,7 @@ void MeetingChats::ask(const QString& given, const Scope& scope) {
             error = std::current_exception();
         }
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, finish, question, history, scope, client, model, prepared = std::move(prepared), error] {
                 if (!self) return;
                 if (!prepared) return finish(intelligence::AIFailure(error));

@@ -143,8 +143,9 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
     connect(&FillerWords::instance(), &FillerWords::changed, this, [this](bool own) {
         if (own) sync_->fillersChanged(FillerWords::stored(*defaults_));
     });
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    // Only a GUI application has an active state; the tests' core application has none.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive) sync_->pull();
         });
     sync_->start();

@@ -159,7 +159,7 @@ bool QuickDictionarySheet::save() {
                 failure = support::describe(std::current_exception());
             }
             QMetaObject::invokeMethod(
-                qApp,
+                QCoreApplication::instance(),
                 [self, mirror, changed, failure, draft] {
                     if (auto* writer = qobject_cast<MirrorWriter*>(mirror.data()))
                         for (const QUuid& meeting : changed)

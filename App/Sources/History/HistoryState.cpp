@@ -171,7 +171,7 @@ void HistoryState::start(const Read& read) {
     QThreadPool::globalInstance()->start([self, database = library_->database(), read] {
         Answer answer = perform(*database, read);
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, answer = std::move(answer)] {
                 if (self) self->finished(answer);
             },

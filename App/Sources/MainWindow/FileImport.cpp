@@ -131,7 +131,7 @@ void FileImport::importOne(const QString& path, const QString& position) {
     QThreadPool::globalInstance()->start([self, store, clock, path, position, name, id, reading, stop] {
         const QDateTime startedAt = audiocapture::AudioImport::recordingDate(path, *clock);
         auto progress = [self, id, reading](double fraction) {
-            QMetaObject::invokeMethod(qApp, [self, id, reading, fraction] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, id, reading, fraction] {
                 if (!self || self->current_ != id) return;
                 self->setMessage(reading + QLatin1Char(' ') + QString::number(int(fraction * 100)) +
                                  QStringLiteral(" %"));
@@ -140,23 +140,23 @@ void FileImport::importOne(const QString& path, const QString& position) {
         try {
             const auto manifest =
                 audiocapture::AudioImport::importFile(path, store, id, startedAt, progress, stop);
-            QMetaObject::invokeMethod(qApp, [self, path, position, id, startedAt, manifest] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, path, position, id, startedAt, manifest] {
                 if (self) self->stored(path, position, id, startedAt, manifest);
             });
         } catch (const audiocapture::AudioCaptureError& error) {
             if (error.kind == audiocapture::AudioCaptureError::Kind::cancelled) {
-                QMetaObject::invokeMethod(qApp, [self, id] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, id] {
                     if (self) self->given(id);
                 });
                 return;
             }
             const QString reason = error.description();
-            QMetaObject::invokeMethod(qApp, [self, name, id, reason] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, id, reason] {
                 if (self) self->fail(name, id, reason, false);
             });
         } catch (const support::Error& error) {
             const QString reason = error.description();
-            QMetaObject::invokeMethod(qApp, [self, name, id, reason] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, id, reason] {
                 if (self) self->fail(name, id, reason, false);
             });
         }

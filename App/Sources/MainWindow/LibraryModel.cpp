@@ -287,7 +287,7 @@ void LibraryModel::startSearch(const QString& query) {
                 answer.tasks.clear();
             }
             QMetaObject::invokeMethod(
-                qApp,
+                QCoreApplication::instance(),
                 [self, answer = std::move(answer)] {
                     if (self) self->searchFinished(answer);
                 },

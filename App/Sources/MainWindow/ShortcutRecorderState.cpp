@@ -69,7 +69,7 @@ QString ShortcutRecorderState::registrationError() const {
 void ShortcutRecorderState::toggle() {
     if (listening_) return stop();
     listening_ = true;
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
     // Another window, or none, taking the keyboard ends the listening.
     QWindow* focused = QGuiApplication::focusWindow();
     focusConnection_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, focused](QWindow* now) {
@@ -82,7 +82,7 @@ void ShortcutRecorderState::toggle() {
 void ShortcutRecorderState::stop() {
     if (!listening_) return;
     listening_ = false;
-    qApp->removeEventFilter(this);
+    QCoreApplication::instance()->removeEventFilter(this);
     disconnect(focusConnection_);
     emit listeningChanged();
     emit changed();

@@ -159,11 +159,11 @@ void MCPRelay::received(const SocketMessage& message) {
     QThreadPool::globalInstance()->start([self, generation, frame, handler] {
         const Note note = [self](const std::optional<QString>& client) {
             QMetaObject::invokeMethod(
-                qApp, [self, client] { if (self) self->noted(client); }, Qt::QueuedConnection);
+                QCoreApplication::instance(), [self, client] { if (self) self->noted(client); }, Qt::QueuedConnection);
         };
         std::optional<QByteArray> response = answer(frame, handler, note);
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, generation, response = std::move(response)] {
                 if (!self || self->generation_ != generation || !self->socket_) return;
                 if (response)

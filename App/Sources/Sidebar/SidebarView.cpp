@@ -423,7 +423,7 @@ void SidebarView::prepareSearch() {
     QThreadPool::globalInstance()->start([self, people] {
         auto folded = std::make_shared<sidebarrules::PeopleMatcher::Folded>(sidebarrules::PeopleMatcher::fold(people));
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, folded] {
                 if (!self) return;
                 self->foldingPeople_ = false;

@@ -303,7 +303,7 @@ void VeskaraApp::startHousekeeping() {
     housekeeping_ = std::thread([database = database_, usage, self, stopFlag = stopHousekeeping_] {
         const auto stop = [stopFlag] { return stopFlag->load(); };
         if (usage && UsageBackfill::fill(*database, stop)) {
-            QMetaObject::invokeMethod(qApp, [self] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
                 if (self) UsageBackfill::markDone(*self->defaults_);
             });
         }

@@ -12,7 +12,7 @@ QString ShortcutText::of(const QVariant& shortcut) {
         sequence = shortcut.value<QKeySequence>();
     else if (shortcut.typeId() == QMetaType::QString)
         sequence = QKeySequence(shortcut.toString());
-    else if (shortcut.canConvert<int>() && shortcut.toInt() > 0 && qobject_cast<QGuiApplication*>(qApp))
+    else if (shortcut.canConvert<int>() && shortcut.toInt() > 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         // The desktop's binding of a standard key: only a GUI application knows it.
         sequence = QKeySequence(QKeySequence::StandardKey(shortcut.toInt()));
     if (sequence.isEmpty()) return {};

@@ -42,7 +42,7 @@ public:
     }
 
     void add(const QWindow* window) {
-        if (windows_.isEmpty() && qApp) qApp->installEventFilter(this);
+        if (windows_.isEmpty() && QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
         ++windows_[window];
         for (QWindow* other : QGuiApplication::topLevelWindows())
             if (other->isVisible() && isModalDialog(other)) closeLater(other);
@@ -51,7 +51,7 @@ public:
         auto found = windows_.find(window);
         if (found == windows_.end()) return;
         if (--found.value() == 0) windows_.erase(found);
-        if (windows_.isEmpty() && qApp) qApp->removeEventFilter(this);
+        if (windows_.isEmpty() && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     }
     bool contains(const QWindow* window) const { return window && windows_.contains(window); }
 

@@ -38,7 +38,7 @@ template <class Work, class Then> void offThread(UpdateController* controller, W
     QPointer<UpdateController> self(controller);
     QThreadPool::globalInstance()->start([self, work, then] {
         auto result = work();
-        QMetaObject::invokeMethod(qApp, [self, then, result] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, then, result] {
             if (self) then(*self, result);
         });
     });

@@ -24,15 +24,15 @@ INSERT INTO meeting (id, title, titleGenerated, startedAt, endedAt, status, temp
 
 TEST_F(DeliverySetupTest, ApplicationText) {
     const QString version = QCoreApplication::applicationVersion();
-    const QVariant build = qApp->property("buildVersion");
+    const QVariant build = QCoreApplication::instance()->property("buildVersion");
     QCoreApplication::setApplicationVersion("2.3");
-    qApp->setProperty("buildVersion", "145");
+    QCoreApplication::instance()->setProperty("buildVersion", "145");
     EXPECT_EQ(app::DeliverySetup::applicationText(), QStringLiteral("veskara 2.3 (145)"));
     QCoreApplication::setApplicationVersion(QString());
-    qApp->setProperty("buildVersion", QVariant());
+    QCoreApplication::instance()->setProperty("buildVersion", QVariant());
     EXPECT_EQ(app::DeliverySetup::applicationText(), QStringLiteral("veskara  ()"));
     QCoreApplication::setApplicationVersion(version);
-    qApp->setProperty("buildVersion", build);
+    QCoreApplication::instance()->setProperty("buildVersion", build);
 }
 
 TEST_F(DeliverySetupTest, PayloadOfAStoredMeeting) {

@@ -5,7 +5,7 @@
 #include "SectionFixture.h"
 #include "TestSupport.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -234,7 +234,8 @@ TEST_F(CalendarSectionTest, HowToAddAnAccountOpensOnAClickAndLeadsToTheDesktopsA
 int main(int argc, char** argv) {
     // Offscreen also when CTest lists the tests (its listing run has no environment of ours).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    // The application object the window code is built for: QtTest's mouse events ask for it.
+    QApplication application(argc, argv);
     keltoui::startUp(keltoui::Brand::veskara());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

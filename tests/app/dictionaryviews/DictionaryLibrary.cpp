@@ -51,9 +51,10 @@ void DictionaryLibrary::siblingPuts(const QString& term, const QString& aliasesJ
 
 void DictionaryLibrary::comeToTheFront() {
     // What the window system reports when the user brings a window of the application forward.
-    if (!qGuiApp) return;
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui) return;
+    emit gui->applicationStateChanged(Qt::ApplicationInactive);
+    emit gui->applicationStateChanged(Qt::ApplicationActive);
 }
 
 bool DictionaryLibrary::sharePulling() const { return share_ && share_->sync().isPulling(); }

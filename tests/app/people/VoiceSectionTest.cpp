@@ -16,7 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -314,7 +314,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QGuiApplication application(argc, argv);
+    // The application object the window code is built for: QtTest's mouse events ask for it.
+    QApplication application(argc, argv);
     keltoui::startUp(keltoui::Brand::veskara());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

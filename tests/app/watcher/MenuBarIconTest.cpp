@@ -64,7 +64,7 @@ QList<qreal> runStarts(const QImage& image, const QColor& color, qreal rowUp) {
 } // namespace
 
 TEST(MenuBarIcon, BarDotsAndColoursByState) {
-    if (!qGuiApp) GTEST_SKIP() << "needs a GUI application";
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) GTEST_SKIP() << "needs a GUI application";
     const QImage ready = app::MenuBarIcon::image(State::ready, probeColors, iconScale);
     const QImage recording = app::MenuBarIcon::image(State::recording, probeColors, iconScale);
     const QImage processing = app::MenuBarIcon::image(State::processing, probeColors, iconScale);
@@ -105,7 +105,7 @@ TEST(MenuBarIcon, BarDotsAndColoursByState) {
 
 // With any face the group of letters, gap and bar stays centred in the 26-point width.
 TEST(MenuBarIcon, GroupStaysCentredWithEitherFace) {
-    if (!qGuiApp) GTEST_SKIP() << "needs a GUI application";
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) GTEST_SKIP() << "needs a GUI application";
     QFont wide(QStringLiteral("DejaVu Sans"));
     wide.setPointSizeF(13);
     wide.setBold(true);
@@ -141,7 +141,7 @@ TEST(MenuBarIcon, StateFollowsRecorderAndBackgroundWork) {
 // For a person to look at: the three states on a light and a dark panel, enlarged.
 TEST(MenuBarIcon, SheetForLooking) {
     const QString folder = qEnvironmentVariable("VESKARA_SCREENSHOTS");
-    if (folder.isEmpty() || !qGuiApp) GTEST_SKIP() << "set VESKARA_SCREENSHOTS to draw the sheet";
+    if (folder.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) GTEST_SKIP() << "set VESKARA_SCREENSHOTS to draw the sheet";
     QImage sheet(3 * 26 * 8 + 40, 2 * 18 * 8 + 30, QImage::Format_ARGB32);
     QPainter painter(&sheet);
     for (int row = 0; row < 2; ++row) {

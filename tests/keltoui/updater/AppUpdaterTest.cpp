@@ -213,8 +213,8 @@ TEST(InstalledBuildTest, FromTheApplicationsBuildProperty) {
                           {QVariant("8.7"), 0}, {QVariant(87), 0},     {QVariant("99999999999999999999"), 0},
                           {QVariant(), 0}};
     for (const Case& c : cases) {
-        qApp->setProperty("buildVersion", c.value);
+        QCoreApplication::instance()->setProperty("buildVersion", c.value);
         EXPECT_EQ(AppUpdater::installedBuild(), c.build) << c.value.toString().toStdString();
     }
-    qApp->setProperty("buildVersion", QVariant());
+    QCoreApplication::instance()->setProperty("buildVersion", QVariant());
 }
