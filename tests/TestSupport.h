@@ -10,6 +10,14 @@
 
 namespace testsupport {
 
+// Sanitizer builds run several times slower and hold freed memory back for a while: a bound on
+// time or memory that catches a fault in an ordinary build is multiplied by this there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int sanitizerScale = 4;
+#else
+inline constexpr int sanitizerScale = 1;
+#endif
+
 // A private temporary folder for one test (0700), removed afterwards.
 class TempDir {
 public:

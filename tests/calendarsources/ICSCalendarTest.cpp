@@ -412,7 +412,7 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
     InstantBudget spent{ICSCalendar::feedInstantBudget};
     const QList<CalendarEvent> many =
         ICSCalendar::events(ICSCalendar::rawEvents(hostile), feedUtc(2026, 7, 6), feedUtc(2026, 8, 6), {}, &spent);
-    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_LT(timer.elapsed(), 1500 * testsupport::sanitizerScale);
     EXPECT_TRUE(spent.exhausted);
     EXPECT_GT(many.size(), 1000);
     EXPECT_LE(many.size(), ICSCalendar::feedInstantBudget);
@@ -425,7 +425,7 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
     timer.restart();
     InstantBudget few{ICSCalendar::feedInstantBudget};
     ICSCalendar::events(ICSCalendar::rawEvents(feed(barren)), feedUtc(2026, 7, 6), feedUtc(2026, 7, 7), {}, &few);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 2000 * testsupport::sanitizerScale);
     EXPECT_TRUE(few.exhausted);
 
     // A zone of the feed's own that changes its offset every minute, and a series with tens of

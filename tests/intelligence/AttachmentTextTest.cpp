@@ -254,7 +254,7 @@ TEST(AttachmentTextTest, SpaceElementsCountAsTheyExpand) {
         timer.start();
         const auto text = read(path);
         EXPECT_LT(timer.elapsed(), 3000);
-        EXPECT_LT(peakMiB() - before, 32) << "the spaces were laid out in memory";
+        EXPECT_LT(peakMiB() - before, 32 * testsupport::sanitizerScale) << "the spaces were laid out in memory";
         EXPECT_EQ(text, c.expected);
     }
 }

@@ -313,6 +313,10 @@ namespace {
 // what only the application calls (the keychain's D-Bus and GLib stack, graphics). The loader
 // itself says what it maps.
 TEST(ExecutableStart, LoadsNoLibraryOnlyTheApplicationCalls) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer registers every global of every object, so the linker keeps what it would drop.
+    GTEST_SKIP() << "a sanitizer build keeps the sections an ordinary build leaves out";
+#endif
     // Only lld leaves out what the collected sections no longer call; with another linker the
     // list below would fail for that reason alone. The linker signs the file's .comment section.
     QProcess readelf;

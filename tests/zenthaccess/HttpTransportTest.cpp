@@ -1,6 +1,7 @@
 #include "ZenthAccess/HttpTransport.h"
 
 #include "FakeService.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -176,7 +177,7 @@ TEST_F(HttpTransportTest, AnAnswerIsTakenOnlyAsFarAsItsRequestAllows) {
         const long before = peakMiB();
         transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
         ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 20000));
-        EXPECT_LT(peakMiB() - before, 24) << "no more than the limit is held";
+        EXPECT_LT(peakMiB() - before, 24 * testsupport::sanitizerScale) << "no more than the limit is held";
         if (c.result == Result::answer) {
             ASSERT_TRUE(result->ok());
             EXPECT_EQ(result->value().data.size(), limit);

@@ -217,21 +217,27 @@ live)
     kill "$play_pid" 2>/dev/null || true
     play_pid=
 
-    settings ""
-    start_app
-    $check switch "$password" "$shots" light || fail "switching the lock on"
-    stop_app
+    # pam_wrapper opens PAM with RTLD_DEEPBIND, which the sanitizers' runtime cannot take: a
+    # sanitizer build leaves the app lock to the ordinary build's run.
+    if [ "${VESKARA_SANITIZER_SCALE:-1}" -gt 1 ]; then
+        echo "the app lock is not tried in a sanitizer build (pam_wrapper binds PAM deeply)"
+    else
+        settings ""
+        start_app
+        $check switch "$password" "$shots" light || fail "switching the lock on"
+        stop_app
 
-    settings "appLock.enabled=true"
-    start_app
-    $check lock "$library" "$password" "$shots" || fail "the app lock"
-    stop_app
+        settings "appLock.enabled=true"
+        start_app
+        $check lock "$library" "$password" "$shots" || fail "the app lock"
+        stop_app
 
-    settings "appLock.enabled=true
+        settings "appLock.enabled=true
 appearance=dark"
-    start_app
-    $check locked-shots "$shots" dark || fail "the locked views, dark"
-    stop_app
+        start_app
+        $check locked-shots "$shots" dark || fail "the locked views, dark"
+        stop_app
+    fi
     ;;
 *)
     fail "unknown part $part"

@@ -33,7 +33,7 @@ import -window "$window" "$shots/sidebar-future.png" || fail "no screenshot"
 
 # Resident memory in MiB: a window that builds a row per meeting grows far beyond this.
 rss=$(awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$app_pid/status")
-[ "$rss" -lt 600 ] || fail "resident memory $rss MiB"
+[ "$rss" -lt $((600 * ${VESKARA_SANITIZER_SCALE:-1})) ] || fail "resident memory $rss MiB"
 # A window still building its list does not take the signal: it would not end.
 kill -TERM "$app_pid"
 ended=
