@@ -24,6 +24,8 @@ QString SyncProblem::description() const {
         return QStringLiteral("Kein Konto angemeldet.");
     case Kind::badAnswer:
         return QStringLiteral("Der Synchronisierungsdienst hat unlesbar geantwortet.");
+    case Kind::forked:
+        return QStringLiteral("Die Geräte sind sich uneins, wer zum Abgleich gehört.");
     }
     return {};
 }

@@ -13,6 +13,8 @@ public:
     // `secretStore`: the secret store could not answer (locked, no Secret Service); nothing may
     // then be read as absent and replaced. `signedOut`: no account to ask with, nothing was sent.
     // `badAnswer`: the service answered yes with something that is not this protocol's answer.
+    // `forked`: two members made different keys or member lists for one epoch; this device writes
+    // nothing until the user connects it again.
     enum class Kind {
         server,
         offline,
@@ -23,7 +25,8 @@ public:
         slowDown,
         secretStore,
         signedOut,
-        badAnswer
+        badAnswer,
+        forked
     };
 
     static SyncProblem server(int status, QString error) { return SyncProblem(Kind::server, status, std::move(error)); }
@@ -36,6 +39,7 @@ public:
     static SyncProblem secretStore() { return SyncProblem(Kind::secretStore); }
     static SyncProblem signedOut() { return SyncProblem(Kind::signedOut); }
     static SyncProblem badAnswer() { return SyncProblem(Kind::badAnswer); }
+    static SyncProblem forked() { return SyncProblem(Kind::forked); }
 
     Kind kind() const { return kind_; }
     int status() const { return status_; }

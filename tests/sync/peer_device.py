@@ -257,6 +257,31 @@ def run():
         members = [me, p.member_text(rs, rb)]
         e = job.get("epoch", e + 1)
         return {"epoch": e, "wrapped": p.wrap_grant(lid, e, k["i"], os.urandom(32), rs, rb, members, sign_seed)}
+    if command == "fork":
+        # A removed member's own epoch for one recipient, which it keeps to read what that
+        # recipient writes: argument {"signPub", "boxPub", "epoch", "members"}.
+        job = json.loads(argument)
+        e, k = newest()
+        rs, rb = p.b64d(job["signPub"]), p.b64d(job["boxPub"])
+        members = job.get("members") or [me, p.member_text(rs, rb)]
+        e = job.get("epoch", e + 1)
+        key = os.urandom(32)
+        state["keys"][str(e)] = {"i": p.b64e(k["i"]), "k": p.b64e(key)}
+        return {"epoch": e, "wrapped": p.wrap_grant(lid, e, k["i"], key, rs, rb, members, sign_seed)}
+    if command == "read":
+        # Every record at the service that opens with a key this device holds, whoever wrote it.
+        since, opened = 0, []
+        while True:
+            a = request("GET", "/sync/pull?since=%d&limit=500" % since)
+            for c in a.get("changes", []):
+                try:
+                    author, data = p.open_signed_record(c["data"], c["rid"], keys())
+                except Exception:
+                    continue
+                opened.append({"rid": c["rid"], "record": json.loads(data)})
+            since = a.get("next", since)
+            if not a.get("more"):
+                return {"opened": opened}
     if command == "rid":
         e, k = newest()
         return {"rid": p.record_id(k["i"], *json.loads(argument))}

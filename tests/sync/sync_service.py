@@ -13,7 +13,9 @@ stands), "hold" / "release"
 Attack controls, for a service that lies: "inject" (add a change to the pull feed as if some
 device pushed it; with "pad", that one change is served that many bytes larger), "device" (add a device or change what is listed for one), "keys" (hand a
 device a wrapped key), "sticky" (keep removed devices and replaced slots listed and served),
-"pad" (make each pulled change that many bytes larger), "records" (every stored change).
+"pad" (make each pulled change that many bytes larger), "records" (every stored change), "serve"
+(hand a device one more wrapped key of an epoch, listed before, after or instead of its own),
+"hide" (leave a device out of the next device listings).
 Prints "PORT <n>" once both listen; ends when its standard input closes."""
 import base64
 import datetime
@@ -39,7 +41,7 @@ accounts = {}
 log = []
 failures = []
 holds = {"prefix": None, "count": 0, "waiting": 0}
-attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0, "withhold": {}}
+attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0, "withhold": {}, "serve": {}, "hide": {}}
 released = threading.Condition(lock)
 blob_uploads = {}  # token -> (lid, blob id)
 tls_port = 0
@@ -184,6 +186,17 @@ class Handler(BaseHTTPRequestHandler):
                 else:
                     attack["withhold"][order["device"]] = order["epoch"]
                 return self.answer(200, {})
+            if name == "serve":  # {"device", "epoch", "wrapped", "where": before | after | instead}; no epoch clears
+                order = json.loads(raw)
+                if order.get("epoch") is None:
+                    attack["serve"].pop(order["device"], None)
+                else:
+                    attack["serve"].setdefault(order["device"], []).append(order)
+                return self.answer(200, {})
+            if name == "hide":  # {"device", "times"}: left out of that many device listings
+                order = json.loads(raw)
+                attack["hide"][order["device"]] = order.get("times", 1)
+                return self.answer(200, {})
             if name == "pad":
                 attack["pad"] = json.loads(raw)["bytes"]
                 return self.answer(200, {})
@@ -259,9 +272,16 @@ class Handler(BaseHTTPRequestHandler):
             device_id, device = self.check_signature(a, method, raw)
             if method == "GET" and url.path == "/sync/keys":
                 hidden = attack["withhold"].get(device_id)
-                return 200, {"keys": [{"epoch": e, "wrapped": w}
-                                      for e, w in sorted(a["keys"].get(device_id, {}).items())
-                                      if hidden is None or e < hidden]}
+                keys = [{"epoch": e, "wrapped": w} for e, w in sorted(a["keys"].get(device_id, {}).items())
+                        if hidden is None or e < hidden]
+                for extra in attack["serve"].get(device_id, []):
+                    entry = {"epoch": extra["epoch"], "wrapped": extra["wrapped"]}
+                    at = next((i for i, k in enumerate(keys) if k["epoch"] == extra["epoch"]), len(keys))
+                    if extra.get("where") == "instead" and at < len(keys):
+                        keys[at] = entry
+                    else:
+                        keys.insert(at + (1 if extra.get("where") == "after" and at < len(keys) else 0), entry)
+                return 200, {"keys": keys}
             if device["state"] != "active":
                 raise Refusal(403, "not_approved")
             if method == "POST" and url.path == "/sync/keys":
@@ -285,10 +305,13 @@ class Handler(BaseHTTPRequestHandler):
                 a["certs"][device_id] = body.get("cert")
                 return 200, {}
             if method == "GET" and url.path == "/sync/devices":
+                hidden = [i for i, times in attack["hide"].items() if times > 0]
+                for i in hidden:
+                    attack["hide"][i] -= 1
                 return 200, {"devices": [dict(id=i, platform=d["platform"], state=d["state"], signPub=d["signPub"],
                                               boxPub=d["boxPub"], cert=a["certs"].get(i), lastSeen=d["lastSeen"],
                                               **({"metaEnc": d["metaEnc"]} if "metaEnc" in d else {}))
-                                         for i, d in a["devices"].items()]}
+                                         for i, d in a["devices"].items() if i not in hidden]}
             if method == "PUT" and url.path == "/sync/devices/self":
                 device["metaEnc"] = body["metaEnc"]
                 return 200, {}

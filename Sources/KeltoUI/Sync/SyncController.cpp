@@ -20,6 +20,8 @@ namespace {
 constexpr auto passDelay = std::chrono::seconds(3);
 constexpr auto period = std::chrono::seconds(300);
 constexpr auto pollDelay = std::chrono::seconds(5);
+// An owed rotation is tried again after 5 s, then twice as long each time, at most 300 s apart.
+constexpr int owedFirstDelay = 5;
 constexpr int pollAttempts = 360;
 const QString enabledKey = QStringLiteral("sync.enabled");
 
@@ -134,6 +136,7 @@ void SyncController::accountChanged() {
 }
 
 void SyncController::stopTasks() {
+    owedRetry_.reset();
     timer_.reset();
     waitTask_.reset();
     pollLoop_.reset();
@@ -142,7 +145,7 @@ void SyncController::stopTasks() {
 
 void SyncController::run(std::function<void()> work, std::function<void()> done, Failed failed) {
     QPointer<SyncController> self(this);
-    worker_.start([self, work = std::move(work), done = std::move(done), failed = std::move(failed)] {
+    worker_.start([self, client = client_, work = std::move(work), done = std::move(done), failed = std::move(failed)] {
         std::optional<SyncProblem> problem;
         try {
             work();
@@ -151,11 +154,21 @@ void SyncController::run(std::function<void()> work, std::function<void()> done,
         } catch (const std::exception&) {
             problem = SyncProblem::unreachable();
         }
+        // Whatever failed, a removal or renewal still owed is tried again by itself.
+        bool owed = false;
+        if (problem && problem->kind() != SyncProblem::Kind::forked) {
+            try {
+                owed = client->owesRotation();
+            } catch (const SyncProblem&) {
+            }
+        }
         if (!self) return;
         QMetaObject::invokeMethod(
             self.data(),
-            [done, failed, problem] {
+            [self, done, failed, problem, owed] {
                 if (problem) {
+                    self->owed_ = owed;
+                    if (owed) self->retryOwed();
                     if (failed) failed(*problem);
                 } else if (done) {
                     done();
@@ -214,11 +227,36 @@ QString SyncController::text(const SyncProblem& problem) {
     case SyncProblem::Kind::badAnswer:
         return tr("Der Server hat eine Antwort geschickt, die sich nicht lesen ließ. Der Abgleich versucht es "
                   "gleich noch einmal.");
+    case SyncProblem::Kind::forked:
+        return tr("Deine Geräte sind sich nicht einig, wer zum Abgleich gehört: Ein entferntes Gerät hat wohl "
+                  "eigene Schlüssel verteilt. Dieses Gerät gleicht darum nichts mehr ab. Schalte Sync hier aus "
+                  "und wieder ein und erlaube es dann auf einem deiner anderen Geräte mit dem Code, den es zeigt.");
     }
     return {};
 }
 
+QString SyncController::owedText() {
+    return tr("Die neuen Schlüssel sind noch nicht beim Server. Bis dahin sendet dieses Gerät nichts, damit ein "
+              "entferntes Gerät oder ein alter Notfall-Code nichts Neues öffnet. Der Abgleich versucht es gleich "
+              "noch einmal.");
+}
+
+QString SyncController::renewalFailedText() {
+    return tr("Der neue Notfall-Code ließ sich nicht einrichten. Der alte öffnet schon nichts Neues mehr. "
+              "Erneuere den Code noch einmal, sobald der Abgleich wieder läuft.");
+}
+
+void SyncController::retryOwed() {
+    const int seconds = std::min(300, owedFirstDelay << std::min(owedAttempts_, 6));
+    ++owedAttempts_;
+    owedRetry_ = clock_.schedule(std::chrono::seconds(seconds), this, [this] { syncNow(); });
+}
+
 void SyncController::show(const SyncProblem& problem) {
+    if (owed_) {
+        setProblem(owedText());
+        return;
+    }
     if (problem.kind() == SyncProblem::Kind::pending) {
         if (phase_ != Phase::on) return;
         setPhase(Phase::removed);
@@ -342,10 +380,15 @@ void SyncController::syncNow() {
     syncing::SyncEngine* engine = engine_.get();
     auto client = client_;
     run([engine, client, report, rejected] {
+            // An owed rotation first, also when nothing is to be pushed: the others need the new key.
+            client->settle();
             *report = engine->syncNow();
             *rejected = client->takeRejected();
         },
         [this, report, rejected] {
+            owed_ = false;
+            owedAttempts_ = 0;
+            owedRetry_.reset();
             lastSynced_ = clock_.now();
             emit lastSyncedChanged();
             if (report->received > 0 && onReceived) onReceived();
@@ -461,6 +504,8 @@ void SyncController::turnOff() {
     timer_.reset();
     waitTask_.reset();
     pollLoop_.reset();
+    owedRetry_.reset();
+    owed_ = false;
     auto client = client_;
     run(
         [client] {
@@ -514,7 +559,10 @@ void SyncController::renewEmergencyCode() {
     auto code = std::make_shared<QString>();
     auto client = client_;
     run([client, code] { *code = client->newEmergencyCode(); }, [this, code] { setCodeToSave(*code); },
-        [this](const SyncProblem& problem) { show(problem); });
+        [this](const SyncProblem& problem) {
+            if (problem.kind() == SyncProblem::Kind::forked) return show(problem);
+            setProblem(renewalFailedText());
+        });
 }
 
 void SyncController::codeSaved() {

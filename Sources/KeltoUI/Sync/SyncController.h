@@ -141,6 +141,9 @@ public:
 
     // The German sentence for a problem (and, for `pending` while on, the phase removed).
     static QString text(const syncing::SyncProblem& problem);
+    // While a removal's or a renewal's new key is not uploaded; and for a renewal that failed.
+    static QString owedText();
+    static QString renewalFailedText();
 
 signals:
     void phaseChanged();
@@ -172,6 +175,8 @@ private:
     void nameThisDevice();
     void becameOn();
     void updateOwnCode();
+    // Runs a pass again later for an owed rotation, each time after a longer wait.
+    void retryOwed();
 
     SyncAccount* account_;
     std::function<bool()> recordingActive_;
@@ -202,6 +207,9 @@ private:
     std::unique_ptr<support::TimerHandle> debounce_;
     std::unique_ptr<support::TimerHandle> timer_;
     std::unique_ptr<support::TimerHandle> waitTask_;
+    std::unique_ptr<support::TimerHandle> owedRetry_;
+    int owedAttempts_ = 0;
+    bool owed_ = false;
     std::shared_ptr<std::function<void()>> pollLoop_;
     int waitAttempts_ = 0;
     bool waitingForLoad_ = false;

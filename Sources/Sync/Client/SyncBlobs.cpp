@@ -62,6 +62,7 @@ qint64 SyncClient::uploadBlob(const QByteArray& bytes, const QString& blobId, co
     QJsonObject announced;
     QByteArray sealed;
     try {
+        settle();
         key = current();
         if (!key) throw SyncBlobProblem(SyncProblem::noKeys());
         // Signed by this device like a record: a removed device still holds old epochs, and its

@@ -157,10 +157,30 @@ public:
     struct Trust {
         std::vector<SyncCrypto::Member> members;
         QList<QByteArray> removed; // signing keys
+        // Per held epoch, its members as this device holds them (the grant's list and those
+        // certified at it): a grant of the next epoch counts only when one of them signed it.
+        // `vouched`: the user's join code or emergency code stood behind it.
+        struct Epoch {
+            std::vector<SyncCrypto::Member> members;
+            bool vouched = false;
+        };
+        std::map<qint64, Epoch> epochs;
+        // Removed by this device's user: what they sign counts for nothing from then on.
+        QList<QByteArray> revoked;
+        // The epoch at which two branches showed; nothing is written, made or handed on.
+        std::optional<qint64> fork;
+        // A removal or a new emergency code whose rotation is not uploaded yet, and the devices
+        // still to be deleted at the service before it. Nothing is sealed under the old key meanwhile.
+        bool owed = false;
+        QStringList owedDeletes;
         bool trusts(const QByteArray& sign) const;
         bool holds(const QByteArray& sign, const QByteArray& box) const;
     };
     Trust trust() const;
+    // Carries out an owed rotation (and the deletes before it); nothing when none is owed.
+    // Throws `forked` in a fork, else the failing request's problem; the step stays owed.
+    void settle();
+    bool owesRotation() const;
 
     // Recovery slots.
     // `slots` is taken by Qt.
@@ -237,8 +257,14 @@ private:
     QString certFor(const zenthaccess::DeviceIdentity& me, qint64 epoch, const QByteArray& sign,
                     const QByteArray& box) const;
     void rotateWithout(const QList<QByteArray>& removed);
-    // Marks these signing keys removed for good, then rotates without them.
-    void removeSigned(const QList<QByteArray>& gone);
+    // Marks these signing keys removed for good and a rotation owed, in one write, then settles.
+    void removeSigned(const QList<QByteArray>& gone, const QStringList& deletes = {});
+    // Takes the grants of epochs after the newest held, and tells a second branch of a held one.
+    bool takeGrants(const std::map<qint64, std::vector<SyncCrypto::Grant>>& arrived, SyncCrypto::KeyMap& keys,
+                    Trust& trusted, const QByteArray& self) const;
+    // An envelope under a held epoch that did not open: a fork when a member of the epoch
+    // before pushed it (the service names the pusher; at worst it stops this device).
+    void unopened(const QJsonObject& change, const SyncCrypto::KeyMap& keys, const Trust& trusted);
     // Whether a record by this signing key may be applied; lists the devices once per pull when not yet
     // known.
     bool trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listed);
@@ -262,6 +288,8 @@ private:
     // Envelopes sealed under an epoch whose key had not come yet, by rid: tried again at every
     // pull, kept with the freshness file. At most maxWaitingEnvelopes.
     std::map<QString, QJsonObject> waiting_;
+    // Signing keys by device id as listed once per pull, for envelopes that did not open.
+    std::optional<std::map<QString, QByteArray>> pullListing_;
     QString freshnessFolder_;
     bool freshnessLoaded_ = false;
     bool freshnessDirty_ = false;

@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace syncing {
 
@@ -53,6 +54,71 @@ void succeed(SyncClient::Trust& trust, const std::vector<C::Member>& members) {
             trust.members.push_back(member);
 }
 
+QByteArray digest(const C::SpaceKey& key) {
+    return C::sha256(key.idKey + key.key);
+}
+
+// One order for a member list, whatever order a grant or the service gave it in.
+std::vector<C::Member> canonical(std::vector<C::Member> members) {
+    std::sort(members.begin(), members.end(),
+              [](const C::Member& a, const C::Member& b) { return a.text() < b.text(); });
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    return members;
+}
+
+bool signsIn(const std::vector<C::Member>& members, const QByteArray& sign) {
+    return std::any_of(members.begin(), members.end(), [&](const C::Member& member) { return member.sign == sign; });
+}
+
+// Whether these grants of one epoch give one key with one member list.
+bool agree(const std::vector<const C::Grant*>& grants) {
+    for (const C::Grant* grant : grants)
+        if (digest(grant->key) != digest(grants.front()->key) ||
+            canonical(grant->members) != canonical(grants.front()->members))
+            return false;
+    return true;
+}
+
+QJsonArray texts(const std::vector<C::Member>& members) {
+    QJsonArray array;
+    for (const C::Member& member : members)
+        array.append(member.text());
+    return array;
+}
+
+std::vector<C::Member> parsed(const QJsonValue& value) {
+    std::vector<C::Member> members;
+    for (const QJsonValue& text : value.toArray())
+        if (const auto member = C::Member::parse(text.toString())) members.push_back(*member);
+    return members;
+}
+
+QList<QByteArray> keyList(const QJsonValue& value) {
+    QList<QByteArray> list;
+    for (const QJsonValue& text : value.toArray())
+        if (const auto sign = C::decode(text.toString())) list.append(*sign);
+    return list;
+}
+
+QJsonArray keyTexts(const QList<QByteArray>& keys) {
+    QJsonArray array;
+    for (const QByteArray& key : keys)
+        array.append(C::encode(key));
+    return array;
+}
+
+// Two branches of one epoch: nothing is made or written from here, and whoever any branch left
+// out of the epoch before is removed, so that no key made after it could reach them.
+void split(SyncClient::Trust& trust, qint64 epoch, const std::vector<C::Member>& before,
+           const std::vector<std::vector<C::Member>>& branches, const QByteArray& self) {
+    trust.fork = epoch;
+    for (const auto& branch : branches)
+        for (const C::Member& member : before)
+            if (member.sign != self && !signsIn(branch, member.sign) && !trust.removed.contains(member.sign))
+                trust.removed.append(member.sign);
+    std::erase_if(trust.members, [&](const C::Member& member) { return trust.removed.contains(member.sign); });
+}
+
 } // namespace
 
 bool SyncClient::Trust::trusts(const QByteArray& sign) const {
@@ -74,23 +140,50 @@ SyncClient::Trust SyncClient::trust() const {
     const auto text = read(account(QStringLiteral("trust")));
     if (!text) return trust;
     const QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
-    for (const QJsonValue& value : object.value(QLatin1String("m")).toArray())
-        if (const auto member = C::Member::parse(value.toString())) trust.members.push_back(*member);
-    for (const QJsonValue& value : object.value(QLatin1String("r")).toArray())
-        if (const auto sign = C::decode(value.toString())) trust.removed.append(*sign);
+    trust.members = parsed(object.value(QLatin1String("m")));
+    trust.removed = keyList(object.value(QLatin1String("r")));
+    trust.revoked = keyList(object.value(QLatin1String("x")));
+    const QJsonObject epochs = object.value(QLatin1String("e")).toObject();
+    for (auto it = epochs.begin(); it != epochs.end(); ++it) {
+        bool ok = false;
+        const qint64 epoch = it.key().toLongLong(&ok);
+        if (!ok) continue;
+        const QJsonObject entry = it.value().toObject();
+        trust.epochs[epoch] = Trust::Epoch{parsed(entry.value(QLatin1String("m"))),
+                                           entry.value(QLatin1String("v")).toBool()};
+    }
+    const QJsonValue fork = object.value(QLatin1String("f"));
+    if (isInteger(fork)) trust.fork = fork.toInteger();
+    const QJsonValue owed = object.value(QLatin1String("o"));
+    if (owed.isObject()) {
+        trust.owed = true;
+        for (const QJsonValue& id : owed.toObject().value(QLatin1String("d")).toArray())
+            if (id.isString()) trust.owedDeletes.append(id.toString());
+    }
     return trust;
 }
 
 void SyncClient::keepTrust(const Trust& trust) {
-    QJsonArray members, removed;
-    for (const C::Member& member : trust.members)
-        members.append(member.text());
-    for (const QByteArray& sign : trust.removed)
-        removed.append(C::encode(sign));
-    secrets_->set(
-        QString::fromUtf8(
-            QJsonDocument(QJsonObject{{"m", members}, {"r", removed}}).toJson(QJsonDocument::Compact)),
-        account(QStringLiteral("trust")));
+    QJsonObject epochs;
+    for (const auto& [epoch, entry] : trust.epochs) {
+        QJsonObject object{{"m", texts(entry.members)}};
+        if (entry.vouched) object.insert("v", true);
+        epochs.insert(QString::number(epoch), object);
+    }
+    QJsonObject object{{"m", texts(trust.members)}, {"r", keyTexts(trust.removed)}, {"e", epochs}};
+    if (!trust.revoked.isEmpty()) object.insert("x", keyTexts(trust.revoked));
+    if (trust.fork) object.insert("f", *trust.fork);
+    if (trust.owed) object.insert("o", QJsonObject{{"d", QJsonArray::fromStringList(trust.owedDeletes)}});
+    // The owed step is what keeps the old key from sealing anything: it must be on record.
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    const QString name = account(QStringLiteral("trust"));
+    secrets_->set(text, name);
+    if (trust.owed && read(name) != text) throw SyncProblem::secretStore();
+}
+
+bool SyncClient::owesRotation() const {
+    std::lock_guard guard(lock_);
+    return trust().owed;
 }
 
 bool SyncClient::extendTrust(Trust& trust, const QList<SyncDevice>& devices, qint64 epoch) const {
@@ -104,6 +197,9 @@ bool SyncClient::extendTrust(Trust& trust, const QList<SyncDevice>& devices, qin
             const auto signer = C::certSigner(device.cert, lid, epoch, device.signPub, device.boxPub);
             if (!signer || !trust.trusts(*signer)) continue;
             trust.members.push_back(deviceMember(device.signPub, device.boxPub));
+            // A member of this epoch from now on, also for a grant that builds on it.
+            if (const auto at = trust.epochs.find(epoch); at != trust.epochs.end())
+                at->second.members.push_back(trust.members.back());
             grown = more = true;
         }
     }
@@ -174,7 +270,10 @@ void SyncClient::startSpace(qint64 epoch) {
                      {"certs", QJsonObject{{*device, certFor(me, epoch, me.publicKey(), box)}}}},
          true);
     store(C::KeyMap{{epoch, key}});
-    keepTrust(Trust{members, {}});
+    Trust trusted;
+    trusted.members = members;
+    trusted.epochs[epoch] = Trust::Epoch{members, false};
+    keepTrust(trusted);
 }
 
 qint64 SyncClient::loadKeys() {
@@ -182,6 +281,7 @@ qint64 SyncClient::loadKeys() {
     const QJsonObject answer = call("GET", QStringLiteral("/sync/keys"), std::nullopt, true);
     C::KeyMap keys = spaceKeys();
     Trust trusted = trust();
+    if (trusted.fork) throw keys.empty() ? SyncProblem::pending() : SyncProblem::forked();
     const QByteArray secret = boxKey();
     const QByteArray box = C::boxPublicKey(secret);
     const QByteArray sign = identity().publicKey();
@@ -194,49 +294,48 @@ qint64 SyncClient::loadKeys() {
         } catch (const support::Error&) {
         }
     }
-    // Only grants signed for exactly this device's keys in this account, that list it.
-    std::vector<C::Grant> arrived;
+    // Only grants signed for exactly this device's keys in this account, that list it and their
+    // signer; by epoch, so that the order the service lists them in decides nothing.
+    std::map<qint64, std::vector<C::Grant>> arrived;
     for (const QJsonValue& element : answer.value(QLatin1String("keys")).toArray()) {
         const auto wrap = textMember(element.toObject(), "wrapped");
         if (!wrap) continue;
         try {
             C::Grant grant = C::unwrapGrant(*wrap, secret, joinKey);
-            if (C::verifyGrant(grant, lid, sign, box) && listed(grant.members, self))
-                arrived.push_back(std::move(grant));
+            if (C::verifyGrant(grant, lid, sign, box) && listed(grant.members, self) &&
+                signsIn(grant.members, grant.signer))
+                arrived[grant.key.epoch].push_back(std::move(grant));
         } catch (const support::Error&) {
         }
     }
-    // Oldest first: each epoch must come from a member of what this device trusts by then.
-    std::stable_sort(arrived.begin(), arrived.end(),
-                     [](const auto& a, const auto& b) { return a.key.epoch < b.key.epoch; });
     bool changed = false;
     std::optional<QString> cert;
-    for (const C::Grant& grant : arrived) {
-        bool signerListed = false;
-        for (const C::Member& member : grant.members)
-            signerListed = signerListed || member.sign == grant.signer;
-        if (!signerListed) continue;
-        // The first trust: only a grant sealed under this device's join code, which the user
-        // typed on the approving device and the service never saw.
-        if (trusted.members.empty() && keys.empty()) {
-            if (!grant.joined) continue;
-            succeed(trusted, grant.members);
-        } else if (!trusted.trusts(grant.signer)) {
-            continue;
+    if (trusted.members.empty() && keys.empty()) {
+        // The first trust: only grants sealed under this device's join code, which the user
+        // typed on the approving device and the service never saw; an epoch they disagree on
+        // is left out.
+        for (const auto& [epoch, grants] : arrived) {
+            std::vector<const C::Grant*> joined;
+            for (const C::Grant& grant : grants)
+                if (grant.joined) joined.push_back(&grant);
+            if (joined.empty() || !agree(joined)) continue;
+            const C::Grant& grant = *joined.front();
+            if (!keys.empty() && grant.key.idKey != keys.begin()->second.idKey) continue;
+            keys[epoch] = grant.key;
+            trusted.epochs[epoch] = Trust::Epoch{canonical(grant.members), true};
+            // The approver certifies at its newest epoch, the last of its grants.
+            if (C::certSigner(grant.cert, lid, epoch, sign, box) == grant.signer) cert = grant.cert;
         }
-        // The approver certifies at its newest epoch, the last of its grants.
-        if (grant.joined && C::certSigner(grant.cert, lid, grant.key.epoch, sign, box) == grant.signer)
-            cert = grant.cert;
-        const bool newest = keys.empty() || grant.key.epoch > keys.rbegin()->first;
-        if (!adopt(keys, grant.key)) continue;
-        if (newest) succeed(trusted, grant.members);
+        if (keys.empty()) throw SyncProblem::pending();
+        succeed(trusted, trusted.epochs.rbegin()->second.members);
         changed = true;
     }
-    if (keys.empty()) throw SyncProblem::pending();
+    if (takeGrants(arrived, keys, trusted, sign)) changed = true;
     if (changed) {
         store(keys);
         keepTrust(trusted);
     }
+    if (trusted.fork) throw SyncProblem::forked();
     if (cert) {
         // Admitted: keep own copies signed by this device, and show the approver's certificate
         // so that the other members' chain reaches this device. The join code has done its work.
@@ -249,6 +348,55 @@ qint64 SyncClient::loadKeys() {
         secrets_->set(std::nullopt, account(QStringLiteral("joincode")));
     }
     return keys.rbegin()->first;
+}
+
+bool SyncClient::takeGrants(const std::map<qint64, std::vector<C::Grant>>& arrived, C::KeyMap& keys,
+                            Trust& trusted, const QByteArray& self) const {
+    bool changed = false;
+    for (const auto& [epoch, grants] : arrived) {
+        if (keys.empty() || trusted.fork || epoch > keys.rbegin()->first + 1) break;
+        // A grant counts when a member of the epoch it builds on signed it, not one trusted now:
+        // a member removed at this very epoch still signs there, so two branches show as two,
+        // whichever the service lists first or alone. A gap proves nothing.
+        std::vector<C::Member> before;
+        if (const auto found = trusted.epochs.find(epoch - 1); found != trusted.epochs.end())
+            before = found->second.members;
+        else if (epoch - 1 == keys.rbegin()->first)
+            before = trusted.members; // kept before the epochs had lists of their own
+        else
+            continue;
+        if (!keys.count(epoch - 1)) continue;
+        std::vector<const C::Grant*> valid;
+        for (const C::Grant& grant : grants)
+            if (signsIn(before, grant.signer) && !trusted.revoked.contains(grant.signer) &&
+                grant.key.idKey == keys.rbegin()->second.idKey)
+                valid.push_back(&grant);
+        if (valid.empty()) continue;
+        std::vector<std::vector<C::Member>> branches;
+        if (const auto held = keys.find(epoch); held != keys.end()) {
+            // Held already: the same key again is a copy; another key is a second branch.
+            for (const C::Grant* grant : valid)
+                if (digest(grant->key) != digest(held->second)) branches.push_back(grant->members);
+            if (branches.empty()) continue;
+            const auto mine = trusted.epochs.find(epoch);
+            branches.push_back(mine != trusted.epochs.end() ? mine->second.members : trusted.members);
+        } else if (!agree(valid)) {
+            for (const C::Grant* grant : valid)
+                branches.push_back(grant->members);
+        } else {
+            std::vector<C::Member> members;
+            for (const C::Member& member : canonical(valid.front()->members))
+                if (!trusted.removed.contains(member.sign)) members.push_back(member);
+            keys[epoch] = valid.front()->key;
+            trusted.epochs[epoch] = Trust::Epoch{members, false};
+            succeed(trusted, members);
+            changed = true;
+            continue;
+        }
+        split(trusted, epoch, before, branches, self);
+        return true;
+    }
+    return changed;
 }
 
 QList<SyncDevice> SyncClient::devices() {
@@ -306,6 +454,8 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
     } catch (const support::Error&) {
         throw SyncProblem::badCode();
     }
+    // Not while a removal is owed (it would be listed) nor in a fork (whose members are not known).
+    settle();
     const C::KeyMap keys = spaceKeys();
     if (keys.empty()) throw SyncProblem::noKeys();
     const Trust trusted = trust();
@@ -335,6 +485,7 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
 
 void SyncClient::setName(const QString& name) {
     std::lock_guard guard(lock_);
+    settle();
     const auto device = deviceId();
     const auto key = current();
     if (!device || !key) throw SyncProblem::noKeys();
@@ -379,22 +530,45 @@ void SyncClient::remove(const QString& id) {
     QList<QByteArray> gone;
     for (const SyncDevice& device : devices())
         if (device.id == id) gone.append(device.signPub);
-    call("DELETE", QStringLiteral("/sync/devices/") + id, std::nullopt, true);
-    removeSigned(gone);
+    removeSigned(gone, {id});
 }
 
-void SyncClient::removeSigned(const QList<QByteArray>& gone) {
-    // Kept before the rotation: should it fail, the keys stay removed all the same.
-    if (!gone.isEmpty()) {
-        Trust trusted = trust();
-        for (const QByteArray& sign : gone)
-            if (!trusted.removed.contains(sign)) trusted.removed.append(sign);
-        keepTrust(trusted);
+void SyncClient::removeSigned(const QList<QByteArray>& gone, const QStringList& deletes) {
+    std::lock_guard guard(lock_);
+    // One step on record before anything is sent: should the delete or the upload be refused,
+    // or the process end, the keys stay removed and the rotation owed, and nothing is sealed
+    // under the old key until it is uploaded.
+    Trust trusted = trust();
+    for (const QByteArray& sign : gone) {
+        if (!trusted.removed.contains(sign)) trusted.removed.append(sign);
+        if (!trusted.revoked.contains(sign)) trusted.revoked.append(sign);
     }
-    rotateWithout(gone);
+    for (const QString& id : deletes)
+        if (!trusted.owedDeletes.contains(id)) trusted.owedDeletes.append(id);
+    trusted.owed = true;
+    keepTrust(trusted);
+    settle();
 }
 
 void SyncClient::rotate() {
+    removeSigned({});
+}
+
+void SyncClient::settle() {
+    std::lock_guard guard(lock_);
+    Trust trusted = trust();
+    if (trusted.fork) throw SyncProblem::forked();
+    if (!trusted.owed) return;
+    while (!trusted.owedDeletes.isEmpty()) {
+        try {
+            call("DELETE", QStringLiteral("/sync/devices/") + trusted.owedDeletes.first(), std::nullopt, true);
+        } catch (const SyncProblem& problem) {
+            // Gone already is what was asked for.
+            if (problem.kind() != SyncProblem::Kind::server || problem.status() != 404) throw;
+        }
+        trusted.owedDeletes.removeFirst();
+        keepTrust(trusted);
+    }
     rotateWithout({});
 }
 
@@ -410,6 +584,13 @@ void SyncClient::signedOut(const QString& accountDeviceId) {
 
 void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
     std::lock_guard guard(lock_);
+    if (trust().fork) throw SyncProblem::forked();
+    // On top of the newest epoch there is: a second key for one epoch would be a fork.
+    try {
+        loadKeys();
+    } catch (const SyncProblem& problem) {
+        if (problem.kind() != SyncProblem::Kind::pending) throw;
+    }
     const auto newest = current();
     if (!newest) throw SyncProblem::noKeys();
     const auto self = deviceId();
@@ -460,7 +641,9 @@ void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
     C::KeyMap keys = spaceKeys();
     keys[next.epoch] = next;
     store(keys);
+    trusted.epochs[next.epoch] = Trust::Epoch{canonical(list), false};
     succeed(trusted, list);
+    trusted.owed = false;
     keepTrust(trusted);
 }
 
@@ -514,10 +697,18 @@ QString SyncClient::newEmergencyCode() {
     } catch (const support::Error&) {
         throw SyncProblem::badCode();
     }
+    // The old code opens nothing sealed after the user asked for a new one, whether or not the
+    // service really drops its slot: the slot is out of every later epoch at once, and the new
+    // epoch without it is owed (nothing sealed meanwhile) until it is uploaded. The new code
+    // is handed out only once its slot holds every key, the new one too: a renewal that fails
+    // leaves no code at all, never the old one, nor one the user did not see.
+    Trust trusted = trust();
+    for (const C::Member& member : trusted.members)
+        if (member.slot && !trusted.removed.contains(member.sign)) trusted.removed.append(member.sign);
+    trusted.owed = true;
+    keepTrust(trusted);
+    settle();
     addSlot(QStringLiteral("recovery"), keys);
-    // A new epoch without the old slot: the old code opens nothing sealed from now on, whether
-    // or not the service really dropped its slot.
-    rotate();
     return code;
 }
 
@@ -552,6 +743,8 @@ void SyncClient::addSlot(const QString& kind, const C::SlotKeys& slot, const std
     trusted.members = members;
     for (const QByteArray& sign : replaced)
         if (!trusted.removed.contains(sign)) trusted.removed.append(sign);
+    if (const auto at = trusted.epochs.find(keys.rbegin()->first); at != trusted.epochs.end())
+        at->second.members = canonical(members);
     keepTrust(trusted);
 }
 
@@ -603,7 +796,7 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
     const auto device = textMember(answer, "deviceId");
     if (!device) throw SyncProblem::badCode();
     secrets_->set(*device, account(QStringLiteral("device")));
-    std::vector<C::Grant> grants;
+    std::map<qint64, std::vector<C::Grant>> grants;
     const C::Member slotMember{keys.authPub, keys.boxPub, true};
     for (const QJsonValue& element : answer.value(QLatin1String("keys")).toArray()) {
         const auto wrap = textMember(element.toObject(), "wrapped");
@@ -611,25 +804,35 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
         try {
             C::Grant grant = C::unwrapGrant(*wrap, keys.boxSecret);
             if (C::verifyGrant(grant, lid, keys.authPub, keys.boxPub) && listed(grant.members, slotMember))
-                grants.push_back(std::move(grant));
+                grants[grant.key.epoch].push_back(std::move(grant));
         } catch (const support::Error&) {
         }
     }
-    std::stable_sort(grants.begin(), grants.end(),
-                     [](const auto& a, const auto& b) { return a.key.epoch < b.key.epoch; });
-    // From the slot's maker on, each epoch must be signed by a member of the one before.
-    Trust chain{{deviceMember(*creator, {})}, {}};
-    const auto signerTrusted = [&](const QByteArray& signer) {
-        for (const C::Member& member : chain.members)
-            if (member.sign == signer) return true;
-        return false;
-    };
+    // From the slot's maker on, each epoch signed by a member of the one before, none skipped;
+    // two different grants of one epoch end the chain there as a fork.
+    std::vector<C::Member> chain{deviceMember(*creator, {})};
     C::KeyMap redeemed;
-    for (const C::Grant& grant : grants) {
-        if (!signerTrusted(grant.signer)) continue;
-        if (!redeemed.empty() && grant.key.idKey != redeemed.begin()->second.idKey) continue;
-        redeemed[grant.key.epoch] = grant.key;
-        chain.members = grant.members;
+    std::map<qint64, Trust::Epoch> lists;
+    std::optional<qint64> fork;
+    for (const auto& [epoch, list] : grants) {
+        if (!redeemed.empty() && epoch != redeemed.rbegin()->first + 1) break;
+        std::vector<const C::Grant*> valid;
+        for (const C::Grant& grant : list)
+            if (signsIn(chain, grant.signer) &&
+                (redeemed.empty() || grant.key.idKey == redeemed.begin()->second.idKey))
+                valid.push_back(&grant);
+        if (valid.empty()) {
+            if (redeemed.empty()) continue;
+            break;
+        }
+        if (!agree(valid)) {
+            fork = epoch;
+            break;
+        }
+        redeemed[epoch] = valid.front()->key;
+        // The code vouches for what its slot's maker signed, not for a later member's rotation.
+        lists[epoch] = Trust::Epoch{canonical(valid.front()->members), valid.front()->signer == *creator};
+        chain = lists[epoch].members;
     }
     if (redeemed.empty()) throw SyncProblem::noKeys();
     // Keys this device already holds keep their bytes; one id key for all epochs.
@@ -641,12 +844,18 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
             adopt(held, key);
     }
     Trust trusted = trust();
-    std::vector<C::Member> members = chain.members;
+    std::vector<C::Member> members = chain;
     const C::Member self = deviceMember(me.publicKey(), box);
     if (!listed(members, self)) members.push_back(self);
     succeed(trusted, members);
+    for (const auto& [epoch, entry] : lists)
+        if (held.count(epoch) && held.at(epoch) == redeemed.at(epoch)) trusted.epochs[epoch] = entry;
+    if (const auto at = trusted.epochs.find(held.rbegin()->first); at != trusted.epochs.end())
+        at->second.members = canonical(members);
+    if (fork) trusted.fork = fork;
     store(held);
     keepTrust(trusted);
+    if (fork) throw SyncProblem::forked();
     QJsonObject wraps;
     for (const auto& [epoch, key] : held)
         wraps.insert(QString::number(epoch), grantFor(me, key, members, me.publicKey(), box));
@@ -655,6 +864,42 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
         C::memberCert(keys.authPub, C::sign(keys.authSecret, C::memberMessage(lid, held.rbegin()->first,
                                                                             me.publicKey(), box)));
     call("PUT", QStringLiteral("/sync/keys/self"), QJsonObject{{"wrapped", wraps}, {"cert", cert}}, true);
+}
+
+void SyncClient::unopened(const QJsonObject& change, const C::KeyMap& keys, const Trust& trusted) {
+    qint64 epoch = 0;
+    try {
+        epoch = C::recordEpoch(change.value(QLatin1String("data")).toString());
+    } catch (const support::Error&) {
+        return;
+    }
+    // The first epoch has none before it that a second member could build on, and an epoch the
+    // user vouched for with a code stands; elsewhere a changed envelope is told from a second
+    // key only by who pushed it.
+    if (keys.empty() || !keys.count(epoch) || epoch <= keys.begin()->first) return;
+    const auto at = trusted.epochs.find(epoch);
+    const auto before = trusted.epochs.find(epoch - 1);
+    if (at == trusted.epochs.end() || at->second.vouched || before == trusted.epochs.end()) return;
+    const QJsonValue device = change.value(QLatin1String("device"));
+    if (!device.isString()) return;
+    if (!pullListing_) {
+        pullListing_.emplace();
+        const QJsonObject answer = call("GET", QStringLiteral("/sync/devices"), std::nullopt, true);
+        for (const QJsonValue& value : answer.value(QLatin1String("devices")).toArray()) {
+            const QJsonObject element = value.toObject();
+            const auto id = textMember(element, "id");
+            const auto sign = decodedMember(element, "signPub");
+            if (id && sign) (*pullListing_)[*id] = *sign;
+        }
+    }
+    const auto pusher = pullListing_->find(device.toString());
+    if (pusher == pullListing_->end() || !signsIn(before->second.members, pusher->second) ||
+        trusted.revoked.contains(pusher->second))
+        return;
+    Trust kept = trust();
+    kept.fork = epoch;
+    keepTrust(kept);
+    throw SyncProblem::forked();
 }
 
 } // namespace syncing

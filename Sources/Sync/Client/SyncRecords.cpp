@@ -64,6 +64,7 @@ bool SyncClient::trustsAuthor(const QByteArray& sign, Trust& trusted, bool& list
 
 SyncClient::Pulled SyncClient::pullPages() {
     loadFreshness();
+    pullListing_.reset();
     Pulled pulled;
     pulled.cursor = head();
     pulled.seqs = seqs();
@@ -122,6 +123,11 @@ SyncClient::Pulled SyncClient::pullPages() {
             record = LWWRecord::fromJson(document.object());
         } catch (const SyncProblem&) {
             throw;
+        } catch (const XChaChaPoly::Failure&) {
+            // Under a key held for its epoch and still shut: changed on the way, or a second branch.
+            unopened(change, keys, trusted);
+            if (!rejected_.contains(rid)) rejected_.append(rid);
+            return;
         } catch (const C::Failure& failure) {
             // Not opened or not authentic: reported by id, never applied; the pull goes on.
             if (!rejected_.contains(rid)) rejected_.append(rid);
@@ -240,6 +246,8 @@ SyncClient::Pulled SyncClient::pullPages() {
 
 SyncChannel::PullAnswer SyncClient::pull() {
     std::lock_guard guard(lock_);
+    // In a fork even a member's record may come from the other branch.
+    if (trust().fork) throw SyncProblem::forked();
     Pulled pulled = pullPages();
     const QString position = QString::number(pulled.cursor);
     PullAnswer answer{std::move(pulled.changes), position};
@@ -269,6 +277,8 @@ void SyncClient::commitPull(const QString& position) {
 SyncChannel::PushAnswer SyncClient::push(const std::map<QString, LWWRecord>& records) {
     std::lock_guard guard(lock_);
     if (!current()) throw SyncProblem::noKeys();
+    // An owed rotation first: nothing new is sealed under a key a removed device holds.
+    settle();
     PushAnswer answer;
     std::map<QString, LWWRecord> batch;
     qint64 bytes = 0;

@@ -1,0 +1,213 @@
+// A removal that holds against a service that helps the removed device: the removed device's own
+// epoch served beside or in place of the remover's is a fork, not a takeover; a removal or a new
+// emergency code whose request is refused stays owed across a restart, and nothing is sealed
+// under the old key meanwhile. The removed device is the Python peer, reading with its own
+// cryptography whatever it can open.
+#include "Sync/SyncCrypto.h"
+#include "SyncRig.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace syncing;
+using synctest::problemOf;
+using synctest::SyncRig;
+namespace C = SyncCrypto;
+
+namespace {
+
+const QString meetingX = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+const QString meetingY = QStringLiteral("1F8FAD5B-D9CB-469F-A165-70867728950E");
+const QString meetingZ = QStringLiteral("2F8FAD5B-D9CB-469F-A165-70867728950E");
+const QJsonObject unavailable{{"error", "unavailable"}};
+
+QString compact(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// One meeting record of `client`'s space, by its record id.
+std::map<QString, LWWRecord> meeting(SyncClient& client, const QString& uuid, const QString& notes,
+                                     const QString& stamp) {
+    LWWRecord record;
+    record.collection = QStringLiteral("meeting");
+    record.uuid = uuid;
+    record.schema = 1;
+    record.set(QStringLiteral("notes"), JSONValue::fromString(notes), stamp);
+    return {{client.rid(QStringLiteral("meeting"), uuid), record}};
+}
+
+QStringList rids(const std::vector<SyncChange>& changes) {
+    QStringList list;
+    for (const SyncChange& change : changes)
+        list.append(change.rid);
+    list.sort();
+    return list;
+}
+
+class RemovalTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
+
+    SyncDevice listed(SyncClient& client, const QString& id) {
+        for (const SyncDevice& device : client.devices())
+            if (device.id == id) return device;
+        ADD_FAILURE() << "not listed: " << id.toStdString();
+        return {};
+    }
+    // Approves the Python peer `name` on `by`; its device id.
+    QString approvePeer(SyncClient& by, const QString& name, const QString& lid) {
+        const QJsonObject joined = rig.peer(name, "join", {}, lid);
+        by.approve(listed(by, joined["deviceId"].toString()), joined["code"].toString());
+        rig.peer(name, "keys", {}, lid);
+        return joined["deviceId"].toString();
+    }
+    // The record ids the peer opens with the keys it holds, whoever wrote them.
+    QStringList openedBy(const QString& name, const QString& lid) {
+        QStringList list;
+        for (const QJsonValue& value : rig.peer(name, "read", {}, lid)["opened"].toArray())
+            list.append(value.toObject()["rid"].toString());
+        return list;
+    }
+    int requests(const QString& method, const QString& path) {
+        int count = 0;
+        for (const QJsonValue& entry : rig.log())
+            count += entry.toObject()["method"] == method && entry.toObject()["path"] == path;
+        return count;
+    }
+
+    SyncRig rig;
+};
+
+} // namespace
+
+// A, P and C are members; A removes P, and P signs an epoch 2 of its own for C that lists only
+// itself and C. Whether the service serves it before A's grant, after it or in its place, C
+// takes neither branch's word: it writes nothing, makes no epoch, and says so. Connected again
+// with the code the user types on A, C converges with A, and P reads nothing of either.
+TEST_F(RemovalTest, ARemovedDevicesOwnEpochIsAForkInWhicheverOrderTheServiceServesIt) {
+    for (const QString where : {"before", "after", "instead"}) {
+        SCOPED_TRACE(where.toStdString());
+        const QString lid = QStringLiteral("fork-") + where;
+        auto a = rig.device(lid);
+        a.client->join("linux");
+        const QString peer = QStringLiteral("p-") + where;
+        const QString peerId = approvePeer(*a.client, peer, lid);
+        auto c = rig.device(lid);
+        c.client->join("linux");
+        const QString cId = *c.client->deviceId();
+        a.client->approve(listed(*a.client, cId), c.client->ownCode());
+        ASSERT_EQ(c.client->loadKeys(), 1);
+
+        // The service leaves C out of the listing A reads P's keys from; A's rotation still
+        // makes epoch 2 for A and C.
+        rig.control("POST", "hide", {{"device", cId}, {"times", 1}});
+        a.client->remove(peerId);
+        ASSERT_EQ(a.client->current()->epoch, 2);
+        const SyncDevice cListed = listed(*a.client, cId);
+        const QJsonObject own = rig.peer(
+            peer, "fork",
+            compact({{"signPub", C::encode(cListed.signPub)}, {"boxPub", C::encode(cListed.boxPub)}}), lid);
+        ASSERT_EQ(own["epoch"].toInt(), 2);
+        rig.control("POST", "serve", {{"device", cId}, {"epoch", 2}, {"wrapped", own["wrapped"]}, {"where", where}});
+
+        const auto first = meeting(*a.client, meetingX, "von A", "1700000000000-0000-aaaaaa");
+        ASSERT_EQ(a.client->push(first).accepted.size(), 1u);
+        const int pushes = requests("POST", "/sync/push");
+        EXPECT_EQ(problemOf([&] { c.client->pull(); }), SyncProblem::forked());
+        EXPECT_EQ(problemOf([&] { c.client->push(meeting(*c.client, meetingY, "von C", "1700000000001-0000-cccccc")); }),
+                  SyncProblem::forked());
+        EXPECT_EQ(problemOf([&] { c.client->rotate(); }), SyncProblem::forked());
+        EXPECT_EQ(problemOf([&] { c.client->pull(); }), SyncProblem::forked());
+        EXPECT_EQ(requests("POST", "/sync/push"), pushes);
+        EXPECT_TRUE(c.client->trust().fork.has_value());
+
+        // The service turns honest and A goes on to epoch 3; C is connected again: switched off
+        // and on, and approved on A with the code it shows.
+        rig.control("POST", "serve", {{"device", cId}, {"epoch", QJsonValue()}});
+        a.client->rotate();
+        const auto second = meeting(*a.client, meetingZ, "wieder A", "1700000000002-0000-aaaaaa");
+        ASSERT_EQ(a.client->push(second).accepted.size(), 1u);
+        c.client->remove(cId);
+        ASSERT_EQ(c.client->join("linux"), SyncClient::JoinState::pending);
+        a.client->approve(listed(*a.client, *c.client->deviceId()), c.client->ownCode());
+        ASSERT_EQ(c.client->loadKeys(), 3);
+        const auto pulled = c.client->pull();
+        QStringList fromA{first.begin()->first, second.begin()->first};
+        fromA.sort();
+        EXPECT_EQ(rids(pulled.changes), fromA);
+        c.client->commitPull(pulled.position);
+        const auto mine = meeting(*c.client, meetingY, "von C", "1700000000003-0000-cccccc");
+        ASSERT_EQ(c.client->push(mine).accepted.size(), 1u);
+        EXPECT_EQ(rids(a.client->pull().changes), QStringList{mine.begin()->first});
+
+        EXPECT_EQ(openedBy(peer, lid), QStringList{});
+    }
+}
+
+// The service refuses the removal's delete or its key upload with 503, twice, and the process
+// ends: the removal stays one owed step, the push holds meanwhile, and the next launch uploads
+// the rotation before it seals anything. The removed peer opens nothing written after it.
+TEST_F(RemovalTest, ARefusedRemovalStaysOwedAndNothingIsSealedUnderTheOldKey) {
+    const struct {
+        const char* method;
+        const char* path;
+    } refusals[] = {{"DELETE", "/sync/devices/"}, {"POST", "/sync/keys"}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.method);
+        const QString lid = QStringLiteral("owed-") + refusal.method;
+        auto a = rig.device(lid);
+        a.client->join("linux");
+        const QString peer = QStringLiteral("p-") + refusal.method;
+        const QString peerId = approvePeer(*a.client, peer, lid);
+
+        rig.fail(refusal.method, refusal.path, 503, unavailable, 2);
+        const int pushes = requests("POST", "/sync/push");
+        EXPECT_EQ(problemOf([&] { a.client->remove(peerId); }), SyncProblem::server(503, "unavailable"));
+        EXPECT_TRUE(a.client->owesRotation());
+        const auto record = meeting(*a.client, meetingX, "nach dem Entfernen", "1700000000000-0000-aaaaaa");
+        EXPECT_EQ(problemOf([&] { a.client->push(record); }), SyncProblem::server(503, "unavailable"));
+        EXPECT_EQ(requests("POST", "/sync/push"), pushes);
+
+        const auto later = rig.client(lid, a.secrets, a.identity);
+        EXPECT_TRUE(later->owesRotation());
+        EXPECT_EQ(later->push(record).accepted.size(), 1u);
+        EXPECT_EQ(later->current()->epoch, 2);
+        EXPECT_FALSE(later->owesRotation());
+        EXPECT_FALSE(rig.control("POST", "state", {{"lid", lid}})["devices"].toObject().contains(peerId));
+        EXPECT_EQ(rig.peer(peer, "keys", {}, lid)["epochs"].toArray(), QJsonArray{1});
+        EXPECT_EQ(openedBy(peer, lid), QStringList{});
+    }
+}
+
+// Renewing the emergency code while the service keeps the old slot listed, and refuses the
+// renewal's key upload or its slot once: the renewal fails whole. No code is claimed that the
+// user never saw, the old code opens nothing written afterwards, and the next renewal works.
+TEST_F(RemovalTest, ARenewalOfTheEmergencyCodeComesIntoForceWholeOrNotAtAll) {
+    const struct {
+        const char* name;
+        const char* path;
+    } refusals[] = {{"keys", "/sync/keys"}, {"slots", "/sync/slots"}};
+    rig.control("POST", "sticky", {{"slots", true}});
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const QString lid = QStringLiteral("renew-") + refusal.name;
+        auto a = rig.device(lid);
+        a.client->join("linux");
+        const QString old = a.client->newEmergencyCode();
+        ASSERT_TRUE(a.client->hasEmergencyCode());
+
+        rig.fail("POST", refusal.path, 503, unavailable);
+        EXPECT_EQ(problemOf([&] { a.client->newEmergencyCode(); }), SyncProblem::server(503, "unavailable"));
+        EXPECT_FALSE(a.client->hasEmergencyCode());
+        const auto record = meeting(*a.client, meetingX, "nach dem Erneuern", "1700000000000-0000-aaaaaa");
+        ASSERT_EQ(a.client->push(record).accepted.size(), 1u);
+        const QString before = QStringLiteral("old-") + refusal.name, after = QStringLiteral("new-") + refusal.name;
+        ASSERT_FALSE(rig.peer(before, "redeem", old, lid)["epochs"].toArray().isEmpty());
+        EXPECT_FALSE(openedBy(before, lid).contains(record.begin()->first));
+
+        const QString renewed = a.client->newEmergencyCode();
+        EXPECT_TRUE(a.client->hasEmergencyCode());
+        rig.peer(after, "redeem", renewed, lid);
+        EXPECT_TRUE(openedBy(after, lid).contains(record.begin()->first));
+    }
+}
