@@ -120,6 +120,7 @@ TEST_F(RemovalTest, ARemovedDevicesOwnEpochIsAForkInWhicheverOrderTheServiceServ
         EXPECT_EQ(problemOf([&] { c.client->pull(); }), SyncProblem::forked());
         EXPECT_EQ(requests("POST", "/sync/push"), pushes);
         EXPECT_TRUE(c.client->trust().fork.has_value());
+        EXPECT_EQ(openedBy(peer, lid), QStringList{});
 
         // The service turns honest and A goes on to epoch 3; C is connected again: switched off
         // and on, and approved on A with the code it shows.
