@@ -212,3 +212,36 @@ TEST_F(RemovalTest, ARenewalOfTheEmergencyCodeComesIntoForceWholeOrNotAtAll) {
         EXPECT_TRUE(openedBy(after, lid).contains(record.begin()->first));
     }
 }
+
+// An envelope that does not open under the epoch's key tells a fork only when a member of the
+// epoch before pushed it: a device removed before then cannot stop the others with one.
+TEST_F(RemovalTest, AnEnvelopeThatDoesNotOpenStopsNothingWhenItsPusherWasOutOfTheEpochBefore) {
+    const QString lid = QStringLiteral("junk");
+    auto a = rig.device(lid);
+    a.client->join("linux");
+    const QString peerId = approvePeer(*a.client, "p-junk", lid);
+    auto c = rig.device(lid);
+    c.client->join("linux");
+    a.client->approve(listed(*a.client, *c.client->deviceId()), c.client->ownCode());
+    ASSERT_EQ(c.client->loadKeys(), 1);
+    a.client->remove(peerId);
+    a.client->rotate();
+    ASSERT_EQ(c.client->loadKeys(), 3);
+
+    // A's record under epoch 3, changed on the way and fed in as the removed peer's.
+    const auto record = meeting(*a.client, meetingX, "echt", "1700000000000-0000-aaaaaa");
+    ASSERT_EQ(a.client->push(record).accepted.size(), 1u);
+    QString data;
+    for (const QJsonValue& stored : rig.control("POST", "records", {{"lid", lid}})["records"].toArray())
+        if (stored.toObject()["rid"] == record.begin()->first) data = stored.toObject()["data"].toString();
+    QByteArray raw = *C::decode(data);
+    raw[raw.size() - 3] = char(raw[raw.size() - 3] ^ 1);
+    rig.control("POST", "inject", {{"lid", lid}, {"rid", record.begin()->first}, {"data", C::encode(raw)},
+                                   {"device", peerId}, {"epoch", 3}});
+
+    const auto pulled = c.client->pull();
+    EXPECT_EQ(c.client->takeRejected(), QStringList{record.begin()->first});
+    c.client->commitPull(pulled.position);
+    EXPECT_FALSE(c.client->trust().fork.has_value());
+    EXPECT_EQ(c.client->push(meeting(*c.client, meetingY, "von C", "1700000000001-0000-cccccc")).accepted.size(), 1u);
+}
