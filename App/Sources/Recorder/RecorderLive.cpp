@@ -88,9 +88,13 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
             fallBackToLocal(track);
             return;
         }
-        auto status = liveStatus_;
-        status[track] = change->status;
-        setLiveStatus(std::move(status));
+        // An engine that was replaced still reports its end; the track's state is its successor's.
+        const auto current = transcribers_.find(track);
+        if (current != transcribers_.end() && current->second.get() == &task) {
+            auto status = liveStatus_;
+            status[track] = change->status;
+            setLiveStatus(std::move(status));
+        }
     }
 
     const qint64 offset = offsets_->offset(track);

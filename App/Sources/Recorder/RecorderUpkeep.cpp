@@ -142,16 +142,39 @@ void RecorderController::toggleAppleLanguage() {
                                                                                 : QStringLiteral("de"));
     emit languageBadgeChanged();
     if (phase_.kind != PhaseKind::recording || !liveUsesApple_) return;
+    auto status = liveStatus_;
     for (TrackKind track : audiocapture::allTrackKinds) {
         const auto current = transcribers_.find(track);
-        // Only the tracks on the recogniser change language; a track still streaming to the
-        // cloud keeps its engine.
-        if (current == transcribers_.end() || current->second->engine != LiveEngine::apple) continue;
-        LiveTranscriber* old = &current->second->transcriber();
-        QMetaObject::invokeMethod(
-            old, [old] { old->finish(finishLimit); }, Qt::QueuedConnection);
-        run(settings_.appleTranscriber(track, liveChain_), track);
+        const bool onDevice = current != transcribers_.end() && current->second->engine == LiveEngine::apple;
+        // A track of a recogniser recording that found no model for the old language waits for
+        // this switch; a track still streaming to the cloud keeps its engine.
+        const bool waiting = current == transcribers_.end() && liveProvider_ == TranscriptionProvider::apple &&
+                             liveSetupFailures_.contains(track);
+        if (!onDevice && !waiting) continue;
+        if (onDevice) {
+            LiveTranscriber* old = &current->second->transcriber();
+            QMetaObject::invokeMethod(
+                old, [old] { old->finish(finishLimit); }, Qt::QueuedConnection);
+        }
+        auto made = settings_.makeLiveTranscriber(TranscriptionProvider::apple, track, liveChain_);
+        if (auto* transcriber = std::get_if<MadeTranscriber>(&made)) {
+            liveSetupFailures_.erase(track);
+            status.erase(track);
+            run(std::move(*transcriber), track);
+        } else {
+            // Without a model for the new language the track writes nothing rather than another
+            // language's words; the badge stays to switch back.
+            if (onDevice) {
+                auto transcribers = transcribers_;
+                transcribers.erase(track);
+                setTranscribers(std::move(transcribers));
+            }
+            liveSetupFailures_.insert(track);
+            status[track] =
+                livetranscription::LiveConnectionStatus::failed(std::get<TranscriberSetupError>(made).description());
+        }
     }
+    setLiveStatus(std::move(status));
 }
 
 } // namespace app

@@ -213,6 +213,41 @@ TEST_F(EndToEndTest, OnDeviceRecogniserTranscribesTheMeetingAudio) {
     EXPECT_EQ(db().meeting(id)->liveProvider, "apple");
 }
 
+// German set and PocketSphinx with only its English model: the recording starts without a live
+// recogniser; the badge's switch to English starts it on each track at once and the meeting side's
+// English speech is written down in this same recording.
+TEST_F(EndToEndTest, LanguageSwitchDuringTheRecordingStartsTheRecogniser) {
+    const speechtest::SpokenAudio audio = speechtest::SpokenAudio::make(
+        dir.path(), {"please call me back tomorrow morning", "thank you very much"});
+    ASSERT_FALSE(audio.samples.empty());
+    writeWave(dir.file("speech.wav"), audio.samples);
+    realEngines = TranscriptionSettings::defaultEngines();
+    ASSERT_FALSE(realEngines->appleLocales().contains("de-DE")) << "this machine has a German model";
+    defaults->setValue("liveProvider", "apple");
+    defaults->setValue("appleLanguage", "de");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    ASSERT_EQ(recorder().liveSetupFailures().size(), 2u);
+    ASSERT_EQ(recorder().languageBadge(), "DE");
+    recorder().toggleAppleLanguage();
+    EXPECT_EQ(recorder().languageBadge(), "EN");
+    EXPECT_TRUE(recorder().liveSetupFailures().empty());
+    QProcess player;
+    player.start("paplay", {"--device=speakers", dir.file("speech.wav")});
+    ASSERT_TRUE(player.waitForStarted());
+    ASSERT_TRUE(
+        testsupport::processEventsUntil([&] { return player.state() == QProcess::NotRunning; }, 20000));
+    testsupport::processEventsUntil([] { return false; }, 500);
+    clock.advance(15s);
+    stopRecording();
+
+    QString text;
+    for (const auto& segment : rows(id, "apple"))
+        if (segment.trackKind == "system") text += segment.text + ' ';
+    EXPECT_TRUE(text.contains("morning") || text.contains("thank") || text.contains("call"))
+        << text.toStdString();
+}
+
 // A recording program killed in the middle leaves a session that the next start registers as an
 // interrupted meeting holding the audio written up to the kill.
 TEST_F(EndToEndTest, RecordingKilledMidwayIsRecoveredWithItsAudio) {

@@ -134,3 +134,51 @@ TEST_F(RecorderTest, LanguageToggleLeavesTheStreamingTrackAlone) {
     capture().callbacks.samples(TrackKind::system, samples);
     EXPECT_EQ(system.samples(), 160);
 }
+
+// PocketSphinx without a German model: the recording starts with no live engine and the badge says
+// "DE"; switching to English starts the recogniser on both tracks at once, switching back ends it
+// again and says why, and the badge stays to switch with.
+TEST_F(RecorderTest, LanguageToggleStartsTheRecogniserThatHadNoModelForTheLanguage) {
+    appleLocales = [] { return QStringList{"en-US"}; };
+    settings().setLiveProvider(TranscriptionProvider::apple);
+    settings().setAppleLanguage("de");
+    startRecording();
+    ASSERT_TRUE(engines(TrackKind::mic).empty());
+    ASSERT_EQ(recorder().liveSetupFailures().size(), 2u);
+    EXPECT_EQ(recorder().languageBadge(), "DE");
+
+    recorder().toggleAppleLanguage();
+    settle();
+    EXPECT_EQ(recorder().languageBadge(), "EN");
+    for (TrackKind track : audiocapture::allTrackKinds) {
+        ASSERT_EQ(engines(track).size(), 1u);
+        EXPECT_EQ(engine(track).locale, "en-US");
+        EXPECT_TRUE(engine(track).started);
+    }
+    EXPECT_TRUE(recorder().liveSetupFailures().empty());
+    EXPECT_TRUE(recorder().liveStatus().empty()) << "the page no longer says there is no model";
+    const std::vector<std::int16_t> samples(160, 1);
+    capture().callbacks.samples(TrackKind::system, samples);
+    EXPECT_EQ(engine(TrackKind::system).samples(), 160);
+    const QUuid id = *recorder().currentMeetingID();
+    engine(TrackKind::system).final(0, 900, "thank you very much");
+    clock.advance(RecorderController::persistDelay);
+    ASSERT_EQ(segments(id).size(), 1);
+    EXPECT_EQ(segments(id)[0].provider, "apple");
+
+    QPointer<ScriptedTranscriber> english = &engine(TrackKind::system);
+    recorder().toggleAppleLanguage();
+    settle();
+    EXPECT_EQ(recorder().languageBadge(), "DE");
+    ASSERT_TRUE(english);
+    EXPECT_TRUE(english->finishCalled);
+    EXPECT_EQ(engines(TrackKind::system).size(), 1u) << "no recogniser that would write English as German";
+    EXPECT_EQ(recorder().liveSetupFailures().size(), 2u);
+    ASSERT_TRUE(recorder().liveStatus().contains(TrackKind::system));
+    EXPECT_EQ(recorder().liveStatus().at(TrackKind::system).kind, LiveConnectionStatus::Kind::failed);
+    EXPECT_TRUE(recorder().liveStatus().at(TrackKind::system).text.contains("kein Modell für Deutsch"));
+    capture().callbacks.samples(TrackKind::system, samples);
+    EXPECT_TRUE(!english || english->samples() == 160) << "the ended engine is sent nothing more";
+    clock.advance(20s);
+    stopRecording();
+}
