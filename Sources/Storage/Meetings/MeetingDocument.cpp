@@ -266,8 +266,10 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
             (all ? QString() : QStringLiteral(" AND") + ofMeetings));
     std::vector<bool> speakersIn(std::size_t(items.size()), false);
     if (markSpeakers)
-        db.query(QStringLiteral("SELECT DISTINCT meetingId FROM speaker") +
-                 (all ? QString() : QStringLiteral(" WHERE") + ofMeetings),
+        // Only a speaker with a line of its own counts: a blank meeting's row has nobody to assign.
+        db.query(QStringLiteral("SELECT DISTINCT meetingId FROM speaker WHERE EXISTS (SELECT 1 FROM segment "
+                                "WHERE segment.speakerId = speaker.id AND segment.isEcho = 0)") +
+                     (all ? QString() : QStringLiteral(" AND") + ofMeetings),
                  forMeetings, [&](const sql::Row& row) {
                      if (const std::optional<qsizetype> place = placeOf(row)) speakersIn[std::size_t(*place)] = true;
                  });

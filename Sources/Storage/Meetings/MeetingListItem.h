@@ -24,7 +24,7 @@ struct MeetingListItem {
     QList<Tag> tags{}; // by name in plain text order (NFC code points, case-sensitive)
     // Everyone who took part: participant rows and the contacts of the meeting's speakers.
     QSet<QUuid> participantIDs{};
-    // Whether any speaker was recognised: without one there is nobody to assign.
+    // Whether any speaker has a line of its own (echoes aside): without one there is nobody to assign.
     bool hasSpeakers = false;
 
     const QUuid& id() const { return meeting->id; }

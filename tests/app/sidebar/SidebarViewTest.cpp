@@ -419,24 +419,53 @@ TEST(SidebarView, RetentionAsksBeforeDeletingAndStoresNothingWhenItCannotCount) 
 }
 
 // The reminder to assign speakers stands only on a meeting with speakers to assign: a meeting
-// without any transcript would wait for ever.
+// without any transcript would wait for ever, and so would a blank one whose speaker row has no
+// line (or only an echo of the other side).
 TEST(SidebarView, OnlyAMeetingWithSpeakersWaitsForTheirAssignment) {
     SidebarLibrary library;
-    const QString spoken = library.addMeeting("Mit Transkript", 1);
-    library.addMeeting("Ohne Transkript", 1);
-    storage::Speaker speaker;
-    speaker.id = QUuid::createUuid();
-    speaker.meetingId = QUuid(spoken);
-    speaker.trackKind = "system";
-    speaker.label = "A";
-    library.views.database->writer().write([&](sql::Connection& db) { sql::insert(db, speaker); });
+    struct Case {
+        QString title;
+        bool speaker;
+        std::optional<bool> line; // none: no line; else whether it is an echo
+        QString warning;
+    };
+    const QString waits = "Wartet auf die Sprecherzuordnung, dann kommt die Zusammenfassung";
+    const std::vector<Case> cases{
+        {"Mit Transkript", true, false, waits},
+        {"Ohne Transkript", false, std::nullopt, ""},
+        {"Nur Sprecherzeile", true, std::nullopt, ""},
+        {"Nur Echo", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        const QString meeting = library.addMeeting(c.title, 1);
+        if (!c.speaker) continue;
+        storage::Speaker speaker;
+        speaker.id = QUuid::createUuid();
+        speaker.meetingId = QUuid(meeting);
+        speaker.trackKind = "system";
+        speaker.label = "A";
+        library.views.database->writer().write([&](sql::Connection& db) {
+            sql::insert(db, speaker);
+            if (!c.line) return;
+            storage::Segment segment;
+            segment.id = QUuid::createUuid();
+            segment.meetingId = speaker.meetingId;
+            segment.trackKind = "system";
+            segment.speakerId = speaker.id;
+            segment.startMs = 0;
+            segment.endMs = 900;
+            segment.text = "Hallo";
+            segment.isEcho = *c.line;
+            sql::insert(db, segment);
+        });
+    }
     library.settle();
     QHash<QString, QString> warnings;
     for (const auto& row : library.view.meetingRows()->rows())
         if (row.kind == "meeting") warnings.insert(row.title, row.warning);
-    ASSERT_EQ(warnings.size(), 2);
-    EXPECT_EQ(warnings.value("Mit Transkript"), "Wartet auf die Sprecherzuordnung, dann kommt die Zusammenfassung");
-    EXPECT_EQ(warnings.value("Ohne Transkript"), "");
+    ASSERT_EQ(warnings.size(), qsizetype(cases.size()));
+    for (const Case& c : cases)
+        EXPECT_EQ(warnings.value(c.title), c.warning) << c.title.toStdString();
 }
 
 // The search field taking the keyboard folds the people's texts on a worker; the first search
