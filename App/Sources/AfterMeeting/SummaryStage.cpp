@@ -9,6 +9,7 @@
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "Intelligence/SummaryExtractor.h"
 #include "Storage/People/DueDateParser.h"
+#include "Storage/Reports/MeetingDiagnostics.h"
 #include "Support/EnumText.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,8 @@ SummaryStage::~SummaryStage() = default;
 // ---- rules ----
 
 QList<FlowStep> SummaryStage::steps(qsizetype lineCount, const std::optional<SeparationState>& separation,
-                                    qsizetype speakers, qsizetype open, bool confirmed, bool running) {
+                                    bool separated, qsizetype speakers, qsizetype open, bool confirmed,
+                                    bool running) {
     using State = FlowStep::State;
     QList<FlowStep> steps;
     steps.append({afterMeetingText("Transkript"),
@@ -68,10 +70,10 @@ QList<FlowStep> SummaryStage::steps(qsizetype lineCount, const std::optional<Sep
         steps.append({afterMeetingText("Sprecher trennen"), afterMeetingText("läuft …"), State::running});
     else if (sepKind == SeparationState::Kind::failed)
         steps.append({afterMeetingText("Sprecher trennen"), afterMeetingText("fehlgeschlagen"), State::failed});
-    else if (sepKind || speakers > 0)
+    else if (sepKind || separated)
         steps.append({afterMeetingText("Sprecher getrennt"), QString(), State::done});
     else
-        // No separation ran and no speaker was recognised live: nothing was separated.
+        // No separation ran and the live engine told no voices apart: nothing was separated.
         steps.append({afterMeetingText("Sprecher trennen"), afterMeetingText("nicht gelaufen"), State::waiting});
     steps.append({afterMeetingText("Sprecher zuordnen"),
                   speakers > 0
@@ -170,7 +172,18 @@ QList<storage::AppDatabase::SpeakerSummary> SummaryStage::readSpeakers() const {
 
 std::optional<SeparationState> SummaryStage::separation() const {
     if (!services_.separationState || id_.isNull()) return std::nullopt;
-    return services_.separationState(id_);
+    if (auto state = services_.separationState(id_)) return state;
+    // The separation keeps its states in memory; a run that failed before the last start is known
+    // from the meeting's diagnostics and still offers its retry.
+    if (!services_.library()) return std::nullopt;
+    try {
+        const auto diagnostics = services_.library()->diagnostics(id_);
+        if (diagnostics && diagnostics->separationFailed)
+            return SeparationState{SeparationState::Kind::failed,
+                                   afterMeetingText("Die Sprecher-Trennung nach dem Meeting ist fehlgeschlagen.")};
+    } catch (const support::Error&) {
+    }
+    return std::nullopt;
 }
 
 bool SummaryStage::isRunning() const {
@@ -189,6 +202,10 @@ QString SummaryStage::content() const {
     if (!doc) return QStringLiteral("empty");
     if (doc->meeting.summaryMarkdown) return editing_ ? QStringLiteral("editor") : QStringLiteral("summary");
     if (!doc->lines.isEmpty() || !doc->meeting.notes.isEmpty()) return QStringLiteral("steps");
+    // A separation that runs or failed is shown with its retry even when no line came live
+    // (offline): it is the way to the transcript of the kept audio.
+    if (const auto sep = separation(); sep && sep->kind != SeparationState::Kind::done)
+        return QStringLiteral("steps");
     return QStringLiteral("empty");
 }
 
@@ -212,10 +229,18 @@ QList<FlowStep> SummaryStage::steps() const {
     if (!doc) return {};
     const auto speakers = readSpeakers();
     qsizetype open = 0;
-    for (const auto& s : speakers)
+    bool separated = false;
+    for (const auto& s : speakers) {
         if (!s.contact && !s.speaker.isUnknown) ++open;
-    return steps(doc->lines.size(), separation(), speakers.size(), open,
-                 doc->meeting.speakersConfirmedAt.has_value(), isRunning());
+        if (!s.speaker.label.isEmpty()) separated = true;
+    }
+    QList<FlowStep> list = steps(doc->lines.size(), separation(), separated, speakers.size(), open,
+                                 doc->meeting.speakersConfirmedAt.has_value(), isRunning());
+    if (doc->lines.isEmpty() && doc->meeting.notes.isEmpty()) {
+        list[0].detail = afterMeetingText("noch keines");
+        list[0].state = FlowStep::State::waiting;
+    }
+    return list;
 }
 
 QVariantList SummaryStage::stepList() const {
@@ -243,6 +268,11 @@ bool SummaryStage::canWrite() const {
     if (!services_.summaries) return false;
     const TranscriptionSettings& settings = services_.summaries->settings();
     return settings.keys().value(QStringLiteral("openrouter")).has_value() || settings.usesZenthLLM();
+}
+
+bool SummaryStage::canConfirm() const {
+    const auto* doc = document();
+    return doc && !doc->meeting.speakersConfirmedAt && !canWrite() && hasSpeakers();
 }
 
 QString SummaryStage::detail() const {
@@ -383,7 +413,7 @@ void SummaryStage::replaceLine(const QString& oldLine, const QString& newLine) {
     refresh();
 }
 
-void SummaryStage::confirm(const QString& templateId) {
+void SummaryStage::confirmSpeakers() {
     if (!services_.library() || id_.isNull()) return;
     for (const auto& s : readSpeakers()) {
         if (s.contact || s.speaker.isUnknown) continue;
@@ -396,6 +426,12 @@ void SummaryStage::confirm(const QString& templateId) {
         services_.library()->confirmSpeakers(id_, services_.now().now());
     } catch (const support::Error&) {
     }
+    refresh();
+}
+
+void SummaryStage::confirm(const QString& templateId) {
+    if (!services_.library() || id_.isNull()) return;
+    confirmSpeakers();
     std::optional<QUuid> chosen;
     if (!templateId.isEmpty()) chosen = QUuid::fromString(templateId);
     if (services_.summaries) services_.summaries->run(id_, chosen, std::nullopt);

@@ -50,6 +50,10 @@ class SummaryStage : public QObject {
     Q_PROPERTY(app::SpeakerStep* speakerStep READ speakerStep CONSTANT)
     Q_PROPERTY(bool hasSpeakers READ hasSpeakers NOTIFY changed)
     Q_PROPERTY(bool canWrite READ canWrite NOTIFY changed)
+    // Speakers to confirm while no summary can be written (no AI key, no relay).
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
+    // Whether the meeting has transcript lines (the separation's hint points at them).
+    Q_PROPERTY(bool hasLines READ hasLines NOTIFY changed)
     // The shown detail level (raw value) and the choices [{value, title}].
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
     Q_PROPERTY(QVariantList details READ details CONSTANT)
@@ -68,9 +72,12 @@ public:
     ~SummaryStage() override;
 
     // ---- the rules, pure ----
-    // The four steps for a meeting without summary.
+    // The four steps for a meeting without summary. `separated`: voices were told apart within a
+    // track (labels from the live service or an earlier separation); one voice per live track is
+    // no separation.
     static QList<FlowStep> steps(qsizetype lineCount, const std::optional<SeparationState>& separation,
-                                 qsizetype speakers, qsizetype open, bool confirmed, bool running);
+                                 bool separated, qsizetype speakers, qsizetype open, bool confirmed,
+                                 bool running);
     // The summary with the `index`-th date expression of `blockText` set to `date` in the first
     // line that holds the block (every occurrence of the block in that line); none when no line
     // holds it or the index addresses no date expression.
@@ -98,6 +105,8 @@ public:
     SpeakerStep* speakerStep() { return &speakerStep_; }
     bool hasSpeakers() const { return !readSpeakers().isEmpty(); }
     bool canWrite() const;
+    bool canConfirm() const;
+    bool hasLines() const { return document() && !document()->lines.isEmpty(); }
     QString detail() const;
     QVariantList details() const;
     QVariantList templates() const;
@@ -119,6 +128,8 @@ public:
     Q_INVOKABLE void cancelEdit() { setEditing(false); }
     // Marks open speakers unknown, confirms the speakers and starts the summary.
     Q_INVOKABLE void confirm(const QString& templateId);
+    // Marks open speakers unknown and confirms the speakers, without starting a summary.
+    Q_INVOKABLE void confirmSpeakers();
     Q_INVOKABLE void chooseDetail(const QString& raw);
     Q_INVOKABLE void changeDate(const QString& blockText, int index, const QDateTime& date);
     Q_INVOKABLE void replaceLine(const QString& oldLine, const QString& newLine);

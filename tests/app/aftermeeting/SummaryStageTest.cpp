@@ -1,6 +1,7 @@
 #include "App/Sources/AfterMeeting/SummaryStage.h"
 
 #include "AfterMeetingFixture.h"
+#include "Storage/Meetings/SpeakerReminder.h"
 
 #include <QSignalSpy>
 
@@ -30,35 +31,39 @@ TEST(FlowStepsTest, StepsFollowTranscriptSeparationSpeakersAndRunner) {
         const char* what;
         qsizetype lines;
         std::optional<SeparationState> separation;
+        bool separated;
         qsizetype speakers, open;
         bool confirmed, running;
         QString expected;
     };
     const std::vector<Case> cases{
-        {"notes only, nothing separated", 0, std::nullopt, 0, 0, false, false,
+        {"notes only, nothing separated", 0, std::nullopt, false, 0, 0, false, false,
          "Transkript|nur Notizen|done / Sprecher trennen|nicht gelaufen|waiting / Sprecher zuordnen|keine|active / "
          "Zusammenfassung||waiting"},
-        {"one line", 1, done, 1, 1, false, false,
+        {"one line", 1, done, false, 1, 1, false, false,
          "Transkript|1 Beitrag|done / Sprecher getrennt||done / Sprecher zuordnen|0 von 1|active / "
          "Zusammenfassung||waiting"},
-        {"separation running", 12, running, 2, 2, false, false,
+        {"separation running", 12, running, false, 2, 2, false, false,
          "Transkript|12 Beiträge|done / Sprecher trennen|läuft …|running / Sprecher zuordnen|0 von 2|waiting "
          "/ "
          "Zusammenfassung||waiting"},
-        {"separation failed", 12, failed, 3, 1, false, false,
+        {"separation failed", 12, failed, true, 3, 1, false, false,
          "Transkript|12 Beiträge|done / Sprecher trennen|fehlgeschlagen|failed / Sprecher zuordnen|2 von "
          "3|active / "
          "Zusammenfassung||waiting"},
-        {"confirmed", 12, std::nullopt, 3, 0, true, false,
+        {"one voice per live track, no separation", 12, std::nullopt, false, 2, 2, false, false,
+         "Transkript|12 Beiträge|done / Sprecher trennen|nicht gelaufen|waiting / Sprecher zuordnen|0 von 2|active / "
+         "Zusammenfassung||waiting"},
+        {"confirmed", 12, std::nullopt, true, 3, 0, true, false,
          "Transkript|12 Beiträge|done / Sprecher getrennt||done / Sprecher zuordnen|3 von 3|done / "
          "Zusammenfassung||active"},
-        {"summary being written", 12, std::nullopt, 3, 0, true, true,
+        {"summary being written", 12, std::nullopt, true, 3, 0, true, true,
          "Transkript|12 Beiträge|done / Sprecher getrennt||done / Sprecher zuordnen|3 von 3|done / "
          "Zusammenfassung|wird erstellt …|running"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(row(SummaryStage::steps(c.lines, c.separation, c.speakers, c.open, c.confirmed, c.running)),
+        EXPECT_EQ(row(SummaryStage::steps(c.lines, c.separation, c.separated, c.speakers, c.open, c.confirmed, c.running)),
                   c.expected);
     }
 }
@@ -300,4 +305,68 @@ TEST_F(SummaryStageTest, StatusShowsFailureAndOutdatedOnly) {
     EXPECT_EQ(s->status(), "outdated");
     EXPECT_EQ(s->statusText(),
               "Sprecher wurden geändert. Erzeuge die Zusammenfassung neu, damit die Namen stimmen.");
+}
+
+// A recording with one voice per live track (PocketSphinx, no labels) was not separated; voices
+// labelled by the live service or a separation were.
+TEST_F(SummaryStageTest, TwoLiveTracksWithoutLabelsAreNotSeparated) {
+    script(R"(
+INSERT INTO speaker (id, meetingId, trackKind, label, contactId, isUnknown) VALUES
+    (#43, #3, 'mic', '', NULL, 0),
+    (#44, #3, 'system', '', NULL, 0);
+INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source) VALUES
+    (#63, #3, 'mic', #43, 0, 1000, 'hello there', 'live'),
+    (#64, #3, 'system', #44, 1000, 2000, 'thank you', 'live');
+)");
+    auto live = stage(3);
+    EXPECT_EQ(live->steps().at(1).title, "Sprecher trennen");
+    EXPECT_EQ(live->steps().at(1).detail, "nicht gelaufen");
+    EXPECT_EQ(live->steps().at(1).state, StepState::waiting);
+    EXPECT_EQ(stage(1)->steps().at(1).title, "Sprecher getrennt") << "labelled voices";
+    EXPECT_EQ(stage(1)->steps().at(1).state, StepState::done);
+}
+
+// Without an AI key the speakers can still be confirmed: the step is done, the reminder ends and
+// no summary is started.
+TEST_F(SummaryStageTest, WithoutAKeyTheSpeakersCanStillBeConfirmed) {
+    auto s = stage(1);
+    ASSERT_FALSE(s->canWrite());
+    EXPECT_TRUE(s->canConfirm());
+    EXPECT_FALSE(stage(3)->canConfirm()) << "nobody to confirm";
+    const QDateTime afterTheMeeting = QDateTime::fromString("2025-03-04T11:00:00Z", Qt::ISODate);
+    ASSERT_TRUE(storage::SpeakerReminder::isWaiting(*database->meeting(fixtures::id(1)), afterTheMeeting, 600, 604800));
+    s->confirmSpeakers();
+    EXPECT_EQ(database->meeting(fixtures::id(1))->speakersConfirmedAt, clock.now());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM speaker WHERE id = #42 AND isUnknown = 1"), 1);
+    EXPECT_FALSE(storage::SpeakerReminder::isWaiting(*database->meeting(fixtures::id(1)), afterTheMeeting, 600, 604800));
+    EXPECT_EQ(s->steps().at(2).state, StepState::done);
+    EXPECT_EQ(s->steps().at(3).state, StepState::active);
+    EXPECT_FALSE(s->canConfirm());
+    EXPECT_TRUE(service.calls.empty());
+    withKey();
+    EXPECT_FALSE(stage(1)->canConfirm()) << "with a key, creating the summary confirms";
+}
+
+// Offline, nothing came live and the separation after the meeting failed: the page shows the
+// failure with its retry instead of saying there is no transcript.
+TEST_F(SummaryStageTest, AFailedSeparationOfAMeetingWithoutLinesIsShownWithItsRetry) {
+    auto s = stage(3);
+    EXPECT_EQ(s->content(), "empty");
+    separations[fixtures::id(3)] = {SeparationState::Kind::failed, "Keine Verbindung zum Server. Später noch einmal versuchen."};
+    EXPECT_EQ(s->content(), "steps");
+    EXPECT_EQ(s->currentStep(), "separationFailed");
+    EXPECT_EQ(s->steps().at(0).detail, "noch keines");
+    EXPECT_EQ(s->steps().at(0).state, StepState::waiting);
+    EXPECT_EQ(s->steps().at(1).state, StepState::failed);
+    separations[fixtures::id(3)] = {SeparationState::Kind::running, "Meeting-Ton wird transkribiert …"};
+    EXPECT_EQ(s->content(), "steps");
+    separations[fixtures::id(3)] = {SeparationState::Kind::done, {}};
+    EXPECT_EQ(s->content(), "empty");
+    // After a restart the separation holds no state; the failure stored with the meeting's
+    // diagnostics still offers the retry.
+    separations.clear();
+    script("INSERT INTO meetingDiagnostics (meetingId, separationFailed) VALUES (#3, 1)");
+    EXPECT_EQ(s->content(), "steps");
+    EXPECT_EQ(s->currentStep(), "separationFailed");
+    EXPECT_EQ(s->separationText(), "Die Sprecher-Trennung nach dem Meeting ist fehlgeschlagen.");
 }

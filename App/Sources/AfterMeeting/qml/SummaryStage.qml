@@ -198,6 +198,8 @@ Column {
             Button { id: retryButton; objectName: "retryButton"; text: qsTr("Erneut versuchen"); onClicked: flow.retrySeparation() }
             Text {
                 objectName: "separationHint"
+                // Without a line there is nothing below to assign from.
+                visible: flow.hasLines
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, stage.width - retryButton.width - parent.spacing)
                 wrapMode: Text.WordWrap
@@ -238,12 +240,22 @@ Column {
             Accessible.description: detailTip.text
             HoverTip { id: detailTip; text: qsTr("Wie ausführlich die Zusammenfassung wird; später jederzeit änderbar") }
         }
+        // Without a key the summary waits, but the speakers need not: confirming them ends the
+        // reminder in the sidebar.
+        Button {
+            id: confirmSpeakers
+            objectName: "confirmSpeakersButton"
+            visible: flow.canConfirm
+            text: qsTr("Sprecher bestätigen")
+            highlighted: true
+            onClicked: flow.confirmSpeakers()
+        }
         Text {
             objectName: "keyHint"
             visible: !flow.canWrite
             anchors.verticalCenter: parent.verticalCenter
-            // Alone in the row: wraps within the stage instead of running past its edge.
-            width: Math.min(implicitWidth, stage.width)
+            // Wraps within what the stage leaves instead of running past its edge.
+            width: Math.min(implicitWidth, stage.width - (confirmSpeakers.visible ? confirmSpeakers.width + 12 : 0))
             wrapMode: Text.Wrap
             text: qsTr("Für die Zusammenfassung einen OpenRouter-Schlüssel unter Einstellungen › KI hinterlegen.")
             textFormat: Text.PlainText
