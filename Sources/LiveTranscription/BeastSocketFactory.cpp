@@ -1,5 +1,6 @@
 #include "BeastSocketFactory.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QObject>
@@ -32,7 +33,7 @@ using SendDone = std::function<void(std::optional<SocketError>)>;
 using ReceiveDone = std::function<void(SocketReceived)>;
 
 QString describe(const boost::system::error_code& error) {
-    return QString::fromStdString(error.message());
+    return BeastSocketFactory::describe(error);
 }
 
 SocketError cancelledError() {
@@ -400,6 +401,30 @@ BeastSocketFactory BeastSocketFactory::forLoopbackTests(support::Clock& clock) {
     BeastSocketFactory factory(clock);
     factory.allowPlainLoopback_ = true;
     return factory;
+}
+
+QString BeastSocketFactory::describe(const boost::system::error_code& error) {
+    const auto text = [](const char* german) { return QCoreApplication::translate("BeastSocketFactory", german); };
+    if (error.category() == net::error::get_ssl_category() || error.category() == ssl::error::get_stream_category()) {
+        if (ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED)
+            return text("Sichere Verbindung abgelehnt: Das Zertifikat des Servers ist nicht vertrauenswürdig.");
+        if (error == ssl::error::stream_truncated) return text("Die Verbindung zum Server ist abgebrochen.");
+        return text("Die sichere Verbindung (TLS) zum Server kam nicht zustande.");
+    }
+    if (error.category() == net::error::get_netdb_category() || error.category() == net::error::get_addrinfo_category())
+        return text("Server nicht gefunden. Ist dieser Computer mit dem Internet verbunden?");
+    if (error == net::error::connection_refused) return text("Der Server hat die Verbindung abgelehnt.");
+    if (error == net::error::timed_out || error == beast::error::timeout)
+        return text("Der Server antwortet nicht (Zeitüberschreitung).");
+    if (error == net::error::network_unreachable || error == net::error::network_down ||
+        error == net::error::host_unreachable)
+        return text("Kein Netz: Der Server ist nicht erreichbar.");
+    if (error == net::error::connection_reset || error == net::error::connection_aborted ||
+        error == net::error::broken_pipe || error == net::error::eof || error == beast::http::error::end_of_stream)
+        return text("Die Verbindung zum Server ist abgebrochen.");
+    if (error == websocket::error::closed) return text("Der Server hat die Verbindung beendet.");
+    if (error == net::error::operation_aborted) return text("Abgebrochen.");
+    return text("Netzwerkfehler (%1).").arg(QString::fromStdString(error.message()));
 }
 
 BeastSocketFactory& BeastSocketFactory::trustingAlso(const QString& certificateAuthorityFile) {

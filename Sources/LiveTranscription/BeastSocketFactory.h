@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace boost::system {
+class error_code;
+}
+
 namespace livetranscription {
 
 // WebSocket connections over Boost.Beast (Asio and OpenSSL), each on a worker thread of its own;
@@ -28,6 +32,11 @@ public:
     BeastSocketFactory& trustingAlso(const QString& certificateAuthorityFile);
 
     static constexpr std::size_t maximumMessageSize = 16 * 1024 * 1024;
+
+    // The German words for a network failure, which the live page shows as the reason: a host
+    // that is not found, a refusal, a time-out, a failed TLS handshake, a dropped connection;
+    // anything else as a network error with the system's own text.
+    static QString describe(const boost::system::error_code& error);
 
 private:
     support::Clock& clock_;

@@ -106,7 +106,8 @@ TEST(TlsSocketTest, OnlyATrustedCertificateForTheRequestedHostOpensTheConnection
         } else {
             ASSERT_TRUE(result);
             EXPECT_EQ(result->kind, SocketError::Kind::failed);
-            EXPECT_FALSE(result->description.isEmpty());
+            EXPECT_EQ(result->description,
+                      "Sichere Verbindung abgelehnt: Das Zertifikat des Servers ist nicht vertrauenswürdig.");
             EXPECT_TRUE(server.connections().isEmpty());
         }
     }

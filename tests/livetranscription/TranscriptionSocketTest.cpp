@@ -2,6 +2,9 @@
 #include "WireServer.h"
 
 #include <QTcpServer>
+#include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/beast/core/error.hpp>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -196,4 +199,43 @@ TEST_F(TranscriptionSocketTest, OpeningThatDoesNotEndInTimeFailsOnTheClock) {
     ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(*result);
     EXPECT_EQ((*result)->kind, SocketError::Kind::failed);
+    EXPECT_EQ((*result)->description, "Der Server antwortet nicht (Zeitüberschreitung).");
+}
+
+// What the live page shows as the reason a connection does not come: the system's English words
+// ("Host not found (authoritative)") become German ones, by the error, not by its text.
+TEST(SocketErrorTextTest, NetworkFailuresAreSaidInGerman) {
+    namespace error = boost::asio::error;
+    const QString notFound = "Server nicht gefunden. Ist dieser Computer mit dem Internet verbunden?";
+    const QString dropped = "Die Verbindung zum Server ist abgebrochen.";
+    const std::vector<std::pair<boost::system::error_code, QString>> cases{
+        {error::host_not_found, notFound},
+        {error::host_not_found_try_again, notFound},
+        {error::service_not_found, notFound},
+        {error::connection_refused, "Der Server hat die Verbindung abgelehnt."},
+        {error::timed_out, "Der Server antwortet nicht (Zeitüberschreitung)."},
+        {boost::beast::error::timeout, "Der Server antwortet nicht (Zeitüberschreitung)."},
+        {error::network_unreachable, "Kein Netz: Der Server ist nicht erreichbar."},
+        {error::connection_reset, dropped},
+        {error::eof, dropped},
+        {boost::asio::ssl::error::stream_truncated, dropped},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(BeastSocketFactory::describe(code), text) << code.message();
+    const boost::system::error_code other = error::no_buffer_space;
+    EXPECT_EQ(BeastSocketFactory::describe(other),
+              "Netzwerkfehler (" + QString::fromStdString(other.message()) + ").");
+}
+
+// A port nobody listens on: the opening fails at once with the refusal in German.
+TEST_F(TranscriptionSocketTest, ARefusedConnectionIsSaidInGerman) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    auto socket = open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)), factory);
+    const auto error = sendAndWait(*socket, SocketMessage::fromText(QStringLiteral("{}")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, SocketError::Kind::failed);
+    EXPECT_EQ(error->description, "Der Server hat die Verbindung abgelehnt.");
 }

@@ -52,9 +52,11 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
             } else if (status.kind == Kind::failed)
                 list.push_back({"live-" + kind, status.text, "text.badge.xmark", Notice::Tint::red, {}, QString()});
             else if (status.kind == Kind::reconnecting)
+                // The reason is said on the page, not only in the tooltip: it is why no line comes.
                 list.push_back(
                     {"live-" + kind,
-                     ui("Live-Transkript (%1) verbindet neu … (%2)").arg(label).arg(status.attempt),
+                     ui("Live-Transkript (%1) verbindet neu … (%2)").arg(label).arg(status.attempt) +
+                         (status.text.isEmpty() ? QString() : QStringLiteral(": ") + status.text),
                      "arrow.triangle.2.circlepath", Notice::Tint::orange, status.text});
             else if (status.kind == Kind::preparing && in.recording)
                 list.push_back({"live-" + kind, status.text, "hourglass", Notice::Tint::graphite, {}});

@@ -167,6 +167,25 @@ QString LivePageState::transcriptHint() const {
                ui("Ein Live-Transkript gibt es mit einem eigenen API-Key, mit der Anmeldung bei veskara_ oder "
                   "mit einem Modell auf diesem Computer. Die Aufnahme selbst läuft.");
     }
+    if (isRecording()) {
+        // No engine is connected and one is reconnecting or gave up: nobody's words will come
+        // until that changes, so the column says why instead of waiting for speech.
+        const auto& status = recorder()->liveStatus();
+        QString why;
+        bool connected = false;
+        for (const auto track : audiocapture::allTrackKinds) {
+            const auto found = status.find(track);
+            // A set-up failure has a notice of its own.
+            if (found == status.end() || recorder()->liveSetupFailures().contains(track)) continue;
+            using Kind = livetranscription::LiveConnectionStatus::Kind;
+            if (found->second.kind == Kind::connected) connected = true;
+            if ((found->second.kind == Kind::reconnecting || found->second.kind == Kind::failed) && why.isEmpty())
+                why = found->second.text;
+        }
+        if (!connected && !why.isEmpty())
+            return ui("Gerade kommt kein Live-Transkript: %1").arg(why) + QLatin1Char('\n') +
+                   ui("Die Aufnahme selbst läuft weiter.");
+    }
     return isRecording() ? ui("Das Transkript erscheint hier, sobald jemand spricht.")
                          : ui("Während der Aufnahme steht hier mit, was gesagt wird.");
 }

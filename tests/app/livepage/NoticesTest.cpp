@@ -3,6 +3,7 @@
 #include "LiveFixture.h"
 #include "TestSupport.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace livepage;
@@ -73,7 +74,7 @@ TEST(Notices, TextsTintsAndTipsAreTheRecordersOwnWords) {
     EXPECT_EQ(notices[0].text, "Mikrofon: Aufnahme läuft nicht im Takt (4 s Abweichung)");
     EXPECT_EQ(notices[0].detail, "Die Spur nimmt langsamer oder schneller auf als die Uhr läuft. Stoppe die "
                                  "Aufnahme und starte sie neu.");
-    EXPECT_EQ(notices[1].text, "Live-Transkript (Mikrofon) verbindet neu … (3)");
+    EXPECT_EQ(notices[1].text, "Live-Transkript (Mikrofon) verbindet neu … (3): Verbindung verloren");
     EXPECT_EQ(notices[1].detail, "Verbindung verloren");
     EXPECT_EQ(notices[1].tint, Notice::Tint::orange);
     EXPECT_EQ(notices[2].text, "Meeting-Ton: Aufnahme läuft nicht im Takt (4 s Abweichung)");
@@ -163,11 +164,33 @@ TEST_F(NoticeModel, FollowsTheRecordersLiveStatus) {
     settle();
     ASSERT_EQ(model.count(), 1);
     EXPECT_EQ(model.data(model.index(0), NoticeListModel::TextRole).toString(),
-              "Live-Transkript (Meeting-Ton) verbindet neu … (1)");
+              "Live-Transkript (Meeting-Ton) verbindet neu … (1): Zeitüberschreitung");
     EXPECT_EQ(model.data(model.index(0), NoticeListModel::TipRole).toString(), "Zeitüberschreitung");
     engine(TrackKind::system).status(LiveConnectionStatus::connected());
     settle();
     EXPECT_EQ(model.count(), 0);
+}
+
+// Offline: neither track connects. The column says why no line comes rather than waiting for
+// someone to speak, and goes back to waiting once a track is connected.
+TEST_F(NoticeModel, TheColumnSaysWhyNoLiveTranscriptComes) {
+    LivePageState page;
+    startRecording();
+    const QString waiting = "Das Transkript erscheint hier, sobald jemand spricht.";
+    EXPECT_EQ(page.transcriptHint(), waiting);
+    QSignalSpy changed(&page, &LivePageState::changed);
+    const QString why = "Server nicht gefunden. Ist dieser Computer mit dem Internet verbunden?";
+    for (TrackKind track : {TrackKind::mic, TrackKind::system})
+        engine(track).status(LiveConnectionStatus::reconnecting(6, why));
+    settle();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(page.transcriptHint(),
+              "Gerade kommt kein Live-Transkript: " + why + "\nDie Aufnahme selbst läuft weiter.");
+    engine(TrackKind::mic).status(LiveConnectionStatus::connected());
+    settle();
+    EXPECT_EQ(page.transcriptHint(), waiting);
+    clock.advance(11s);
+    stopRecording();
 }
 
 } // namespace
