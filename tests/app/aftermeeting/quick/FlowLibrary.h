@@ -22,7 +22,7 @@
 
 // A real library file for the after-meeting views: #1 has no summary yet (a transcript, four
 // speakers: Anna assigned, one marked unknown, two open), #2 has a summary with a short summary
-// section. The summary runner has an own AI key and a summary service that never answers, so a
+// section, #4 two assigned speakers not yet confirmed. The summary runner has an own AI key and a summary service that never answers, so a
 // started summary stays running; the separation state of each meeting can be set.
 class FlowLibrary : public QObject {
     Q_OBJECT
@@ -41,6 +41,8 @@ INSERT INTO meeting (id, title, notes, startedAt, endedAt, status) VALUES
     (#1, 'Projektrunde', 'Budget klären', '2025-03-04 09:00:00.000', '2025-03-04 09:42:10.000', 'finished');
 INSERT INTO meeting (id, title, notes, startedAt, endedAt, status) VALUES
     (#3, 'Ohne Transkript', 'Nur Notizen', '2025-03-06 09:00:00.000', '2025-03-06 09:20:00.000', 'finished');
+INSERT INTO meeting (id, title, notes, startedAt, endedAt, status) VALUES
+    (#4, 'Zwei Sprecher', '', '2025-03-07 09:00:00.000', '2025-03-07 09:20:00.000', 'finished');
 INSERT INTO meeting (id, title, startedAt, endedAt, status, summaryMarkdown) VALUES
     (#2, 'Planung Q2', '2025-03-05 09:00:00.000', '2025-03-05 09:30:00.000', 'finished', '## Kurzfassung
 Wir planen das zweite Quartal mit @Anna Berg.
@@ -54,14 +56,18 @@ INSERT INTO speaker (id, meetingId, trackKind, label, contactId, isUnknown) VALU
     (#40, #1, 'system', '1', #20, 0),
     (#41, #1, 'system', '2', NULL, 1),
     (#42, #1, 'system', '3', NULL, 0),
-    (#43, #1, 'system', '4', NULL, 0);
+    (#43, #1, 'system', '4', NULL, 0),
+    (#44, #4, 'system', '1', #20, 0),
+    (#45, #4, 'system', '2', #21, 0);
 INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source) VALUES
     (#60, #1, 'system', #42, 0, 4000, 'Hallo zusammen, ich bin Bernd aus dem Vertrieb und übernehme heute das Protokoll für unsere Runde zum zweiten Quartal.', 'batch'),
     (#61, #1, 'system', #42, 5000, 6000, 'Gut, dann fangen wir an.', 'batch'),
     (#62, #1, 'system', #40, 7000, 9000, 'Danke Bernd. Das Budget steht noch nicht.', 'batch'),
     (#63, #1, 'system', #41, 9000, 9500, 'Ja.', 'batch'),
     (#64, #1, 'system', #43, 10000, 12000, 'Ich kümmere mich um die Messe.', 'batch'),
-    (#65, #1, 'system', #42, 12000, 13000, 'Prima.', 'batch');
+    (#65, #1, 'system', #42, 12000, 13000, 'Prima.', 'batch'),
+    (#66, #4, 'system', #44, 0, 1000, 'Guten Morgen', 'batch'),
+    (#67, #4, 'system', #45, 1000, 2000, 'Hallo Anna', 'batch');
 )"));
         });
         app::MeetingPageServices::install({database_, mirror_.get(), &support::Clock::system()});
@@ -148,6 +154,14 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
         separation_->setStates(states);
     }
     Q_INVOKABLE int separationRuns() const { return separationRuns_; }
+    // Stores or removes the own AI key, as the settings do.
+    Q_INVOKABLE void setKey(bool on) {
+        if (on)
+            settings_->keys().set(QStringLiteral("sk-test"), QStringLiteral("openrouter"), false);
+        else
+            settings_->keys().remove(QStringLiteral("openrouter"));
+        settings_->keysEdited();
+    }
     Q_INVOKABLE bool summaryRunning(int n) const { return summaries_->isRunning(fixtures::id(n)); }
     Q_INVOKABLE void speakersChanged(int n) { summaries_->speakersChanged(fixtures::id(n)); }
     Q_INVOKABLE bool confirmed(int n) const {

@@ -145,6 +145,31 @@ TestCase {
         verify(!findChild(stage, "speakerStep").visible)
     }
 
+    // Without an AI key the speakers are confirmed on their own; button and key hint share the
+    // row within the stage.
+    function test_withoutAKeyTheSpeakersAreConfirmedByTheirOwnButton() {
+        library.setKey(false)
+        try {
+            const stage = createTemporaryObject(stageComponent, root, { width: 600, meetingId: library.meetingId(4) })
+            const button = findChild(stage, "confirmSpeakersButton")
+            tryCompare(button, "visible", true)
+            compare(button.text, "Sprecher bestätigen")
+            verify(!findChild(stage, "createButton").visible)
+            waitForRendering(stage)
+            const hint = findChild(stage, "keyHint")
+            verify(hint.visible)
+            const at = hint.mapToItem(stage, 0, 0)
+            verify(at.x + hint.width <= stage.width + 0.5, "the key hint ends at " + (at.x + hint.width))
+            mouseClick(button)
+            verify(library.confirmed(4))
+            verify(!library.summaryRunning(4))
+            compare(stage.model.steps.map(s => s.state), ["done", "done", "done", "active"])
+            tryCompare(button, "visible", false)
+        } finally {
+            library.setKey(true)
+        }
+    }
+
     function test_storedSummaryShowsLeadAndRestAndTheOutdatedNotice() {
         const stage = createTemporaryObject(stageComponent, root, { meetingId: library.meetingId(2) })
         verify(!findChild(stage, "flowSteps").visible)
