@@ -267,9 +267,14 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
     std::vector<bool> speakersIn(std::size_t(items.size()), false);
     if (markSpeakers)
         // Only a speaker with a line of its own counts: a blank meeting's row has nobody to assign.
-        db.query(QStringLiteral("SELECT DISTINCT meetingId FROM speaker WHERE EXISTS (SELECT 1 FROM segment "
-                                "WHERE segment.speakerId = speaker.id AND segment.isEcho = 0)") +
-                     (all ? QString() : QStringLiteral(" AND") + ofMeetings),
+        // Looked up only where speakers can still be waited for; a line per speaker of every
+        // meeting would be a search of the segments for each.
+        db.query(QStringLiteral("SELECT DISTINCT speaker.meetingId FROM speaker JOIN meeting ON meeting.id = "
+                                "speaker.meetingId WHERE meeting.status = 'finished' AND meeting.deletedAt IS NULL "
+                                "AND meeting.speakersConfirmedAt IS NULL AND meeting.summaryMarkdown IS NULL AND "
+                                "EXISTS (SELECT 1 FROM segment WHERE segment.speakerId = speaker.id AND "
+                                "segment.isEcho = 0)") +
+                     (all ? QString() : QStringLiteral(" AND speaker.") + ofMeetings.trimmed()),
                  forMeetings, [&](const sql::Row& row) {
                      if (const std::optional<qsizetype> place = placeOf(row)) speakersIn[std::size_t(*place)] = true;
                  });

@@ -25,6 +25,8 @@ struct MeetingListItem {
     // Everyone who took part: participant rows and the contacts of the meeting's speakers.
     QSet<QUuid> participantIDs{};
     // Whether any speaker has a line of its own (echoes aside): without one there is nobody to assign.
+    // Read only for a meeting that can still wait for its speakers (finished, not in the trash, not
+    // confirmed, no summary); false for every other.
     bool hasSpeakers = false;
 
     const QUuid& id() const { return meeting->id; }
