@@ -2,6 +2,7 @@
 
 #include "Intelligence/BoundedZip.h"
 #include "Intelligence/StrictUtf8.h"
+#include "Intelligence/TextCollector.h"
 #include "Support/Graphemes.h"
 #include "Support/Lines.h"
 #include "Support/Regex.h"
@@ -11,9 +12,11 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QThreadPool>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace intelligence {
 
@@ -22,22 +25,22 @@ namespace {
 const QStringList textExtensions{"txt", "md", "markdown", "csv", "json", "xml", "log"};
 const QStringList imageExtensions{"png", "jpg", "jpeg", "heic", "tif", "tiff", "gif", "bmp", "webp"};
 
-// The file's first `limit` bytes, read through a descriptor that follows no link and opens no
-// device or pipe; nothing when it cannot be read.
-std::optional<QByteArray> regularFileBytes(const QString& path, qint64 limit) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    QFile file;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
+// A text file is read in pieces of this size.
+constexpr qsizetype pieceBytes = 64 << 10;
+
+// The length of the well-formed UTF-8 at the start of `bytes` that ends before a sequence cut off
+// at the end; -1 when the bytes are no UTF-8 there.
+qsizetype wholeSequences(QByteArrayView bytes) {
+    qsizetype end = bytes.size();
+    // At most three bytes of the last sequence can be missing its rest.
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, bytes.size()); ++back) {
+        const uchar b = uchar(bytes.at(bytes.size() - back));
+        if ((b & 0xC0) == 0x80) continue;
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (length > back) end = bytes.size() - back;
+        break;
     }
-    QByteArray bytes = file.read(limit);
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    return isStrictUtf8(bytes.first(end)) ? end : -1;
 }
 
 bool isRegularFile(const QString& path) {
@@ -47,22 +50,54 @@ bool isRegularFile(const QString& path) {
 
 } // namespace
 
-std::optional<QString> AttachmentText::utf8File(const QString& path) {
-    auto bytes = regularFileBytes(path, maxTextBytes + 1);
-    if (!bytes) return std::nullopt;
-    if (bytes->size() > maxTextBytes) {
-        // A longer file is read as far as the limit, ending before a character cut in half.
-        bytes->truncate(maxTextBytes);
-        qsizetype end = bytes->size();
-        for (int back = 0; back < 4 && end > 0 && (uchar(bytes->at(end - 1)) & 0xC0) == 0x80; ++back)
-            --end;
-        if (end > 0 && uchar(bytes->at(end - 1)) >= 0xC0) --end;
-        bytes->truncate(end);
+std::optional<QString> AttachmentText::utf8File(const QString& path, const ReadBudget& budget) {
+    return textFile(path, budget).text;
+}
+
+AttachmentText::TextFile AttachmentText::textFile(const QString& path, const ReadBudget& budget) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    QFile file;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
     }
-    auto text = strictUtf8(*bytes);
-    // A byte order mark is no content.
-    if (text && text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
-    return text;
+    // Only what the cut can show is decoded and kept; the rest of the file (as far as the limit)
+    // is still checked to be UTF-8, piece by piece.
+    TextCollector text(maxCharacters);
+    TextFile result;
+    QByteArray carried; // the start of a sequence that the piece before cut off
+    qint64 left = maxTextBytes;
+    bool first = true;
+    bool stopped = false;
+    while (left > 0) {
+        if (budget.spent()) {
+            stopped = true;
+            break;
+        }
+        QByteArray piece = carried + file.read(std::min<qint64>(pieceBytes, left));
+        if (file.error() != QFileDevice::NoError) return {};
+        const qsizetype fresh = piece.size() - carried.size();
+        if (fresh == 0) break;
+        left -= fresh;
+        const qsizetype whole = wholeSequences(piece);
+        if (whole < 0) return {};
+        carried = piece.mid(whole);
+        piece.truncate(whole);
+        result.hasNul = result.hasNul || piece.contains('\0');
+        if (text.full()) continue;
+        QString decoded = QString::fromUtf8(piece);
+        // A byte order mark is no content.
+        if (std::exchange(first, false) && decoded.startsWith(QChar(0xFEFF))) decoded.remove(0, 1);
+        text.append(decoded);
+    }
+    // A sequence cut off by the end of the file is no UTF-8; one cut off by the limit is dropped.
+    if (!carried.isEmpty() && left > 0 && !stopped) return {};
+    result.text = text.text();
+    return result;
 }
 
 QString AttachmentText::clean(const QString& text) {
@@ -75,15 +110,17 @@ QString AttachmentText::clean(const QString& text) {
     return blankLines->replaceAll(lines.join(QLatin1Char('\n')), QStringLiteral("\n\n")).trimmed();
 }
 
-ReadBudget::ReadBudget(const support::Clock& clock, std::chrono::milliseconds time)
-    : clock_(clock), end_(clock.monotonic() + time) {}
+ReadBudget::ReadBudget(const support::Clock& clock, std::chrono::milliseconds time, qint64 memory)
+    : clock_(clock), end_(clock.monotonic() + time), memory_(memory) {}
 
 bool ReadBudget::spent() const {
     return cancelled_ || clock_.monotonic() >= end_;
 }
 
-std::optional<QString> AttachmentText::read(const QString& path, const ReadBudget* budget) {
+std::optional<QString> AttachmentText::read(const QString& path, const ReadBudget* given) {
     if (!isRegularFile(path)) return std::nullopt;
+    const ReadBudget fallback;
+    const ReadBudget& budget = given ? *given : fallback;
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
@@ -92,19 +129,18 @@ std::optional<QString> AttachmentText::read(const QString& path, const ReadBudge
     if (extension == QLatin1String("pdf"))
         text = pdf(path, budget);
     else if (textExtensions.contains(extension))
-        text = utf8File(path);
+        text = utf8File(path, budget);
     else if (imageExtensions.contains(extension))
-        text = recognize(path);
+        text = recognize(path, budget);
     else if (extension == QLatin1String("pptx"))
-        text = slides(path);
+        text = slides(path, budget);
     else
-        text = document(path);
-    if (!text || (budget && budget->cancelled())) return std::nullopt;
+        text = document(path, budget);
+    if (!text || budget.cancelled()) return std::nullopt;
 
     const QString cleaned = clean(*text);
     if (cleaned.isEmpty()) return std::nullopt;
-    const QList<qsizetype> boundaries = support::graphemeBoundaries(cleaned);
-    return boundaries.size() - 1 > maxCharacters ? cleaned.left(boundaries.at(maxCharacters)) : cleaned;
+    return cleaned.left(support::prefixWithin(cleaned, maxCharacters));
 }
 
 QFuture<std::optional<QString>> AttachmentText::readInBackground(const QString& path) {

@@ -10,22 +10,28 @@
 
 namespace intelligence {
 
-// How long one file's reading may go on: until its time on `clock` is over or someone gives it up
-// (the attachment was removed). A reader checks between pages and stops with what it has.
-// cancel() and spent() from any thread.
+// How long one file's reading may go on and how much memory its reader may take: until its time
+// on `clock` is over or someone gives it up (the attachment was removed, the application quits).
+// The PDF and image readers run in a process of their own that is ended at once then, inside a
+// page or an image as well; the other readers check between pieces. A reading stops with what it
+// has. cancel() and spent() from any thread.
 class ReadBudget {
 public:
     static constexpr std::chrono::milliseconds defaultTime{30'000};
+    static constexpr qint64 defaultMemory = 1ll << 30;
 
     explicit ReadBudget(const support::Clock& clock = support::Clock::system(),
-                        std::chrono::milliseconds time = defaultTime);
+                        std::chrono::milliseconds time = defaultTime, qint64 memory = defaultMemory);
     void cancel() { cancelled_ = true; }
     bool cancelled() const { return cancelled_; }
     bool spent() const;
+    // The most memory (heap and private mappings) the reader's process may take, in bytes.
+    qint64 memory() const { return memory_; }
 
 private:
     const support::Clock& clock_;
     std::chrono::nanoseconds end_;
+    qint64 memory_;
     std::atomic_bool cancelled_{false};
 };
 
@@ -33,13 +39,15 @@ private:
 // kind of file is decided by the extension alone: PDF (poppler), UTF-8 text, images (tesseract OCR,
 // German then English), PowerPoint slides; any other file is read as a word-processor document
 // (Word or OpenDocument) when it is one, or as plain UTF-8 text when it is neither a zip archive nor
-// markup. Every reader's text is cleaned and cut to `maxCharacters`. Nothing is reported: a file
+// markup. Every reader's text is cleaned and cut to `maxCharacters`; a reader keeps only what the
+// cut can show and stops there. Nothing is reported: a file
 // whose text cannot be had has none. Only the given file is read (links are not followed, archives
 // are opened with limits, nothing is fetched). Stateless.
 struct AttachmentText {
     AttachmentText() = delete;
 
-    // User-perceived characters.
+    // UTF-16 units, as the text is stored and sent; the cut ends on a character's boundary where
+    // one lies within it and never inside a code point.
     static constexpr qsizetype maxCharacters = 60000;
     // Text files are read up to this many bytes.
     static constexpr qint64 maxTextBytes = 64ll << 20;
@@ -49,22 +57,32 @@ struct AttachmentText {
     static constexpr int maxPdfPages = 2000;
 
     // Synchronous: the cleaned text (at most maxCharacters), or nothing. Any thread; it can take
-    // seconds (OCR), so not the application thread.
-    // With a budget, a PDF stops between pages once it is spent; a cancelled budget gives nothing.
+    // seconds (OCR), so not the application thread. Within `budget` (without one, within the
+    // default time and memory): a spent budget stops the reader with the text it has, a cancelled
+    // one gives nothing.
     static std::optional<QString> read(const QString& path, const ReadBudget* budget = nullptr);
     // The same on a worker thread of the global pool; continue with QFuture::then(context, ...).
     static QFuture<std::optional<QString>> readInBackground(const QString& path);
 
     // ---- The readers and the cleaning step, public for the tests ----
-    static std::optional<QString> pdf(const QString& path, const ReadBudget* budget = nullptr);
-    static std::optional<QString> utf8File(const QString& path);
+    // Each reader gives what the cut can show of the file's text, not yet cleaned.
+    static std::optional<QString> pdf(const QString& path, const ReadBudget& budget);
+    // Read in pieces: decoding stops at the cut, the rest is only checked to be UTF-8.
+    static std::optional<QString> utf8File(const QString& path, const ReadBudget& budget);
     // One line per recognised text line.
-    static std::optional<QString> recognize(const QString& path);
+    static std::optional<QString> recognize(const QString& path, const ReadBudget& budget);
     // One line "Folie <position>: <runs joined by blanks>" per slide with text, slides in the order
     // of the numbers in their names.
-    static std::optional<QString> slides(const QString& path);
+    static std::optional<QString> slides(const QString& path, const ReadBudget& budget);
     // A Word (word/document.xml) or OpenDocument (content.xml) file, one line per paragraph.
-    static std::optional<QString> document(const QString& path);
+    static std::optional<QString> document(const QString& path, const ReadBudget& budget);
+    // A text file: what the cut can show of it, when it is UTF-8 as far as it is read, and
+    // whether a NUL was read anywhere.
+    struct TextFile {
+        std::optional<QString> text;
+        bool hasNul = false;
+    };
+    static TextFile textFile(const QString& path, const ReadBudget& budget);
     // No-break spaces as spaces, lines trimmed of blanks, at most one empty line in a row, the whole
     // trimmed.
     static QString clean(const QString& text);

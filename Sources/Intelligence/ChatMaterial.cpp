@@ -47,10 +47,9 @@ bool isAlphanumeric(char32_t codePoint) {
            category == QChar::Mark_Enclosing;
 }
 
-// The first `count` user-perceived characters of the text.
+// At most the first `count` UTF-16 units of the text (what is sent), cut as support::prefixWithin.
 QString firstCharacters(const QString& text, qsizetype count) {
-    const QList<qsizetype> boundaries = support::graphemeBoundaries(text);
-    return boundaries.size() - 1 > count ? text.left(boundaries.at(count)) : text;
+    return text.left(support::prefixWithin(text, count));
 }
 
 QString oneLine(const QString& text) {
@@ -138,10 +137,10 @@ QString MeetingChat::render(const MeetingDocument& document, std::optional<int> 
     if (!transcript.isEmpty()) {
         block += QStringLiteral("### Transkript\n");
         // Every entry starts with "[" and the block ends with a line break, so lengths add up.
-        qsizetype length = support::graphemeCount(block);
+        qsizetype length = block.size();
         for (const MeetingDocument::Line& line : transcript) {
             const QString text = entry(line);
-            const qsizetype entryLength = support::graphemeCount(text);
+            const qsizetype entryLength = text.size();
             if (length + entryLength > budget) {
                 block += QStringLiteral("…\n");
                 break;
@@ -196,7 +195,7 @@ MeetingChat::Material MeetingChat::library(const QString& question, storage::App
             lines = keywordLines(*document, words);
         const QString text = render(*document, number, lines, std::min(remaining, meetingBudget));
         material.text += text + QLatin1Char('\n');
-        remaining -= support::graphemeCount(text);
+        remaining -= text.size();
         material.sources.append(Source{number, id, document->meeting.startedAt});
     }
     if (material.text.isEmpty()) material.text = QStringLiteral("Keine Meetings.");

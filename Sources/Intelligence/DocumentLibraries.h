@@ -30,4 +30,19 @@ using DocumentLibrariesEntry = DocumentLibraries* (*)();
 inline constexpr const char* documentLibrariesModule = "veskara-documents";
 inline constexpr const char* documentLibrariesEntry = "veskara_document_libraries";
 
+// The module is opened only by the reader program beside it, a process of its own for each file, so
+// that a file that keeps the libraries busy or makes them grow ends with its process, inside a page
+// or an image, and never holds the application. It is started as
+//   veskara-document-reader pdf|image <pages|pixels> <memory bytes>
+// with the open file as its standard input, and writes records to its standard output: one byte of
+// kind, the length of the rest (four bytes, host order, at most documentRecordBytes), then as many
+// bytes of UTF-8. A break record begins each page or recognised line; text records carry its text in
+// pieces. It exits with 0 when the file was read, with documentRefused when the file is no PDF that
+// opens, no image or nothing was recognised, with another status when it could not read at all.
+inline constexpr const char* documentReaderProgram = "veskara-document-reader";
+inline constexpr char documentBreakRecord = 'P';
+inline constexpr char documentTextRecord = 'T';
+inline constexpr int documentRecordBytes = 64 << 10;
+inline constexpr int documentRefused = 2;
+
 } // namespace intelligence

@@ -1,5 +1,6 @@
-// The readers of attached files that need a library: PDF and images (through the module of
-// DocumentLibraries) and Office documents (zip archives of XML).
+// The readers of attached files that need a library: PDF and images (the module of
+// DocumentLibraries, in the reader program's own process) and Office documents (zip archives of
+// XML).
 #include "AttachmentText.h"
 #include "Intelligence/BoundedZip.h"
 #include "Intelligence/DocumentLibraries.h"
@@ -7,14 +8,23 @@
 #include "Support/ProgramModule.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+
+extern char** environ;
 
 Q_LOGGING_CATEGORY(lcDocuments, "veskara.documents")
 
@@ -26,19 +36,103 @@ const QString drawingNamespace = QStringLiteral("http://schemas.openxmlformats.o
 const QString wordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString odfTextNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 
-// Image files are read whole; larger ones are not recognised.
+// Image files are handed over whole; larger ones are not recognised.
 constexpr qint64 maxImageBytes = 256ll << 20;
 
-// The PDF and OCR readers, opened with the first file that needs them; nothing when their module
-// is missing (the reason goes to the log: such a file then has no text, as an unreadable one).
-DocumentLibraries* libraries() {
-    const support::ProgramModule::Opened opened =
-        support::ProgramModule::open(documentLibrariesModule, documentLibrariesEntry);
-    if (!opened.entry) {
-        qCWarning(lcDocuments, "%s", qPrintable(opened.problem));
-        return nullptr;
+// How often a reader program's budget is looked at while it writes nothing.
+constexpr int pollMilliseconds = 20;
+
+// The reader program, beside the modules; empty when there is none (the reason goes to the log:
+// such a file then has no text, as an unreadable one).
+QString readerProgram() {
+    static const QString found = [] {
+        const QStringList folders = support::ProgramModule::folders();
+        for (const QString& folder : folders) {
+            const QFileInfo program(folder + QLatin1Char('/') + QLatin1String(documentReaderProgram));
+            if (program.isFile() && program.isExecutable()) return program.absoluteFilePath();
+        }
+        qCWarning(lcDocuments, "%s is in none of: %s", documentReaderProgram,
+                  qPrintable(folders.join(QStringLiteral(", "))));
+        return QString();
+    }();
+    return found;
+}
+
+// Runs the reader program on the open regular file `fd` for `kind` ("pdf" or "image") with
+// `bound` (pages, pixels) and the budget's memory, and gathers what it writes (see
+// DocumentLibraries.h). The program is ended as soon as the budget is spent or given up, or the
+// text is full, wherever it is; what it wrote until then counts. Nothing when it refused the file
+// or could not be run.
+std::optional<QString> runReader(const char* kind, qint64 bound, int fd, const ReadBudget& budget) {
+    const QString program = readerProgram();
+    if (program.isEmpty() || budget.spent()) return std::nullopt;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    QByteArray path = QFile::encodeName(program);
+    QByteArray kindText(kind);
+    QByteArray boundText = QByteArray::number(bound);
+    QByteArray memoryText = QByteArray::number(budget.memory());
+    char* arguments[] = {path.data(), kindText.data(), boundText.data(), memoryText.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, path.constData(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        qCWarning(lcDocuments, "%s cannot be started: %s", qPrintable(program), std::strerror(spawned));
+        return std::nullopt;
     }
-    return reinterpret_cast<DocumentLibrariesEntry>(opened.entry)();
+
+    TextCollector text(AttachmentText::maxCharacters);
+    bool first = true;
+    bool ended = false;
+    QByteArray buffer;
+    while (!text.full() && !budget.spent()) {
+        pollfd ready{out[0], POLLIN, 0};
+        const int count = ::poll(&ready, 1, pollMilliseconds);
+        if (count < 0 && errno != EINTR) break;
+        if (count <= 0) continue;
+        char piece[documentRecordBytes];
+        const ssize_t got = ::read(out[0], piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
+        buffer.append(piece, got);
+        qsizetype at = 0;
+        bool broken = false;
+        while (buffer.size() - at >= 5 && !text.full()) {
+            quint32 length = 0;
+            std::memcpy(&length, buffer.constData() + at + 1, sizeof length);
+            if (length > quint32(documentRecordBytes)) {
+                broken = true;
+                break;
+            }
+            if (buffer.size() - at - 5 < qsizetype(length)) break;
+            if (buffer.at(at) == documentBreakRecord) {
+                if (!std::exchange(first, false)) text.lineBreak();
+            } else {
+                text.append(QString::fromUtf8(buffer.constData() + at + 5, length));
+            }
+            at += 5 + length;
+        }
+        if (broken) break;
+        buffer.remove(0, at);
+    }
+    if (!ended) ::kill(child, SIGKILL);
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) != 0) return std::nullopt;
+    return text.text();
 }
 
 // Opens `file` on the given path only when it is a regular file; a link, a device or a pipe put in
@@ -54,14 +148,6 @@ bool openRegular(const QString& path, QFile& file, qint64 maxSize) {
         return false;
     }
     return true;
-}
-
-std::optional<QByteArray> imageBytes(const QString& path) {
-    QFile file;
-    if (!openRegular(path, file, maxImageBytes)) return std::nullopt;
-    QByteArray bytes = file.read(maxImageBytes);
-    if (file.error() != QFileDevice::NoError || bytes.isEmpty()) return std::nullopt;
-    return bytes;
 }
 
 // The number a slide's name carries: all its numerals read as one decimal number; 0 when they do
@@ -95,12 +181,13 @@ QStringList slideRuns(const QByteArray& xml) {
 // The paragraphs of a Word body (w:p with w:t, w:tab, w:br) or an OpenDocument text (text:p and
 // text:h with text:s, text:tab, text:line-break), one per line; text outside a paragraph does not
 // count. Space elements are counted as they expand: reading stops once the cut is reached.
-QString paragraphs(const QByteArray& xml, bool word) {
+QString paragraphs(const QByteArray& xml, bool word, const ReadBudget& budget) {
     const QString& ns = word ? wordNamespace : odfTextNamespace;
     QXmlStreamReader reader(xml);
     TextCollector text(AttachmentText::maxCharacters);
     int depth = 0; // paragraphs open around the reader
-    while (!reader.atEnd() && !text.full()) {
+    for (qint64 tokens = 0; !reader.atEnd() && !text.full(); ++tokens) {
+        if (tokens % 4096 == 0 && budget.spent()) break;
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement && reader.namespaceUri() == ns) {
             const auto name = reader.name();
@@ -132,35 +219,21 @@ QString paragraphs(const QByteArray& xml, bool word) {
 
 } // namespace
 
-std::optional<QString> AttachmentText::pdf(const QString& path, const ReadBudget* budget) {
+std::optional<QString> AttachmentText::pdf(const QString& path, const ReadBudget& budget) {
     QFile file;
     if (!openRegular(path, file, std::numeric_limits<qint64>::max())) return std::nullopt;
-    DocumentLibraries* readers = libraries();
-    if (!readers) return std::nullopt;
-    // Pages are read only until their text reaches the cut. A file of countless empty pages would
-    // be read for minutes: the pages and the time are bounded.
-    TextCollector text(maxCharacters);
-    bool first = true;
-    const bool opened = readers->pdfPages(file, maxPdfPages, [&](const QString& page) {
-        if (!std::exchange(first, false)) text.lineBreak();
-        text.append(page);
-        return !text.full() && !(budget && budget->spent());
-    });
-    if (!opened) return std::nullopt;
-    return text.text();
+    // Pages are read only until their text reaches the cut; a file of countless empty pages, or a
+    // page that keeps the library busy, is stopped by the page bound and the budget.
+    return runReader("pdf", maxPdfPages, file.handle(), budget);
 }
 
-std::optional<QString> AttachmentText::recognize(const QString& path) {
-    const auto bytes = imageBytes(path);
-    if (!bytes) return std::nullopt;
-    DocumentLibraries* readers = libraries();
-    if (!readers) return std::nullopt;
-    const std::optional<QStringList> lines = readers->recognize(*bytes, maxImagePixels);
-    if (!lines) return std::nullopt;
-    return lines->join(QLatin1Char('\n'));
+std::optional<QString> AttachmentText::recognize(const QString& path, const ReadBudget& budget) {
+    QFile file;
+    if (!openRegular(path, file, maxImageBytes)) return std::nullopt;
+    return runReader("image", maxImagePixels, file.handle(), budget);
 }
 
-std::optional<QString> AttachmentText::slides(const QString& path) {
+std::optional<QString> AttachmentText::slides(const QString& path, const ReadBudget& budget) {
     auto archive = BoundedZip::open(path);
     if (!archive) return std::nullopt;
     QStringList names;
@@ -173,7 +246,7 @@ std::optional<QString> AttachmentText::slides(const QString& path) {
     TextCollector text(maxCharacters);
     bool any = false;
     try {
-        for (qsizetype position = 0; position < names.size() && !text.full(); ++position) {
+        for (qsizetype position = 0; position < names.size() && !text.full() && !budget.spent(); ++position) {
             const auto xml = archive->read(names.at(position));
             if (!xml) continue;
             const QStringList runs = slideRuns(*xml);
@@ -189,28 +262,27 @@ std::optional<QString> AttachmentText::slides(const QString& path) {
     return text.text();
 }
 
-std::optional<QString> AttachmentText::document(const QString& path) {
+std::optional<QString> AttachmentText::document(const QString& path, const ReadBudget& budget) {
     auto archive = BoundedZip::open(path);
     if (!archive) {
         // Not an archive: plain UTF-8 text, unless it is rich text or markup, which is not read.
-        const auto text = utf8File(path);
-        if (!text) return std::nullopt;
-        const QString start = text->left(64).trimmed();
-        if (start.startsWith(QLatin1String("{\\rtf")) || start.startsWith(QLatin1Char('<')) ||
-            text->contains(QChar(0)))
+        const TextFile file = textFile(path, budget);
+        if (!file.text || file.hasNul) return std::nullopt;
+        const QString start = file.text->left(64).trimmed();
+        if (start.startsWith(QLatin1String("{\\rtf")) || start.startsWith(QLatin1Char('<')))
             return std::nullopt;
-        return text;
+        return file.text;
     }
     try {
         if (archive->contains(QStringLiteral("word/document.xml"))) {
             const auto xml = archive->read(QStringLiteral("word/document.xml"));
-            return xml ? std::optional<QString>(paragraphs(*xml, true)) : std::nullopt;
+            return xml ? std::optional<QString>(paragraphs(*xml, true, budget)) : std::nullopt;
         }
         if (archive->contains(QStringLiteral("content.xml"))) {
             const auto type = archive->read(QStringLiteral("mimetype"));
             if (!type || !type->startsWith("application/vnd.oasis.opendocument.")) return std::nullopt;
             const auto xml = archive->read(QStringLiteral("content.xml"));
-            return xml ? std::optional<QString>(paragraphs(*xml, false)) : std::nullopt;
+            return xml ? std::optional<QString>(paragraphs(*xml, false, budget)) : std::nullopt;
         }
     } catch (const BoundedZip::LimitExceeded&) {
     }

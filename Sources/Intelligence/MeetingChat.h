@@ -78,7 +78,7 @@ struct MeetingChat {
         bool operator==(const Answer&) const = default;
     };
 
-    // ---- Limits of the material ----
+    // ---- Limits of the material, in UTF-16 units (as it is sent) ----
     static constexpr qsizetype materialBudget = 90000;
     static constexpr qsizetype meetingBudget = 20000;
     static constexpr qsizetype budgetFloor = 2000;

@@ -4,7 +4,7 @@ namespace intelligence {
 
 namespace {
 
-bool wellFormed(const QByteArray& bytes) {
+bool wellFormed(QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
@@ -40,6 +40,10 @@ bool wellFormed(const QByteArray& bytes) {
 }
 
 } // namespace
+
+bool isStrictUtf8(QByteArrayView bytes) {
+    return wellFormed(bytes);
+}
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
     if (!wellFormed(bytes)) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -10,5 +11,7 @@ namespace intelligence {
 // nothing above U+10FFFF, no sequence cut off at the end); nothing otherwise. A byte order mark
 // stays in the text. Pure; any thread.
 std::optional<QString> strictUtf8(const QByteArray& bytes);
+// Whether the bytes are such UTF-8, without decoding them.
+bool isStrictUtf8(QByteArrayView bytes);
 
 } // namespace intelligence

@@ -149,6 +149,13 @@ std::pair<QString, qsizetype> leadingCharacters(const QString& text, qsizetype c
     return {text.left(boundaries.at(count)), count};
 }
 
+// At most the first `count` UTF-16 units of `text` (cut as support::prefixWithin) and how many
+// were taken: attachment text is bounded as it is stored and sent.
+std::pair<QString, qsizetype> leadingUnits(const QString& text, qsizetype count) {
+    const qsizetype taken = support::prefixWithin(text, count);
+    return {text.left(taken), taken};
+}
+
 } // namespace
 
 QString system(const storage::Template& summaryTemplate, SummaryDetail detail) {
@@ -261,7 +268,7 @@ QString user(const storage::MeetingDocument& document, const QStringList& terms,
         prompt += QStringLiteral("\n# Unterlagen zum Meeting\n");
         qsizetype budget = maxAttachmentCharacters;
         for (const storage::Attachment* attachment : withText) {
-            const auto [taken, count] = leadingCharacters(*attachment->text, budget);
+            const auto [taken, count] = leadingUnits(*attachment->text, budget);
             budget -= count;
             prompt += QStringLiteral("\n## ") + attachment->fileName + QLatin1Char('\n') + taken +
                       QLatin1Char('\n');

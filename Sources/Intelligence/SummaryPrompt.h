@@ -16,8 +16,8 @@ namespace intelligence {
 // Pure functions of their arguments: no database, no network, no failure; any thread.
 namespace SummaryPrompt {
 
-// The most user-perceived characters of attachment text one user prompt carries, all attachments
-// together.
+// The most attachment text one user prompt carries, all attachments together, in UTF-16 units (as
+// it is sent).
 inline constexpr qsizetype maxAttachmentCharacters = 40000;
 
 // A known misrecognition of a dictionary term: `wrong` is what the transcript tends to say.

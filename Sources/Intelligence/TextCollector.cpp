@@ -1,7 +1,6 @@
 #include "TextCollector.h"
 
 #include "Intelligence/AttachmentText.h"
-#include "Support/Graphemes.h"
 #include "Support/Lines.h"
 #include "Support/TextTrimming.h"
 
@@ -54,10 +53,10 @@ void TextCollector::add(QChar ch) {
 }
 
 void TextCollector::checkWhenGrown() {
-    // Cleaning can only shorten the text, so it cannot hold more than `limit` characters before
-    // it has as many code units; after that it is counted whenever it has doubled.
+    // Cleaning can only shorten the text, so it cannot hold more than `limit` units before what is
+    // kept has as many; after that it is cleaned again whenever it has doubled.
     if (full_ || kept_.size() < nextCheck_) return;
-    if (support::graphemeCount(AttachmentText::clean(kept_)) > limit_)
+    if (AttachmentText::clean(kept_).size() > limit_)
         full_ = true;
     else
         nextCheck_ = kept_.size() * 2;

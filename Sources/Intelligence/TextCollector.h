@@ -10,9 +10,9 @@ namespace intelligence {
 // of spaces from one element, a hundred thousand pages) costs no more than the cut. Blanks at the
 // start and end of a line, which cleaning trims, are never stored; a run of blanks inside a line
 // is stored only as far as the cut could reach; empty lines beyond one in a row are dropped; and
-// once what is kept already holds more than `limit` characters after cleaning, full() tells the
-// reader to stop. So AttachmentText::clean(text()) begins with the same `limit` user-perceived
-// characters as the cleaned text of everything the reader would have produced. Line breaks are
+// once what is kept already holds more than `limit` UTF-16 units after cleaning, full() tells the
+// reader to stop. So AttachmentText::clean(text()) begins with the same `limit` units as the
+// cleaned text of everything the reader would have produced. Line breaks are
 // those of cleaning (support::isNewline); blanks are tabs and space separators. One reader, one
 // thread.
 class TextCollector {

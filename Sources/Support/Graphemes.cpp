@@ -71,4 +71,22 @@ qsizetype firstGraphemeLength(const QString& text) {
     return ubrk_next(iterator);
 }
 
+qsizetype prefixWithin(const QString& text, qsizetype units) {
+    if (units <= 0) return 0;
+    if (text.size() <= units) return text.size();
+    // Whether `units` itself is a boundary depends on the code point that starts there.
+    const QString head = text.left(units + 2);
+    qsizetype end = 0;
+    if (isTrivial(head)) {
+        end = units;
+    } else if (UBreakIterator* iterator = iteratorFor(head)) {
+        const int32_t before = ubrk_preceding(iterator, int32_t(units + 1));
+        end = before == UBRK_DONE ? 0 : before;
+    }
+    if (end > 0) return end;
+    end = units;
+    if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) --end;
+    return end;
+}
+
 } // namespace support

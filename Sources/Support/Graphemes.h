@@ -18,4 +18,10 @@ QList<qsizetype> graphemeBoundaries(const QString& text);
 // The length in UTF-16 units of the first cluster; 0 for the empty text.
 qsizetype firstGraphemeLength(const QString& text);
 
+// How much of the text a limit of `units` UTF-16 units keeps: all of it when it is not longer;
+// otherwise up to the last cluster boundary within the limit, or, when the first cluster alone is
+// longer (a letter under millions of combining marks), up to the last whole code point. Only the
+// first `units` + 2 units are looked at.
+qsizetype prefixWithin(const QString& text, qsizetype units);
+
 } // namespace support

@@ -79,13 +79,37 @@ TEST(AttachmentTextTest, TextFilesAndTheCap) {
     const QByteArray long70k = QByteArray(70000, 'x');
     EXPECT_EQ(read(write(dir, "lang.log", long70k)), QString(60000, QLatin1Char('x')));
     EXPECT_EQ(read(write(dir, "genau.txt", QByteArray(60000, 'y'))), QString(60000, QLatin1Char('y')));
-    // A family emoji of seven code points counts as one character.
-    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
-    const QString text = QString(59999, QLatin1Char('z')) + family + QStringLiteral("überzählig");
-    const auto capped = read(write(dir, "emoji.txt", text.toUtf8()));
-    ASSERT_TRUE(capped);
-    EXPECT_EQ(*capped, QString(59999, QLatin1Char('z')) + family);
-    EXPECT_EQ(support::graphemeCount(*capped), 60000);
+}
+
+// The cut counts UTF-16 units, as the text is stored and sent: it ends before a character that
+// does not fit whole, and never inside a code point, even in one character of a million marks.
+TEST(AttachmentTextTest, TheCutCountsStoredUnits) {
+    TempDir dir;
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦"); // seven code points, eleven units
+    const QString accent = QStringLiteral("\u0301");
+    const QString stem = QStringLiteral("\U0001D165"); // a combining mark beyond the BMP
+    const QString z = QStringLiteral("z");
+    const struct {
+        const char* what;
+        QString text;
+        QString kept;
+    } cases[] = {
+        {"a family that fits", z.repeated(59989) + family + QStringLiteral("überzählig"),
+         z.repeated(59989) + family},
+        {"a family across the cut", z.repeated(59990) + family, z.repeated(59990)},
+        {"a surrogate pair across the cut", z.repeated(59999) + QStringLiteral("😀"), z.repeated(59999)},
+        {"one letter under a million accents", QStringLiteral("a") + accent.repeated(1'000'000),
+         QStringLiteral("a") + accent.repeated(59999)},
+        {"one letter under marks of two units", QStringLiteral("a") + stem.repeated(100'000),
+         QStringLiteral("a") + stem.repeated(29999)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto kept = read(write(dir, QStringLiteral("schnitt.txt"), c.text.toUtf8()));
+        ASSERT_TRUE(kept);
+        EXPECT_LE(kept->size(), AttachmentText::maxCharacters);
+        EXPECT_TRUE(*kept == c.kept) << kept->size() << " units instead of " << c.kept.size();
+    }
 }
 
 TEST(AttachmentTextTest, OnlyTheGivenRegularFile) {
@@ -114,9 +138,11 @@ TEST(AttachmentTextTest, PdfMadeByQt) {
 
     // The PDF reader itself opens only the given regular file.
     ASSERT_TRUE(QFile::link(path, dir.file("verweis.pdf")));
-    EXPECT_EQ(AttachmentText::pdf(dir.file("verweis.pdf")), std::nullopt) << "a link is not followed";
+    EXPECT_EQ(AttachmentText::pdf(dir.file("verweis.pdf"), intelligence::ReadBudget()), std::nullopt)
+        << "a link is not followed";
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("rohr.pdf")).constData(), 0600), 0);
-    EXPECT_EQ(AttachmentText::pdf(dir.file("rohr.pdf")), std::nullopt) << "a pipe is not opened";
+    EXPECT_EQ(AttachmentText::pdf(dir.file("rohr.pdf"), intelligence::ReadBudget()), std::nullopt)
+        << "a pipe is not opened";
 }
 
 TEST(AttachmentTextTest, GermanTextInAnImage) {
@@ -182,7 +208,9 @@ TEST(AttachmentTextTest, SlidesInTheirOrder) {
     // Slide 2 has no text: positions, not file numbers; its position still counts. Entities are
     // decoded once; "&amp;lt;" stays "&lt;".
     EXPECT_EQ(read(deck), QStringLiteral("Folie 1: Umsatz R&D <neu> &lt; ä\nFolie 3: Ausblick 2026"));
-    EXPECT_EQ(AttachmentText::slides(write(dir, "kaputt.pptx", "PK\x03\x04 kaputt")), std::nullopt);
+    EXPECT_EQ(
+        AttachmentText::slides(write(dir, "kaputt.pptx", "PK\x03\x04 kaputt"), intelligence::ReadBudget()),
+        std::nullopt);
 }
 
 TEST(AttachmentTextTest, WordAndOpenDocument) {
@@ -299,10 +327,100 @@ TEST(AttachmentTextTest, PdfPagesAndTimeAreBounded) {
     intelligence::ReadBudget budget(clock, std::chrono::milliseconds(1000));
     EXPECT_EQ(AttachmentText::read(short3, &budget), "Eins\nZwei\nDrei");
     clock.advance(std::chrono::milliseconds(1000));
-    EXPECT_EQ(AttachmentText::read(short3, &budget), "Eins") << "a spent budget stops after the page in hand";
+    EXPECT_EQ(AttachmentText::read(short3, &budget), std::nullopt) << "a spent budget reads no further";
     intelligence::ReadBudget given(clock);
     given.cancel();
     EXPECT_EQ(AttachmentText::read(short3, &given), std::nullopt) << "a given-up reading has no text";
+}
+
+// A file made to keep its reader busy: a PDF page of countless text runs, an image of noise (whose
+// layout analysis alone takes minutes before the recogniser asks whether to go on). The reading
+// ends within its budget, inside the page or the image, with the pages read before; given up, it
+// ends at once; and the reader's memory is bounded too.
+TEST(AttachmentTextTest, AReaderEndsWithinItsBudgetInsideAPageOrAnImage) {
+    TempDir dir;
+    const QString pdf = dir.file("Seiten.pdf");
+    const QString image = dir.file("Rauschen.png");
+    testsupport::run(
+        testsupport::python(),
+        {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/intelligence/make_hostile.py"), "glyphs", pdf, "200000"});
+    testsupport::run(
+        testsupport::python(),
+        {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/intelligence/make_hostile.py"), "noise", image, "3000"});
+    using std::chrono::milliseconds;
+    const struct {
+        const char* what;
+        QString path;
+        milliseconds time;
+        std::optional<milliseconds> cancelAfter;
+        qint64 memory;
+        std::optional<QString> text;
+    } cases[] = {
+        {"the page after the first",
+         pdf,
+         milliseconds(1000),
+         {},
+         intelligence::ReadBudget::defaultMemory,
+         QStringLiteral("Vorwort")},
+        {"noise", image, milliseconds(1000), {}, intelligence::ReadBudget::defaultMemory, std::nullopt},
+        {"noise, given up", image, milliseconds(30'000), milliseconds(300),
+         intelligence::ReadBudget::defaultMemory, std::nullopt},
+        {"noise, with little memory", image, milliseconds(30'000), {}, 64ll << 20, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        intelligence::ReadBudget budget(support::Clock::system(), c.time, c.memory);
+        std::thread giveUp([&] {
+            if (!c.cancelAfter) return;
+            std::this_thread::sleep_for(*c.cancelAfter);
+            budget.cancel();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const auto text = AttachmentText::read(c.path, &budget);
+        const qint64 elapsed = timer.elapsed();
+        giveUp.join();
+        EXPECT_EQ(text, c.text);
+        EXPECT_LT(elapsed,
+                  (c.cancelAfter ? *c.cancelAfter : std::min(c.time, milliseconds(5000))).count() + 1000);
+    }
+}
+
+// A text file of the largest size read is decoded only as far as the cut and costs no more memory
+// than the cut; the rest is still checked to be UTF-8.
+TEST(AttachmentTextTest, ALargeTextFileIsReadInPieces) {
+    TempDir dir;
+    const QString path = dir.file("Protokoll.txt");
+    QByteArray block;
+    for (int line = 0; block.size() < (1 << 20); ++line)
+        block += "Zeile " + QByteArray::number(line) + " des Protokolls mit Größen und Maßen\r\n";
+    block.truncate(1 << 20);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (qint64 written = 0; written < AttachmentText::maxTextBytes; written += block.size())
+            file.write(block);
+    }
+    ASSERT_EQ(QFileInfo(path).size(), AttachmentText::maxTextBytes);
+    const long before = peakMiB();
+    QElapsedTimer timer;
+    timer.start();
+    const auto text = read(path);
+    const qint64 elapsed = timer.elapsed();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), AttachmentText::maxCharacters);
+    EXPECT_TRUE(text->startsWith(QStringLiteral("Zeile 0 des Protokolls mit Größen und Maßen\n\nZeile 1 ")));
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(peakMiB() - before, 32) << "the whole file was held in memory";
+
+    // One byte that is no UTF-8 near the end of what is read still refuses the file.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(AttachmentText::maxTextBytes - 10);
+        file.write("\xFF");
+    }
+    EXPECT_EQ(read(path), std::nullopt);
 }
 
 TEST(AttachmentTextTest, InTheBackground) {

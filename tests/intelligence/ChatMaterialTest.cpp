@@ -68,19 +68,17 @@ TEST_F(ChatMaterialTest, BudgetsOfABlock) {
     const auto document = database->meetingDocument(fixtures::id(100));
     const QString all = MeetingChat::render(*document, std::nullopt, document->lines, 90000);
 
-    // Entries that fit, then the mark, and never more than the budget.
+    // Entries that fit, then the mark, and never more than the budget, in UTF-16 units as sent.
     const QString cut = MeetingChat::render(*document, std::nullopt, document->lines, 700);
     EXPECT_TRUE(cut.endsWith("…\n"));
-    EXPECT_LE(support::graphemeCount(cut), 700);
+    EXPECT_LE(cut.size(), 700);
     const QString kept = cut.chopped(2);
     EXPECT_TRUE(all.startsWith(kept));
     EXPECT_TRUE(kept.endsWith("\n"));
-    EXPECT_GT(support::graphemeCount(kept) +
-                  support::graphemeCount(all.mid(kept.size()).section('\n', 0, 0)) + 1,
-              698)
+    EXPECT_GT(kept.size() + all.mid(kept.size()).section('\n', 0, 0).size() + 1, 698)
         << "the next entry would not have fitted";
 
-    // The final cut counts user-perceived characters and can take off the heading's end.
+    // The final cut can take off the heading's end.
     const QString tiny = MeetingChat::render(*document, std::nullopt, document->lines, 5);
     EXPECT_EQ(tiny, "## La");
 
@@ -92,6 +90,21 @@ TEST_F(ChatMaterialTest, BudgetsOfABlock) {
     const QString block = MeetingChat::render(*withFile, std::nullopt, {}, 90000);
     EXPECT_TRUE(block.contains("### Unterlage a.txt\n" + QString(8000, QLatin1Char('a')) + "\n"));
     EXPECT_FALSE(block.contains('b'));
+
+    // One letter under a million accents (from a peer, or stored before the cut counted units)
+    // is one character, yet carries only 8000 units.
+    sql("DELETE FROM attachment;");
+    storage::Attachment marks;
+    marks.id = fixtures::id(201);
+    marks.meetingId = fixtures::id(100);
+    marks.fileName = QStringLiteral("b.txt");
+    marks.addedAt = QDateTime::currentDateTimeUtc();
+    marks.text = QStringLiteral("a") + QStringLiteral("\u0301").repeated(1'000'000);
+    database->save(marks);
+    const auto withMarks = database->meetingDocument(fixtures::id(100));
+    const QString marked = MeetingChat::render(*withMarks, std::nullopt, {}, 90000);
+    EXPECT_TRUE(marked.contains("### Unterlage b.txt\n" + marks.text->left(8000) + "\n"));
+    EXPECT_LT(marked.size(), 8200);
 }
 
 TEST_F(ChatMaterialTest, KeywordLinesWithNeighbours) {

@@ -336,7 +336,8 @@ TEST(SummaryPromptUserTest, CorrectedEarlierSummary) {
 
 TEST(SummaryPromptUserTest, AttachmentsWithinTheCharacterBudget) {
     const QString a30k(30000, u'a'), b30k(30000, u'b'), c30k(30000, u'c'), d40k(40000, u'd');
-    // 40000 characters written with a combining mark: twice as many UTF-16 units.
+    // 40000 characters written with a combining mark: twice as many UTF-16 units, and units are
+    // what is sent.
     QString accented;
     for (int i = 0; i < 40000; ++i)
         accented += QStringLiteral("e\u0301");
@@ -354,9 +355,9 @@ TEST(SummaryPromptUserTest, AttachmentsWithinTheCharacterBudget) {
         {"exactly 40000 ends the section",
          {attachment("d", d40k), attachment("e", "klein")},
          "\n# Unterlagen zum Meeting\n\n## d\n" + d40k + "\n"},
-        {"user-perceived characters",
+        {"UTF-16 units",
          {attachment("é", accented), attachment("e", "klein")},
-         "\n# Unterlagen zum Meeting\n\n## é\n" + accented + "\n"},
+         "\n# Unterlagen zum Meeting\n\n## é\n" + accented.left(40000) + "\n"},
         {"absent and empty skipped, blank kept",
          {attachment("ohne", std::nullopt), attachment("leer", ""), attachment("blank", " \n "),
           attachment("x", "Text")},

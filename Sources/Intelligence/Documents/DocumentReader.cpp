@@ -1,0 +1,99 @@
+// The program veskara-document-reader: reads one attached PDF or image given as its standard input
+// with the module beside it and writes the text as records (see DocumentLibraries.h). The one who
+// started it ends it whenever it has enough or the time is over.
+#include "Intelligence/DocumentLibraries.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace intelligence;
+
+constexpr int unusable = 3;
+
+bool writeRecord(char kind, const QByteArray& bytes) {
+    const auto length = std::uint32_t(bytes.size());
+    return std::fwrite(&kind, 1, 1, stdout) == 1 && std::fwrite(&length, sizeof length, 1, stdout) == 1 &&
+           std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == size_t(bytes.size());
+}
+
+// A page's or a line's text: a break, then the text in pieces that split no code point.
+bool writeText(const QString& text) {
+    if (!writeRecord(documentBreakRecord, {})) return false;
+    // Three bytes of UTF-8 at most per UTF-16 unit.
+    constexpr qsizetype units = documentRecordBytes / 3;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + units);
+        if (end < text.size() && text.at(end - 1).isHighSurrogate()) --end;
+        if (!writeRecord(documentTextRecord, QStringView(text).sliced(at, end - at).toUtf8())) return false;
+        at = end;
+    }
+    return std::fflush(stdout) == 0;
+}
+
+DocumentLibraries* libraries() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return nullptr;
+    self[length] = 0;
+    const QByteArray folder = QByteArray(self).left(QByteArray(self).lastIndexOf('/'));
+    const QByteArray module = folder + "/lib" + documentLibrariesModule + ".so";
+    void* handle = ::dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    void* entry = ::dlsym(handle, documentLibrariesEntry);
+    return entry ? reinterpret_cast<DocumentLibrariesEntry>(entry)() : nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Ends with the thread that started it, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc != 4) return unusable;
+    const QByteArray kind(argv[1]);
+    const qint64 bound = std::strtoll(argv[2], nullptr, 10);
+    const qint64 memory = std::strtoll(argv[3], nullptr, 10);
+    if (bound <= 0 || memory <= 0) return unusable;
+    // A file that makes the libraries grow ends this process, not the machine's memory.
+    const rlimit data{rlim_t(memory), rlim_t(memory)};
+    const rlimit noCore{0, 0};
+    if (::setrlimit(RLIMIT_DATA, &data) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) return unusable;
+
+    DocumentLibraries* readers = libraries();
+    if (!readers) return unusable;
+    QFile input;
+    if (!input.open(STDIN_FILENO, QIODevice::ReadOnly)) return unusable;
+    if (kind == "pdf") {
+        bool written = true;
+        const bool opened =
+            readers->pdfPages(input, int(std::min<qint64>(bound, INT_MAX)), [&](const QString& page) {
+                written = writeText(page);
+                return written;
+            });
+        return opened ? 0 : documentRefused;
+    }
+    if (kind == "image") {
+        const QByteArray bytes = input.readAll();
+        if (input.error() != QFileDevice::NoError || bytes.isEmpty()) return documentRefused;
+        const std::optional<QStringList> lines = readers->recognize(bytes, bound);
+        if (!lines) return documentRefused;
+        for (const QString& line : *lines)
+            if (!writeText(line)) break;
+        return 0;
+    }
+    return unusable;
+}
