@@ -1,59 +1,57 @@
 #include "App/Sources/AfterMeeting/AfterMeetingServices.h"
 #include "App/Sources/Attachments/AttachmentServices.h"
 #include "App/Sources/Attachments/MeetingAttachments.h"
-#include "App/Sources/Attachments/SyncedAttachmentFiles.h"
 #include "App/Sources/Attachments/MeetingChats.h"
-#include "App/Sources/Startup/AppFolders.h"
-#include "Intelligence/BriefingDigest.h"
-#include "Support/PrivateTemporaryFolder.h"
-#include "App/Sources/Summaries/Summaries.h"
-#include "App/Sources/Shell/DesktopEntry.h"
-#include "App/Sources/Shell/KeltoAppDelegate.h"
+#include "App/Sources/Attachments/SyncedAttachmentFiles.h"
+#include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Dictionary/WordCorrection.h"
-#include "App/Sources/LibraryViews/LibraryServices.h"
-#include "App/Sources/MeetingPage/MeetingPageServices.h"
-#include "App/Sources/MeetingSections/MeetingSectionsServices.h"
-#include "App/Sources/MeetingNotes/MeetingNotesServices.h"
 #include "App/Sources/History/HistoryServices.h"
 #include "App/Sources/IntegrationSettings/IntegrationServices.h"
-#include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
-#include "App/Sources/SpeakerAssignment/SpeakerServices.h"
-#include "App/Sources/SpeakerAssignment/VoiceAdapter.h"
+#include "App/Sources/LibraryViews/LibraryServices.h"
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
-#include "App/Sources/Shell/LinkChannel.h"
 #include "App/Sources/LivePage/DetectionPrompt.h"
-#include "App/Sources/MenuBar/MenuBarIcon.h"
-#include "App/Sources/MenuBar/MenuPanelState.h"
 #include "App/Sources/LivePage/IndicatorBoard.h"
 #include "App/Sources/LivePage/LiveContext.h"
 #include "App/Sources/LivePage/RecordingOverlay.h"
+#include "App/Sources/MainWindow/AppWindows.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/HotKey.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/MeetingNotes/MeetingNotesServices.h"
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "App/Sources/MeetingSections/MeetingSectionsServices.h"
+#include "App/Sources/MenuBar/MenuBarIcon.h"
+#include "App/Sources/MenuBar/MenuPanelState.h"
 #include "App/Sources/Mirror/MirrorWriter.h"
-#include "App/Sources/Recorder/RecorderController.h"
-#include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
-#include "App/Sources/Startup/AppModel.h"
-#include "App/Sources/Startup/StartupMarks.h"
-#include "App/Sources/Remote/RemoteMCP.h"
-#include "App/Sources/Permissions/PermissionCheck.h"
-#include "App/Sources/Startup/VeskaraApp.h"
-#include "App/Sources/Calendar/CalendarLookup.h"
-#include "App/Sources/Transcription/TranscriptionSettings.h"
-#include "App/Sources/MainWindow/AppWindows.h"
-#include "App/Sources/VoiceRecognition/VoiceRecognition.h"
-#include "App/Sources/Startup/Services.h"
-#include "App/Sources/Settings/SettingsView.h"
-#include "App/Sources/Sidebar/SidebarView.h"
 #include "App/Sources/People/PeopleServices.h"
+#include "App/Sources/Permissions/PermissionCheck.h"
+#include "App/Sources/Recorder/RecorderController.h"
+#include "App/Sources/Remote/RemoteMCP.h"
+#include "App/Sources/Settings/SettingsView.h"
+#include "App/Sources/Shell/DesktopEntry.h"
+#include "App/Sources/Shell/KeltoAppDelegate.h"
+#include "App/Sources/Shell/LinkChannel.h"
+#include "App/Sources/Sidebar/SidebarView.h"
+#include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
+#include "App/Sources/SpeakerAssignment/SpeakerServices.h"
+#include "App/Sources/SpeakerAssignment/VoiceAdapter.h"
+#include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
+#include "App/Sources/Startup/AppFolders.h"
+#include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Startup/Services.h"
+#include "App/Sources/Startup/StartupMarks.h"
+#include "App/Sources/Startup/VeskaraApp.h"
+#include "App/Sources/Summaries/Summaries.h"
+#include "App/Sources/Transcription/TranscriptionSettings.h"
+#include "App/Sources/VoiceRecognition/VoiceRecognition.h"
+#include "Intelligence/BriefingDigest.h"
 #include "KeltoUI/Account/ZenthState.h"
 #include "KeltoUI/Design/Brand.h"
-#include "KeltoUI/Sync/EmergencyCodeExport.h"
 #include "KeltoUI/Design/Fonts.h"
-#include "KeltoUI/KeltoUI.h"
-#include "KeltoUI/Shell/MenuBarPanel.h"
 #include "KeltoUI/Design/Palette.h"
+#include "KeltoUI/Design/Tokens.h"
+#include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
@@ -62,24 +60,26 @@
 #include "KeltoUI/Shell/AppLock.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "KeltoUI/Shell/IndicatorSpace.h"
-#include "KeltoUI/Design/Tokens.h"
+#include "KeltoUI/Shell/MenuBarPanel.h"
+#include "KeltoUI/Sync/EmergencyCodeExport.h"
 #include "KeltoUI/Updater/AppUpdater.h"
 #include "Storage/Database/AppSettings.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/People/DateScanner.h"
+#include "Support/PrivateTemporaryFolder.h"
 
-#include <QFileDialog>
-#include <QStandardPaths>
 #include <QApplication>
-#include <QFontInfo>
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QQmlExtensionPlugin>
-#include <QSystemTrayIcon>
+#include <QFontInfo>
 #include <QPointer>
+#include <QQmlExtensionPlugin>
 #include <QQuickWindow>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTextStream>
 #include <QThread>
 #include <QThreadPool>
@@ -87,6 +87,7 @@
 #include <QUndoStack>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
@@ -169,11 +170,25 @@ void reportFrames(QObject* context) {
     timer->start(1000);
 }
 
+// The application's end waits for every job of the shared thread pool. The readers of outside files
+// end at once at quit; a job that still does not return must not hold the process: after a short
+// wait it ends without it.
+struct PoolAtExit {
+    int code = 0;
+    ~PoolAtExit() {
+        if (QThreadPool::globalInstance()->waitForDone(1000)) return;
+        std::fputs("veskara: ending without the background work still running\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     app::StartupMarks::mark("main");
     QApplication app(argc, argv);
+    PoolAtExit poolAtExit;
     app::StartupMarks::mark("application");
     storage::AppSettings::setUp();
     QTextStream err(stderr);
@@ -530,5 +545,5 @@ int main(int argc, char** argv) {
         detectionPrompt->update(detected);
     });
     if (qEnvironmentVariableIsSet("VESKARA_REPORT_FRAMES")) reportFrames(&app);
-    return app.exec();
+    return poolAtExit.code = app.exec();
 }

@@ -1,15 +1,13 @@
 #include "AttachmentsFixture.h"
-
 #include "Intelligence/AttachmentText.h"
 #include "Storage/Meetings/AttachmentPolicy.h"
 
 #include <QDir>
-
 #include <QElapsedTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,4 +322,34 @@ TEST(AttachmentChooserTest, TheChooserStartsInDocumentsNotTheWorkingFolder) {
     EXPECT_NE(QFileInfo(folder).canonicalFilePath(), QFileInfo(elsewhere.path()).canonicalFilePath());
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_TRUE(folder == documents || folder == QDir::homePath()) << folder.toStdString();
+}
+
+// An image of noise keeps its reader busy for minutes. Neither removing its attachment nor the end
+// of the attachments' owner at quit waits for that: the reading ends at once, and the thread pool
+// that the application's end waits for is free within a moment.
+TEST_F(AttachmentsTest, ABusyReaderEndsAtOnceWhenItsAttachmentGoesOrTheApplicationQuits) {
+    const QString image = QDir(sources()).filePath(QStringLiteral("Rauschen.png"));
+    testsupport::run(
+        testsupport::python(),
+        {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/intelligence/make_hostile.py"), "noise", image, "3000"});
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "quit");
+        auto attachments = model();
+        attachments->add({image}, meetingId);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return stored(meetingId).size() == 1; }, 10000));
+        // Well inside the image by now.
+        testsupport::processEventsUntil([] { return false; }, 700);
+        ASSERT_TRUE(attachments->isReading(meetingId));
+        QElapsedTimer timer;
+        timer.start();
+        if (removed) {
+            attachments->remove(stored(meetingId).first());
+            EXPECT_TRUE(
+                testsupport::processEventsUntil([&] { return !attachments->isReading(meetingId); }, 10000));
+        } else {
+            attachments.reset();
+        }
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        EXPECT_LT(timer.elapsed(), 2000);
+    }
 }

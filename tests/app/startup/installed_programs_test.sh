@@ -46,11 +46,12 @@ for program in veskara veskara-mcp; do
 done
 # The modules the program opens on first use lie in the private folder beside the speech toolkit's
 # libraries (the program looks for them there), find every library they need, the toolkit's from
-# the installed tree itself, and neither program needs any of theirs.
+# the installed tree itself, and neither program needs any of theirs. So does the program that
+# reads attached PDFs and images with its module, in a process of its own.
 private=$(dirname "$(find "$prefix" -name libveskara-speech-toolkit.so | head -n 1)")
 [ "$private" != . ] || fail "libveskara-speech-toolkit.so is not installed"
 for module in libveskara-media.so libveskara-documents.so libveskara-desktop-calendars.so libveskara-speech.so \
-    libveskara-speech-toolkit.so; do
+    libveskara-speech-toolkit.so veskara-document-reader; do
     [ -f "$private/$module" ] || fail "$module is not installed in $private"
     ldd "$private/$module" >"$work/ldd-$module" 2>&1 || fail "ldd $module: $(cat "$work/ldd-$module")"
     if grep -q 'not found' "$work/ldd-$module"; then
