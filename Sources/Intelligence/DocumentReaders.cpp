@@ -100,8 +100,11 @@ std::optional<QString> runReader(const char* kind, qint64 bound, int fd, const R
         if (count <= 0) continue;
         char piece[documentRecordBytes];
         const ssize_t got = ::read(out[0], piece, sizeof piece);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (got == 0) {
             ended = true;
             break;
         }
@@ -128,8 +131,17 @@ std::optional<QString> runReader(const char* kind, qint64 bound, int fd, const R
     }
     if (!ended) ::kill(child, SIGKILL);
     ::close(out[0]);
+    // A program that has written everything may still be ending; the budget bounds that too.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (bool killed = !ended;;) {
+        const pid_t done = ::waitpid(child, &status, killed ? 0 : WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        if (done == 0 && budget.spent()) {
+            ::kill(child, SIGKILL);
+            killed = true;
+        } else if (done == 0) {
+            ::poll(nullptr, 0, 1);
+        }
     }
     if (ended && WIFEXITED(status) && WEXITSTATUS(status) != 0) return std::nullopt;
     return text.text();
