@@ -1,5 +1,6 @@
 #include "Support/Graphemes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -60,4 +61,23 @@ TEST(Graphemes, CountsLongTextsAcrossThreads) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, 0);
+}
+
+// A limit in UTF-16 units keeps everything up to the last cluster boundary within it; only a first
+// cluster longer than the limit is cut, and then never inside a surrogate pair.
+TEST(Graphemes, PrefixWithinALimitOfUnits) {
+    for (const Case& c : cases) {
+        for (qsizetype limit = 0; limit <= c.text.size() + 1; ++limit) {
+            qsizetype expected = 0;
+            for (const qsizetype boundary : c.boundaries)
+                if (boundary <= limit) expected = boundary;
+            if (expected == 0 && limit > 0 && !c.text.isEmpty()) {
+                expected = std::min(limit, c.text.size());
+                if (c.text.at(expected - 1).isHighSurrogate()) --expected;
+            }
+            EXPECT_EQ(support::prefixWithin(c.text, limit), expected) << c.name << " within " << limit;
+        }
+    }
+    const QString marks = QStringLiteral("a") + QStringLiteral("\u0301").repeated(5'000'000);
+    EXPECT_EQ(support::prefixWithin(marks, 60000), 60000) << "one cluster of five million units";
 }
