@@ -32,6 +32,7 @@
 #include "App/Sources/Shell/DesktopEntry.h"
 #include "App/Sources/Shell/KeltoAppDelegate.h"
 #include "App/Sources/Shell/LinkChannel.h"
+#include "App/Sources/Shell/PoolAtExit.h"
 #include "App/Sources/Sidebar/SidebarView.h"
 #include "App/Sources/SpeakerAssignment/SeparationAdapter.h"
 #include "App/Sources/SpeakerAssignment/SpeakerServices.h"
@@ -170,25 +171,12 @@ void reportFrames(QObject* context) {
     timer->start(1000);
 }
 
-// The application's end waits for every job of the shared thread pool. The readers of outside files
-// end at once at quit; a job that still does not return must not hold the process: after a short
-// wait it ends without it.
-struct PoolAtExit {
-    int code = 0;
-    ~PoolAtExit() {
-        if (QThreadPool::globalInstance()->waitForDone(1000)) return;
-        std::fputs("veskara: ending without the background work still running\n", stderr);
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     app::StartupMarks::mark("main");
     QApplication app(argc, argv);
-    PoolAtExit poolAtExit;
+    app::PoolAtExit poolAtExit;
     app::StartupMarks::mark("application");
     storage::AppSettings::setUp();
     QTextStream err(stderr);

@@ -112,6 +112,22 @@ TEST_F(QuitProcessTest, ASignalEndsAProcessWhoseEventLoopIsStuck) {
     EXPECT_FALSE(out.contains("woke"));
 }
 
+// A job of the shared thread pool that never returns (a library stuck in a file) does not hold the
+// end: the process ends orderly, its recording saved, within two seconds of the signal.
+TEST_F(QuitProcessTest, AStuckBackgroundJobDoesNotHoldTheEnd) {
+    start();
+    driver.write("stuck-job\n");
+    ASSERT_TRUE(waitForLine("stuck"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    send(SIGTERM);
+    ASSERT_TRUE(ended());
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(driver.exitCode(), 0);
+    EXPECT_EQ(recording(), "recording\nsaved\n");
+}
+
 TEST_F(QuitProcessTest, AnEventLoopEndedDirectlyStillSavesTheRecording) {
     start();
     driver.write("exit\n");

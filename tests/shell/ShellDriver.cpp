@@ -3,16 +3,19 @@
 //   shell_driver <file>
 // writes "recording" into <file>, prints "ready" and then takes commands on standard input:
 // "terminate-request" (an ordinary terminate request, as Ctrl+Q sends; answered "alive" when the
-// process stays), "exit" (the event loop ended directly) and "show-window regular|accessory" (shows
+// process stays), "exit" (the event loop ended directly), "stuck-job" (a job of the shared thread
+// pool that never returns; answered "stuck") and "show-window regular|accessory" (shows
 // a window under that task bar policy; answered "window <X11 id>"). Stopping the recording takes a few
 // turns of the event loop and appends "saved".
 #include "App/Sources/Shell/KeltoAppDelegate.h"
+#include "App/Sources/Shell/PoolAtExit.h"
 #include "KeltoUI/Shell/AppShell.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -36,6 +39,7 @@ void say(const QByteArray& line) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    app::PoolAtExit poolAtExit;
     if (argc != 2) {
         std::fprintf(stderr, "usage: shell_driver <file>\n");
         return 2;
@@ -75,6 +79,13 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 60; ++i)
                 ::sleep(1);
             say("woke");
+        } else if (command == "stuck-job") {
+            // As a library that never returns from a file.
+            QThreadPool::globalInstance()->start([] {
+                for (;;)
+                    ::sleep(1);
+            });
+            say("stuck");
         } else if (command == "exit") {
             QCoreApplication::exit(0);
         } else if (command.startsWith("show-window ")) {
@@ -89,5 +100,5 @@ int main(int argc, char** argv) {
         }
     });
     QTimer::singleShot(0, [] { say("ready"); });
-    return app.exec();
+    return poolAtExit.code = app.exec();
 }
