@@ -369,6 +369,10 @@ TEST(AttachmentTextTest, AReaderEndsWithinItsBudgetInsideAPageOrAnImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+#ifdef __SANITIZE_ADDRESS__
+        // The reader's memory is not bounded under the address sanitizer (see DocumentReader.cpp).
+        if (c.memory != intelligence::ReadBudget::defaultMemory) continue;
+#endif
         intelligence::ReadBudget budget(support::Clock::system(), c.time, c.memory);
         std::thread giveUp([&] {
             if (!c.cancelAfter) return;

@@ -58,6 +58,12 @@ DocumentLibraries* libraries() {
     return entry ? reinterpret_cast<DocumentLibrariesEntry>(entry)() : nullptr;
 }
 
+// Ends at once once everything is written: the libraries' teardown at exit has nothing to give.
+[[noreturn]] void finish(int status) {
+    std::fflush(stdout);
+    ::_exit(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,10 +74,15 @@ int main(int argc, char** argv) {
     const qint64 bound = std::strtoll(argv[2], nullptr, 10);
     const qint64 memory = std::strtoll(argv[3], nullptr, 10);
     if (bound <= 0 || memory <= 0) return unusable;
-    // A file that makes the libraries grow ends this process, not the machine's memory.
-    const rlimit data{rlim_t(memory), rlim_t(memory)};
     const rlimit noCore{0, 0};
-    if (::setrlimit(RLIMIT_DATA, &data) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) return unusable;
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0) return unusable;
+#ifndef __SANITIZE_ADDRESS__
+    // A file that makes the libraries grow ends this process, not the machine's memory. (The
+    // address sanitizer's shadow memory alone is larger than any such limit: there the time
+    // bounds the reader.)
+    const rlimit data{rlim_t(memory), rlim_t(memory)};
+    if (::setrlimit(RLIMIT_DATA, &data) != 0) return unusable;
+#endif
 
     DocumentLibraries* readers = libraries();
     if (!readers) return unusable;
@@ -84,16 +95,16 @@ int main(int argc, char** argv) {
                 written = writeText(page);
                 return written;
             });
-        return opened ? 0 : documentRefused;
+        finish(opened ? 0 : documentRefused);
     }
     if (kind == "image") {
         const QByteArray bytes = input.readAll();
-        if (input.error() != QFileDevice::NoError || bytes.isEmpty()) return documentRefused;
+        if (input.error() != QFileDevice::NoError || bytes.isEmpty()) finish(documentRefused);
         const std::optional<QStringList> lines = readers->recognize(bytes, bound);
-        if (!lines) return documentRefused;
+        if (!lines) finish(documentRefused);
         for (const QString& line : *lines)
             if (!writeText(line)) break;
-        return 0;
+        finish(0);
     }
     return unusable;
 }
