@@ -1,9 +1,12 @@
 #include "AttachmentsFixture.h"
+
 #include "Intelligence/AttachmentText.h"
 #include "Storage/Meetings/AttachmentPolicy.h"
 
 #include <QDir>
+
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
