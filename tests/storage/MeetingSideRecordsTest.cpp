@@ -3,6 +3,7 @@
 #include "Storage/Reports/MeetingDiagnostics.h"
 #include "Storage/Reports/MeetingQuality.h"
 
+
 using fixtures::id;
 using fixtures::utc;
 using storage::MeetingConsent;
@@ -105,6 +106,44 @@ TEST_F(MeetingQualityTest, QualityOfAnEmptyOrMissingMeeting) {
                        MeetingQuality::Track{.kind = QStringLiteral("system")}};
     expected.hasSummary = false;
     EXPECT_EQ(*quality, expected);
+}
+
+// The silence before a track's first segment and after its last, up to the end of its audio,
+// are pauses too: a 46 s track with one segment has one.
+TEST_F(MeetingQualityTest, ThePausesBeforeTheFirstAndAfterTheLastSegmentCount) {
+    struct Case {
+        QList<std::pair<int, int>> segments; // (startMs, endMs) on the microphone
+        const char* audioMs;
+        qint64 longest;
+        qint64 over30s;
+    };
+    const QList<Case> cases{
+        {{{10000, 17000}}, "46000", 29, 0},               // 10 s before, 29 s after
+        {{{35000, 42000}}, "46000", 35, 1},               // 35 s before
+        {{{0, 7000}}, "46000", 39, 1},                    // only after
+        {{{0, 7000}, {8000, 9000}}, "NULL", 1, 0},        // no known end: between them only
+        {{{2000, 5000}, {6000, 50000}}, "46000", 2, 0},   // the last one ends past the audio
+        {{}, "46000", 46, 1},                             // no speech: the whole track
+    };
+    for (const Case& c : cases) {
+        QString sql = QStringLiteral("DELETE FROM segment; DELETE FROM audioTrack; "
+                                     "INSERT INTO audioTrack (meetingId, kind, filePath, durationMs) VALUES "
+                                     "(#100, 'mic', 'm.caf', %1);")
+                          .arg(QLatin1String(c.audioMs));
+        int n = 0;
+        for (const auto& [start, end] : c.segments)
+            sql += QStringLiteral("INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, "
+                                  "source, isEcho) VALUES (#%1, #100, 'mic', NULL, %2, %3, 't', 'live', 0);")
+                       .arg(310 + n++)
+                       .arg(start)
+                       .arg(end);
+        script(sql.toUtf8().constData());
+        const std::optional<MeetingQuality> q = MeetingQuality::measure(*database, id(100));
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->tracks[0].longestGapSeconds, c.longest) << c.segments.size() << " segments";
+        EXPECT_EQ(q->tracks[0].gapsOver30s, c.over30s) << c.segments.size() << " segments";
+        EXPECT_EQ(q->tracks[1].longestGapSeconds, 0) << "no audio, no segments on the meeting side";
+    }
 }
 
 TEST_F(MeetingQualityTest, QualityMeasuresTracksSpeakersOverlapAndFollowUp) {

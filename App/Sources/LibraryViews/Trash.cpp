@@ -56,7 +56,7 @@ bool TrashMeetingsModel::set(const QList<storage::Meeting>& meetings) {
 }
 
 QString TrashMeetingsModel::detail(const storage::Meeting& meeting) {
-    QStringList parts{MeetingFormat::day(meeting.startedAt)};
+    QStringList parts{MeetingFormat::day(meeting.startedAt), MeetingFormat::time(meeting.startedAt)};
     if (meeting.deletedAt) {
         const QDateTime goes =
             meeting.deletedAt->addSecs(qint64(storage::AppDatabase::trashRetentionDays) * 86'400);

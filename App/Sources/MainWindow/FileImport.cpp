@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QThreadPool>
 
 namespace app {
@@ -61,9 +62,15 @@ QString FileImport::nameFilter() {
            QLatin1Char(')');
 }
 
+QString FileImport::startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 void FileImport::choose() {
     QFileDialog dialog(nullptr, tr("Audio- oder Videodatei eines Meetings wählen"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setDirectory(startFolder());
     dialog.setNameFilter(nameFilter());
     dialog.setLabelText(QFileDialog::Accept, tr("Transkribieren"));
     if (dialog.exec() != QDialog::Accepted) return;

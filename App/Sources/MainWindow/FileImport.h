@@ -61,6 +61,9 @@ public:
     Q_INVOKABLE static QStringList acceptedFiles(const QList<QUrl>& urls);
     // The panel's name filter, from the importable content types.
     static QString nameFilter();
+    // Where the panel opens: the Documents folder, the home folder when there is none; never the
+    // folder the process was started in.
+    static QString startFolder();
 
 signals:
     void messageChanged();

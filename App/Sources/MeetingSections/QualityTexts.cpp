@@ -107,7 +107,8 @@ QList<Section> sections(const storage::MeetingQuality& q, const std::optional<QD
     for (const storage::MeetingQuality::Track& t : q.tracks) {
         Section track{t.kind == QLatin1String("mic") ? ui("Mikrofon") : ui("Meeting-Ton"), {}};
         track.rows << Row{ui("Audio"), MeetingFormat::clock(t.audioSeconds)}
-                   << Row{ui("Gesprochen"), n(t.speechSeconds) + " s in " + n(t.segments) + " Abschnitten"}
+                   << Row{ui("Gesprochen"), n(t.speechSeconds) + " s in " + n(t.segments) +
+                                                     (t.segments == 1 ? " Abschnitt" : " Abschnitten")}
                    << Row{ui("Längste Pause"),
                           n(t.longestGapSeconds) + " s (" + n(t.gapsOver30s) + "× über 30 s)"}
                    << Row{ui("Längster Abschnitt"),

@@ -176,11 +176,15 @@ QString MenuPanelState::listTitle(const QString& title) {
     return trimmed.isEmpty() ? ui("Meeting") : trimmed;
 }
 
+QString MenuPanelState::recentWhen(const QDateTime& startedAt, const QLocale& locale) {
+    return shortDay(startedAt, locale) + u' ' + shortTime(startedAt, locale);
+}
+
 void MenuPanelState::refreshRecent() {
     QList<MenuPanelRecents::Row> rows;
     for (const auto& item : sources_.library->items()) {
         if (rows.size() == MenuPanelRecents::limit) break;
-        rows.append({item.id(), listTitle(item.meeting->title), shortDay(item.meeting->startedAt, sources_.locale)});
+        rows.append({item.id(), listTitle(item.meeting->title), recentWhen(item.meeting->startedAt, sources_.locale)});
     }
     recent_->setRows(rows);
 }

@@ -20,7 +20,7 @@ class RecorderController;
 
 // The "Zuletzt" rows of the status item's panel: the first three meetings of the library (latest
 // start first), each with its id, its title (trimmed, "Meeting" when nothing remains) and the day
-// of its start.
+// and time of its start.
 class MenuPanelRecents : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -133,6 +133,9 @@ public:
     static QString timeLineOf(const QDateTime& since, const QDateTime& now, const QLocale& locale);
     // The list title of a meeting: trimmed, "Meeting" when nothing remains.
     static QString listTitle(const QString& title);
+    // When a "Zuletzt" meeting started: its short day and its time, so that the meetings of one
+    // day stand apart.
+    static QString recentWhen(const QDateTime& startedAt, const QLocale& locale);
 
     Q_INVOKABLE void recordDetected();
     Q_INVOKABLE void toggle();

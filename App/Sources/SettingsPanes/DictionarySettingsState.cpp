@@ -144,7 +144,8 @@ void DictionarySettingsState::setShown(const QString& filter) {
 }
 
 QString DictionarySettingsState::countText() const {
-    return german("%1 Begriffe").arg(shownTerms_.size());
+    // One of them is "1 Begriff".
+    return (shownTerms_.size() == 1 ? german("%1 Begriff") : german("%1 Begriffe")).arg(shownTerms_.size());
 }
 
 std::optional<QString> DictionarySettingsState::nameOf(const QUuid& id) const {

@@ -27,15 +27,20 @@ MeetingQuality::Track measureTrack(const QString& kind, const QList<Row>& rows,
     track.audioSeconds = audioMs / 1000;
 
     qint64 longestGap = 0, speech = 0, longestSegment = 0;
+    const auto pause = [&](qint64 gap) {
+        longestGap = std::max(longestGap, gap);
+        if (gap > 30000) ++track.gapsOver30s;
+    };
     const Row* previous = nullptr;
     for (const Row& row : rows) {
         if (row.trackKind != kind) continue;
         ++track.segments;
-        if (previous) {
-            const qint64 gap = row.startMs - previous->endMs;
-            longestGap = std::max(longestGap, gap);
-            if (gap > 30000) ++track.gapsOver30s;
-        }
+        // With audio, the silence from its start to the first segment is a pause too: a track
+        // of one segment would otherwise never have one.
+        if (previous)
+            pause(row.startMs - previous->endMs);
+        else if (audioMs > 0)
+            pause(row.startMs);
         const qint64 duration = row.endMs - row.startMs;
         speech += duration;
         if (duration > 30000) ++track.segmentsOver30s;
@@ -43,6 +48,8 @@ MeetingQuality::Track measureTrack(const QString& kind, const QList<Row>& rows,
         if (row.isEcho) ++track.echoSegments;
         previous = &row;
     }
+    // And the silence from the last segment to the end of the audio (all of it without speech).
+    if (audioMs > 0) pause(audioMs - (previous ? previous->endMs : 0));
     track.longestGapSeconds = longestGap / 1000;
     track.speechSeconds = speech / 1000;
     track.longestSegmentSeconds = longestSegment / 1000;

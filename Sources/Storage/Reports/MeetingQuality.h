@@ -19,6 +19,8 @@ struct MeetingQuality {
         qint64 audioSeconds = 0;
         qint64 segments = 0; // echo segments included
         qint64 speechSeconds = 0;
+        // Pauses: between neighbouring segments and, when the track's audio is known, from its
+        // start to the first segment and from the last one to its end.
         qint64 longestGapSeconds = 0;
         qint64 gapsOver30s = 0;
         qint64 segmentsOver30s = 0;

@@ -41,6 +41,8 @@ Item {
             compare(title.text, "Meeting");
             verify(findChild(page, "trashDetail").text.indexOf("wird am 9.04. gelöscht") > 0,
                    findChild(page, "trashDetail").text);
+            // Its start time too, so that two meetings of one day stand apart.
+            verify(/ · \d\d:\d\d · wird am /.test(findChild(page, "trashDetail").text), findChild(page, "trashDetail").text);
 
             lib.advanceDays(30);
             verify(lib.meetingExists(id), "exactly 30 days: kept");

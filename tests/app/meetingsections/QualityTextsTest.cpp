@@ -32,6 +32,13 @@ MeetingQuality twoTracks() {
     return q;
 }
 
+// A track whose speech is one segment.
+MeetingQuality oneSegment() {
+    MeetingQuality q;
+    q.tracks = {MeetingQuality::Track{"mic", 46, 1, 7, 31, 1, 0, 7, 0}};
+    return q;
+}
+
 MeetingQuality withDiagnostics(auto&& change) {
     MeetingQuality q = twoTracks();
     q.diagnostics = MeetingDiagnostics(QUuid::createUuid());
@@ -99,6 +106,7 @@ TEST(QualityTexts, RowsFollowTheFigures) {
          "Trennung", "deepgram · 5 s · fehlgeschlagen"},
         {twoTracks(), "Audio", "1:02:05"},
         {twoTracks(), "Gesprochen", "900 s in 40 Abschnitten"},
+        {oneSegment(), "Gesprochen", "7 s in 1 Abschnitt"},
         {twoTracks(), "Längste Pause", "75 s (2× über 30 s)"},
         {twoTracks(), "Längster Abschnitt", "48 s (3× über 30 s)"},
         {twoTracks(), "Als Echo erkannt", "1"}, // only the system track has echo

@@ -320,7 +320,7 @@ TEST_F(DictionaryPaneTest, MisspellingsAreSplitTrimmedAndAddedOnce) {
     pane.add();
     settle();
     EXPECT_EQ(stored(), R"(Kubernetes|["kuber netis","cube"]|)") << "case and accents ignored: the same term";
-    EXPECT_EQ(pane.countText(), "1 Begriffe");
+    EXPECT_EQ(pane.countText(), "1 Begriff");
 }
 
 TEST_F(DictionaryPaneTest, FilterScopesSortByCodePointsAndUnknownScopesStayOutOfTheFilter) {

@@ -273,7 +273,7 @@ TEST_F(PanesViewTest, ATermWrittenByTheSiblingShowsInTheOpenPane) {
     ASSERT_TRUE(sibling.waitForFinished(60000));
     ASSERT_EQ(sibling.exitCode(), 0) << sibling.readAllStandardError().toStdString();
     share->sync().pull();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(pane, "count") == "1 Begriffe"; }, 60000))
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(pane, "count") == "1 Begriff"; }, 60000))
         << text(pane, "count").toStdString();
     QQuickItem* term = findItem(pane, "term");
     ASSERT_NE(term, nullptr);
@@ -301,7 +301,7 @@ TEST_F(PanesViewTest, APulledTermCanBeTakenBackAndARefusedRowIsSaid) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !share->sync().isPulling(); }, 60000));
     EXPECT_EQ(fixture.storedLines(meeting), "der Kubernetes läuft");
     QQuickItem* pane = show("DictionarySettingsView.qml");
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(pane, "count") == "1 Begriffe"; }, 60000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(pane, "count") == "1 Begriff"; }, 60000));
     EXPECT_TRUE(text(pane, "problem").contains("aus dem gemeinsamen Wörterbuch übergangen: der Begriff ist leer."))
         << text(pane, "problem").toStdString();
     QQuickItem* revert = findItem(pane, "revert");

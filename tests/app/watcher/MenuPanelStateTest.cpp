@@ -29,3 +29,18 @@ TEST(MenuPanelState, ListTitles) {
     for (const auto& [title, expected] : cases)
         EXPECT_EQ(app::MenuPanelState::listTitle(QString::fromUtf8(title)), QString::fromUtf8(expected)) << title;
 }
+
+// Three meetings of one day under "Zuletzt" stand apart by their start time.
+TEST(MenuPanelState, RecentMeetingsOfOneDayShowTheirTime) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QStringList whens;
+    for (const QTime time : {QTime(9, 5), QTime(14, 30), QTime(20, 27, 35)}) {
+        const QString when =
+            app::MenuPanelState::recentWhen(QDateTime(QDate(2026, 12, 28), time, Qt::LocalTime), german);
+        EXPECT_TRUE(when.startsWith(QStringLiteral("Mo"))) << when.toStdString();
+        EXPECT_TRUE(when.endsWith(u' ' + german.toString(time, QStringLiteral("HH:mm")))) << when.toStdString();
+        whens << when;
+    }
+    whens.removeDuplicates();
+    EXPECT_EQ(whens.size(), 3);
+}
