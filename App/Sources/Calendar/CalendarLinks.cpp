@@ -57,7 +57,7 @@ QString feedFailureText(const zenthaccess::TransportFailure& failure) {
     case QNetworkReply::HostNotFoundError:
         return linksText("Den Server dieses Links gibt es nicht.");
     case QNetworkReply::SslHandshakeFailedError:
-        return linksText("Die sichere Verbindung zum Server ist fehlgeschlagen (Zertifikat).");
+        return linksText("Dem Zertifikat des Servers wird nicht vertraut; die sichere Verbindung kam nicht zustande.");
     case QNetworkReply::OperationCanceledError:
         return linksText("Der Server leitet auf eine unsichere Adresse weiter.");
     default:
@@ -132,9 +132,14 @@ bool CalendarLinks::add(const QString& text) {
     return true;
 }
 
-QString CalendarLinks::hostOf(const QString& link) {
-    const QString host = QUrl(link).host();
-    return host.isEmpty() ? link : host;
+QString CalendarLinks::labelOf(const QString& link) {
+    const QUrl url(link);
+    if (url.host().isEmpty())
+        return link;
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path == u"/")
+        path.clear();
+    return url.host() + (url.port() >= 0 ? u':' + QString::number(url.port()) : QString()) + path;
 }
 
 void CalendarLinks::remove(const QString& link) {

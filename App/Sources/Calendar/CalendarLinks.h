@@ -45,8 +45,9 @@ public:
     // Takes a typed or pasted link; false when it is no https or webcal link with a host.
     Q_INVOKABLE bool add(const QString& text);
     Q_INVOKABLE void remove(const QString& link);
-    // What a link's row shows: its host (the whole link without one).
-    Q_INVOKABLE static QString hostOf(const QString& link);
+    // What a link's row shows: its host and path, so that two links of one server differ ("the
+    // whole link without a host"); never the query, where a feed's secret often sits.
+    Q_INVOKABLE static QString labelOf(const QString& link);
     void remove(const QUrl& link);
 
     // The events of all links in the period, one link after the other; `done` runs on the event

@@ -353,6 +353,37 @@ TEST_F(CalendarFeeds, BadFeedsGiveGermanProblemsWithoutTheLink) {
     EXPECT_EQ(events[0].title, u"Büro München"_qs); // read as Latin-1
 }
 
+// A server whose certificate nobody here trusts (made apart from the one the fixture trusts), as
+// a webcal link is typed: its row says it is the certificate, in German and without the link.
+TEST_F(CalendarFeeds, AnUntrustedCertificateIsSaidAsSuch) {
+    const QString cert = dir.file(u"stranger.pem"_qs);
+    const QString key = dir.file(u"stranger-key.pem"_qs);
+    const auto made = testsupport::run(
+        u"openssl"_qs, {u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-days"_qs, u"2"_qs,
+                        u"-subj"_qs, u"/CN=127.0.0.1"_qs, u"-addext"_qs, u"subjectAltName=IP:127.0.0.1"_qs,
+                        u"-keyout"_qs, key, u"-out"_qs, cert});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QProcess stranger;
+    QString error;
+    const int strangerPort = testsupport::startStandIn(
+        stranger,
+        {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/app/calendar/feed_server.py"), cert, key,
+         QStringLiteral(VESKARA_TEST_SOURCE_DIR "/calendarsources/fixtures/team.ics")},
+        u"untrusted feed server"_qs, &error);
+    ASSERT_NE(strangerPort, 0) << error.toStdString();
+
+    CalendarLinks links(fixture.store(), transport.sender(), clock);
+    const QString typed = u"webcal://127.0.0.1:"_qs + QString::number(strangerPort) + u"/team.ics"_qs;
+    ASSERT_TRUE(links.add(typed));
+    const QUrl stored(u"https://127.0.0.1:"_qs + QString::number(strangerPort) + u"/team.ics"_qs);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return links.problems().contains(stored); }, 30000));
+    EXPECT_EQ(links.problems().value(stored),
+              u"Dem Zertifikat des Servers wird nicht vertraut; die sichere Verbindung kam nicht zustande."_qs);
+    EXPECT_EQ(CalendarLinks::labelOf(links.urlTexts().first()),
+              u"127.0.0.1:"_qs + QString::number(strangerPort) + u"/team.ics"_qs);
+    testsupport::endStandIn(stranger);
+}
+
 TEST_F(CalendarFeeds, ADripFeedEndsAfterTenSeconds) {
     CalendarLinks links(fixture.store(), transport.sender(), clock);
     ASSERT_TRUE(links.add(link("/drip")));

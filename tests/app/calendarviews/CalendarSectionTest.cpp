@@ -131,10 +131,28 @@ TEST_F(CalendarSectionTest, LinksAreAddedCheckedAndRemoved) {
     EXPECT_EQ(view.rootObject()->property("newLink").toString(), QString());
     ASSERT_EQ(linkRows().size(), 1);
     QQuickItem* row = linkRows().first();
-    EXPECT_EQ(row->findChild<QQuickItem*>("linkHost")->property("text").toString(), u"calendar.example.org"_qs);
-    // Every feed fails in this fixture: the row shows why, without the link.
+    EXPECT_EQ(row->findChild<QQuickItem*>("linkHost")->property("text").toString(), u"calendar.example.org/team.ics"_qs);
+    // Every feed fails in this fixture: the row says why in words, without the link.
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return row->findChild<QQuickItem*>("linkProblem")->isVisible(); }));
     EXPECT_EQ(row->property("problem").toString(), u"Den Server dieses Links gibt es nicht."_qs);
+    QQuickItem* why = row->findChild<QQuickItem*>("linkProblemText");
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_EQ(why->property("text").toString(), u"Den Server dieses Links gibt es nicht."_qs);
+    EXPECT_GT(why->height(), 0);
+    EXPECT_GE(why->mapToItem(row, {0, 0}).y(), row->findChild<QQuickItem*>("linkHost")->height())
+        << "below the link, not over it";
+
+    // A second link of the same server reads differently; its secret query is not shown.
+    type("newLinkField", u"webcal://calendar.example.org/privat.ics?token=geheim"_qs);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return linkRows().size() == 2; }));
+    EXPECT_EQ(linkRows().at(1)->findChild<QQuickItem*>("linkHost")->property("text").toString(),
+              u"calendar.example.org/privat.ics"_qs);
+    EXPECT_EQ(linkRows().at(1)->findChild<QQuickItem*>("removeLink")->property("text").toString(), u"Entfernen"_qs);
+    QMetaObject::invokeMethod(linkRows().at(1)->findChild<QQuickItem*>("removeLink"), "clicked");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return linkRows().size() == 1; }));
+    row = linkRows().first();
 
     QQuickItem* remove = row->findChild<QQuickItem*>("removeLink");
     ASSERT_NE(remove, nullptr);

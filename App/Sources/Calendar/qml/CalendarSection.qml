@@ -127,7 +127,7 @@ Column {
                         required property string modelData
                         width: parent ? parent.width : 0
                         link: modelData
-                        host: section.links.hostOf(modelData)
+                        label: section.links.labelOf(modelData)
                         problem: section.links.problems[modelData] ?? ""
                         onRemoveRequested: section.links.remove(modelData)
                     }
