@@ -119,6 +119,21 @@ Item {
             const failure = findChild(screen(main), "failure");
             verify(failure.visible);
             compare(failure.text, "Entsperren hat nicht geklappt. Versuch es noch einmal.");
+
+            // The field has gone, the keyboard stays with the lock: Return asks again, and the
+            // password typed then is handed over with Return.
+            tryVerify(() => screen(main).activeFocus || screen(settings).activeFocus, 1000, "a lock screen has the keyboard");
+            keyClick(Qt.Key_Return);
+            verify(root.lock.awaitingPassword);
+            const fields = [findChild(screen(main), "password"), findChild(screen(settings), "password")];
+            tryVerify(() => fields[0].activeFocus || fields[1].activeFocus, 1000, "a password field has the keyboard");
+            type("Geheim 42");
+            keyClick(Qt.Key_Return);
+            compare(ShellTestKit.lastPassword, "Geheim 42");
+            ShellTestKit.answer("refused");
+            for (let i = 0; i < 30 && !unlock.enabled; ++i) ShellTestKit.advance(1000);
+            verify(unlock.enabled);
+            verify(!root.lock.awaitingPassword);
         }
 
         function test_5_thePasswordUncoversEveryWindow() {

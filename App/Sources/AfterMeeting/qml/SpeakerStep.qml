@@ -122,12 +122,16 @@ Column {
                     onClicked: list.step.openPicker(speakerRow.index)
                     Popup {
                         id: popover
-                        readonly property string title: speakerRow.pickerTitle
+                        // Read as the question the picker asks, not as the button that opened it.
+                        readonly property string title: picker.item && picker.item.state ? picker.item.state.title
+                                                                                       : speakerRow.pickerTitle
                         readonly property bool wanted: list.step.picking === speakerRow.speakerId
                         x: pickerButton.width - width
                         y: pickerButton.height + 4
                         padding: 12
                         visible: wanted
+                        focus: true
+                        onOpened: if (picker.item && picker.item.takeKeyboard) picker.item.takeKeyboard()
                         onClosed: list.step.pickerClosed(speakerRow.speakerId)
                         background: Rectangle { color: Tokens.paper; radius: 8; border.color: Tokens.line }
                         Loader {

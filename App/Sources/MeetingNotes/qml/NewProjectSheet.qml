@@ -16,11 +16,27 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Holds the keyboard, also when the closing menu that opened it would take it back.
+    focus: true
     visible: shown
     width: 380
     padding: 20
     closePolicy: Popup.CloseOnEscape
-    onAboutToShow: { fields.reset(); TextInputGuard.allowFocus(); areaField.forceActiveFocus() }
+    // Named by its title, drawn by the heading below.
+    title: qsTr("Neues Projekt")
+    header: null
+    onAboutToShow: fields.reset()
+    // Once open, as a field focused before is not yet in the scene: the text input guard is told.
+    // Once more a turn later: the menu that opened the sheet hands the keyboard to the sheet
+    // itself as it closes, after this.
+    function focusField() {
+        TextInputGuard.allowFocus()
+        areaField.forceActiveFocus()
+    }
+    onOpened: {
+        focusField()
+        Qt.callLater(() => { if (sheet.opened && !areaField.activeFocus) sheet.focusField() })
+    }
     background: PopupSurface {}
 
     NewProjectSheetState { id: fields }
@@ -33,10 +49,10 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 14
-        Accessible.role: Accessible.Dialog
-        Accessible.name: qsTr("Neues Projekt")
         Text {
             text: qsTr("Neues Projekt")
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             textFormat: Text.PlainText
             font: Fonts.typewriter(18)
             color: Tokens.ink

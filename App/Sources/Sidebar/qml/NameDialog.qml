@@ -11,15 +11,23 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Holds the keyboard, also when a closing menu opened it (it would take it back otherwise).
+    focus: true
     width: 360
     visible: dialog.view.naming
     title: dialog.view.namingTitle
     onClosed: dialog.view.cancelNaming()
     // The field is focused by the dialog, not by a click on it: the text input guard is told.
-    onOpened: {
+    // Once more a turn later: a menu that opened the dialog hands the keyboard to the dialog
+    // itself as it closes, after this.
+    function focusField() {
         TextInputGuard.allowFocus()
         nameField.forceActiveFocus()
         nameField.selectAll()
+    }
+    onOpened: {
+        focusField()
+        Qt.callLater(() => { if (dialog.opened && !nameField.activeFocus) dialog.focusField() })
     }
 
     contentItem: Column {

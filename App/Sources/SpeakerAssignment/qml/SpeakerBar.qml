@@ -75,14 +75,18 @@ Column {
 
                 Popup {
                     objectName: "pickerPopup"
-                    readonly property string title: chip.name
+                    // Read as the question the picker asks.
+                    readonly property string title: pickerLoader.item ? pickerLoader.item.state.title : chip.name
                     y: chip.height + 4
                     width: 300
                     padding: 0
                     visible: bar.picking === chip.speakerId
+                    focus: true
+                    onOpened: if (pickerLoader.item) pickerLoader.item.takeKeyboard()
                     onClosed: if (bar.picking === chip.speakerId) bar.picking = ""
                     background: Rectangle { color: Tokens.paper; radius: 8; border.width: 0.5; border.color: Tokens.line }
                     contentItem: Loader {
+                        id: pickerLoader
                         active: bar.picking === chip.speakerId
                         sourceComponent: SpeakerPicker {
                             meetingId: bar.meetingId

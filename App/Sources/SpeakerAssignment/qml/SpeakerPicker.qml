@@ -24,10 +24,12 @@ Column {
     padding: 16
     spacing: 12
     // The field is focused by the picker, not by a click on it: the text input guard is told.
-    Component.onCompleted: {
+    // Its pop-up calls this again once open, as a field focused before that does not keep it.
+    function takeKeyboard() {
         TextInputGuard.allowFocus()
         search.forceActiveFocus()
     }
+    Component.onCompleted: takeKeyboard()
 
     Column {
         spacing: 2

@@ -9,6 +9,9 @@ Row {
     property AppLock lock
     // The width the row may take: the field gives way, so that the small panel's screen holds it.
     property real availableWidth: Infinity
+    // Whether the field held the keyboard when it was last shown: kept as it hides, cleared when
+    // the keyboard went elsewhere while it was shown.
+    property bool hadKeyboard: false
     spacing: 8
 
     function submit() {
@@ -44,6 +47,7 @@ Row {
             if (visible) prompt.focusField();
         }
         Component.onCompleted: if (visible) prompt.focusField()
+        onActiveFocusChanged: if (activeFocus || field.visible) prompt.hadKeyboard = activeFocus
         onAccepted: prompt.submit()
         Keys.onEscapePressed: event => {
             prompt.cancel();

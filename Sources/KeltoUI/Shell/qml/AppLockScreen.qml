@@ -24,6 +24,18 @@ Rectangle {
             screen.forceActiveFocus();
     }
 
+    // A check that ended (a wrong password, a cancel) takes its field away: when the field had
+    // the keyboard, it comes back to the screen, where Return presses "Entsperren".
+    Connections {
+        target: screen.lock
+        function onAwaitingPasswordChanged() {
+            if (!screen.lock.awaitingPassword && prompt.hadKeyboard) {
+                prompt.hadKeyboard = false;
+                screen.forceActiveFocus();
+            }
+        }
+    }
+
     Keys.onReturnPressed: if (unlock.visible && unlock.enabled) unlock.clicked()
     Keys.onEnterPressed: if (unlock.visible && unlock.enabled) unlock.clicked()
 

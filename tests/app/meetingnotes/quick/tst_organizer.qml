@@ -259,6 +259,31 @@ Item {
             compare(findChild(empty, "areaField").text, "")
         }
 
+        // Opened from the menu, the sheet has the keyboard in its first field (the closing menu
+        // does not take it back): what is typed lands there, and Return creates.
+        function test_theSheetTakesTheKeyboard() {
+            const [o, s, id] = stored("project")
+            mouseClick(findChild(o, "projectMenuButton"))
+            const menu = findChild(o, "projectMenu")
+            tryCompare(menu, "opened", true)
+            mouseClick(menu.itemAt(menu.count - 1))
+            tryVerify(() => findChild(o, "newProjectSheet") !== null && findChild(o, "newProjectSheet").opened)
+            const sheet = findChild(o, "newProjectSheet")
+            const area = findChild(sheet, "areaField")
+            tryVerify(() => area.activeFocus, 1000, "the area field has the keyboard")
+            wait(100)
+            verify(area.activeFocus, "and keeps it")
+            keyClick(Qt.Key_K)
+            keyClick(Qt.Key_U)
+            compare(area.text, "ku")
+            keyClick(Qt.Key_Tab)
+            verify(findChild(sheet, "projectField").activeFocus)
+            keyClick(Qt.Key_E)
+            keyClick(Qt.Key_Return)
+            tryCompare(s, "newProject", false)
+            tryCompare(s, "projectLabel", "ku \u203A e")
+        }
+
         function test_splitWidthRules() {
             // (stored, split width) → shown
             const cases = [[300, 900, 300], [100, 900, 220], [800, 900, 540], [300, 500, 220], [500, 580, 220]]
