@@ -65,6 +65,8 @@ QVariantList ParticipantsRowState::participants() const {
         const storage::Contact& person = people[i];
         rows << QVariantMap{{"id", sectionIdText(person.id)},
                             {"title", i + 1 < people.size() ? person.name + u',' : person.name},
+                            // What a screen reader says: the name, without the comma drawn after it.
+                            {"name", person.name},
                             {"tip", ui("Verlauf von %1 öffnen").arg(person.name)}};
     }
     return rows;

@@ -50,6 +50,8 @@ T.ComboBox {
         selectionColor: ControlLook.selection
         selectedTextColor: Tokens.ink
         verticalAlignment: Text.AlignVCenter
+        // Named by the choice it shows (or the box's name while being typed into), never empty.
+        Accessible.name: control.editable || control.displayText === "" ? control.Accessible.name : control.displayText
     }
 
     background: Rectangle {

@@ -5,6 +5,8 @@
                                        every view reached from the sidebar, the meeting page with
                                        its tabs, menus and quality sheet, the trash, a conversation
     atspi_check.py settings <shots>    every area of the settings window, the status item's panel
+    atspi_check.py empty <shots> <appearance>
+                                       the main window over a library without meetings
     atspi_check.py live <shots>        the live page while recording, and after the stop
     atspi_check.py lock <library> <password> <shots>
                                        the app lock against menus, pop-ups and shortcuts; the
@@ -278,6 +280,7 @@ def check(root, view, scroll=False, popup=False, readings=2):
             problem("%s: dialog without a German name: %s" % (view, describe(node)))
         elif node.getRole() == pyatspi.ROLE_UNKNOWN:
             problem("%s: item of no role: %s" % (view, describe(node)))
+    shape(root, view, walked)
     # A text that has just changed (a running clock) may reach the tree a moment after the window
     # shows it: what is amiss must be amiss in a second reading too.
     amiss = []
@@ -298,6 +301,106 @@ def check(root, view, scroll=False, popup=False, readings=2):
     for item in hidden:
         problem("%s: hidden item in the tree: %s" % (view, item))
     print("checked %s: %d items" % (view, count), flush=True)
+
+
+def shape(root, view, walked):
+    """What Orca reads twice or wrongly, whatever the names: a dialog inside another (both are
+    announced), a switch read as a check box and again as a button of its name, a combo box with
+    an empty text beside its choice, a control whose name ends in the comma drawn after it."""
+    for node in walked:
+        if node is root or not shown(node):
+            continue
+        role = node.getRole()
+        if role in SHEETS:
+            up = node.parent
+            while up is not None and up != root:
+                if up.getRole() in SHEETS:
+                    problem("%s: %s sits inside %s" % (view, describe(node), describe(up)))
+                    break
+                up = up.parent
+        if role in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX):
+            parent = node.parent
+            if parent is not None and parent.getRole() == pyatspi.ROLE_CHECK_BOX and parent.name == node.name:
+                problem("%s: the switch %r is two nodes: %s in %s" % (view, node.name, describe(node), describe(parent)))
+        if role == pyatspi.ROLE_COMBO_BOX:
+            for child in [node.getChildAtIndex(i) for i in range(node.childCount)]:
+                if child is not None and child.getRole() in TEXT_INPUTS | STATIC_TEXTS and not readings(child):
+                    problem("%s: the combo box %r has an empty %s" % (view, node.name, child.getRoleName()))
+        if role in CONTROLS and re.search(r"[,;]\s*$", node.name or ""):
+            problem("%s: %s is read with the separator after it" % (view, describe(node)))
+
+
+def calendar_links(settings, shots):
+    """Two webcal links to a server on loopback whose certificate nobody trusts
+    (VESKARA_UNTRUSTED_FEED, its port): each row reads its own path and says, in words, that the
+    certificate is not trusted."""
+    port = os.environ.get("VESKARA_UNTRUSTED_FEED")
+    if not port:
+        return
+    view = "settings, calendar links"
+    switch = scroll_to(settings, "Titel und Eingeladene aus dem Kalender übernehmen", {pyatspi.ROLE_CHECK_BOX})
+    if switch is None:
+        problem("%s: no calendar switch in sight" % view)
+        return
+    if not switch.getState().contains(pyatspi.STATE_CHECKED):
+        press(switch)
+        time.sleep(1.0)
+    if scroll_to(settings, "Kalender-Link", TEXT_INPUTS) is None:
+        problem("%s: no link field in sight" % view)
+        return
+    headings(settings, view, ["Kalender"])
+    for path in ["team.ics", "privat.ics"]:
+        field = find(settings, "Kalender-Link", TEXT_INPUTS)
+        if field is None:
+            problem("%s: no link field" % view)
+            return
+        click_node(field)
+        xdo("type", "--delay", "20", "webcal://127.0.0.1:%s/%s" % (port, path))
+        xdo("key", "Return")
+        time.sleep(0.5)
+    for path in ["team.ics", "privat.ics"]:
+        if wait_for(lambda: find(settings, "127.0.0.1:%s/%s" % (port, path), STATIC_TEXTS), 5) is None:
+            problem("%s: no row reads %r" % (view, "127.0.0.1:%s/%s" % (port, path)))
+    said = wait_for(lambda: [n for n in nodes(settings) if shown(n) and n.getRole() in STATIC_TEXTS
+                             and n.name.startswith("Dem Zertifikat des Servers wird nicht vertraut")], 20)
+    if not said or len(said) != 2:
+        problem("%s: the rows do not say the certificate is untrusted: %r" % (view, [describe(n) for n in said or []]))
+    check(settings, view, scroll=True)
+    screenshot(os.path.join(shots, "atspi-settings-calendar-links.png"))
+
+
+def scroll_to(window, name, roles):
+    """Wheels the window's pane down until the item named name is in sight; None when it never is."""
+    extents = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdo("mousemove", str(extents.x + int(extents.width * 0.7)), str(extents.y + extents.height // 2))
+    for _ in range(40):
+        node = find(window, name, roles)
+        if node is not None:
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if box.y + box.height < extents.y + extents.height - 60:
+                return node
+        xdo("click", "--repeat", "2", "5")
+        time.sleep(0.3)
+    return find(window, name, roles)
+
+
+def keyboard(sheet_node, view, field_name):
+    """The sheet's field named field_name holds the keyboard as the sheet opens (and a moment later)."""
+    time.sleep(0.8)
+    field = next((n for n in nodes(sheet_node) if n.getRole() in TEXT_INPUTS and n.name == field_name), None)
+    if field is None:
+        problem("%s: no field %r" % (view, field_name))
+    elif not field.getState().contains(pyatspi.STATE_FOCUSED):
+        holders = [describe(n) for n in nodes(frame("veskara") or sheet_node) if n.getState().contains(pyatspi.STATE_FOCUSED)]
+        problem("%s: the field %r does not have the keyboard (it is with %s)" % (view, field_name, holders or "nobody"))
+
+
+def headings(root, view, titles):
+    """Each of titles is read as a heading in view (Orca's H jumps to it), not as a plain text."""
+    for title in titles:
+        found = [n for n in nodes(root) if shown(n) and words(n.name) == title]
+        if not any(n.getRole() == pyatspi.ROLE_HEADING for n in found):
+            problem("%s: the title %r is no heading: %s" % (view, title, [describe(n) for n in found]))
 
 
 def hidden_after_scrolling(root, hidden):
@@ -438,6 +541,61 @@ def panel():
     return next((f for f in frames() if f.name == PANEL_TITLE and shown(f)), None)
 
 
+def named_sheets(main, appearance):
+    """A new area and, from the area's menu, a new project, as a user makes them: clicked open,
+    the name typed straight away into the sheet's field, Return to save."""
+    view = "sidebar, new area and project"
+    add = find(main, "Bereich anlegen, z. B. „Kunden“ oder „Privat“", {pyatspi.ROLE_PUSH_BUTTON})
+    if add is None:
+        problem("%s: no button to add an area" % view)
+        return
+    click_node(add)
+    for title, name, opener in [("Neuer Bereich", "Kunden", None), ("Neues Projekt", "Angebote", "Kunden")]:
+        if opener is not None:
+            row = wait_for(lambda: find(main, opener, {pyatspi.ROLE_LIST_ITEM}), 5)
+            if row is None:
+                problem("%s: no row %r to open the menu on" % (view, opener))
+                return
+            extents = row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            xdo("mousemove", str(extents.x + extents.width // 2), str(extents.y + extents.height // 2))
+            xdo("click", "3")
+            item = wait_for(lambda: find(main, "Projekt hinzufügen", {pyatspi.ROLE_MENU_ITEM}), 5)
+            if item is None:
+                problem("%s: the area's menu offers no \"Projekt hinzufügen\"" % view)
+                return
+            click_node(item)
+        dialog = wait_for(lambda: find(main, title, SHEETS), 5)
+        if dialog is None:
+            problem("%s: no dialog %r" % (view, title))
+            return
+        keyboard(dialog, "%s, %s" % (view, title), "Name")
+        screenshot(os.path.join(shots_folder, "atspi-%s-%s.png" % (title.lower().replace(" ", "-"), appearance)))
+        xdo("type", "--delay", "30", name)
+        xdo("key", "Return")
+        if wait_for(lambda: find(main, name, {pyatspi.ROLE_LIST_ITEM}), 5) is None:
+            problem("%s: typing %r and Return in %r made no row" % (view, name, title))
+            xdo("key", "Escape")
+            return
+
+
+def empty_library(shots, appearance):
+    """A library without meetings: the sidebar's hint is read with the list, before the foot's
+    "Anmelden", as it stands above it."""
+    main = wait_for(lambda: frame("veskara"), 20)
+    if main is None:
+        problem("no main window in the accessibility tree")
+        return
+    hint = wait_for(lambda: find(main, "Deine Meetings erscheinen hier."), 10)
+    if hint is None:
+        problem("empty library: the hint is not read")
+    check(main, "main window, empty library")
+    walked = [words(n.name) for n in nodes(main) if shown(n)]
+    if "Deine Meetings erscheinen hier." in walked and "Anmelden" in walked and \
+            walked.index("Deine Meetings erscheinen hier.") > walked.index("Anmelden"):
+        problem("empty library: the hint is read after \"Anmelden\"")
+    screenshot(os.path.join(shots, "atspi-empty-%s.png" % appearance))
+
+
 def share(shots, appearance):
     """A stored meeting's "Teilen" menu with a delivery target switched on: it offers the
     integrations, readable and named."""
@@ -485,6 +643,8 @@ def pages(shots, appearance):
     for page in SIDEBAR_PAGES:
         if press_named(main, page, "sidebar", {pyatspi.ROLE_LIST_ITEM}):
             check(main, "page " + page)
+            if page == "Aufgaben":
+                headings(main, "page " + page, ["Aufgaben"])
             screenshot(os.path.join(shots, "atspi-page-%s-%s.png" % (page.lower().replace(" ", "-"), appearance)))
     # A person's page, from the people page's first row.
     if press_named(main, "Personen", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
@@ -496,11 +656,20 @@ def pages(shots, appearance):
             time.sleep(1)
             check(main, "person page %s" % people[0].name)
             screenshot(os.path.join(shots, "atspi-person-%s.png" % appearance))
-            if press_named(main, "Bearbeiten", "person page", {pyatspi.ROLE_PUSH_BUTTON}):
+            edit = wait_for(lambda: find(main, "Bearbeiten", {pyatspi.ROLE_PUSH_BUTTON}), 5)
+            if edit is None:
+                problem("person page: no \"Bearbeiten\"")
+            else:
+                # Clicked, as a user does: the sheet takes the keyboard from the pointer's press.
+                click_node(edit)
+                editor = wait_for(lambda: find(main, "Kontakt bearbeiten", SHEETS), 5)
+                if editor is not None:
+                    keyboard(editor, "person page, contact editor", "Name")
                 sheet(main, "person page, contact editor", "Kontakt bearbeiten", "atspi-contact-%s.png" % appearance)
     # The history page through the meetings heading's "Alle".
     if press_named(main, "Alle", "sidebar", {pyatspi.ROLE_PUSH_BUTTON}):
         check(main, "page Historie")
+        headings(main, "page Historie", ["Historie"])
         screenshot(os.path.join(shots, "atspi-page-historie-%s.png" % appearance))
     # A stored meeting, each of its document tabs, its transcript and the menus it opens.
     if press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
@@ -526,6 +695,7 @@ def pages(shots, appearance):
     trash(main, shots, appearance)
     chat(main, shots, appearance)
     sidebar_search(main, shots, appearance)
+    named_sheets(main, appearance)
 
 
 def sidebar_search(main, shots, appearance):
@@ -570,7 +740,12 @@ def speaker_picker(main, appearance):
         problem("%s: %s cannot be pressed" % (view, describe(chips[0])))
         return
     time.sleep(1.0)
-    sheet(main, view, speaker, "atspi-speaker-picker-%s.png" % appearance)
+    # Named by the question it asks, and its search field has the keyboard.
+    picker = wait_for(lambda: find(main, "Wer ist %s?" % speaker, SHEETS), 5)
+    if picker is not None and not any(n.getRole() in TEXT_INPUTS and n.getState().contains(pyatspi.STATE_FOCUSED)
+                                      for n in nodes(picker)):
+        problem("%s: no field of the picker has the keyboard" % view)
+    sheet(main, view, "Wer ist %s?" % speaker, "atspi-speaker-picker-%s.png" % appearance)
 
 
 def quality(main, shots, appearance):
@@ -605,6 +780,7 @@ def trash(main, shots, appearance):
         if find(main, name, {pyatspi.ROLE_PUSH_BUTTON}) is None:
             problem("%s: no button %r" % (view, name))
     check(main, view)
+    headings(main, view, ["Papierkorb"])
     screenshot(os.path.join(shots, "atspi-trash-%s.png" % appearance))
     if not press_named(main, "Papierkorb leeren", view, {pyatspi.ROLE_PUSH_BUTTON}):
         return
@@ -704,6 +880,7 @@ def settings_window(shots):
         for area in areas:
             if press_named(settings, area, "settings", {pyatspi.ROLE_LIST_ITEM}):
                 check(settings, "settings, area " + area, scroll=True)
+                headings(settings, "settings, area " + area, [area])
                 screenshot(os.path.join(shots, "atspi-settings-%s.png" % area.lower()))
                 popups(settings, "settings, area " + area)
                 if area == "Konto":
@@ -716,6 +893,8 @@ def settings_window(shots):
                     sheet(settings, "settings, template editor", "Neues Template", "atspi-template.png")
                 if find(settings, "Notion verbinden", {pyatspi.ROLE_PUSH_BUTTON}) is not None:
                     delivery_target(settings)
+                if area == "Integrationen":
+                    calendar_links(settings, shots)
         screenshot(os.path.join(shots, "atspi-settings.png"))
         xdo("key", "ctrl+w")
     # The status item's panel.
@@ -1227,6 +1406,8 @@ def main():
         live(sys.argv[2])
     elif mode == "share":
         share(sys.argv[2], sys.argv[3])
+    elif mode == "empty":
+        empty_library(sys.argv[2], sys.argv[3])
     elif mode == "answer":
         answered(sys.argv[2], sys.argv[3], sys.argv[4])
     elif mode == "switch":

@@ -9,13 +9,16 @@
 #           atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png, atspi-chat-*.png, …);
 #           then, with a delivery target switched on, the meeting's share menu offers the
 #           integrations (atspi-share-light.png, atspi-share-dark.png); last, the sidebar's search
-#           typed into and cleared again (atspi-search-light.png, atspi-search-dark.png).
+#           typed into and cleared again (atspi-search-light.png, atspi-search-dark.png), a new area
+#           and project typed into their sheets (atspi-neuer-bereich-*.png, atspi-neues-projekt-*.png);
+#           last, a library without meetings (atspi-empty-light.png, atspi-empty-dark.png).
 # chat      atspi_check.py answer, light and dark: with an AI key typed into the settings and a
 #           stand-in of the AI service, a question on the questions page is answered with its
 #           source, read with the page (atspi-chat-answer-light.png, atspi-chat-answer-dark.png).
 # settings  atspi_check.py settings: every area of the settings window with its pop-ups, the
-#           sign-in sheet, the key field, and the status item's panel (atspi-settings-*.png,
-#           atspi-panel.png).
+#           sign-in sheet, the key field, two calendar links to a loopback server whose certificate
+#           is not trusted (each row with its path and the reason), and the status item's panel
+#           (atspi-settings-*.png, atspi-settings-calendar-links.png, atspi-panel.png).
 # live      First, on a library of its own, a batch of three audio files chosen with Ctrl+O, light
 #           and dark, atspi_check.py import: the status capsule shows a progress indicator and which
 #           file is read while the batch runs, and can be closed afterwards (atspi-import-light.png,
@@ -43,7 +46,7 @@ done
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon secret-tool openbox xdotool import sqlite3 gdbus ffmpeg pulseaudio pactl paplay espeak-ng
+    need_tools gnome-keyring-daemon secret-tool openbox xdotool import sqlite3 gdbus ffmpeg pulseaudio pactl paplay espeak-ng openssl
     [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
     [ -n "$pam_wrapper_library" ] && [ -n "$pam_matrix" ] || { echo "libpam-wrapper is not installed"; exit 77; }
@@ -143,6 +146,16 @@ appearance=$appearance"
         $check share "$shots" "$appearance" || fail "the share menu, $appearance"
         stop_app
     done
+    # Without meetings: the sidebar's hint, read in its place.
+    rm -f "$library" "$library-wal" "$library-shm"
+    "$library_tool" make "$library" "Ada" || fail "the library could not be made again"
+    sqlite3 "$library" "PRAGMA foreign_keys = ON; DELETE FROM meeting;" || fail "the meetings could not be removed"
+    for appearance in light dark; do
+        settings "appearance=$appearance"
+        start_app
+        $check empty "$shots" "$appearance" || fail "the empty library, $appearance"
+        stop_app
+    done
     ;;
 chat)
     # A login keyring with a password, so that the Secret Service keeps the key typed in (the
@@ -183,10 +196,23 @@ HalvorexAPIAllowLoopback=true"
     wait "$chat_pid" 2>/dev/null || true
     ;;
 settings)
+    # A calendar feed on loopback whose certificate nobody here trusts, for the calendar links;
+    # it ends when its input closes.
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+        -keyout "$work/feed-key.pem" -out "$work/feed.pem" 2>/dev/null || fail "no certificate for the feed"
+    mkfifo "$work/feed.in"
+    /usr/bin/python3 "$(dirname "$0")/../calendar/feed_server.py" "$work/feed.pem" "$work/feed-key.pem" \
+        "$(dirname "$0")/../../calendarsources/fixtures/team.ics" <"$work/feed.in" >"$work/feed.out" 2>&1 &
+    exec 8>"$work/feed.in"
+    for _ in $(seq 50); do grep -q '^PORT ' "$work/feed.out" && break; sleep 0.1; done
+    VESKARA_UNTRUSTED_FEED=$(sed -n 's/^PORT //p' "$work/feed.out")
+    [ -n "$VESKARA_UNTRUSTED_FEED" ] || fail "the feed server did not start"
+    export VESKARA_UNTRUSTED_FEED
     settings "$live_settings"
     start_app
     $check settings "$shots" || fail "the settings window"
     stop_app
+    exec 8>&-
     ;;
 live)
     # Three long recordings (silence packs small), so the batch can be watched while it is read;

@@ -60,6 +60,10 @@ TEST(ParticipantsRowState, NamesTheParticipantsSeparatedByCommas) {
     f.participate(f.person("Carla"));
     f.reload();
     EXPECT_EQ(f.titles(), (QStringList{"Anna,", "Ben,", "Carla"}));
+    QStringList spoken;
+    for (const QVariant& p : f.row.participants())
+        spoken << p.toMap().value("name").toString();
+    EXPECT_EQ(spoken, (QStringList{"Anna", "Ben", "Carla"})) << "read without the commas";
     EXPECT_EQ(f.row.participants().last().toMap().value("tip").toString(), "Verlauf von Carla öffnen");
 }
 

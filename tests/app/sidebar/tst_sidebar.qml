@@ -70,6 +70,15 @@ Item {
             const library = libraries.create()
             const bar = make(library)
             verify(findChild(bar, "emptyHint").visible)
+            // As low as the sidebar of the smallest window: the hint stands below the meetings'
+            // heading, not over it.
+            bar.height = 330
+            const hint = findChild(bar, "emptyHint")
+            const heading = findChild(bar, "meetingsHeading")
+            tryVerify(() => heading && heading.visible)
+            waitForRendering(bar)
+            verify(hint.mapToItem(bar, 0, 0).y >= heading.mapToItem(bar, 0, 0).y + heading.height,
+                   "hint at " + hint.mapToItem(bar, 0, 0).y + ", heading at " + heading.mapToItem(bar, 0, 0).y)
             const rows = visibleRows(bar, [])
             compare(rows.slice(0, 4), ["Neues Meeting", "Aufgaben", "Fragen", "Personen"])
             library.addMeeting("Planung", 0)

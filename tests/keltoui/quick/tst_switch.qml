@@ -39,7 +39,7 @@ Item {
             sw.width = 38;
             const label = sw.children[0];
             compare(label.visible, false); // nothing spills beside the track
-            compare(findChild(sw, "track").Accessible.name, "Meetings erkennen");
+            compare(sw.Accessible.name, "Meetings erkennen");
             sw.width = 300;
             compare(label.visible, true);
         }
@@ -64,10 +64,15 @@ Item {
             compare(sw.children[0].opacity, 1); // the label is not dimmed
         }
 
+        // One node for a screen reader: the switch is the check box, its track no button of its own.
         function test_accessible() {
-            const track = findChild(sw, "track");
-            compare(track.Accessible.name, "Meetings erkennen");
-            compare(track.Accessible.role, Accessible.CheckBox);
+            compare(sw.Accessible.name, "Meetings erkennen");
+            compare(sw.Accessible.role, Accessible.CheckBox);
+            verify(findChild(sw, "track").Accessible.ignored);
+            sw.forceActiveFocus();
+            keyClick(Qt.Key_Space);
+            compare(sw.checked, true);
+            compare(toggled.count, 1);
         }
     }
 }

@@ -105,8 +105,6 @@ Column {
         CalendarPicker {
             id: datePicker
             objectName: "datePicker"
-            Accessible.role: Accessible.Dialog
-            Accessible.name: qsTr("Datum ändern")
             onPick: chosen => {
                 flow.changeDate(datePopover.blockText, datePopover.number, chosen)
                 datePopover.close()
@@ -307,6 +305,9 @@ Column {
     Text {
         objectName: "noContent"
         visible: flow.content === "empty"
+        // Wraps in a narrow column instead of running past its edge.
+        width: stage.width
+        wrapMode: Text.Wrap
         text: qsTr("Für dieses Meeting gibt es noch kein Transkript und keine Notizen.")
         textFormat: Text.PlainText
         font.pixelSize: 13
@@ -331,6 +332,9 @@ Column {
             textFormat: Text.PlainText
             font.pixelSize: 13
             color: flow.status === "outdated" ? Tokens.ribbon : Tokens.ink
+            // A failed summary is said as it appears, as the questions' errors are.
+            Accessible.role: flow.status === "failed" ? Accessible.AlertMessage : Accessible.StaticText
+            Accessible.name: text
         }
     }
     Row {
@@ -338,6 +342,15 @@ Column {
         visible: flow.error.length > 0
         spacing: 6
         Icon { name: "exclamationmark.triangle.fill"; size: 13; color: Tokens.systemRed }
-        Text { text: flow.error; textFormat: Text.PlainText; font.pixelSize: 13; color: Tokens.systemRed; width: stage.width - 24; wrapMode: Text.Wrap }
+        Text {
+            text: flow.error
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: Tokens.systemRed
+            width: stage.width - 24
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
     }
 }

@@ -50,6 +50,8 @@ Item {
                 textFormat: Text.PlainText
                 font: Fonts.typewriter(18)
                 color: Tokens.ink
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 width: parent.width

@@ -64,8 +64,6 @@ Popup {
         id: content
         spacing: 14
         focus: true
-        Accessible.role: Accessible.Dialog
-        Accessible.name: qsTr("Begriff korrigieren")
         Keys.onReturnPressed: sheet.save()
         Keys.onEnterPressed: sheet.save()
 

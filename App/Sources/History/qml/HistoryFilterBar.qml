@@ -113,8 +113,6 @@ Column {
                     objectName: "rangePicker"
                     from: bar.history.customFrom
                     to: bar.history.customTo
-                    Accessible.role: Accessible.Dialog
-                    Accessible.name: qsTr("Zeitraum wählen")
                     onPick: (start, end) => bar.history.pickRange(start, end)
                 }
             }

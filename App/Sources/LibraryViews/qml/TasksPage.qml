@@ -40,6 +40,8 @@ Rectangle {
                 font.family: Fonts.typewriterFamily
                 font.pixelSize: 26
                 color: Tokens.ink
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 objectName: "summaryLine"

@@ -33,6 +33,8 @@ ScrollView {
                     font.family: Fonts.typewriterFamily
                     font.pixelSize: 26
                     color: Tokens.ink
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
                     text: qsTr("Meetings bleiben hier %1 Tage und werden dann mit Audio und Markdown-Datei gelöscht.")

@@ -33,7 +33,7 @@ Row {
             font.pixelSize: 13
             color: Tokens.ink
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.title
+            Accessible.name: modelData.name
             Accessible.description: modelData.tip
             Accessible.onPressAction: row.openPerson(modelData.id)
             HoverTip { text: modelData.tip }

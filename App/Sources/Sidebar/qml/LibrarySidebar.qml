@@ -192,19 +192,6 @@ Rectangle {
         zenth: sidebar.zenth
     }
 
-    Text {
-        objectName: "emptyHint"
-        anchors.centerIn: parent
-        visible: sidebar.view.showsEmptyHint
-        text: qsTr("Deine Meetings erscheinen hier.")
-        textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: Tokens.graphite
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-        Accessible.ignored: !visible
-    }
-
     FirstUseLoader {
         id: meetingMenu
         file: Qt.resolvedUrl("MeetingMenu.qml")

@@ -2,7 +2,7 @@ import QtQuick
 import KeltoUI
 
 // The head of the meetings of the last 30 days: the heading (with the filter chip or "Alle") and
-// "Keine Treffer." after a search without hits. The day rows are the sidebar list's own rows
+// "Keine Treffer." after a search without hits, or the hint of an empty library. The day rows are the sidebar list's own rows
 // (SidebarListRows), made only while in sight; the row to older meetings follows them (OlderRow).
 Column {
     id: section
@@ -41,6 +41,25 @@ Column {
         bottomPadding: 4
         width: section.width - 20
         text: qsTr("Keine Treffer.")
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        color: Tokens.graphite
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !visible
+    }
+    // Under the heading it belongs to, in the list's flow: never over it in a low window, and
+    // read with the list, before the footer's buttons.
+    Text {
+        objectName: "emptyHint"
+        visible: section.view.showsEmptyHint
+        x: 10
+        topPadding: 12
+        bottomPadding: 12
+        width: section.width - 20
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: qsTr("Deine Meetings erscheinen hier.")
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: Tokens.graphite

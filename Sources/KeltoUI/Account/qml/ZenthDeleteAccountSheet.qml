@@ -36,9 +36,6 @@ ZenthSheetFrame {
     }
 
     contentItem: Column {
-        // The pop-up itself cannot hold these: its content is the named dialog.
-        Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.title
         spacing: 14
 
         Text {

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import KeltoUI
 
 // A labelled switch: the label on the leading side, a drawn 38 x 22 track on the trailing edge.
-// Only the track flips `checked`; a disabled switch dims the track, never the label.
+// Only the track flips `checked`; a disabled switch dims the track, never the label. A screen
+// reader meets it as one check box, the switch itself, which also holds the keyboard (Space flips).
 Item {
     id: root
     property string text
@@ -12,6 +13,14 @@ Item {
 
     implicitWidth: label.implicitWidth + 12 + track.width
     implicitHeight: Math.max(label.implicitHeight, track.height)
+    activeFocusOnTab: true
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: root.text
+    Accessible.checkable: true
+    Accessible.checked: root.checked
+    Accessible.onToggleAction: if (root.enabled) root.flip()
+    Accessible.onPressAction: if (root.enabled) root.flip()
+    Keys.onSpacePressed: if (root.enabled) root.flip()
 
     function flip() {
         root.checked = !root.checked;
@@ -42,13 +51,10 @@ Item {
         width: 38
         height: 22
         opacity: enabled ? 1 : 0.38
+        focusPolicy: Qt.NoFocus
         onClicked: root.flip()
-
-        Accessible.role: Accessible.CheckBox
-        Accessible.name: root.text
-        Accessible.checkable: true
-        Accessible.checked: root.checked
-        Accessible.onToggleAction: root.flip()
+        // Read as part of the switch, not as a button of its own.
+        Accessible.ignored: true
 
         background: Item {
             Rectangle {

@@ -66,6 +66,8 @@ Item {
             font.pixelSize: 15
             font.weight: Font.DemiBold
             color: Tokens.ink
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         SettingsForm {

@@ -63,6 +63,8 @@ SettingsAnchorModifier {
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: Tokens.ink
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
     }
 }

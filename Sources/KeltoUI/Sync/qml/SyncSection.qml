@@ -360,9 +360,6 @@ SettingsSection {
         visible: section.confirmRenew
         onClosed: section.confirmRenew = false
         contentItem: Column {
-            // The pop-up itself cannot hold these: its content is the named dialog.
-            Accessible.role: Accessible.Dialog
-            Accessible.name: renewDialog.title
             spacing: 14
             Text {
                 width: parent.width

@@ -22,7 +22,7 @@
 
 // A real library file for the after-meeting views: #1 has no summary yet (a transcript, four
 // speakers: Anna assigned, one marked unknown, two open), #2 has a summary with a short summary
-// section, #4 two assigned speakers not yet confirmed. The summary runner has an own AI key and a summary service that never answers, so a
+// section, #4 two assigned speakers not yet confirmed, #5 neither transcript nor notes. The summary runner has an own AI key and a summary service that never answers, so a
 // started summary stays running; the separation state of each meeting can be set.
 class FlowLibrary : public QObject {
     Q_OBJECT
@@ -43,6 +43,8 @@ INSERT INTO meeting (id, title, notes, startedAt, endedAt, status) VALUES
     (#3, 'Ohne Transkript', 'Nur Notizen', '2025-03-06 09:00:00.000', '2025-03-06 09:20:00.000', 'finished');
 INSERT INTO meeting (id, title, notes, startedAt, endedAt, status) VALUES
     (#4, 'Zwei Sprecher', '', '2025-03-07 09:00:00.000', '2025-03-07 09:20:00.000', 'finished');
+INSERT INTO meeting (id, title, startedAt, endedAt, status) VALUES
+    (#5, 'Leer', '2025-03-07 09:00:00.000', '2025-03-07 09:05:00.000', 'finished');
 INSERT INTO meeting (id, title, startedAt, endedAt, status, summaryMarkdown) VALUES
     (#2, 'Planung Q2', '2025-03-05 09:00:00.000', '2025-03-05 09:30:00.000', 'finished', '## Kurzfassung
 Wir planen das zweite Quartal mit @Anna Berg.

@@ -112,6 +112,19 @@ TestCase {
         }
     }
 
+    // A meeting without transcript and notes, in the stage's column at the smallest window: the
+    // sentence that says so wraps inside the column instead of being cut at its edge.
+    function test_theEmptyMeetingsSentenceWrapsInANarrowStage() {
+        const stage = createTemporaryObject(stageComponent, root, { width: 330, meetingId: library.meetingId(5) })
+        const text = findChild(stage, "noContent")
+        tryVerify(() => text.visible)
+        waitForRendering(stage)
+        const at = text.mapToItem(stage, 0, 0)
+        verify(at.x >= 0 && at.x + text.width <= stage.width, "ends at " + (at.x + text.width))
+        verify(text.contentWidth <= text.width + 0.5, "drawn " + text.contentWidth + " wide in " + text.width)
+        verify(text.lineCount > 1)
+    }
+
     function test_stageLeadsThroughSeparationAssignmentAndTheStart() {
         const stage = createTemporaryObject(stageComponent, root, { meetingId: library.meetingId(1) })
         const flow = stage.model
