@@ -330,6 +330,10 @@ def shape(root, view, walked):
             problem("%s: %s is read with the separator after it" % (view, describe(node)))
 
 
+# The calendar links' field, named by what it takes.
+LINK_FIELD = "https://… oder webcal://…"
+
+
 def calendar_links(settings, shots):
     """Two webcal links to a server on loopback whose certificate nobody trusts
     (VESKARA_UNTRUSTED_FEED, its port): each row reads its own path and says, in words, that the
@@ -345,12 +349,15 @@ def calendar_links(settings, shots):
     if not switch.getState().contains(pyatspi.STATE_CHECKED):
         press(switch)
         time.sleep(1.0)
-    if scroll_to(settings, "Kalender-Link", TEXT_INPUTS) is None:
-        problem("%s: no link field in sight" % view)
+    if scroll_to(settings, LINK_FIELD, TEXT_INPUTS) is None:
+        screenshot(os.path.join(shots, "atspi-settings-calendar-links.png"))
+        problem("%s: no link field in sight (fields: %r; switch %s)" % (
+            view, [describe(n) for n in nodes(settings) if n.getRole() in TEXT_INPUTS],
+            switch.getState().contains(pyatspi.STATE_CHECKED)))
         return
     headings(settings, view, ["Kalender"])
     for path in ["team.ics", "privat.ics"]:
-        field = find(settings, "Kalender-Link", TEXT_INPUTS)
+        field = find(settings, LINK_FIELD, TEXT_INPUTS)
         if field is None:
             problem("%s: no link field" % view)
             return
@@ -541,6 +548,43 @@ def panel():
     return next((f for f in frames() if f.name == PANEL_TITLE and shown(f)), None)
 
 
+ATTACH_TITLE = "Folien, PDFs, Dokumente, Tabellen oder Bilder zum Meeting wählen (bis 100 MB je Datei)"
+
+
+def chooser_folders(main):
+    """Ctrl+O and a meeting's "Datei anhängen" open their file panels in the Documents folder,
+    else the home folder (a fresh home has no Documents), never where the application started."""
+    front("veskara")
+    xdo("key", "ctrl+o")
+    panel_folder("import panel", "Audio- oder Videodatei eines Meetings wählen", "atspi-import-panel.png")
+    if press_named(main, "Planung", "attachment panel", {pyatspi.ROLE_LIST_ITEM}, prefix=True) and \
+            press_named(main, "Datei anhängen", "attachment panel", settle=0.5):
+        panel_folder("attachment panel", ATTACH_TITLE, "atspi-attach-panel.png")
+
+
+def panel_folder(view, title, shot):
+    panel_frame = wait_for(lambda: frame(title), 10)
+    if panel_frame is None:
+        problem("%s: no file panel %r" % (view, title))
+        return
+    home = os.path.realpath(os.environ["HOME"])
+    wanted = {home, os.path.join(home, "Documents")}
+    seen = []
+    def folder_shown():
+        seen.clear()
+        for node in nodes(panel_frame):
+            if node.getRole() == pyatspi.ROLE_COMBO_BOX and shown(node):
+                for text in readings(node) + [r for c in range(node.childCount) if node.getChildAtIndex(c)
+                                               for r in readings(node.getChildAtIndex(c))]:
+                    seen.append(text)
+        return any(os.path.realpath(t) in wanted for t in seen if t.startswith("/"))
+    if not wait_for(folder_shown, 5):
+        problem("%s: the panel opens in %r, not in %r" % (view, seen, sorted(wanted)))
+    screenshot(os.path.join(shots_folder, shot))
+    xdo("key", "Escape")
+    time.sleep(0.5)
+
+
 def named_sheets(main, appearance):
     """A new area and, from the area's menu, a new project, as a user makes them: clicked open,
     the name typed straight away into the sheet's field, Return to save."""
@@ -695,7 +739,11 @@ def pages(shots, appearance):
     trash(main, shots, appearance)
     chat(main, shots, appearance)
     sidebar_search(main, shots, appearance)
-    named_sheets(main, appearance)
+    # Last, as it adds an area to the library the next views start from.
+    if appearance == "dark":
+        named_sheets(main, appearance)
+    if appearance == "light":
+        chooser_folders(main)
 
 
 def sidebar_search(main, shots, appearance):

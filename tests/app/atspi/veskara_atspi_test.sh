@@ -9,8 +9,10 @@
 #           atspi-meeting-dark.png, atspi-quality-*.png, atspi-trash-*.png, atspi-chat-*.png, …);
 #           then, with a delivery target switched on, the meeting's share menu offers the
 #           integrations (atspi-share-light.png, atspi-share-dark.png); last, the sidebar's search
-#           typed into and cleared again (atspi-search-light.png, atspi-search-dark.png), a new area
-#           and project typed into their sheets (atspi-neuer-bereich-*.png, atspi-neues-projekt-*.png);
+#           typed into and cleared again (atspi-search-light.png, atspi-search-dark.png); light,
+#           the file panels of Ctrl+O and "Datei anhängen" open in the home folder
+#           (atspi-import-panel.png, atspi-attach-panel.png); dark, a new area and project typed
+#           straight into their sheets (atspi-neuer-bereich-dark.png, atspi-neues-projekt-dark.png);
 #           last, a library without meetings (atspi-empty-light.png, atspi-empty-dark.png).
 # chat      atspi_check.py answer, light and dark: with an AI key typed into the settings and a
 #           stand-in of the AI service, a question on the questions page is answered with its
