@@ -372,8 +372,12 @@ def calendar_links(settings, shots):
                              and n.name.startswith("Dem Zertifikat des Servers wird nicht vertraut")], 20)
     if not said or len(said) != 2:
         problem("%s: the rows do not say the certificate is untrusted: %r" % (view, [describe(n) for n in said or []]))
-    check(settings, view, scroll=True)
+    time.sleep(1.0)
     screenshot(os.path.join(shots, "atspi-settings-calendar-links.png"))
+    # Read from the top, as the area's own check does.
+    xdo("click", "--repeat", "80", "4")
+    time.sleep(0.5)
+    check(settings, view, scroll=True)
 
 
 def scroll_to(window, name, roles):
