@@ -324,8 +324,8 @@ def shape(root, view, walked):
                 problem("%s: the switch %r is two nodes: %s in %s" % (view, node.name, describe(node), describe(parent)))
         if role == pyatspi.ROLE_COMBO_BOX:
             for child in [node.getChildAtIndex(i) for i in range(node.childCount)]:
-                if child is not None and child.getRole() in TEXT_INPUTS | STATIC_TEXTS and not readings(child):
-                    problem("%s: the combo box %r has an empty %s" % (view, node.name, child.getRoleName()))
+                if child is not None and child.getRole() in TEXT_INPUTS | STATIC_TEXTS and not words(child.name):
+                    problem("%s: the combo box %r has a %s without a name" % (view, node.name, child.getRoleName()))
         if role in CONTROLS and re.search(r"[,;]\s*$", node.name or ""):
             problem("%s: %s is read with the separator after it" % (view, describe(node)))
 
@@ -627,20 +627,34 @@ def named_sheets(main, appearance):
 
 
 def empty_library(shots, appearance):
-    """A library without meetings: the sidebar's hint is read with the list, before the foot's
-    "Anmelden", as it stands above it."""
+    """A library without meetings, in the smallest window (960 x 568): the sidebar's hint is read
+    with the list, before the foot's "Anmelden", as it stands above it, and covers no other text."""
     main = wait_for(lambda: frame("veskara"), 20)
     if main is None:
         problem("no main window in the accessibility tree")
         return
+    front("veskara")
+    xdo("getactivewindow", "windowsize", "--sync", "960", "568")
+    time.sleep(1.5)
     hint = wait_for(lambda: find(main, "Deine Meetings erscheinen hier."), 10)
     if hint is None:
         problem("empty library: the hint is not read")
     check(main, "main window, empty library")
-    walked = [words(n.name) for n in nodes(main) if shown(n)]
-    if "Deine Meetings erscheinen hier." in walked and "Anmelden" in walked and \
-            walked.index("Deine Meetings erscheinen hier.") > walked.index("Anmelden"):
+    walked = [n for n in nodes(main) if shown(n)]
+    names = [words(n.name) for n in walked]
+    if "Deine Meetings erscheinen hier." in names and "Anmelden" in names and \
+            names.index("Deine Meetings erscheinen hier.") > names.index("Anmelden"):
         problem("empty library: the hint is read after \"Anmelden\"")
+    # Drawn over nothing: the hint's rectangle meets no other text's of the sidebar.
+    if hint is not None:
+        box = hint.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        for node in walked:
+            if node == hint or node.getRole() not in STATIC_TEXTS | {pyatspi.ROLE_HEADING, pyatspi.ROLE_PUSH_BUTTON}:
+                continue
+            other = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if min(box.x + box.width, other.x + other.width) > max(box.x, other.x) and \
+                    min(box.y + box.height, other.y + other.height) > max(box.y, other.y):
+                problem("empty library: the hint is drawn over %s" % describe(node))
     screenshot(os.path.join(shots, "atspi-empty-%s.png" % appearance))
 
 
