@@ -1230,6 +1230,33 @@ def refuse(password, view, shot):
     return True
 
 
+def unlock_by_keyboard(password, view):
+    """After a refusal the lock screen keeps the keyboard: Return asks again, the field that comes
+    has the keyboard, and the password typed there with Return opens the lock; no click."""
+    main = main_window()
+    front("veskara")
+    button = wait_for(lambda: find(main, "Entsperren", {pyatspi.ROLE_PUSH_BUTTON}), 5)
+    if button is None:
+        problem("%s: no \"Entsperren\" after the refusal" % view)
+        return False
+    # Enabled again once the refusal's delay has passed.
+    wait_for(lambda: button.getState().contains(pyatspi.STATE_ENABLED), 10)
+    time.sleep(0.5)
+    xdo("key", "Return")
+    field = wait_for(lambda: password_field(main_window()), 5)
+    if field is None:
+        problem("%s: Return brought no password prompt" % view)
+        return False
+    if not wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 3):
+        problem("%s: the password prompt does not have the keyboard" % view)
+    xdo("type", "--delay", "20", password)
+    xdo("key", "Return")
+    if not wait_for(lambda: find(main_window(), "Neues Meeting", {pyatspi.ROLE_LIST_ITEM}), 15):
+        problem("%s: the password typed after Return did not open the lock" % view)
+        return False
+    return True
+
+
 def unlock(password, view):
     if not type_password(password, view):
         return False
@@ -1260,7 +1287,7 @@ def lock(library, password, shots):
     screenshot(os.path.join(shots, "atspi-locked-light.png"))
     if not refuse(password, "launch", os.path.join(shots, "atspi-refused-light.png")):
         return
-    if not unlock(password, "launch"):
+    if not unlock_by_keyboard(password, "launch, after a wrong password"):
         return
     before = library_dump(library)
 
