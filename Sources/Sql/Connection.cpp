@@ -178,6 +178,10 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     return connection;
 }
 
+void Connection::setBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(db_, milliseconds);
+}
+
 void Connection::fail(int code, const QString& sql) const {
     Q_UNUSED(code);
     throw DatabaseError(DatabaseError::Kind::sqlite, sqlite3_extended_errcode(db_),

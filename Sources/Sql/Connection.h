@@ -74,6 +74,8 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
     bool isInTransaction() const;
+    // How long a statement waits for another process's lock from now on.
+    void setBusyTimeout(int milliseconds);
 
     // The primary-key columns of `table` in key order (empty when it has none). Cached.
     QStringList primaryKey(const QString& table);

@@ -1,6 +1,7 @@
 #include "DatabaseError.h"
 
 #include <QCoreApplication>
+#include <sqlite3.h>
 
 namespace sql {
 
@@ -26,9 +27,41 @@ QString DatabaseError::description() const {
     case Kind::sqlite:
         break;
     }
+    // What the user can act on; the code and SQLite's English text are in what().
+    switch (primaryResultCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QCoreApplication::translate(
+            "sql", "Die Bibliothek ist gerade von einem anderen Programm gesperrt.");
+    case SQLITE_FULL:
+        return QCoreApplication::translate("sql", "Der Speicherplatz ist voll: die Bibliothek kann nichts mehr "
+                                                  "speichern.");
+    case SQLITE_READONLY:
+        return QCoreApplication::translate("sql", "Die Bibliothek lässt sich nur lesen, nicht schreiben.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QCoreApplication::translate("sql", "Die Bibliothek ist beschädigt.");
+    default:
+        break;
+    }
     return QCoreApplication::translate("sql", "Die Datenbank meldet einen Fehler (%1: %2).")
         .arg(resultCode_)
         .arg(message_);
+}
+
+const char* DatabaseError::what() const noexcept {
+    try {
+        QString text = kind_ == Kind::sqlite ? QStringLiteral("SQLite error %1: %2").arg(resultCode_).arg(message_)
+                                             : message_;
+        whatCache_ = text.toStdString();
+    } catch (...) {
+        return "database error";
+    }
+    return whatCache_.c_str();
+}
+
+bool DatabaseError::isBusy() const {
+    return kind_ == Kind::sqlite && (primaryResultCode() == SQLITE_BUSY || primaryResultCode() == SQLITE_LOCKED);
 }
 
 } // namespace sql

@@ -3,12 +3,14 @@
 #include "Support/Error.h"
 
 #include <QString>
+#include <string>
 
 namespace sql {
 
 // Every failure of the access layer: an SQLite result, a stored value that cannot be read as
 // the type asked for, or a misuse of the layer (nested transactions, write on a read-only
-// database). `what()` names the SQLite code and message, never bound values.
+// database). `description()` is German; `what()` names the SQLite code and message for logs,
+// never bound values.
 class DatabaseError : public support::Error {
 public:
     enum class Kind { sqlite, decoding, misuse };
@@ -27,8 +29,12 @@ public:
     const QString& sql() const { return sql_; }
 
     QString description() const override;
+    const char* what() const noexcept override;
+    // Another process holds the library's lock (SQLite's "busy" or "locked").
+    bool isBusy() const;
 
 private:
+    mutable std::string whatCache_;
     Kind kind_;
     int resultCode_;
     QString message_;

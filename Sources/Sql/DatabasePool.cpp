@@ -1,6 +1,10 @@
 #include "DatabasePool.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
 #include <sqlite3.h>
+#include <thread>
 
 namespace sql {
 
@@ -80,8 +84,44 @@ DatabaseChanges DatabasePool::run(Access access, const std::function<void(Connec
     if (!writer_)
         throw DatabaseError(DatabaseError::Kind::sqlite, SQLITE_READONLY,
                             QStringLiteral("attempt to write a readonly database"));
-    std::lock_guard lock(writerMutex_);
-    return runInTransaction(*writer_, access, body);
+    const std::chrono::milliseconds patience = writePatience();
+    if (access == Access::writeWithoutTransaction) {
+        std::lock_guard lock(writerMutex_);
+        writer_->setBusyTimeout(static_cast<int>(patience.count()));
+        return runInTransaction(*writer_, access, body);
+    }
+    // The wait for another process's lock happens outside the writer's mutex: a write of this
+    // process that could run meanwhile must not queue behind it, least of all the main thread's.
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point started = Steady::now();
+    std::chrono::milliseconds pause{2};
+    for (;;) {
+        std::unique_lock lock(writerMutex_);
+        writer_->setBusyTimeout(0);
+        try {
+            writer_->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (const DatabaseError& error) {
+            if (!error.isBusy()) throw;
+            lock.unlock();
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started);
+            if (waited >= patience) throw;
+            std::this_thread::sleep_for(std::min(pause, patience - waited));
+            pause = std::min(pause * 2, std::chrono::milliseconds(100));
+            continue;
+        }
+        // Holding the lock, a statement waits only in SQLite's rare cases (a checkpoint elsewhere).
+        writer_->setBusyTimeout(static_cast<int>(patience.count()));
+        return runInTransaction(*writer_, access, body, true);
+    }
+}
+
+std::chrono::milliseconds DatabasePool::writePatience() const {
+    if (const auto patience = BusyPatience::current()) return *patience;
+    std::chrono::milliseconds patience(configuration_.busyTimeoutMs);
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        patience = std::min(patience, std::chrono::milliseconds(configuration_.mainThreadBusyTimeoutMs));
+    return patience;
 }
 
 } // namespace sql

@@ -28,6 +28,8 @@ private:
     std::unique_ptr<Connection> acquireReader();
     void releaseReader(std::unique_ptr<Connection> reader);
     ConnectionOptions readerOptions() const;
+    // How long a write on the calling thread waits for another process's lock.
+    std::chrono::milliseconds writePatience() const;
 
     QString path_;
     Configuration configuration_;

@@ -21,6 +21,22 @@ struct AccessScope {
 
 } // namespace
 
+namespace {
+thread_local std::optional<std::chrono::milliseconds> threadPatience;
+} // namespace
+
+BusyPatience::BusyPatience(std::chrono::milliseconds patience) : previous_(threadPatience) {
+    threadPatience = patience;
+}
+
+BusyPatience::~BusyPatience() {
+    threadPatience = previous_;
+}
+
+std::optional<std::chrono::milliseconds> BusyPatience::current() {
+    return threadPatience;
+}
+
 WriteObserver::~WriteObserver() = default;
 
 DatabaseWriter::~DatabaseWriter() = default;
@@ -62,11 +78,11 @@ void rollback(Connection& c) {
 } // namespace
 
 DatabaseChanges DatabaseWriter::runInTransaction(Connection& c, Access access,
-                                                 const std::function<void(Connection&)>& body) {
+                                                 const std::function<void(Connection&)>& body, bool begun) {
     const std::vector<std::shared_ptr<WriteObserver>> observers =
         access == Access::read ? std::vector<std::shared_ptr<WriteObserver>>() : writeObservers();
     try {
-        if (access == Access::write) c.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        if (access == Access::write && !begun) c.execute(QStringLiteral("BEGIN IMMEDIATE"));
         else if (access == Access::read) c.execute(QStringLiteral("BEGIN DEFERRED"));
         for (const auto& observer : observers)
             observer->writeBegan(c);

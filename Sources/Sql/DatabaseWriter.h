@@ -2,6 +2,7 @@
 
 #include "Sql/Connection.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,10 +33,28 @@ struct Configuration {
     bool readOnly = false;
     int maximumReaderCount = 5;
     int busyTimeoutMs = 5000;
+    // The most a write on the application's main thread waits for another process's lock: its
+    // event loop must not stall behind a program that keeps the library locked.
+    int mainThreadBusyTimeoutMs = 50;
     // Refuse a path that is a symbolic link (a file another program may have pointed elsewhere).
     bool noFollow = false;
     // Runs on every connection the database opens (collations, functions).
     std::function<void(Connection&)> prepare;
+};
+
+// While it lives, writes on its thread wait at most `patience` for another process's lock (in
+// place of the configuration's time-outs) before they fail with SQLite's "busy": for a worker
+// that retries itself and says meanwhile that it waits.
+class BusyPatience {
+public:
+    explicit BusyPatience(std::chrono::milliseconds patience);
+    ~BusyPatience();
+    BusyPatience(const BusyPatience&) = delete;
+    BusyPatience& operator=(const BusyPatience&) = delete;
+    static std::optional<std::chrono::milliseconds> current();
+
+private:
+    std::optional<std::chrono::milliseconds> previous_;
 };
 
 // The one way to reach a database: reads and writes as whole transactions.
@@ -73,8 +92,9 @@ protected:
     // Runs `body` on `c` inside the transaction `access` asks for (none for
     // writeWithoutTransaction): commit on return, rollback on any exception. Tells the write
     // observers of a write. Returns what the committed transactions changed.
+    // `begun`: the caller has begun the write transaction already.
     DatabaseChanges runInTransaction(Connection& c, Access access,
-                                     const std::function<void(Connection&)>& body);
+                                     const std::function<void(Connection&)>& body, bool begun = false);
 
 private:
     DatabaseChanges guardedRun(Access access, const std::function<void(Connection&)>& body);

@@ -26,11 +26,13 @@ const QString createBookkeeping =
     QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (identifier TEXT NOT NULL PRIMARY KEY)")
         .arg(QLatin1String(Migrator::tableName));
 
+bool hasBookkeeping(Connection& c) {
+    return c.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                    args(QString::fromLatin1(Migrator::tableName)));
+}
+
 QSet<QString> applied(Connection& c) {
-    const bool hasTable =
-        c.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                 args(QString::fromLatin1(Migrator::tableName)));
-    if (!hasTable) return {};
+    if (!hasBookkeeping(c)) return {};
     const QList<QString> names = c.fetchColumn<QString>(
         QStringLiteral("SELECT identifier FROM \"%1\"").arg(QLatin1String(Migrator::tableName)));
     return QSet<QString>(names.begin(), names.end());
@@ -58,7 +60,8 @@ void Migrator::migrate(DatabaseWriter& writer, const QString& lastIdentifier) co
 
 void Migrator::run(DatabaseWriter& writer, qsizetype count) const {
     writer.writeWithoutTransaction([&](Connection& c) {
-        c.execute(createBookkeeping);
+        // A library with nothing pending is not written: opening it needs no write lock.
+        if (!hasBookkeeping(c)) c.execute(createBookkeeping);
         const QSet<QString> done = applied(c);
         for (qsizetype i = 0; i < count; ++i) {
             const Migration& m = migrations_[static_cast<std::size_t>(i)];
