@@ -14,7 +14,7 @@ AppModel::AppModel(const QString& path, support::Clock& clock, QObject* parent)
     try {
         database_ = storage::AppDatabase::open(path);
     } catch (const support::Error& error) {
-        qCWarning(lcAppModel, "library cannot be opened, working in memory");
+        qCWarning(lcAppModel, "library cannot be opened, working in memory: %s", error.what());
         usesFallback_ = true;
         database_ = storage::AppDatabase::inMemory();
         fail(error.description());

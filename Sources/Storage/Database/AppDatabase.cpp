@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
+#include <sqlite3.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +52,112 @@ void tighten(const QString& path, mode_t mode) {
     ::chmod(QFile::encodeName(path).constData(), mode);
 }
 
+// SQLite keeps the companions beside the file a symbolic link points to.
+QString targetOf(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+void tightenFiles(const QString& file) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        tighten(file + QLatin1String(suffix), 0600);
+}
+
+using Schema = std::map<QString, QSet<QString>>;
+
+// Every table with its columns (SQLite's own tables left out).
+Schema schemaOf(sql::Connection& c) {
+    Schema schema;
+    const QList<QString> tables = c.fetchColumn<QString>(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    for (const QString& table : tables) {
+        QSet<QString>& columns = schema[table];
+        c.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), sql::args(table),
+                [&](const sql::Row& row) { columns.insert(row.get<QString>(0)); });
+    }
+    return schema;
+}
+
+// What the migrations of this version make.
+const Schema& currentSchema() {
+    static const Schema schema = [] {
+        auto database = AppDatabase::inMemory();
+        return database->writer().read([](sql::Connection& c) { return schemaOf(c); });
+    }();
+    return schema;
+}
+
+// Before anything writes to the file: a damaged library, or one of a newer version, is refused as
+// it is. Runs on a connection of its own that the pool never sees.
+void check(const QString& path, const QString& target) {
+    sql::ConnectionOptions options;
+    // Without a log beside it a read-write connection, the last to close, removes the log and
+    // index it made; a read-only one would leave them behind. It writes nothing.
+    options.readOnly = QFileInfo::exists(target + QStringLiteral("-wal"));
+    options.prepare = AppDatabase::configuration().prepare;
+    try {
+        std::unique_ptr<sql::Connection> c = sql::Connection::open(path, options);
+        const QList<QString> problems = c->fetchColumn<QString>(QStringLiteral("PRAGMA quick_check"));
+        if (problems != QList<QString>{QStringLiteral("ok")})
+            throw LibraryRefused(LibraryRefused::Reason::damaged, problems.join(QLatin1Char('\n')));
+        if (const qint64 version = c->fetchValue<qint64>(QStringLiteral("PRAGMA user_version")).value_or(0); version > 0)
+            throw LibraryRefused(LibraryRefused::Reason::newer, QStringLiteral("user_version %1").arg(version));
+        const bool bookkeeping =
+            c->exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                      sql::args(QString::fromLatin1(sql::Migrator::tableName)));
+        if (!bookkeeping) return;
+        const QStringList known = AppDatabase::migrator().identifiers();
+        const QList<QString> applied = c->fetchColumn<QString>(
+            QStringLiteral("SELECT identifier FROM \"%1\"").arg(QLatin1String(sql::Migrator::tableName)));
+        for (const QString& identifier : applied)
+            if (!known.contains(identifier))
+                throw LibraryRefused(LibraryRefused::Reason::newer, QStringLiteral("migration ") + identifier);
+        // Only a library as far as this version's migrations can be compared with what they make.
+        if (applied.size() != known.size()) return;
+        const Schema& current = currentSchema();
+        for (const auto& [table, columns] : schemaOf(*c)) {
+            const auto expected = current.find(table);
+            if (expected == current.end())
+                throw LibraryRefused(LibraryRefused::Reason::newer, QStringLiteral("table ") + table);
+            for (const QString& column : columns)
+                if (!expected->second.contains(column))
+                    throw LibraryRefused(LibraryRefused::Reason::newer,
+                                         QStringLiteral("column %1.%2").arg(table, column));
+        }
+    } catch (const sql::DatabaseError& error) {
+        if (error.primaryResultCode() == SQLITE_CORRUPT || error.primaryResultCode() == SQLITE_NOTADB)
+            throw LibraryRefused(LibraryRefused::Reason::damaged, QString::fromUtf8(error.what()));
+        throw;
+    }
+}
+
 } // namespace
+
+QString LibraryRefused::description() const {
+    switch (reason_) {
+    case Reason::damaged:
+        return QCoreApplication::translate(
+            "storage", "Die Bibliothek ist beschädigt. Damit nichts verloren geht, schreibt veskara nicht "
+                       "hinein: eine Sicherung der Datei zurückholen oder sie beiseitelegen, dann erneut versuchen.");
+    case Reason::newer:
+        break;
+    }
+    return QCoreApplication::translate(
+        "storage", "Die Bibliothek stammt von einer neueren Version von veskara. Diese Version öffnet sie nicht, "
+                   "damit sie nichts überschreibt: bitte veskara aktualisieren.");
+}
+
+const char* LibraryRefused::what() const noexcept {
+    try {
+        whatCache_ = ((reason_ == Reason::damaged ? QStringLiteral("library fails its check: ")
+                                                 : QStringLiteral("library of a newer version: ")) +
+                     detail_.left(500))
+                        .toStdString();
+        return whatCache_.c_str();
+    } catch (...) {
+        return "library refused";
+    }
+}
 
 QString FileError::description() const {
     return QCoreApplication::translate("storage", "Der Ordner „%1“ kann nicht angelegt werden (%2).")
@@ -84,10 +190,13 @@ std::shared_ptr<AppDatabase> AppDatabase::open(const QString& path) {
     makeFolder(folder);
     tighten(folder, 0700);
     makeFile(path);
+    const QString target = targetOf(path);
+    // Owner-only before SQLite creates the companions, which take the file's mode.
+    tighten(target, 0600);
+    check(path, target);
     auto database = std::make_shared<AppDatabase>(sql::DatabasePool::open(path, configuration()));
     migrator().migrate(database->writer());
-    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
-        tighten(file, 0600);
+    tightenFiles(target);
     return database;
 }
 

@@ -45,10 +45,13 @@ struct ListCaches;
 // sql::Connection run inside their caller's transaction.
 class AppDatabase {
 public:
-    // Creates the folder (0700), creates the file 0600 when it is new, opens it as a pool
-    // (write-ahead logging, foreign keys on every connection), runs the pending migrations and
-    // tightens the permissions of the file and its "-wal"/"-shm" companions to 0600.
-    // Throws support::Error (sql::DatabaseError, or FileError for the folder).
+    // Creates the folder (0700), creates the file 0600 when it is new, checks it before anything
+    // is written (SQLite's quick check; a schema version, migration, table or column this version
+    // does not know means a newer version wrote it), opens it as a pool (write-ahead logging,
+    // foreign keys on every connection), runs the pending migrations and tightens the permissions
+    // of the file and its "-wal", "-shm" and "-journal" companions to 0600, beside the file a
+    // symbolic link points to. Throws support::Error (LibraryRefused for a library that fails the
+    // check, untouched; sql::DatabaseError; FileError for the folder).
     static std::shared_ptr<AppDatabase> open(const QString& path);
 
     // Opens an existing file for reading only, without migrating, creating or changing
@@ -1022,6 +1025,23 @@ private:
     std::shared_ptr<SearchMap> searchMap_; // told of the writer's writes
     std::shared_ptr<SpeakerTalk> speakerTalk_; // folds the talk of changed segments before each commit
     std::shared_ptr<ListCaches> listCaches_;
+};
+
+// A library that open() leaves as it is: it fails SQLite's check, or a newer version of the
+// application wrote it, whose tables this version could misread and would overwrite.
+class LibraryRefused : public support::Error {
+public:
+    enum class Reason { damaged, newer };
+    LibraryRefused(Reason reason, QString detail) : reason_(reason), detail_(std::move(detail)) {}
+    Reason reason() const { return reason_; }
+    QString description() const override;
+    // What the check found, for logs.
+    const char* what() const noexcept override;
+
+private:
+    Reason reason_;
+    QString detail_;
+    mutable std::string whatCache_;
 };
 
 // A file-system failure while preparing the data folder.

@@ -1,0 +1,163 @@
+#include "Storage/Database/AppDatabase.h"
+
+#include "Sql/DatabasePool.h"
+
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace storage;
+
+namespace {
+
+// Every file of the folder with the SHA-256 of its bytes.
+std::map<QString, QByteArray> hashes(const QString& folder) {
+    std::map<QString, QByteArray> result;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(QDir(folder).filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            result[name] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    }
+    return result;
+}
+
+// A closed library with a few hundred contacts, so its tables span many pages.
+void makeLibrary(const QString& path) {
+    auto db = AppDatabase::open(path);
+    db->writer().write([](sql::Connection& c) {
+        for (int i = 0; i < 400; ++i)
+            c.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, ?, ?)"),
+                      sql::args(QUuid::createUuid(), QStringLiteral("Person %1 mit einem längeren Namen").arg(i),
+                                QDateTime::currentDateTimeUtc()));
+    });
+}
+
+// Runs `statements` on the closed file with SQLite alone, as another program would.
+void alter(const QString& path, const char* statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+qint64 pageOf(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    qint64 page = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return page;
+}
+
+int permissionsOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+} // namespace
+
+// One garbled page in the middle of a table: SQLite opens the file, but nothing may write to it
+// (a migration, a back-fill) before the failure is seen.
+TEST(LibraryRefusal, ADamagedLibraryIsRefusedAndLeftAsItIs) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    makeLibrary(path);
+    // An interior page of the contact table's tree, so the file header and schema still read.
+    const qint64 page = pageOf(path, "SELECT max(pageno) FROM dbstat WHERE name = 'contact' AND pagetype = 'leaf'");
+    ASSERT_GT(page, 1);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((page - 1) * 4096 + 8));
+        file.write(QByteArray(200, '\x5a'));
+    }
+    const auto before = hashes(dir.path());
+    try {
+        AppDatabase::open(path);
+        FAIL() << "a damaged library was opened for writing";
+    } catch (const LibraryRefused& refused) {
+        EXPECT_EQ(refused.reason(), LibraryRefused::Reason::damaged);
+        EXPECT_TRUE(refused.description().startsWith(QStringLiteral("Die Bibliothek ist beschädigt.")));
+    }
+    EXPECT_EQ(hashes(dir.path()), before);
+}
+
+// What a newer version may have done to the file; this version neither migrates nor writes it.
+TEST(LibraryRefusal, ALibraryOfANewerVersionIsRefusedAndLeftAsItIs) {
+    struct Case {
+        const char* change;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"PRAGMA user_version = 99", "user_version 99"},
+        {"INSERT INTO schemaMigration VALUES ('v99 meeting chapters')", "migration v99 meeting chapters"},
+        {"ALTER TABLE contact ADD COLUMN pronouns TEXT", "column contact.pronouns"},
+        {"CREATE TABLE meetingChapter (id BLOB PRIMARY KEY, title TEXT)", "table meetingChapter"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+        makeLibrary(path);
+        alter(path, c.change);
+        const auto before = hashes(dir.path());
+        try {
+            AppDatabase::open(path);
+            ADD_FAILURE() << "opened after " << c.change;
+        } catch (const LibraryRefused& refused) {
+            EXPECT_EQ(refused.reason(), LibraryRefused::Reason::newer) << c.change;
+            EXPECT_NE(std::string(refused.what()).find(c.found), std::string::npos) << refused.what();
+            EXPECT_EQ(refused.description(),
+                      QStringLiteral("Die Bibliothek stammt von einer neueren Version von veskara. Diese Version "
+                                     "öffnet sie nicht, damit sie nichts überschreibt: bitte veskara aktualisieren."));
+        }
+        EXPECT_EQ(hashes(dir.path()), before) << c.change;
+    }
+}
+
+// A library one migration behind is migrated, not refused; a sound current one opens as before.
+TEST(LibraryRefusal, AnOlderOrCurrentLibraryStillOpens) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    makeLibrary(path);
+    EXPECT_NO_THROW(AppDatabase::open(path));
+    const QStringList all = AppDatabase::migrator().identifiers();
+    const QString older = dir.file(QStringLiteral("older.sqlite"));
+    {
+        auto db = std::make_shared<AppDatabase>(sql::DatabasePool::open(older, AppDatabase::configuration()));
+        AppDatabase::migrator().migrate(db->writer(), all.at(all.size() - 2));
+    }
+    auto db = AppDatabase::open(older);
+    EXPECT_EQ(AppDatabase::migrator().appliedIdentifiers(db->writer()), all);
+}
+
+// SQLite keeps the log and index beside the file a link points to: there they are owner-only.
+TEST(LibraryRefusal, EveryFileOfALibraryBehindALinkIsOwnerOnly) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    const QString target = dir.file(QStringLiteral("elsewhere/library.sqlite"));
+    makeLibrary(target);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    const QString link = dir.file(QStringLiteral("data/veskara.sqlite"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+
+    auto db = AppDatabase::open(link);
+    db->writer().write([](sql::Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, 'Ada', ?)"),
+                  sql::args(QUuid::createUuid(), QDateTime::currentDateTimeUtc()));
+    });
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_EQ(permissionsOf(target + QLatin1String(suffix)), 0600) << suffix;
+}
