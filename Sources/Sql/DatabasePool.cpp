@@ -119,8 +119,8 @@ std::chrono::milliseconds DatabasePool::writePatience() const {
     if (const auto patience = BusyPatience::current()) return *patience;
     std::chrono::milliseconds patience(configuration_.busyTimeoutMs);
     const QCoreApplication* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread())
-        patience = std::min(patience, std::chrono::milliseconds(configuration_.mainThreadBusyTimeoutMs));
+    if (configuration_.mainThreadBusyTimeoutMs && application && QThread::currentThread() == application->thread())
+        patience = std::min(patience, std::chrono::milliseconds(*configuration_.mainThreadBusyTimeoutMs));
     return patience;
 }
 

@@ -33,9 +33,10 @@ struct Configuration {
     bool readOnly = false;
     int maximumReaderCount = 5;
     int busyTimeoutMs = 5000;
-    // The most a write on the application's main thread waits for another process's lock: its
-    // event loop must not stall behind a program that keeps the library locked.
-    int mainThreadBusyTimeoutMs = 50;
+    // When set, the most a write on the application's main thread waits for another process's
+    // lock (at most busyTimeoutMs): its event loop must not stall behind a program that keeps the
+    // database locked.
+    std::optional<int> mainThreadBusyTimeoutMs;
     // Refuse a path that is a symbolic link (a file another program may have pointed elsewhere).
     bool noFollow = false;
     // Runs on every connection the database opens (collations, functions).

@@ -35,7 +35,11 @@ private:
 struct BusyLibrary : ::testing::Test {
     testsupport::TempDir dir;
     QString path = dir.file(QStringLiteral("t.sqlite"));
-    std::shared_ptr<DatabasePool> db = DatabasePool::open(path);
+    std::shared_ptr<DatabasePool> db = DatabasePool::open(path, [] {
+        Configuration configuration;
+        configuration.mainThreadBusyTimeoutMs = 50;
+        return configuration;
+    }());
     void SetUp() override {
         db->write([](Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x INTEGER)")); });
     }
@@ -70,6 +74,18 @@ TEST_F(BusyLibrary, AWriteOnTheMainThreadGivesUpAtOnce) {
 }
 
 // A worker waits as before, and lands its write once the lock goes.
+TEST_F(BusyLibrary, WithoutAMainThreadLimitTheMainThreadWaitsAsBefore) {
+    db = DatabasePool::open(path);
+    LockHolder other(path);
+    auto release = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.release();
+    });
+    insert();
+    release.get();
+    EXPECT_EQ(rows(), 1);
+}
+
 TEST_F(BusyLibrary, AWorkerWaitsForTheLockAndWrites) {
     LockHolder other(path);
     QElapsedTimer elapsed;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <atomic>
 
 namespace app {
 
@@ -27,6 +28,8 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
       defaults_(std::move(environment.defaults)), timeZone_(environment.timeZone),
       mirrorRoot_(std::move(environment.mirrorRoot)), transcriptModel_(this), now_(clock_.now()) {
     if (!defaults_) defaults_ = std::make_shared<QSettings>();
+    writes_ = std::make_unique<LibraryWrites>(database_, clock_);
+    connect(writes_.get(), &LibraryWrites::waitingChanged, this, [this] { libraryWaitingChanged(); });
     const QList<RecordingManifest> recovered = store_.recoverInterrupted(std::nullopt);
     recoveredCount_ = static_cast<int>(recovered.size());
     for (const RecordingManifest& manifest : recovered)
@@ -125,12 +128,11 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
     }
 
     session_ = std::move(session);
-    speakerIDs_.clear();
+    speakerIDs_ = std::make_shared<SpeakerIDs>();
     storedEchoIDs_.clear();
     const RecordingManifest manifest = session_->manifest();
     const QDateTime sessionStart = manifest.startedAt;
-    bool stored = true;
-    QString failure;
+    QPointer<RecorderController> self(this);
     if (!continuing) {
         storage::Meeting meeting;
         meeting.id = manifest.id;
@@ -143,61 +145,77 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
         for (TrackKind kind : audiocapture::allTrackKinds)
             tracks.append({meeting.id, audiocapture::toString(kind), store_.fileURL(manifest.id, kind),
                            std::nullopt, std::nullopt});
-        try {
-            database_->startMeeting(meeting, tracks, true);
-            setCurrentMeetingID(meeting.id);
-            partOffsetMs_ = 0;
-            if (consentAnnouncement && consentAnnouncement->isEnabled() && consentAnnouncement->autoCopies())
-                consentAnnouncement->copy(consentAnnouncement->preferredLanguage());
-            try {
-                database_->updateDiagnostics(meeting.id, [&](MeetingDiagnostics& row) {
-                    row.startSource = nextStartSource_;
-                    row.detectedAt = detectedAt_;
-                });
-            } catch (const std::exception&) {
-            }
-            if (calendar)
-                lookUpCalendar(meeting.id, sessionStart, !meetingTitle_.trimmed().isEmpty(),
-                               calendar->currentCallHint());
-            if (draftProjectId_)
-                database_->assignToProject(meeting.id, draftProjectId_);
-            else if (draftAreaId_)
-                database_->assignToArea(meeting.id, *draftAreaId_);
-            for (const QUuid& tag : draftTagIDs_)
-                database_->addTag(tag, meeting.id);
-            draftProjectId_.reset();
-            draftAreaId_.reset();
-            draftTagIDs_.clear();
-        } catch (const support::Error& error) {
-            stored = false;
-            failure = error.description();
-        }
+        // The recording's writes follow this one, in order; the live page does not wait for it.
+        setCurrentMeetingID(meeting.id);
+        partOffsetMs_ = 0;
+        if (consentAnnouncement && consentAnnouncement->isEnabled() && consentAnnouncement->autoCopies())
+            consentAnnouncement->copy(consentAnnouncement->preferredLanguage());
+        const MeetingDiagnostics::StartSource startSource = nextStartSource_;
+        const std::optional<QDateTime> detectedAt = detectedAt_;
+        const std::optional<QUuid> projectId = std::exchange(draftProjectId_, std::nullopt);
+        const std::optional<QUuid> areaId = std::exchange(draftAreaId_, std::nullopt);
+        const QList<QUuid> tagIds = std::exchange(draftTagIDs_, {});
+        auto rowStored = std::make_shared<std::atomic_bool>(false);
+        writeLibrary(
+            [meeting, tracks, startSource, detectedAt, projectId, areaId, tagIds,
+             rowStored](storage::AppDatabase& db) {
+                if (!rowStored->load()) db.startMeeting(meeting, tracks, true);
+                rowStored->store(true);
+                try {
+                    db.updateDiagnostics(meeting.id, [&](MeetingDiagnostics& row) {
+                        row.startSource = startSource;
+                        row.detectedAt = detectedAt;
+                    });
+                } catch (const sql::DatabaseError& error) {
+                    if (error.isBusy()) throw;
+                } catch (const std::exception&) {
+                }
+                if (projectId)
+                    db.assignToProject(meeting.id, projectId);
+                else if (areaId)
+                    db.assignToArea(meeting.id, *areaId);
+                for (const QUuid& tag : tagIds)
+                    db.addTag(tag, meeting.id);
+            },
+            [self, id = meeting.id, rowStored](const QString& failure) {
+                if (!self) return;
+                if (!rowStored->load()) return self->meetingNotStored(id, failure);
+                self->addMessage(recorderText("Meeting konnte nicht gespeichert werden: ") + failure +
+                                 recorderText(" Die Aufnahme läuft trotzdem."));
+            });
+        if (calendar)
+            lookUpCalendar(meeting.id, sessionStart, !meetingTitle_.trimmed().isEmpty(), calendar->currentCallHint());
     } else {
-        try {
-            database_->resumeMeeting(continuing->id);
-            setCurrentMeetingID(continuing->id);
-            partOffsetMs_ = std::max<qint64>(0, continuing->startedAt.msecsTo(sessionStart));
-            try {
-                database_->insertResumeMarker(continuing->id, partOffsetMs_, sessionStart, timeZone_);
-            } catch (const std::exception&) {
-            }
-            try {
-                database_->updateDiagnostics(continuing->id, [](MeetingDiagnostics& row) {
-                    if (!row.startSource) row.startSource = MeetingDiagnostics::StartSource::resumed;
+        const QUuid id = continuing->id;
+        setCurrentMeetingID(id);
+        partOffsetMs_ = std::max<qint64>(0, continuing->startedAt.msecsTo(sessionStart));
+        draftProjectId_.reset();
+        draftAreaId_.reset();
+        draftTagIDs_.clear();
+        auto rowStored = std::make_shared<std::atomic_bool>(false);
+        writeLibrary(
+            [id, offset = partOffsetMs_, sessionStart, zone = timeZone_, rowStored](storage::AppDatabase& db) {
+                if (!rowStored->load()) db.resumeMeeting(id);
+                rowStored->store(true);
+                const auto quietly = [](const std::function<void()>& write) {
+                    try {
+                        write();
+                    } catch (const sql::DatabaseError& error) {
+                        if (error.isBusy()) throw;
+                    } catch (const std::exception&) {
+                    }
+                };
+                quietly([&] { db.insertResumeMarker(id, offset, sessionStart, zone); });
+                quietly([&] {
+                    db.updateDiagnostics(id, [](MeetingDiagnostics& row) {
+                        if (!row.startSource) row.startSource = MeetingDiagnostics::StartSource::resumed;
+                    });
                 });
-            } catch (const std::exception&) {
-            }
-            draftProjectId_.reset();
-            draftAreaId_.reset();
-            draftTagIDs_.clear();
-        } catch (const support::Error& error) {
-            stored = false;
-            failure = error.description();
-        }
+            },
+            [self, id, rowStored](const QString& failure) {
+                if (self && !rowStored->load()) self->meetingNotStored(id, failure);
+            });
     }
-    if (!stored)
-        addMessage(recorderText("Meeting konnte nicht gespeichert werden: ") + failure +
-                   recorderText(". Die Aufnahme läuft trotzdem."));
     setTrackFailures(session_->failures());
     silence_.clear();
     for (TrackKind kind : audiocapture::allTrackKinds)
@@ -205,6 +223,30 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
     setPhase({PhaseKind::recording, sessionStart});
     startTicker();
     done();
+}
+
+void RecorderController::writeLibrary(LibraryWrites::Write write, LibraryWrites::Failed failed,
+                                      std::function<void()> done) {
+    writes_->run(std::move(write), std::move(failed), std::move(done));
+}
+
+void RecorderController::libraryWaitingChanged() {
+    const QString notice = recorderText("Die Bibliothek ist gerade von einem anderen Programm gesperrt. veskara "
+                                        "speichert das Meeting, sobald sie frei ist; die Aufnahme läuft weiter.");
+    if (writes_->waiting()) {
+        if (!messages_.contains(notice)) addMessage(notice);
+    } else if (messages_.contains(notice)) {
+        QStringList kept = messages_;
+        kept.removeAll(notice);
+        setMessages(kept);
+    }
+}
+
+void RecorderController::meetingNotStored(const QUuid& id, const QString& failure) {
+    // Without its row the recording's manifest stays "recording": the next start registers it.
+    if (currentMeetingID_ == id) setCurrentMeetingID(std::nullopt);
+    addMessage(recorderText("Meeting konnte nicht gespeichert werden: ") + failure +
+               recorderText(" Die Aufnahme läuft trotzdem."));
 }
 
 void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime& start, bool titleGiven,
@@ -215,20 +257,22 @@ void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime&
         if (!self) return;
         // A title typed while the lookup ran is the user's: the calendar does not replace it.
         if (self->currentMeetingID_ == meetingId && !self->meetingTitle_.trimmed().isEmpty()) titleGiven = true;
-        try {
-            if (!event) {
-                if (!titleGiven && hint && hint->title && !hint->title->isEmpty())
-                    self->database_->updateTitle(*hint->title, meetingId, true);
-                return;
-            }
-            if (!titleGiven && !event->title.isEmpty())
-                self->database_->updateTitle(event->title, meetingId, false);
-            QList<storage::Invitee> invitees;
-            for (const CalendarEvent::Invitee& invitee : event->invitees)
-                invitees.append({meetingId, invitee.name, invitee.email});
-            self->database_->setInvitees(invitees, meetingId);
-        } catch (const std::exception&) {
+        if (!event) {
+            if (!titleGiven && hint && hint->title && !hint->title->isEmpty())
+                self->writeLibrary([meetingId, title = *hint->title](storage::AppDatabase& db) {
+                    db.updateTitle(title, meetingId, true);
+                });
+            return;
         }
+        QList<storage::Invitee> invitees;
+        for (const CalendarEvent::Invitee& invitee : event->invitees)
+            invitees.append({meetingId, invitee.name, invitee.email});
+        const std::optional<QString> title =
+            !titleGiven && !event->title.isEmpty() ? std::optional<QString>(event->title) : std::nullopt;
+        self->writeLibrary([meetingId, title, invitees](storage::AppDatabase& db) {
+            if (title) db.updateTitle(*title, meetingId, false);
+            db.setInvitees(invitees, meetingId);
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "App/Sources/Recorder/CaptureSession.h"
 #include "App/Sources/Calendar/CalendarLookup.h"
 #include "App/Sources/Recorder/LaterServices.h"
+#include "App/Sources/Recorder/LibraryWrites.h"
 #include "App/Sources/Recorder/LiveTranscriptModel.h"
 #include "App/Sources/Recorder/RecorderParts.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -289,6 +291,14 @@ private:
     void setCurrentMeetingID(const std::optional<QUuid>& id);
     void resetTranscript();
 
+    // Every library write of a recording goes through here, in order; a locked library delays it
+    // off the main thread and the live page says so.
+    void writeLibrary(LibraryWrites::Write write, LibraryWrites::Failed failed = {},
+                      std::function<void()> done = {});
+    void libraryWaitingChanged();
+    // A meeting row that could not be written: the recording goes on, unregistered.
+    void meetingNotStored(const QUuid& id, const QString& failure);
+
     // live events (RecorderLive.cpp)
     void run(MadeTranscriber made, TrackKind track);
     void setTranscribers(std::map<TrackKind, std::shared_ptr<EventTask>> transcribers);
@@ -347,6 +357,7 @@ private:
 
     RecordingStore store_;
     std::shared_ptr<storage::AppDatabase> database_;
+    std::unique_ptr<LibraryWrites> writes_;
     MirrorWriter& mirror_;
     TranscriptionSettings& settings_;
     support::Clock& clock_;
@@ -386,7 +397,12 @@ private:
     std::unique_ptr<support::TimerHandle> afterMeetingTask_;
     std::unique_ptr<support::TimerHandle> saveTask_;
     qint64 partOffsetMs_ = 0;
-    QHash<QString, QUuid> speakerIDs_;
+    // The speakers of the running part by "<track>|<label>", known to the writes wherever they run.
+    struct SpeakerIDs {
+        std::mutex mutex;
+        QHash<QString, QUuid> ids;
+    };
+    std::shared_ptr<SpeakerIDs> speakerIDs_ = std::make_shared<SpeakerIDs>();
     QSet<QUuid> storedEchoIDs_;
     QSet<QString> gapMessages_;
     std::unique_ptr<CaptureSession> session_;
@@ -399,7 +415,13 @@ private:
     std::shared_ptr<LevelMailbox> levelMailbox_ = std::make_shared<LevelMailbox>();
     std::unique_ptr<support::TimerHandle> levelTimer_;
     // Live segment rows waiting for the next write, and its timer.
-    QList<storage::Segment> pendingSegments_;
+    // A final segment waiting for the next write; its speaker id stays empty until a write that can
+    // reach the library finds or makes the speaker.
+    struct PendingSegment {
+        storage::Segment row;
+        QString speakerLabel;
+    };
+    QList<PendingSegment> pendingSegments_;
     std::unique_ptr<support::TimerHandle> persistTask_;
     std::map<TrackKind, audiocapture::SilenceMonitor> silence_;
     std::unique_ptr<support::TimerHandle> ticker_;

@@ -3,6 +3,7 @@
 #include "LiveTranscription/StreamingLiveTranscriber.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace app {
 
@@ -64,15 +65,13 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
         const qint64 length = gap->endMs - gap->startMs;
         task.gapMs += std::max<qint64>(0, length);
         if (length >= 3000) {
-            if (currentMeetingID_) {
-                try {
-                    database_->updateDiagnostics(*currentMeetingID_, [length](MeetingDiagnostics& row) {
+            if (currentMeetingID_)
+                writeLibrary([id = *currentMeetingID_, length](storage::AppDatabase& db) {
+                    db.updateDiagnostics(id, [length](MeetingDiagnostics& row) {
                         row.liveGapCount += 1;
                         row.liveGapMs += length;
                     });
-                } catch (const std::exception&) {
-                }
-            }
+                });
             const QString notice = trackLabel(track) + recorderText(": Live-Transkript fehlt für ") +
                                    QString::number(length / 1000) +
                                    recorderText(" s. Die Aufnahme ist vollständig.");
@@ -106,55 +105,90 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
         persist(final->segment, offset);
 }
 
+namespace {
+
+// The speaker of "<track>|<label>" from the cache, else found or made in the library (a write).
+QUuid speakerFor(storage::AppDatabase& db, const QUuid& meetingId, const QString& trackText, const QString& label,
+                 std::mutex& mutex, QHash<QString, QUuid>& ids) {
+    const QString key = trackText + QLatin1Char('|') + label;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = ids.constFind(key); it != ids.constEnd()) return *it;
+    }
+    const QUuid id = db.speaker(meetingId, trackText, label, true).id;
+    std::lock_guard lock(mutex);
+    ids.insert(key, id);
+    return id;
+}
+
+} // namespace
+
 void RecorderController::persist(const TranscriptSegment& segment, qint64 offsetMs) {
     if (!currentMeetingID_) return;
-    try {
-        const QString trackText = audiocapture::toString(segment.track);
-        const QString label = segment.speaker.value_or(QString());
-        const QString key = trackText + QLatin1Char('|') + label;
-        QUuid speakerId;
-        if (const auto it = speakerIDs_.constFind(key); it != speakerIDs_.constEnd()) {
-            speakerId = *it;
-        } else {
-            speakerId = database_->speaker(*currentMeetingID_, trackText, label, true).id;
-            speakerIDs_.insert(key, speakerId);
+    const QString trackText = audiocapture::toString(segment.track);
+    const QString label = segment.speaker.value_or(QString());
+    QUuid speakerId;
+    // With no write owed the speaker is found now, as the segment arrives; else its write does.
+    if (writes_->idle()) {
+        try {
+            speakerId = speakerFor(*database_, *currentMeetingID_, trackText, label, speakerIDs_->mutex,
+                                   speakerIDs_->ids);
+        } catch (const sql::DatabaseError& error) {
+            if (!error.isBusy()) {
+                addMessage(recorderText("Transkript konnte nicht gespeichert werden: ") + error.description());
+                return;
+            }
+        } catch (const support::Error& error) {
+            addMessage(recorderText("Transkript konnte nicht gespeichert werden: ") + error.description());
+            return;
         }
-        storage::Segment row;
-        row.id = segment.id;
-        row.meetingId = *currentMeetingID_;
-        row.trackKind = trackText;
-        row.speakerId = speakerId;
-        row.startMs = segment.startMs + offsetMs + partOffsetMs_;
-        row.endMs = segment.endMs + offsetMs + partOffsetMs_;
-        row.text = segment.text;
-        row.source = storage::Segment::Source::live;
-        if (liveProvider_) row.provider = livetranscription::toString(*liveProvider_);
-        row.language = segment.language;
-        row.isEcho = transcript_.echoIDs().contains(segment.id);
-        pendingSegments_.append(row);
-    } catch (const support::Error& error) {
-        addMessage(recorderText("Transkript konnte nicht gespeichert werden: ") + error.description());
-        return;
     }
+    storage::Segment row;
+    row.id = segment.id;
+    row.meetingId = *currentMeetingID_;
+    row.trackKind = trackText;
+    if (!speakerId.isNull()) row.speakerId = speakerId;
+    row.startMs = segment.startMs + offsetMs + partOffsetMs_;
+    row.endMs = segment.endMs + offsetMs + partOffsetMs_;
+    row.text = segment.text;
+    row.source = storage::Segment::Source::live;
+    if (liveProvider_) row.provider = livetranscription::toString(*liveProvider_);
+    row.language = segment.language;
+    row.isEcho = transcript_.echoIDs().contains(segment.id);
+    pendingSegments_.append({row, label});
     // The finals of a moment share one write: each commit waits for the disk.
     if (!persistTask_) persistTask_ = clock_.schedule(persistDelay, this, [this] { flushTranscript(); });
 }
 
 void RecorderController::flushTranscript() {
     persistTask_.reset();
-    const QList<storage::Segment> rows = std::exchange(pendingSegments_, {});
+    const QList<PendingSegment> pending = std::exchange(pendingSegments_, {});
     QList<QUuid> fresh;
     for (const QUuid& id : transcript_.echoIDs())
         if (!storedEchoIDs_.contains(id)) fresh.append(id);
-    if (rows.isEmpty() && fresh.isEmpty()) return;
-    try {
-        database_->insert(rows, fresh);
-        for (const QUuid& id : fresh)
-            storedEchoIDs_.insert(id);
-    } catch (const support::Error& error) {
-        // The rows are not tried again; echo marks are, with the next write.
-        addMessage(recorderText("Transkript konnte nicht gespeichert werden: ") + error.description());
-    }
+    if (pending.isEmpty() && fresh.isEmpty()) return;
+    for (const QUuid& id : fresh)
+        storedEchoIDs_.insert(id);
+    QPointer<RecorderController> self(this);
+    writeLibrary(
+        [pending, fresh, speakers = speakerIDs_](storage::AppDatabase& db) {
+            QList<storage::Segment> rows;
+            rows.reserve(pending.size());
+            for (const PendingSegment& segment : pending) {
+                rows.append(segment.row);
+                if (!rows.last().speakerId)
+                    rows.last().speakerId = speakerFor(db, segment.row.meetingId, segment.row.trackKind,
+                                                       segment.speakerLabel, speakers->mutex, speakers->ids);
+            }
+            db.insert(rows, fresh);
+        },
+        [self, fresh](const QString& failure) {
+            if (!self) return;
+            // The rows are not tried again; echo marks are, with the next write.
+            for (const QUuid& id : fresh)
+                self->storedEchoIDs_.remove(id);
+            self->addMessage(recorderText("Transkript konnte nicht gespeichert werden: ") + failure);
+        });
 }
 
 void RecorderController::markGap(TrackKind track, double at, double length) {
@@ -162,12 +196,14 @@ void RecorderController::markGap(TrackKind track, double at, double length) {
     const auto atMs = static_cast<qint64>(at * 1000.0);
     const auto lengthMs = static_cast<qint64>(length * 1000.0);
     const qint64 offset = offsets_->offset(track);
-    try {
-        database_->insertGap(*currentMeetingID_, audiocapture::toString(track), offset + atMs + partOffsetMs_,
-                             lengthMs);
-    } catch (const support::Error& error) {
-        addMessage(recorderText("Lücke im Transkript konnte nicht markiert werden: ") + error.description());
-    }
+    QPointer<RecorderController> self(this);
+    writeLibrary(
+        [id = *currentMeetingID_, track = audiocapture::toString(track), at = offset + atMs + partOffsetMs_,
+         lengthMs](storage::AppDatabase& db) { db.insertGap(id, track, at, lengthMs); },
+        [self](const QString& failure) {
+            if (self)
+                self->addMessage(recorderText("Lücke im Transkript konnte nicht markiert werden: ") + failure);
+        });
 }
 
 void RecorderController::fallBackToLocal(TrackKind track) {
@@ -214,10 +250,7 @@ void RecorderController::recordLiveCost(const RecordingManifest& manifest,
     record.costUSD = pricePerHour * seconds / 3600.0;
     record.meetingId = manifest.partOf ? *manifest.partOf : manifest.id;
     record.estimated = false;
-    try {
-        database_->recordUsage(record);
-    } catch (const std::exception&) {
-    }
+    writeLibrary([record](storage::AppDatabase& db) { db.recordUsage(record); });
 }
 
 } // namespace app

@@ -22,13 +22,10 @@ void RecorderController::stop(std::function<void()> done) {
     flushTranscript();
     if (currentMeetingID_) storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::finished);
     const MeetingDiagnostics::EndSource endSource = nextEndSource_;
-    if (currentMeetingID_) {
-        try {
-            database_->updateDiagnostics(*currentMeetingID_,
-                                         [endSource](MeetingDiagnostics& row) { row.endSource = endSource; });
-        } catch (const std::exception&) {
-        }
-    }
+    if (currentMeetingID_)
+        writeLibrary([id = *currentMeetingID_, endSource](storage::AppDatabase& db) {
+            db.updateDiagnostics(id, [endSource](MeetingDiagnostics& row) { row.endSource = endSource; });
+        });
     nextStartSource_ = MeetingDiagnostics::StartSource::manual;
     nextEndSource_ = MeetingDiagnostics::EndSource::manual;
     detectedAt_.reset();
@@ -177,13 +174,10 @@ void RecorderController::endFinish(bool inTime) {
     if (!run) return;
     run->limit.reset();
     if (!inTime) {
-        if (currentMeetingID_) {
-            try {
-                database_->updateDiagnostics(*currentMeetingID_,
-                                             [](MeetingDiagnostics& row) { row.liveDropped = true; });
-            } catch (const std::exception&) {
-            }
-        }
+        if (currentMeetingID_)
+            writeLibrary([id = *currentMeetingID_](storage::AppDatabase& db) {
+                db.updateDiagnostics(id, [](MeetingDiagnostics& row) { row.liveDropped = true; });
+            });
         for (const auto& task : run->tasks)
             task->cancel();
     }
@@ -208,11 +202,16 @@ void RecorderController::storeEnd(const RecordingManifest& manifest, const QUuid
                            track.startOffsetMs});
         }
     }
-    try {
-        database_->endMeeting(id, endedAt, status, tracks);
-    } catch (const support::Error& error) {
-        addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: ") + error.description());
-    }
+    QPointer<RecorderController> self(this);
+    writeLibrary([id, endedAt, status, tracks](storage::AppDatabase& db) { db.endMeeting(id, endedAt, status, tracks); },
+                 [self](const QString& failure) {
+                     if (self)
+                         self->addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: ") + failure);
+                 },
+                 // Stored later than the stop, the end reaches the mirror file too.
+                 [self, id, later = !writes_->idle()] {
+                     if (self && later) self->mirror_.writeNow(id);
+                 });
 }
 
 } // namespace app

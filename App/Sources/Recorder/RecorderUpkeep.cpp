@@ -105,16 +105,22 @@ void RecorderController::scheduleSave() {
 void RecorderController::saveNow() {
     saveTask_.reset();
     if (!currentMeetingID_) return;
-    try {
-        database_->updateNotes(meetingNotes_, *currentMeetingID_);
-        // An empty draft never replaces a stored title: the calendar's, or one typed and saved earlier.
-        if (!meetingTitle_.trimmed().isEmpty())
-            database_->updateTitle(meetingTitle_, *currentMeetingID_, false);
-    } catch (const support::Error& error) {
-        addMessage(recorderText("Notizen konnten nicht gespeichert werden: ") + error.description());
-        return;
-    }
-    mirror_.schedule(*currentMeetingID_, mirrorDelay);
+    const QUuid id = *currentMeetingID_;
+    // An empty draft never replaces a stored title: the calendar's, or one typed and saved earlier.
+    const std::optional<QString> title =
+        meetingTitle_.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(meetingTitle_);
+    QPointer<RecorderController> self(this);
+    writeLibrary(
+        [id, notes = meetingNotes_, title](storage::AppDatabase& db) {
+            db.updateNotes(notes, id);
+            if (title) db.updateTitle(*title, id, false);
+        },
+        [self](const QString& failure) {
+            if (self) self->addMessage(recorderText("Notizen konnten nicht gespeichert werden: ") + failure);
+        },
+        [self, id] {
+            if (self) self->mirror_.schedule(id, mirrorDelay);
+        });
 }
 
 void RecorderController::closeForTermination() {

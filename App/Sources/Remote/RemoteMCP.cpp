@@ -32,7 +32,7 @@ RemoteMCP::RemoteMCP(const QString& databasePath, const QUrl& base, Services ser
     settings_ = mcpserver::MCPRemoteSettings::load(fileURL_);
     scopeBox_->set(settings_.scope());
     try {
-        if (auto database = storage::AppDatabase::openReadOnly(databasePath))
+        if (auto database = services_.readsLibrary ? storage::AppDatabase::openReadOnly(databasePath) : nullptr)
             server_ = std::make_shared<const mcpserver::MCPServer>(
                 database, [box = scopeBox_] { return box->value(); },
                 [clock = &clock_] { return clock->now(); });

@@ -61,6 +61,9 @@ public:
         std::shared_ptr<const livetranscription::TranscriptionSocketFactory> sockets;
         zenthaccess::SendFunction send;
         support::Clock* clock = nullptr;
+        // False when the application refused the library (damaged, of a newer version): nothing
+        // of it is read for others either.
+        bool readsLibrary = true;
     };
 
     RemoteMCP(const QString& databasePath, const QUrl& base, Services services, QObject* parent = nullptr);

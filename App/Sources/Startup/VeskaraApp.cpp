@@ -151,6 +151,7 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         remote.sockets = std::make_shared<livetranscription::BeastSocketFactory>(clock_);
         remote.send = zenthaccess::NetworkTransport::shared().sender();
         remote.clock = &clock_;
+        remote.readsLibrary = !model_->usesFallback();
         remote_ = std::make_unique<RemoteMCP>(file, zenthaccess::HalvorexAPI::base(), std::move(remote));
         remote_->update();
     }
@@ -160,12 +161,16 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         return Vocabulary::terms(*database, chain, names);
     });
     step(25);
-    // 25. The built-in summary template, when the library lacks it; an error leaves it out.
-    try {
-        database_->ensureTemplate(intelligence::DefaultTemplate::summaryTemplate());
-    } catch (const support::Error& error) {
-        qCWarning(lcSteps) << "default template not stored:" << error.description();
-    }
+    // 25. The built-in summary template, when the library lacks it, written on a thread of its own:
+    // a library another program keeps locked delays it there, not the first window. An error
+    // leaves it out until the next start.
+    templateWrite_ = std::thread([database = database_] {
+        try {
+            database->ensureTemplate(intelligence::DefaultTemplate::summaryTemplate());
+        } catch (const support::Error& error) {
+            qCWarning(lcSteps, "default template not stored: %s", error.what());
+        }
+    });
     step(26);
     // 26. Estimated usage of meetings from before the ledger, once; 28. notes tasks derived again,
     // then items of older summaries: startHousekeeping(), once the main window is on screen.
@@ -292,6 +297,7 @@ VeskaraApp::~VeskaraApp() {
     // Quitting waits only for the back-fills' current short write.
     stopHousekeeping_->store(true);
     waitForHousekeeping();
+    if (templateWrite_.joinable()) templateWrite_.join();
 }
 
 void VeskaraApp::startHousekeeping() {

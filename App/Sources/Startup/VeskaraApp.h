@@ -124,6 +124,8 @@ private:
     std::unique_ptr<keltoui::AppUpdater> updater_;
     bool launchPurgeDone_ = false;
     std::thread housekeeping_;
+    // Stores the built-in summary template off the main thread.
+    std::thread templateWrite_;
     std::shared_ptr<std::atomic<bool>> stopHousekeeping_ = std::make_shared<std::atomic<bool>>(false);
     QString markdownRoot_;
 };

@@ -176,6 +176,8 @@ AppDatabase::SearchMapCounts AppDatabase::searchMapCounts() const {
 sql::Configuration AppDatabase::configuration(bool readOnly) {
     sql::Configuration configuration;
     configuration.readOnly = readOnly;
+    // The window's thread never waits out another program's lock on the library.
+    configuration.mainThreadBusyTimeoutMs = 50;
     configuration.prepare = [readOnly](sql::Connection& c) {
         LibraryCollation::registerOn(c);
         // A search reads the link rows of its meetings besides the full-text index: more pages

@@ -1,0 +1,124 @@
+#!/bin/sh
+# The built application beside another program that keeps its library locked or foreign, on a
+# private X server, D-Bus session and PulseAudio server with a fresh home:
+#   veskara_locked_library_xvfb_test.sh <veskara> <startup_library> <folder for screenshots>
+# 1. While `sqlite3` holds the library's write lock, the main window appears as fast as without
+#    it, and a click on record changes the window within a second (the live page,
+#    veskara-locked-live.png); once the lock goes the recording is in the library.
+# 2. A library of a newer version shows the failure page with its German explanation
+#    (veskara-newer-library.png) and every file of it is byte for byte as before.
+# Prints the times measured ("figure: ..."). Skipped (77) when a tool is missing.
+set -eu
+app_session_tools="$(dirname "$0")/../../tools"
+. "$app_session_tools/app_session.sh"
+if [ "${1:-}" != "--inside" ]; then
+    need_tools gnome-keyring-daemon pulseaudio pactl xdotool xwininfo import sqlite3
+    on_private_display "$@"
+fi
+shift
+veskara=$1
+library_tool=$2
+shots=$3
+
+work=$(mktemp -d)
+app_pid=
+pulse_pid=
+lock_pid=
+trap 'kill "${lock_pid:-}" 2>/dev/null || true; cleanup' EXIT
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+listing() { "$library_tool" show "$library" 2>/dev/null || true; }
+hashes() { (cd "$(dirname "$library")" && sha256sum ./* 2>/dev/null | sort) || true; }
+window_hash() { import -window "$window" png:- 2>/dev/null | md5sum; }
+stop_app() {
+    kill -TERM "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+# The main window: started anew, timed until it is viewable (`elapsed`), polled every 20 ms.
+timed_start() {
+    began=$(now_ms)
+    # Without the lock's pipe, which would keep the lock holder from seeing its end.
+    "$veskara" >>"$work/app.log" 2>&1 3>&- &
+    app_pid=$!
+    window=
+    for _ in $(seq 1000); do
+        window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        window=
+        sleep 0.02
+    done
+    [ -n "$window" ] || fail "no main window"
+    elapsed=$(($(now_ms) - began))
+}
+
+private_home
+start_sound_server
+make_library "$library_tool"
+
+timed_start
+unlocked=$elapsed
+sleep 2
+stop_app
+
+# Another program's write transaction, held until its input ends.
+mkfifo "$work/lock"
+sqlite3 "$library" <"$work/lock" >/dev/null 2>&1 &
+lock_pid=$!
+exec 3>"$work/lock"
+echo "BEGIN IMMEDIATE; INSERT INTO schemaMigration SELECT 'lock' WHERE 0;" >&3
+for _ in $(seq 50); do
+    sqlite3 "$library" "PRAGMA busy_timeout = 0; BEGIN IMMEDIATE; ROLLBACK;" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+
+: >"$work/app.log"
+timed_start
+locked=$elapsed
+sleep 2
+before=$(window_hash)
+clicked=$(now_ms)
+# The live page's record button.
+xdotool mousemove --window "$window" 570 698 click 1
+changed=
+for _ in $(seq 200); do
+    [ "$(window_hash)" != "$before" ] && { changed=$(($(now_ms) - clicked)); break; }
+done
+[ -n "$changed" ] || fail "the window did not change after the record click"
+sleep 2
+import -window "$window" "$shots/veskara-locked-live.png" || fail "no screenshot of the live page"
+[ "$(listing)" = "" ] || fail "written under the lock: $(listing)"
+exec 3>&-
+wait "$lock_pid" 2>/dev/null || true
+lock_pid=
+i=0
+until [ "$(listing)" = "recording mic,system" ]; do
+    i=$((i + 1))
+    [ "$i" -lt 50 ] || fail "the recording did not reach the library once the lock went: $(listing)"
+    sleep 0.2
+done
+# Past the ten seconds below which a recording is thrown away.
+sleep 10
+xdotool mousemove --window "$window" 570 698 click 1
+i=0
+until [ "$(listing)" = "finished mic,system" ]; do
+    i=$((i + 1))
+    [ "$i" -lt 100 ] || fail "the recording did not stop: $(listing)"
+    sleep 0.2
+done
+stop_app
+echo "figure: first window ${unlocked} ms free, ${locked} ms locked; record click shown after ${changed} ms locked"
+[ "$locked" -lt $((unlocked + 1000)) ] || fail "the locked library held up the first window: ${locked} ms"
+[ "$changed" -lt 1000 ] || fail "the record click waited for the lock: ${changed} ms"
+
+# A library a newer version wrote: refused, shown, left as it is.
+sqlite3 "$library" "PRAGMA user_version = 99;"
+files=$(hashes)
+: >"$work/app.log"
+timed_start
+sleep 2
+import -window "$window" "$shots/veskara-newer-library.png" || fail "no screenshot of the failure page"
+stop_app
+grep -q "library of a newer version: user_version 99" "$work/app.log" || fail "no refusal in the log"
+[ "$(hashes)" = "$files" ] || fail "the newer library was changed: $files / $(hashes)"
+echo "ok: a locked library held up neither the first window nor the record click; a newer one was left as it is"
