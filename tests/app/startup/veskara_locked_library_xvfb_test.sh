@@ -85,6 +85,7 @@ for _ in $(seq 200); do
     [ "$(window_hash)" != "$before" ] && { changed=$(($(now_ms) - clicked)); break; }
 done
 [ -n "$changed" ] || fail "the window did not change after the record click"
+echo "figure: first window ${unlocked} ms free, ${locked} ms locked; record click shown after ${changed} ms locked"
 sleep 2
 import -window "$window" "$shots/veskara-locked-live.png" || fail "no screenshot of the live page"
 [ "$(listing)" = "" ] || fail "written under the lock: $(listing)"
@@ -107,7 +108,6 @@ until [ "$(listing)" = "finished mic,system" ]; do
     sleep 0.2
 done
 stop_app
-echo "figure: first window ${unlocked} ms free, ${locked} ms locked; record click shown after ${changed} ms locked"
 [ "$locked" -lt $((unlocked + 1000)) ] || fail "the locked library held up the first window: ${locked} ms"
 [ "$changed" -lt 1000 ] || fail "the record click waited for the lock: ${changed} ms"
 
