@@ -203,15 +203,17 @@ void RecorderController::storeEnd(const RecordingManifest& manifest, const QUuid
         }
     }
     QPointer<RecorderController> self(this);
+    auto storing = std::make_shared<bool>(true);
     writeLibrary([id, endedAt, status, tracks](storage::AppDatabase& db) { db.endMeeting(id, endedAt, status, tracks); },
                  [self](const QString& failure) {
                      if (self)
                          self->addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: ") + failure);
                  },
                  // Stored later than the stop, the end reaches the mirror file too.
-                 [self, id, later = !writes_->idle()] {
-                     if (self && later) self->mirror_.writeNow(id);
+                 [self, id, storing] {
+                     if (self && !*storing) self->mirror_.writeNow(id);
                  });
+    *storing = false;
 }
 
 } // namespace app

@@ -193,8 +193,10 @@ std::shared_ptr<AppDatabase> AppDatabase::open(const QString& path) {
     tighten(folder, 0700);
     makeFile(path);
     const QString target = targetOf(path);
-    // Owner-only before SQLite creates the companions, which take the file's mode.
-    tighten(target, 0600);
+    // Owner-only before SQLite creates the companions, which take the file's mode; what is no
+    // file (a folder in its place) is left for the opening to refuse.
+    struct stat info {};
+    if (::stat(QFile::encodeName(target).constData(), &info) == 0 && S_ISREG(info.st_mode)) tighten(target, 0600);
     check(path, target);
     auto database = std::make_shared<AppDatabase>(sql::DatabasePool::open(path, configuration()));
     migrator().migrate(database->writer());
