@@ -180,8 +180,8 @@ TEST_F(ExecutableTest, ABrokenSchemaEndsTheStartWithOneLineOnStandardError) {
             request(1, QStringLiteral("ping")) + '\n' + toolCall(2, QStringLiteral("list_meetings")) + '\n');
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, QByteArray());
-    EXPECT_EQ(result.err, QStringLiteral("veskara-mcp: Datenbank nicht lesbar (%1): Die Datenbank meldet einen "
-                                         "Fehler (11: malformed database schema (kaputt) - incomplete input).\n")
+    // The library's German description of a damaged file.
+    EXPECT_EQ(result.err, QStringLiteral("veskara-mcp: Datenbank nicht lesbar (%1): Die Bibliothek ist beschädigt.\n")
                               .arg(path)
                               .toUtf8());
 }

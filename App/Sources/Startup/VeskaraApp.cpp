@@ -297,6 +297,10 @@ VeskaraApp::~VeskaraApp() {
     // Quitting waits only for the back-fills' current short write.
     stopHousekeeping_->store(true);
     waitForHousekeeping();
+    waitForTemplate();
+}
+
+void VeskaraApp::waitForTemplate() {
     if (templateWrite_.joinable()) templateWrite_.join();
 }
 

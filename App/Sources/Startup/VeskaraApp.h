@@ -93,6 +93,8 @@ public:
     // Waits for the end of a running pass. Destroying the application does not: the pass stops at
     // its next short write, and the next start goes on with what was left.
     void waitForHousekeeping();
+    // Waits until the built-in template is stored (or its write has failed).
+    void waitForTemplate();
     // The tasks and decisions of every summary that has neither (summaries older than their
     // extraction), read from its text with the meeting's start and `zone`. A meeting that fails
     // is left as it was; the next one follows. `stop` is asked before each meeting. Any thread.

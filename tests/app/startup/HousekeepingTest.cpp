@@ -10,9 +10,11 @@
 #include "TestSupport.h"
 #include "storage/LibraryFixtures.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using fixtures::id;
 
@@ -39,6 +41,7 @@ protected:
     static void settle(app::VeskaraApp& veskara) {
         const QFuture<void> keys = veskara.settings().keysLoading();
         EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+        veskara.waitForTemplate();
     }
 };
 
@@ -244,4 +247,33 @@ TEST_F(StartupTest, AnEmptyLibraryGetsTheDefaultTemplate) {
     settle(veskara);
     EXPECT_FALSE(stored(veskara.database(), builtIn));
     EXPECT_EQ(veskara.database()->templates().size(), 1);
+}
+
+// Another program holds the library's write lock through the whole start: the start takes no
+// longer than without it (the built-in template waits on its own thread), and the template is
+// stored once the lock goes.
+TEST_F(StartupTest, ALockedLibraryDoesNotHoldUpTheStart) {
+    const auto startTime = [&] {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto veskara = std::make_unique<app::VeskaraApp>(app::VeskaraApp::Options{library, nullptr});
+        return std::make_pair(elapsed.elapsed(), std::move(veskara));
+    };
+    auto [free, first] = startTime();
+    settle(*first);
+    first->waitForTemplate();
+    first->database()->writer().write([](sql::Connection& c) { c.execute(QStringLiteral("DELETE FROM template")); });
+    first.reset();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(library.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto [locked, veskara] = startTime();
+    EXPECT_LT(locked, free + 100) << "free " << free << " ms";
+    EXPECT_FALSE(veskara->model().usesFallback());
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    settle(*veskara);
+    veskara->waitForTemplate();
+    EXPECT_EQ(veskara->database()->templates().size(), 1);
 }
