@@ -69,6 +69,8 @@ void installLanguage(const QString& wanted) {
     const QString code =
         wanted.isEmpty() ? resolveLanguage(currentLanguage(), QLocale::system().uiLanguages()) : wanted;
     setRunningLanguage(code);
+    // Every QLocale() made from here on, and QML's Qt.locale(), write in the interface language.
+    QLocale::setDefault(interfaceLocale(code, QLocale::system()));
     // Our texts are German; English is their translation.
     static QTranslator* english = nullptr;
     replaceTranslator(english, code == QStringLiteral("en") ? QStringLiteral(":/i18n/keltoui_en.qm") : QString(),

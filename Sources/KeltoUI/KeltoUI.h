@@ -22,7 +22,8 @@ void startUp(const Brand& brand);
 
 // Shows the interface in `code` from now on: "en" installs the English translation of the German
 // texts, any other code (German) removes it and installs Qt's German translation of its own texts
-// (file dialogs, standard buttons). Records the code as the running language. With an empty
+// (file dialogs, standard buttons). Records the code as the running language and makes its
+// interfaceLocale the default QLocale, so dates and numbers read in it too. With an empty
 // code: the language the user chose, else the desktop's (AppLanguage).
 void installLanguage(const QString& code = {});
 

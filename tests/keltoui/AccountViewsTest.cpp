@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace keltoui;
@@ -126,6 +127,8 @@ TEST(ZenthDevicesTest, InEnglishTheSubtitleAndRegionsAreEnglish) {
     EXPECT_EQ(AccountEntryModel::make(false, std::nullopt, std::nullopt).subtitle, std::optional<QString>("Local mode"));
     installLanguage("de");
     EXPECT_EQ(ZenthDevicesModel::subtitle(phone, now, QStringLiteral("de")), "Mobilgerät · zuletzt gestern");
+    // The language's locale became the default; the tests after this one run in the desktop's.
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(ZenthDevicesTest, SubtitleOfEveryKindAndTime) {

@@ -1,6 +1,7 @@
 #include "LiveTexts.h"
 #include "LivePageText.h"
 
+#include "App/Sources/LibraryViews/MeetingFormat.h"
 #include "App/Sources/MainWindow/MeetingSplit.h"
 
 #include <QCoreApplication>
@@ -79,14 +80,7 @@ QString microphoneNoteHelp(const MicrophoneNote& note) {
 }
 
 QString day(const QDateTime& date, const QLocale& locale) {
-    const QDateTime local = date.toLocalTime();
-    // Weekday, day and month in the locale's order: the locale's short date without the year.
-    QString pattern = locale.dateFormat(QLocale::ShortFormat);
-    pattern.remove(QRegularExpression(QStringLiteral("[^dM]*y+[^dM]*$")));
-    pattern.remove(QRegularExpression(QStringLiteral("^y+[^dM]*")));
-    pattern.replace(QRegularExpression(QStringLiteral("M+")), QStringLiteral("MM"));
-    pattern.replace(QRegularExpression(QStringLiteral("d+")), QStringLiteral("d"));
-    return locale.toString(local.date(), QStringLiteral("ddd ")) + locale.toString(local.date(), pattern);
+    return app::MeetingFormat::day(date, locale);
 }
 
 QString meta(bool recording, const QDateTime& startedAt, const QLocale& locale) {

@@ -42,8 +42,8 @@ QString microphoneNoteHelp(const MicrophoneNote& note);
 // The status line under the live page's title: the day and start time while recording, else the
 // start prompt.
 QString meta(bool recording, const QDateTime& startedAt, const QLocale& locale = QLocale());
-// The short day of the meeting lists: abbreviated weekday, day and two-digit month in the
-// locale's order.
+// The short day of the meeting lists (MeetingFormat::day): abbreviated weekday, day and two-digit
+// month in the locale's order and punctuation.
 QString day(const QDateTime& date, const QLocale& locale = QLocale());
 
 // The transcript column's width: the stored width within 220 and the page width minus 360 (that

@@ -4,6 +4,7 @@
 #include "App/Sources/MeetingWatcher/MeetingWatcher.h"
 #include "App/Sources/Recorder/RecorderController.h"
 #include "KeltoUI/Shell/AppLock.h"
+#include "Storage/Reports/LocaleDates.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -29,15 +30,10 @@ QString shortTime(const QDateTime& date, const QLocale& locale) {
     return locale.toString(date.toLocalTime().time(), format);
 }
 
-// Abbreviated weekday, day and two-digit month in the locale's order: "Do. 17.12.".
+// Abbreviated weekday, day and two-digit month in the locale's order and punctuation, as the
+// meeting lists write it: "Do., 17.12.".
 QString shortDay(const QDateTime& date, const QLocale& locale) {
-    const QDate day = date.toLocalTime().date();
-    QString pattern = locale.dateFormat(QLocale::ShortFormat);
-    pattern.remove(QRegularExpression(QStringLiteral("[^dM]*y+[^dM]*$")));
-    pattern.remove(QRegularExpression(QStringLiteral("^y+[^dM]*")));
-    pattern.replace(QRegularExpression(QStringLiteral("M+")), QStringLiteral("MM"));
-    pattern.replace(QRegularExpression(QStringLiteral("d+")), QStringLiteral("d"));
-    return locale.toString(day, QStringLiteral("ddd ")) + locale.toString(day, pattern);
+    return storage::LocaleDates::withSkeleton(date, QStringLiteral("EEEdMM"), locale);
 }
 
 } // namespace

@@ -86,6 +86,12 @@ QString resolveLanguage(AppLanguage stored, const QStringList& preferred) {
     return QStringLiteral("de");
 }
 
+QLocale interfaceLocale(const QString& code, const QLocale& desktop) {
+    const QLocale::Language language = code == QStringLiteral("en") ? QLocale::English : QLocale::German;
+    if (desktop.language() == language) return QLocale(language, desktop.territory());
+    return QLocale(language, language == QLocale::English ? QLocale::UnitedStates : QLocale::Germany);
+}
+
 QString runningLanguage() {
     return running();
 }

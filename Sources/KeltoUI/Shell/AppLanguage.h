@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLatin1String>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -39,6 +40,12 @@ void applyLanguage(AppLanguage value);
 // The language the interface is shown in, "de" or "en": the stored choice, else the first of the
 // desktop's `preferred` languages that we have, else German.
 QString resolveLanguage(AppLanguage stored, const QStringList& preferred);
+// The locale that dates, times and numbers are written in for the interface language `code` ("de"
+// or "en"): the desktop's region when the desktop speaks that language too (de_AT, en_GB), else the
+// language's own (de_DE, en_US). The desktop's locale alone would mix a German interface with
+// "Mon 28 12" under an unset or English locale.
+QLocale interfaceLocale(const QString& code, const QLocale& desktop);
+
 // What start-up decided for this process; "de" until it did.
 QString runningLanguage();
 void setRunningLanguage(const QString& code);

@@ -76,7 +76,7 @@ TEST(LiveTexts, SpeakersOfTheOtherSideAreLetteredFromTheirLabel) {
 TEST(LiveTexts, StatusLineNamesDayAndStartTimeOnlyWhileRecording) {
     const QLocale german(QLocale::German, QLocale::Germany);
     const QDateTime start = QDateTime(QDate(2026, 3, 5), QTime(9, 7), Qt::LocalTime);
-    EXPECT_EQ(texts::meta(true, start, german), "Do. 5.03 · seit 09:07 Uhr");
+    EXPECT_EQ(texts::meta(true, start, german), "Do., 5.03. · seit 09:07 Uhr");
     EXPECT_EQ(texts::meta(false, start, german), "Starte die Aufnahme, wenn das Meeting beginnt.");
 }
 
