@@ -90,7 +90,10 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
         });
         connect(recorder_, &RecorderController::currentMeetingChanged, this, &SidebarView::rebuildMeetings);
     }
-    if (trash_) connect(trash_, &Trash::meetingsChanged, this, &SidebarView::trashChanged);
+    if (trash_) {
+        connect(trash_, &Trash::meetingsChanged, this, &SidebarView::trashChanged);
+        connect(trash_, &Trash::errorChanged, this, &SidebarView::trashErrorChanged);
+    }
 
     QPointer<SidebarView> self(this);
     tasksObservation_ = library_.database()->observeTasks(
@@ -151,6 +154,10 @@ bool SidebarView::showsEmptyHint() const {
 
 int SidebarView::trashCount() const {
     return trash_ ? trash_->count() : 0;
+}
+
+QString SidebarView::trashError() const {
+    return trash_ ? trash_->errorText() : QString();
 }
 
 QString SidebarView::selfName() const {

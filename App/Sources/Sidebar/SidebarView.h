@@ -59,6 +59,8 @@ class SidebarView : public QObject {
     Q_PROPERTY(bool noHits READ noHits NOTIFY meetingsHeadingChanged)
     Q_PROPERTY(QString olderTitle READ olderTitle NOTIFY meetingsHeadingChanged)
     Q_PROPERTY(int trashCount READ trashCount NOTIFY trashChanged)
+    // The last failed move to the trash (its menus move meetings there), empty once one succeeds.
+    Q_PROPERTY(QString trashError READ trashError NOTIFY trashErrorChanged)
     Q_PROPERTY(QString selfName READ selfName NOTIFY selfNameChanged)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionCountChanged)
     // The dialogs.
@@ -141,6 +143,7 @@ public:
     bool noHits() const;
     QString olderTitle() const { return olderTitle_; }
     int trashCount() const;
+    QString trashError() const;
     QString selfName() const;
     int selectionCount() const { return int(library_.meetingSelection().ids.size()); }
     const QSet<QUuid>& collapsed() const { return collapsed_; }
@@ -263,6 +266,7 @@ signals:
     void tagsChanged();
     void meetingsHeadingChanged();
     void trashChanged();
+    void trashErrorChanged();
     void selfNameChanged();
     void selectionCountChanged();
     void namingChanged();

@@ -154,6 +154,58 @@ bool SidebarLibrary::inTrash(const QString& meetingId) const {
     return meeting && meeting->deletedAt.has_value();
 }
 
+int SidebarLibrary::areaColor(const QString& areaId) const {
+    for (const auto& node : views.database->libraryStructure().areas)
+        if (node.area.id == QUuid(areaId)) return node.area.colorIndex ? int(*node.area.colorIndex) : -1;
+    return -1;
+}
+
+int SidebarLibrary::tagColor(const QString& tagId) const {
+    for (const auto& entry : views.database->libraryStructure().tags)
+        if (entry.tag.id == QUuid(tagId)) return int(entry.tag.colorIndex);
+    return -1;
+}
+
+QString SidebarLibrary::chatScope() const {
+    using Kind = intelligence::MeetingChat::Scope::Kind;
+    const auto& scope = model.chatScope();
+    switch (scope.kind) {
+    case Kind::all:
+        return QStringLiteral("all");
+    case Kind::meeting:
+        return QStringLiteral("meeting ") + fixtureId(scope.id);
+    case Kind::person:
+        return QStringLiteral("person ") + fixtureId(scope.id);
+    case Kind::project:
+        return QStringLiteral("project ") + fixtureId(scope.id);
+    }
+    return {};
+}
+
+void SidebarLibrary::setGeneralRetention(int days) {
+    generalRetention_ = days;
+    view.generalRetention = [this] { return generalRetention_; };
+    view.purgeExpired = [this](const QDateTime&) { ++purges_; };
+}
+
+void SidebarLibrary::setSummary(const QString& meetingId, const QString& markdown) {
+    views.setSummary(meetingId, markdown);
+    settle();
+}
+
+void SidebarLibrary::assignToArea(const QString& meetingId, const QString& areaId) {
+    views.database->assignToArea(QUuid(meetingId), QUuid(areaId));
+    settle();
+}
+
+void SidebarLibrary::refuseTrashOf(const QString& title) {
+    views.database->writer().write([&](sql::Connection& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE UPDATE OF deletedAt ON meeting WHEN NEW.title = "
+                                  "'%2' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                       .arg(QString::number(qHash(title)), title));
+    });
+}
+
 QStringList SidebarLibrary::selectedMeetings() const {
     QStringList ids;
     for (const QUuid& id : model.meetingSelection().ids)

@@ -51,6 +51,18 @@ public:
     Q_INVOKABLE QString meetingTitle(const QString& meetingId) const;
     Q_INVOKABLE bool pinned(const QString& meetingId) const;
     Q_INVOKABLE bool inTrash(const QString& meetingId) const;
+    // An area's or a tag's colour index, -1 for none.
+    Q_INVOKABLE int areaColor(const QString& areaId) const;
+    Q_INVOKABLE int tagColor(const QString& tagId) const;
+    // The questions page's scope: "all", or "<kind> <id>" with kind meeting, person or project.
+    Q_INVOKABLE QString chatScope() const;
+    // The general retention period the sidebar counts with (0: none); the purges it started.
+    Q_INVOKABLE void setGeneralRetention(int days);
+    Q_INVOKABLE int purges() const { return purges_; }
+    Q_INVOKABLE void setSummary(const QString& meetingId, const QString& markdown);
+    Q_INVOKABLE void assignToArea(const QString& meetingId, const QString& areaId);
+    // From now on the library refuses to move the meetings titled `title` to the trash ("refused").
+    Q_INVOKABLE void refuseTrashOf(const QString& title);
     Q_INVOKABLE QStringList selectedMeetings() const;
     Q_INVOKABLE QString pageName() const { return model.pageName(); }
     Q_INVOKABLE QString selectedMeeting() const { return model.selectedMeetingText(); }
@@ -73,6 +85,8 @@ public:
     Q_INVOKABLE void leaveWith(QQuickItem* item);
 
 private:
+    int generalRetention_ = 0;
+    int purges_ = 0;
     QStringList attached_;
     QMimeData dragged_;
 };
