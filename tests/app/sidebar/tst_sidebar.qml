@@ -567,6 +567,37 @@ Item {
             verify(rowTitled(bar, "Planung") !== null)
         }
 
+        // A meeting the trash refuses stays listed, and the sidebar says why under its list until
+        // the next move to the trash succeeds.
+        function test_aFailedMoveToTheTrashIsShownInTheSidebar() {
+            const library = libraries.create()
+            const bad = library.addMeeting("Gesperrt", 1)
+            const good = library.addMeeting("Planung", 0)
+            library.refuseTrashOf("Gesperrt")
+            const bar = make(library)
+            waitForRendering(bar)
+            const error = findChild(bar, "trashError")
+            verify(error)
+            verify(!error.visible)
+            const menu = openMenuOf(bar, "Gesperrt", "meetingMenu")
+            entryTitled(menu, "In den Papierkorb").triggered()
+            closeMenu(menu)
+            verify(!library.inTrash(bad))
+            tryVerify(() => error.visible)
+            verify(findChild(error, "trashErrorText").text.indexOf("refused") >= 0, findChild(error, "trashErrorText").text)
+            compare(error.Accessible.role, Accessible.AlertMessage)
+            // Drawn inside the sidebar, above the account button, not over it.
+            const account = findChild(bar, "accountButton")
+            const errorBottom = error.mapToItem(bar, 0, error.height).y
+            verify(errorBottom <= account.mapToItem(bar, 0, 0).y, errorBottom + " > " + account.mapToItem(bar, 0, 0).y)
+            verify(error.mapToItem(bar, 0, 0).y >= 0)
+            openMenuOf(bar, "Planung", menu)
+            entryTitled(menu, "In den Papierkorb").triggered()
+            closeMenu(menu)
+            verify(library.inTrash(good))
+            tryVerify(() => !error.visible)
+        }
+
         // Two selected meetings share one menu; its tag entries give the tag to both.
         function test_selectionMenuTagsEveryMeeting() {
             const library = libraries.create()
@@ -586,6 +617,116 @@ Item {
             compare(library.meetingTags(first), ["wichtig"])
             compare(library.meetingTags(second), ["wichtig"])
             compare(library.meetingTags(third), [])
+        }
+
+        // "Farbe" gives an area a colour and "Keine" takes it away; a tag's colours have no "Keine".
+        function test_scopeMenuColours() {
+            const library = libraries.create()
+            const area = library.addArea("Kunden")
+            const tag = library.addTag("wichtig", library.addMeeting("Planung", 0))
+            const bar = make(library)
+            waitForRendering(bar)
+            const menu = openMenuOf(bar, "Kunden", "scopeMenu")
+            let colours = subMenuTitled(menu, "Farbe")
+            verify(colours)
+            compare(allEntries(colours)[0], "Keine")
+            compare(allEntries(colours).length, 9)
+            compare(library.areaColor(area), -1)
+            colours.itemAt(4).triggered()
+            compare(library.areaColor(area), 3)
+            closeMenu(menu)
+            tryVerify(() => rowTitled(bar, "Kunden").tint === 3)
+            openMenuOf(bar, "Kunden", menu)
+            entryTitled(colours, "Keine").triggered()
+            compare(library.areaColor(area), -1)
+            closeMenu(menu)
+            tryVerify(() => rowTitled(bar, "Kunden").tint === -1)
+
+            const before = library.tagColor(tag)
+            mouseClick(findChild(bar, "tagFlow").children[0], 5, 5, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            colours = subMenuTitled(menu, "Farbe")
+            compare(allEntries(colours).length, 8)
+            verify(allEntries(colours).indexOf("Keine") < 0)
+            const other = (before + 5) % 8
+            colours.itemAt(other).triggered()
+            compare(library.tagColor(tag), other)
+            closeMenu(menu)
+            compare(library.areaColor(area), -1, "the tag's colour leaves the area alone")
+        }
+
+        // "Fragen zu diesem Bereich …" and "… Projekt …" open the questions about that place.
+        function test_scopeMenuAsksAboutTheAreaOrProject() {
+            const library = libraries.create()
+            const area = library.addArea("Kunden")
+            const north = library.addProject("Nord", area)
+            const bar = make(library)
+            waitForRendering(bar)
+            compare(library.chatScope(), "all")
+            const menu = openMenuOf(bar, "Kunden", "scopeMenu")
+            entryTitled(menu, "Fragen zu diesem Bereich …").triggered()
+            closeMenu(menu)
+            compare(library.pageName(), "chat")
+            compare(library.chatScope(), "project " + area)
+            library.library.select("current")
+            openMenuOf(bar, "Nord", menu)
+            entryTitled(menu, "Fragen zu diesem Projekt …").triggered()
+            closeMenu(menu)
+            compare(library.pageName(), "chat")
+            compare(library.chatScope(), "project " + north)
+        }
+
+        // "Wie allgemein" is checked while the area has no period of its own; chosen, it removes the
+        // area's period, at once when the general period deletes nothing, else after "Jetzt löschen?".
+        function test_retentionAsGeneral() {
+            const library = libraries.create()
+            const area = library.addArea("Kunden")
+            const old = library.addMeeting("Alt", 40)
+            library.assignToArea(old, area)
+            library.setSummary(old, "# Alt")
+            const bar = make(library)
+            waitForRendering(bar)
+            const menu = openMenuOf(bar, "Kunden", "scopeMenu")
+            const retention = subMenuTitled(menu, "Transkripte aufbewahren")
+            verify(retention)
+            compare(allEntries(retention), ["Wie allgemein", "Nie löschen", "30 Tage", "90 Tage", "1 Jahr"])
+            compare(checkedEntries(retention), ["Wie allgemein"])
+            entryTitled(retention, "Nie löschen").triggered()
+            closeMenu(menu)
+            compare(library.view.retentionChoice(area), "-1")
+
+            // No general period: "Wie allgemein" counts as never and is stored at once.
+            library.setGeneralRetention(0)
+            openMenuOf(bar, "Kunden", menu)
+            compare(checkedEntries(retention), ["Nie löschen"])
+            entryTitled(retention, "Wie allgemein").triggered()
+            closeMenu(menu)
+            verify(!library.view.retentionPending)
+            compare(library.view.retentionChoice(area), "general")
+
+            // A general period of 30 days would take the 40-day-old summary: asked first.
+            library.view.chooseRetention(area, "-1")
+            library.setGeneralRetention(30)
+            openMenuOf(bar, "Kunden", menu)
+            entryTitled(retention, "Wie allgemein").triggered()
+            closeMenu(menu)
+            verify(library.view.retentionPending)
+            compare(library.view.retentionChoice(area), "-1")
+            const alert = findChild(bar, "retentionAlert")
+            tryVerify(() => alert.opened)
+            verify(findChild(bar, "retentionMessage").text.indexOf("von 1 älteren Meeting(s)") >= 0)
+            library.view.confirmRetention()
+            compare(library.view.retentionChoice(area), "general")
+            compare(library.purges(), 1)
+            alert.close()
+            tryVerify(() => !alert.visible)
+
+            // With a general period of 90 days the same choice deletes nothing: stored at once.
+            library.view.chooseRetention(area, "-1")
+            library.setGeneralRetention(90)
+            library.view.chooseRetention(area, "general")
+            verify(!library.view.retentionPending)
+            compare(library.view.retentionChoice(area), "general")
         }
 
         // The area menu adds a project through the name dialog and deletes the area after asking;
