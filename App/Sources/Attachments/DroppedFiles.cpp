@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
 #include <QUuid>
@@ -51,9 +52,39 @@ bool writeNew(const QString& path, const QByteArray& bytes) {
 
 QStringList DroppedFiles::localFiles(const QMimeData* data) {
     QStringList files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files << url.toLocalFile();
+    if (!data) return files;
+    const auto add = [&files](const QUrl& url) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty() && !files.contains(url.toLocalFile()))
+            files << url.toLocalFile();
+    };
+    if (data->hasUrls())
+        for (const QUrl& url : data->urls())
+            add(url);
+    if (!files.isEmpty()) return files;
+    // KDE's own list, and GNOME's copied files ("copy" or "cut", then one URL a line).
+    for (const QString& type : {kdeUriListType, gnomeCopiedFilesType}) {
+        if (!data->hasFormat(type)) continue;
+        const QList<QByteArray> lines = data->data(type).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            if (line.isEmpty() || line.startsWith('#') || (type == gnomeCopiedFilesType && i == 0)) continue;
+            add(QUrl::fromEncoded(line));
+        }
+        if (!files.isEmpty()) return files;
+    }
+    // Paths as text (a terminal, an editor's file list): only when every line names an existing
+    // file or folder by its absolute path or file URL; anything else is a text selection.
+    if (data->hasFormat(QStringLiteral("text/plain"))) {
+        QStringList named;
+        for (const QString& raw : QString::fromUtf8(data->data(QStringLiteral("text/plain"))).split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty()) continue;
+            const QString path = line.startsWith(QLatin1String("file:")) ? QUrl(line).toLocalFile() : line;
+            if (!path.startsWith(QLatin1Char('/')) || !QFileInfo::exists(path)) return files;
+            if (!named.contains(path)) named << path;
+        }
+        files = named;
+    }
     return files;
 }
 

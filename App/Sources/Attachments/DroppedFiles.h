@@ -7,7 +7,8 @@
 
 namespace attachments {
 
-// The files of a drop: local files named in "text/uri-list" as they are, or else the data of one
+// The files of a drop: local files named in "text/uri-list" (else in KDE's or GNOME's list, else as
+// absolute paths in plain text) as they are, or else the data of one
 // other type as a file the dragging program hands over (an image from a browser, a mail
 // attachment), written into a drop folder "veskara-drop-<UUID>" of the private temporary folder.
 // Text selections and web links yield nothing. Main thread.
@@ -18,6 +19,9 @@ struct DroppedFiles {
     static constexpr qint64 maxDataBytes = 100'000'000;
     // Where the dragging program puts the name of what it hands over.
     static inline const QString suggestedNameType = QStringLiteral("application/x-kde-suggestedfilename");
+
+    static inline const QString kdeUriListType = QStringLiteral("application/x-kde-urilist");
+    static inline const QString gnomeCopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
 
     // The local files and folders of the drop, in order.
     static QStringList localFiles(const QMimeData* data);

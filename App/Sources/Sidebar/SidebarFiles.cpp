@@ -1,7 +1,13 @@
-// Files from the file manager dropped on a meeting row: handed to the meetings' attachments for
-// that meeting. Only local files count; text, web links and folders alone are refused.
+// Files from the file manager or another program dropped on a meeting row: handed to the
+// meetings' attachments for that meeting. Local files count, and the data of a file another
+// program hands over; text selections, web links and folders alone are refused.
 #include "App/Sources/Sidebar/SidebarView.h"
 
+#include "App/Sources/Attachments/DroppedFiles.h"
+#include "Support/PrivateTemporaryFolder.h"
+
+#include <QFileInfo>
+#include <QMimeData>
 #include <QUrl>
 
 namespace app {
@@ -13,6 +19,13 @@ QList<QUrl> droppedLocalFiles(const QList<QUrl>& urls) {
     for (const QUrl& url : urls)
         if (url.isLocalFile() && !url.toLocalFile().isEmpty() && !url.path().endsWith(QLatin1Char('/')))
             files << url;
+    return files;
+}
+
+QList<QUrl> localFilesOf(const QMimeData* data) {
+    QList<QUrl> files;
+    for (const QString& path : attachments::DroppedFiles::localFiles(data))
+        if (!QFileInfo(path).isDir()) files << QUrl::fromLocalFile(path);
     return files;
 }
 
@@ -46,6 +59,27 @@ bool SidebarView::dropFiles(const QString& meetingId, const QList<QUrl>& urls) {
     if (!takesFiles() || meeting.isNull() || files.isEmpty()) return false;
     attachFiles_(files, meeting);
     return true;
+}
+
+bool SidebarView::acceptsDrop(const QMimeData* data) const {
+    if (!takesFiles() || !data) return false;
+    if (attachments::DroppedFiles::localFiles(data).isEmpty())
+        return attachments::DroppedFiles::promisedType(data).has_value();
+    return !localFilesOf(data).isEmpty();
+}
+
+bool SidebarView::dropData(const QString& meetingId, const QMimeData* data) {
+    if (!acceptsDrop(data) || QUuid(meetingId).isNull()) {
+        setFileTargeted(meetingId, false);
+        return false;
+    }
+    QList<QUrl> files = localFilesOf(data);
+    if (files.isEmpty()) {
+        const QString root = dropFolderRoot ? dropFolderRoot() : support::privateTemporaryFolder().value_or(QString());
+        for (const QString& path : attachments::DroppedFiles::urls(data, root))
+            files << QUrl::fromLocalFile(path);
+    }
+    return dropFiles(meetingId, files);
 }
 
 } // namespace app

@@ -17,10 +17,13 @@ namespace sql {
 class Observation;
 }
 
+class QMimeData;
+
 namespace app {
 
 class RecorderController;
 class Trash;
+
 
 // The library sidebar's state: the navigation entries with the overdue count, the pinned items,
 // areas with projects, tags, the meetings by day, the search results, the meeting selection, the
@@ -257,6 +260,12 @@ public:
     Q_INVOKABLE void setFileTargeted(const QString& meetingId, bool targeted);
     // Hands the local files among `urls` to the attachments for the meeting; true when taken.
     Q_INVOKABLE bool dropFiles(const QString& meetingId, const QList<QUrl>& urls);
+    // The same for a drag's data as another program hands it over (SidebarFileDrop): the files
+    // DroppedFiles finds in it, folders left out, or the data it carries written as a file into a
+    // drop folder under `dropFolderRoot` (the private temporary folder unless set).
+    bool acceptsDrop(const QMimeData* data) const;
+    bool dropData(const QString& meetingId, const QMimeData* data);
+    std::function<QString()> dropFolderRoot;
 
 signals:
     void recordingChanged();

@@ -3,13 +3,21 @@
 #include "App/Sources/Attachments/AttachmentDropTarget.h"
 #include "App/Sources/Attachments/AttachmentServices.h"
 #include "App/Sources/Attachments/DroppedFiles.h"
+#include "KeltoUI/KeltoUI.h"
 
 #include <QDragEnterEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QQuickWindow>
 #include <sys/stat.h>
+
+Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
+Q_IMPORT_QML_PLUGIN(Veskara_AttachmentsPlugin)
 
 using attachments::DroppedFiles;
 using testattachments::AttachmentsTest;
@@ -65,6 +73,14 @@ TEST_F(DroppedFilesTest, WhatADropYields) {
                                                          {DroppedFiles::suggestedNameType, "Plan.pdf"}}, true,
          QStringLiteral("Plan.pdf.pdf")},
         {"a local file beside a web link", {{"text/uri-list", localList + "https://example.org/\r\n"}}, true, local},
+        {"KDE's list", {{DroppedFiles::kdeUriListType, localList}}, true, local},
+        {"GNOME's copied files", {{DroppedFiles::gnomeCopiedFilesType, "copy\n" + QUrl::fromLocalFile(local).toEncoded()}},
+         true, local},
+        {"a path as text", {{"text/plain", local.toUtf8() + "\n"}}, true, local},
+        {"a file URL as text", {{"text/plain", QUrl::fromLocalFile(local).toEncoded()}}, true, local},
+        {"a path as text beside a sentence", {{"text/plain", local.toUtf8() + "\nund noch etwas"}}, false, {}},
+        {"a path to nothing as text", {{"text/plain", local.toUtf8() + ".alt"}}, false, {}},
+        {"a relative path as text", {{"text/plain", "Bericht.pdf"}}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,5 +163,72 @@ TEST_F(DroppedFilesTest, TheDropTargetTakesFilesRefusesTextAndEndsUntargeted) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished == 2; }));
     ASSERT_EQ(stored(meetingId).size(), 2);
     EXPECT_EQ(stored(meetingId).last().fileName, QStringLiteral("Skizze.png"));
+    attachments::AttachmentServices::install({});
+}
+
+// The stored meeting page's drop zone as the page loads it: its overlay shows while acceptable
+// files hover, with its texts, and goes when they leave or are dropped; text never shows it.
+TEST_F(DroppedFilesTest, TheMeetingPagesDropZoneShowsItsOverlayOnlyWhileFilesHover) {
+    auto model = this->model();
+    attachments::AttachmentServices::install(
+        {model.get(), nullptr, nullptr, [](const QStringList&) {}, [this] { return temporary(); }});
+    QQmlEngine engine;
+    keltoui::setUpEngine(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/Attachments/MeetingDropZone.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    auto* zone = qobject_cast<QQuickItem*>(made.get());
+    ASSERT_TRUE(zone);
+    QQuickWindow window;
+    window.resize(600, 400);
+    zone->setParentItem(window.contentItem());
+    zone->setSize(QSizeF(600, 400));
+    zone->setProperty("meetingId", meetingId.toString());
+    window.show();
+    auto* overlay = zone->findChild<QQuickItem*>(QStringLiteral("dropOverlay"));
+    ASSERT_TRUE(overlay);
+    const auto shown = [&] { return overlay->isVisible() && overlay->opacity() == 1.0; };
+    const auto hidden = [&] { return !overlay->isVisible(); };
+    EXPECT_TRUE(hidden());
+    QStringList texts;
+    for (QQuickItem* item : overlay->findChildren<QQuickItem*>())
+        if (item->property("text").isValid() && !item->property("text").toString().isEmpty())
+            texts << item->property("text").toString();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Unterlagen hier ablegen"),
+                                  QStringLiteral("PDF, Folien, Dokumente, Tabellen, Bilder, zip · bis 100 MB je Datei")}));
+    // Centred over the page.
+    EXPECT_NEAR(overlay->x() + overlay->width() / 2, 300, 1);
+    EXPECT_NEAR(overlay->y() + overlay->height() / 2, 200, 1);
+
+    const auto send = [&](QEvent& event) { QCoreApplication::sendEvent(&window, &event); };
+    const auto text = mime({{"text/plain", "ein Satz"}});
+    QDragEnterEvent textEnter(QPoint(300, 200), Qt::CopyAction, text.get(), Qt::LeftButton, Qt::NoModifier);
+    send(textEnter);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hidden());
+    QDragLeaveEvent textLeave;
+    send(textLeave);
+
+    // A path handed over as text, as a terminal drags it.
+    const auto files = mime({{"text/plain", source(QStringLiteral("Agenda.txt")).toUtf8()}});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+    send(enter);
+    ASSERT_TRUE(testsupport::processEventsUntil(shown));
+    QDragLeaveEvent leave;
+    send(leave);
+    ASSERT_TRUE(testsupport::processEventsUntil(hidden));
+
+    QDragEnterEvent again(QPoint(300, 200), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+    send(again);
+    ASSERT_TRUE(testsupport::processEventsUntil(shown));
+    int finished = 0;
+    QObject::connect(model.get(), &attachments::MeetingAttachments::addFinished, [&] { ++finished; });
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+    send(drop);
+    ASSERT_TRUE(testsupport::processEventsUntil(hidden));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished == 1; }));
+    ASSERT_EQ(stored(meetingId).size(), 1);
+    EXPECT_EQ(stored(meetingId).first().fileName, QStringLiteral("Agenda.txt"));
+    made.reset();
     attachments::AttachmentServices::install({});
 }

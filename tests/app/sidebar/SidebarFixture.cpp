@@ -3,6 +3,8 @@
 #include "Sql/Record.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QDropEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -229,6 +231,8 @@ QString SidebarLibrary::scopeTemplate(const QString& scopeId) const {
 }
 
 void SidebarLibrary::takeFiles() {
+    QDir().mkpath(dropFolderRoot());
+    view.dropFolderRoot = [this] { return dropFolderRoot(); };
     view.setAttachments([this](const QList<QUrl>& files, const QUuid& meetingId) {
         for (const QUrl& file : files)
             attached_ << fixtureId(meetingId) + QLatin1Char(' ') + file.toLocalFile();
@@ -252,6 +256,25 @@ bool SidebarLibrary::dragFilesOver(QQuickItem* item, const QStringList& urls) {
     QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &dragged_, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(item->window(), &move);
     return move.isAccepted();
+}
+
+bool SidebarLibrary::dragDataOver(QQuickItem* item, const QVariantMap& formats) {
+    dragged_.clear();
+    for (auto it = formats.begin(); it != formats.end(); ++it)
+        dragged_.setData(it.key(), it.value().toString().toUtf8());
+    const QPoint at = centreInWindow(item);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &dragged_, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &dragged_, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->window(), &move);
+    return move.isAccepted();
+}
+
+QString SidebarLibrary::makeFile(const QString& name) {
+    const QString path = folder_.path() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write("Inhalt");
+    return path;
 }
 
 bool SidebarLibrary::dropFilesOn(QQuickItem* item) {

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
 
 class QQuickItem;
 
@@ -82,6 +84,12 @@ public:
     Q_INVOKABLE QStringList attached() const { return attached_; }
     Q_INVOKABLE bool dragFilesOver(QQuickItem* item, const QStringList& urls);
     Q_INVOKABLE bool dropFilesOn(QQuickItem* item);
+    // The same with data as another program hands it over: each type with its text.
+    Q_INVOKABLE bool dragDataOver(QQuickItem* item, const QVariantMap& formats);
+    // A file of that name in a private folder of the fixture; its path.
+    Q_INVOKABLE QString makeFile(const QString& name);
+    // The folder the rows write handed-over data into (a drop folder inside it per drop).
+    Q_INVOKABLE QString dropFolderRoot() const { return folder_.path() + QStringLiteral("/drops"); }
     Q_INVOKABLE void leaveWith(QQuickItem* item);
 
 private:
@@ -89,4 +97,5 @@ private:
     int purges_ = 0;
     QStringList attached_;
     QMimeData dragged_;
+    QTemporaryDir folder_;
 };

@@ -844,5 +844,45 @@ Item {
             compare(library.attached().length, 2)
             compare(window.imported, [])
         }
+
+        // Files another program hands over other than as a file manager's list: KDE's and GNOME's
+        // lists, paths as text, a file's data with its name. A text selection is no file.
+        function test_filesHandedOverAsOtherTypesOnAMeetingRow() {
+            const library = libraries.create()
+            const id = library.addMeeting("Planung", 0)
+            const window = createTemporaryObject(windowComponent, root, { view: library.view, library: library.library })
+            const bar = window.bar
+            waitForRendering(bar)
+            const row = rowTitled(bar, "Planung")
+            library.takeFiles()
+            const notes = library.makeFile("Notizen.txt")
+            const cases = [
+                { formats: { "application/x-kde-urilist": "file:///tmp/kde.pdf\r\n" }, attached: "/tmp/kde.pdf" },
+                { formats: { "x-special/gnome-copied-files": "copy\nfile:///tmp/gnome.pdf" }, attached: "/tmp/gnome.pdf" },
+                { formats: { "text/plain": notes + "\n" }, attached: notes },
+                { formats: { "image/png": "PNG", "application/x-kde-suggestedfilename": "Skizze" }, attached: "Skizze.png" },
+            ]
+            for (const c of cases) {
+                verify(library.dragDataOver(row, c.formats), JSON.stringify(c.formats))
+                compare(library.view.fileTarget, id)
+                verify(row.dropHighlight)
+                verify(library.dropFilesOn(row))
+                compare(library.view.fileTarget, "")
+                const last = library.attached()[library.attached().length - 1]
+                verify(last.startsWith(id + " "), last)
+                verify(last.endsWith(c.attached), last + " for " + c.attached)
+            }
+            compare(library.attached().length, cases.length)
+            // The data went into a drop folder of its own.
+            const image = library.attached()[3].slice(id.length + 1)
+            verify(image.startsWith(library.dropFolderRoot() + "/veskara-drop-"), image)
+
+            verify(!library.dragDataOver(row, { "text/plain": "ein Satz", "text/html": "<b>ein Satz</b>" }))
+            compare(library.view.fileTarget, "")
+            verify(!row.dropHighlight)
+            verify(!library.dropFilesOn(row))
+            compare(library.attached().length, cases.length)
+            compare(window.imported, [])
+        }
     }
 }

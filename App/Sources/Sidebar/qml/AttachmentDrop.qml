@@ -1,27 +1,8 @@
 import QtQuick
+import Veskara.Sidebar
 
-// Files from the file manager over a meeting row: taken for that meeting while the attachments
-// are there, otherwise left to the window's import below.
-DropArea {
-    id: target
-    required property var view
-    required property string meetingId
-
-    enabled: target.view.takesFiles
-    keys: ["text/uri-list"]
-    onEntered: (drag) => {
-        const acceptable = target.view.acceptsFiles(drag.urls)
-        target.view.setFileTargeted(target.meetingId, acceptable)
-        if (acceptable)
-            drag.accept(Qt.CopyAction)
-        else
-            drag.accepted = false
-    }
-    onExited: target.view.setFileTargeted(target.meetingId, false)
-    onDropped: (drop) => {
-        if (target.view.dropFiles(target.meetingId, drop.urls))
-            drop.accept(Qt.CopyAction)
-        else
-            drop.accepted = false
-    }
+// Files over a meeting row, however the dragging program hands them over: taken for that meeting
+// while the attachments are there, otherwise left to the window's import below.
+SidebarFileDrop {
+    objectName: "attachmentDrop"
 }
