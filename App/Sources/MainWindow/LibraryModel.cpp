@@ -2,6 +2,7 @@
 
 #include "App/Sources/MainWindow/TaskSearch.h"
 
+#include "Storage/Reports/LocaleDates.h"
 #include "Support/LocalZone.h"
 #include "Support/TextFolding.h"
 #include "Support/Error.h"
@@ -399,12 +400,28 @@ QDateTime LibraryModel::recentEnd(const QDateTime& now) {
     return day.startOfDay().toUTC();
 }
 
+namespace {
+
+// A day after today as the meeting lists write it, with the year when it is not this one's:
+// "Di., 29.12.", "Mo., 4.1.2027". Its own heading, so no later day joins "Diese Woche" or a month.
+// Kept by day: ICU's formatter is made anew for each text, and the list is made on every change.
+QString laterDayTitle(const QDateTime& start, const QDate& day, bool thisYear, const QLocale& locale) {
+    static QHash<QString, QString> made;
+    const QString key = locale.name() + QLatin1Char(thisYear ? ' ' : 'y') + day.toString(Qt::ISODate);
+    if (const auto found = made.constFind(key); found != made.constEnd()) return *found;
+    if (made.size() > 256) made.clear();
+    return made[key] = storage::LocaleDates::withSkeleton(
+               start, thisYear ? QStringLiteral("EEEdMM") : QStringLiteral("EEEdMMy"), locale);
+}
+
+} // namespace
+
 QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& excluding,
                                                     const QDateTime& now, int* older) const {
     const QDateTime cutoff = recentCutoff(now);
-    // The recent days end with today: meetings dated later (imports, a clock that was wrong) are
-    // not recent, and with thousands of them today's meetings would be out of reach; the
-    // history lists them.
+    // Meetings dated after today (imports, a clock that was wrong) stand first in the list; only
+    // the laterLimit nearest of them are listed, so that thousands of them cannot put today's
+    // meetings out of reach. The history lists the rest.
     const QDateTime end = recentEnd(now);
     // "Today" is the day of `now`, the caller's clock, not the machine's.
     const support::LocalZone zone;
@@ -427,9 +444,16 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
         return matchesScope(items_[i]);
     };
     if (older) *older = 0;
+    // The later meetings that match, counted from the one nearest to today back to the laterLimit-th.
+    qsizetype later = 0;
+    while (later < items_.size() && list.startedMs[later] >= endMs)
+        ++later;
+    qsizetype first = later;
+    for (int kept = 0; first > 0 && kept < laterLimit; --first)
+        if (!(excluding && list.ids[first - 1] == *excluding) && matches(first - 1)) ++kept;
     QList<Section> result;
     QHash<QString, qsizetype> index;
-    for (qsizetype i = 0; i < items_.size(); ++i) {
+    for (qsizetype i = first; i < items_.size(); ++i) {
         // The date first: only the recent meetings need the search's and the filter's look-up.
         // A date that is not valid comes before every other, as in QDateTime's own order.
         const qint64 at = list.startedMs[i];
@@ -437,13 +461,16 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
             if (older && matches(i)) ++*older;
             continue;
         }
-        if (at >= endMs) continue;
+        // Out of the list's order (not sorted by the start), the later meetings of the run above only.
+        if (at >= endMs && i >= later) continue;
         const storage::MeetingListItem& item = items_[i];
         if (excluding && list.ids[i] == *excluding) continue;
         if (!matches(i)) continue;
         const QDate day = zone.local(item.meeting->startedAt).date();
         QString title;
-        if (day == today)
+        if (at >= endMs)
+            title = laterDayTitle(item.meeting->startedAt, day, day.year() == today.year(), locale);
+        else if (day == today)
             title = tr("Heute");
         else if (day == yesterday)
             title = tr("Gestern");

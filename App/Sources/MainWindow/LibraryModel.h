@@ -144,7 +144,13 @@ public:
     static QDateTime recentCutoff(const QDateTime& now);
     // The end of the recent days: the start of tomorrow.
     static QDateTime recentEnd(const QDateTime& now);
-    // With `older`, also what olderCount counts, in the same pass over the meetings.
+    // How many of the meetings dated after today (another device's clock, an import) the days
+    // list, the nearest first: each under its own day above today's. Thousands of them would put
+    // today's meetings out of reach; the rest are on the history page.
+    static constexpr int laterLimit = 20;
+    // The sections of the recent meetings, newest first: the later days (at most laterLimit
+    // meetings), "Heute", "Gestern", "Diese Woche", then months. With `older`, also what
+    // olderCount counts, in the same pass over the meetings.
     QList<Section> sections(const std::optional<QUuid>& excluding, const QDateTime& now,
                             int* older = nullptr) const;
     int olderCount(const QDateTime& now) const;

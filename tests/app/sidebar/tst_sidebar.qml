@@ -96,8 +96,9 @@ Item {
             tryVerify(() => library.searchMapsBuilt() === 1, 5000)
         }
 
-        // Thousands of meetings in the last days and more dated after today: the list holds only
-        // the recent ones, and rows are made for what is in sight, also after scrolling to the end.
+        // Thousands of meetings in the last days and more dated after today: the list holds the
+        // recent ones and the nearest later ones, and rows are made for what is in sight, also
+        // after scrolling to the end.
         function test_manyMeetingsMakeOnlyTheRowsInSight() {
             const library = libraries.create()
             library.addMeetings("Später", 3000, -3)
@@ -106,8 +107,11 @@ Item {
             waitForRendering(bar)
             const titles = library.view.meetings.titles()
             compare(titles.filter((t) => t.startsWith("Jüngst")).length, 2000)
-            compare(titles.filter((t) => t.startsWith("Später")).length, 0)
-            compare(titles[0], "Heute")
+            // Of the later ones only the nearest, under their day above today.
+            compare(titles.filter((t) => t.startsWith("Später")).length, 20)
+            compare(titles[1], "Später 2981")
+            compare(titles[20], "Später 3000")
+            compare(titles[21], "Heute")
             const made = () => {
                 let count = 0
                 const stack = [bar]

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <functional>
 #include <QThreadPool>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -162,15 +163,18 @@ TEST_F(LibraryModelTest, OnlyTheNewestSearchLands) {
 }
 
 TEST_F(LibraryModelTest, RecentMeetingsUnderDayHeadingsOlderOnesCounted) {
+    // The interface language's locale, as the start-up makes it the default.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime today = QDateTime(now.date(), QTime(0, 30));
     meeting("Heute", today);
     meeting("Gestern", today.addDays(-1));
     const QUuid old = meeting("Alt", QDateTime(now.date().addDays(-31), QTime(12, 0)));
     meeting("Grenze", QDateTime(now.date().addDays(-29), QTime(23, 0)));
-    // Dated after today: neither recent nor older.
+    // Dated after today: each under its own day, above today, the nearest last.
     meeting("Morgen", QDateTime(now.date().addDays(1), QTime(0, 0)));
-    meeting("Nächstes Jahr", now.addDays(400));
+    meeting("Nächstes Jahr", QDateTime(now.date().addYears(1), QTime(12, 0)));
     settle();
     const auto sections = model.sections(std::nullopt, now.toUTC());
     QStringList titles;
@@ -179,9 +183,18 @@ TEST_F(LibraryModelTest, RecentMeetingsUnderDayHeadingsOlderOnesCounted) {
         titles << section.title;
         listed += int(section.items.size());
     }
-    EXPECT_EQ(titles.first(), "Heute");
-    EXPECT_EQ(titles[1], "Gestern");
-    EXPECT_EQ(listed, 3);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QDate tomorrow = now.date().addDays(1), nextYear = now.date().addYears(1);
+    ASSERT_GE(titles.size(), 4);
+    EXPECT_EQ(titles[0], german.toString(nextYear, QStringLiteral("ddd, d.MM.yyyy")));
+    EXPECT_EQ(titles[1], tomorrow.year() == now.date().year()
+                             ? german.toString(tomorrow, QStringLiteral("ddd, d.MM."))
+                             : german.toString(tomorrow, QStringLiteral("ddd, d.MM.yyyy")));
+    EXPECT_EQ(titles[2], "Heute");
+    EXPECT_EQ(titles[3], "Gestern");
+    EXPECT_EQ(sections[0].items.front().meeting->title, "Nächstes Jahr");
+    EXPECT_EQ(sections[1].items.front().meeting->title, "Morgen");
+    EXPECT_EQ(listed, 5);
     EXPECT_EQ(model.olderCount(now.toUTC()), 1);
     // The sections' own pass counts the older meetings as olderCount does, also excluding one.
     int older = -1;
@@ -192,6 +205,42 @@ TEST_F(LibraryModelTest, RecentMeetingsUnderDayHeadingsOlderOnesCounted) {
     model.sections(std::nullopt, now.toUTC(), &older);
     EXPECT_EQ(older, 2);
     EXPECT_EQ(model.olderCount(now.toUTC()), 2);
+}
+
+// Of the meetings dated after today only the nearest ones that pass the filter are listed, the
+// meeting being recorded left out; those further ahead are left to the history.
+TEST_F(LibraryModelTest, OnlyTheNearestLaterMeetingsAreListed) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QUuid area = database->createArea("Kunden").id;
+    const int limit = app::LibraryModel::laterLimit;
+    const QDateTime ahead(now.date().addDays(2), QTime(12, 0));
+    // Later ones an hour apart, every other one in the area; the nearest is "Später 1".
+    QUuid nearest;
+    for (int i = 1; i <= 3 * limit; ++i) {
+        const QUuid id = meeting(QStringLiteral("Später %1").arg(i), ahead.addSecs(3600 * (i - 1)),
+                                 i % 2 ? std::optional<QUuid>(area) : std::nullopt);
+        if (i == 1) nearest = id;
+    }
+    meeting("Heute", QDateTime(now.date(), QTime(0, 30)), area);
+    settle();
+    const auto titles = [&](const std::optional<QUuid>& excluding) {
+        QStringList out;
+        for (const auto& section : model.sections(excluding, now.toUTC()))
+            for (const auto& item : section.items)
+                out << item.meeting->title;
+        return out;
+    };
+    QStringList expected;
+    for (int i = limit; i >= 1; --i) expected << QStringLiteral("Später %1").arg(i);
+    EXPECT_EQ(titles(std::nullopt), expected + QStringList{"Heute"});
+    expected.clear();
+    for (int i = limit + 1; i >= 2; --i) expected << QStringLiteral("Später %1").arg(i);
+    EXPECT_EQ(titles(nearest), expected + QStringList{"Heute"});
+    model.setFilter(app::LibraryModel::Filter{app::LibraryModel::Filter::Kind::area, area});
+    expected.clear();
+    for (int i = 2 * limit - 1; i >= 1; i -= 2) expected << QStringLiteral("Später %1").arg(i);
+    EXPECT_EQ(titles(std::nullopt), expected + QStringList{"Heute"});
+    EXPECT_EQ(model.olderCount(now.toUTC()), 0);
 }
 
 // While searching, the days list the recent hits and the older count counts the older hits,
