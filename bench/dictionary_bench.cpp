@@ -3,6 +3,8 @@
 //     re-filtering every transcript, on a copy of library_bench's library of 10 000 meetings
 //     (2 million segments); aim 3 s each;
 //   - a pull with 2 000 terms on each side and nothing changed; aim 20 ms;
+//   - the common word pulled from the shared dictionary back and forth eight times, keeping what
+//     it replaced: the kept texts' rows and bytes and the library's growth, as counters;
 //   - beside the common word, the same rows rewritten by one plain UPDATE (the floor): the save
 //     should stay within 1.5 times of it.
 //
@@ -16,6 +18,7 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Dictionary/DictionarySync.h"
 #include "Storage/Dictionary/SharedDictionary.h"
+#include "Support/Clock.h"
 #include "Support/PrivateTemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -104,6 +107,46 @@ void BM_RawUpdateCommonWord(benchmark::State& state) {
     if (!forth) flip();
 }
 BENCHMARK(BM_RawUpdateCommonWord)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// A pulled term keeps what it replaced (for a take-back). The same two terms pulled in turn, as
+// two devices that disagree would: what stays kept, and how far the file grows.
+void BM_PulledCommonWordKeptTexts(benchmark::State& state) {
+    LibraryCopy* library = LibraryCopy::shared();
+    if (!library) {
+        state.SkipWithError("no library at the path given");
+        return;
+    }
+    const auto pages = [&] {
+        return library->database->writer().read([](sql::Connection& c) {
+            return c.fetchValue<qint64>(QStringLiteral("PRAGMA page_count")).value_or(0) -
+                   c.fetchValue<qint64>(QStringLiteral("PRAGMA freelist_count")).value_or(0);
+        });
+    };
+    const qint64 pageSize = library->database->writer().read(
+        [](sql::Connection& c) { return c.fetchValue<qint64>(QStringLiteral("PRAGMA page_size")).value_or(0); });
+    const qint64 pagesBefore = pages();
+    const storage::DictionaryTerm there{QUuid::createUuid(), QStringLiteral("Angebott"), {QStringLiteral("Angebot")},
+                                        std::nullopt};
+    const storage::DictionaryTerm back{QUuid::createUuid(), QStringLiteral("Angebot"), {QStringLiteral("Angebott")},
+                                       std::nullopt};
+    const support::Clock& clock = support::Clock::system();
+    for (auto _ : state)
+        for (int i = 0; i < 8; ++i)
+            library->database->save(i % 2 ? back : there, clock, storage::AppDatabase::FormerTexts::kept);
+    const auto [rows, bytes] = library->database->writer().read([](sql::Connection& c) {
+        std::pair<qint64, qint64> out;
+        c.query(QStringLiteral(R"(SELECT count(*), coalesce(sum(length("before") + length("after")), 0)
+                                  FROM "textRevision")"),
+                {}, [&](const sql::Row& row) { out = {row.get<qint64>(0), row.get<qint64>(1)}; });
+        return out;
+    });
+    state.counters["kept_rows"] = double(rows);
+    state.counters["kept_MB"] = double(bytes) / 1e6;
+    state.counters["growth_MB"] = double((pages() - pagesBefore) * pageSize) / 1e6;
+    // Eight saves leave the texts as they were; the next benchmarks start without the kept ones.
+    library->database->writer().write([](sql::Connection& c) { c.execute(QStringLiteral(R"(DELETE FROM "textRevision")")); });
+}
+BENCHMARK(BM_PulledCommonWordKeptTexts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_RefilterTranscripts(benchmark::State& state) {
     LibraryCopy* library = LibraryCopy::shared();

@@ -71,6 +71,14 @@ INSERT INTO decision (id, meetingId, text) VALUES (#701, #104, 'kuber netis, äh
         process.waitForFinished();
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
+    // The former texts of segment `segment` kept under `term`.
+    qint64 keptOf(int segment, const DictionaryTerm& term) {
+        return rows(QStringLiteral("SELECT count(*) FROM textRevision WHERE rowId = #%1 AND cause = '%2'")
+                        .arg(segment)
+                        .arg(storage::AppDatabase::termCause(term.id))
+                        .toUtf8()
+                        .constData());
+    }
     DictionaryTerm kubernetes(std::optional<int> scope) {
         return DictionaryTerm{id(50), QStringLiteral("Kubernetes"), {QStringLiteral("Kuber Netis")},
                               scope ? std::optional(id(*scope)) : std::nullopt};
@@ -251,6 +259,49 @@ TEST_F(DictionaryStoreTest, AKeptCorrectionIsTakenBackWhereNobodyEditedSince) {
     // A typed correction keeps nothing.
     database->save(kubernetes(std::nullopt), clock);
     EXPECT_TRUE(database->correctionCauses().isEmpty());
+}
+
+// Two terms from outside that undo each other, pulled in turn (two devices that disagree): each
+// line keeps one former text per term, not one per pull, and taking the terms back still steps
+// back pull by pull.
+TEST_F(DictionaryStoreTest, TermsPulledBackAndForthKeepOneFormerTextPerLineAndTerm) {
+    const DictionaryTerm there = kubernetes(std::nullopt);
+    const DictionaryTerm back{id(51), QStringLiteral("Kuber Netis"), {QStringLiteral("Kubernetes")}, std::nullopt};
+    QStringList texts{text(400)};
+    for (int pull = 0; pull < 6; ++pull) {
+        database->save(pull % 2 ? back : there, clock, storage::AppDatabase::FormerTexts::kept);
+        texts << text(400);
+    }
+    ASSERT_NE(texts[5], texts[6]);
+    EXPECT_EQ(rows("SELECT count(*) FROM textRevision WHERE rowId = #400"), 2);
+    EXPECT_EQ(keptOf(400, back), 1);
+    // Every line keeps at most one former text per term.
+    EXPECT_EQ(rows("SELECT count(*) FROM (SELECT 1 FROM textRevision GROUP BY cause, tableName, rowId, columnName "
+                   "HAVING count(*) > 1)"),
+              0);
+    database->revertCorrections(storage::AppDatabase::termCause(back.id));
+    EXPECT_EQ(text(400), texts[5]);
+    database->revertCorrections(storage::AppDatabase::termCause(there.id));
+    EXPECT_EQ(text(400), texts[4]);
+}
+
+// A former text that its line no longer reads after an edit, and that no other kept text could
+// bring back, goes with the next correction of the line; the other lines keep theirs.
+TEST_F(DictionaryStoreTest, AFormerTextAnEditMadeUnreachableGoesWithTheNextCorrection) {
+    database->save(kubernetes(std::nullopt), clock, storage::AppDatabase::FormerTexts::kept);
+    const qint64 kept = rows("SELECT count(*) FROM textRevision");
+    ASSERT_EQ(rows("SELECT count(*) FROM textRevision WHERE rowId = #400"), 1);
+    database->editSegmentText(id(400), QStringLiteral("Kubernetes, von Hand"));
+    const DictionaryTerm other{id(52), QStringLiteral("K8s"), {QStringLiteral("Kubernetes")}, std::nullopt};
+    database->save(other, clock, storage::AppDatabase::FormerTexts::kept);
+    EXPECT_EQ(text(400), QStringLiteral("K8s, von Hand"));
+    EXPECT_EQ(keptOf(400, kubernetes(std::nullopt)), 0);
+    EXPECT_EQ(keptOf(400, other), 1);
+    // #402 still reads as the first correction left it before the second: both stay.
+    EXPECT_EQ(rows("SELECT count(*) FROM textRevision WHERE rowId = #402"), 2);
+    EXPECT_GE(rows("SELECT count(*) FROM textRevision"), kept);
+    database->revertCorrections(storage::AppDatabase::termCause(other.id));
+    EXPECT_EQ(text(400), QStringLiteral("Kubernetes, von Hand"));
 }
 
 // A re-filter for filler words from outside keeps what it removed in the same way.

@@ -159,7 +159,9 @@ QSet<QUuid> AppDatabase::save(const DictionaryTerm& term, const support::Clock& 
         correctColumn(c, QStringLiteral("segment"), only, meetings, true, kept, QStringLiteral("segmentSearch"));
         correctColumn(c, QStringLiteral("actionItem"), only, meetings, false, kept);
         correctColumn(c, QStringLiteral("decision"), only, meetings, false, kept);
-        return correctMeetings(c, only, meetings, clock.now(), kept);
+        QSet<QUuid> changed = correctMeetings(c, only, meetings, clock.now(), kept);
+        if (kept) kept->finish();
+        return changed;
     });
     emit DictionaryNotifications::instance().termSaved(term);
     return changed;

@@ -30,6 +30,7 @@ void AppDatabase::refilterTranscripts(const std::optional<QString>& keptUnder, c
                           filtered);
         });
         changed.write(QStringLiteral("segmentSearch"));
+        if (kept) kept->finish();
     });
 }
 
