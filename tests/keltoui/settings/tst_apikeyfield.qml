@@ -138,7 +138,8 @@ Item {
             const link = findChild(missing, "companionLink");
             verify(link.visible);
             compare(link.title, "tarnello. ansehen");
-            compare(link.url.toString(), "https://kelto.app/en/tarnello/");
+            // The interface is German (the start-up's default locale), so is the page.
+            compare(link.url.toString(), "https://kelto.app/de/tarnello/");
 
             keyring.setCompanionInstalled(true);
             const installed = createTemporaryObject(noteComponent, root);
