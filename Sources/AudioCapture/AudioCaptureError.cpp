@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <cerrno>
 
 namespace audiocapture {
 
 QString audioCaptureText(const char* german) {
     return QCoreApplication::translate("audiocapture", german);
+}
+
+bool AudioCaptureError::diskFull() const {
+    return systemError == ENOSPC || systemError == EDQUOT;
 }
 
 QString AudioCaptureError::description() const {

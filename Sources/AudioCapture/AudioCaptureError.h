@@ -31,10 +31,15 @@ public:
         decoderMissing, // the module that decodes imports cannot be opened (detail: which file)
     };
 
-    explicit AudioCaptureError(Kind kind, QString detail = {}) : kind(kind), detail(std::move(detail)) {}
+    explicit AudioCaptureError(Kind kind, QString detail = {}, int systemError = 0)
+        : kind(kind), detail(std::move(detail)), systemError(systemError) {}
 
     Kind kind;
     QString detail;
+    int systemError = 0; // errno of a failed file operation, else 0
+
+    // The disk (or the user's quota) is full: freeing space is what helps.
+    bool diskFull() const;
 
     QString description() const override;
 

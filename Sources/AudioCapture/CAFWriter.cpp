@@ -30,7 +30,7 @@ void put64(QByteArray& out, std::uint64_t value) {
 
 AudioCaptureError fileError(const QString& path, int error) {
     return AudioCaptureError(AudioCaptureError::Kind::trackFile,
-                             QStringLiteral("%1: %2").arg(path, privatefiles::errorText(error)));
+                             QStringLiteral("%1: %2").arg(path, privatefiles::errorText(error)), error);
 }
 
 bool writeAt(int fd, const QByteArray& bytes, off_t offset) {
@@ -89,12 +89,24 @@ CAFWriter::~CAFWriter() {
 
 void CAFWriter::writeAll(const char* data, std::size_t size) {
     if (fd_ < 0) throw fileError(path_, EBADF);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd_, data + written, size - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw fileError(path_, errno);
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        if (n < 0) {
+            const int error = errno;
+            // What a full disk took in part is cut off again, so that a later append (once there
+            // is space) continues right after the last whole buffer.
+            if (written > 0) {
+                const off_t end = headerSize + 2 * static_cast<off_t>(frames_);
+                if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end) {
+                    ::close(fd_);
+                    fd_ = -1;
+                }
+            }
+            throw fileError(path_, error);
+        }
+        written += static_cast<std::size_t>(n);
     }
 }
 

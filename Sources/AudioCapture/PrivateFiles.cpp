@@ -22,8 +22,9 @@ void makeFolder(const QString& path) {
         partial += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(partial);
         if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST) continue;
+        const int error = errno;
         throw AudioCaptureError(AudioCaptureError::Kind::storeFailed,
-                                QStringLiteral("%1: %2").arg(partial, errorText(errno)));
+                                QStringLiteral("%1: %2").arg(partial, errorText(error)), error);
     }
     struct stat info {};
     if (::stat(QFile::encodeName(clean).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
@@ -33,7 +34,7 @@ void makeFolder(const QString& path) {
 void writeAtomically(const QString& path, const QByteArray& data) {
     const auto fail = [&](int error) {
         throw AudioCaptureError(AudioCaptureError::Kind::storeFailed,
-                                QStringLiteral("%1: %2").arg(path, errorText(error)));
+                                QStringLiteral("%1: %2").arg(path, errorText(error)), error);
     };
     const QFileInfo info(path);
     const QString folder = info.absolutePath();

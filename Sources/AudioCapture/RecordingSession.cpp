@@ -29,8 +29,9 @@ struct RecordingSession::Recorder {
     std::optional<std::int64_t> finishedFrames;
     std::optional<QDateTime> firstBufferAt;
     std::int64_t frames = 0;
-    std::int64_t pendingSilence = 0; // written before the next buffer after a gap
-    bool writeFailed = false;
+    std::int64_t pendingSilence = 0; // written before the next buffer after a gap or a full disk
+    bool writeFailed = false;        // the file takes no audio; tried again from retryWriteAt on
+    QDateTime retryWriteAt;
 
     // The session's thread only.
     bool lost = false;
@@ -65,6 +66,7 @@ RecordingSession::Recorder& RecordingSession::recorder(TrackKind kind) const {
 void RecordingSession::start() {
     if (started_) return;
     store_.save(manifest_);
+    manifestSaved_ = true;
     started_ = true;
 
     PulseCapture::Events events;
@@ -135,29 +137,71 @@ void RecordingSession::startTrack(TrackKind kind) {
 
 void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> samples) {
     Recorder& track = recorder(kind);
-    std::optional<QString> failure;
+    std::optional<AudioCaptureError> failure;
+    bool resumed = false;
+    bool first = false;
     {
         std::lock_guard lock(track.mutex);
-        if (!track.writer || track.writeFailed) return;
-        if (!track.firstBufferAt) track.firstBufferAt = clock_.now();
-        try {
-            if (track.pendingSilence > 0) {
-                track.writer->appendSilence(track.pendingSilence);
-                track.pendingSilence = 0;
+        if (!track.writer) return;
+        if (!track.firstBufferAt) {
+            track.firstBufferAt = clock_.now();
+            first = true;
+        }
+        const auto count = static_cast<std::int64_t>(samples.size());
+        // A failed file is only tried again once a while: the time is read only then.
+        if (track.writeFailed && clock_.now() < track.retryWriteAt) {
+            track.pendingSilence += count;
+        } else {
+            try {
+                if (track.pendingSilence > 0) {
+                    const std::int64_t before = track.writer->frames();
+                    try {
+                        track.writer->appendSilence(track.pendingSilence);
+                    } catch (const AudioCaptureError&) {
+                        track.pendingSilence -= track.writer->frames() - before;
+                        throw;
+                    }
+                    track.pendingSilence = 0;
+                }
+                track.writer->append(samples);
+                resumed = std::exchange(track.writeFailed, false);
+            } catch (const AudioCaptureError& error) {
+                // The buffer keeps its place on the time line as silence once the file takes
+                // audio again.
+                track.pendingSilence += count;
+                if (!std::exchange(track.writeFailed, true)) failure = error;
+                track.retryWriteAt = clock_.now().addMSecs(retryInterval.count());
             }
-            track.writer->append(samples);
-        } catch (const AudioCaptureError& error) {
-            track.writeFailed = true;
-            failure = error.description();
         }
         track.frames = track.writer->frames();
     }
-    if (failure) {
-        if (callbacks_.event) callbacks_.event(kind, *failure);
-        return;
-    }
+    if (first)
+        QMetaObject::invokeMethod(
+            this, [this, kind] { noteStart(kind); }, Qt::QueuedConnection);
+    if (failure && callbacks_.stored) callbacks_.stored(kind, failure);
+    if (resumed && callbacks_.stored) callbacks_.stored(kind, std::nullopt);
     if (callbacks_.level) callbacks_.level(kind, AudioLevel::measure(samples));
     if (callbacks_.samples) callbacks_.samples(kind, samples);
+}
+
+void RecordingSession::noteStart(TrackKind kind) {
+    if (stopped_) return;
+    std::optional<QDateTime> firstAt;
+    {
+        Recorder& track = recorder(kind);
+        std::lock_guard lock(track.mutex);
+        firstAt = track.firstBufferAt;
+    }
+    if (!firstAt) return;
+    for (RecordingManifest::Track& entry : manifest_.tracks)
+        if (entry.kind == kind) entry.startOffsetMs = std::max<qint64>(0, manifest_.startedAt.msecsTo(*firstAt));
+    try {
+        store_.save(manifest_);
+        manifestSaved_ = true;
+    } catch (const AudioCaptureError&) {
+        // The next note or the stop saves it again.
+        manifestSaved_ = false;
+    }
 }
 
 void RecordingSession::onLost(TrackKind kind) {
@@ -170,6 +214,8 @@ void RecordingSession::onLost(TrackKind kind) {
     }
     track.lost = true;
     track.lostAt = clock_.now();
+    const Loss loss = capture_ && capture_->isConnected() ? Loss::device : Loss::server;
+    if (callbacks_.presence) callbacks_.presence(kind, loss);
     scheduleRetry();
 }
 
@@ -198,19 +244,20 @@ void RecordingSession::retry() {
         const auto silence = static_cast<std::int64_t>(std::llround(length * CAFWriter::sampleRate));
         {
             std::lock_guard lock(track.mutex);
-            track.pendingSilence = silence;
+            track.pendingSilence += silence;
         }
         try {
             capture_->startTrack(kind);
         } catch (const AudioCaptureError&) {
             std::lock_guard lock(track.mutex);
-            track.pendingSilence = 0;
+            track.pendingSilence -= silence;
             scheduleRetry();
             continue;
         }
         track.lost = false;
         if (callbacks_.gap)
             callbacks_.gap(kind, static_cast<double>(track.framesAtLoss) / CAFWriter::sampleRate, length);
+        if (callbacks_.presence) callbacks_.presence(kind, std::nullopt);
     }
 }
 
@@ -232,7 +279,12 @@ RecordingManifest RecordingSession::stop() {
             entry.frames = track.writer->finish();
         } catch (const AudioCaptureError& error) {
             entry.frames = track.writer->frames();
-            if (callbacks_.event) callbacks_.event(entry.kind, error.description());
+            // A full disk was told when the file first failed.
+            if (callbacks_.event && !track.writeFailed) callbacks_.event(entry.kind, error.description());
+            try {
+                entry.frames = track.writer->finish();
+            } catch (const AudioCaptureError&) {
+            }
         }
         track.frames = *entry.frames;
         entry.startOffsetMs =
@@ -245,7 +297,9 @@ RecordingManifest RecordingSession::stop() {
     manifest_.state = RecordingManifest::State::finished;
     try {
         store_.save(manifest_);
+        manifestSaved_ = true;
     } catch (const AudioCaptureError& error) {
+        manifestSaved_ = false;
         if (callbacks_.event)
             callbacks_.event(firstTrack.value_or(TrackKind::mic),
                              QCoreApplication::translate(
@@ -259,10 +313,12 @@ std::map<TrackKind, double> RecordingSession::trackDrift(const QDateTime& now) c
     std::map<TrackKind, double> drift;
     for (TrackKind kind : allTrackKinds) {
         Recorder& track = recorder(kind);
+        // A source that went away is no clock running slow; its time comes back as silence.
+        if (track.lost) continue;
         std::lock_guard lock(track.mutex);
         if (!track.firstBufferAt) continue;
         drift[kind] = static_cast<double>(track.firstBufferAt->msecsTo(now)) / 1000.0 -
-                      static_cast<double>(track.frames) / CAFWriter::sampleRate;
+                      static_cast<double>(track.frames + track.pendingSilence) / CAFWriter::sampleRate;
     }
     return drift;
 }

@@ -34,17 +34,32 @@ class PulseCapture;
 // A capture gap (the sound server restarted, the device went away) is bridged: the session tries
 // again every `retryInterval` on its clock, fills the time it lost with silence so the track keeps
 // its place on the time line, and reports it through `gap` (the silence is not passed to `samples`
-// or `level`).
+// or `level`). The loss and the return are told through `presence`.
+//
+// A track file that stops taking audio (a full disk) keeps what it holds; the track goes on being
+// captured (levels and samples still come), tries the file again every `retryInterval` on the
+// clock and, once it takes audio again, fills the time it could not keep with silence. Both are
+// told through `stored`.
+//
+// Each track's start offset goes into the saved manifest as soon as its first buffer came, so
+// that a session a crash ended keeps its tracks in line.
 class RecordingSession : public QObject {
     Q_OBJECT
 
 public:
+    // What went away: the track's device, or the sound server (and with it both tracks).
+    enum class Loss { device, server };
+
     struct Callbacks {
         std::function<void(TrackKind, const AudioLevel&)> level;               // per buffer
         std::function<void(TrackKind, std::span<const std::int16_t>)> samples; // per buffer, 16 kHz mono
         std::function<void(TrackKind, const QString&)> event;                  // a notice about the track
         std::function<void(TrackKind, double at, double length)> gap;          // seconds
         std::function<void(const MicrophoneStatus&)> microphone;
+        // The track's file stopped taking audio (with the reason), or takes it again (none).
+        std::function<void(TrackKind, const std::optional<AudioCaptureError>&)> stored;
+        // The track's source went away (what went), or records again (none).
+        std::function<void(TrackKind, std::optional<Loss>)> presence;
     };
 
     static constexpr std::chrono::milliseconds retryInterval{1000};
@@ -71,11 +86,14 @@ public:
     // Stops both tracks, finishes their files (frame counts and start offsets into the manifest; a
     // track without a file is left out), sets endedAt to now and the state finished, saves and
     // returns the manifest. A failing save is reported through `event` and the manifest still
-    // returned. Later calls return the same manifest.
+    // returned (manifestSaved() then says false). Later calls return the same manifest.
     RecordingManifest stop();
+    // Whether the manifest on disk is the one stop() returned.
+    bool manifestSaved() const { return manifestSaved_; }
 
-    // For each track that got its first buffer: seconds from that buffer to `now` minus the frames
-    // recorded / 16000.
+    // For each track that got its first buffer and whose source is present: seconds from that
+    // buffer to `now` minus the frames recorded / 16000, the silence owed for a gap or for audio a
+    // full disk did not take counted as recorded.
     std::map<TrackKind, double> trackDrift(const QDateTime& now) const;
 
     // Back to the microphone left at the last automatic switch, when it is present again.
@@ -90,6 +108,8 @@ private:
     void startTrack(TrackKind kind);
     void onSamples(TrackKind kind, std::span<const std::int16_t> samples);
     void onLost(TrackKind kind);
+    // Puts the track's start offset into the saved manifest once its first buffer came.
+    void noteStart(TrackKind kind);
     void retry();
     void scheduleRetry();
     Recorder& recorder(TrackKind kind) const;
@@ -105,6 +125,7 @@ private:
     std::unique_ptr<support::TimerHandle> retry_;
     bool started_ = false;
     bool stopped_ = false;
+    bool manifestSaved_ = false;
 };
 
 } // namespace audiocapture

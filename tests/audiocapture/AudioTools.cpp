@@ -11,6 +11,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <QFile>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace audiotest {
 
@@ -154,6 +158,34 @@ double rmsDB(const std::vector<std::int16_t>& samples) {
     for (const std::int16_t sample : samples)
         sum += (sample / 32768.0) * (sample / 32768.0);
     return 10.0 * std::log10(std::max(sum / static_cast<double>(samples.size()), 1e-16));
+}
+
+} // namespace audiotest
+
+namespace audiotest {
+
+SmallDisk::SmallDisk(int megabytes) {
+    const QByteArray options = "size=" + QByteArray::number(megabytes) + "m,mode=0700";
+    mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+}
+
+void SmallDisk::fill() {
+    const int fd = ::open(QFile::encodeName(file(".filler")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> block(64 * 1024, 'x');
+    // Down to single bytes, so that nothing is left for anyone.
+    for (std::size_t size = block.size(); size > 0; size /= 2)
+        while (::write(fd, block.data(), size) == ssize_t(size)) {
+        }
+    ::close(fd);
+}
+
+void SmallDisk::free() {
+    ASSERT_TRUE(QFile::remove(file(".filler")));
 }
 
 } // namespace audiotest

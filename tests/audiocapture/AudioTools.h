@@ -47,6 +47,26 @@ private:
     QByteArray savedRuntime_;
 };
 
+// A disk of a few megabytes of its own (a tmpfs, which needs root): what a full disk does to a
+// recording, shown by the kernel and not by a stand-in. fill() takes all its space, free() gives it
+// back.
+class SmallDisk {
+public:
+    explicit SmallDisk(int megabytes = 8);
+    ~SmallDisk(); // unmounts
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString file(const QString& name) const { return dir_.file(name); }
+    void fill();
+    void free();
+
+private:
+    testsupport::TempDir dir_;
+    bool mounted_ = false;
+};
+
 // The modules ("name args" lines) of a microphone `name` that hears a steady tone at `frequency`,
 // delivered in real time: the tone plays into a null sink of its own, "<name>-feed", whose clock
 // paces it, and that sink's monitor is remapped into an ordinary source, so it counts as a

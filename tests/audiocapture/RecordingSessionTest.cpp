@@ -5,6 +5,8 @@
 #include "Support/Clock.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <iostream>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -55,7 +57,26 @@ public:
             std::lock_guard lock(mutex_);
             microphone_.push_back(status);
         };
+        c.stored = [this](TrackKind kind, const std::optional<AudioCaptureError>& failure) {
+            std::lock_guard lock(mutex_);
+            stored_.push_back({kind, failure});
+        };
+        c.presence = [this](TrackKind kind, std::optional<RecordingSession::Loss> loss) {
+            std::lock_guard lock(mutex_);
+            presence_.push_back({kind, loss});
+        };
         return c;
+    }
+
+    using Stored = std::pair<TrackKind, std::optional<AudioCaptureError>>;
+    using Presence = std::pair<TrackKind, std::optional<RecordingSession::Loss>>;
+    std::vector<Stored> stored() {
+        std::lock_guard lock(mutex_);
+        return stored_;
+    }
+    std::vector<Presence> presence() {
+        std::lock_guard lock(mutex_);
+        return presence_;
     }
 
     struct Gap {
@@ -135,6 +156,8 @@ private:
     std::map<TrackKind, AudioLevel> levels_;
     std::map<TrackKind, std::vector<AudioLevel>> levelHistory_;
     std::vector<MicrophoneStatus> microphone_;
+    std::vector<Stored> stored_;
+    std::vector<Presence> presence_;
     std::vector<Gap> gaps_;
     std::vector<QString> events_;
 };
@@ -442,6 +465,9 @@ TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
     server.kill();
     // The session notices and plans its next try on its clock.
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return clock.pendingCount() > 0; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.presence().size() >= 2; }));
+    for (const auto& [kind, loss] : reports.presence())
+        EXPECT_EQ(loss, RecordingSession::Loss::server) << toString(kind).toStdString();
     const std::map<TrackKind, std::int64_t> before{{TrackKind::mic, reports.frames(TrackKind::mic)},
                                                    {TrackKind::system, reports.frames(TrackKind::system)}};
     clock.advance(RecordingSession::retryInterval); // the server is still down: it tries again later
@@ -453,6 +479,9 @@ TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
     server.pactl({"set-default-source", "micA"});
     clock.advance(RecordingSession::retryInterval);
     ASSERT_EQ(reports.gaps().size(), 2u);
+    ASSERT_EQ(reports.presence().size(), 4u);
+    EXPECT_FALSE(reports.presence()[2].second);
+    EXPECT_FALSE(reports.presence()[3].second);
     for (const auto& gap : reports.gaps()) {
         EXPECT_DOUBLE_EQ(gap.length, 2.0);
         EXPECT_DOUBLE_EQ(gap.at, before.at(gap.kind) / 16000.0);
@@ -629,6 +658,10 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapN
     const std::int64_t before = reports.frames(TrackKind::mic);
     ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 3200));
     EXPECT_EQ(reports.frames(TrackKind::mic), before);
+    // Named as a device that went away, and the time it is away is no drift.
+    ASSERT_EQ(reports.presence().size(), 1u);
+    EXPECT_EQ(reports.presence()[0], Reports::Presence(TrackKind::mic, RecordingSession::Loss::device));
+    EXPECT_FALSE(recording->trackDrift(clock.now().addSecs(10)).contains(TrackKind::mic));
     for (const MicrophoneStatus& status : reports.microphone())
         EXPECT_NE(status.kind, MicrophoneStatus::Kind::switched);
 
@@ -637,6 +670,12 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapN
     clock.advance(RecordingSession::retryInterval);
     ASSERT_EQ(reports.gaps().size(), 1u);
     EXPECT_EQ(reports.gaps()[0].kind, TrackKind::mic);
+    ASSERT_EQ(reports.presence().size(), 2u);
+    EXPECT_EQ(reports.presence()[1], Reports::Presence(TrackKind::mic, std::nullopt));
+    // Back, it has a drift again, the bridged second counted as recorded.
+    const auto drift = recording->trackDrift(clock.now());
+    ASSERT_TRUE(drift.contains(TrackKind::mic));
+    EXPECT_LT(drift.at(TrackKind::mic), 0.0);
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 3200));
     const RecordingManifest manifest = recording->stop();
 
@@ -644,4 +683,65 @@ TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapN
     EXPECT_LT(audiotest::toneShare(samples, 440), 0.05); // the meeting sound never reaches the mic track
     const std::vector<std::int16_t> tail = ending(samples);
     EXPECT_GT(audiotest::toneShare(tail, 1000), 0.8);
+}
+
+// A disk that fills during a recording: what the files hold up to then stays, the failure is told
+// once per track, the capture goes on, and once there is space again (tried on the session's clock)
+// each track writes on, the time it could not keep filled with silence.
+TEST_F(RecordingSessionTest, AFullDiskKeepsWhatWasWrittenAndTheTracksWriteOnOnceThereIsSpace) {
+    audiotest::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    const RecordingStore small(disk.file("Recordings"));
+    Reports reports;
+    RecordingSession recording(small, reports.callbacks(), QUuid::createUuid(), std::nullopt, clock.now(), clock);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
+
+    disk.fill();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.stored().size() >= 2; }));
+    std::map<TrackKind, std::int64_t> kept;
+    for (const auto& [kind, failure] : reports.stored()) {
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->diskFull()) << failure->description().toStdString();
+        kept[kind] = (QFileInfo(small.fileURL(recording.id(), kind)).size() - CAFWriter::headerSize) / 2;
+    }
+    // Levels and samples still come; the files stay as they were.
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
+    for (TrackKind kind : allTrackKinds)
+        EXPECT_EQ((QFileInfo(small.fileURL(recording.id(), kind)).size() - CAFWriter::headerSize) / 2, kept[kind]);
+    EXPECT_EQ(reports.stored().size(), 2u);
+    // What the disk did not take is no drift (the test clock stands still: both lag alike).
+    const auto drift = recording.trackDrift(clock.now().addSecs(4));
+    EXPECT_NEAR(drift.at(TrackKind::mic), drift.at(TrackKind::system), 0.6);
+
+    disk.free();
+    clock.advance(RecordingSession::retryInterval);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.stored().size() >= 4; }));
+    for (std::size_t i = 2; i < 4; ++i)
+        EXPECT_FALSE(reports.stored()[i].second);
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
+    const RecordingManifest manifest = recording.stop();
+    ASSERT_TRUE(recording.manifestSaved());
+    EXPECT_EQ(small.load(manifest.id), manifest);
+
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        SCOPED_TRACE(toString(track.kind).toStdString());
+        // Every buffer has its place: what the disk took, silence for what it did not, the rest.
+        EXPECT_EQ(*track.frames, reports.frames(track.kind));
+        const auto samples = audiotest::decode(small.fileURL(manifest.id, track.kind));
+        ASSERT_EQ(static_cast<std::int64_t>(samples.size()), *track.frames);
+        const auto at = static_cast<std::size_t>(kept.at(track.kind));
+        EXPECT_GT(audiotest::rmsDB({samples.begin(), samples.begin() + std::ptrdiff_t(at)}), -20.0);
+        std::size_t silent = at;
+        while (silent < samples.size() && samples[silent] == 0)
+            ++silent;
+        EXPECT_GE(silent - at, 16000u) << "the second the disk was full is silence";
+        EXPECT_GT(audiotest::rmsDB(ending(samples)), -20.0);
+        std::cout << "[ figures  ] " << toString(track.kind).toStdString() << ": " << at / 16000.0
+                  << " s kept before the disk was full, " << (silent - at) / 16000.0 << " s silence, "
+                  << *track.frames / 16000.0 << " s in all\n";
+    }
 }
