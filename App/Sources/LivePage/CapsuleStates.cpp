@@ -4,6 +4,7 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "LiveContext.h"
 #include "LiveTexts.h"
+#include "NoticeList.h"
 
 #include <QCoreApplication>
 
@@ -53,6 +54,35 @@ QString OverlayCapsuleState::noteTitle() const {
 QString OverlayCapsuleState::noteHelp() const {
     const auto* r = recorder();
     return r && r->microphoneNote() ? texts::microphoneNoteHelp(*r->microphoneNote()) : QString();
+}
+
+QString OverlayCapsuleState::alert() const {
+    const auto* r = recorder();
+    if (!r || !isRecording()) return {};
+    for (const auto& [track, error] : r->unsavedTracks())
+        if (error.diskFull()) return ui("Speicher voll");
+    if (!r->unsavedTracks().empty()) return ui("Nicht gesichert");
+    for (const auto& [track, loss] : r->lostTracks()) {
+        if (loss == audiocapture::RecordingSession::Loss::server) return ui("Audio-Server fehlt");
+        return track == audiocapture::TrackKind::mic ? ui("Mikrofon fehlt") : ui("Meeting-Ton fehlt");
+    }
+    return {};
+}
+
+QString OverlayCapsuleState::alertHelp() const {
+    const auto* r = recorder();
+    if (!r || alert().isEmpty()) return {};
+    // The same words as the live page's notice.
+    const std::vector<Notice> notices = buildNotices(NoticeListModel::input(*r));
+    for (const Notice& notice : notices)
+        if (notice.id == QLatin1String("disk-full") || notice.id.startsWith(QLatin1String("unsaved-")) ||
+            notice.id.startsWith(QLatin1String("lost-")) || notice.id == QLatin1String("server-lost"))
+            return notice.text;
+    return {};
+}
+
+QString OverlayCapsuleState::unsavedEnd() const {
+    return recorder() ? recorder()->lastUnsavedEndText() : QString();
 }
 
 QString OverlayCapsuleState::offer() const {

@@ -24,6 +24,11 @@ class OverlayCapsuleState : public RecorderFollower {
     Q_PROPERTY(QString noteTitle READ noteTitle NOTIFY changed)
     Q_PROPERTY(QString noteHelp READ noteHelp NOTIFY changed)
     Q_PROPERTY(QString offer READ offer NOTIFY changed)
+    // A short red word while audio is not saved or a source is gone, with the full notice.
+    Q_PROPERTY(QString alert READ alert NOTIFY changed)
+    Q_PROPERTY(QString alertHelp READ alertHelp NOTIFY changed)
+    // The resume face's notice while the stopped meeting's end is not stored yet.
+    Q_PROPERTY(QString unsavedEnd READ unsavedEnd NOTIFY changed)
 public:
     using RecorderFollower::RecorderFollower;
     QString face() const;
@@ -34,6 +39,9 @@ public:
     QString noteTitle() const;
     QString noteHelp() const;
     QString offer() const;
+    QString alert() const;
+    QString alertHelp() const;
+    QString unsavedEnd() const;
 
     Q_INVOKABLE void stop();
     Q_INVOKABLE void resume();

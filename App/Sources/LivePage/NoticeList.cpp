@@ -24,9 +24,49 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
     if (in.startError)
         list.push_back({"start", *in.startError, "exclamationmark.triangle.fill", Notice::Tint::red, {}});
     for (TrackKind track : tracks) {
+        const auto u = in.unsavedTracks.find(track);
+        if (u == in.unsavedTracks.end()) continue;
+        if (u->second.diskFull)
+            list.push_back({"disk-full",
+                            ui("Der Speicherplatz ist voll: die Aufnahme wird ab hier nicht gesichert, bis wieder "
+                               "Platz frei ist. Was bis jetzt aufgenommen ist, bleibt erhalten."),
+                            "xmark.octagon.fill", Notice::Tint::red,
+                            ui("Gib Speicherplatz frei, etwa im Papierkorb oder im Download-Ordner. veskara "
+                               "schreibt dann von selbst weiter und füllt die Lücke mit Stille.")});
+        else
+            list.push_back({"unsaved-" + audiocapture::toString(track),
+                            ui("%1: die Aufnahme wird ab hier nicht gesichert. Was bis jetzt aufgenommen ist, "
+                               "bleibt erhalten.")
+                                .arg(app::trackLabel(track)),
+                            "xmark.octagon.fill", Notice::Tint::red, u->second.reason});
+    }
+    for (TrackKind track : tracks) {
         const QString kind = audiocapture::toString(track);
         const QString label = app::trackLabel(track);
-        if (const auto f = in.trackFailures.find(track); f != in.trackFailures.end())
+        using Loss = audiocapture::RecordingSession::Loss;
+        if (const auto l = in.lostTracks.find(track); l != in.lostTracks.end()) {
+            if (l->second == Loss::server)
+                list.push_back({"server-lost",
+                                ui("Audio-Server nicht mehr erreichbar – die Lücke wird mit Stille gefüllt, bis "
+                                   "er zurück ist"),
+                                "mic.slash.fill", Notice::Tint::red,
+                                ui("PulseAudio oder PipeWire antwortet nicht mehr. veskara versucht es jede "
+                                   "Sekunde wieder und nimmt dann von selbst weiter auf.")});
+            else if (track == TrackKind::mic)
+                list.push_back({"lost-mic",
+                                ui("Mikrofon nicht mehr verfügbar – die Lücke wird mit Stille gefüllt, bis es "
+                                   "zurück ist"),
+                                "mic.slash.fill", Notice::Tint::red,
+                                ui("Das Mikrofon wurde getrennt oder abgeschaltet. Sobald es oder ein anderes "
+                                   "wieder da ist, nimmt veskara von selbst weiter auf.")});
+            else
+                list.push_back({"lost-system",
+                                ui("Meeting-Ton nicht mehr verfügbar – die Lücke wird mit Stille gefüllt, bis "
+                                   "er zurück ist"),
+                                "speaker.slash.fill", Notice::Tint::red,
+                                ui("Das Ausgabegerät wurde getrennt oder abgeschaltet. Sobald es oder ein "
+                                   "anderes wieder da ist, nimmt veskara von selbst weiter auf.")});
+        } else if (const auto f = in.trackFailures.find(track); f != in.trackFailures.end())
             list.push_back({"fail-" + kind, f->second, "xmark.octagon.fill", Notice::Tint::red, {}});
         else if (const auto d = in.driftingTracks.find(track); d != in.driftingTracks.end())
             list.push_back(
@@ -126,7 +166,8 @@ void NoticeListModel::setRecorder(app::RecorderController* recorder) {
               &app::RecorderController::driftingTracksChanged, &app::RecorderController::silentTracksChanged,
               &app::RecorderController::liveStatusChanged, &app::RecorderController::microphoneNoteChanged,
               &app::RecorderController::messagesChanged, &app::RecorderController::recoveredCountChanged,
-              &app::RecorderController::phaseChanged})
+              &app::RecorderController::phaseChanged, &app::RecorderController::unsavedTracksChanged,
+              &app::RecorderController::lostTracksChanged})
             connect(recorder_, signal, this, &NoticeListModel::rebuild);
     }
     rebuild();
@@ -136,6 +177,9 @@ NoticeInput NoticeListModel::input(const app::RecorderController& r) {
     NoticeInput in;
     in.startError = r.startError();
     in.trackFailures = r.trackFailures();
+    for (const auto& [track, error] : r.unsavedTracks())
+        in.unsavedTracks[track] = {error.description(), error.diskFull()};
+    in.lostTracks = r.lostTracks();
     in.driftingTracks = r.driftingTracks();
     in.silentTracks = r.silentTracks();
     in.liveStatus = r.liveStatus();

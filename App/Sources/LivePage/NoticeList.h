@@ -33,6 +33,13 @@ struct Notice {
 struct NoticeInput {
     std::optional<QString> startError;
     std::map<audiocapture::TrackKind, QString> trackFailures;
+    // Tracks whose file takes no audio now: the reason, and whether the disk is full.
+    struct Unsaved {
+        QString reason;
+        bool diskFull = false;
+    };
+    std::map<audiocapture::TrackKind, Unsaved> unsavedTracks;
+    std::map<audiocapture::TrackKind, audiocapture::RecordingSession::Loss> lostTracks;
     std::map<audiocapture::TrackKind, int> driftingTracks;
     std::set<audiocapture::TrackKind> silentTracks;
     std::map<audiocapture::TrackKind, livetranscription::LiveConnectionStatus> liveStatus;
@@ -44,8 +51,9 @@ struct NoticeInput {
     bool recording = false;
 };
 
-// The notices in display order: start; per track (mic, then system) failure, drift or silence and
-// the live transcription's state; the microphone; duplicates dropped; the two newest messages;
+// The notices in display order: start; audio that is not saved (one notice for a full disk); per
+// track (mic, then system) a source that went away, failure, drift or silence and the live
+// transcription's state; the microphone; duplicates dropped; the two newest messages;
 // the recovered recordings between recordings. A live transcriber that could not be set up ("Kein
 // API-Key für …") names the transcription settings as the place to fix it.
 std::vector<Notice> buildNotices(const NoticeInput& input);

@@ -26,7 +26,8 @@ void RecorderFollower::follow(app::RecorderController* recorder, MeetingPilot* p
         connect(recorder_, &R::phaseChanged, this, &RecorderFollower::clockMoved);
         for (auto signal : {&R::phaseChanged, &R::languageBadgeChanged, &R::microphoneNoteChanged,
                             &R::resumeWindowChanged, &R::currentMeetingChanged, &R::liveProviderChanged,
-                            &R::meetingTitleChanged, &R::meetingNotesChanged, &R::liveStatusChanged})
+                            &R::meetingTitleChanged, &R::meetingNotesChanged, &R::liveStatusChanged,
+                            &R::unsavedTracksChanged, &R::lostTracksChanged, &R::unsavedEndsChanged})
             connect(recorder_, signal, this, &RecorderFollower::sourcesChanged);
     }
     if (pilot_) connect(pilot_, &MeetingPilot::pilotChanged, this, &RecorderFollower::sourcesChanged);

@@ -55,10 +55,21 @@ MeetingPage::MeetingPage(QObject* parent) : QObject(parent) {
 
 void MeetingPage::followRecorder() {
     disconnect(recorderPhase_);
-    if (RecorderController* recorder = LibraryServices::shared().recorder())
+    disconnect(recorderEnds_);
+    if (RecorderController* recorder = LibraryServices::shared().recorder()) {
         recorderPhase_ =
             connect(recorder, &RecorderController::phaseChanged, this, &MeetingPage::canContinueChanged);
+        recorderEnds_ =
+            connect(recorder, &RecorderController::unsavedEndsChanged, this, &MeetingPage::unsavedEndChanged);
+    }
     emit canContinueChanged();
+    emit unsavedEndChanged();
+}
+
+QString MeetingPage::unsavedEnd() const {
+    const RecorderController* recorder = LibraryServices::shared().recorder();
+    if (!recorder || id_.isNull()) return {};
+    return recorder->unsavedEndNotice(id_).value_or(QString());
 }
 
 bool MeetingPage::canContinue() const {
@@ -88,6 +99,7 @@ void MeetingPage::setMeetingId(const QString& text) {
     emit meetingIdChanged();
     emit separationChanged();
     emit stateChanged();
+    emit unsavedEndChanged();
     onDocument();
 }
 

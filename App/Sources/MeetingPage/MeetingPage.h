@@ -32,6 +32,8 @@ class MeetingPage : public QObject {
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY documentChanged)
     Q_PROPERTY(bool summaryEdited READ summaryEdited NOTIFY documentChanged)
     Q_PROPERTY(bool interrupted READ interrupted NOTIFY documentChanged)
+    // The recorder's notice while this meeting's end is not stored yet (a full disk); else empty.
+    Q_PROPERTY(QString unsavedEnd READ unsavedEnd NOTIFY unsavedEndChanged)
     // "Fortsetzen" is offered only while the recorder is idle.
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY canContinueChanged)
     // The day the notes' relative date phrases are read against.
@@ -77,6 +79,7 @@ public:
     bool hasSummary() const;
     bool summaryEdited() const;
     bool interrupted() const;
+    QString unsavedEnd() const;
     bool canContinue() const;
     QDateTime startedAt() const;
     QStringList participants() const;
@@ -142,6 +145,7 @@ signals:
     // For the main window: show the live page.
     void showLivePage();
     void canContinueChanged();
+    void unsavedEndChanged();
     void focusRequested(const QString& segmentId);
     // A new transcript focus is pending (the column was opened for it); see takeTranscriptFocus.
     void transcriptFocusRequested();
@@ -163,6 +167,7 @@ private:
     std::optional<QUuid> confirmRegenerate_;
     QString separationSeen_ = QStringLiteral("\n");
     QMetaObject::Connection recorderPhase_;
+    QMetaObject::Connection recorderEnds_;
 };
 
 } // namespace app

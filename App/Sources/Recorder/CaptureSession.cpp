@@ -21,6 +21,7 @@ public:
         return texts;
     }
     RecordingManifest stop() override { return session_.stop(); }
+    bool manifestSaved() const override { return session_.manifestSaved(); }
     std::map<TrackKind, double> trackDrift(const QDateTime& now) const override {
         return session_.trackDrift(now);
     }

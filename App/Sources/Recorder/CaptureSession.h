@@ -30,6 +30,8 @@ public:
     virtual std::map<TrackKind, QString> failures() const = 0;
     // Ends capture, finishes the files and returns the final manifest.
     virtual RecordingManifest stop() = 0;
+    // Whether that manifest is saved in the recordings folder.
+    virtual bool manifestSaved() const { return true; }
     virtual std::map<TrackKind, double> trackDrift(const QDateTime& now) const = 0;
     virtual void switchMicrophoneBack() = 0;
 };

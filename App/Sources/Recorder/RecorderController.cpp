@@ -36,6 +36,7 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
         recordInterrupted(manifest);
     if (environment.purgeAtLaunch) purgeExpiredAudio(clock_.now());
     startRetentionTimer();
+    connect(this, &RecorderController::lastFinishedMeetingChanged, this, &RecorderController::unsavedEndsChanged);
     if (QCoreApplication* application = QCoreApplication::instance())
         quitConnection_ =
             connect(application, &QCoreApplication::aboutToQuit, this, [this] { closeForTermination(); });
@@ -85,6 +86,8 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
 
     setMessages({});
     setTrackFailures({});
+    setUnsavedTracks({});
+    setLostTracks({});
     if (!levels_.empty()) {
         levels_.clear();
         emit levelsChanged();
@@ -187,6 +190,8 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
             lookUpCalendar(meeting.id, sessionStart, !meetingTitle_.trimmed().isEmpty(), calendar->currentCallHint());
     } else {
         const QUuid id = continuing->id;
+        // The end owed from its last part is no longer the meeting's end.
+        forgetOwedEnd(id);
         setCurrentMeetingID(id);
         partOffsetMs_ = std::max<qint64>(0, continuing->startedAt.msecsTo(sessionStart));
         draftProjectId_.reset();
@@ -329,6 +334,14 @@ audiocapture::RecordingSession::Callbacks RecorderController::captureCallbacks()
     callbacks.microphone = [this](const audiocapture::MicrophoneStatus& status) {
         QMetaObject::invokeMethod(
             this, [this, status] { receive(status); }, Qt::QueuedConnection);
+    };
+    callbacks.stored = [this](TrackKind track, const std::optional<audiocapture::AudioCaptureError>& failure) {
+        QMetaObject::invokeMethod(
+            this, [this, track, failure] { trackStored(track, failure); }, Qt::QueuedConnection);
+    };
+    callbacks.presence = [this](TrackKind track, std::optional<audiocapture::RecordingSession::Loss> loss) {
+        QMetaObject::invokeMethod(
+            this, [this, track, loss] { trackPresence(track, loss); }, Qt::QueuedConnection);
     };
     return callbacks;
 }

@@ -75,6 +75,8 @@ class RecorderController : public QObject {
     Q_PROPERTY(QString liveProvider READ liveProviderText NOTIFY liveProviderChanged)
     // The meeting being recorded, empty when none.
     Q_PROPERTY(QString currentMeetingId READ currentMeetingIdText NOTIFY currentMeetingChanged)
+    // What the resume capsule says when the end of the meeting just stopped is not stored yet.
+    Q_PROPERTY(QString unsavedEnd READ lastUnsavedEndText NOTIFY unsavedEndsChanged)
 
 public:
     enum class PhaseKind { idle, starting, recording, finishing };
@@ -118,6 +120,9 @@ public:
     static constexpr std::chrono::milliseconds idleWait{20'000};
     static constexpr std::chrono::milliseconds idlePoll{150};
     static constexpr double shortestKeptSeconds = 10.0;
+    // The first and the longest pause before an end that could not be stored is tried again.
+    static constexpr std::chrono::milliseconds owedRetryFirst{1000};
+    static constexpr std::chrono::milliseconds owedRetryLongest{30'000};
     static constexpr double recentInterruptedSeconds = 180.0;
 
     // Registers the sessions a crash left behind, runs the retention purge once, starts the hourly
@@ -139,6 +144,13 @@ public:
     void setMicrophoneNote(const std::optional<MicrophoneNote>& note);
     const std::map<TrackKind, int>& driftingTracks() const { return driftingTracks_; }
     const std::map<TrackKind, QString>& trackFailures() const { return trackFailures_; }
+    // The tracks of the running recording whose file takes no audio now (a full disk), with why.
+    const std::map<TrackKind, audiocapture::AudioCaptureError>& unsavedTracks() const { return unsavedTracks_; }
+    // The tracks whose device or sound server went away, until they record again.
+    const std::map<TrackKind, audiocapture::RecordingSession::Loss>& lostTracks() const { return lostTracks_; }
+    // The German notice for a stopped meeting whose end is not stored yet; none once it is.
+    std::optional<QString> unsavedEndNotice(const QUuid& meetingId) const;
+    QString lastUnsavedEndText() const;
     const std::map<TrackKind, livetranscription::LiveConnectionStatus>& liveStatus() const {
         return liveStatus_;
     }
@@ -271,6 +283,9 @@ signals:
     void liveProviderChanged();
     void currentMeetingChanged();
     void lastFinishedMeetingChanged();
+    void unsavedTracksChanged();
+    void lostTracksChanged();
+    void unsavedEndsChanged();
 
 private:
     // One live transcriber of the running part and the reading of its events.
@@ -318,7 +333,11 @@ private:
     // Ends a finish that waits once every transcriber it waits for has ended.
     void checkFinished();
     void endFinish(bool inTime);
+    // Writes the meeting's end; one that fails is owed and tried again (RecorderFaults.cpp).
     void storeEnd(const RecordingManifest& manifest, const QUuid& id, storage::Meeting::Status status);
+    // An end the library refused for another reason than another program's lock: said and owed.
+    void endNotStored(const RecordingManifest& manifest, const QUuid& id, storage::Meeting::Status status,
+                      const support::Error& error);
     void completeStop(const RecordingManifest& manifest, std::vector<std::shared_ptr<EventTask>> billed,
                       std::function<void()> done);
     // The short-recording rule: a recording that holds a typed title or notes goes to the trash,
@@ -348,6 +367,19 @@ private:
     void startTicker();
     void tick();
 
+    // faults of the disk and the devices (RecorderFaults.cpp)
+    void trackStored(TrackKind track, const std::optional<audiocapture::AudioCaptureError>& failure);
+    void trackPresence(TrackKind track, std::optional<audiocapture::RecordingSession::Loss> loss);
+    // Keeps what the stop could not store (the manifest, the meeting's end) for the next tries.
+    void owe(const RecordingManifest& manifest, const QUuid& meetingId, storage::Meeting::Status status,
+             bool manifestOwed, bool endOwed, const support::Error& error);
+    // An owed end is no longer the meeting's end: it records again, or it was thrown away.
+    void forgetOwedEnd(const QUuid& meetingId);
+    void scheduleOwedRetry();
+    void retryOwed();
+    void setUnsavedTracks(std::map<TrackKind, audiocapture::AudioCaptureError> tracks);
+    void setLostTracks(std::map<TrackKind, audiocapture::RecordingSession::Loss> tracks);
+
     // library upkeep (RecorderUpkeep.cpp)
     void recordInterrupted(const RecordingManifest& manifest);
     void startRetentionTimer();
@@ -372,6 +404,21 @@ private:
     std::optional<MicrophoneNote> microphoneNote_;
     std::map<TrackKind, int> driftingTracks_;
     std::map<TrackKind, QString> trackFailures_;
+    std::map<TrackKind, audiocapture::AudioCaptureError> unsavedTracks_;
+    std::map<TrackKind, audiocapture::RecordingSession::Loss> lostTracks_;
+    // What stops left unstored, oldest first, and the next try.
+    struct OwedEnd {
+        RecordingManifest manifest;
+        QUuid meetingId;
+        storage::Meeting::Status status = storage::Meeting::Status::finished;
+        bool manifestOwed = false;
+        bool endOwed = false;
+        bool diskFull = false;
+        QString reason;
+    };
+    std::vector<OwedEnd> owedEnds_;
+    std::unique_ptr<support::TimerHandle> owedTimer_;
+    std::chrono::milliseconds owedPause_ = owedRetryFirst;
     std::map<TrackKind, livetranscription::LiveConnectionStatus> liveStatus_;
     std::set<TrackKind> liveSetupFailures_;
     livetranscription::LiveTranscript transcript_;

@@ -72,7 +72,8 @@ void RecorderController::tick() {
     collectLevels();
     std::set<TrackKind> silent;
     for (const auto& [track, monitor] : silence_)
-        if (!trackFailures_.contains(track) && monitor.lastSoundAt.msecsTo(now_) > monitor.warnAfter * 1000.0)
+        if (!trackFailures_.contains(track) && !lostTracks_.contains(track) &&
+            monitor.lastSoundAt.msecsTo(now_) > monitor.warnAfter * 1000.0)
             silent.insert(track);
     if (silent != silentTracks_) {
         silentTracks_ = std::move(silent);
@@ -81,7 +82,9 @@ void RecorderController::tick() {
     std::map<TrackKind, int> drifting;
     if (session_)
         for (const auto& [track, drift] : session_->trackDrift(now_))
-            if (std::abs(drift) > 3.0) drifting[track] = static_cast<int>(std::lround(drift));
+            // A source that went away is said as such; its bridged time is no drift.
+            if (std::abs(drift) > 3.0 && !lostTracks_.contains(track))
+                drifting[track] = static_cast<int>(std::lround(drift));
     if (drifting != driftingTracks_) {
         driftingTracks_ = std::move(drifting);
         emit driftingTracksChanged();

@@ -17,10 +17,16 @@ void RecorderController::stop(std::function<void()> done) {
     ticker_.reset();
     levelTimer_.reset();
     const RecordingManifest manifest = session_->stop();
+    const bool manifestSaved = session_->manifestSaved();
     session_.reset();
     saveNow();
     flushTranscript();
-    if (currentMeetingID_) storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::finished);
+    if (currentMeetingID_) {
+        storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::finished);
+        if (!manifestSaved && !unsavedEndNotice(*currentMeetingID_))
+            owe(manifest, *currentMeetingID_, storage::Meeting::Status::finished, true, false,
+                audiocapture::AudioCaptureError(audiocapture::AudioCaptureError::Kind::storeFailed));
+    }
     const MeetingDiagnostics::EndSource endSource = nextEndSource_;
     if (currentMeetingID_)
         writeLibrary([id = *currentMeetingID_, endSource](storage::AppDatabase& db) {
@@ -39,6 +45,8 @@ void RecorderController::stop(std::function<void()> done) {
         driftingTracks_.clear();
         emit driftingTracksChanged();
     }
+    setUnsavedTracks({});
+    setLostTracks({});
     if (!levels_.empty()) {
         levels_.clear();
         emit levelsChanged();
@@ -133,6 +141,7 @@ QString RecorderController::dropShortRecording(const QUuid& id) {
                    error.description();
         }
     }
+    forgetOwedEnd(id);
     try {
         if (const auto deleted = database_->deletePermanently(id)) removeMirrorFile(deleted->mirrorPath);
     } catch (const std::exception&) {
@@ -187,33 +196,6 @@ void RecorderController::endFinish(bool inTime) {
     // release the transcriber.
     QMetaObject::invokeMethod(
         this, [done = std::move(run->done)] { done(); }, Qt::QueuedConnection);
-}
-
-void RecorderController::storeEnd(const RecordingManifest& manifest, const QUuid& id,
-                                  storage::Meeting::Status status) {
-    const QDateTime endedAt = manifest.endedAt.value_or(clock_.now());
-    QList<storage::AudioTrackRecord> tracks;
-    if (!manifest.partOf) {
-        for (const RecordingManifest::Track& track : manifest.tracks) {
-            std::optional<qint64> duration;
-            if (track.frames)
-                duration = static_cast<qint64>(static_cast<double>(*track.frames) / 16000.0 * 1000.0);
-            tracks.append({id, audiocapture::toString(track.kind), store_.fileURL(id, track.kind), duration,
-                           track.startOffsetMs});
-        }
-    }
-    QPointer<RecorderController> self(this);
-    auto storing = std::make_shared<bool>(true);
-    writeLibrary([id, endedAt, status, tracks](storage::AppDatabase& db) { db.endMeeting(id, endedAt, status, tracks); },
-                 [self](const QString& failure) {
-                     if (self)
-                         self->addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: ") + failure);
-                 },
-                 // Stored later than the stop, the end reaches the mirror file too.
-                 [self, id, storing] {
-                     if (self && !*storing) self->mirror_.writeNow(id);
-                 });
-    *storing = false;
 }
 
 } // namespace app

@@ -102,6 +102,50 @@ TEST(Notices, FailureWinsOverSilenceAndBothShowBesideTheLiveState) {
     EXPECT_EQ(ids(buildNotices(in)), (QStringList{"drift-mic", "live-mic"}));
 }
 
+// Audio that is not saved comes first, a full disk said once for both tracks; a source that went
+// away is named as such instead of as drift or silence, a lost sound server once for both tracks.
+TEST(Notices, AFullDiskAndALostSourceAreNamedAsSuch) {
+    using Loss = audiocapture::RecordingSession::Loss;
+    struct Case {
+        const char* what;
+        NoticeInput input;
+        QStringList expected;
+    };
+    NoticeInput full;
+    full.unsavedTracks = {{TrackKind::mic, {"…: No space left on device", true}},
+                          {TrackKind::system, {"…: No space left on device", true}}};
+    full.driftingTracks = {{TrackKind::system, 6}};
+    NoticeInput broken;
+    broken.unsavedTracks = {{TrackKind::system, {"…: Input/output error", false}}};
+    NoticeInput unplugged;
+    unplugged.lostTracks = {{TrackKind::mic, Loss::device}};
+    unplugged.driftingTracks = {{TrackKind::mic, 10}};
+    unplugged.silentTracks = {TrackKind::mic};
+    NoticeInput serverGone;
+    serverGone.lostTracks = {{TrackKind::mic, Loss::server}, {TrackKind::system, Loss::server}};
+    NoticeInput outputGone;
+    outputGone.lostTracks = {{TrackKind::system, Loss::device}};
+    outputGone.startError = "x";
+    const Case cases[] = {
+        {"full disk", full, {"disk-full", "drift-system"}},
+        {"another write error", broken, {"unsaved-system"}},
+        {"microphone unplugged", unplugged, {"lost-mic"}},
+        {"sound server gone", serverGone, {"server-lost"}},
+        {"output gone", outputGone, {"start", "lost-system"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(buildNotices(c.input)), c.expected) << c.what;
+
+    const auto disk = buildNotices(full)[0];
+    EXPECT_EQ(disk.text, "Der Speicherplatz ist voll: die Aufnahme wird ab hier nicht gesichert, bis wieder Platz "
+                         "frei ist. Was bis jetzt aufgenommen ist, bleibt erhalten.");
+    EXPECT_EQ(disk.tint, Notice::Tint::red);
+    EXPECT_EQ(buildNotices(broken)[0].detail, "…: Input/output error");
+    EXPECT_TRUE(buildNotices(unplugged)[0].text.startsWith("Mikrofon nicht mehr verfügbar – "));
+    EXPECT_TRUE(buildNotices(outputGone)[1].text.startsWith("Meeting-Ton nicht mehr verfügbar – "));
+    EXPECT_TRUE(buildNotices(serverGone)[0].text.startsWith("Audio-Server nicht mehr erreichbar – "));
+}
+
 // A live transcriber that could not be set up ("Kein API-Key …") leads to the transcription
 // settings; a failure the service reported later does not.
 TEST(Notices, ASetupFailureNamesTheTranscriptionSettings) {

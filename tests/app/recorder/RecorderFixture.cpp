@@ -59,9 +59,15 @@ public:
         for (const auto& [kind, frames] : script_->frames)
             if (!script_->failures.contains(kind))
                 m.tracks.append({kind, audiocapture::toString(kind) + ".caf", frames, 0});
-        store_.save(m);
+        // Like the real session: a save that fails is reported, the manifest still returned.
+        try {
+            store_.save(m);
+        } catch (const audiocapture::AudioCaptureError&) {
+            script_->manifestSaved = false;
+        }
         return m;
     }
+    bool manifestSaved() const override { return script_->manifestSaved; }
     std::map<TrackKind, double> trackDrift(const QDateTime&) const override { return script_->drift; }
     void switchMicrophoneBack() override { script_->switchedBack = true; }
 

@@ -104,6 +104,8 @@ struct CaptureScript {
     std::map<TrackKind, std::int64_t> frames{{TrackKind::mic, 0}, {TrackKind::system, 0}};
     bool stopped = false;
     bool switchedBack = false;
+    // Whether the stop could save the manifest (a full disk: no).
+    bool manifestSaved = true;
 };
 
 class RecorderTest : public ::testing::Test {

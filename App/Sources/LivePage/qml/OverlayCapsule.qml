@@ -21,7 +21,7 @@ Item {
         radius: question ? 17 : height / 2
         color: "black"
         Accessible.role: Accessible.Grouping
-        Accessible.name: capsule.face === "resume" ? qsTr("Meeting beendet") : qsTr("veskara nimmt auf")
+        Accessible.name: capsule.face === "resume" ? resume.title : qsTr("veskara nimmt auf")
 
         // Dragging the background moves the panel; the overlay keeps where it is dropped.
         DragHandler {
@@ -45,6 +45,7 @@ Item {
                 id: resume
                 visible: capsule.face === "resume"
                 onDark: true
+                unsavedEnd: capsule.unsavedEnd
                 height: 22
                 onResume: capsule.resume()
             }
@@ -69,6 +70,31 @@ Item {
                     text: capsule.elapsed
                     font: Fonts.typewriter(13)
                     color: "white"
+                }
+                // Audio that is not saved, or a source that went away: said here too, short.
+                Item {
+                    objectName: "capsuleAlert"
+                    visible: capsule.alert.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: alertRow.implicitWidth
+                    implicitHeight: 22
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: capsule.alertHelp
+                    Row {
+                        id: alertRow
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        Icon { anchors.verticalCenter: parent.verticalCenter; name: "warning"; size: 12; color: Tokens.systemRed }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: capsule.alert
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: Tokens.systemRed
+                        }
+                    }
+                    HoverTip { text: capsule.alertHelp }
                 }
                 MicrophoneNoteView { capsule: capsule; anchors.verticalCenter: parent.verticalCenter }
                 LanguageBadge {

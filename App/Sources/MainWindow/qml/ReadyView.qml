@@ -139,6 +139,7 @@ Item {
                 x: 14
                 anchors.verticalCenter: parent.verticalCenter
                 onDark: false
+                unsavedEnd: root.recorder.unsavedEnd
                 onResume: root.recorder.resumeJustStopped()
             }
         }

@@ -57,6 +57,25 @@ Item {
             part: "tags"
             meetingId: doc.page.meetingId
         }
+        // The end of this meeting is not stored yet (a full disk): the recorder tries again.
+        Row {
+            objectName: "unsavedEndNotice"
+            visible: doc.page.unsavedEnd.length > 0
+            width: parent.width
+            spacing: 8
+            topPadding: 4
+            Icon { name: "warning"; size: 13; color: Tokens.systemRed }
+            Text {
+                width: parent.width - 21
+                text: doc.page.unsavedEnd
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: Tokens.ink
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
         Row {
             visible: doc.page.interrupted
             spacing: 8
