@@ -97,16 +97,17 @@ QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid>
     for (RecordingManifest manifest : all()) {
         if (manifest.state != RecordingManifest::State::recording || manifest.id == excluding) continue;
         QList<RecordingManifest::Track> tracks;
-        std::int64_t longest = 0;
+        std::int64_t lastMs = 0;
         for (RecordingManifest::Track track : manifest.tracks) {
             const auto frames = CAFWriter::repair(fileURL(manifest.id, track.kind));
             if (!frames) continue;
             track.frames = *frames;
-            longest = std::max(longest, *frames);
+            // A track ends where it started on the session's time line plus its length.
+            lastMs = std::max(lastMs, track.startOffsetMs.value_or(0) + *frames * 1000 / CAFWriter::sampleRate);
             tracks.append(track);
         }
         manifest.tracks = tracks;
-        manifest.endedAt = manifest.startedAt.addMSecs(longest * 1000 / CAFWriter::sampleRate);
+        manifest.endedAt = manifest.startedAt.addMSecs(lastMs);
         manifest.state = RecordingManifest::State::interrupted;
         try {
             save(manifest);

@@ -47,7 +47,8 @@ public:
     QList<RecordingManifest> parts(const QUuid& meetingId) const;
 
     // Every session still in state recording (but the excluded one): its track files repaired from
-    // their sizes (tracks without a file left out), endedAt = start + the longest track's length,
+    // their sizes (tracks without a file left out; start offsets kept), endedAt = start + the
+    // latest track end (its start offset plus its length),
     // state interrupted, saved. Returns the manifests saved; one that cannot be saved is left as
     // it was and not returned. Never throws.
     QList<RecordingManifest> recoverInterrupted(std::optional<QUuid> excluding) const;

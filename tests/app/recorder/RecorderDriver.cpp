@@ -1,6 +1,7 @@
 // A small recording program for the crash test: records a new meeting into the given data folder
 // with the sound server of its environment, says "RECORDING <meeting id>" once the meeting row
-// exists, and runs until it is killed.
+// exists, and runs until it is killed; with a number of seconds after the folder, it stops then,
+// says "STOPPED" and ends.
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -33,7 +35,8 @@ public:
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    if (argc != 2) return 2;
+    if (argc != 2 && argc != 3) return 2;
+    const int stopAfter = argc == 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     auto keychain = std::make_shared<storage::Keychain>(std::make_shared<EmptyKeychain>());
     auto database = storage::AppDatabase::open(folder + "/veskara.sqlite");
@@ -56,6 +59,13 @@ int main(int argc, char** argv) {
         QTextStream out(stdout);
         out << "RECORDING " << recorder.currentMeetingID().value_or(QUuid()).toString(QUuid::WithoutBraces)
             << Qt::endl;
+        if (stopAfter > 0)
+            QTimer::singleShot(stopAfter * 1000, &recorder, [&] {
+                recorder.stop([] {
+                    QTextStream(stdout) << "STOPPED" << Qt::endl;
+                    QCoreApplication::quit();
+                });
+            });
     });
     recorder.toggle();
     return application.exec();

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
+#include <iostream>
 #include <sys/types.h>
 
 using namespace recordertest;
@@ -281,7 +282,16 @@ TEST_F(EndToEndTest, RecordingKilledMidwayIsRecoveredWithItsAudio) {
     const auto killed = std::chrono::steady_clock::now();
     driver.waitForFinished();
     ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(store.load(id).state, RecordingManifest::State::recording);
+    const RecordingManifest left = store.load(id);
+    EXPECT_EQ(left.state, RecordingManifest::State::recording);
+    // Where each track starts was saved with its first buffer, long before the kill.
+    std::map<QString, qint64> offsets;
+    for (const RecordingManifest::Track& track : left.tracks) {
+        ASSERT_TRUE(track.startOffsetMs) << track.fileName.toStdString();
+        EXPECT_GE(*track.startOffsetMs, 0);
+        EXPECT_LT(*track.startOffsetMs, 10'000);
+        offsets[audiocapture::toString(track.kind)] = *track.startOffsetMs;
+    }
 
     auto next = restart();
     EXPECT_EQ(next->recoveredCount(), 1);
@@ -299,9 +309,31 @@ TEST_F(EndToEndTest, RecordingKilledMidwayIsRecoveredWithItsAudio) {
             << "nothing written before the kill is lost";
         EXPECT_NEAR(probe->duration, elapsed, 0.5);
         EXPECT_NEAR(double(track.durationMs.value_or(0)) / 1000.0, probe->duration, 0.01);
+        // The library keeps the tracks in line as a stop would.
+        EXPECT_EQ(track.startOffsetMs, offsets[track.kind]);
     }
-    const qint64 longest =
-        std::max(document->tracks[0].durationMs.value_or(0), document->tracks[1].durationMs.value_or(0));
-    EXPECT_NEAR(double(document->meeting.startedAt.msecsTo(*document->meeting.endedAt)), double(longest),
-                1.0);
+    // The meeting ends where its last track ends on the time line.
+    qint64 last = 0;
+    for (const auto& track : document->tracks)
+        last = std::max(last, track.startOffsetMs.value_or(0) + track.durationMs.value_or(0));
+    EXPECT_NEAR(double(document->meeting.startedAt.msecsTo(*document->meeting.endedAt)), double(last), 1.0);
+
+    // The same program stopped normally, for comparison.
+    QProcess stopping;
+    stopping.start(RECORDER_DRIVER, {dir.file("data"), "11"}); // kept: 10 s at least
+    ASSERT_TRUE(stopping.waitForStarted());
+    QUuid stoppedId;
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        if (!stopping.canReadLine()) stopping.waitForReadyRead(50);
+        const QByteArray line = stopping.readLine().trimmed();
+        if (line.startsWith("RECORDING ")) stoppedId = QUuid::fromString(QString::fromLatin1(line.mid(10)));
+        return !stoppedId.isNull();
+    }));
+    ASSERT_TRUE(stopping.waitForFinished(30000));
+    std::cout << "[ figures  ] killed and recovered: mic " << offsets["mic"] << " ms, system "
+              << offsets["system"] << " ms; stopped:";
+    for (const RecordingManifest::Track& track : store.load(stoppedId).tracks)
+        std::cout << ' ' << audiocapture::toString(track.kind).toStdString() << ' '
+                  << track.startOffsetMs.value_or(-1) << " ms";
+    std::cout << '\n';
 }

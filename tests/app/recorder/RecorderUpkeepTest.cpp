@@ -50,6 +50,25 @@ TEST_F(RecorderTest, InterruptedSessionsBecomeInterruptedMeetings) {
     EXPECT_TRUE(continued->mirrorPath);
 }
 
+// The start offsets a session saved with its first buffers survive the crash: the recovered tracks
+// keep them, and the meeting ends where its last track ends on the time line.
+TEST_F(RecorderTest, RecoveredTracksKeepTheirStartOffsetsAndEndWithTheLastOne) {
+    const QDateTime start = clock.now().addSecs(-3600);
+    RecordingManifest manifest = interrupted(store, start, std::nullopt, 16000 * 30);
+    manifest.tracks[0].startOffsetMs = 811;
+    manifest.tracks[1].startOffsetMs = 2106;
+    store.save(manifest);
+    recorder();
+    const auto document = db().meetingDocument(manifest.id);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->tracks.size(), 2);
+    for (const auto& track : document->tracks)
+        EXPECT_EQ(track.startOffsetMs, track.kind == "mic" ? 811 : 2106) << track.kind.toStdString();
+    // mic: 0.811 + 30 s; system: 2.106 + 15 s
+    EXPECT_EQ(document->meeting.endedAt, start.addMSecs(30'811));
+    EXPECT_EQ(store.load(manifest.id).endedAt, start.addMSecs(30'811));
+}
+
 TEST_F(RecorderTest, TerminationStoresTheRunningMeetingAsInterrupted) {
     startRecording();
     const QUuid id = *recorder().currentMeetingID();
