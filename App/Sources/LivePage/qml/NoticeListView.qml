@@ -27,7 +27,9 @@ Column {
             readonly property real buttonWidth: openSettings.visible ? openSettings.implicitWidth + 6 : 0
             objectName: "notice-" + noticeId
             anchors.horizontalCenter: parent.horizontalCenter
-            implicitWidth: Math.min(message.implicitWidth + icon.width + 6 + buttonWidth + 28, root.availableWidth)
+            // The text's width on one line, measured apart: a wrapping Text's own implicit width
+            // follows the width it is given, which here follows this.
+            implicitWidth: Math.min(Math.ceil(natural.advanceWidth) + icon.width + 6 + buttonWidth + 28, root.availableWidth)
             implicitHeight: Math.max(icon.height, message.height, openSettings.visible ? openSettings.implicitHeight : 0) + 16
             radius: message.lineCount > 1 ? 14 : height / 2
             color: Tokens.paper
@@ -40,6 +42,11 @@ Column {
                 name: capsule.symbol
                 size: 13
                 color: capsule.tint === "red" ? Tokens.systemRed : capsule.tint === "orange" ? Tokens.systemOrange : Tokens.graphite
+            }
+            TextMetrics {
+                id: natural
+                font: message.font
+                text: capsule.text
             }
             Text {
                 id: message
