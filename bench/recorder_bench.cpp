@@ -1,10 +1,14 @@
 // CPU time of a two-track recording through the recording controller (capture, CAF writing,
 // levels, the health ticker, transcript apply and storing a final segment per track every second
 // in the library) against two bare `parecord` processes recording the same two sources for the
-// same time, all in one run on a private PulseAudio server: the meeting side is a null output
-// playing a tone (its monitor), the microphone a real-time tone source.
+// same time, all in one run on a private PulseAudio server: the meeting side is a null output (its
+// monitor), the microphone a real-time source fed by a null output of its own. Each is measured
+// twice, as two rows: with speech (espeak-ng, a German voice on the meeting side and an English one
+// on the microphone, played with paplay in a loop, pauses and all), as a meeting sounds, and with a
+// steady tone on each side, on which the levels and the waveform come to rest.
 //
-// Usage: recorder_bench [seconds] [--no-live]   (default 60). Needs pulseaudio and parecord.
+// Usage: recorder_bench [seconds] [--no-live] [--tone|--speech]   (default 60, both rows). Needs
+//        pulseaudio, parecord, paplay and espeak-ng.
 //        recorder_bench [seconds] --app [--opengl]   (VESKARA_BENCH_APP: another veskara build)
 // --app records with the built veskara itself, its real views on a private X server (with
 // openbox when installed), started by its hot key: CPU of the whole process with the main window
@@ -197,6 +201,63 @@ qint64 framesSoFar(const QByteArray& output) {
     if (end < 0) return framesSoFar(output.left(at));
     return output.mid(at + 7, end - at - 7).trimmed().toLongLong();
 }
+
+// What the two sources hear: a steady tone from module-sine, or speech that paplay plays again and
+// again. Made and ended through pactl and paplay on the private server.
+class Sound {
+public:
+    enum class Kind { speech, tone };
+
+    Sound(Kind kind, const QString& folder) : kind_(kind) {
+        if (kind == Kind::tone) {
+            for (const auto& [sink, frequency] : {std::pair{"speakers", "440"}, std::pair{"micA-feed", "1000"}}) {
+                QProcess pactl;
+                pactl.start("pactl", {"load-module", "module-sine", QStringLiteral("sink=%1").arg(sink),
+                                      QStringLiteral("frequency=%1").arg(frequency)});
+                pactl.waitForFinished();
+                modules_.append(QString::fromLatin1(pactl.readAllStandardOutput().trimmed()));
+            }
+            return;
+        }
+        const QString meeting = folder + "/meeting-speech.wav";
+        const QString mic = folder + "/mic-speech.wav";
+        QProcess::execute("espeak-ng", {"-v", "de", "-s", "150", "-w", meeting,
+                                        "Guten Morgen zusammen. Wir schauen heute auf die Zahlen aus dem letzten "
+                                        "Quartal. Der Umsatz ist leicht gestiegen, die Kosten auch. Hat jemand "
+                                        "Fragen dazu? Dann machen wir mit dem Zeitplan weiter. Das Projekt soll "
+                                        "bis Ende März fertig sein, aber das Team braucht noch zwei Wochen für "
+                                        "die Tests."});
+        QProcess::execute("espeak-ng", {"-v", "en", "-s", "160", "-w", mic,
+                                        "Thanks, that sounds good to me. I have one question about the budget. "
+                                        "Could we move the review to next Tuesday? I will send the notes after "
+                                        "the call, and we can decide then."});
+        players_.emplace_back(std::make_unique<QProcess>());
+        players_.emplace_back(std::make_unique<QProcess>());
+        loop(*players_[0], {"--device=speakers", meeting});
+        loop(*players_[1], {"--device=micA-feed", mic});
+    }
+    ~Sound() {
+        for (const QString& module : modules_)
+            QProcess::execute("pactl", {"unload-module", module});
+        for (auto& player : players_) {
+            player->disconnect();
+            player->kill();
+            player->waitForFinished();
+        }
+    }
+    const char* name() const { return kind_ == Kind::speech ? "speech" : "tone"; }
+
+private:
+    static void loop(QProcess& player, const QStringList& arguments) {
+        QObject::connect(&player, &QProcess::finished, &player, [&player, arguments] {
+            player.start("paplay", arguments);
+        });
+        player.start("paplay", arguments);
+    }
+    Kind kind_;
+    QStringList modules_;
+    std::vector<std::unique_ptr<QProcess>> players_;
+};
 
 // Runs the event loop (sleeping while nothing is due) until `done` or the time is up.
 void runFor(
@@ -399,6 +460,8 @@ int appRun(int seconds, bool opengl, const QString& pulseDir) {
     return 0;
 }
 
+int controllerRun(int seconds, const QCoreApplication& application, const QTemporaryDir& top);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -418,9 +481,7 @@ int main(int argc, char** argv) {
                   "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=info",
                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
                   "--load=module-null-sink sink_name=speakers rate=48000",
-                  "--load=module-sine sink=speakers frequency=440",
                   "--load=module-null-sink sink_name=micA-feed rate=48000",
-                  "--load=module-sine sink=micA-feed frequency=1000",
                   "--load=module-remap-source source_name=micA master=micA-feed.monitor"});
     QByteArray log;
     QDeadlineTimer up(15000);
@@ -436,12 +497,31 @@ int main(int argc, char** argv) {
     QObject::connect(&server, &QProcess::readyRead, [&] { server.readAll(); });
     QProcess::execute("pactl", {"set-default-source", "micA"});
     QProcess::execute("pactl", {"set-default-sink", "speakers"});
-    if (application.arguments().contains("--app")) {
-        const int result = appRun(seconds, application.arguments().contains("--opengl"), dir.filePath("runtime"));
-        server.kill();
-        server.waitForFinished();
-        return result;
+    std::vector<Sound::Kind> sounds{Sound::Kind::speech, Sound::Kind::tone};
+    if (application.arguments().contains("--tone")) sounds = {Sound::Kind::tone};
+    if (application.arguments().contains("--speech")) sounds = {Sound::Kind::speech};
+    int result = 0;
+    for (const Sound::Kind kind : sounds) {
+        Sound sound(kind, dir.path());
+        runFor(1000);
+        std::printf("=== %s\n", sound.name());
+        std::fflush(stdout);
+        result = application.arguments().contains("--app")
+                     ? appRun(seconds, application.arguments().contains("--opengl"), dir.filePath("runtime"))
+                     : controllerRun(seconds, application, dir);
+        std::fflush(stdout);
+        if (result != 0) break;
     }
+    server.kill();
+    server.waitForFinished();
+    return result;
+}
+
+namespace {
+
+// The recording through the controller in this process, beside two parecord.
+int controllerRun(int seconds, const QCoreApplication& application, const QTemporaryDir& top) {
+    QTemporaryDir dir(top.filePath("run-XXXXXX"));
 
     auto keychain = std::make_shared<storage::Keychain>(std::make_shared<MemoryKeychain>());
     auto database = storage::AppDatabase::open(dir.filePath("veskara.sqlite"));
@@ -518,7 +598,7 @@ int main(int argc, char** argv) {
                     double(switches) / seconds);
     }
     std::printf("  two parecord: %.1f wake-ups/s\n", double(parecordSwitches) / seconds);
-    server.kill();
-    server.waitForFinished();
     return 0;
 }
+
+} // namespace
