@@ -149,7 +149,7 @@ void WaveformBars::setSource(WaveformState* source) {
     disconnect(inputConnection_);
     source_ = source;
     if (source_) {
-        heightsConnection_ = connect(source_, &WaveformState::barHeightsChanged, this, [this] { update(); });
+        heightsConnection_ = connect(source_, &WaveformState::barHeightsChanged, this, &WaveformBars::heightsMoved);
         inputConnection_ = connect(source_, &WaveformState::inputChanged, this, &WaveformBars::updateWidth);
     }
     updateWidth();
@@ -160,6 +160,7 @@ void WaveformBars::setSource(WaveformState* source) {
 void WaveformBars::setColor(const QColor& color) {
     if (color_ == color) return;
     color_ = color;
+    paintedPixels_.clear();
     update();
     emit colorChanged();
 }
@@ -178,6 +179,36 @@ void WaveformBars::updateWidth() {
     setImplicitWidth(bars > 0 ? bars * barWidth + (bars - 1) * spacing_ : 0);
 }
 
+QRectF WaveformBars::barRect(int i, double height, double barWidth, double spacing, double itemHeight,
+                             bool pixels) {
+    const QRectF bar(i * (barWidth + spacing), (itemHeight - height) / 2, barWidth, height);
+    if (!pixels) return bar;
+    return QRectF(qRound(bar.x()), qRound(bar.y()), qRound(bar.width()), qRound(bar.height()));
+}
+
+bool WaveformBars::drawsOnWholePixels() const {
+    return window() && window()->rendererInterface() &&
+           window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
+
+std::vector<QRect> WaveformBars::pixelBars() const {
+    std::vector<QRect> bars;
+    if (!source_) return bars;
+    const QList<qreal> heights = source_->barHeights();
+    const double barWidth = source_->barWidth();
+    for (int i = 0; i < source_->bars(); ++i) {
+        const double h = i < heights.size() ? heights[i] : barWidth;
+        bars.push_back(barRect(i, h, barWidth, spacing_, height(), true).toRect());
+    }
+    return bars;
+}
+
+void WaveformBars::heightsMoved() {
+    // A step below a pixel draws the very same pixels: no new frame for it.
+    if (drawsOnWholePixels() && !paintedPixels_.empty() && pixelBars() == paintedPixels_) return;
+    update();
+}
+
 void WaveformBars::paint(QPainter* painter) {
     if (!source_) return;
     const QList<qreal> heights = source_->barHeights();
@@ -185,20 +216,17 @@ void WaveformBars::paint(QPainter* painter) {
     const double radius = barWidth / 2;
     // As the scene graph draws a rounded rectangle: on whole pixels without smoothing in the
     // software renderer, smoothed where it stands otherwise.
-    const bool software = window() && window()->rendererInterface() &&
-                          window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const bool software = drawsOnWholePixels();
     painter->setRenderHint(QPainter::Antialiasing, !software);
     painter->setPen(Qt::NoPen);
     painter->setBrush(color_);
+    paintedPixels_.clear();
     for (int i = 0; i < source_->bars(); ++i) {
         // A bar not yet given a height is a dot.
         const double h = i < heights.size() ? heights[i] : barWidth;
-        const QRectF bar(i * (barWidth + spacing_), (height() - h) / 2, barWidth, h);
-        if (software)
-            painter->drawRoundedRect(QRectF(qRound(bar.x()), qRound(bar.y()), qRound(bar.width()), qRound(bar.height())),
-                                     radius, radius);
-        else
-            painter->drawRoundedRect(bar, radius, radius);
+        const QRectF bar = barRect(i, h, barWidth, spacing_, height(), software);
+        if (software) paintedPixels_.push_back(bar.toRect());
+        painter->drawRoundedRect(bar, radius, radius);
     }
 }
 

@@ -100,7 +100,8 @@ private:
 };
 
 // The bars of a WaveformState drawn as one item: rounded bars `barWidth` wide and `spacing`
-// apart, centred on the item's height. Repaints only when the heights change.
+// apart, centred on the item's height. Repaints only when the heights change, and in the software
+// renderer, which draws the bars on whole pixels, only when a bar's pixels change.
 class WaveformBars : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -119,6 +120,10 @@ public:
 
     void paint(QPainter* painter) override;
 
+    // Bar i as it is drawn at `heights`: `spacing` apart, centred on `itemHeight`; on whole pixels
+    // (the software renderer) when `pixels`.
+    static QRectF barRect(int i, double height, double barWidth, double spacing, double itemHeight, bool pixels);
+
 signals:
     void sourceChanged();
     void colorChanged();
@@ -126,6 +131,12 @@ signals:
 
 private:
     void updateWidth();
+    void heightsMoved();
+    bool drawsOnWholePixels() const;
+    // The bars' pixels for the source's heights now.
+    std::vector<QRect> pixelBars() const;
+    // What the last paint drew in the software renderer; empty otherwise.
+    std::vector<QRect> paintedPixels_;
 
     QPointer<WaveformState> source_;
     QMetaObject::Connection heightsConnection_;

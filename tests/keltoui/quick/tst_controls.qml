@@ -80,6 +80,53 @@ Item {
             }
         }
     }
+    // A level that wobbles by a quarter of a pixel on the middle bar: the heights change by more
+    // than an eighth of a pixel, every bar keeps its pixels. The window counts its frames and the
+    // heights' changes.
+    Component {
+        id: creepWindow
+        Window {
+            width: 120
+            height: 60
+            color: "white"
+            property int frames: 0
+            property int changes: 0
+            property real creep: 0.6
+            // The rectangles to compare with are made only once the frames are counted: they
+            // would draw a frame of their own for every change of the heights.
+            property bool comparing: false
+            onFrameSwapped: ++frames
+            Timer { interval: 400; repeat: true; running: true; onTriggered: creep = creep > 0.607 ? 0.6 : 0.615 }
+            RecordingWaveform {
+                id: creepWave
+                objectName: "creepWave"
+                x: 10
+                y: 10
+                height: 16
+                level: creep
+                color: "black"
+                onBarHeightsChanged: ++changes
+            }
+            Row {
+                objectName: "rectangles"
+                x: 10
+                y: 34
+                height: 16
+                spacing: 2.5
+                Repeater {
+                    model: comparing ? 9 : 0
+                    Rectangle {
+                        required property int index
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 2.5
+                        height: creepWave.barHeights[index] ?? 2.5
+                        radius: width / 2
+                        color: "black"
+                    }
+                }
+            }
+        }
+    }
     RecordingWaveform { id: wave; x: 300; y: 160; height: 16; level: 0 }
     FlowLayout {
         id: flow
@@ -334,6 +381,34 @@ Item {
                 }
             }
             verify(inked > 60, "inked " + inked)
+            verify(worst < 0.3, "largest difference " + worst)
+        }
+
+        // On whole pixels (the software renderer) a step of the heights that moves no pixel draws
+        // no frame, and what is drawn is still what the heights say.
+        function test_aStepBelowAPixelDrawsNoFrame() {
+            const window = createTemporaryObject(creepWindow, root)
+            const wave = findChild(window.contentItem, "creepWave")
+            const rectangles = findChild(window.contentItem, "rectangles")
+            window.show()
+            tryVerify(() => wave.animating)
+            wait(600)
+            const frames = window.frames
+            const changes = window.changes
+            wait(1500)
+            const changed = window.changes - changes
+            const drawn = window.frames - frames
+            verify(changed >= 3, "heights changed " + changed + " times")
+            verify(drawn <= 1, drawn + " frames for " + changed + " changes of the heights")
+            // What shows is still what the heights say.
+            window.comparing = true
+            wait(50)
+            const own = grabImage(wave)
+            const other = grabImage(rectangles)
+            let worst = 0
+            for (let x = 0; x < own.width; ++x)
+                for (let y = 0; y < own.height; ++y)
+                    worst = Math.max(worst, Math.abs(own.pixel(x, y).r - other.pixel(x, y).r))
             verify(worst < 0.3, "largest difference " + worst)
         }
 
