@@ -57,6 +57,12 @@ wait_for_listing "recording mic,system" 20 || fail "no recording started: $(list
 sleep 11
 cat /dev/zero >"$data/.filler" 2>/dev/null || true
 sleep 3
+track_lengths() { # what the track files hold, in ms
+    for file in "$data"/Recordings/*/*.caf; do
+        printf ' %s %s ms' "$(basename "$file" .caf)" $((($(stat -c %s "$file") - 68) / 32))
+    done
+}
+echo "kept on the full disk:$(track_lengths)"
 import -window "$window" "$shots/veskara-full-disk-live.png" || fail "no screenshot of the live page"
 
 # Another page in front: the floating capsule says it too.
@@ -88,6 +94,7 @@ import -window "$window" "$shots/veskara-full-disk-meeting.png" || fail "no scre
 
 rm -f "$data/.filler"
 wait_for_listing "finished mic,system" 40 || fail "the end was not stored once there was space: $(listing)"
+echo "after the stop, space back:$(track_lengths)"
 sleep 1
 import -window "$window" "$shots/veskara-full-disk-stored.png" || true
 kill -0 "$app_pid" || fail "veskara ended"
