@@ -22,8 +22,10 @@
 
 // A real library file for the after-meeting views: #1 has no summary yet (a transcript, four
 // speakers: Anna assigned, one marked unknown, two open), #2 has a summary with a short summary
-// section, #4 two assigned speakers not yet confirmed, #5 neither transcript nor notes. The summary runner has an own AI key and a summary service that never answers, so a
-// started summary stays running; the separation state of each meeting can be set.
+// section, #3 notes and no speakers, #4 two assigned speakers not yet confirmed, #5 neither
+// transcript nor notes. The summary runner has an own AI key and a summary service that answers
+// only when told to fail (failSummary), so a started summary stays running; the separation state
+// of each meeting can be set.
 class FlowLibrary : public QObject {
     Q_OBJECT
 public:
@@ -98,10 +100,11 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
         settings_ = std::make_unique<app::TranscriptionSettings>(keys, defaults_, shared_, *zenth_, engines);
         while (!settings_->keysLoading().isFinished())
             settle(10);
-        summaries_ = std::make_unique<app::Summaries>(database_, *mirror_, *settings_,
-                                                      [](const intelligence::OpenRouterClient&,
-                                                         const app::Summaries::Request&,
-                                                         intelligence::AIReply<app::Summaries::Answer>) {});
+        auto service = [this](const intelligence::OpenRouterClient&, const app::Summaries::Request& request,
+                              intelligence::AIReply<app::Summaries::Answer> reply) {
+            pending_.insert(request.meetingId, std::move(reply));
+        };
+        summaries_ = std::make_unique<app::Summaries>(database_, *mirror_, *settings_, service);
         separation_ = std::make_unique<app::SpeakerSeparation>(
             database_, audiocapture::RecordingStore(folder + QStringLiteral("/rec")), *mirror_, *settings_);
         app::MeetingPageServices::install(
@@ -165,6 +168,11 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
         settings_->keysEdited();
     }
     Q_INVOKABLE bool summaryRunning(int n) const { return summaries_->isRunning(fixtures::id(n)); }
+    // Answers the meeting's running summary as a model that returned nothing.
+    Q_INVOKABLE void failSummary(int n) {
+        const auto reply = pending_.take(fixtures::id(n));
+        if (reply) reply(intelligence::AIFailure(intelligence::SummaryError::emptyAnswer()));
+    }
     Q_INVOKABLE void speakersChanged(int n) { summaries_->speakersChanged(fixtures::id(n)); }
     Q_INVOKABLE bool confirmed(int n) const {
         return database_->meeting(fixtures::id(n))->speakersConfirmedAt.has_value();
@@ -212,6 +220,7 @@ private:
     std::unique_ptr<app::TranscriptionSettings> settings_;
     std::unique_ptr<app::Summaries> summaries_;
     std::unique_ptr<app::SpeakerSeparation> separation_;
+    QHash<QUuid, intelligence::AIReply<app::Summaries::Answer>> pending_;
     QHash<QUuid, app::SeparationState> separations_;
     int separationRuns_ = 0;
 };

@@ -112,6 +112,28 @@ TestCase {
         }
     }
 
+    // A summary that fails is said as it appears: while it runs the status line is no alert, once
+    // the service's error is there it is one, visible, with the German reason.
+    function test_aFailedSummaryIsSaidAsAnAlert() {
+        const stage = createTemporaryObject(stageComponent, root, { meetingId: library.meetingId(3) })
+        const flow = stage.model
+        const status = findChild(stage, "statusText")
+        verify(status.Accessible.role !== Accessible.AlertMessage)
+        flow.confirm(flow.templates[0].id)
+        verify(library.summaryRunning(3))
+        verify(!findChild(stage, "status").visible)
+        verify(status.Accessible.role !== Accessible.AlertMessage)
+
+        library.failSummary(3)
+        tryCompare(findChild(stage, "status"), "visible", true)
+        verify(!library.summaryRunning(3))
+        compare(flow.status, "failed")
+        compare(status.Accessible.role, Accessible.AlertMessage)
+        compare(status.text, "Das Modell hat keine Zusammenfassung geliefert.")
+        compare(status.Accessible.name, status.text)
+        verify(status.visible)
+    }
+
     // A meeting without transcript and notes, in the stage's column at the smallest window: the
     // sentence that says so wraps inside the column instead of being cut at its edge.
     function test_theEmptyMeetingsSentenceWrapsInANarrowStage() {
