@@ -1,6 +1,10 @@
 #include "App/Sources/MenuBar/MenuPanelState.h"
+#include "KeltoUI/Shell/AppLanguage.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <unicode/uloc.h>
 
 // The panel's time line: the start in the locale's short time, then the running time truncated to
 // whole seconds, hours without a leading zero from an hour on.
@@ -43,4 +47,54 @@ TEST(MenuPanelState, RecentMeetingsOfOneDayShowTheirTime) {
     }
     whens.removeDuplicates();
     EXPECT_EQ(whens.size(), 3);
+}
+
+// A "Zuletzt" row's day in the German interface: the abbreviated weekday with its final dot, the
+// day in its own digits, the month in two, then the time; the same under any desktop locale, with
+// the process's environment, Qt's default locale and ICU's default set to that desktop's.
+TEST(MenuPanelState, RecentDaysInGermanKeepTheirDotUnderAnyDesktopLocale) {
+    struct Case {
+        QDate day;
+        QTime time;
+        const char* expected;
+    };
+    // The weekdays as `date -d` gives them.
+    const Case cases[] = {{QDate(2026, 12, 28), QTime(9, 5), "Mo., 28.12. 09:05"},
+                          {QDate(2026, 1, 1), QTime(14, 30), "Do., 1.01. 14:30"},
+                          {QDate(2024, 2, 29), QTime(0, 0), "Do., 29.02. 00:00"},
+                          {QDate(2026, 3, 1), QTime(23, 59), "So., 1.03. 23:59"},
+                          {QDate(2025, 9, 9), QTime(7, 0), "Di., 9.09. 07:00"},
+                          {QDate(2025, 12, 31), QTime(12, 0), "Mi., 31.12. 12:00"},
+                          {QDate(2026, 10, 31), QTime(18, 45), "Sa., 31.10. 18:45"},
+                          {QDate(2027, 6, 4), QTime(10, 10), "Fr., 4.06. 10:10"}};
+    const auto saved = [](const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    };
+    const std::optional<QByteArray> lang = saved("LANG"), all = saved("LC_ALL");
+    const QLocale defaultLocale;
+    const std::string icuDefault = uloc_getDefault();
+    for (const char* desktop : {"en_US", "C", "fr_FR", "de_AT"}) {
+        qputenv("LANG", QByteArray(desktop) + ".UTF-8");
+        qputenv("LC_ALL", QByteArray(desktop) + ".UTF-8");
+        QLocale::setDefault(QLocale(QString::fromLatin1(desktop)));
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(desktop, &status);
+        const QLocale locale =
+            keltoui::interfaceLocale(QStringLiteral("de"), QLocale(QString::fromLatin1(desktop)));
+        for (const Case& c : cases)
+            EXPECT_EQ(app::MenuPanelState::recentWhen(QDateTime(c.day, c.time, Qt::LocalTime), locale),
+                      QString::fromUtf8(c.expected))
+                << desktop << " " << c.day.toString(Qt::ISODate).toStdString();
+    }
+    restore("LANG", lang);
+    restore("LC_ALL", all);
+    QLocale::setDefault(defaultLocale);
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(icuDefault.c_str(), &status);
 }
