@@ -1,10 +1,10 @@
 #include "RecorderFixture.h"
+#include "LockHolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <sqlite3.h>
 
 using namespace recordertest;
 using namespace std::chrono_literals;
@@ -12,26 +12,7 @@ using Phase = RecorderController::PhaseKind;
 
 namespace {
 
-// Another program's connection holding the library's write lock until released.
-class LockHolder {
-public:
-    explicit LockHolder(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~LockHolder() {
-        release();
-        sqlite3_close_v2(db_);
-    }
-    bool locked() const { return locked_; }
-    void release() {
-        if (std::exchange(locked_, false)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool locked_ = false;
-};
+using testsupport::LockHolder;
 
 // The longest the main thread's event loop went without turning while it lived.
 class StallWatch {
