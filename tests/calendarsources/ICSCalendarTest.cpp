@@ -447,7 +447,7 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
                                   u"EXDATE;TZID=Unruhig:"_qs + excluded.join(u','), u"END:VEVENT"_qs});
     timer.restart();
     const QList<CalendarEvent> crowd = ICSCalendar::events(crowded, feedUtc(2026, 7, 6), feedUtc(2026, 7, 13), {});
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 2000 * testsupport::sanitizerScale);
     EXPECT_GE(crowd.size(), 7);
 }
 

@@ -415,7 +415,7 @@ TEST(AttachmentTextTest, ALargeTextFileIsReadInPieces) {
     EXPECT_EQ(text->size(), AttachmentText::maxCharacters);
     EXPECT_TRUE(text->startsWith(QStringLiteral("Zeile 0 des Protokolls mit Größen und Maßen\n\nZeile 1 ")));
     EXPECT_LT(elapsed, 2000);
-    EXPECT_LT(peakMiB() - before, 32) << "the whole file was held in memory";
+    EXPECT_LT(peakMiB() - before, 32 * testsupport::sanitizerScale) << "the whole file was held in memory";
 
     // One byte that is no UTF-8 near the end of what is read still refuses the file.
     {
