@@ -71,7 +71,13 @@ sleep 1.5
 import -window "$window" "$shots/sidebar-rename.png"
 xdotool type --delay 40 "Team"
 xdotool key Return
-sleep 1
-[ "$(query "SELECT group_concat(name, ',') FROM (SELECT name FROM area ORDER BY sortIndex)")" = "Privat,Kunden,Team" ] ||
+# A loaded machine stores the name a little later: wait for it, up to five seconds.
+renamed=
+for _ in $(seq 10); do
+    [ "$(query "SELECT group_concat(name, ',') FROM (SELECT name FROM area ORDER BY sortIndex)")" = "Privat,Kunden,Team" ] &&
+        renamed=1 && break
+    sleep 0.5
+done
+[ -n "$renamed" ] ||
     fail "typing into the rename dialog did not rename the area: $(query "SELECT group_concat(name, ',') FROM area")"
 echo "drags filed the meeting, moved the area and the project; the rename dialog took what was typed"
