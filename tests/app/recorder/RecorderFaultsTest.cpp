@@ -29,10 +29,7 @@ AudioCaptureError noSpace(const QString& file) {
 TEST_F(RecorderTest, AFullDiskIsSaidAndTheEndIsStoredOnceThereIsSpaceAgain) {
     audiotest::SmallDisk disk;
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
-    database = storage::AppDatabase::open(disk.file("veskara.sqlite"));
-    mirrorRoot = disk.file("Mirror");
-    mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
-    store = RecordingStore(disk.file("Recordings"));
+    keepLibraryOn(disk);
 
     startRecording();
     const QUuid id = *recorder().currentMeetingID();
@@ -85,10 +82,7 @@ TEST_F(RecorderTest, AFullDiskIsSaidAndTheEndIsStoredOnceThereIsSpaceAgain) {
 TEST_F(RecorderTest, AnOwedEndIsDroppedWhenTheMeetingIsContinued) {
     audiotest::SmallDisk disk;
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
-    database = storage::AppDatabase::open(disk.file("veskara.sqlite"));
-    mirrorRoot = disk.file("Mirror");
-    mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
-    store = RecordingStore(disk.file("Recordings"));
+    keepLibraryOn(disk);
     startRecording();
     const QUuid id = *recorder().currentMeetingID();
     clock.advance(30s);

@@ -139,6 +139,14 @@ protected:
     ScriptedTranscriber& engine(TrackKind track) const;
 
     storage::AppDatabase& db() { return *database; }
+    // The library, its mirror and the recordings on another disk (a small one that fills).
+    template <class Disk>
+    void keepLibraryOn(const Disk& disk) {
+        database = storage::AppDatabase::open(disk.file("veskara.sqlite"));
+        mirrorRoot = disk.file("Mirror");
+        mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+        store = RecordingStore(disk.file("Recordings"));
+    }
     QList<storage::Segment> segments(const QUuid& meetingId);
     // Records a stored meeting with an ended first session of `seconds`.
     QUuid storedMeeting(const QDateTime& start, double seconds, const QString& title = {});
