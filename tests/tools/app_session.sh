@@ -128,3 +128,23 @@ start_app() {
     done
     [ -n "$window" ] || fail "no main window"
 }
+
+# The floating capsule, once it shows beside the main window: sets capsule, x, y, width and height
+# (its place on the screen), then takes it from the screen as it is seen (the panel around it is
+# see-through) into the given file.
+capsule_shot() { # <png file>
+    capsule=
+    for _ in $(seq 50); do
+        capsule=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | grep -vx "$window" | head -1 || true)
+        [ -n "$capsule" ] && break
+        sleep 0.2
+    done
+    [ -n "$capsule" ] || fail "no floating capsule while another page is in front"
+    sleep 1
+    geometry=$(xwininfo -id "$capsule")
+    x=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left X: *//p')
+    y=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    width=$(echo "$geometry" | sed -n 's/^ *Width: *//p')
+    height=$(echo "$geometry" | sed -n 's/^ *Height: *//p')
+    import -window root -crop "${width}x${height}+${x}+${y}" +repage "$1" || fail "no screenshot of the capsule"
+}

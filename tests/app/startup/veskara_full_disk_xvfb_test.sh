@@ -67,21 +67,7 @@ import -window "$window" "$shots/veskara-full-disk-live.png" || fail "no screens
 
 # Another page in front: the floating capsule says it too.
 xdotool mousemove --window "$window" 60 153 click 1
-capsule=
-for _ in $(seq 50); do
-    capsule=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | grep -vx "$window" | head -1 || true)
-    [ -n "$capsule" ] && break
-    sleep 0.2
-done
-[ -n "$capsule" ] || fail "no floating capsule while another page is in front"
-sleep 1
-geometry=$(xwininfo -id "$capsule")
-x=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left X: *//p')
-y=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left Y: *//p')
-width=$(echo "$geometry" | sed -n 's/^ *Width: *//p')
-height=$(echo "$geometry" | sed -n 's/^ *Height: *//p')
-import -window root -crop "${width}x${height}+${x}+${y}" +repage "$shots/veskara-full-disk-capsule.png" ||
-    fail "no screenshot of the capsule"
+capsule_shot "$shots/veskara-full-disk-capsule.png"
 
 # Stop on the full disk with the capsule's "Stopp": the library keeps the meeting open, and its
 # page says so.

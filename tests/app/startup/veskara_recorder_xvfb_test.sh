@@ -59,22 +59,7 @@ xdotool mousemove --window "$window" 570 698 click 1
 wait_for_listing "recording mic,system" 20 || fail "no recording started: $(listing)"
 sleep 11
 xdotool mousemove --window "$window" 60 169 click 1
-capsule=
-for _ in $(seq 50); do
-    capsule=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | grep -vx "$window" | head -1 || true)
-    [ -n "$capsule" ] && break
-    sleep 0.2
-done
-[ -n "$capsule" ] || fail "no floating capsule while another page is in front"
-sleep 1
-geometry=$(xwininfo -id "$capsule")
-x=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left X: *//p')
-y=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left Y: *//p')
-width=$(echo "$geometry" | sed -n 's/^ *Width: *//p')
-height=$(echo "$geometry" | sed -n 's/^ *Height: *//p')
-# The panel is see-through around the capsule: taken from the screen, as it is seen.
-import -window root -crop "${width}x${height}+${x}+${y}" +repage "$shots/veskara-capsule.png" ||
-    fail "no screenshot of the capsule"
+capsule_shot "$shots/veskara-capsule.png"
 # "Stopp" is the capsule's last control, centred 10 from its right end.
 xdotool mousemove --window "$capsule" $((width - 10)) $((height / 2)) click 1
 wait_for_listing "finished mic,system" 20 || { alive; fail "the capsule's Stopp did not stop: $(listing)"; }
