@@ -1,4 +1,5 @@
 #include "KeltoUI/Design/WaveformState.h"
+#include "Support/Clock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -139,4 +140,51 @@ TEST(WaveformStateTest, AToneAfterSilenceRestsOnlyOnTheWholeHump) {
     const auto near = [](double px) { return DoubleNear(px, 0.02); };
     EXPECT_THAT(state.barHeights(), ElementsAre(2.5, near(3.84), near(5.76), near(7.68), near(9.6), near(7.68),
                                                 near(5.76), near(3.84), 2.5));
+}
+
+// The bars step themselves on their clock while seen: at most 30 times a second, none while
+// hidden, with reduced motion or at rest, and again once the level moves.
+TEST(WaveformStateTest, FramesRunOnTheClockOnlyWhileSeenAndMoving) {
+    support::ManualClock clock;
+    WaveformState state;
+    state.setClock(clock);
+    state.setBars(9);
+    state.setHeight(16);
+    state.setBarWidth(2.5);
+    state.setLevel(0.6);
+    int changes = 0;
+    QObject::connect(&state, &WaveformState::barHeightsChanged, [&] { ++changes; });
+
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_FALSE(state.animating()); // not seen
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    state.setRunning(true);
+    EXPECT_TRUE(state.animating());
+    clock.advance(std::chrono::milliseconds(0)); // the first frame comes at once
+    EXPECT_EQ(changes, 1);
+    clock.advance(std::chrono::milliseconds(1000));
+    EXPECT_GT(changes, 1); // the history filling up
+    EXPECT_LE(changes, 31);
+    // A steady level: once every bar stands, no frame is waiting any more.
+    clock.advance(std::chrono::milliseconds(2000));
+    EXPECT_FALSE(state.animating());
+    EXPECT_EQ(clock.pendingCount(), 0);
+    const int rested = changes;
+    clock.advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(changes, rested);
+
+    state.setLevel(0.2);
+    EXPECT_TRUE(state.animating());
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_GT(changes, rested);
+
+    state.setRunning(false);
+    EXPECT_FALSE(state.animating());
+    EXPECT_EQ(clock.pendingCount(), 0);
+    state.setRunning(true);
+    state.setReduceMotion(true);
+    EXPECT_FALSE(state.animating());
+    EXPECT_EQ(clock.pendingCount(), 0);
 }

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,39 @@
 namespace keltoui {
 
 WaveformState::WaveformState(QObject* parent) : QObject(parent), clock_(&uiClock()) {}
+
+WaveformState::~WaveformState() = default;
+
+void WaveformState::setClock(support::Clock& clock) {
+    clock_ = &clock;
+    if (nextFrame_) scheduleFrame(std::chrono::milliseconds(0));
+}
+
+void WaveformState::setRunning(bool running) {
+    if (running_ == running) return;
+    running_ = running;
+    emit inputChanged();
+    updateFrames();
+}
+
+void WaveformState::updateFrames() {
+    const bool wanted = running_ && !reduceMotion_ && !settled_;
+    if (wanted == animating()) return;
+    if (wanted)
+        // The first frame comes at once, as the bars may have stood still for a while.
+        scheduleFrame(std::chrono::milliseconds(0));
+    else
+        nextFrame_.reset();
+    emit animatingChanged();
+}
+
+void WaveformState::scheduleFrame(std::chrono::milliseconds delay) {
+    nextFrame_ = clock_->schedule(delay, this, [this] {
+        frame();
+        // The frame may have brought the bars to rest, which ended the frames.
+        if (animating()) scheduleFrame(std::chrono::milliseconds(qRound(1000.0 / framesPerSecond)));
+    });
+}
 
 void WaveformState::setLevel(double level) {
     if (level_ == level) return;
@@ -57,6 +91,7 @@ void WaveformState::setReduceMotion(bool reduce) {
     // The bars take the new shape on the next frame.
     setSettled(false);
     updateStill();
+    updateFrames();
 }
 
 // With reduced motion the bars change only when the view is given new values.
@@ -116,6 +151,7 @@ void WaveformState::setSettled(bool settled) {
     if (!settled) lastChange_.reset();
     settled_ = settled;
     emit settledChanged();
+    updateFrames();
 }
 
 QList<qreal> WaveformState::heights(const std::vector<double>& factors, double height, double barWidth) {
@@ -193,13 +229,8 @@ bool WaveformBars::drawsOnWholePixels() const {
 
 std::vector<QRect> WaveformBars::pixelBars() const {
     std::vector<QRect> bars;
-    if (!source_) return bars;
-    const QList<qreal> heights = source_->barHeights();
-    const double barWidth = source_->barWidth();
-    for (int i = 0; i < source_->bars(); ++i) {
-        const double h = i < heights.size() ? heights[i] : barWidth;
-        bars.push_back(barRect(i, h, barWidth, spacing_, height(), true).toRect());
-    }
+    for (const QRectF& bar : barRects(true))
+        bars.push_back(bar.toRect());
     return bars;
 }
 
@@ -209,25 +240,83 @@ void WaveformBars::heightsMoved() {
     update();
 }
 
-void WaveformBars::paint(QPainter* painter) {
-    if (!source_) return;
+std::vector<QRectF> WaveformBars::barRects(bool software) const {
+    std::vector<QRectF> bars;
+    if (!source_) return bars;
     const QList<qreal> heights = source_->barHeights();
     const double barWidth = source_->barWidth();
-    const double radius = barWidth / 2;
-    // As the scene graph draws a rounded rectangle: on whole pixels without smoothing in the
-    // software renderer, smoothed where it stands otherwise.
-    const bool software = drawsOnWholePixels();
-    painter->setRenderHint(QPainter::Antialiasing, !software);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(color_);
-    paintedPixels_.clear();
     for (int i = 0; i < source_->bars(); ++i) {
         // A bar not yet given a height is a dot.
         const double h = i < heights.size() ? heights[i] : barWidth;
-        const QRectF bar = barRect(i, h, barWidth, spacing_, height(), software);
-        if (software) paintedPixels_.push_back(bar.toRect());
-        painter->drawRoundedRect(bar, radius, radius);
+        bars.push_back(barRect(i, h, barWidth, spacing_, height(), software));
     }
+    return bars;
+}
+
+namespace {
+
+// As the scene graph draws a rounded rectangle: on whole pixels without smoothing in the
+// software renderer, smoothed where it stands otherwise.
+void drawBars(QPainter* painter, const std::vector<QRectF>& bars, double radius, const QColor& color, bool software) {
+    painter->setRenderHint(QPainter::Antialiasing, !software);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color);
+    for (const QRectF& bar : bars)
+        painter->drawRoundedRect(bar, radius, radius);
+}
+
+// The bars in the software renderer, painted by the renderer's own painter into the window: no
+// image of their own to clear, paint and copy on every frame. Holds what it draws, as the item
+// may change or go while the frame is drawn.
+class SoftwareBarsNode : public QSGRenderNode {
+public:
+    explicit SoftwareBarsNode(QQuickWindow* window) : window_(window) {}
+
+    void render(const RenderState* state) override {
+        auto* painter = static_cast<QPainter*>(
+            window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
+        if (!painter) return;
+        // The clip before the transform: the region is in window coordinates.
+        if (state->clipRegion() && !state->clipRegion()->isEmpty())
+            painter->setClipRegion(*state->clipRegion(), Qt::ReplaceClip);
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        drawBars(painter, bars, radius, color, true);
+    }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return bounds; }
+
+    QRectF bounds;
+    std::vector<QRectF> bars;
+    double radius = 0;
+    QColor color;
+
+private:
+    QQuickWindow* window_;
+};
+
+} // namespace
+
+void WaveformBars::paint(QPainter* painter) {
+    if (!source_) return;
+    drawBars(painter, barRects(false), source_->barWidth() / 2, color_, false);
+}
+
+QSGNode* WaveformBars::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    // The renderer of a window never changes, so neither does the kind of node.
+    if (!drawsOnWholePixels()) return QQuickPaintedItem::updatePaintNode(old, data);
+    auto* node = static_cast<SoftwareBarsNode*>(old);
+    if (!node) node = new SoftwareBarsNode(window());
+    node->bounds = QRectF(0, 0, width(), height());
+    node->bars = barRects(true);
+    node->radius = source_ ? source_->barWidth() / 2 : 0;
+    node->color = color_;
+    paintedPixels_.clear();
+    for (const QRectF& bar : node->bars)
+        paintedPixels_.push_back(bar.toRect());
+    node->markDirty(QSGNode::DirtyMaterial);
+    return node;
 }
 
 } // namespace keltoui

@@ -9,11 +9,14 @@
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace support {
 class Clock;
+class TimerHandle;
 }
 
 namespace keltoui {
@@ -21,7 +24,8 @@ namespace keltoui {
 // The numbers behind the recording waveform: each frame steps the follower towards `level`,
 // records it in the history and reads the bars back as heights. With reduced motion the bars
 // are the hump scaled by the level, without smoothing or history. Heights change only by a
-// visible step: a level that wobbles by less redraws nothing. Main thread only.
+// visible step: a level that wobbles by less redraws nothing. While `running` it steps itself, at
+// most 30 times a second and only until the bars rest. Main thread only.
 class WaveformState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +34,10 @@ class WaveformState : public QObject {
     Q_PROPERTY(double height READ height WRITE setHeight NOTIFY inputChanged)
     Q_PROPERTY(double barWidth READ barWidth WRITE setBarWidth NOTIFY inputChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY inputChanged)
+    // Whether someone can see the bars: frames run only then.
+    Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY inputChanged)
+    // Whether frames are being stepped now: running, motion not reduced and the bars not at rest.
+    Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)
     Q_PROPERTY(QList<qreal> barHeights READ barHeights NOTIFY barHeightsChanged)
     // True once silence has made every bar a dot, or a steady level has stood still for as long
     // as the bars look back: further frames change nothing until the level moves visibly.
@@ -43,8 +51,10 @@ public:
     static constexpr double visibleStep = 0.125;
 
     explicit WaveformState(QObject* parent = nullptr);
+    ~WaveformState() override;
 
-    void setClock(support::Clock& clock) { clock_ = &clock; }
+    // A frame already waiting comes on the new clock.
+    void setClock(support::Clock& clock);
 
     double level() const { return level_; }
     void setLevel(double level);
@@ -56,6 +66,9 @@ public:
     void setBarWidth(double barWidth);
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduce);
+    bool running() const { return running_; }
+    void setRunning(bool running);
+    bool animating() const { return nextFrame_ != nullptr; }
     QList<qreal> barHeights() const { return barHeights_; }
     bool settled() const { return settled_; }
 
@@ -71,9 +84,13 @@ signals:
     void inputChanged();
     void barHeightsChanged();
     void settledChanged();
+    void animatingChanged();
 
 private:
     void updateStill();
+    // Starts or ends the frames as running, reduced motion and rest say.
+    void updateFrames();
+    void scheduleFrame(std::chrono::milliseconds delay);
     // Takes heights that differ visibly (or, when `exact`, at all).
     void setBarHeights(QList<qreal> heights, bool exact = false);
     // Whether `heights` would look different from the bars drawn now.
@@ -88,6 +105,10 @@ private:
     double height_ = 0;
     double barWidth_ = 0;
     bool reduceMotion_ = false;
+    bool running_ = false;
+    // The next frame while animating; null otherwise. A timer of its own and no QML Timer: that
+    // one keeps Qt's animation clock ticking at 60 Hz for as long as it runs.
+    std::unique_ptr<support::TimerHandle> nextFrame_;
     levels::LevelMeter::Follower follower_{attack, release};
     levels::LevelMeter::History history_{step};
     QList<qreal> barHeights_;
@@ -101,7 +122,8 @@ private:
 
 // The bars of a WaveformState drawn as one item: rounded bars `barWidth` wide and `spacing`
 // apart, centred on the item's height. Repaints only when the heights change, and in the software
-// renderer, which draws the bars on whole pixels, only when a bar's pixels change.
+// renderer, which draws the bars on whole pixels, only when a bar's pixels change. There the bars
+// are painted straight into the window, without an image of their own in between.
 class WaveformBars : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -119,6 +141,7 @@ public:
     void setSpacing(double spacing);
 
     void paint(QPainter* painter) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
     // Bar i as it is drawn at `heights`: `spacing` apart, centred on `itemHeight`; on whole pixels
     // (the software renderer) when `pixels`.
@@ -133,9 +156,11 @@ private:
     void updateWidth();
     void heightsMoved();
     bool drawsOnWholePixels() const;
+    // Each bar for the source's heights now, on whole pixels when `software`.
+    std::vector<QRectF> barRects(bool software) const;
     // The bars' pixels for the source's heights now.
     std::vector<QRect> pixelBars() const;
-    // What the last paint drew in the software renderer; empty otherwise.
+    // What the last frame drew in the software renderer; empty otherwise.
     std::vector<QRect> paintedPixels_;
 
     QPointer<WaveformState> source_;

@@ -11,7 +11,7 @@ Item {
     property color color: "white"
     property alias barHeights: meter.barHeights
     // Whether frames are being drawn.
-    readonly property bool animating: frames.running
+    readonly property bool animating: meter.animating
 
     property real spacing: 2.5
     implicitWidth: drawn.implicitWidth
@@ -24,20 +24,14 @@ Item {
         height: root.height
         barWidth: root.barWidth
         reduceMotion: Tokens.reduceMotion
+        // Frames only while someone can see them and the bars still move: not in a hidden,
+        // minimised or covered window, and not once the bars rest (dots in silence, or a steady
+        // level).
+        running: root.visible && exposure.exposed
     }
     WindowExposure {
         id: exposure
         item: root
-    }
-    // Frames only while someone can see them and the bars still move: not in a hidden, minimised
-    // or covered window, and not once the bars rest (dots in silence, or a steady level).
-    Timer {
-        id: frames
-        interval: Math.round(1000 / 30)
-        repeat: true
-        triggeredOnStart: true
-        running: root.visible && exposure.exposed && !Tokens.reduceMotion && !meter.settled
-        onTriggered: meter.frame()
     }
     // One item for all bars: a frame repaints it alone, and only when a bar moved visibly.
     WaveformBars {
