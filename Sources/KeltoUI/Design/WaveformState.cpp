@@ -227,11 +227,16 @@ bool WaveformBars::drawsOnWholePixels() const {
            window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
 }
 
+std::vector<QRect> WaveformBars::wholePixels(const std::vector<QRectF>& bars) {
+    std::vector<QRect> pixels;
+    pixels.reserve(bars.size());
+    for (const QRectF& bar : bars)
+        pixels.push_back(bar.toRect());
+    return pixels;
+}
+
 std::vector<QRect> WaveformBars::pixelBars() const {
-    std::vector<QRect> bars;
-    for (const QRectF& bar : barRects(true))
-        bars.push_back(bar.toRect());
-    return bars;
+    return wholePixels(barRects(true));
 }
 
 void WaveformBars::heightsMoved() {
@@ -312,9 +317,7 @@ QSGNode* WaveformBars::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) 
     node->bars = barRects(true);
     node->radius = source_ ? source_->barWidth() / 2 : 0;
     node->color = color_;
-    paintedPixels_.clear();
-    for (const QRectF& bar : node->bars)
-        paintedPixels_.push_back(bar.toRect());
+    paintedPixels_ = wholePixels(node->bars);
     node->markDirty(QSGNode::DirtyMaterial);
     return node;
 }

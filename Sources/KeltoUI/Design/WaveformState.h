@@ -72,8 +72,8 @@ public:
     QList<qreal> barHeights() const { return barHeights_; }
     bool settled() const { return settled_; }
 
-    // One frame at the clock's time (the view calls it at most 30 times a second).
-    Q_INVOKABLE void frame();
+    // One frame at the clock's time (stepped by itself while animating).
+    void frame();
     // One frame at `now` seconds.
     void frameAt(double now);
 
@@ -106,8 +106,8 @@ private:
     double barWidth_ = 0;
     bool reduceMotion_ = false;
     bool running_ = false;
-    // The next frame while animating; null otherwise. A timer of its own and no QML Timer: that
-    // one keeps Qt's animation clock ticking at 60 Hz for as long as it runs.
+    // The next frame while animating; null otherwise. Its own timer rather than a QML Timer,
+    // whose every tick goes through Qt's animation clock and a JavaScript call.
     std::unique_ptr<support::TimerHandle> nextFrame_;
     levels::LevelMeter::Follower follower_{attack, release};
     levels::LevelMeter::History history_{step};
@@ -160,6 +160,7 @@ private:
     std::vector<QRectF> barRects(bool software) const;
     // The bars' pixels for the source's heights now.
     std::vector<QRect> pixelBars() const;
+    static std::vector<QRect> wholePixels(const std::vector<QRectF>& bars);
     // What the last frame drew in the software renderer; empty otherwise.
     std::vector<QRect> paintedPixels_;
 
