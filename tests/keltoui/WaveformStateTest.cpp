@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace keltoui;
 using ::testing::DoubleNear;
@@ -187,4 +188,26 @@ TEST(WaveformStateTest, FramesRunOnTheClockOnlyWhileSeenAndMoving) {
     state.setReduceMotion(true);
     EXPECT_FALSE(state.animating());
     EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+// On whole pixels a growing bar changes its pixels once per pixel of height, staying centred,
+// rather than also half-way between as its top edge crosses a pixel.
+TEST(WaveformStateTest, OnWholePixelsABarMovesOnlyWithItsRoundedHeight) {
+    for (const double itemHeight : {14.0, 16.0}) {
+        int changes = 0, heights = 0;
+        QRectF last;
+        int lastHeight = -1;
+        for (double h = 2.5; h <= itemHeight; h += 0.05) {
+            const QRectF bar = WaveformBars::barRect(4, h, 2.5, 2.5, itemHeight, true);
+            EXPECT_EQ(bar.height(), qRound(h)) << h;
+            EXPECT_EQ(bar.y(), std::floor(bar.y())) << h;
+            EXPECT_LE(std::abs(bar.center().y() - itemHeight / 2), 0.5) << h;
+            EXPECT_EQ(bar.x(), 20);
+            if (bar != last) ++changes;
+            if (qRound(h) != lastHeight) ++heights;
+            last = bar;
+            lastHeight = qRound(h);
+        }
+        EXPECT_EQ(changes, heights) << itemHeight;
+    }
 }

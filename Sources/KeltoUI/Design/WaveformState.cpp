@@ -217,9 +217,13 @@ void WaveformBars::updateWidth() {
 
 QRectF WaveformBars::barRect(int i, double height, double barWidth, double spacing, double itemHeight,
                              bool pixels) {
-    const QRectF bar(i * (barWidth + spacing), (itemHeight - height) / 2, barWidth, height);
-    if (!pixels) return bar;
-    return QRectF(qRound(bar.x()), qRound(bar.y()), qRound(bar.width()), qRound(bar.height()));
+    if (!pixels) return QRectF(i * (barWidth + spacing), (itemHeight - height) / 2, barWidth, height);
+    // The height is rounded first and the bar centred on it: a bar moves only when its height
+    // changes by a pixel, not also half-way between as its top edge would round. A top edge half
+    // way between two pixels goes to the upper one, as the software renderer places a rectangle.
+    const int wholeHeight = qRound(height);
+    return QRectF(qRound(i * (barWidth + spacing)), std::ceil((itemHeight - wholeHeight) / 2 - 0.5), qRound(barWidth),
+                  wholeHeight);
 }
 
 bool WaveformBars::drawsOnWholePixels() const {

@@ -143,8 +143,8 @@ public:
     void paint(QPainter* painter) override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
-    // Bar i as it is drawn at `heights`: `spacing` apart, centred on `itemHeight`; on whole pixels
-    // (the software renderer) when `pixels`.
+    // Bar i as it is drawn at `height`: `spacing` apart, centred on `itemHeight`; on whole pixels
+    // (the software renderer) when `pixels`, centred on its height rounded to a whole pixel.
     static QRectF barRect(int i, double height, double barWidth, double spacing, double itemHeight, bool pixels);
 
 signals:

@@ -48,7 +48,8 @@ Item {
         }
     }
     // A steady tone as a capture reads it: the level wobbles far below a visible step. The window
-    // counts the frames it draws; beside the waveform, the bars as nine rounded rectangles.
+    // counts the frames it draws; beside the waveform, the bars as nine rounded rectangles of the
+    // heights on whole pixels, as the software renderer draws them.
     Component {
         id: toneWindow
         Window {
@@ -72,7 +73,7 @@ Item {
                         required property int index
                         anchors.verticalCenter: parent.verticalCenter
                         width: 2.5
-                        height: toneWave.barHeights[index] ?? 2.5
+                        height: Math.round(toneWave.barHeights[index] ?? 2.5)
                         radius: width / 2
                         color: "black"
                     }
@@ -119,7 +120,7 @@ Item {
                         required property int index
                         anchors.verticalCenter: parent.verticalCenter
                         width: 2.5
-                        height: creepWave.barHeights[index] ?? 2.5
+                        height: Math.round(creepWave.barHeights[index] ?? 2.5)
                         radius: width / 2
                         color: "black"
                     }
