@@ -231,7 +231,9 @@ bool WaveformBars::drawsOnWholePixels() const {
            window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
 }
 
-std::vector<QRect> WaveformBars::wholePixels(const std::vector<QRectF>& bars) {
+namespace {
+
+std::vector<QRect> wholePixels(const std::vector<QRectF>& bars) {
     std::vector<QRect> pixels;
     pixels.reserve(bars.size());
     for (const QRectF& bar : bars)
@@ -239,13 +241,11 @@ std::vector<QRect> WaveformBars::wholePixels(const std::vector<QRectF>& bars) {
     return pixels;
 }
 
-std::vector<QRect> WaveformBars::pixelBars() const {
-    return wholePixels(barRects(true));
-}
+} // namespace
 
 void WaveformBars::heightsMoved() {
     // A step below a pixel draws the very same pixels: no new frame for it.
-    if (drawsOnWholePixels() && !paintedPixels_.empty() && pixelBars() == paintedPixels_) return;
+    if (drawsOnWholePixels() && !paintedPixels_.empty() && wholePixels(barRects(true)) == paintedPixels_) return;
     update();
 }
 

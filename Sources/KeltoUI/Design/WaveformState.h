@@ -158,9 +158,6 @@ private:
     bool drawsOnWholePixels() const;
     // Each bar for the source's heights now, on whole pixels when `software`.
     std::vector<QRectF> barRects(bool software) const;
-    // The bars' pixels for the source's heights now.
-    std::vector<QRect> pixelBars() const;
-    static std::vector<QRect> wholePixels(const std::vector<QRectF>& bars);
     // What the last frame drew in the software renderer; empty otherwise.
     std::vector<QRect> paintedPixels_;
 
