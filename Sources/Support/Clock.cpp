@@ -117,15 +117,154 @@ private:
     bool armed_ = false;
 };
 
+// Repeated calls on the system clock: one repeating QTimer, as the context's child, for all of
+// them. The callback is shared so that a cancel from another thread never destroys it while it
+// runs; the timer is removed on its own thread.
+class RepeatingTimer : public std::enable_shared_from_this<RepeatingTimer> {
+public:
+    RepeatingTimer(std::chrono::milliseconds interval, std::function<void()> callback)
+        : interval_(interval), callback_(std::make_shared<std::function<void()>>(std::move(callback))) {}
+
+    // On the context's thread.
+    void arm(QObject* context) {
+        std::unique_lock lock(mutex_);
+        armed_ = true;
+        if (!callback_) return; // cancelled before it got here
+        auto* timer = new QTimer(context);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer_ = timer;
+        lock.unlock();
+
+        auto self = shared_from_this();
+        QObject::connect(timer, &QObject::destroyed, [self] { self->release(); });
+        QObject::connect(timer, &QTimer::timeout, timer, [self] { self->fire(); });
+        timer->start(interval_);
+    }
+
+    void dropIfUnarmed() {
+        std::shared_ptr<std::function<void()>> dropped;
+        std::lock_guard lock(mutex_);
+        if (!armed_) dropped = std::exchange(callback_, nullptr);
+    }
+
+    void cancel() {
+        std::shared_ptr<std::function<void()>> dropped;
+        std::lock_guard lock(mutex_);
+        dropped = std::exchange(callback_, nullptr);
+        if (QTimer* timer = std::exchange(timer_, nullptr)) {
+            if (timer->thread() == QThread::currentThread()) timer->stop();
+            // Posted to the timer's thread, also from within its own timeout.
+            timer->deleteLater();
+        }
+    }
+
+private:
+    void fire() {
+        std::shared_ptr<std::function<void()>> callback;
+        {
+            std::lock_guard lock(mutex_);
+            callback = callback_;
+        }
+        if (callback) (*callback)();
+    }
+
+    void release() {
+        std::shared_ptr<std::function<void()>> dropped;
+        std::lock_guard lock(mutex_);
+        timer_ = nullptr;
+        dropped = std::exchange(callback_, nullptr);
+    }
+
+    const std::chrono::milliseconds interval_;
+    std::mutex mutex_;
+    std::shared_ptr<std::function<void()>> callback_;
+    QTimer* timer_ = nullptr;
+    bool armed_ = false;
+};
+
+// Repeated calls on any clock, each scheduled when the one before runs, due on the cadence of
+// the first rather than a whole interval after a late one.
+class ChainedRepeat : public std::enable_shared_from_this<ChainedRepeat> {
+public:
+    ChainedRepeat(Clock& clock, std::chrono::milliseconds interval, QObject* context, std::function<void()> callback)
+        : clock_(clock), interval_(interval), context_(context), due_(clock.monotonic()),
+          callback_(std::make_shared<std::function<void()>>(std::move(callback))) {}
+
+    void arm() {
+        due_ += interval_;
+        const auto delay = std::chrono::ceil<std::chrono::milliseconds>(due_ - clock_.monotonic());
+        std::unique_ptr<TimerHandle> next =
+            clock_.schedule(std::max(delay, std::chrono::milliseconds(0)), context_,
+                            [weak = weak_from_this()] {
+                                if (const auto self = weak.lock()) self->fire();
+                            });
+        std::unique_ptr<TimerHandle> left;
+        std::lock_guard lock(mutex_);
+        if (callback_)
+            left = std::exchange(next_, std::move(next));
+        else
+            left = std::move(next); // cancelled meanwhile
+    }
+
+    void cancel() {
+        std::shared_ptr<std::function<void()>> dropped;
+        std::unique_ptr<TimerHandle> next;
+        {
+            std::lock_guard lock(mutex_);
+            dropped = std::exchange(callback_, nullptr);
+            next = std::move(next_);
+        }
+    }
+
+private:
+    void fire() {
+        std::shared_ptr<std::function<void()>> callback;
+        {
+            std::lock_guard lock(mutex_);
+            callback = callback_;
+        }
+        if (!callback) return;
+        // The next call is set up first, so that the callback may cancel it.
+        arm();
+        (*callback)();
+    }
+
+    Clock& clock_;
+    const std::chrono::milliseconds interval_;
+    QObject* const context_;
+    std::chrono::nanoseconds due_;
+    std::mutex mutex_;
+    std::shared_ptr<std::function<void()>> callback_;
+    std::unique_ptr<TimerHandle> next_;
+};
+
 // Owned by the posted arm() call; when that call is destroyed unrun, the callback goes with it.
+template <class Timer>
 struct PendingArm {
-    explicit PendingArm(std::shared_ptr<SystemTimer> t) : timer(std::move(t)) {}
+    explicit PendingArm(std::shared_ptr<Timer> t) : timer(std::move(t)) {}
     PendingArm(const PendingArm&) = delete;
     PendingArm& operator=(const PendingArm&) = delete;
     ~PendingArm() { timer->dropIfUnarmed(); }
 
-    std::shared_ptr<SystemTimer> timer;
+    std::shared_ptr<Timer> timer;
 };
+
+// Sets up a system-clock timer on the thread of `context`.
+template <class Timer>
+std::unique_ptr<TimerHandle> armOn(QObject* context, std::shared_ptr<Timer> timer, const char* call) {
+    if (!context) {
+        qCWarning(lcClock) << call << "without a context: the callback never runs";
+        timer->cancel();
+    } else if (context->thread() == QThread::currentThread()) {
+        timer->arm(context);
+    } else {
+        // A QTimer must be created and started on its own thread, so hand the work over.
+        auto pending = std::make_shared<PendingArm<Timer>>(timer);
+        QMetaObject::invokeMethod(
+            context, [pending, context] { pending->timer->arm(context); }, Qt::QueuedConnection);
+    }
+    return std::make_unique<CancelHandle>([timer] { timer->cancel(); });
+}
 
 class SystemClock final : public Clock {
 public:
@@ -141,23 +280,27 @@ public:
 
     std::unique_ptr<TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
                                           std::function<void()> callback) override {
-        auto timer = std::make_shared<SystemTimer>(delay, std::move(callback));
-        if (!context) {
-            qCWarning(lcClock) << "schedule() without a context: the callback never runs";
-            timer->cancel();
-        } else if (context->thread() == QThread::currentThread()) {
-            timer->arm(context);
-        } else {
-            // A QTimer must be created and started on its own thread, so hand the work over.
-            auto pending = std::make_shared<PendingArm>(timer);
-            QMetaObject::invokeMethod(
-                context, [pending, context] { pending->timer->arm(context); }, Qt::QueuedConnection);
-        }
-        return std::make_unique<CancelHandle>([timer] { timer->cancel(); });
+        return armOn(context, std::make_shared<SystemTimer>(delay, std::move(callback)), "schedule()");
+    }
+
+    std::unique_ptr<TimerHandle> repeat(std::chrono::milliseconds interval, QObject* context,
+                                        std::function<void()> callback) override {
+        return armOn(context,
+                     std::make_shared<RepeatingTimer>(std::max(interval, std::chrono::milliseconds(1)),
+                                                      std::move(callback)),
+                     "repeat()");
     }
 };
 
 } // namespace
+
+std::unique_ptr<TimerHandle> Clock::repeat(std::chrono::milliseconds interval, QObject* context,
+                                           std::function<void()> callback) {
+    auto chain = std::make_shared<ChainedRepeat>(*this, std::max(interval, std::chrono::milliseconds(1)), context,
+                                                 std::move(callback));
+    chain->arm();
+    return std::make_unique<CancelHandle>([chain] { chain->cancel(); });
+}
 
 Clock& Clock::system() {
     static SystemClock clock;

@@ -37,6 +37,14 @@ public:
     virtual std::unique_ptr<TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
                                                   std::function<void()> callback) = 0;
 
+    // Calls `callback` every `interval` (at least 1 ms), first one interval from now, on the
+    // thread of `context`, until the handle is cancelled or destroyed or `context` is destroyed.
+    // The calls keep their cadence: one that runs late does not push back the ones after it.
+    // Cancelling from within the callback stops it from running again. The system clock keeps
+    // one Qt timer for all the calls rather than one per call.
+    virtual std::unique_ptr<TimerHandle> repeat(std::chrono::milliseconds interval, QObject* context,
+                                                std::function<void()> callback);
+
     // The process-wide wall clock with Qt timers. The delay is measured on the monotonic clock
     // from the call of schedule() and the callback never runs before it has passed, also for
     // delays beyond the range of one Qt timer. `context`'s thread needs a running event loop;

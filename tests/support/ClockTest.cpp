@@ -98,6 +98,33 @@ TEST(ManualClockTest, CancelledAndDroppedHandlesNeverRunAndReleaseTheirCallback)
     cancelled->cancel();
 }
 
+TEST(ManualClockTest, RepeatsOnTheCadenceOfItsFirstCallUntilCancelledFromWithin) {
+    ManualClock clock(start);
+    QObject context;
+    std::vector<qint64> seenAt;
+    std::unique_ptr<TimerHandle> handle;
+    handle = clock.repeat(34ms, &context, [&] {
+        seenAt.push_back(sinceStart(clock));
+        if (seenAt.size() == 4) handle->cancel();
+    });
+    clock.advance(33ms);
+    EXPECT_TRUE(seenAt.empty());
+    clock.advance(1000ms);
+    EXPECT_EQ(seenAt, (std::vector<qint64>{34, 68, 102, 136}));
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    // A zero interval counts as 1 ms rather than running without end; a gone context ends it.
+    auto context2 = std::make_unique<QObject>();
+    int runs = 0;
+    auto fast = clock.repeat(0ms, context2.get(), [&] { ++runs; });
+    clock.advance(5ms);
+    EXPECT_EQ(runs, 5);
+    context2.reset();
+    clock.advance(5ms);
+    EXPECT_EQ(runs, 5);
+    EXPECT_EQ(clock.pendingCount(), 0);
+}
+
 TEST(ManualClockTest, HandlesOutliveTheClock) {
     auto clock = std::make_unique<ManualClock>(start);
     QObject context;
@@ -278,6 +305,57 @@ TEST(SystemClockTest, LeavesNothingBehindOnALongLivedContext) {
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return ran; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(context.children().isEmpty());
+}
+
+TEST(SystemClockTest, RepeatsOnOneTimerUntilCancelledFromWithinOrElsewhere) {
+    QObject context;
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    std::vector<std::chrono::steady_clock::time_point> seenAt;
+    std::unique_ptr<TimerHandle> handle;
+    const auto begin = std::chrono::steady_clock::now();
+    handle = Clock::system().repeat(20ms, &context, [&, token] {
+        seenAt.push_back(std::chrono::steady_clock::now());
+        EXPECT_EQ(context.children().size(), 1); // the one timer, not one per call
+        if (seenAt.size() == 3) handle->cancel();
+    });
+    token.reset();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return seenAt.size() >= 3; }));
+    EXPECT_TRUE(watch.expired()); // released by the cancel within
+    bool sentinel = false;
+    auto after = Clock::system().schedule(80ms, &context, [&] { sentinel = true; });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return sentinel; }));
+    ASSERT_EQ(seenAt.size(), 3u);
+    EXPECT_GE(seenAt[0] - begin, 20ms);
+    EXPECT_GE(seenAt[2] - begin, 60ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(context.children().isEmpty());
+
+    // Cancelled on another thread: no more calls, and the timer goes on its own thread.
+    std::atomic<int> runs = 0;
+    auto elsewhere = Clock::system().repeat(5ms, &context, [&] { ++runs; });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return runs.load() >= 2; }));
+    std::thread([&] { elsewhere->cancel(); }).join();
+    const int seen = runs;
+    sentinel = false;
+    after = Clock::system().schedule(40ms, &context, [&] { sentinel = true; });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return sentinel; }));
+    EXPECT_EQ(runs.load(), seen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(context.children().isEmpty());
+}
+
+TEST(SystemClockTest, RepeatEndsWithItsContext) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    auto context = std::make_unique<QObject>();
+    int runs = 0;
+    auto handle = Clock::system().repeat(5ms, context.get(), [&runs, token] { ++runs; });
+    token.reset();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return runs >= 1; }));
+    context.reset();
+    EXPECT_TRUE(watch.expired());
+    handle->cancel(); // context already gone
 }
 
 TEST(SystemClockTest, NowIsUtcWallTime) {

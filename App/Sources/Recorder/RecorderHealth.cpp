@@ -9,14 +9,16 @@ void RecorderController::levelsHandedOver() {
 }
 
 void RecorderController::collectLevels() {
-    levelTimer_.reset();
     bool moved = false;
     for (const auto& [track, level] : levelMailbox_->collect()) {
         receive(level, track);
         moved = moved || level.moved;
     }
-    // Back after levelInterval while the level moves; otherwise the next move asks again.
-    if (moved) levelTimer_ = clock_.schedule(levelInterval, this, [this] { collectLevels(); });
+    // Back every levelInterval while the level moves; otherwise the next move asks again.
+    if (!moved)
+        levelTimer_.reset();
+    else if (!levelTimer_)
+        levelTimer_ = clock_.repeat(levelInterval, this, [this] { collectLevels(); });
 }
 
 void RecorderController::receive(const LevelMailbox::Waiting& level, TrackKind track) {
@@ -62,7 +64,7 @@ void RecorderController::receive(const audiocapture::MicrophoneStatus& status) {
 
 void RecorderController::startTicker() {
     tick();
-    ticker_ = clock_.schedule(tickerPeriod, this, [this] { startTicker(); });
+    ticker_ = clock_.repeat(tickerPeriod, this, [this] { tick(); });
 }
 
 void RecorderController::tick() {

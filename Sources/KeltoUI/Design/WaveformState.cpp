@@ -19,7 +19,7 @@ WaveformState::~WaveformState() = default;
 
 void WaveformState::setClock(support::Clock& clock) {
     clock_ = &clock;
-    if (nextFrame_) scheduleFrame(std::chrono::milliseconds(0));
+    if (animating()) startFrames();
 }
 
 void WaveformState::setRunning(bool running) {
@@ -32,20 +32,21 @@ void WaveformState::setRunning(bool running) {
 void WaveformState::updateFrames() {
     const bool wanted = running_ && !reduceMotion_ && !settled_;
     if (wanted == animating()) return;
-    if (wanted)
-        // The first frame comes at once, as the bars may have stood still for a while.
-        scheduleFrame(std::chrono::milliseconds(0));
-    else
-        nextFrame_.reset();
+    if (wanted) {
+        startFrames();
+    } else {
+        firstFrame_.reset();
+        frames_.reset();
+    }
     emit animatingChanged();
 }
 
-void WaveformState::scheduleFrame(std::chrono::milliseconds delay) {
-    nextFrame_ = clock_->schedule(delay, this, [this] {
-        frame();
-        // The frame may have brought the bars to rest, which ended the frames.
-        if (animating()) scheduleFrame(std::chrono::milliseconds(qRound(1000.0 / framesPerSecond)));
-    });
+void WaveformState::startFrames() {
+    // The first frame comes at once, as the bars may have stood still for a while; the others
+    // on one repeating timer, no more than framesPerSecond of them.
+    firstFrame_ = clock_->schedule(std::chrono::milliseconds(0), this, [this] { frame(); });
+    frames_ = clock_->repeat(std::chrono::milliseconds((1000 + framesPerSecond - 1) / framesPerSecond), this,
+                             [this] { frame(); });
 }
 
 void WaveformState::setLevel(double level) {

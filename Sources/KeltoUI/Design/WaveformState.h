@@ -68,7 +68,7 @@ public:
     void setReduceMotion(bool reduce);
     bool running() const { return running_; }
     void setRunning(bool running);
-    bool animating() const { return nextFrame_ != nullptr; }
+    bool animating() const { return frames_ != nullptr; }
     QList<qreal> barHeights() const { return barHeights_; }
     bool settled() const { return settled_; }
 
@@ -90,7 +90,7 @@ private:
     void updateStill();
     // Starts or ends the frames as running, reduced motion and rest say.
     void updateFrames();
-    void scheduleFrame(std::chrono::milliseconds delay);
+    void startFrames();
     // Takes heights that differ visibly (or, when `exact`, at all).
     void setBarHeights(QList<qreal> heights, bool exact = false);
     // Whether `heights` would look different from the bars drawn now.
@@ -106,9 +106,10 @@ private:
     double barWidth_ = 0;
     bool reduceMotion_ = false;
     bool running_ = false;
-    // The next frame while animating; null otherwise. Its own timer rather than a QML Timer,
-    // whose every tick goes through Qt's animation clock and a JavaScript call.
-    std::unique_ptr<support::TimerHandle> nextFrame_;
+    // The frames while animating; null otherwise. Its own timer rather than a QML Timer, whose
+    // every tick goes through Qt's animation clock and a JavaScript call.
+    std::unique_ptr<support::TimerHandle> firstFrame_;
+    std::unique_ptr<support::TimerHandle> frames_;
     levels::LevelMeter::Follower follower_{attack, release};
     levels::LevelMeter::History history_{step};
     QList<qreal> barHeights_;
