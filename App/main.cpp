@@ -22,6 +22,7 @@
 #include "App/Sources/LibraryViews/TranscriptComparison.h"
 #include "App/Sources/LibraryViews/Trash.h"
 #include "App/Sources/Shell/LinkChannel.h"
+#include "App/Sources/Shell/WindowDrawing.h"
 #include "App/Sources/Shell/PoolAtExit.h"
 #include "App/Sources/LivePage/DetectionPrompt.h"
 #include "App/Sources/MenuBar/MenuBarIcon.h"
@@ -175,7 +176,9 @@ void reportFrames(QObject* context) {
 
 int main(int argc, char** argv) {
     app::StartupMarks::mark("main");
+    app::WindowDrawing drawing;
     QApplication app(argc, argv);
+    drawing.settle();
     app::PoolAtExit poolAtExit;
     app::StartupMarks::mark("application");
     storage::AppSettings::setUp();
