@@ -32,7 +32,40 @@ private:
     std::function<void()> onCancel_;
 };
 
-// One scheduled call on the system clock. The QTimer lives on the context's thread as the
+// The calls that may come early and are due now ride along with the wake-up for `firing`, after
+// its own call.
+void rideAlong(const void* firing);
+
+class SystemTimer;
+
+// The Qt timer of one scheduled call at a time. Once its call fired or was cancelled it waits,
+// stopped and without a parent, for the next call on its thread rather than being deleted: a
+// timer made and deleted for every call costs an object, its connections and an extra turn of
+// the event loop for the deferred delete, for the frames of a waveform twenty times a second.
+class CallTimer final : public QTimer {
+public:
+    // A timer on the current thread, as `context`'s child.
+    static CallTimer* take(QObject* context);
+    // Stops it and keeps it for the next call (or deletes it when enough wait already).
+    static void giveBack(CallTimer* timer);
+    ~CallTimer() override;
+
+    // The call it is armed for; null while it waits.
+    std::shared_ptr<SystemTimer> owner;
+
+private:
+    CallTimer();
+    struct Idle {
+        std::vector<CallTimer*> timers;
+        ~Idle() { qDeleteAll(timers); }
+    };
+    static Idle& idle() {
+        thread_local Idle list;
+        return list;
+    }
+};
+
+// One scheduled call on the system clock. Its timer lives on the context's thread as the
 // context's child, so the context's destruction takes it along; everything the handle may touch
 // from another thread is behind `mutex`. User code (the callback and the destructors of what it
 // captured) always runs with the mutex released.
@@ -47,15 +80,11 @@ public:
         std::unique_lock lock(mutex_);
         armed_ = true;
         if (!callback_) return; // cancelled before it got here
-        auto* timer = new QTimer(context);
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
+        CallTimer* timer = CallTimer::take(context);
         timer_ = timer;
         lock.unlock();
 
-        auto self = shared_from_this();
-        QObject::connect(timer, &QObject::destroyed, [self] { self->release(); });
-        QObject::connect(timer, &QTimer::timeout, timer, [self, timer] { self->onTimeout(timer); });
+        timer->owner = shared_from_this();
         start(timer);
     }
 
@@ -68,7 +97,7 @@ public:
 
     void cancel() {
         std::function<void()> dropped;
-        QTimer* timer = nullptr;
+        CallTimer* timer = nullptr;
         {
             std::lock_guard lock(mutex_);
             dropped = std::exchange(callback_, nullptr);
@@ -76,7 +105,36 @@ public:
             if (timer_ && timer_->thread() == QThread::currentThread())
                 timer = std::exchange(timer_, nullptr);
         }
-        delete timer;
+        if (!timer) return;
+        const auto self = std::exchange(timer->owner, nullptr); // `this` lives on until we return
+        CallTimer::giveBack(timer);
+    }
+
+    // `timer`'s owner has been taken from it.
+    void onTimeout(CallTimer* timer) {
+        if (!deadline_.hasExpired()) {
+            timer->owner = shared_from_this();
+            start(timer);
+            return;
+        }
+        std::function<void()> callback;
+        {
+            std::lock_guard lock(mutex_);
+            callback = std::exchange(callback_, nullptr);
+            timer_ = nullptr;
+        }
+        CallTimer::giveBack(timer);
+        if (!callback) return;
+        callback();
+        rideAlong(nullptr);
+    }
+
+    // The timer is going away with its context.
+    void release() {
+        std::function<void()> dropped;
+        std::lock_guard lock(mutex_);
+        timer_ = nullptr;
+        dropped = std::exchange(callback_, nullptr);
     }
 
 private:
@@ -87,43 +145,59 @@ private:
         timer->start(std::clamp(remaining, std::chrono::milliseconds(0), std::chrono::milliseconds(INT_MAX)));
     }
 
-    void onTimeout(QTimer* timer) {
-        if (!deadline_.hasExpired()) {
-            start(timer);
-            return;
-        }
-        std::function<void()> callback;
-        {
-            std::lock_guard lock(mutex_);
-            callback = std::exchange(callback_, nullptr);
-            timer_ = nullptr;
-        }
-        timer->deleteLater(); // not `delete`: we are inside its timeout signal
-        if (callback) callback();
-    }
-
-    // The timer is going away (context destroyed, fired, or cancelled on its thread).
-    void release() {
-        std::function<void()> dropped;
-        std::lock_guard lock(mutex_);
-        timer_ = nullptr;
-        dropped = std::exchange(callback_, nullptr);
-    }
-
     const QDeadlineTimer deadline_;
     std::mutex mutex_;
     std::function<void()> callback_;
-    QTimer* timer_ = nullptr;
+    CallTimer* timer_ = nullptr;
     bool armed_ = false;
 };
 
-// Repeated calls on the system clock: one repeating QTimer, as the context's child, for all of
-// them. The callback is shared so that a cancel from another thread never destroys it while it
-// runs; the timer is removed on its own thread.
+CallTimer::CallTimer() {
+    setSingleShot(true);
+    setTimerType(Qt::PreciseTimer);
+    connect(this, &QTimer::timeout, this, [this] {
+        if (const auto owner = std::exchange(this->owner, nullptr)) owner->onTimeout(this);
+    });
+}
+
+CallTimer::~CallTimer() {
+    if (const auto call = std::exchange(owner, nullptr)) call->release();
+}
+
+CallTimer* CallTimer::take(QObject* context) {
+    auto& waiting = idle().timers;
+    CallTimer* timer = nullptr;
+    if (waiting.empty()) {
+        timer = new CallTimer;
+    } else {
+        timer = waiting.back();
+        waiting.pop_back();
+    }
+    timer->setParent(context);
+    return timer;
+}
+
+void CallTimer::giveBack(CallTimer* timer) {
+    // As many as are ever armed at once in practice; beyond that they go.
+    constexpr std::size_t kept = 8;
+    timer->stop();
+    timer->setParent(nullptr);
+    auto& waiting = idle().timers;
+    if (waiting.size() < kept)
+        waiting.push_back(timer);
+    else
+        timer->deleteLater(); // it may be inside its timeout signal
+}
+
+// Repeated calls on the system clock: one QTimer, as the context's child, for all of them. The
+// callback is shared so that a cancel from another thread never destroys it while it runs; the
+// timer is removed on its own thread. One that may come early keeps its own due time and a
+// single-shot timer for it, as a call made early moves the next one.
 class RepeatingTimer : public std::enable_shared_from_this<RepeatingTimer> {
 public:
-    RepeatingTimer(std::chrono::milliseconds interval, std::function<void()> callback)
-        : interval_(interval), callback_(std::make_shared<std::function<void()>>(std::move(callback))) {}
+    RepeatingTimer(std::chrono::milliseconds interval, std::chrono::milliseconds early, std::function<void()> callback)
+        : interval_(interval), early_(std::clamp(early, std::chrono::milliseconds(0), interval / 2)),
+          callback_(std::make_shared<std::function<void()>>(std::move(callback))) {}
 
     // On the context's thread.
     void arm(QObject* context) {
@@ -132,12 +206,17 @@ public:
         if (!callback_) return; // cancelled before it got here
         auto* timer = new QTimer(context);
         timer->setTimerType(Qt::PreciseTimer);
+        timer->setSingleShot(mayComeEarly());
         timer_ = timer;
         lock.unlock();
 
         auto self = shared_from_this();
         QObject::connect(timer, &QObject::destroyed, [self] { self->release(); });
-        QObject::connect(timer, &QTimer::timeout, timer, [self] { self->fire(); });
+        QObject::connect(timer, &QTimer::timeout, timer, [self] { self->fire(true); });
+        if (mayComeEarly()) {
+            due_ = std::chrono::steady_clock::now() + interval_;
+            riders().push_back(self);
+        }
         timer->start(interval_);
     }
 
@@ -158,14 +237,50 @@ public:
         }
     }
 
+    // Makes the calls of this thread that may come early now and are due within their leeway,
+    // except `firing`'s own.
+    static void rideAlong(const void* firing) {
+        std::vector<std::shared_ptr<RepeatingTimer>> due;
+        std::erase_if(riders(), [&](const std::weak_ptr<RepeatingTimer>& weak) {
+            const auto rider = weak.lock();
+            if (!rider || !rider->live()) return true;
+            if (rider.get() != firing) due.push_back(rider);
+            return false;
+        });
+        // Outside the list: a call may set up or cancel others, or run an event loop of its own.
+        for (const auto& rider : due)
+            if (rider->due_ - std::chrono::steady_clock::now() <= rider->early_) rider->fire(false);
+    }
+
 private:
-    void fire() {
+    bool mayComeEarly() const { return early_.count() > 0; }
+
+    bool live() {
+        std::lock_guard lock(mutex_);
+        return callback_ != nullptr;
+    }
+
+    // `woken`: by its own timer rather than riding along with another.
+    void fire(bool woken) {
         std::shared_ptr<std::function<void()>> callback;
+        QTimer* timer = nullptr;
         {
             std::lock_guard lock(mutex_);
             callback = callback_;
+            timer = timer_;
         }
-        if (callback) (*callback)();
+        if (!callback) return;
+        if (mayComeEarly() && timer) {
+            // On the cadence of the first call, skipping those a late or early call stood for.
+            const auto now = std::chrono::steady_clock::now();
+            do
+                due_ += interval_;
+            while (due_ - now <= early_);
+            timer->start(std::chrono::ceil<std::chrono::milliseconds>(due_ - now));
+        }
+        (*callback)();
+        // After the call, so that it may still cancel the others.
+        if (woken) rideAlong(this);
     }
 
     void release() {
@@ -175,12 +290,25 @@ private:
         dropped = std::exchange(callback_, nullptr);
     }
 
+    // The calls of the current thread that may come early.
+    static std::vector<std::weak_ptr<RepeatingTimer>>& riders() {
+        thread_local std::vector<std::weak_ptr<RepeatingTimer>> list;
+        return list;
+    }
+
     const std::chrono::milliseconds interval_;
+    const std::chrono::milliseconds early_;
     std::mutex mutex_;
     std::shared_ptr<std::function<void()>> callback_;
     QTimer* timer_ = nullptr;
     bool armed_ = false;
+    // Only on the context's thread.
+    std::chrono::steady_clock::time_point due_;
 };
+
+void rideAlong(const void* firing) {
+    RepeatingTimer::rideAlong(firing);
+}
 
 // Repeated calls on any clock, each scheduled when the one before runs, due on the cadence of
 // the first rather than a whole interval after a late one.
@@ -284,9 +412,9 @@ public:
     }
 
     std::unique_ptr<TimerHandle> repeat(std::chrono::milliseconds interval, QObject* context,
-                                        std::function<void()> callback) override {
+                                        std::function<void()> callback, std::chrono::milliseconds early) override {
         return armOn(context,
-                     std::make_shared<RepeatingTimer>(std::max(interval, std::chrono::milliseconds(1)),
+                     std::make_shared<RepeatingTimer>(std::max(interval, std::chrono::milliseconds(1)), early,
                                                       std::move(callback)),
                      "repeat()");
     }
@@ -295,7 +423,7 @@ public:
 } // namespace
 
 std::unique_ptr<TimerHandle> Clock::repeat(std::chrono::milliseconds interval, QObject* context,
-                                           std::function<void()> callback) {
+                                           std::function<void()> callback, std::chrono::milliseconds) {
     auto chain = std::make_shared<ChainedRepeat>(*this, std::max(interval, std::chrono::milliseconds(1)), context,
                                                  std::move(callback));
     chain->arm();

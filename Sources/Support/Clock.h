@@ -42,8 +42,12 @@ public:
     // The calls keep their cadence: one that runs late does not push back the ones after it.
     // Cancelling from within the callback stops it from running again. The system clock keeps
     // one Qt timer for all the calls rather than one per call.
+    // With `early`, the system clock may make a call up to that much before its time, when the
+    // thread wakes for another of its calls then: a call that need not be exact costs no wake-up
+    // of its own, and the calls still come once per interval. Other clocks call on time.
     virtual std::unique_ptr<TimerHandle> repeat(std::chrono::milliseconds interval, QObject* context,
-                                                std::function<void()> callback);
+                                                std::function<void()> callback,
+                                                std::chrono::milliseconds early = std::chrono::milliseconds(0));
 
     // The process-wide wall clock with Qt timers. The delay is measured on the monotonic clock
     // from the call of schedule() and the callback never runs before it has passed, also for

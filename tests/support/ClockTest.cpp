@@ -345,6 +345,37 @@ TEST(SystemClockTest, RepeatsOnOneTimerUntilCancelledFromWithinOrElsewhere) {
     EXPECT_TRUE(context.children().isEmpty());
 }
 
+// A call that may come early rides along with the wake-up for another call that falls within its
+// leeway, just after it; alone, it comes on time. Either way it comes once per interval.
+TEST(SystemClockTest, ACallThatMayComeEarlyRidesAlongWithAnotherWakeUp) {
+    using Steady = std::chrono::steady_clock;
+    QObject context;
+    std::vector<std::pair<char, Steady::time_point>> seen;
+    const auto begin = Steady::now();
+    auto rider = Clock::system().repeat(40ms, &context, [&] { seen.push_back({'r', Steady::now()}); }, 20ms);
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return seen.size() >= 2; }));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_GE(seen[0].second - begin, 40ms);
+    EXPECT_GE(seen[1].second - begin, 80ms);
+
+    seen.clear();
+    auto frames = Clock::system().repeat(8ms, &context, [&] { seen.push_back({'f', Steady::now()}); });
+    const auto beside = Steady::now();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return Steady::now() - beside >= 1s; }));
+    frames.reset();
+    rider.reset();
+    int riders = 0, ridden = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].first != 'r') continue;
+        ++riders;
+        if (i > 0 && seen[i - 1].first == 'f' && seen[i].second - seen[i - 1].second < 1ms) ++ridden;
+    }
+    EXPECT_NEAR(riders, 25, 3);
+    EXPECT_GE(ridden, riders * 3 / 4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(context.children().isEmpty());
+}
+
 TEST(SystemClockTest, RepeatEndsWithItsContext) {
     auto token = std::make_shared<int>(0);
     std::weak_ptr<int> watch = token;

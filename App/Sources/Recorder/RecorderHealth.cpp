@@ -18,7 +18,7 @@ void RecorderController::collectLevels() {
     if (!moved)
         levelTimer_.reset();
     else if (!levelTimer_)
-        levelTimer_ = clock_.repeat(levelInterval, this, [this] { collectLevels(); });
+        levelTimer_ = clock_.repeat(levelInterval, this, [this] { collectLevels(); }, wakeLeeway);
 }
 
 void RecorderController::receive(const LevelMailbox::Waiting& level, TrackKind track) {
@@ -64,7 +64,7 @@ void RecorderController::receive(const audiocapture::MicrophoneStatus& status) {
 
 void RecorderController::startTicker() {
     tick();
-    ticker_ = clock_.repeat(tickerPeriod, this, [this] { tick(); });
+    ticker_ = clock_.repeat(tickerPeriod, this, [this] { tick(); }, wakeLeeway);
 }
 
 void RecorderController::tick() {
