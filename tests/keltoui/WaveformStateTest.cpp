@@ -211,3 +211,108 @@ TEST(WaveformStateTest, OnWholePixelsABarMovesOnlyWithItsRoundedHeight) {
         EXPECT_EQ(changes, heights) << itemHeight;
     }
 }
+
+namespace {
+
+// Counts the callbacks run for one context.
+class CountingClock : public support::ManualClock {
+public:
+    explicit CountingClock(const QObject* counted) : counted_(counted) {}
+    std::unique_ptr<support::TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
+                                                   std::function<void()> callback) override {
+        if (context != counted_) return ManualClock::schedule(delay, context, std::move(callback));
+        return ManualClock::schedule(delay, context, [this, callback = std::move(callback)] {
+            ++runs;
+            callback();
+        });
+    }
+    int runs = 0;
+
+private:
+    const QObject* counted_;
+};
+
+struct Drawn {
+    qint64 atMs;
+    QList<qreal> heights;
+    bool operator==(const Drawn&) const = default;
+};
+
+void PrintTo(const Drawn& drawn, std::ostream* os) {
+    *os << drawn.atMs << " ms:";
+    for (const qreal h : drawn.heights)
+        *os << ' ' << h;
+}
+
+} // namespace
+
+// The clock wakes only for the frames that change what is drawn (on whole pixels, a pixel) or bring
+// the bars to rest, and the bars go through exactly what a frame every 34 ms would draw, through
+// speech, pauses that end in dots and the wake after them.
+TEST(WaveformStateTest, WakesOnlyForFramesThatChangeWhatIsDrawnAndDrawsWhatEveryFrameWould) {
+    std::vector<double> speech = {0.55, 0.7, 0.72, 0.2};
+    speech.resize(speech.size() + 14, 0.0); // long enough for dots
+    for (const double level : {0.45, 0.8, 0.6, 0.62, 0.3, 0.05, 0.5, 0.51, 0.5, 0.9, 0.35, 0.0})
+        speech.push_back(level);
+    // A level set on a frame's time counts for that frame, in both.
+    const auto changeAt = [](std::size_t i) { return qint64(i) * 100 + 13; };
+    const qint64 endMs = qint64(speech.size()) * 100 + 1500;
+
+    for (const bool wholePixels : {true, false}) {
+        SCOPED_TRACE(wholePixels ? "whole pixels" : "smoothed");
+        const auto shape = [&](WaveformState& s) {
+            s.setBars(9);
+            s.setHeight(14);
+            s.setBarWidth(2.5);
+            s.setWholePixels(wholePixels);
+        };
+        WaveformState state;
+        CountingClock clock(&state);
+        const qint64 startMs = clock.now().toMSecsSinceEpoch();
+
+        // Every frame, as a timer every 34 ms from each start would step them.
+        WaveformState every;
+        shape(every);
+        std::vector<Drawn> expected;
+        qint64 t = 0;
+        QObject::connect(&every, &WaveformState::barHeightsChanged,
+                         [&] { expected.push_back({t, every.barHeights()}); });
+        int frames = 0;
+        std::optional<qint64> next = 0;
+        for (std::size_t i = 0; t <= endMs; ++t) {
+            if (i < speech.size() && t == changeAt(i)) {
+                every.setLevel(speech[i++]);
+                if (!next && !every.settled()) next = t;
+            }
+            if (next && t == *next) {
+                every.frameAt(double(startMs + t) / 1000.0);
+                ++frames;
+                next = every.settled() ? std::nullopt : std::optional(t + 34);
+            }
+        }
+
+        state.setClock(clock);
+        shape(state);
+        std::vector<Drawn> drawn;
+        QObject::connect(&state, &WaveformState::barHeightsChanged,
+                         [&] { drawn.push_back({clock.now().toMSecsSinceEpoch() - startMs, state.barHeights()}); });
+        QObject levels;
+        std::vector<std::unique_ptr<support::TimerHandle>> changes;
+        for (std::size_t i = 0; i < speech.size(); ++i)
+            changes.push_back(clock.schedule(std::chrono::milliseconds(changeAt(i)), &levels,
+                                             [&state, level = speech[i]] { state.setLevel(level); }));
+        state.setRunning(true);
+        clock.advance(std::chrono::milliseconds(endMs));
+
+        EXPECT_EQ(drawn, expected);
+        EXPECT_GT(expected.size(), 20u);
+        EXPECT_GE(clock.runs, int(expected.size()));
+        // A wake-up for each drawn frame, each wake from rest and at most one more now and then.
+        EXPECT_LE(clock.runs, int(expected.size()) + 6) << frames << " frames";
+        if (wholePixels) {
+            EXPECT_LT(clock.runs, frames * 2 / 3);
+        }
+        EXPECT_FALSE(state.animating()); // dots at the end
+        EXPECT_EQ(state.settled(), every.settled());
+    }
+}

@@ -13,6 +13,15 @@
 
 namespace keltoui {
 
+namespace {
+// The grid of frames, within "at most framesPerSecond".
+constexpr qint64 frameIntervalMs = (1000 + WaveformState::framesPerSecond - 1) / WaveformState::framesPerSecond;
+// Frames looked ahead for one that shows something; the clock wakes after as many at the latest.
+constexpr int lookAhead = 8;
+// Frames behind after which the ones missed are let go rather than stepped.
+constexpr qint64 catchUpLimit = 30;
+} // namespace
+
 WaveformState::WaveformState(QObject* parent) : QObject(parent), clock_(&uiClock()) {}
 
 WaveformState::~WaveformState() = default;
@@ -31,30 +40,76 @@ void WaveformState::setRunning(bool running) {
 
 void WaveformState::updateFrames() {
     const bool wanted = running_ && !reduceMotion_ && !settled_;
-    if (wanted == animating()) return;
-    if (wanted) {
+    if (wanted == animating_) return;
+    animating_ = wanted;
+    if (wanted)
         startFrames();
-    } else {
-        firstFrame_.reset();
-        frames_.reset();
-    }
+    else
+        nextFrame_.reset();
     emit animatingChanged();
 }
 
 void WaveformState::startFrames() {
-    // The first frame comes at once, as the bars may have stood still for a while; the others
-    // on one repeating timer, no more than framesPerSecond of them.
-    firstFrame_ = clock_->schedule(std::chrono::milliseconds(0), this, [this] { frame(); });
-    frames_ = clock_->repeat(std::chrono::milliseconds((1000 + framesPerSecond - 1) / framesPerSecond), this,
-                             [this] { frame(); });
+    // The first frame comes at once, as the bars may have stood still for a while.
+    gridStartMs_ = nowMs();
+    gridNext_ = 0;
+    plannedMs_ = gridStartMs_;
+    nextFrame_ = clock_->schedule(std::chrono::milliseconds(0), this, [this] { frameDue(); });
+}
+
+qint64 WaveformState::nowMs() const {
+    return clock_->now().toMSecsSinceEpoch();
+}
+
+qint64 WaveformState::gridMs(qint64 index) const {
+    return gridStartMs_ + index * frameIntervalMs;
+}
+
+void WaveformState::frameDue() {
+    nextFrame_.reset(); // it has come
+    catchUp(nowMs(), true);
+    planFrame();
+}
+
+void WaveformState::catchUp(qint64 untilMs, bool including) {
+    if (!animating_) return;
+    // After a stall only the latest frame missed: as a timer would not make up for the others.
+    const qint64 behind = (untilMs - gridMs(gridNext_)) / frameIntervalMs;
+    if (behind > catchUpLimit) gridNext_ += behind;
+    while (animating_ && (gridMs(gridNext_) < untilMs || (including && gridMs(gridNext_) == untilMs)))
+        frameAt(static_cast<double>(gridMs(gridNext_++)) / 1000.0);
+}
+
+void WaveformState::planFrame() {
+    if (!animating_) return;
+    // The frames until the one that shows something change nothing: they can wait for it.
+    Motion ahead = motion_;
+    qint64 index = gridNext_;
+    for (int i = 1; i < lookAhead && !shows(advance(ahead, static_cast<double>(gridMs(index)) / 1000.0)); ++i)
+        ++index;
+    const qint64 due = gridMs(index);
+    if (nextFrame_ && due == plannedMs_) return;
+    plannedMs_ = due;
+    nextFrame_ = clock_->schedule(std::chrono::milliseconds(std::max<qint64>(0, due - nowMs())), this,
+                                  [this] { frameDue(); });
+}
+
+void WaveformState::setWholePixels(bool whole) {
+    if (wholePixels_ == whole) return;
+    wholePixels_ = whole;
+    emit inputChanged();
+    planFrame();
 }
 
 void WaveformState::setLevel(double level) {
     if (level_ == level) return;
+    // The frames before now had the level before.
+    catchUp(nowMs(), false);
     level_ = level;
     emit inputChanged();
     if (settled_ && showsAgainstSettled(level_)) setSettled(false);
     updateStill();
+    planFrame();
 }
 
 void WaveformState::setBars(int bars) {
@@ -65,6 +120,7 @@ void WaveformState::setBars(int bars) {
     // The bars take the new shape on the next frame.
     setSettled(false);
     updateStill();
+    planFrame();
 }
 
 void WaveformState::setHeight(double height) {
@@ -74,6 +130,7 @@ void WaveformState::setHeight(double height) {
     // The bars take the new shape on the next frame.
     setSettled(false);
     updateStill();
+    planFrame();
 }
 
 void WaveformState::setBarWidth(double barWidth) {
@@ -83,6 +140,7 @@ void WaveformState::setBarWidth(double barWidth) {
     // The bars take the new shape on the next frame.
     setSettled(false);
     updateStill();
+    planFrame();
 }
 
 void WaveformState::setReduceMotion(bool reduce) {
@@ -105,11 +163,38 @@ void WaveformState::updateStill() {
 }
 
 bool WaveformState::showsAgainstSettled(double level) const {
-    return std::abs(level - settledLevel_) * height_ >= visibleStep;
+    return std::abs(level - motion_.settledLevel) * height_ >= visibleStep;
 }
 
-void WaveformState::frame() {
-    frameAt(static_cast<double>(clock_->now().toMSecsSinceEpoch()) / 1000.0);
+WaveformState::Step WaveformState::advance(Motion& motion, double now) const {
+    const double frameTime = 1.0 / framesPerSecond;
+    // Back from a steady rest: the bars stood at the settled level until a frame ago, as if the
+    // frames had gone on.
+    auto& history = motion.history;
+    if (std::exchange(motion.resumeHeld, false) &&
+        (history.samples.empty() || history.samples.back().time < now - frameTime))
+        history.push(motion.follower.step(motion.settledLevel, now - frameTime), now - frameTime);
+    const double smoothed = motion.follower.step(level_, now);
+    Step result;
+    // In silence the history empties once the smoothed level is practically gone: every bar
+    // becomes a dot. The follower keeps its value.
+    result.silent = level_ == 0 && smoothed < 0.001;
+    if (result.silent)
+        history.reset();
+    else
+        history.push(smoothed, now);
+    result.heights = heights(history.bars(bars_, now), height_, barWidth_);
+    if (!motion.lastChange || showsAgainst(result.heights)) motion.lastChange = now;
+    // Steady: the follower has reached the level within a visible step, and no bar moved for as
+    // long as the outermost bar looks back.
+    const double lookBack = step * (std::max(0, bars_ - 1) / 2.0) + frameTime;
+    result.steady = level_ != 0 && std::abs(smoothed - level_) * height_ < visibleStep / 2 &&
+                    now - *motion.lastChange >= lookBack;
+    return result;
+}
+
+bool WaveformState::shows(const Step& step) const {
+    return (step.silent || step.steady) != settled_ || showsAgainst(step.heights);
 }
 
 void WaveformState::frameAt(double now) {
@@ -117,39 +202,19 @@ void WaveformState::frameAt(double now) {
         updateStill();
         return;
     }
-    const double frameTime = 1.0 / framesPerSecond;
-    // Back from a steady rest: the bars stood at the settled level until a frame ago, as if the
-    // frames had gone on.
-    if (std::exchange(resumeHeld_, false) &&
-        (history_.samples.empty() || history_.samples.back().time < now - frameTime))
-        history_.push(follower_.step(settledLevel_, now - frameTime), now - frameTime);
-    const double smoothed = follower_.step(level_, now);
-    // In silence the history empties once the smoothed level is practically gone: every bar
-    // becomes a dot. The follower keeps its value.
-    const bool silent = level_ == 0 && smoothed < 0.001;
-    if (silent)
-        history_.reset();
-    else
-        history_.push(smoothed, now);
-    QList<qreal> next = heights(history_.bars(bars_, now), height_, barWidth_);
-    if (!lastChange_ || showsAgainst(next)) lastChange_ = now;
-    // Steady: the follower has reached the level within a visible step, and no bar moved for as
-    // long as the outermost bar looks back.
-    const double lookBack = step * (std::max(0, bars_ - 1) / 2.0) + frameTime;
-    const bool steady = level_ != 0 && std::abs(smoothed - level_) * height_ < visibleStep / 2 &&
-                        now - *lastChange_ >= lookBack;
-    const bool rest = silent || steady;
+    Step next = advance(motion_, now);
+    const bool rest = next.silent || next.steady;
     // Bars coming to rest take their exact heights, however small the last step.
-    setBarHeights(std::move(next), rest && !settled_);
-    if (rest && !settled_) settledLevel_ = silent ? 0.0 : level_;
+    setBarHeights(std::move(next.heights), rest && !settled_);
+    if (rest && !settled_) motion_.settledLevel = next.silent ? 0.0 : level_;
     setSettled(rest);
-    if (steady) resumeHeld_ = true;
+    if (next.steady) motion_.resumeHeld = true;
 }
 
 void WaveformState::setSettled(bool settled) {
     if (settled_ == settled) return;
     // Woken: the rest so far says nothing about how long the bars will now stand still.
-    if (!settled) lastChange_.reset();
+    if (!settled) motion_.lastChange.reset();
     settled_ = settled;
     emit settledChanged();
     updateFrames();
@@ -166,7 +231,9 @@ QList<qreal> WaveformState::heights(const std::vector<double>& factors, double h
 bool WaveformState::showsAgainst(const QList<qreal>& heights) const {
     if (heights.size() != barHeights_.size()) return true;
     for (qsizetype i = 0; i < heights.size(); ++i)
-        if (std::abs(heights[i] - barHeights_[i]) >= visibleStep) return true;
+        if (wholePixels_ ? qRound(heights[i]) != qRound(barHeights_[i])
+                         : std::abs(heights[i] - barHeights_[i]) >= visibleStep)
+            return true;
     return false;
 }
 
@@ -190,8 +257,18 @@ void WaveformBars::setSource(WaveformState* source) {
         inputConnection_ = connect(source_, &WaveformState::inputChanged, this, &WaveformBars::updateWidth);
     }
     updateWidth();
+    tellPixels();
     update();
     emit sourceChanged();
+}
+
+void WaveformBars::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) tellPixels();
+}
+
+void WaveformBars::tellPixels() {
+    if (source_) source_->setWholePixels(drawsOnWholePixels());
 }
 
 void WaveformBars::setColor(const QColor& color) {

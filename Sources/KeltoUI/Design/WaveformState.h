@@ -25,7 +25,9 @@ namespace keltoui {
 // records it in the history and reads the bars back as heights. With reduced motion the bars
 // are the hump scaled by the level, without smoothing or history. Heights change only by a
 // visible step: a level that wobbles by less redraws nothing. While `running` it steps itself, at
-// most 30 times a second and only until the bars rest. Main thread only.
+// most 30 times a second and only until the bars rest. The frames fall on a grid from the first
+// one, and the clock wakes only for those that change what is drawn: the ones between are
+// stepped when it does, with the same result. Main thread only.
 class WaveformState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -39,6 +41,8 @@ class WaveformState : public QObject {
     // Whether frames are being stepped now: running, motion not reduced and the bars not at rest.
     Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)
     Q_PROPERTY(QList<qreal> barHeights READ barHeights NOTIFY barHeightsChanged)
+    // Set by the bars that draw it.
+    Q_PROPERTY(bool wholePixels READ wholePixels NOTIFY inputChanged)
     // True once silence has made every bar a dot, or a steady level has stood still for as long
     // as the bars look back: further frames change nothing until the level moves visibly.
     Q_PROPERTY(bool settled READ settled NOTIFY settledChanged)
@@ -68,12 +72,15 @@ public:
     void setReduceMotion(bool reduce);
     bool running() const { return running_; }
     void setRunning(bool running);
-    bool animating() const { return frames_ != nullptr; }
+    bool animating() const { return animating_; }
     QList<qreal> barHeights() const { return barHeights_; }
     bool settled() const { return settled_; }
 
-    // One frame at the clock's time (stepped by itself while animating).
-    void frame();
+    // Whether the bars are drawn on whole pixels, as the software renderer does: then only a
+    // change of a bar's rounded height is drawn.
+    bool wholePixels() const { return wholePixels_; }
+    void setWholePixels(bool whole);
+
     // One frame at `now` seconds.
     void frameAt(double now);
 
@@ -87,10 +94,39 @@ signals:
     void animatingChanged();
 
 private:
+    // What the frames move on, besides the bars shown.
+    struct Motion {
+        levels::LevelMeter::Follower follower{attack, release};
+        levels::LevelMeter::History history{step};
+        // The time of the last frame that changed the bars.
+        std::optional<double> lastChange;
+        // The level the bars settled at.
+        double settledLevel = 0;
+        // The next frame ends a steady rest.
+        bool resumeHeld = false;
+    };
+    // One frame's outcome, before the bars take it.
+    struct Step {
+        QList<qreal> heights;
+        bool silent = false;
+        bool steady = false;
+    };
+
     void updateStill();
     // Starts or ends the frames as running, reduced motion and rest say.
     void updateFrames();
     void startFrames();
+    // Moves `motion` on to `now` against the bars shown now.
+    Step advance(Motion& motion, double now) const;
+    // Whether taking `step` would change the bars drawn or bring them to rest.
+    bool shows(const Step& step) const;
+    // Steps the frames of the grid due before `untilMs` (or at it, when `including`).
+    void catchUp(qint64 untilMs, bool including);
+    // Wakes for the first frame of the grid that shows something, a few frames ahead at most.
+    void planFrame();
+    void frameDue();
+    qint64 gridMs(qint64 index) const;
+    qint64 nowMs() const;
     // Takes heights that differ visibly (or, when `exact`, at all).
     void setBarHeights(QList<qreal> heights, bool exact = false);
     // Whether `heights` would look different from the bars drawn now.
@@ -106,19 +142,19 @@ private:
     double barWidth_ = 0;
     bool reduceMotion_ = false;
     bool running_ = false;
-    // The frames while animating; null otherwise. Its own timer rather than a QML Timer, whose
-    // every tick goes through Qt's animation clock and a JavaScript call.
-    std::unique_ptr<support::TimerHandle> firstFrame_;
-    std::unique_ptr<support::TimerHandle> frames_;
-    levels::LevelMeter::Follower follower_{attack, release};
-    levels::LevelMeter::History history_{step};
+    bool wholePixels_ = false;
+    bool animating_ = false;
+    // The wake-up for the next frame that shows something, while animating. Its own timer
+    // rather than a QML Timer, whose every tick goes through Qt's animation clock and a
+    // JavaScript call.
+    std::unique_ptr<support::TimerHandle> nextFrame_;
+    qint64 plannedMs_ = 0;
+    // The grid: its first frame's time and the first frame not stepped yet.
+    qint64 gridStartMs_ = 0;
+    qint64 gridNext_ = 0;
+    Motion motion_;
     QList<qreal> barHeights_;
     bool settled_ = false;
-    // The level the bars settled at, and the time of the last frame that changed them.
-    double settledLevel_ = 0;
-    std::optional<double> lastChange_;
-    // The next frame ends a steady rest.
-    bool resumeHeld_ = false;
 };
 
 // The bars of a WaveformState drawn as one item: rounded bars `barWidth` wide and `spacing`
@@ -143,6 +179,7 @@ public:
 
     void paint(QPainter* painter) override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
     // Bar i as it is drawn at `height`: `spacing` apart, centred on `itemHeight`; on whole pixels
     // (the software renderer) when `pixels`, centred on its height rounded to a whole pixel.
@@ -156,6 +193,8 @@ signals:
 private:
     void updateWidth();
     void heightsMoved();
+    // Tells the source how the bars are drawn.
+    void tellPixels();
     bool drawsOnWholePixels() const;
     // Each bar for the source's heights now, on whole pixels when `software`.
     std::vector<QRectF> barRects(bool software) const;

@@ -82,8 +82,8 @@ Item {
         }
     }
     // A level that wobbles by a quarter of a pixel on the middle bar: the heights change by more
-    // than an eighth of a pixel, every bar keeps its pixels. The window counts its frames and the
-    // heights' changes.
+    // than an eighth of a pixel (on whole pixels only as the bars come to rest each time), every
+    // bar keeps its pixels. The window counts its frames and the heights' changes.
     Component {
         id: creepWindow
         Window {
@@ -393,13 +393,14 @@ Item {
             const rectangles = findChild(window.contentItem, "rectangles")
             window.show()
             tryVerify(() => wave.animating)
+            verify(wave.wholePixels)
             wait(600)
             const frames = window.frames
             const changes = window.changes
             wait(1500)
             const changed = window.changes - changes
             const drawn = window.frames - frames
-            verify(changed >= 3, "heights changed " + changed + " times")
+            verify(changed >= 2, "heights changed " + changed + " times")
             verify(drawn <= 1, drawn + " frames for " + changed + " changes of the heights")
             // What shows is still what the heights say.
             window.comparing = true

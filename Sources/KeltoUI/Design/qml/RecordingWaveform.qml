@@ -5,13 +5,16 @@ import KeltoUI
 // spreading to both sides. Hidden from assistive technologies.
 Item {
     id: root
-    property real level
+    // Straight to the meter: the level changes ten times a second.
+    property alias level: meter.level
     property int bars: 9
     property real barWidth: 2.5
     property color color: "white"
     property alias barHeights: meter.barHeights
     // Whether frames are being drawn.
     readonly property bool animating: meter.animating
+    // Whether only whole pixels count, as the software renderer draws.
+    readonly property bool wholePixels: meter.wholePixels
 
     property real spacing: 2.5
     implicitWidth: drawn.implicitWidth
@@ -19,7 +22,6 @@ Item {
 
     WaveformState {
         id: meter
-        level: root.level
         bars: root.bars
         height: root.height
         barWidth: root.barWidth
