@@ -307,6 +307,27 @@ TEST(SystemClockTest, LeavesNothingBehindOnALongLivedContext) {
     EXPECT_TRUE(context.children().isEmpty());
 }
 
+// The timer of a call that came serves the next one, whichever its context: the first context's
+// end takes nothing from it, also when the next call is set up within the call.
+TEST(SystemClockTest, ATimerServesTheNextCallOnceItsOwnCame) {
+    auto first = std::make_unique<QObject>();
+    bool ran = false;
+    auto handle = Clock::system().schedule(0ms, first.get(), [&] { ran = true; });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return ran; }));
+    EXPECT_TRUE(first->children().isEmpty());
+
+    QObject second;
+    int runs = 0;
+    std::unique_ptr<TimerHandle> inner;
+    auto outer = Clock::system().schedule(0ms, &second, [&] {
+        ++runs;
+        inner = Clock::system().schedule(5ms, &second, [&] { ++runs; });
+    });
+    first.reset();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return runs == 2; }));
+    EXPECT_TRUE(second.children().isEmpty());
+}
+
 TEST(SystemClockTest, RepeatsOnOneTimerUntilCancelledFromWithinOrElsewhere) {
     QObject context;
     auto token = std::make_shared<int>(0);

@@ -111,10 +111,6 @@ public:
     static constexpr std::chrono::milliseconds tickerPeriod{500};
     // How often the main thread collects the capture threads' levels while they keep coming.
     static constexpr std::chrono::milliseconds levelInterval{100};
-    // How much earlier the ticker and the level collection may come, when the main thread wakes
-    // anyway (for a frame of the waveform): longer than a frame, so they need no wake-up of
-    // their own while the bars move.
-    static constexpr std::chrono::milliseconds wakeLeeway{40};
     // How long final segments gather before they are stored together in one write.
     static constexpr std::chrono::milliseconds persistDelay{1000};
     static constexpr std::chrono::milliseconds retentionPeriod{3'600'000};

@@ -14,11 +14,12 @@ void RecorderController::collectLevels() {
         receive(level, track);
         moved = moved || level.moved;
     }
-    // Back every levelInterval while the level moves; otherwise the next move asks again.
+    // Back every levelInterval while the level moves; otherwise the next move asks again. Up to
+    // half of it early when the main thread wakes anyway, as the ticker (a waveform's frames).
     if (!moved)
         levelTimer_.reset();
     else if (!levelTimer_)
-        levelTimer_ = clock_.repeat(levelInterval, this, [this] { collectLevels(); }, wakeLeeway);
+        levelTimer_ = clock_.repeat(levelInterval, this, [this] { collectLevels(); }, levelInterval / 2);
 }
 
 void RecorderController::receive(const LevelMailbox::Waiting& level, TrackKind track) {
@@ -64,7 +65,9 @@ void RecorderController::receive(const audiocapture::MicrophoneStatus& status) {
 
 void RecorderController::startTicker() {
     tick();
-    ticker_ = clock_.repeat(tickerPeriod, this, [this] { tick(); }, wakeLeeway);
+    // Up to half its period early when the main thread wakes anyway (for a frame of the
+    // waveform): while the bars move, it then rarely needs a wake-up of its own.
+    ticker_ = clock_.repeat(tickerPeriod, this, [this] { tick(); }, tickerPeriod / 2);
 }
 
 void RecorderController::tick() {
