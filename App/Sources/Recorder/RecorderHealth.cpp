@@ -14,12 +14,13 @@ void RecorderController::collectLevels() {
         receive(level, track);
         moved = moved || level.moved;
     }
-    // Back every levelInterval while the level moves; otherwise the next move asks again. Up to
-    // half of it early when the main thread wakes anyway, as the ticker (a waveform's frames).
+    // Back every levelInterval while the level moves; otherwise the next move asks again. On
+    // time rather than early with another wake-up: a collection out of step with the capture's
+    // buffers would now and then pass over a buffer's level, and the waveform with it.
     if (!moved)
         levelTimer_.reset();
     else if (!levelTimer_)
-        levelTimer_ = clock_.repeat(levelInterval, this, [this] { collectLevels(); }, levelInterval / 2);
+        levelTimer_ = clock_.repeat(levelInterval, this, [this] { collectLevels(); });
 }
 
 void RecorderController::receive(const LevelMailbox::Waiting& level, TrackKind track) {
