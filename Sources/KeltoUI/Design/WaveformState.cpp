@@ -116,41 +116,34 @@ void WaveformState::setBars(int bars) {
     bars = std::max(0, bars);
     if (bars_ == bars) return;
     bars_ = bars;
-    emit inputChanged();
-    // The bars take the new shape on the next frame.
-    setSettled(false);
-    updateStill();
-    planFrame();
+    reshaped();
 }
 
 void WaveformState::setHeight(double height) {
     if (height_ == height) return;
     height_ = height;
-    emit inputChanged();
-    // The bars take the new shape on the next frame.
-    setSettled(false);
-    updateStill();
-    planFrame();
+    reshaped();
 }
 
 void WaveformState::setBarWidth(double barWidth) {
     if (barWidth_ == barWidth) return;
     barWidth_ = barWidth;
-    emit inputChanged();
-    // The bars take the new shape on the next frame.
-    setSettled(false);
-    updateStill();
-    planFrame();
+    reshaped();
 }
 
 void WaveformState::setReduceMotion(bool reduce) {
     if (reduceMotion_ == reduce) return;
     reduceMotion_ = reduce;
+    reshaped();
+}
+
+void WaveformState::reshaped() {
     emit inputChanged();
     // The bars take the new shape on the next frame.
     setSettled(false);
     updateStill();
     updateFrames();
+    planFrame();
 }
 
 // With reduced motion the bars change only when the view is given new values.

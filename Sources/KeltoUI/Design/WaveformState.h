@@ -113,6 +113,8 @@ private:
     };
 
     void updateStill();
+    // After a change of shape (bars, height, width, reduced motion).
+    void reshaped();
     // Starts or ends the frames as running, reduced motion and rest say.
     void updateFrames();
     void startFrames();
