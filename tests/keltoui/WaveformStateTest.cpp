@@ -212,6 +212,59 @@ TEST(WaveformStateTest, OnWholePixelsABarMovesOnlyWithItsRoundedHeight) {
     }
 }
 
+// A height hovering half-way between two pixels would flip the middle bar with every frame as it
+// rounds. On whole pixels the bars in motion are left as drawn then, while a move of a pixel is
+// drawn, and no bar stands a pixel and the smoothed step off its exact height. (Coming to rest, the bars take their exact heights, rounded.)
+TEST(WaveformStateTest, OnWholePixelsAHeightHoveringBetweenTwoPixelsIsNotRedrawn) {
+    WaveformState whole, exact;
+    for (WaveformState* s : {&whole, &exact}) {
+        s->setBars(9);
+        s->setHeight(14);
+        s->setBarWidth(2.5);
+    }
+    whole.setWholePixels(true);
+    const auto pixels = [](const WaveformState& s) {
+        std::vector<int> result;
+        for (const qreal h : s.barHeights())
+            result.push_back(qRound(h));
+        return result;
+    };
+    int moved = 0, flips = 0;
+
+    // Levels every 100 ms, frames every 34 ms, as the application gives them.
+    qint64 t = 0;
+    const auto run = [&](const std::vector<double>& middleHeights) {
+        for (const double h : middleHeights) {
+            for (WaveformState* s : {&whole, &exact})
+                s->setLevel(h / 14);
+            for (const qint64 end = t + 100; t < end; t += 34) {
+                const int middle = qRound(exact.barHeights().value(4));
+                const std::vector<int> drawn = pixels(whole);
+                for (WaveformState* s : {&whole, &exact})
+                    if (!s->settled()) s->frameAt(double(t) / 1000.0);
+                if (qRound(exact.barHeights().value(4)) != middle) ++flips;
+                if (!whole.settled() && pixels(whole) != drawn) ++moved;
+                ASSERT_EQ(whole.barHeights().size(), 9);
+                for (int i = 0; i < 9; ++i)
+                    EXPECT_LT(std::abs(qRound(whole.barHeights()[i]) - exact.barHeights()[i]), 1 + 0.125)
+                        << "bar " << i << " at " << t << " ms";
+            }
+        }
+    };
+    run(std::vector<double>(10, 6.5)); // the middle bar at 6.5 px
+    moved = flips = 0;
+    std::vector<double> hover;
+    for (int i = 0; i < 20; ++i)
+        hover.push_back(i % 2 ? 6.35 : 6.65);
+    run(hover);
+    EXPECT_GE(flips, 10) << "the hovering height crosses the rounding";
+    EXPECT_EQ(moved, 0);
+
+    run(std::vector<double>(10, 5.3));
+    EXPECT_GE(moved, 1);
+    EXPECT_EQ(pixels(whole)[4], 5);
+}
+
 namespace {
 
 // Counts the callbacks run for one context.

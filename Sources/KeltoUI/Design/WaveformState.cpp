@@ -20,6 +20,10 @@ constexpr qint64 frameIntervalMs = (1000 + WaveformState::framesPerSecond - 1) /
 constexpr int lookAhead = 8;
 // Frames behind after which the ones missed are let go rather than stepped.
 constexpr qint64 catchUpLimit = 30;
+// px: on whole pixels a bar is redrawn once its height is a pixel off the pixels drawn. Half a
+// pixel, as rounding goes, would flip a pixel back and forth with every frame while a height
+// hovers half-way between two, for next to no motion.
+constexpr double wholePixelStep = 1.0;
 } // namespace
 
 WaveformState::WaveformState(QObject* parent) : QObject(parent), clock_(&uiClock()) {}
@@ -224,7 +228,7 @@ QList<qreal> WaveformState::heights(const std::vector<double>& factors, double h
 bool WaveformState::showsAgainst(const QList<qreal>& heights) const {
     if (heights.size() != barHeights_.size()) return true;
     for (qsizetype i = 0; i < heights.size(); ++i)
-        if (wholePixels_ ? qRound(heights[i]) != qRound(barHeights_[i])
+        if (wholePixels_ ? std::abs(heights[i] - qRound(barHeights_[i])) >= wholePixelStep
                          : std::abs(heights[i] - barHeights_[i]) >= visibleStep)
             return true;
     return false;

@@ -76,8 +76,8 @@ public:
     QList<qreal> barHeights() const { return barHeights_; }
     bool settled() const { return settled_; }
 
-    // Whether the bars are drawn on whole pixels, as the software renderer does: then only a
-    // change of a bar's rounded height is drawn.
+    // Whether the bars are drawn on whole pixels, as the software renderer does: then a bar is
+    // redrawn only once its height is a whole pixel off the pixels drawn.
     bool wholePixels() const { return wholePixels_; }
     void setWholePixels(bool whole);
 
