@@ -77,6 +77,15 @@ struct PulseCapture::State {
     // the stream until it is known not to be an output's monitor.
     int movesChecking = 0;
     bool movedToMonitor = false;
+    // The meeting-audio stream's monitor. The server moves the stream along with a default source
+    // (a microphone plugged in again takes over from the monitor that stood in for it); a move
+    // onto anything but an output's monitor is undone, and what came from there meanwhile is
+    // kept as silence, never as meeting audio.
+    std::string systemName;
+    std::string systemMovedTo;
+    bool systemMovedToMonitor = false;
+    int systemMovesChecking = 0;
+    bool systemForeign = false;
 
     bool live(TrackKind kind) const { return streams[index(kind)] && !dead[index(kind)]; }
 
@@ -104,6 +113,10 @@ struct PulseCapture::State {
         stream = nullptr;
         dead[index(kind)] = false;
         if (kind == TrackKind::mic) movesChecking = 0;
+        if (kind == TrackKind::system) {
+            systemMovesChecking = 0;
+            systemForeign = false;
+        }
     }
 
     void dropContext() {
@@ -223,6 +236,7 @@ struct PulseCapture::State {
         auto* tag = static_cast<Tag*>(data);
         State* state = tag->state;
         if (tag->kind == TrackKind::mic && state->movesChecking > 0) return;
+        if (tag->kind == TrackKind::system && state->systemMovesChecking > 0) return;
         if (pa_stream_readable_size(stream) < bufferBytes) return;
         state->handOn(tag->kind, stream);
     }
@@ -231,13 +245,14 @@ struct PulseCapture::State {
     void handOn(TrackKind kind, pa_stream* stream) {
         std::vector<std::int16_t>& samples = gathered[index(kind)];
         samples.clear();
+        const bool silenced = kind == TrackKind::system && systemForeign;
         for (;;) {
             const void* bytes = nullptr;
             size_t size = 0;
             // Nothing (left) to read is no data and no hole; only a block that was peeked is dropped.
             if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0) break;
             const auto* block = static_cast<const std::int16_t*>(bytes);
-            if (block)
+            if (block && !silenced)
                 samples.insert(samples.end(), block, block + size / 2);
             else
                 samples.resize(samples.size() + size / 2, 0); // the server lost data: silence
@@ -251,6 +266,7 @@ struct PulseCapture::State {
         pa_stream* stream = streams[index(kind)];
         if (!stream || dead[index(kind)] || pa_stream_get_state(stream) != PA_STREAM_READY) return;
         if (kind == TrackKind::mic && movesChecking > 0) return;
+        if (kind == TrackKind::system && systemMovesChecking > 0) systemForeign = true; // not known to be a monitor
         handOn(kind, stream);
     }
 
@@ -324,6 +340,110 @@ struct PulseCapture::State {
         reportMicrophone(MicrophoneStatus::switched(
             qtext(micDescription),
             movedFromName.empty() ? std::nullopt : std::optional<QString>(qtext(movedFromDescription))));
+    }
+
+    static void onSystemMoved(pa_stream* stream, void* data) {
+        auto* state = static_cast<Tag*>(data)->state;
+        const std::string name = utf8(pa_stream_get_device_name(stream));
+        if (name.empty()) return;
+        state->systemMovedTo = name;
+        state->systemMovedToMonitor = false;
+        ++state->systemMovesChecking;
+        pa_operation* operation = pa_context_get_source_info_by_name(
+            state->context, name.c_str(),
+            [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                auto* state = static_cast<State*>(data);
+                if (info && eol == 0) {
+                    if (info->name == state->systemMovedTo)
+                        state->systemMovedToMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+                    return;
+                }
+                state->finishSystemMove();
+            },
+            state);
+        if (operation)
+            pa_operation_unref(operation);
+        else
+            state->finishSystemMove();
+    }
+
+    void finishSystemMove() {
+        // Only the answer about the last move decides.
+        if (systemMovesChecking == 0 || --systemMovesChecking > 0) return;
+        pa_stream* stream = streams[index(TrackKind::system)];
+        if (!stream || dead[index(TrackKind::system)]) return;
+        if (systemMovedToMonitor) {
+            systemName = systemMovedTo;
+            // What waited may still hold the foreign source's last data: it goes as silence.
+            if (systemForeign) {
+                handOn(TrackKind::system, stream);
+                systemForeign = false;
+            }
+            onRead(stream, 0, &tags[index(TrackKind::system)]);
+            return;
+        }
+        systemForeign = true;
+        handOn(TrackKind::system, stream); // what came from there, as silence
+        // Back to the monitor it left; when that is gone too (its output went away), to the
+        // default output's monitor; when that fails as well, the track counts as lost and is
+        // started again.
+        pa_operation* move = systemName.empty()
+                                 ? nullptr
+                                 : pa_context_move_source_output_by_name(
+                                       context, pa_stream_get_index(stream), systemName.c_str(),
+                                       [](pa_context*, int success, void* data) {
+                                           if (!success) static_cast<State*>(data)->rehomeSystem();
+                                       },
+                                       this);
+        if (move)
+            pa_operation_unref(move);
+        else
+            rehomeSystem();
+    }
+
+    void rehomeSystem() {
+        if (!systemForeign || !live(TrackKind::system)) return;
+        pa_operation* operation = pa_context_get_server_info(
+            context,
+            [](pa_context* context, const pa_server_info* info, void* data) {
+                auto* state = static_cast<State*>(data);
+                if (!info || !info->default_sink_name) return state->giveUpSystem();
+                pa_operation* sink = pa_context_get_sink_info_by_name(
+                    context, info->default_sink_name,
+                    [](pa_context* context, const pa_sink_info* info, int eol, void* data) {
+                        auto* state = static_cast<State*>(data);
+                        if (eol > 0) return; // the end of the answer
+                        if (!info || !info->monitor_source_name || !state->live(TrackKind::system))
+                            return state->giveUpSystem();
+                        pa_operation* move = pa_context_move_source_output_by_name(
+                            context, pa_stream_get_index(state->streams[1]), info->monitor_source_name,
+                            [](pa_context*, int success, void* data) {
+                                if (!success) static_cast<State*>(data)->giveUpSystem();
+                            },
+                            state);
+                        if (move)
+                            pa_operation_unref(move);
+                        else
+                            state->giveUpSystem();
+                    },
+                    state);
+                if (sink)
+                    pa_operation_unref(sink);
+                else
+                    state->giveUpSystem();
+            },
+            this);
+        if (operation)
+            pa_operation_unref(operation);
+        else
+            giveUpSystem();
+    }
+
+    void giveUpSystem() {
+        pa_stream* stream = streams[index(TrackKind::system)];
+        if (!stream || dead[index(TrackKind::system)] || !systemForeign) return;
+        markLost(TrackKind::system);
+        closeStream(TrackKind::system);
     }
 
     static void onSubscription(pa_context* context, pa_subscription_event_type_t event, uint32_t at,
@@ -513,6 +633,8 @@ void PulseCapture::startTrack(TrackKind kind) {
     if (kind == TrackKind::mic) {
         pa_stream_set_suspended_callback(stream, State::onSuspended, tag);
         pa_stream_set_moved_callback(stream, State::onMoved, tag);
+    } else {
+        pa_stream_set_moved_callback(stream, State::onSystemMoved, tag);
     }
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -542,6 +664,10 @@ void PulseCapture::startTrack(TrackKind kind) {
     }
     s.streams[index(kind)] = stream;
     s.dead[index(kind)] = false;
+    if (kind == TrackKind::system) {
+        const std::string actual = utf8(pa_stream_get_device_name(stream));
+        s.systemName = actual.empty() ? device : actual;
+    }
 
     if (kind == TrackKind::mic) {
         const std::string actual = utf8(pa_stream_get_device_name(stream));

@@ -19,6 +19,9 @@ namespace audiocapture {
 // It follows the server: a new default input moves the microphone stream there (reported as
 // `switched`), the microphone left is reported `previousAvailable` when it returns, a suspended
 // microphone is `noSound`; a new default output moves the meeting-audio stream to its monitor.
+// Each stream keeps to its kind of source: the server moving the meeting-audio stream onto
+// anything but an output's monitor is undone (meanwhile its data counts as silence), and when it
+// cannot be the track is lost; a microphone stream moved onto a monitor is lost too.
 // A stream or the connection that goes away is reported through `lost`; the owner reconnects.
 class PulseCapture {
 public:

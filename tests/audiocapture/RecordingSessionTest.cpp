@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <iostream>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using namespace audiocapture;
@@ -636,6 +638,46 @@ TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
     const std::vector<std::int16_t> tail = ending(samples);
     EXPECT_GT(audiotest::toneShare(tail, 440) + audiotest::toneShare(tail, 880), 0.8);
     EXPECT_LT(audiotest::toneShare(samples, 1000), 0.01);
+}
+
+// The server moves the meeting-audio stream onto the microphone, as it does when a microphone
+// that comes back takes over as default from the monitor that stood in for it: the stream goes
+// back to its monitor at once and the meeting track never holds the microphone's sound; the
+// microphone track keeps the microphone. Each track checked by its own tone.
+TEST_F(RecordingSessionTest, AStreamTheServerMovesToAnotherSourceIsPutBack) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
+
+    QString meetingStream;
+    for (const QString& line : server.pactl({"list", "source-outputs"}).split("Source Output #")) {
+        if (line.contains("media.name = \"Meeting-Ton\"")) meetingStream = line.section('\n', 0, 0).trimmed();
+    }
+    ASSERT_FALSE(meetingStream.isEmpty());
+    server.pactl({"move-source-output", meetingStream, "micA"});
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
+    // Put back, it stays on the monitor.
+    QString monitor, source;
+    for (const QString& line : server.pactl({"list", "short", "sources"}).split('\n'))
+        if (line.section('\t', 1, 1) == "speakers.monitor") monitor = line.section('\t', 0, 0);
+    for (const QString& line : server.pactl({"list", "short", "source-outputs"}).split('\n'))
+        if (line.section('\t', 0, 0) == meetingStream) source = line.section('\t', 1, 1);
+    EXPECT_EQ(source, monitor);
+    const RecordingManifest manifest = recording->stop();
+    EXPECT_TRUE(reports.presence().empty()) << "nothing went away";
+    EXPECT_TRUE(reports.gaps().empty());
+
+    const auto system = decoded(manifest, TrackKind::system);
+    const auto mic = decoded(manifest, TrackKind::mic);
+    ASSERT_GT(system.size(), 16000u);
+    EXPECT_LT(audiotest::toneShare(system, 1000), 0.01) << "the microphone's tone on the meeting track";
+    EXPECT_GT(audiotest::toneShare(ending(system), 440), 0.8);
+    EXPECT_GT(audiotest::toneShare(ending(mic), 1000), 0.8);
+    EXPECT_LT(audiotest::toneShare(mic, 440), 0.05);
 }
 
 TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapNotTheMeetingSound) {
