@@ -28,6 +28,20 @@ struct RecordingSession::Recorder {
     std::unique_ptr<CAFWriter> writer;
     std::optional<std::int64_t> finishedFrames;
     std::optional<QDateTime> firstBufferAt;
+    // Where the track's first frame was captured. A stream does not always hand on its first
+    // frames at once (a server just up delivers only after a while; a held-up capture thread
+    // gets the backlog late): each buffer of the stream's first seconds, as it arrives, says its
+    // first frame was captured no later than its arrival less everything the stream delivered,
+    // and never before the stream was asked for.
+    std::optional<QDateTime> firstFrameAt;
+    QDateTime streamFrom;          // when the current stream was asked for
+    std::int64_t streamFrames = 0; // frames the current stream delivered
+    bool placing = false;          // the current stream's first frame is still being placed
+    QDateTime placeUntil;
+    // A track back after a loss: its bridged silence reaches to here and, once the new stream's
+    // first frame is placed, on to that frame.
+    std::optional<QDateTime> bridgedTo;
+    std::int64_t bridgedAt = 0; // the frame at which that silence ends
     std::int64_t frames = 0;
     std::int64_t pendingSilence = 0; // written before the next buffer after a gap or a full disk
     bool writeFailed = false;        // the file takes no audio; tried again from retryWriteAt on
@@ -124,6 +138,7 @@ void RecordingSession::startTrack(TrackKind kind) {
     {
         std::lock_guard lock(track.mutex);
         track.writer = std::make_unique<CAFWriter>(path);
+        beginStream(track);
     }
     try {
         capture_->startTrack(kind);
@@ -135,19 +150,55 @@ void RecordingSession::startTrack(TrackKind kind) {
     }
 }
 
+void RecordingSession::beginStream(Recorder& track) {
+    track.streamFrom = clock_.now();
+    track.streamFrames = 0;
+    track.placing = true;
+}
+
 void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> samples) {
     Recorder& track = recorder(kind);
     std::optional<AudioCaptureError> failure;
     bool resumed = false;
     bool first = false;
+    bool placed = false;
+    std::optional<std::pair<double, double>> bridged; // more silence after a loss: at, length
     {
         std::lock_guard lock(track.mutex);
         if (!track.writer) return;
-        if (!track.firstBufferAt) {
-            track.firstBufferAt = clock_.now();
-            first = true;
-        }
         const auto count = static_cast<std::int64_t>(samples.size());
+        // Only a stream's first seconds need the time.
+        if (track.placing) {
+            const QDateTime now = clock_.now();
+            track.streamFrames += count;
+            QDateTime captured = now.addMSecs(-track.streamFrames * 1000 / CAFWriter::sampleRate);
+            if (captured < track.streamFrom) captured = track.streamFrom;
+            // A track lost before its first buffer has nothing to bridge from.
+            if (track.bridgedTo && !track.firstBufferAt) track.bridgedTo.reset();
+            if (track.bridgedTo) {
+                // Back after a loss: the silence runs on to the new stream's first frame, before it.
+                const qint64 more = std::max<qint64>(0, track.bridgedTo->msecsTo(captured));
+                track.bridgedTo.reset();
+                track.placing = false;
+                if (more > 0) {
+                    const std::int64_t silence = more * CAFWriter::sampleRate / 1000;
+                    track.pendingSilence += silence;
+                    bridged = {static_cast<double>(track.bridgedAt) / CAFWriter::sampleRate,
+                               static_cast<double>(silence) / CAFWriter::sampleRate};
+                }
+            } else {
+                if (!track.firstBufferAt) {
+                    track.firstBufferAt = now;
+                    track.placeUntil = now.addMSecs(placingTime.count());
+                    first = true;
+                }
+                if (!track.firstFrameAt || captured.msecsTo(*track.firstFrameAt) >= 20) {
+                    placed = !first;
+                    track.firstFrameAt = captured;
+                }
+                if (now >= track.placeUntil) track.placing = false;
+            }
+        }
         // A failed file is only tried again once a while: the time is read only then.
         if (track.writeFailed && clock_.now() < track.retryWriteAt) {
             track.pendingSilence += count;
@@ -175,9 +226,12 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
         }
         track.frames = track.writer->frames();
     }
-    if (first)
+    if (first || placed) {
+        if (callbacks_.started) callbacks_.started(kind, *firstFrameOf(kind));
         QMetaObject::invokeMethod(
             this, [this, kind] { noteStart(kind); }, Qt::QueuedConnection);
+    }
+    if (bridged && callbacks_.gap) callbacks_.gap(kind, bridged->first, bridged->second);
     if (failure && callbacks_.stored) callbacks_.stored(kind, failure);
     if (resumed && callbacks_.stored) callbacks_.stored(kind, std::nullopt);
     if (callbacks_.level) callbacks_.level(kind, AudioLevel::measure(samples));
@@ -190,7 +244,7 @@ void RecordingSession::noteStart(TrackKind kind) {
     {
         Recorder& track = recorder(kind);
         std::lock_guard lock(track.mutex);
-        firstAt = track.firstBufferAt;
+        firstAt = track.firstFrameAt;
     }
     if (!firstAt) return;
     for (RecordingManifest::Track& entry : manifest_.tracks)
@@ -245,12 +299,17 @@ void RecordingSession::retry() {
         {
             std::lock_guard lock(track.mutex);
             track.pendingSilence += silence;
+            beginStream(track);
+            track.bridgedTo = track.streamFrom;
+            track.bridgedAt = track.framesAtLoss + silence;
         }
         try {
             capture_->startTrack(kind);
         } catch (const AudioCaptureError&) {
             std::lock_guard lock(track.mutex);
             track.pendingSilence -= silence;
+            track.bridgedTo.reset();
+            track.placing = false;
             scheduleRetry();
             continue;
         }
@@ -288,7 +347,7 @@ RecordingManifest RecordingSession::stop() {
         }
         track.frames = *entry.frames;
         entry.startOffsetMs =
-            track.firstBufferAt ? std::max<qint64>(0, manifest_.startedAt.msecsTo(*track.firstBufferAt)) : 0;
+            track.firstFrameAt ? std::max<qint64>(0, manifest_.startedAt.msecsTo(*track.firstFrameAt)) : 0;
         tracks.append(entry);
         if (!firstTrack) firstTrack = entry.kind;
     }
@@ -316,11 +375,17 @@ std::map<TrackKind, double> RecordingSession::trackDrift(const QDateTime& now) c
         // A source that went away is no clock running slow; its time comes back as silence.
         if (track.lost) continue;
         std::lock_guard lock(track.mutex);
-        if (!track.firstBufferAt) continue;
-        drift[kind] = static_cast<double>(track.firstBufferAt->msecsTo(now)) / 1000.0 -
+        if (!track.firstFrameAt) continue;
+        drift[kind] = static_cast<double>(track.firstFrameAt->msecsTo(now)) / 1000.0 -
                       static_cast<double>(track.frames + track.pendingSilence) / CAFWriter::sampleRate;
     }
     return drift;
+}
+
+std::optional<QDateTime> RecordingSession::firstFrameOf(TrackKind kind) const {
+    Recorder& track = recorder(kind);
+    std::lock_guard lock(track.mutex);
+    return track.firstFrameAt;
 }
 
 void RecordingSession::switchMicrophoneBack() {

@@ -32,7 +32,8 @@ class PulseCapture;
 // return quickly; they must not call back into the session.
 //
 // A capture gap (the sound server restarted, the device went away) is bridged: the session tries
-// again every `retryInterval` on its clock, fills the time it lost with silence so the track keeps
+// again every `retryInterval` on its clock, fills the time it lost (up to the new stream's first
+// frame, which a server just up may deliver only after a while) with silence so the track keeps
 // its place on the time line, and reports it through `gap` (the silence is not passed to `samples`
 // or `level`). The loss and the return are told through `presence`.
 //
@@ -41,8 +42,9 @@ class PulseCapture;
 // clock and, once it takes audio again, fills the time it could not keep with silence. Both are
 // told through `stored`.
 //
-// Each track's start offset goes into the saved manifest as soon as its first buffer came, so
-// that a session a crash ended keeps its tracks in line.
+// Each track's start offset (where its capture began: its first frame, not the first buffer's
+// arrival) goes into the saved manifest as soon as its first buffer came, so that a session a
+// crash ended keeps its tracks in line.
 class RecordingSession : public QObject {
     Q_OBJECT
 
@@ -60,9 +62,15 @@ public:
         std::function<void(TrackKind, const std::optional<AudioCaptureError>&)> stored;
         // The track's source went away (what went), or records again (none).
         std::function<void(TrackKind, std::optional<Loss>)> presence;
+        // Where the track's first frame lies on the session's clock, however late it was handed
+        // on: with the first buffer, and again when a buffer of the first seconds shows it lay
+        // earlier. Before that buffer's `samples`.
+        std::function<void(TrackKind, const QDateTime& at)> started;
     };
 
     static constexpr std::chrono::milliseconds retryInterval{1000};
+    // How long after its first buffer a track's first frame is still placed.
+    static constexpr std::chrono::milliseconds placingTime{3000};
 
     // A new session under the store with the manifest in state recording, started at `now`;
     // nothing is captured or written yet.
@@ -91,8 +99,8 @@ public:
     // Whether the manifest on disk is the one stop() returned.
     bool manifestSaved() const { return manifestSaved_; }
 
-    // For each track that got its first buffer and whose source is present: seconds from that
-    // buffer to `now` minus the frames recorded / 16000, the silence owed for a gap or for audio a
+    // For each track that got its first buffer and whose source is present: seconds from its first
+    // frame to `now` minus the frames recorded / 16000, the silence owed for a gap or for audio a
     // full disk did not take counted as recorded.
     std::map<TrackKind, double> trackDrift(const QDateTime& now) const;
 
@@ -106,6 +114,9 @@ private:
     struct Recorder;
 
     void startTrack(TrackKind kind);
+    // Under the track's mutex: a new stream of the track was asked for now.
+    void beginStream(Recorder& track);
+    std::optional<QDateTime> firstFrameOf(TrackKind kind) const;
     void onSamples(TrackKind kind, std::span<const std::int16_t> samples);
     void onLost(TrackKind kind);
     // Puts the track's start offset into the saved manifest once its first buffer came.

@@ -305,6 +305,41 @@ TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnF
     EXPECT_EQ(recording->stop(), manifest); // a second stop changes nothing
 }
 
+// The capture thread is held up for 1.5 s at the first meeting-audio buffer, so the
+// microphone's first buffer is handed on that late, the backlog right behind it: each track's
+// start offset is where its first frame was captured, not when its first buffer came, so both
+// end where the meeting ends.
+TEST_F(RecordingSessionTest, AStartOffsetIsWhereTheCaptureBeganNotWhenTheFirstBufferCame) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    RecordingSession::Callbacks callbacks = reports.callbacks();
+    auto stalled = std::make_shared<std::atomic<bool>>(false);
+    callbacks.samples = [samples = callbacks.samples, stalled](TrackKind kind, std::span<const std::int16_t> s) {
+        if (kind == TrackKind::system && !stalled->exchange(true)) std::this_thread::sleep_for(1500ms);
+        samples(kind, s);
+    };
+    support::Clock& real = support::Clock::system();
+    RecordingSession recording(store, callbacks, QUuid::createUuid(), std::nullopt, real.now(), real);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 48000));
+    const RecordingManifest manifest = recording.stop();
+    ASSERT_TRUE(manifest.endedAt);
+    const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
+    ASSERT_EQ(manifest.tracks.size(), 2);
+    // The server paces both sources alike: their first frames lie together.
+    ASSERT_TRUE(manifest.tracks[0].startOffsetMs && manifest.tracks[1].startOffsetMs);
+    EXPECT_NEAR(double(*manifest.tracks[0].startOffsetMs), double(*manifest.tracks[1].startOffsetMs), 250.0);
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        SCOPED_TRACE(toString(track.kind).toStdString());
+        ASSERT_TRUE(track.frames && track.startOffsetMs);
+        const double end = *track.startOffsetMs / 1000.0 + *track.frames / 16000.0;
+        EXPECT_NEAR(end, meeting, 0.3) << "offset " << *track.startOffsetMs << " ms, " << *track.frames
+                                        << " frames, meeting " << meeting << " s";
+    }
+}
+
 // The server hands a read over in several of its memory blocks; each track gets what one read
 // brings as one buffer (about the 100 ms asked for), so a file write, a level and a hand-over
 // come once a read, and a steady tone measures as a steady level.
@@ -502,6 +537,48 @@ TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
             std::all_of(samples.begin() + at, samples.begin() + at + 32000, [](auto s) { return s == 0; }));
         const std::vector<std::int16_t> after(samples.begin() + at + 32000, samples.end());
         EXPECT_GT(audiotest::rmsDB(after), -20.0);
+    }
+}
+
+// On the real clock, two outages of the sound server: the bridged silence covers each whole
+// outage, so every track ends where the meeting ends (its start offset plus its length against
+// the stored start and end), with no more slack than a buffer or two.
+TEST_F(RecordingSessionTest, SoundServerOutagesCostTheTracksNoTime) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    support::Clock& real = support::Clock::system();
+    RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, real.now(), real);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
+    for (int outage = 1; outage <= 2; ++outage) {
+        SCOPED_TRACE(outage);
+        const std::size_t presence = reports.presence().size();
+        server.kill();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.presence().size() >= presence + 2; }));
+        testsupport::processEventsUntil([] { return false; }, 1500); // the server stays away
+        QString error;
+        ASSERT_TRUE(server.restart(&error)) << error.toStdString();
+        server.pactl({"set-default-source", "micA"});
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([&] { return reports.presence().size() >= presence + 4; }, 20000));
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
+    }
+    const RecordingManifest manifest = recording.stop();
+    ASSERT_TRUE(manifest.endedAt);
+    const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
+    ASSERT_EQ(manifest.tracks.size(), 2);
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        SCOPED_TRACE(toString(track.kind).toStdString());
+        ASSERT_TRUE(track.frames && track.startOffsetMs);
+        const auto probe = audiotest::probe(store.fileURL(manifest.id, track.kind));
+        ASSERT_TRUE(probe);
+        const double end = *track.startOffsetMs / 1000.0 + probe->duration;
+        std::cout << "[ figures  ] " << toString(track.kind).toStdString() << ": ends " << meeting - end
+                  << " s before the meeting after two outages\n";
+        EXPECT_NEAR(end, meeting, 0.3) << "offset " << *track.startOffsetMs << " ms, " << probe->duration
+                                        << " s of audio, meeting " << meeting << " s";
     }
 }
 
