@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <atomic>
+#include <cmath>
 
 namespace app {
 
@@ -283,6 +284,7 @@ void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime&
 
 void RecorderController::startTranscribers(const QList<QUuid>& chain) {
     setTranscribers({});
+    router_.rewind();
     eventTasks_.clear();
     const TranscriptionProvider provider = settings_.liveProvider();
     if (std::exchange(liveProvider_, provider) != provider) emit liveProviderChanged();
@@ -322,12 +324,16 @@ audiocapture::RecordingSession::Callbacks RecorderController::captureCallbacks()
             offsets->noteFirstSamples(track, static_cast<std::int64_t>(samples.size()), clock->now());
         router->send(samples, track);
     };
+    callbacks.started = [offsets = offsets_](TrackKind track, const QDateTime& at) {
+        offsets->noteCaptureStart(track, at);
+    };
     callbacks.event = [this](TrackKind track, const QString& text) {
         QMetaObject::invokeMethod(
             this, [this, track, text] { addMessage(trackLabel(track) + QStringLiteral(": ") + text); },
             Qt::QueuedConnection);
     };
     callbacks.gap = [this](TrackKind track, double at, double length) {
+        router_.bridge(track, static_cast<std::int64_t>(std::llround(length * 16000.0)));
         QMetaObject::invokeMethod(
             this, [this, track, at, length] { markGap(track, at, length); }, Qt::QueuedConnection);
     };

@@ -96,7 +96,8 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
         }
     }
 
-    const qint64 offset = offsets_->offset(track);
+    // A transcriber started during the recording counts from its own first sample.
+    const qint64 offset = offsets_->offset(track) + task.routed->startMs();
     const std::size_t before = transcript_.finals().size();
     transcript_.apply(event, track, offset);
     const bool newFinal = transcript_.finals().size() > before;

@@ -25,6 +25,13 @@ void TrackOffsets::noteFirstSamples(TrackKind track, std::int64_t count, const Q
     noted_[track == TrackKind::mic ? 0 : 1].store(true, std::memory_order_release);
 }
 
+void TrackOffsets::noteCaptureStart(TrackKind track, const QDateTime& at) {
+    std::lock_guard lock(mutex_);
+    if (!start_) return;
+    offsets_[track] = std::max<qint64>(0, start_->msecsTo(at));
+    noted_[track == TrackKind::mic ? 0 : 1].store(true, std::memory_order_release);
+}
+
 bool TrackOffsets::waitsForFirstSamples(TrackKind track) const {
     return !noted_[track == TrackKind::mic ? 0 : 1].load(std::memory_order_acquire);
 }
@@ -88,16 +95,37 @@ void TranscriberRouter::replace(Map map) {
     // `old` lets go of the former transcribers outside the lock.
 }
 
+qint64 RoutedTranscriber::startMs() const {
+    const std::int64_t first = firstSample.load(std::memory_order_acquire);
+    return first < 0 ? 0 : first / 16; // 16 samples per millisecond at 16 kHz
+}
+
 void TranscriberRouter::send(std::span<const std::int16_t> samples, TrackKind track) {
     std::shared_ptr<RoutedTranscriber> target;
     {
         std::lock_guard lock(mutex_);
+        std::int64_t& position = position_[track];
         const auto it = map_.find(track);
-        if (it != map_.end()) target = it->second;
+        if (it != map_.end()) {
+            target = it->second;
+            std::int64_t unset = -1;
+            target->firstSample.compare_exchange_strong(unset, position, std::memory_order_acq_rel);
+        }
+        position += static_cast<std::int64_t>(samples.size());
     }
     if (!target) return;
     target->samples.fetch_add(static_cast<std::int64_t>(samples.size()), std::memory_order_relaxed);
     target->transcriber->send(samples);
+}
+
+void TranscriberRouter::bridge(TrackKind track, std::int64_t samples) {
+    std::lock_guard lock(mutex_);
+    position_[track] += samples;
+}
+
+void TranscriberRouter::rewind() {
+    std::lock_guard lock(mutex_);
+    position_.clear();
 }
 
 } // namespace app

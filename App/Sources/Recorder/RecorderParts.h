@@ -44,6 +44,9 @@ public:
     // Whether the track still waits for its first buffer: only then does a capture thread need
     // the time for noteFirstSamples. Any thread, without the mutex.
     bool waitsForFirstSamples(TrackKind track) const;
+    // Notes where the track's capture began, which the session knows better than a buffer's
+    // arrival: its offset from then on, whatever noteFirstSamples said. Any thread.
+    void noteCaptureStart(TrackKind track, const QDateTime& at);
     void setStart(const QDateTime& start);
     // 0 for a track without an offset.
     qint64 offset(TrackKind track) const;
@@ -102,6 +105,12 @@ struct RoutedTranscriber {
         : transcriber(std::move(transcriber)) {}
     const std::shared_ptr<livetranscription::LiveTranscriber> transcriber;
     std::atomic<std::int64_t> samples{0};
+    // Where its first sample lies on the track, in samples since the track's first (bridged
+    // silence counted); -1 until it got one. A transcriber's times count from its first sample.
+    std::atomic<std::int64_t> firstSample{-1};
+
+    // firstSample in ms; 0 before the first sample.
+    qint64 startMs() const;
 };
 
 // The map from track to live transcriber that capture threads send through. The main thread
@@ -114,10 +123,15 @@ public:
     void replace(Map map);
     // Hands the samples to the track's transcriber; dropped when the track has none. Any thread.
     void send(std::span<const std::int16_t> samples, TrackKind track);
+    // The track's time line went on by `samples` of bridged silence that no transcriber hears.
+    void bridge(TrackKind track, std::int64_t samples);
+    // A new capture session: the tracks' time lines begin again.
+    void rewind();
 
 private:
     std::mutex mutex_;
     Map map_;
+    std::map<TrackKind, std::int64_t> position_; // samples sent or bridged per track
 };
 
 } // namespace app

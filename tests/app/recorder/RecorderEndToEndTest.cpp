@@ -215,8 +215,10 @@ TEST_F(EndToEndTest, OnDeviceRecogniserTranscribesTheMeetingAudio) {
 }
 
 // German set and PocketSphinx with only its English model: the recording starts without a live
-// recogniser; the badge's switch to English starts it on each track at once and the meeting side's
-// English speech is written down in this same recording.
+// recogniser; the badge's switch to English, 5 s into the meeting, starts it on each track at once
+// and the meeting side's English speech is written down in this same recording, its first line
+// where the speech begins on the meeting's time line as the stored track holds it (not counted
+// from the switch).
 TEST_F(EndToEndTest, LanguageSwitchDuringTheRecordingStartsTheRecogniser) {
     const speechtest::SpokenAudio audio = speechtest::SpokenAudio::make(
         dir.path(), {"please call me back tomorrow morning", "thank you very much"});
@@ -230,6 +232,7 @@ TEST_F(EndToEndTest, LanguageSwitchDuringTheRecordingStartsTheRecogniser) {
     const QUuid id = *recorder().currentMeetingID();
     ASSERT_EQ(recorder().liveSetupFailures().size(), 2u);
     ASSERT_EQ(recorder().languageBadge(), "DE");
+    testsupport::processEventsUntil([] { return false; }, 5000);
     recorder().toggleAppleLanguage();
     EXPECT_EQ(recorder().languageBadge(), "EN");
     EXPECT_TRUE(recorder().liveSetupFailures().empty());
@@ -243,10 +246,29 @@ TEST_F(EndToEndTest, LanguageSwitchDuringTheRecordingStartsTheRecogniser) {
     stopRecording();
 
     QString text;
-    for (const auto& segment : rows(id, "apple"))
-        if (segment.trackKind == "system") text += segment.text + ' ';
+    std::optional<qint64> first;
+    for (const auto& segment : rows(id, "apple")) {
+        if (segment.trackKind != "system") continue;
+        text += segment.text + ' ';
+        first = std::min(first.value_or(segment.startMs), segment.startMs);
+    }
     EXPECT_TRUE(text.contains("morning") || text.contains("thank") || text.contains("call"))
         << text.toStdString();
+    ASSERT_TRUE(first);
+    // The first sound on the stored meeting track (the output plays nothing else) and the track's
+    // start offset put the speech on the meeting's time line.
+    const auto track = audiotest::decode(store.fileURL(id, TrackKind::system));
+    const auto onset = std::find_if(track.begin(), track.end(), [](std::int16_t s) { return std::abs(s) > 1000; });
+    ASSERT_NE(onset, track.end());
+    const auto document = db().meetingDocument(id);
+    ASSERT_TRUE(document);
+    qint64 offset = 0;
+    for (const auto& stored : document->tracks)
+        if (stored.kind == "system") offset = stored.startOffsetMs.value_or(0);
+    const qint64 spoken = offset + qint64(onset - track.begin()) / 16;
+    std::cout << "[ figures  ] first line after the switch at " << *first << " ms, the speech at " << spoken
+              << " ms\n";
+    EXPECT_NEAR(double(*first), double(spoken), 1000.0);
 }
 
 // A recording program killed in the middle leaves a session that the next start registers as an

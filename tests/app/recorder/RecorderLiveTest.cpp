@@ -267,3 +267,63 @@ TEST_F(RecorderTest, RelayAndDeviceEnginesBookNoCost) {
     stopRecording();
     EXPECT_TRUE(db().usageRecords().isEmpty());
 }
+
+// A recogniser that starts while the recording runs hears the tracks from where they are then:
+// its times count from its first sample, so its lines lie on the meeting's time line (the bridged
+// silence of a sound-server outage included), in the library and in the live column alike.
+TEST_F(RecorderTest, ARecogniserStartedDuringTheRecordingStampsItsLinesOnTheMeetingsTimeLine) {
+    struct Case {
+        const char* how;
+        std::function<void()> prepare;
+        std::function<void()> startOne; // starts a new recogniser on the meeting track
+    };
+    const std::vector<Case> cases{
+        {"fallback to the device", [this] { signIn(); },
+         [this] {
+             engine(TrackKind::system).status(LiveConnectionStatus::failed("Soniox: HTTP 429 fair_use_limit"));
+         }},
+        {"language switch",
+         [this] {
+             appleLocales = [] { return QStringList{"en-US"}; };
+             settings().setLiveProvider(TranscriptionProvider::apple);
+             settings().setAppleLanguage("de");
+         },
+         [this] { recorder().toggleAppleLanguage(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        recorder_.reset();
+        settings_.reset();
+        made.clear();
+        secrets = std::make_shared<testsupport::ScriptedSecretBackend>();
+        keychain = std::make_shared<storage::Keychain>(secrets);
+        c.prepare();
+        startRecording();
+        const QUuid id = *recorder().currentMeetingID();
+        // 10 s of audio, 2 s bridged after an outage, 1 s more: the meeting is at 13 s.
+        for (int i = 0; i < 100; ++i)
+            capture().callbacks.samples(TrackKind::system, block(1600));
+        capture().callbacks.gap(TrackKind::system, 10.0, 2.0);
+        for (int i = 0; i < 10; ++i)
+            capture().callbacks.samples(TrackKind::system, block(1600));
+        const std::size_t before = engines(TrackKind::system).size();
+        c.startOne();
+        settle();
+        ASSERT_EQ(engines(TrackKind::system).size(), before + 1);
+        for (int i = 0; i < 30; ++i)
+            capture().callbacks.samples(TrackKind::system, block(1600));
+        engine(TrackKind::system).final(1500, 2400, "thank you very much");
+        clock.advance(RecorderController::persistDelay);
+        QList<storage::Segment> lines;
+        for (const storage::Segment& row : segments(id))
+            if (row.text == "thank you very much") lines.append(row);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].startMs, 14'500);
+        EXPECT_EQ(lines[0].endMs, 15'400);
+        LiveTranscriptModel* shown = recorder().transcriptModel();
+        ASSERT_EQ(shown->rowCount(), 1);
+        EXPECT_EQ(shown->data(shown->index(0), LiveTranscriptModel::StartMsRole).toLongLong(), 14'500);
+        clock.advance(20s);
+        stopRecording();
+    }
+}
