@@ -156,7 +156,7 @@ bool LivePageState::liveUnavailable() const {
                        [&failed](audiocapture::TrackKind track) { return failed.contains(track); });
 }
 
-QString LivePageState::transcriptHint() const {
+QString LivePageState::liveReason() const {
     if (liveUnavailable()) {
         // The tracks fail for the same reason; the first one names it.
         const auto& status = recorder()->liveStatus();
@@ -186,6 +186,11 @@ QString LivePageState::transcriptHint() const {
             return ui("Gerade kommt kein Live-Transkript: %1").arg(why) + QLatin1Char('\n') +
                    ui("Die Aufnahme selbst läuft weiter.");
     }
+    return {};
+}
+
+QString LivePageState::transcriptHint() const {
+    if (const QString why = liveReason(); !why.isEmpty()) return why;
     return isRecording() ? ui("Das Transkript erscheint hier, sobald jemand spricht.")
                          : ui("Während der Aufnahme steht hier mit, was gesagt wird.");
 }

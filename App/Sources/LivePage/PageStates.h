@@ -65,6 +65,9 @@ class LivePageState : public RecorderFollower {
     Q_PROPERTY(
         double storedColumnWidth READ storedColumnWidth WRITE setStoredColumnWidth NOTIFY columnWidthChanged)
     Q_PROPERTY(QString transcriptHint READ transcriptHint NOTIFY changed)
+    // Why no live line comes now (no recogniser, or none connected); empty while lines can come.
+    // The column shows it also below lines already there.
+    Q_PROPERTY(QString liveReason READ liveReason NOTIFY changed)
     // No track got a live transcriber: the column says so, and what would give one, instead of
     // waiting for speech.
     Q_PROPERTY(bool liveUnavailable READ liveUnavailable NOTIFY changed)
@@ -86,6 +89,7 @@ public:
     double storedColumnWidth() const;
     void setStoredColumnWidth(double width);
     QString transcriptHint() const;
+    QString liveReason() const;
     bool liveUnavailable() const;
     QObject* transcript() const;
 

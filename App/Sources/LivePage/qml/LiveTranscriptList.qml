@@ -13,7 +13,9 @@ Item {
     readonly property int lineCount: list.count
     readonly property string micPreview: model ? model.micPreview : ""
     readonly property string systemPreview: model ? model.systemPreview : ""
-    readonly property int growth: lineCount * 10000 + micPreview.length + systemPreview.length
+    // Why no more lines come; with lines there it stands below them, where the next would be.
+    readonly property string reason: page ? page.liveReason : ""
+    readonly property int growth: lineCount * 10000 + micPreview.length + systemPreview.length + reason.length
     clip: true
 
     LiveFollowState {
@@ -76,6 +78,29 @@ Item {
                 name: root.page ? root.page.speakerName("system", "") : ""
                 line: root.systemPreview
                 provisional: true
+            }
+            Text {
+                objectName: "transcriptReason"
+                visible: !hintColumn.visible && root.reason.length > 0
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: root.reason
+                font.pixelSize: 13
+                color: Tokens.graphite
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !visible
+            }
+            PlainButton {
+                objectName: "liveSettingsBelow"
+                framed: false
+                visible: !hintColumn.visible && (root.page ? root.page.liveUnavailable : false)
+                text: qsTr("Einstellungen › Transkription")
+                font.weight: Font.DemiBold
+                Accessible.name: qsTr("Einstellungen für die Transkription öffnen")
+                Accessible.ignored: !visible
+                onClicked: ShellCommands.openSettingsArea("transcription")
             }
             Item { width: 1; height: 24 }
         }

@@ -31,6 +31,8 @@ struct Fixture : livetest::LiveTest {
     using LiveTest::recorder;
     using LiveTest::resumeMeeting;
     using LiveTest::SetUp;
+    using LiveTest::appleLocales;
+    using LiveTest::settings;
     using LiveTest::startRecording;
     using LiveTest::stopRecording;
     using LiveTest::storedMeeting;
@@ -48,11 +50,16 @@ class LiveKit : public QObject {
     Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
 public:
     ~LiveKit() override { meetingnotes::MeetingNotesServices::install({}); }
-    Q_INVOKABLE void reset() {
+    Q_INVOKABLE void reset() { rebuild(false); }
+    // A fresh fixture whose on-device recogniser has its English model only (a page made before
+    // it follows the fixture it replaced: make the page again).
+    Q_INVOKABLE void resetEnglishOnly() { rebuild(true); }
+    void rebuild(bool englishOnly) {
         meetingnotes::MeetingNotesServices::install({});
         library_.reset();
         if (fixture_) fixture_->TearDown();
         fixture_ = std::make_unique<Fixture>();
+        if (englishOnly) fixture_->appleLocales = [] { return QStringList{"en-US"}; };
         fixture_->SetUp();
         // The page's organisers and notes editor over the fixture's library and recorder.
         library_ = std::make_unique<app::LibraryModel>(fixture_->db_shared(), fixture_->clock);
@@ -141,6 +148,18 @@ public:
         for (const auto& tag : document->tags)
             names << tag.name;
         return names;
+    }
+    // The on-device recogniser, recording in English.
+    Q_INVOKABLE void startInEnglish() {
+        Fixture& f = *fixture_;
+        f.settings().setLiveProvider(livetranscription::TranscriptionProvider::apple);
+        f.settings().setAppleLanguage("en");
+        f.startRecording();
+    }
+    Q_INVOKABLE void toggleLanguage() { fixture_->recorder().toggleAppleLanguage(); }
+    // A final line of the meeting track's current engine.
+    Q_INVOKABLE void finalLine(const QString& text) {
+        fixture_->engine(audiocapture::TrackKind::system).final(0, 900, text);
     }
     Q_INVOKABLE void advance(int ms) { fixture_->clock.advance(std::chrono::milliseconds(ms)); }
     QString notes() const { return fixture_ ? fixture_->recorder().meetingNotes() : QString(); }

@@ -214,6 +214,27 @@ Item {
             }
         }
 
+        // A language switch that leaves no recogniser, after lines came: the reason stands below
+        // them, where the next line would be, with the way to the settings.
+        function test_aSwitchThatLeavesNoRecogniserSaysWhyBelowTheLines() {
+            page.destroy();
+            LiveKit.resetEnglishOnly();
+            page = createTemporaryObject(pageComponent, root);
+            LiveKit.startInEnglish();
+            LiveKit.finalLine("thank you very much");
+            tryVerify(() => child("transcriptList").count === 1);
+            const reason = child("transcriptReason");
+            verify(!shown(reason));
+            LiveKit.toggleLanguage();
+            tryVerify(() => shown(child("transcriptReason")));
+            verify(!shown(child("transcriptHint")), "the hint for an empty column stays away");
+            const text = child("transcriptReason").text;
+            verify(text.startsWith("Für diese Aufnahme kommt kein Live-Transkript."), text);
+            verify(text.indexOf("kein Modell für Deutsch") >= 0, text);
+            verify(shown(child("liveSettingsBelow")));
+            compare(child("transcriptList").count, 1);
+        }
+
         function test_consentCardStates() {
             const informed = child("consentInformed");
             verify(!shown(informed));
