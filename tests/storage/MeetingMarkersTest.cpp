@@ -107,6 +107,21 @@ TEST_F(MeetingMarkersTest, AMarkerForAMissingMeetingFailsAndWritesNothing) {
     EXPECT_EQ(rows("SELECT count(*) FROM segment"), 0);
 }
 
+// A gap that goes on where the track's last one ended is the same outage: its line grows to the
+// whole length. Another track's gap, or one that begins later, is a line of its own.
+TEST_F(MeetingMarkersTest, AGapThatGoesOnWhereTheLastOneEndedLengthensItsLine) {
+    database->insertGap(id(100), QStringLiteral("system"), 10'000, 2000);
+    database->insertGap(id(100), QStringLiteral("system"), 12'001, 1600); // the outage's rest
+    database->insertGap(id(100), QStringLiteral("mic"), 12'000, 1000);    // the other track
+    database->insertGap(id(100), QStringLiteral("system"), 20'000, 1000); // a later outage
+    QStringList lines;
+    for (const Segment& row : all<Segment>("SELECT * FROM segment ORDER BY startMs, trackKind"))
+        lines.append(QStringLiteral("%1 %2-%3 %4").arg(row.trackKind).arg(row.startMs).arg(row.endMs).arg(row.text));
+    EXPECT_EQ(lines, (QStringList{"system 10000-13601 [Meeting-Ton unterbrochen, 4 s]",
+                                  "mic 12000-13000 [Mikrofon gewechselt, 1 s]",
+                                  "system 20000-21000 [Meeting-Ton unterbrochen, 1 s]"}));
+}
+
 TEST_F(MeetingMarkersTest, TheDocumentShowsMarkersAsNotesInTimeOrder) {
     script("INSERT INTO segment (id, meetingId, trackKind, startMs, endMs, text, source) VALUES "
            "(#300, #100, 'system', 0, 1000, 'Vorher', 'live'), (#301, #100, 'system', 9000, 9500, 'Nachher', "

@@ -717,7 +717,8 @@ public:
     // Gap and resume markers (MeetingMarkers.cpp): transcript lines of provider "gap", one write
     // each; a missing meeting fails on the foreign key.
     // A gap of `lengthMs` on the track from `atMs`, its length in whole seconds (halves away from
-    // zero, at least 1) in the text.
+    // zero, at least 1) in the text. One that begins where the track's last gap line ends
+    // (within 2 ms) lengthens that line instead.
     void insertGap(const QUuid& meetingId, const QString& trackKind, qint64 atMs, qint64 lengthMs);
     // A zero-length line on the "system" track with the local time (in `timeZone`) of `at`.
     void insertResumeMarker(const QUuid& meetingId, qint64 atMs, const QDateTime& at,
