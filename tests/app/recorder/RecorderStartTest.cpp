@@ -170,3 +170,25 @@ TEST(TrackOffsetsTest, FirstBufferPlacesTheTrackOnTheSessionTimeLine) {
         EXPECT_EQ(offsets.offset(TrackKind::system), 0);
     }
 }
+
+// The session places a track's first frame better than the arrival of its first buffer can (a
+// server that delivers late, a held-up capture thread): that placement is the track's offset, for
+// the live lines as for the stored track, and a later, earlier placement replaces it.
+TEST_F(RecorderTest, TheSessionsPlacementOfTheFirstFrameIsTheTracksOffset) {
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    const QDateTime start = capture().manifest.startedAt;
+    ASSERT_TRUE(capture().callbacks.started);
+    clock.advance(3s); // the first buffer comes late; by its arrival the track would start at 2.9 s
+    capture().callbacks.started(TrackKind::system, start.addMSecs(2500));
+    capture().callbacks.samples(TrackKind::system, std::vector<std::int16_t>(1600, 1));
+    capture().callbacks.started(TrackKind::system, start.addMSecs(1800)); // the backlog showed it
+    engine(TrackKind::system).final(500, 1400, "guten morgen");
+    clock.advance(RecorderController::persistDelay);
+    const QList<storage::Segment> rows = segments(id);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].startMs, 2300);
+    clock.advance(20s);
+    stopRecording();
+}
