@@ -247,8 +247,15 @@ void RecordingSession::noteStart(TrackKind kind) {
         firstAt = track.firstFrameAt;
     }
     if (!firstAt) return;
+    const qint64 offset = std::max<qint64>(0, manifest_.startedAt.msecsTo(*firstAt));
+    bool changed = false;
     for (RecordingManifest::Track& entry : manifest_.tracks)
-        if (entry.kind == kind) entry.startOffsetMs = std::max<qint64>(0, manifest_.startedAt.msecsTo(*firstAt));
+        if (entry.kind == kind && entry.startOffsetMs != offset) {
+            entry.startOffsetMs = offset;
+            changed = true;
+        }
+    // A backlog moves the first frame earlier with each of its buffers: one save for them all.
+    if (!changed && manifestSaved_) return;
     try {
         store_.save(manifest_);
         manifestSaved_ = true;
