@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -717,44 +718,70 @@ TEST_F(RecordingSessionTest, AnOutputThatGoesAwayIsReplacedByTheNextOnesSound) {
     EXPECT_LT(audiotest::toneShare(samples, 1000), 0.01);
 }
 
-// The server moves the meeting-audio stream onto the microphone, as it does when a microphone
-// that comes back takes over as default from the monitor that stood in for it: the stream goes
-// back to its monitor at once and the meeting track never holds the microphone's sound; the
-// microphone track keeps the microphone. Each track checked by its own tone.
+// The server moves the meeting-audio stream onto the microphone: told to, or on its own when a
+// microphone plugged in again (unloaded and loaded) takes over as default from the monitor that
+// stood in for it. The stream goes back to its monitor and the meeting track never holds the
+// microphone's sound; the microphone track keeps the microphone. Each track checked by its tone.
 TEST_F(RecordingSessionTest, AStreamTheServerMovesToAnotherSourceIsPutBack) {
-    audiotest::PulseServer server;
-    startServer(server, speakersWithTone + micA);
-    server.pactl({"set-default-source", "micA"});
-    Reports reports;
-    auto recording = session(reports);
-    recording->start();
-    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
+    struct Case {
+        const char* how;
+        std::function<void(audiotest::PulseServer&, const QString& stream)> move;
+    };
+    const std::vector<Case> cases{
+        {"moved", [](audiotest::PulseServer& server,
+                     const QString& stream) { server.pactl({"move-source-output", stream, "micA"}); }},
+        {"microphone plugged in again",
+         [](audiotest::PulseServer& server, const QString&) {
+             QString module;
+             for (const QString& line : server.pactl({"list", "short", "modules"}).split('\n'))
+                 if (line.contains("source_name=micA")) module = line.section('\t', 0, 0);
+             ASSERT_FALSE(module.isEmpty());
+             server.pactl({"unload-module", module});
+             server.loadModule(micA.back());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        audiotest::PulseServer server;
+        startServer(server, speakersWithTone + micA);
+        server.pactl({"set-default-source", "micA"});
+        Reports reports;
+        auto recording = session(reports);
+        recording->start();
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
 
-    QString meetingStream;
-    for (const QString& line : server.pactl({"list", "source-outputs"}).split("Source Output #")) {
-        if (line.contains("media.name = \"Meeting-Ton\"")) meetingStream = line.section('\n', 0, 0).trimmed();
+        QString meetingStream;
+        for (const QString& line : server.pactl({"list", "source-outputs"}).split("Source Output #"))
+            if (line.contains("media.name = \"Meeting-Ton\"")) meetingStream = line.section('\n', 0, 0).trimmed();
+        ASSERT_FALSE(meetingStream.isEmpty());
+        c.move(server, meetingStream);
+        // The microphone track may have been away meanwhile: the session brings it back on its clock.
+        ASSERT_TRUE(testsupport::processEventsUntil([&] {
+            if (clock.pendingCount() > 0) clock.advance(RecordingSession::retryInterval);
+            return reports.frames(TrackKind::system) > 24000 && reports.frames(TrackKind::mic) > 16000;
+        }));
+        const std::int64_t mic = reports.frames(TrackKind::mic);
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
+        ASSERT_GT(reports.frames(TrackKind::mic), mic);
+        // Put back, it stays on the monitor.
+        QString monitor, source;
+        for (const QString& line : server.pactl({"list", "short", "sources"}).split('\n'))
+            if (line.section('\t', 1, 1) == "speakers.monitor") monitor = line.section('\t', 0, 0);
+        for (const QString& line : server.pactl({"list", "short", "source-outputs"}).split('\n'))
+            if (line.section('\t', 0, 0) == meetingStream) source = line.section('\t', 1, 1);
+        EXPECT_EQ(source, monitor);
+        const RecordingManifest manifest = recording->stop();
+        for (const auto& [kind, loss] : reports.presence())
+            EXPECT_EQ(kind, TrackKind::mic) << "the meeting track never went away";
+
+        const auto system = decoded(manifest, TrackKind::system);
+        const auto heard = decoded(manifest, TrackKind::mic);
+        ASSERT_GT(system.size(), 16000u);
+        EXPECT_LT(audiotest::toneShare(system, 1000), 0.01) << "the microphone's tone on the meeting track";
+        EXPECT_GT(audiotest::toneShare(ending(system), 440), 0.8);
+        EXPECT_GT(audiotest::toneShare(ending(heard), 1000), 0.8);
+        EXPECT_LT(audiotest::toneShare(heard, 440), 0.05);
     }
-    ASSERT_FALSE(meetingStream.isEmpty());
-    server.pactl({"move-source-output", meetingStream, "micA"});
-    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
-    // Put back, it stays on the monitor.
-    QString monitor, source;
-    for (const QString& line : server.pactl({"list", "short", "sources"}).split('\n'))
-        if (line.section('\t', 1, 1) == "speakers.monitor") monitor = line.section('\t', 0, 0);
-    for (const QString& line : server.pactl({"list", "short", "source-outputs"}).split('\n'))
-        if (line.section('\t', 0, 0) == meetingStream) source = line.section('\t', 1, 1);
-    EXPECT_EQ(source, monitor);
-    const RecordingManifest manifest = recording->stop();
-    EXPECT_TRUE(reports.presence().empty()) << "nothing went away";
-    EXPECT_TRUE(reports.gaps().empty());
-
-    const auto system = decoded(manifest, TrackKind::system);
-    const auto mic = decoded(manifest, TrackKind::mic);
-    ASSERT_GT(system.size(), 16000u);
-    EXPECT_LT(audiotest::toneShare(system, 1000), 0.01) << "the microphone's tone on the meeting track";
-    EXPECT_GT(audiotest::toneShare(ending(system), 440), 0.8);
-    EXPECT_GT(audiotest::toneShare(ending(mic), 1000), 0.8);
-    EXPECT_LT(audiotest::toneShare(mic, 440), 0.05);
 }
 
 TEST_F(RecordingSessionTest, AMicrophoneThatGoesAwayWithoutAnotherOneLeavesAGapNotTheMeetingSound) {
