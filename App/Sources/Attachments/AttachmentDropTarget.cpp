@@ -62,7 +62,9 @@ void AttachmentDropTarget::dropEvent(QDropEvent* event) {
         DroppedFiles::urls(event->mimeData(), services.temporaryFolder ? services.temporaryFolder() : QString());
     MeetingAttachments::AudioImport audio;
     if (importsAudio_ && services.importAudio) audio = services.importAudio;
-    services.attachments->drop(paths, QUuid(meetingId_), audio);
+    // The dragging program hears of a copy only when something was taken; the refusal of the
+    // rest shows on the meeting.
+    if (!services.attachments->drop(paths, QUuid(meetingId_), audio)) return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

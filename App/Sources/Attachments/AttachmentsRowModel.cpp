@@ -23,7 +23,8 @@ AttachmentsRowModel::~AttachmentsRowModel() = default;
 void AttachmentsRowModel::connectModel() {
     if (!attachments_) return;
     connect(attachments_, &MeetingAttachments::readingChanged, this, &AttachmentsRowModel::readingChanged);
-    connect(attachments_, &MeetingAttachments::errorChanged, this, [this] {
+    connect(attachments_, &MeetingAttachments::errorChanged, this, [this](const QUuid& meeting) {
+        if (meeting != QUuid(meetingId_)) return;
         emit errorChanged();
         emit problemChanged();
     });
@@ -40,6 +41,8 @@ void AttachmentsRowModel::setMeetingId(const QString& id) {
     meetingId_ = id;
     emit meetingIdChanged();
     emit readingChanged();
+    emit errorChanged();
+    emit problemChanged();
     observation_.reset();
     show({});
     const QUuid meeting(id);
@@ -66,11 +69,11 @@ bool AttachmentsRowModel::reading() const {
 }
 
 QString AttachmentsRowModel::error() const {
-    return attachments_ ? attachments_->errorText() : QString();
+    return attachments_ ? attachments_->errorText(QUuid(meetingId_)) : QString();
 }
 
 QString AttachmentsRowModel::problem() const {
-    if (!attachments_ || !attachments_->files() || attachments_->error()) return {};
+    if (!attachments_ || !attachments_->files() || attachments_->error(QUuid(meetingId_))) return {};
     return attachments_->files()->problem();
 }
 
