@@ -13,7 +13,9 @@
 #           the file panels of Ctrl+O and "Datei anhängen" open in the home folder
 #           (atspi-import-panel.png, atspi-attach-panel.png); dark, a new area and project typed
 #           straight into their sheets (atspi-neuer-bereich-dark.png, atspi-neues-projekt-dark.png);
-#           last, a library without meetings (atspi-empty-light.png, atspi-empty-dark.png).
+#           then a meeting with 8 and 20 attachments in a window of the smallest width
+#           (atspi-attachments-*.png); last, a library without meetings (atspi-empty-light.png,
+#           atspi-empty-dark.png).
 # chat      atspi_check.py answer, light and dark: with an AI key typed into the settings and a
 #           stand-in of the AI service, a question on the questions page is answered with its
 #           source, read with the page (atspi-chat-answer-light.png, atspi-chat-answer-dark.png).
@@ -146,6 +148,22 @@ appearance=$appearance"
         settings "appearance=$appearance"
         start_app
         $check share "$shots" "$appearance" || fail "the share menu, $appearance"
+        stop_app
+    done
+    # A meeting with more and more attachments, in a window of the smallest width: the row
+    # wraps, so each attachment and the add button stay inside the window (atspi-attachments-*.png).
+    meeting=$(sqlite3 "$library" "SELECT hex(id) FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC LIMIT 1;")
+    title=$(sqlite3 "$library" "SELECT title FROM meeting WHERE hex(id) = '$meeting';")
+    settings "appearance=light"
+    for count in 8 20; do
+        sqlite3 "$library" "DELETE FROM attachment;" || fail "the attachments could not be removed"
+        for n in $(seq "$count"); do
+            sqlite3 "$library" "INSERT INTO attachment (id, meetingId, fileName, storedPath, addedAt, size)
+                VALUES (randomblob(16), X'$meeting', 'Anlage $n zum Quartalsbericht Vertrieb Region Süd.pdf', '',
+                        '2026-03-01 10:00:$(printf %02d "$n").000', 2000000);" || fail "no attachment $n"
+        done
+        start_app
+        $check attachments "$shots" "$title" "$count" || fail "the attachments row with $count attachments"
         stop_app
     done
     # Without meetings: the sidebar's hint, read in its place.
