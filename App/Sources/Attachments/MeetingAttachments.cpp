@@ -304,6 +304,7 @@ void MeetingAttachments::writePending(const QJsonObject& pending) const {
          !QFile::setPermissions(root_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
         return;
     // Written whole beside it, then put in its place: a quit while writing leaves the last one.
+    // Not synced to the disk: this runs on the main thread, and a power cut costs only the list.
     const QByteArray fresh = QFile::encodeName(path + QStringLiteral(".new"));
     const QByteArray bytes = QJsonDocument(pending).toJson(QJsonDocument::Compact);
     const int out = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -315,7 +316,7 @@ void MeetingAttachments::writePending(const QJsonObject& pending) const {
         if (put <= 0) break;
         written += put;
     }
-    const bool whole = written == bytes.size() && ::fsync(out) == 0;
+    const bool whole = written == bytes.size();
     if (::close(out) == 0 && whole && ::rename(fresh.constData(), QFile::encodeName(path).constData()) == 0) return;
     ::unlink(fresh.constData());
 }
