@@ -61,8 +61,9 @@ QString readerProgram() {
 // Runs the reader program on the open regular file `fd` for `kind` ("pdf" or "image") with
 // `bound` (pages, pixels) and the budget's memory, and gathers what it writes (see
 // DocumentLibraries.h). The program is ended as soon as the budget is spent or given up, or the
-// text is full, wherever it is; what it wrote until then counts. Nothing when it refused the file
-// or could not be run.
+// text is full, wherever it is; what it wrote until then counts, and a spent budget is noted as
+// the reading's stop, as are pages past the bound. Nothing when it refused the file, could not be
+// run, or ended otherwise than by itself with success (a signal, a crash, its memory bound).
 std::optional<QString> runReader(const char* kind, qint64 bound, int fd, const ReadBudget& budget) {
     const QString program = readerProgram();
     if (program.isEmpty() || budget.spent()) return std::nullopt;
