@@ -520,6 +520,12 @@ TEST(AttachmentTextTest, AReaderThatDiesLeavesNoText) {
         ASSERT_TRUE(busy && child);
         EXPECT_EQ(text, std::nullopt);
     }
+#ifndef __SANITIZE_ADDRESS__
+    // With little memory its bound refuses an allocation inside the second page, and it aborts.
+    // (The reader's memory is not bounded under the address sanitizer, see DocumentReader.cpp.)
+    intelligence::ReadBudget little(support::Clock::system(), std::chrono::minutes(2), 64ll << 20);
+    EXPECT_EQ(AttachmentText::read(pdf, &little), std::nullopt);
+#endif
 }
 
 // A file with more pages than are read says so at its end; one of exactly as many does not.
