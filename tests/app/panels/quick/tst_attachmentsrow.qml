@@ -15,6 +15,10 @@ Item {
         id: rowComponent
         AttachmentsRow {}
     }
+    Component {
+        id: markComponent
+        ReadingMark { visible: false }
+    }
 
     TestCase {
         name: "AttachmentsRow"
@@ -43,6 +47,23 @@ Item {
                 shownBoxes(row, child, out)
             }
             return out
+        }
+
+        // The mark of a reading draws its arc once it shows (it is made hidden, as the row makes it).
+        function test_theReadingMarkDrawsOnceShown() {
+            const mark = createTemporaryObject(markComponent, root)
+            waitForRendering(mark)
+            mark.visible = true
+            // Pixels unlike the ring's empty middle: the arc.
+            tryVerify(() => {
+                const image = grabImage(mark)
+                const middle = image.pixel(image.width / 2, image.height / 2)
+                let inked = 0
+                for (let x = 0; x < image.width; ++x)
+                    for (let y = 0; y < image.height; ++y)
+                        if (!Qt.colorEqual(image.pixel(x, y), middle)) ++inked
+                return inked > 8
+            }, 3000, "the arc is drawn")
         }
 
         function test_everythingStaysInsideTheRow_data() {
