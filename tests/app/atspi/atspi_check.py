@@ -17,6 +17,9 @@
                                        the meeting with that many attachments in a window of the
                                        smallest width: each attachment and the add button showing
                                        and inside the window
+    atspi_check.py attach-batch <folder> <meeting title>
+                                       every file of folder attached to the meeting through
+                                       "Datei anhängen" and its file panel
     atspi_check.py import <folder> <shots> <appearance>
                                        Ctrl+O, every audio file of folder chosen in the panel: while
                                        the batch runs the status capsule shows a progress indicator
@@ -1526,6 +1529,34 @@ def attachments(shots, title, count):
     screenshot(os.path.join(shots, "atspi-attachments-%d.png" % count))
 
 
+def attach_batch(folder, title):
+    """Every file of folder attached at once to the meeting `title` through "Datei anhängen" and its
+    file panel, as the user does it; returns once the panel took them."""
+    files = sorted(os.listdir(folder))
+    window = main_window()
+    if window is None:
+        problem("attach batch: no main window")
+        return
+    if not press_named(window, title, "attach batch", {pyatspi.ROLE_LIST_ITEM}, prefix=True, settle=1.0):
+        return
+    if not press_named(window, "Datei anhängen", "attach batch", {pyatspi.ROLE_PUSH_BUTTON}, settle=0.5):
+        return
+    # Its title as an X window's name pattern: the brackets in it would be taken as a group.
+    if not wait_for(lambda: front(ATTACH_TITLE.split(" (")[0] + ".*"), 10):
+        problem("attach batch: no file panel")
+        return
+    # The panel's name field takes several quoted names at once.
+    xdo("type", "--delay", "20", "%s/" % folder)
+    time.sleep(0.5)
+    xdo("key", "Return")
+    time.sleep(1.5)
+    xdo("type", "--delay", "10", " ".join('"%s"' % f for f in files))
+    chooser = frame(ATTACH_TITLE)
+    if chooser is None or not press_named(chooser, "Anhängen", "attach batch", {pyatspi.ROLE_PUSH_BUTTON},
+                                          settle=0, seconds=20):
+        problem("attach batch: the panel's Anhängen cannot be pressed")
+
+
 def main():
     mode = sys.argv[1]
     if mode == "pages":
@@ -1548,6 +1579,8 @@ def main():
         locked_shots(sys.argv[2], sys.argv[3])
     elif mode == "import":
         import_files(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif mode == "attach-batch":
+        attach_batch(sys.argv[2], sys.argv[3])
     elif mode == "attachments":
         attachments(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     else:

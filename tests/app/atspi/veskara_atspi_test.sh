@@ -14,8 +14,9 @@
 #           (atspi-import-panel.png, atspi-attach-panel.png); dark, a new area and project typed
 #           straight into their sheets (atspi-neuer-bereich-dark.png, atspi-neues-projekt-dark.png);
 #           then a meeting with 8 and 20 attachments in a window of the smallest width
-#           (atspi-attachments-*.png); last, a library without meetings (atspi-empty-light.png,
-#           atspi-empty-dark.png).
+#           (atspi-attachments-*.png), and 20 images chosen at once through "Datei anhängen"
+#           with SIGTERM in the middle of the batch, all attached once after the next start; last,
+#           a library without meetings (atspi-empty-light.png, atspi-empty-dark.png).
 # chat      atspi_check.py answer, light and dark: with an AI key typed into the settings and a
 #           stand-in of the AI service, a question on the questions page is answered with its
 #           source, read with the page (atspi-chat-answer-light.png, atspi-chat-answer-dark.png).
@@ -166,6 +167,28 @@ appearance=$appearance"
         $check attachments "$shots" "$title" "$count" || fail "the attachments row with $count attachments"
         stop_app
     done
+    # 20 images attached at once, SIGTERM in the middle of the batch: the next start attaches
+    # the rest, each once, and nothing is left to attach after it.
+    sqlite3 "$library" "DELETE FROM attachment;" || fail "the attachments could not be removed"
+    mkdir -p "$work/batch"
+    for n in $(seq 20); do
+        /usr/bin/python3 "$(dirname "$0")/../../intelligence/make_hostile.py" noise "$work/batch/Bild $n.png" 600 ||
+            fail "no image $n"
+    done
+    attached() { sqlite3 "$library" "SELECT count(*) FROM attachment;" 2>/dev/null || echo 0; }
+    start_app
+    $check attach-batch "$work/batch" "$title" || fail "the batch could not be chosen"
+    for _ in $(seq 300); do [ "$(attached)" -ge 3 ] && break; sleep 0.1; done
+    cut=$(attached)
+    [ "$cut" -ge 3 ] && [ "$cut" -lt 20 ] || fail "the quit did not come in the middle of the batch: $cut attached"
+    stop_app
+    start_app
+    for _ in $(seq 600); do [ "$(attached)" -ge 20 ] && break; sleep 0.1; done
+    sleep 1
+    [ "$(sqlite3 "$library" "SELECT count(*) || ' ' || count(DISTINCT fileName) FROM attachment;")" = "20 20" ] ||
+        fail "after the quit at $cut and a new start: $(attached) attachments, not the 20 images once each"
+    [ ! -e "$XDG_DATA_HOME/veskara/Attachments/.pending.json" ] || fail "files are still to be attached"
+    stop_app
     # Without meetings: the sidebar's hint, read in its place.
     rm -f "$library" "$library-wal" "$library-shm"
     "$library_tool" make "$library" "Ada" || fail "the library could not be made again"
