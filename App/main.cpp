@@ -465,7 +465,8 @@ int main(int argc, char** argv) {
     sidebar.setAttachments([&meetingAttachments](const QList<QUrl>& files, const QUuid& meetingId) {
         QStringList paths;
         for (const QUrl& file : files) paths << file.toLocalFile();
-        meetingAttachments.add(paths, meetingId);
+        const bool any = meetingAttachments.add(paths, meetingId);
+        return app::SidebarView::FilesTaken{any, meetingAttachments.errorText(meetingId)};
     });
     app::Pages::add(QStringLiteral("chat"), QUrl(QStringLiteral("qrc:/qt/qml/Veskara/Attachments/ChatPage.qml")));
     // The briefing card's digest, offered while an AI client is available.

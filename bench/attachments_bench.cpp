@@ -65,7 +65,8 @@ void BM_AttachOneHundredMegabytes(benchmark::State& state) {
         state.counters["longest_stall_ms"] = double(longest) / 1e6;
         ticks.stop();
         QObject::disconnect(connection);
-        if (!model.errorText().isEmpty()) state.SkipWithError(model.errorText().toStdString().c_str());
+        if (!model.errorText(fixture.meetingId).isEmpty())
+            state.SkipWithError(model.errorText(fixture.meetingId).toStdString().c_str());
     }
 }
 BENCHMARK(BM_AttachOneHundredMegabytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

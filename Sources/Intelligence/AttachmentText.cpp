@@ -8,8 +8,10 @@
 #include "Support/Regex.h"
 #include "Support/TextTrimming.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPromise>
 #include <QThreadPool>
 #include <algorithm>
@@ -76,6 +78,7 @@ AttachmentText::TextFile AttachmentText::textFile(const QString& path, const Rea
     while (left > 0) {
         if (budget.spent()) {
             stopped = true;
+            budget.stopped(ReadBudget::Stop::time);
             break;
         }
         QByteArray piece = carried + file.read(std::min<qint64>(pieceBytes, left));
@@ -140,7 +143,25 @@ std::optional<QString> AttachmentText::read(const QString& path, const ReadBudge
 
     const QString cleaned = clean(*text);
     if (cleaned.isEmpty()) return std::nullopt;
-    return cleaned.left(support::prefixWithin(cleaned, maxCharacters));
+    const ReadBudget::Stop why = budget.stop();
+    if (why == ReadBudget::Stop::none) return cleaned.left(support::prefixWithin(cleaned, maxCharacters));
+    // The word that the rest is missing survives the cut.
+    const QString marker = partialMarker(why);
+    const qsizetype room = maxCharacters - marker.size() - 2;
+    return cleaned.left(support::prefixWithin(cleaned, room)).trimmed() + QStringLiteral("\n\n") + marker;
+}
+
+QString AttachmentText::partialMarker(ReadBudget::Stop why) {
+    if (why == ReadBudget::Stop::pages)
+        return QCoreApplication::translate("Intelligence", "[Unvollständig: Nur die ersten %1 Seiten sind gelesen.]")
+            .arg(QLocale(QLocale::German).toString(maxPdfPages));
+    return QCoreApplication::translate("Intelligence",
+                                       "[Unvollständig: Die Zeit zum Lesen war um, der Rest der Datei fehlt.]");
+}
+
+bool AttachmentText::isPartial(const QString& text) {
+    const qsizetype last = text.lastIndexOf(QLatin1Char('\n'));
+    return QStringView(text).sliced(last + 1).startsWith(u"[Unvollständig");
 }
 
 QFuture<std::optional<QString>> AttachmentText::readInBackground(const QString& path) {

@@ -14,9 +14,14 @@ namespace intelligence {
 // on `clock` is over or someone gives it up (the attachment was removed, the application quits).
 // The PDF and image readers run in a process of their own that is ended at once then, inside a
 // page or an image as well; the other readers check between pieces. A reading stops with what it
-// has. cancel() and spent() from any thread.
+// has, and the reader notes why (stopped()), so that the text says it is partial. cancel(),
+// spent() and stop() from any thread.
 class ReadBudget {
 public:
+    // Why a reading ended before the file's end: its time was over, or the file has more pages
+    // than are read.
+    enum class Stop { none, time, pages };
+
     static constexpr std::chrono::milliseconds defaultTime{30'000};
     static constexpr qint64 defaultMemory = 1ll << 30;
 
@@ -27,12 +32,19 @@ public:
     bool spent() const;
     // The most memory (heap and private mappings) the reader's process may take, in bytes.
     qint64 memory() const { return memory_; }
+    // Set by the reader, which holds the budget as given (const); the first reason stays.
+    void stopped(Stop why) const {
+        Stop none = Stop::none;
+        stop_.compare_exchange_strong(none, why);
+    }
+    Stop stop() const { return stop_; }
 
 private:
     const support::Clock& clock_;
     std::chrono::nanoseconds end_;
     qint64 memory_;
     std::atomic_bool cancelled_{false};
+    mutable std::atomic<Stop> stop_{Stop::none};
 };
 
 // The plain text of a file the user attached to a meeting, for the chat and the summaries. The
@@ -58,11 +70,18 @@ struct AttachmentText {
 
     // Synchronous: the cleaned text (at most maxCharacters), or nothing. Any thread; it can take
     // seconds (OCR), so not the application thread. Within `budget` (without one, within the
-    // default time and memory): a spent budget stops the reader with the text it has, a cancelled
-    // one gives nothing.
+    // default time and memory): a spent budget stops the reader with the text it has, which then
+    // ends in a line of partialMarker(); so does a PDF with more pages than maxPdfPages. A
+    // cancelled budget gives nothing, and so does a reader program that ended otherwise than by
+    // itself with success (killed, crashed, out of memory), whatever it wrote before.
     static std::optional<QString> read(const QString& path, const ReadBudget* budget = nullptr);
     // The same on a worker thread of the global pool; continue with QFuture::then(context, ...).
     static QFuture<std::optional<QString>> readInBackground(const QString& path);
+
+    // The last line of a partial text, in German; it begins with "[Unvollständig".
+    static QString partialMarker(ReadBudget::Stop why);
+    // Whether a stored text ends in such a line.
+    static bool isPartial(const QString& text);
 
     // ---- The readers and the cleaning step, public for the tests ----
     // Each reader gives what the cut can show of the file's text, not yet cleaned.

@@ -37,11 +37,13 @@ inline constexpr const char* documentLibrariesEntry = "veskara_document_librarie
 // with the open file as its standard input, and writes records to its standard output: one byte of
 // kind, the length of the rest (four bytes, host order, at most documentRecordBytes), then as many
 // bytes of UTF-8. A break record begins each page or recognised line; text records carry its text in
-// pieces. It exits with 0 when the file was read, with documentRefused when the file is no PDF that
+// pieces. A PDF with more pages than the bound ends in a record of kind documentMoreRecord, without
+// text. It exits with 0 when the file was read, with documentRefused when the file is no PDF that
 // opens, no image or nothing was recognised, with another status when it could not read at all.
 inline constexpr const char* documentReaderProgram = "veskara-document-reader";
 inline constexpr char documentBreakRecord = 'P';
 inline constexpr char documentTextRecord = 'T';
+inline constexpr char documentMoreRecord = 'M';
 inline constexpr int documentRecordBytes = 64 << 10;
 inline constexpr int documentRefused = 2;
 

@@ -61,8 +61,9 @@ QString readerProgram() {
 // Runs the reader program on the open regular file `fd` for `kind` ("pdf" or "image") with
 // `bound` (pages, pixels) and the budget's memory, and gathers what it writes (see
 // DocumentLibraries.h). The program is ended as soon as the budget is spent or given up, or the
-// text is full, wherever it is; what it wrote until then counts. Nothing when it refused the file
-// or could not be run.
+// text is full, wherever it is; what it wrote until then counts, and a spent budget is noted as
+// the reading's stop, as are pages past the bound. Nothing when it refused the file, could not be
+// run, or ended otherwise than by itself with success (a signal, a crash, its memory bound).
 std::optional<QString> runReader(const char* kind, qint64 bound, int fd, const ReadBudget& budget) {
     const QString program = readerProgram();
     if (program.isEmpty() || budget.spent()) return std::nullopt;
@@ -91,17 +92,23 @@ std::optional<QString> runReader(const char* kind, qint64 bound, int fd, const R
 
     TextCollector text(AttachmentText::maxCharacters);
     bool first = true;
-    bool ended = false;
+    bool ended = false;  // the program closed its output
+    bool failed = false; // its output could not be read, or was no records
+    bool more = false;   // it said the file has pages past the bound
     QByteArray buffer;
-    while (!text.full() && !budget.spent()) {
+    while (!text.full() && !budget.spent() && !failed) {
         pollfd ready{out[0], POLLIN, 0};
         const int count = ::poll(&ready, 1, pollMilliseconds);
-        if (count < 0 && errno != EINTR) break;
+        if (count < 0 && errno != EINTR) {
+            failed = true;
+            break;
+        }
         if (count <= 0) continue;
         char piece[documentRecordBytes];
         const ssize_t got = ::read(out[0], piece, sizeof piece);
         if (got < 0) {
             if (errno == EINTR) continue;
+            failed = true;
             break;
         }
         if (got == 0) {
@@ -110,30 +117,32 @@ std::optional<QString> runReader(const char* kind, qint64 bound, int fd, const R
         }
         buffer.append(piece, got);
         qsizetype at = 0;
-        bool broken = false;
         while (buffer.size() - at >= 5 && !text.full()) {
             quint32 length = 0;
             std::memcpy(&length, buffer.constData() + at + 1, sizeof length);
             if (length > quint32(documentRecordBytes)) {
-                broken = true;
+                failed = true;
                 break;
             }
             if (buffer.size() - at - 5 < qsizetype(length)) break;
-            if (buffer.at(at) == documentBreakRecord) {
+            const char kind = buffer.at(at);
+            if (kind == documentBreakRecord) {
                 if (!std::exchange(first, false)) text.lineBreak();
+            } else if (kind == documentMoreRecord) {
+                more = true;
             } else {
                 text.append(QString::fromUtf8(buffer.constData() + at + 5, length));
             }
             at += 5 + length;
         }
-        if (broken) break;
         buffer.remove(0, at);
     }
-    if (!ended) ::kill(child, SIGKILL);
+    bool killed = !ended;
+    if (killed) ::kill(child, SIGKILL);
     ::close(out[0]);
     // A program that has written everything may still be ending; the budget bounds that too.
     int status = 0;
-    for (bool killed = !ended;;) {
+    for (;;) {
         const pid_t done = ::waitpid(child, &status, killed ? 0 : WNOHANG);
         if (done == child || (done < 0 && errno != EINTR)) break;
         if (done == 0 && budget.spent()) {
@@ -143,7 +152,16 @@ std::optional<QString> runReader(const char* kind, qint64 bound, int fd, const R
             ::poll(nullptr, 0, 1);
         }
     }
-    if (ended && WIFEXITED(status) && WEXITSTATUS(status) != 0) return std::nullopt;
+    if (failed) return std::nullopt;
+    if (!killed) {
+        // Only a program that ended by itself with success read the file: one killed from
+        // elsewhere, crashed or out of memory wrote no more than a part, whatever it wrote.
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+        if (more) budget.stopped(ReadBudget::Stop::pages);
+        return text.text();
+    }
+    // Ended here: at the cut the text is whole as far as it is kept; otherwise the time was over.
+    if (!text.full()) budget.stopped(ReadBudget::Stop::time);
     return text.text();
 }
 
@@ -199,7 +217,10 @@ QString paragraphs(const QByteArray& xml, bool word, const ReadBudget& budget) {
     TextCollector text(AttachmentText::maxCharacters);
     int depth = 0; // paragraphs open around the reader
     for (qint64 tokens = 0; !reader.atEnd() && !text.full(); ++tokens) {
-        if (tokens % 4096 == 0 && budget.spent()) break;
+        if (tokens % 4096 == 0 && budget.spent()) {
+            budget.stopped(ReadBudget::Stop::time);
+            break;
+        }
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement && reader.namespaceUri() == ns) {
             const auto name = reader.name();
@@ -258,7 +279,11 @@ std::optional<QString> AttachmentText::slides(const QString& path, const ReadBud
     TextCollector text(maxCharacters);
     bool any = false;
     try {
-        for (qsizetype position = 0; position < names.size() && !text.full() && !budget.spent(); ++position) {
+        for (qsizetype position = 0; position < names.size() && !text.full(); ++position) {
+            if (budget.spent()) {
+                budget.stopped(ReadBudget::Stop::time);
+                break;
+            }
             const auto xml = archive->read(names.at(position));
             if (!xml) continue;
             const QStringList runs = slideRuns(*xml);

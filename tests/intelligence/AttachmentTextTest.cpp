@@ -5,14 +5,17 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using intelligence::AttachmentText;
@@ -361,7 +364,7 @@ TEST(AttachmentTextTest, AReaderEndsWithinItsBudgetInsideAPageOrAnImage) {
          milliseconds(1000),
          {},
          intelligence::ReadBudget::defaultMemory,
-         QStringLiteral("Vorwort")},
+         QStringLiteral("Vorwort\n\n[Unvollständig: Die Zeit zum Lesen war um, der Rest der Datei fehlt.]")},
         {"noise", image, milliseconds(1000), {}, intelligence::ReadBudget::defaultMemory, std::nullopt},
         {"noise, given up", image, milliseconds(30'000), milliseconds(300),
          intelligence::ReadBudget::defaultMemory, std::nullopt},
@@ -450,4 +453,106 @@ TEST(AttachmentTextTest, WithoutTheReadersModuleAPdfHasNoTextAndOtherFilesStillR
     testsupport::run(QStringLiteral(MAKE_TEST_PDF), {"-platform", "offscreen", path, QStringLiteral("Quartalsbericht")});
     EXPECT_EQ(read(path), QStringLiteral("Quartalsbericht")) << "the module opens with the first PDF";
     testsupport::runWithoutModules("AttachmentTextTest.WithoutTheReadersModuleAPdfHasNoTextAndOtherFilesStillRead", path);
+}
+
+namespace {
+
+// The reader program this process started, once it runs; 0 while there is none.
+pid_t readerChild() {
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        // The name as the kernel keeps it, cut to 15 bytes.
+        if (fields.size() > 1 && fields.at(1) == self && line.mid(open + 1, close - open - 1) == "veskara-documen")
+            return pid_t(entry.toInt());
+    }
+    return 0;
+}
+
+// The bytes a process has written so far.
+qint64 bytesWritten(pid_t process) {
+    QFile io(QStringLiteral("/proc/%1/io").arg(process));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar: ")) return line.mid(7).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A reader that dies before the file's end, by a kill from elsewhere, a crash or an abort (as an
+// allocation refused at its memory bound ends it), leaves no text: not the pages it wrote before as
+// if they were the whole file's.
+TEST(AttachmentTextTest, AReaderThatDiesLeavesNoText) {
+    if (testsupport::withoutModules()) GTEST_SKIP() << "no reader program";
+    TempDir dir;
+    const QString pdf = dir.file("Seiten.pdf");
+    testsupport::run(
+        testsupport::python(),
+        {QStringLiteral(VESKARA_TEST_SOURCE_DIR "/intelligence/make_hostile.py"), "glyphs", pdf, "200000"});
+    // The first page's records: a break, then "Vorwort".
+    constexpr qint64 firstPage = 5 + 5 + 7;
+    for (const int signal : {SIGKILL, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(signal);
+        intelligence::ReadBudget budget(support::Clock::system(), std::chrono::minutes(2));
+        std::optional<QString> text = QStringLiteral("not read");
+        std::atomic_bool done = false;
+        std::thread reading([&] {
+            text = AttachmentText::read(pdf, &budget);
+            done = true;
+        });
+        pid_t child = 0;
+        // Once the first page is written the reader is busy with the second for minutes.
+        const bool busy = testsupport::processEventsUntil(
+            [&] {
+                if (!child) child = readerChild();
+                return done || (child && bytesWritten(child) >= firstPage);
+            },
+            60000);
+        if (busy && !done) ::kill(child, signal);
+        else budget.cancel();
+        reading.join();
+        ASSERT_TRUE(busy && child);
+        EXPECT_EQ(text, std::nullopt);
+    }
+#ifndef __SANITIZE_ADDRESS__
+    // With little memory its bound refuses an allocation inside the second page, and it aborts.
+    // (The reader's memory is not bounded under the address sanitizer, see DocumentReader.cpp.)
+    intelligence::ReadBudget little(support::Clock::system(), std::chrono::minutes(2), 64ll << 20);
+    EXPECT_EQ(AttachmentText::read(pdf, &little), std::nullopt);
+#endif
+}
+
+// A file with more pages than are read says so at its end; one of exactly as many does not.
+TEST(AttachmentTextTest, APdfCutByPagesSaysSo) {
+    if (testsupport::withoutModules()) GTEST_SKIP() << "no reader program";
+    TempDir dir;
+    const QString marker = QStringLiteral("[Unvollständig: Nur die ersten 2.000 Seiten sind gelesen.]");
+    const struct {
+        int pages;
+        QString ending;
+    } cases[] = {
+        {AttachmentText::maxPdfPages, QStringLiteral("Seite\nLetzte")},
+        {AttachmentText::maxPdfPages + 1, QStringLiteral("Seite\nSeite\n\n") + marker},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        const QString path = dir.file(QStringLiteral("Band-%1.pdf").arg(c.pages));
+        ASSERT_EQ(testsupport::run(QStringLiteral(MAKE_TEST_PDF),
+                                   {"-platform", "offscreen", path, "--pages", QString::number(c.pages - 1),
+                                    "Seite", "Letzte"})
+                      .exitCode,
+                  0);
+        intelligence::ReadBudget budget(support::Clock::system(), std::chrono::minutes(2));
+        const auto text = AttachmentText::read(path, &budget);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->endsWith(c.ending)) << text->right(80).toStdString();
+        EXPECT_EQ(AttachmentText::isPartial(*text), c.pages > AttachmentText::maxPdfPages);
+        EXPECT_LE(text->size(), AttachmentText::maxCharacters);
+    }
 }

@@ -107,7 +107,7 @@ TEST(AttachmentPolicy, Messages) {
         {Problem::typeNotAllowed(name, false), "„Plan %1.pdf“ lässt sich nicht anhängen. Möglich sind "
                                                "Dokumente, Folien, Tabellen, PDFs, Bilder und zip."},
         {Problem::typeNotAllowed(name, true), "„Plan %1.pdf“ ist Audio oder Video. Das kommt über „Datei "
-                                              "importieren“ als eigenes Meeting, nicht als "
+                                              "transkribieren …“ als eigenes Meeting, nicht als "
                                               "Anhang."},
         {Problem::tooLarge(name), "„Plan %1.pdf“ ist größer als 100 MB."},
         {Problem::meetingFull(name),

@@ -4,6 +4,9 @@
 #include "App/Sources/Attachments/DroppedFiles.h"
 #include "App/Sources/Attachments/MeetingAttachments.h"
 
+#include "Storage/Meetings/AttachmentPolicy.h"
+
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUuid>
 
@@ -30,8 +33,33 @@ bool AttachmentDropTarget::acceptable(const QMimeData* data) const {
            DroppedFiles::accepts(data);
 }
 
+QString AttachmentDropTarget::actionFor(const QMimeData* data) const {
+    const QStringList local = DroppedFiles::localFiles(data);
+    // Data another program hands over becomes one file to attach.
+    if (local.isEmpty()) return QStringLiteral("attach");
+    const bool imports = importsAudio_ && AttachmentServices::installed().importAudio;
+    bool attaches = false, transcribes = false;
+    for (const QString& path : local) {
+        if (QFileInfo(path).isDir()) continue;
+        if (imports && MeetingAttachments::isAudioOrVideo(path))
+            transcribes = true;
+        else if (storage::AttachmentPolicy::allowedExtensions().contains(storage::AttachmentPolicy::extension(path)))
+            attaches = true;
+    }
+    if (attaches && transcribes) return QStringLiteral("attachAndTranscribe");
+    if (transcribes) return QStringLiteral("transcribe");
+    return attaches ? QStringLiteral("attach") : QStringLiteral("refuse");
+}
+
 void AttachmentDropTarget::dragEnterEvent(QDragEnterEvent* event) {
     const bool ok = acceptable(event->mimeData());
+    if (ok) {
+        const QString action = actionFor(event->mimeData());
+        if (action != dropAction_) {
+            dropAction_ = action;
+            emit dropActionChanged();
+        }
+    }
     setTargeted(ok);
     if (ok) {
         event->setDropAction(Qt::CopyAction);
@@ -62,7 +90,9 @@ void AttachmentDropTarget::dropEvent(QDropEvent* event) {
         DroppedFiles::urls(event->mimeData(), services.temporaryFolder ? services.temporaryFolder() : QString());
     MeetingAttachments::AudioImport audio;
     if (importsAudio_ && services.importAudio) audio = services.importAudio;
-    services.attachments->drop(paths, QUuid(meetingId_), audio);
+    // The dragging program hears of a copy only when something was taken; the refusal of the
+    // rest shows on the meeting.
+    if (!services.attachments->drop(paths, QUuid(meetingId_), audio)) return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "App/Sources/Attachments/AttachmentServices.h"
 #include "App/Sources/Attachments/MeetingAttachments.h"
+#include "Intelligence/AttachmentText.h"
 #include "Storage/Meetings/AttachmentPolicy.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,8 @@ AttachmentsRowModel::~AttachmentsRowModel() = default;
 void AttachmentsRowModel::connectModel() {
     if (!attachments_) return;
     connect(attachments_, &MeetingAttachments::readingChanged, this, &AttachmentsRowModel::readingChanged);
-    connect(attachments_, &MeetingAttachments::errorChanged, this, [this] {
+    connect(attachments_, &MeetingAttachments::errorChanged, this, [this](const QUuid& meeting) {
+        if (meeting != QUuid(meetingId_)) return;
         emit errorChanged();
         emit problemChanged();
     });
@@ -40,6 +42,8 @@ void AttachmentsRowModel::setMeetingId(const QString& id) {
     meetingId_ = id;
     emit meetingIdChanged();
     emit readingChanged();
+    emit errorChanged();
+    emit problemChanged();
     observation_.reset();
     show({});
     const QUuid meeting(id);
@@ -66,11 +70,11 @@ bool AttachmentsRowModel::reading() const {
 }
 
 QString AttachmentsRowModel::error() const {
-    return attachments_ ? attachments_->errorText() : QString();
+    return attachments_ ? attachments_->errorText(QUuid(meetingId_)) : QString();
 }
 
 QString AttachmentsRowModel::problem() const {
-    if (!attachments_ || !attachments_->files() || attachments_->error()) return {};
+    if (!attachments_ || !attachments_->files() || attachments_->error(QUuid(meetingId_))) return {};
     return attachments_->files()->problem();
 }
 
@@ -86,7 +90,9 @@ QVariant AttachmentsRowModel::data(const QModelIndex& index, int role) const {
     case FileNameRole:
     case Qt::DisplayRole: return item.attachment.fileName;
     case SymbolRole: return symbol(item.attachment.fileName, item.local);
-    case HelpRole: return help(item.local, item.attachment.text.has_value(), item.attachment.size);
+    case HelpRole:
+        return help(item.local, item.attachment.text.has_value(), item.attachment.size,
+                    item.attachment.text && intelligence::AttachmentText::isPartial(*item.attachment.text));
     case LocalRole: return item.local;
     case LoadingRole:
         return attachments_ && attachments_->files() && attachments_->files()->loading().contains(item.attachment.id);
@@ -134,8 +140,10 @@ QString AttachmentsRowModel::symbol(const QString& fileName, bool local) {
     return QStringLiteral("doc.text");
 }
 
-QString AttachmentsRowModel::help(bool local, bool hasText, std::optional<qint64> size) {
+QString AttachmentsRowModel::help(bool local, bool hasText, std::optional<qint64> size, bool partial) {
     const auto tr = [](const char* text) { return QCoreApplication::translate("AttachmentsRow", text); };
+    if (local && hasText && partial)
+        return tr("Öffnen. Nur ein Teil des Textes ließ sich lesen; dieser Teil fließt in die Zusammenfassung ein.");
     if (local)
         return hasText ? tr("Öffnen. Der Inhalt fließt in die Zusammenfassung ein.")
                        : tr("Öffnen. Text ließ sich nicht lesen, die Zusammenfassung nutzt die Datei nicht.");

@@ -51,8 +51,9 @@ public:
 
     // The symbol of an attachment: the cloud for one that is not here, else by its extension.
     static QString symbol(const QString& fileName, bool local);
-    // The help text by where the file is and whether its text could be read.
-    static QString help(bool local, bool hasText, std::optional<qint64> size);
+    // The help text by where the file is and whether its text could be read (whole or, `partial`,
+    // only in part).
+    static QString help(bool local, bool hasText, std::optional<qint64> size, bool partial = false);
 
 signals:
     void meetingIdChanged();

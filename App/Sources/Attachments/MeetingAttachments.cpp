@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStandardPaths>
@@ -63,9 +65,12 @@ bool showInFileManager(const QString& path) {
 } // namespace
 
 struct MeetingAttachments::AddJob {
+    QUuid id = QUuid::createUuid();
     QUuid meetingId;
     QStringList paths;
     int next = 0;
+    // The files before this one have their records stored (or are given up).
+    int stored = 0;
     QString folder;
 };
 
@@ -88,6 +93,9 @@ MeetingAttachments::MeetingAttachments(std::shared_ptr<storage::AppDatabase> dat
         if (dialog.exec() != QDialog::Accepted) return QStringList();
         return dialog.selectedFiles();
     };
+    // What the last run left unattached is taken up once the owner has set the model up (the
+    // adds made meanwhile are not part of it).
+    QMetaObject::invokeMethod(this, [this, left = readPending()] { resumePending(left); }, Qt::QueuedConnection);
 }
 
 MeetingAttachments::~MeetingAttachments() {
@@ -123,10 +131,19 @@ QString MeetingAttachments::startFolder() {
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-void MeetingAttachments::setError(std::optional<QString> error) {
-    if (error_ == error) return;
-    error_ = std::move(error);
-    emit errorChanged();
+std::optional<QString> MeetingAttachments::error(const QUuid& meetingId) const {
+    const auto found = errors_.constFind(meetingId);
+    if (found == errors_.cend()) return std::nullopt;
+    return *found;
+}
+
+void MeetingAttachments::setError(const QUuid& meetingId, std::optional<QString> error) {
+    if (this->error(meetingId) == error) return;
+    if (error)
+        errors_.insert(meetingId, *error);
+    else
+        errors_.remove(meetingId);
+    emit errorChanged(meetingId);
 }
 
 void MeetingAttachments::choose(const QUuid& meetingId) {
@@ -134,12 +151,12 @@ void MeetingAttachments::choose(const QUuid& meetingId) {
     if (!chosen.isEmpty()) add(chosen, meetingId);
 }
 
-void MeetingAttachments::add(const QStringList& given, const QUuid& meetingId) {
+bool MeetingAttachments::add(const QStringList& given, const QUuid& meetingId) {
     QStringList paths;
     for (const QString& path : given)
         if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !QFileInfo(path).isDir()) paths << path;
-    if (paths.isEmpty()) return;
-    setError(std::nullopt);
+    if (paths.isEmpty()) return false;
+    setError(meetingId, std::nullopt);
 
     qint64 held = 0;
     try {
@@ -155,14 +172,15 @@ void MeetingAttachments::add(const QStringList& given, const QUuid& meetingId) {
     if (!checked.problems.isEmpty()) {
         QStringList lines;
         for (const auto& problem : checked.problems) lines << problem.message();
-        setError(lines.join(QLatin1Char('\n')));
+        setError(meetingId, lines.join(QLatin1Char('\n')));
     }
-    if (checked.accepted.isEmpty()) return;
+    if (checked.accepted.isEmpty()) return false;
 
     auto job = std::make_shared<AddJob>();
     job->meetingId = meetingId;
-    for (const int index : checked.accepted) job->paths << paths.at(index);
+    for (const int index : checked.accepted) job->paths << QFileInfo(paths.at(index)).absoluteFilePath();
     job->folder = root_ + QLatin1Char('/') + meetingId.toString(QUuid::WithoutBraces).toUpper();
+    keepPending(*job);
     reading_.insert(meetingId);
     emit readingChanged();
 
@@ -171,9 +189,10 @@ void MeetingAttachments::add(const QStringList& given, const QUuid& meetingId) {
         const int code = errno;
         QMetaObject::invokeMethod(
             this, [this, job, code] { finish(job, systemReason(code ? code : EACCES)); }, Qt::QueuedConnection);
-        return;
+        return true;
     }
     QMetaObject::invokeMethod(this, [this, job] { step(job); }, Qt::QueuedConnection);
+    return true;
 }
 
 void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
@@ -213,6 +232,9 @@ void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
             storage::removeFileInside(root_, target);
             return finish(job, QString::fromUtf8(error.what()));
         }
+        // Stored: a quit from here on leaves it attached (without text), so it is not pending.
+        job->stored = job->next;
+        keepPending(*job);
         readText(job, id, target);
     });
     watcher->setFuture(QtConcurrent::run([source, target] {
@@ -249,22 +271,110 @@ void MeetingAttachments::readText(std::shared_ptr<AddJob> job, const QUuid& id, 
 }
 
 void MeetingAttachments::finish(std::shared_ptr<AddJob> job, std::optional<QString> failure) {
+    job->stored = int(job->paths.size());
+    keepPending(*job);
     if (failure) {
         QStringList lines;
-        if (error_) lines << *error_;
+        if (const auto before = error(job->meetingId)) lines << *before;
         lines << attachText("Anhängen fehlgeschlagen: ") + *failure;
-        setError(lines.join(QLatin1Char('\n')));
+        setError(job->meetingId, lines.join(QLatin1Char('\n')));
     }
     if (reading_.remove(job->meetingId)) emit readingChanged();
     emit addFinished(job->meetingId);
 }
 
-void MeetingAttachments::drop(const QStringList& paths, const QUuid& meetingId, const AudioImport& audio) {
+QString MeetingAttachments::pendingFile(const QString& root) {
+    return root + QStringLiteral("/.pending.json");
+}
+
+QJsonObject MeetingAttachments::readPending() const {
+    QFile file(pendingFile(root_));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void MeetingAttachments::writePending(const QJsonObject& pending) const {
+    const QString path = pendingFile(root_);
+    if (pending.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    if (!QFileInfo(root_).isDir() &&
+        (!QDir().mkpath(root_) ||
+         !QFile::setPermissions(root_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
+        return;
+    // Written whole beside it, then put in its place: a quit while writing leaves the last one.
+    // Not synced to the disk: this runs on the main thread, and a power cut costs only the list.
+    const QByteArray fresh = QFile::encodeName(path + QStringLiteral(".new"));
+    const QByteArray bytes = QJsonDocument(pending).toJson(QJsonDocument::Compact);
+    const int out = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) return;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(out, bytes.constData() + written, size_t(bytes.size() - written));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        written += put;
+    }
+    const bool whole = written == bytes.size();
+    if (::close(out) == 0 && whole && ::rename(fresh.constData(), QFile::encodeName(path).constData()) == 0) return;
+    ::unlink(fresh.constData());
+}
+
+void MeetingAttachments::keepPending(const AddJob& job) {
+    QJsonObject pending = readPending();
+    const QString key = job.id.toString(QUuid::WithoutBraces);
+    if (job.stored >= job.paths.size()) {
+        if (!pending.contains(key)) return;
+        pending.remove(key);
+    } else {
+        QJsonArray paths;
+        for (qsizetype at = job.stored; at < job.paths.size(); ++at) paths.append(job.paths.at(at));
+        pending.insert(key, QJsonObject{{QStringLiteral("meeting"), job.meetingId.toString(QUuid::WithoutBraces)},
+                                        {QStringLiteral("paths"), paths}});
+    }
+    writePending(pending);
+}
+
+void MeetingAttachments::resumePending(const QJsonObject& pending) {
+    if (pending.isEmpty()) return;
+    QJsonObject now = readPending();
+    for (auto entry = pending.begin(); entry != pending.end(); ++entry) now.remove(entry.key());
+    writePending(now);
+    for (auto entry = pending.begin(); entry != pending.end(); ++entry) {
+        const QJsonObject job = entry.value().toObject();
+        const QUuid meetingId(job.value(QStringLiteral("meeting")).toString());
+        if (meetingId.isNull()) continue;
+        try {
+            if (!database_->meetingDocument(meetingId)) continue; // the meeting is gone
+        } catch (const std::exception&) {
+            continue;
+        }
+        QStringList here, gone;
+        for (const QJsonValue& value : job.value(QStringLiteral("paths")).toArray()) {
+            const QString path = value.toString();
+            if (path.isEmpty()) continue;
+            (QFileInfo(path).isFile() ? here : gone) << path;
+        }
+        if (!here.isEmpty()) add(here, meetingId);
+        if (gone.isEmpty()) continue;
+        QStringList lines;
+        if (const auto before = error(meetingId)) lines << *before;
+        for (const QString& path : gone)
+            lines << attachText("„%1“ ist nicht angehängt: Das Programm wurde vorher beendet, und die Datei ist "
+                                "nicht mehr da.")
+                         .arg(lastComponent(path));
+        setError(meetingId, lines.join(QLatin1Char('\n')));
+    }
+}
+
+bool MeetingAttachments::drop(const QStringList& paths, const QUuid& meetingId, const AudioImport& audio) {
     if (!audio) return add(paths, meetingId);
     QStringList media, others;
     for (const QString& path : paths) (isAudioOrVideo(path) ? media : others) << path;
     if (!media.isEmpty()) audio(media);
-    add(others, meetingId);
+    const bool attached = add(others, meetingId);
+    return attached || !media.isEmpty();
 }
 
 void MeetingAttachments::open(const storage::Attachment& attachment) {
@@ -272,15 +382,16 @@ void MeetingAttachments::open(const storage::Attachment& attachment) {
         if (inside(root_, attachment.storedPath))
             openFile(attachment.storedPath);
         else
-            setError(attachText("Der Anhang ließ sich nicht öffnen."));
+            setError(attachment.meetingId, attachText("Der Anhang ließ sich nicht öffnen."));
         return;
     }
-    if (!files_) return setError(syncUnavailableMessage());
+    if (!files_) return setError(attachment.meetingId, syncUnavailableMessage());
     QPointer<MeetingAttachments> self(this);
-    files_->localUrl(attachment, [self](AttachmentFileSource::LocalFile result) {
+    const QUuid meetingId = attachment.meetingId;
+    files_->localUrl(attachment, [self, meetingId](AttachmentFileSource::LocalFile result) {
         if (!self) return;
-        if (!result.path) return self->setError(result.problem);
-        self->setError(std::nullopt);
+        if (!result.path) return self->setError(meetingId, result.problem);
+        self->setError(meetingId, std::nullopt);
         if (inside(self->root_, *result.path)) self->openFile(*result.path);
     });
 }

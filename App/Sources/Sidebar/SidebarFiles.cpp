@@ -57,8 +57,14 @@ bool SidebarView::dropFiles(const QString& meetingId, const QList<QUrl>& urls) {
     const QUuid meeting(meetingId);
     const QList<QUrl> files = droppedLocalFiles(urls);
     if (!takesFiles() || meeting.isNull() || files.isEmpty()) return false;
-    attachFiles_(files, meeting);
-    return true;
+    const FilesTaken taken = attachFiles_(files, meeting);
+    const QString refused = taken.refusal.isEmpty() ? QString() : meetingId;
+    if (fileRefusalMeeting_ != refused || fileRefusal_ != taken.refusal) {
+        fileRefusalMeeting_ = refused;
+        fileRefusal_ = taken.refusal;
+        emit fileRefusalChanged();
+    }
+    return taken.any;
 }
 
 bool SidebarView::acceptsDrop(const QMimeData* data) const {

@@ -87,6 +87,10 @@ class SidebarView : public QObject {
     // meetings' attachments are there.
     Q_PROPERTY(QString fileTarget READ fileTarget NOTIFY fileTargetChanged)
     Q_PROPERTY(bool takesFiles READ takesFiles NOTIFY takesFilesChanged)
+    // The refusal of the last files dropped on a meeting row, shown at that row: the meeting's id
+    // ("" when the drop was taken whole) and the German text.
+    Q_PROPERTY(QString fileRefusalMeeting READ fileRefusalMeeting NOTIFY fileRefusalChanged)
+    Q_PROPERTY(QString fileRefusal READ fileRefusal NOTIFY fileRefusalChanged)
 
 public:
     struct NameRequest {
@@ -248,17 +252,25 @@ public:
     // ("addProject"); true when the drop was taken.
     Q_INVOKABLE bool drop(const QString& rowKind, const QString& rowId, const QString& areaId, const QString& text);
     // Files dropped on a meeting row go to the meetings' attachments, which attach them to that
-    // meeting; without them (none given) rows refuse files and the window's import takes them.
-    using AttachFiles = std::function<void(const QList<QUrl>& files, const QUuid& meetingId)>;
+    // meeting and answer whether any is attached and why the others are not (empty: all are);
+    // without them (none given) rows refuse files and the window's import takes them.
+    struct FilesTaken {
+        bool any = false;
+        QString refusal;
+    };
+    using AttachFiles = std::function<FilesTaken(const QList<QUrl>& files, const QUuid& meetingId)>;
     void setAttachments(AttachFiles attach);
     bool takesFiles() const { return bool(attachFiles_); }
     QString fileTarget() const { return fileTarget_; }
+    QString fileRefusalMeeting() const { return fileRefusalMeeting_; }
+    QString fileRefusal() const { return fileRefusal_; }
     // Whether a drop of these items can be taken: attachments present and a local file among them.
     Q_INVOKABLE bool acceptsFiles(const QList<QUrl>& urls) const;
     // True: files hover over the meeting's row. False clears the target only while it is still
     // this meeting's, so a late leave of one row cannot clear the row just entered.
     Q_INVOKABLE void setFileTargeted(const QString& meetingId, bool targeted);
-    // Hands the local files among `urls` to the attachments for the meeting; true when taken.
+    // Hands the local files among `urls` to the attachments for the meeting; true when any is
+    // attached. A refusal becomes the row's.
     Q_INVOKABLE bool dropFiles(const QString& meetingId, const QList<QUrl>& urls);
     // The same for a drag's data as another program hands it over (SidebarFileDrop): the files
     // DroppedFiles finds in it, folders left out, or the data it carries written as a file into a
@@ -286,6 +298,7 @@ signals:
     void dragChanged();
     void retentionChanged();
     void fileTargetChanged();
+    void fileRefusalChanged();
     void takesFilesChanged();
 
 private:
@@ -336,6 +349,8 @@ private:
     QString retentionError_;
     QString dropTarget_;
     QString fileTarget_;
+    QString fileRefusalMeeting_;
+    QString fileRefusal_;
     AttachFiles attachFiles_;
     // Meetings per tag, taken from the structure when it arrives: every meeting row orders its
     // tags by them.

@@ -89,12 +89,16 @@ int main(int argc, char** argv) {
     QFile input;
     if (!input.open(STDIN_FILENO, QIODevice::ReadOnly)) return unusable;
     if (kind == "pdf") {
-        bool written = true;
-        const bool opened =
-            readers->pdfPages(input, int(std::min<qint64>(bound, INT_MAX)), [&](const QString& page) {
-                written = writeText(page);
-                return written;
-            });
+        // One page past the bound is asked for, to say that there is more.
+        const int pages = int(std::min<qint64>(bound, INT_MAX - 1));
+        int read = 0;
+        const bool opened = readers->pdfPages(input, pages + 1, [&](const QString& page) {
+            if (read++ == pages) {
+                writeRecord(documentMoreRecord, {});
+                return false;
+            }
+            return writeText(page);
+        });
         finish(opened ? 0 : documentRefused);
     }
     if (kind == "image") {

@@ -6,7 +6,7 @@ namespace storage {
 
 namespace {
 
-// Audio and video go through "Datei importieren" as a meeting of their own; only used to word
+// Audio and video go through "Datei transkribieren …" as a meeting of their own; only used to word
 // the refusal.
 const QSet<QString>& mediaExtensions() {
     static const QSet<QString> set{
@@ -69,7 +69,7 @@ QString AttachmentPolicy::Problem::message() const {
         if (media)
             return QCoreApplication::translate("storage",
                                                "„%1“ ist Audio oder Video. Das kommt über „Datei "
-                                               "importieren“ als eigenes Meeting, nicht als Anhang.")
+                                               "transkribieren …“ als eigenes Meeting, nicht als Anhang.")
                 .arg(name);
         return QCoreApplication::translate("storage", "„%1“ lässt sich nicht anhängen. Möglich sind "
                                                       "Dokumente, Folien, Tabellen, PDFs, Bilder und zip.")

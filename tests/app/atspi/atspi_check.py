@@ -13,6 +13,13 @@
                                        library must not change while locked
     atspi_check.py locked-shots <shots> <appearance>
                                        screenshots of the locked window and panel
+    atspi_check.py attachments <shots> <meeting title> <count>
+                                       the meeting with that many attachments in a window of the
+                                       smallest width: each attachment and the add button showing
+                                       and inside the window
+    atspi_check.py attach-batch <folder> <meeting title>
+                                       every file of folder attached to the meeting through
+                                       "Datei anhängen" and its file panel
     atspi_check.py import <folder> <shots> <appearance>
                                        Ctrl+O, every audio file of folder chosen in the panel: while
                                        the batch runs the status capsule shows a progress indicator
@@ -1489,6 +1496,67 @@ def switch_on(password, shots, appearance):
             press_named(settings(), "App sperren", "switch")
 
 
+def attachments(shots, title, count):
+    """The meeting `title`, holding `count` attachments, in a window of the smallest width: every
+    attachment and the add button are showing and lie inside the window."""
+    window = main_window()
+    if window is None:
+        problem("attachments: no main window")
+        return
+    xdo("search", "--onlyvisible", "--name", "^veskara$", "windowsize", "960", "700")
+    if not wait_for(lambda: window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width == 960, 10):
+        problem("attachments: the window did not take the width of 960")
+    row = wait_for(lambda: find(window, title, {pyatspi.ROLE_LIST_ITEM}, prefix=True), 10)
+    if row is None or not press(row):
+        problem("attachments: the meeting %r cannot be opened" % title)
+        return
+    view = "attachments, %d" % count
+    add = wait_for(lambda: find(window, "Datei anhängen", {pyatspi.ROLE_PUSH_BUTTON}), 10)
+    frame_box = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    items = [n for n in nodes(window) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
+             and (n.name == "Datei anhängen" or n.name.startswith("Anlage "))]
+    if add is None:
+        problem("%s: the add button is not showing" % view)
+    if len([n for n in items if n.name.startswith("Anlage ")]) != count:
+        problem("%s: %d attachments in the tree" % (view, len(items) - 1))
+    for node in items:
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if not shown(node):
+            problem("%s: %r is not showing" % (view, node.name))
+        elif box.x < frame_box.x or box.x + box.width > frame_box.x + frame_box.width:
+            problem("%s: %r lies at x %d to %d, outside the window's %d to %d"
+                    % (view, node.name, box.x, box.x + box.width, frame_box.x, frame_box.x + frame_box.width))
+    screenshot(os.path.join(shots, "atspi-attachments-%d.png" % count))
+
+
+def attach_batch(folder, title):
+    """Every file of folder attached at once to the meeting `title` through "Datei anhängen" and its
+    file panel, as the user does it; returns once the panel took them."""
+    files = sorted(os.listdir(folder))
+    window = main_window()
+    if window is None:
+        problem("attach batch: no main window")
+        return
+    if not press_named(window, title, "attach batch", {pyatspi.ROLE_LIST_ITEM}, prefix=True, settle=1.0):
+        return
+    if not press_named(window, "Datei anhängen", "attach batch", {pyatspi.ROLE_PUSH_BUTTON}, settle=0.5):
+        return
+    # Its title as an X window's name pattern: the brackets in it would be taken as a group.
+    if not wait_for(lambda: front(ATTACH_TITLE.split(" (")[0] + ".*"), 10):
+        problem("attach batch: no file panel")
+        return
+    # The panel's name field takes several quoted names at once.
+    xdo("type", "--delay", "20", "%s/" % folder)
+    time.sleep(0.5)
+    xdo("key", "Return")
+    time.sleep(1.5)
+    xdo("type", "--delay", "10", " ".join('"%s"' % f for f in files))
+    chooser = frame(ATTACH_TITLE)
+    if chooser is None or not press_named(chooser, "Anhängen", "attach batch", {pyatspi.ROLE_PUSH_BUTTON},
+                                          settle=0, seconds=20):
+        problem("attach batch: the panel's Anhängen cannot be pressed")
+
+
 def main():
     mode = sys.argv[1]
     if mode == "pages":
@@ -1511,6 +1579,10 @@ def main():
         locked_shots(sys.argv[2], sys.argv[3])
     elif mode == "import":
         import_files(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif mode == "attach-batch":
+        attach_batch(sys.argv[2], sys.argv[3])
+    elif mode == "attachments":
+        attachments(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     else:
         raise SystemExit("unknown mode " + mode)
     if problems:

@@ -13,7 +13,10 @@
 #           the file panels of Ctrl+O and "Datei anhängen" open in the home folder
 #           (atspi-import-panel.png, atspi-attach-panel.png); dark, a new area and project typed
 #           straight into their sheets (atspi-neuer-bereich-dark.png, atspi-neues-projekt-dark.png);
-#           last, a library without meetings (atspi-empty-light.png, atspi-empty-dark.png).
+#           then a meeting with 8 and 20 attachments in a window of the smallest width
+#           (atspi-attachments-*.png), and 20 images chosen at once through "Datei anhängen"
+#           with SIGTERM in the middle of the batch, all attached once after the next start; last,
+#           a library without meetings (atspi-empty-light.png, atspi-empty-dark.png).
 # chat      atspi_check.py answer, light and dark: with an AI key typed into the settings and a
 #           stand-in of the AI service, a question on the questions page is answered with its
 #           source, read with the page (atspi-chat-answer-light.png, atspi-chat-answer-dark.png).
@@ -148,6 +151,44 @@ appearance=$appearance"
         $check share "$shots" "$appearance" || fail "the share menu, $appearance"
         stop_app
     done
+    # A meeting with more and more attachments, in a window of the smallest width: the row
+    # wraps, so each attachment and the add button stay inside the window (atspi-attachments-*.png).
+    meeting=$(sqlite3 "$library" "SELECT hex(id) FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC LIMIT 1;")
+    title=$(sqlite3 "$library" "SELECT title FROM meeting WHERE hex(id) = '$meeting';")
+    settings "appearance=light"
+    for count in 8 20; do
+        sqlite3 "$library" "DELETE FROM attachment;" || fail "the attachments could not be removed"
+        for n in $(seq "$count"); do
+            sqlite3 "$library" "INSERT INTO attachment (id, meetingId, fileName, storedPath, addedAt, size)
+                VALUES (randomblob(16), X'$meeting', 'Anlage $n zum Quartalsbericht Vertrieb Region Süd.pdf', '',
+                        '2026-03-01 10:00:$(printf %02d "$n").000', 2000000);" || fail "no attachment $n"
+        done
+        start_app
+        $check attachments "$shots" "$title" "$count" || fail "the attachments row with $count attachments"
+        stop_app
+    done
+    # 20 images attached at once, SIGTERM in the middle of the batch: the next start attaches
+    # the rest, each once, and nothing is left to attach after it.
+    sqlite3 "$library" "DELETE FROM attachment;" || fail "the attachments could not be removed"
+    mkdir -p "$work/batch"
+    for n in $(seq 20); do
+        /usr/bin/python3 "$(dirname "$0")/../../intelligence/make_hostile.py" noise "$work/batch/Bild $n.png" 600 ||
+            fail "no image $n"
+    done
+    attached() { sqlite3 "$library" "SELECT count(*) FROM attachment;" 2>/dev/null || echo 0; }
+    start_app
+    $check attach-batch "$work/batch" "$title" || fail "the batch could not be chosen"
+    for _ in $(seq 300); do [ "$(attached)" -ge 3 ] && break; sleep 0.1; done
+    cut=$(attached)
+    [ "$cut" -ge 3 ] && [ "$cut" -lt 20 ] || fail "the quit did not come in the middle of the batch: $cut attached"
+    stop_app
+    start_app
+    for _ in $(seq 600); do [ "$(attached)" -ge 20 ] && break; sleep 0.1; done
+    sleep 1
+    [ "$(sqlite3 "$library" "SELECT count(*) || ' ' || count(DISTINCT fileName) FROM attachment;")" = "20 20" ] ||
+        fail "after the quit at $cut and a new start: $(attached) attachments, not the 20 images once each"
+    [ ! -e "$XDG_DATA_HOME/veskara/Attachments/.pending.json" ] || fail "files are still to be attached"
+    stop_app
     # Without meetings: the sidebar's hint, read in its place.
     rm -f "$library" "$library-wal" "$library-shm"
     "$library_tool" make "$library" "Ada" || fail "the library could not be made again"

@@ -1,6 +1,7 @@
 #include "AttachmentsFixture.h"
 
 #include "App/Sources/Attachments/AttachmentsRowModel.h"
+#include "Intelligence/AttachmentText.h"
 
 using attachments::AttachmentsRowModel;
 using testattachments::AttachmentsTest;
@@ -62,4 +63,39 @@ TEST_F(AttachmentsTest, TheRowFollowsTheLibraryAndShowsTheProblemOnlyWithoutAnEr
     auto withoutSync = model();
     AttachmentsRowModel alone(withoutSync.get());
     EXPECT_TRUE(alone.problem().isEmpty());
+}
+
+// A text read only in part (its reader's time was over, or the file has more pages than are
+// read) is not announced as the file's content.
+TEST_F(AttachmentsTest, APartlyReadTextSaysSoInTheHelp) {
+    auto attachments = model();
+    AttachmentsRowModel row(attachments.get());
+    row.setMeetingId(meetingId.toString());
+    using Stop = intelligence::ReadBudget::Stop;
+    const struct {
+        std::optional<QString> text;
+        QString help;
+    } cases[] = {
+        {QStringLiteral("Vorwort\n\n") + intelligence::AttachmentText::partialMarker(Stop::time),
+         QStringLiteral("Öffnen. Nur ein Teil des Textes ließ sich lesen; dieser Teil fließt in die Zusammenfassung ein.")},
+        {QStringLiteral("Seite\n\n") + intelligence::AttachmentText::partialMarker(Stop::pages),
+         QStringLiteral("Öffnen. Nur ein Teil des Textes ließ sich lesen; dieser Teil fließt in die Zusammenfassung ein.")},
+        {QStringLiteral("Vorwort"), QStringLiteral("Öffnen. Der Inhalt fließt in die Zusammenfassung ein.")},
+        {std::nullopt, QStringLiteral("Öffnen. Text ließ sich nicht lesen, die Zusammenfassung nutzt die Datei nicht.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.help.toStdString());
+        for (const storage::Attachment& old : stored(meetingId)) attachments->remove(old);
+        storage::Attachment record;
+        record.id = QUuid::createUuid();
+        record.meetingId = meetingId;
+        record.fileName = QStringLiteral("Seiten.pdf");
+        record.storedPath = source(QStringLiteral("Seiten.pdf"));
+        record.addedAt = clock.now();
+        record.text = c.text;
+        database->save(record);
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return row.count() == 1 && QUuid(row.data(row.index(0), AttachmentsRowModel::AttachmentIdRole).toString()) == record.id; }));
+        EXPECT_EQ(row.data(row.index(0), AttachmentsRowModel::HelpRole).toString(), c.help);
+    }
 }

@@ -232,3 +232,77 @@ TEST_F(DroppedFilesTest, TheMeetingPagesDropZoneShowsItsOverlayOnlyWhileFilesHov
     made.reset();
     attachments::AttachmentServices::install({});
 }
+
+// The page's overlay says what the drop of the files over it will do, and a drop that takes
+// nothing is not reported to the dragging program as taken.
+TEST_F(DroppedFilesTest, TheOverlaySaysWhatADropWillDo) {
+    auto model = this->model();
+    QStringList imported;
+    attachments::AttachmentServices::install({model.get(), nullptr, nullptr,
+                                              [&](const QStringList& paths) { imported << paths; },
+                                              [this] { return temporary(); }});
+    QQmlEngine engine;
+    keltoui::setUpEngine(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Veskara/Attachments/MeetingDropZone.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    auto* zone = qobject_cast<QQuickItem*>(made.get());
+    QQuickWindow window;
+    window.resize(600, 400);
+    zone->setParentItem(window.contentItem());
+    zone->setSize(QSizeF(600, 400));
+    zone->setProperty("meetingId", meetingId.toString());
+    window.show();
+    auto* overlay = zone->findChild<QQuickItem*>(QStringLiteral("dropOverlay"));
+    ASSERT_TRUE(overlay);
+    const auto texts = [&] {
+        QStringList shown;
+        for (QQuickItem* item : overlay->findChildren<QQuickItem*>())
+            if (item->property("text").isValid() && !item->property("text").toString().isEmpty())
+                shown << item->property("text").toString();
+        return shown;
+    };
+    const QString audio = source(QStringLiteral("Call.mp3")), pdf = source(QStringLiteral("Folien.pdf")),
+                  tool = source(QStringLiteral("setup.exe"));
+    const QString limits = QStringLiteral("PDF, Folien, Dokumente, Tabellen, Bilder, zip · bis 100 MB je Datei");
+    const struct {
+        const char* what;
+        QStringList files;
+        QStringList texts;
+        bool taken;
+    } cases[] = {
+        {"a document", {pdf}, {QStringLiteral("Unterlagen hier ablegen"), limits}, true},
+        {"audio", {audio}, {QStringLiteral("Loslassen zum Transkribieren"),
+                            QStringLiteral("Audio und Video werden ein eigenes Meeting.")}, true},
+        {"both", {pdf, audio}, {QStringLiteral("Unterlagen hier ablegen"),
+                                QStringLiteral("Audio und Video werden als eigenes Meeting transkribiert.")}, true},
+        {"nothing the limits allow", {tool}, {QStringLiteral("Diese Dateien lassen sich nicht anhängen"), limits}, false},
+    };
+    const auto send = [&](QEvent& event) { QCoreApplication::sendEvent(&window, &event); };
+    int finished = 0;
+    QObject::connect(model.get(), &attachments::MeetingAttachments::addFinished, [&] { ++finished; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& file : c.files) urls << QUrl::fromLocalFile(file);
+        data->setUrls(urls);
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        send(enter);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return overlay->isVisible(); }));
+        EXPECT_EQ(texts(), c.texts);
+        EXPECT_EQ(overlay->property("title").toString(), c.texts.first()) << "what a screen reader hears";
+        const int before = finished;
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        send(drop);
+        EXPECT_EQ(drop.isAccepted(), c.taken);
+        if (c.files.contains(pdf)) {
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished == before + 1; }));
+        }
+    }
+    EXPECT_EQ(imported, QStringList({audio, audio}));
+    EXPECT_TRUE(model->errorText(meetingId).startsWith(QStringLiteral("„setup.exe“")));
+    made.reset();
+    attachments::AttachmentServices::install({});
+}

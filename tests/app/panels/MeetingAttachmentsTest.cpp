@@ -1,5 +1,7 @@
 #include "AttachmentsFixture.h"
 
+#include "App/Sources/Attachments/AttachmentsRowModel.h"
+
 #include "Intelligence/AttachmentText.h"
 #include "Storage/Meetings/AttachmentPolicy.h"
 
@@ -41,7 +43,7 @@ TEST_F(AttachmentsTest, AnAddCopiesTheFilePrivatelyReadsItsTextStoresTheRecordAn
     EXPECT_EQ(modeOf(record.storedPath), 0600u);
     EXPECT_EQ(files.uploads, 1);
     EXPECT_FALSE(attachments->isReading(meetingId));
-    EXPECT_FALSE(attachments->error());
+    EXPECT_FALSE(attachments->error(meetingId));
     EXPECT_TRUE(QFileInfo::exists(path)) << "the original stays where it was";
 }
 
@@ -50,7 +52,7 @@ TEST_F(AttachmentsTest, TheSameFileTwiceGivesTwoAttachmentsWithTheirOwnCopies) {
     const QString path = source(QStringLiteral("Folien.PDF"), "%PDF-kaputt");
     addAndWait(*attachments, {path, path}, meetingId);
     const auto records = stored(meetingId);
-    ASSERT_EQ(records.size(), 2) << attachments->errorText().toStdString();
+    ASSERT_EQ(records.size(), 2) << attachments->errorText(meetingId).toStdString();
     EXPECT_EQ(records[0].fileName, records[1].fileName);
     EXPECT_NE(records[0].storedPath, records[1].storedPath);
     EXPECT_FALSE(records[0].text) << "a file its reader cannot open has no text";
@@ -64,8 +66,8 @@ TEST_F(AttachmentsTest, RejectedFilesShowOneLineEachAndStartNothing) {
     attachments->add({source(QStringLiteral("Mitschnitt.mp3")), source(QStringLiteral("setup.exe")), large,
                       sources() + QStringLiteral("/")},
                      meetingId);
-    EXPECT_EQ(attachments->errorText(),
-              QStringLiteral("„Mitschnitt.mp3“ ist Audio oder Video. Das kommt über „Datei importieren“ als eigenes "
+    EXPECT_EQ(attachments->errorText(meetingId),
+              QStringLiteral("„Mitschnitt.mp3“ ist Audio oder Video. Das kommt über „Datei transkribieren …“ als eigenes "
                              "Meeting, nicht als Anhang.\n„setup.exe“ lässt sich nicht anhängen. Möglich sind "
                              "Dokumente, Folien, Tabellen, PDFs, Bilder und zip.\n„gross.png“ ist größer als 100 MB."));
     EXPECT_EQ(readingChanges, 0);
@@ -76,7 +78,7 @@ TEST_F(AttachmentsTest, AFileOfExactlyOneHundredMegabytesIsAttached) {
     auto attachments = model();
     addAndWait(*attachments, {sparse(QStringLiteral("voll.png"), 100'000'000)}, meetingId);
     const auto records = stored(meetingId);
-    ASSERT_EQ(records.size(), 1) << attachments->errorText().toStdString();
+    ASSERT_EQ(records.size(), 1) << attachments->errorText(meetingId).toStdString();
     EXPECT_EQ(records.first().size, 100'000'000);
     EXPECT_EQ(QFileInfo(records.first().storedPath).size(), 100'000'000);
 }
@@ -84,10 +86,10 @@ TEST_F(AttachmentsTest, AFileOfExactlyOneHundredMegabytesIsAttached) {
 TEST_F(AttachmentsTest, OnlyFoldersChangeNothingNotEvenTheError) {
     auto attachments = model();
     attachments->add({source(QStringLiteral("a.exe"))}, meetingId);
-    const QString before = attachments->errorText();
+    const QString before = attachments->errorText(meetingId);
     ASSERT_FALSE(before.isEmpty());
     attachments->add({sources(), sources() + QStringLiteral("/")}, meetingId);
-    EXPECT_EQ(attachments->errorText(), before);
+    EXPECT_EQ(attachments->errorText(meetingId), before);
 }
 
 // A pipe or a device has no size and would be copied for ever; what is not a regular file is not
@@ -107,7 +109,7 @@ TEST_F(AttachmentsTest, APipeOrDeviceIsNotCopiedAndStopsTheAdd) {
         const auto records = stored(meetingId);
         ASSERT_EQ(records.size(), before + 1) << special.toStdString();
         EXPECT_EQ(records.last().fileName, QStringLiteral("eins.txt"));
-        const QStringList lines = attachments->errorText().split(QLatin1Char('\n'));
+        const QStringList lines = attachments->errorText(meetingId).split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Anhängen fehlgeschlagen: "))) << lines.last().toStdString();
         EXPECT_TRUE(lines.last().contains(QFileInfo(special).fileName()));
         EXPECT_FALSE(attachments->isReading(meetingId));
@@ -121,8 +123,8 @@ TEST_F(AttachmentsTest, ARecordThatCannotBeStoredTakesItsCopyAlong) {
     auto attachments = model();
     const QUuid missing = QUuid::createUuid();
     addAndWait(*attachments, {source(QStringLiteral("Notiz.txt"))}, missing);
-    EXPECT_TRUE(attachments->errorText().startsWith(QStringLiteral("Anhängen fehlgeschlagen: ")))
-        << attachments->errorText().toStdString();
+    EXPECT_TRUE(attachments->errorText(missing).startsWith(QStringLiteral("Anhängen fehlgeschlagen: ")))
+        << attachments->errorText(missing).toStdString();
     EXPECT_TRUE(testsupport::entries(root() + QLatin1Char('/') + idText(missing)).isEmpty());
 }
 
@@ -132,7 +134,7 @@ TEST_F(AttachmentsTest, ALongNameIsShortenedOnDiskAndKeptForTheUser) {
     ASSERT_GT((QStringLiteral("X").repeated(37) + name).toUtf8().size(), 255);
     addAndWait(*attachments, {source(name)}, meetingId);
     const auto records = stored(meetingId);
-    ASSERT_EQ(records.size(), 1) << attachments->errorText().toStdString();
+    ASSERT_EQ(records.size(), 1) << attachments->errorText(meetingId).toStdString();
     EXPECT_EQ(records.first().fileName, name);
     const QString stored = QFileInfo(records.first().storedPath).fileName();
     EXPECT_LE(stored.toUtf8().size(), 255);
@@ -140,12 +142,18 @@ TEST_F(AttachmentsTest, ALongNameIsShortenedOnDiskAndKeptForTheUser) {
     EXPECT_TRUE(stored.endsWith(QStringLiteral("ä.pdf")));
 }
 
-TEST_F(AttachmentsTest, AFailedAddForOneMeetingIsClearedByTheNextAddWithAFile) {
+// A meeting's failed add stays its own: an add to another meeting leaves it, the meeting's next
+// add with a file clears it.
+TEST_F(AttachmentsTest, AFailedAddForOneMeetingIsClearedByItsNextAddWithAFile) {
     auto attachments = model();
     attachments->add({source(QStringLiteral("a.exe"))}, meetingId);
-    ASSERT_FALSE(attachments->errorText().isEmpty());
-    addAndWait(*attachments, {source(QStringLiteral("b.txt"))}, addMeeting());
-    EXPECT_FALSE(attachments->error());
+    ASSERT_FALSE(attachments->errorText(meetingId).isEmpty());
+    const QUuid other = addMeeting();
+    addAndWait(*attachments, {source(QStringLiteral("b.txt"))}, other);
+    EXPECT_FALSE(attachments->error(other));
+    EXPECT_TRUE(attachments->errorText(meetingId).startsWith(QStringLiteral("„a.exe“")));
+    addAndWait(*attachments, {source(QStringLiteral("c.txt"))}, meetingId);
+    EXPECT_FALSE(attachments->error(meetingId));
 }
 
 TEST_F(AttachmentsTest, RemovingDeletesRecordAndCopyOnceAndTellsTheSync) {
@@ -160,7 +168,7 @@ TEST_F(AttachmentsTest, RemovingDeletesRecordAndCopyOnceAndTellsTheSync) {
     attachments->remove(record);
     QCoreApplication::processEvents();
     EXPECT_EQ(files.deletedOnes.size(), 1);
-    EXPECT_FALSE(attachments->error());
+    EXPECT_FALSE(attachments->error(meetingId));
     EXPECT_TRUE(QFileInfo::exists(root() + QLatin1Char('/') + idText(meetingId))) << "the folder stays";
 }
 
@@ -208,7 +216,7 @@ TEST_F(AttachmentsTest, AStoredPathOutsideTheAttachmentsFolderIsNeverOpenedShown
     attachments->reveal(record);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(revealed.isEmpty());
-    EXPECT_FALSE(attachments->errorText().isEmpty());
+    EXPECT_FALSE(attachments->errorText(meetingId).isEmpty());
     attachments->remove(record);
     EXPECT_TRUE(stored(meetingId).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(record.storedPath));
@@ -228,8 +236,8 @@ TEST_F(AttachmentsTest, OpeningGoesToTheFileHereOrThroughTheSync) {
     elsewhere.id = QUuid::createUuid();
     elsewhere.storedPath.clear();
     attachments->open(elsewhere);
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return attachments->error().has_value(); }));
-    EXPECT_EQ(attachments->errorText(), QStringLiteral("Dieser Anhang ist noch nicht abgeglichen. Öffne ihn auf dem "
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return attachments->error(meetingId).has_value(); }));
+    EXPECT_EQ(attachments->errorText(meetingId), QStringLiteral("Dieser Anhang ist noch nicht abgeglichen. Öffne ihn auf dem "
                                                        "Gerät, auf dem er angehängt wurde."));
     EXPECT_EQ(opened.size(), 1);
 
@@ -238,11 +246,11 @@ TEST_F(AttachmentsTest, OpeningGoesToTheFileHereOrThroughTheSync) {
     };
     attachments->open(elsewhere);
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return opened.size() == 2; }));
-    EXPECT_FALSE(attachments->error());
+    EXPECT_FALSE(attachments->error(meetingId));
 
     auto alone = model();
     alone->open(elsewhere);
-    EXPECT_EQ(alone->errorText(), MeetingAttachments::syncUnavailableMessage());
+    EXPECT_EQ(alone->errorText(meetingId), MeetingAttachments::syncUnavailableMessage());
 }
 
 TEST_F(AttachmentsTest, ADropSendsAudioToTheImportWhenThereIsOneAndAttachesTheRest) {
@@ -257,12 +265,12 @@ TEST_F(AttachmentsTest, ADropSendsAudioToTheImportWhenThereIsOneAndAttachesTheRe
     EXPECT_EQ(imported, QList<QStringList>{QStringList{audio}});
     ASSERT_EQ(stored(meetingId).size(), 1);
     EXPECT_EQ(stored(meetingId).first().fileName, QStringLiteral("Folien.pdf"));
-    EXPECT_FALSE(attachments->error());
+    EXPECT_FALSE(attachments->error(meetingId));
 
     attachments->drop({audio, pdf}, meetingId, {});
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished == 2; }));
     EXPECT_EQ(stored(meetingId).size(), 2);
-    EXPECT_TRUE(attachments->errorText().contains(QStringLiteral("„Aufnahme.mp3“ ist Audio oder Video.")));
+    EXPECT_TRUE(attachments->errorText(meetingId).contains(QStringLiteral("„Aufnahme.mp3“ ist Audio oder Video.")));
 }
 
 // Bad files still end as attachments without text, in bounded time: a zip bomb (as an archive and
@@ -286,7 +294,7 @@ TEST_F(AttachmentsTest, AZipBombAndANameOfOnlyAnExtensionAreAttachedWithoutTroub
     addAndWait(*attachments, {bomb, asWord, source(QStringLiteral(".PDF"))}, meetingId);
     EXPECT_LT(timer.elapsed(), 60000);
     const auto records = stored(meetingId);
-    ASSERT_EQ(records.size(), 3) << attachments->errorText().toStdString();
+    ASSERT_EQ(records.size(), 3) << attachments->errorText(meetingId).toStdString();
     EXPECT_FALSE(records[0].text);
     EXPECT_FALSE(records[1].text);
     EXPECT_EQ(records[2].fileName, QStringLiteral(".PDF"));
@@ -355,4 +363,105 @@ TEST_F(AttachmentsTest, ABusyReaderEndsAtOnceWhenItsAttachmentGoesOrTheApplicati
         EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
         EXPECT_LT(timer.elapsed(), 2000);
     }
+}
+
+// A refusal is the meeting's own: it shows on the row of the meeting the files were given to and
+// on no other, and the drop reports whether anything was taken.
+TEST_F(AttachmentsTest, ARefusalShowsOnTheMeetingItWasForAndADropSaysWhetherAnythingWasTaken) {
+    auto attachments = model();
+    const QUuid other = addMeeting();
+    attachments::AttachmentsRowModel shown(attachments.get()), dropped(attachments.get());
+    shown.setMeetingId(meetingId.toString());
+    dropped.setMeetingId(other.toString());
+    const QString audio = source(QStringLiteral("Aufnahme.mp3"));
+    const QString tool = source(QStringLiteral("setup.exe"));
+    const QString pdf = source(QStringLiteral("Folien.pdf"));
+    QStringList imported;
+    const MeetingAttachments::AudioImport import = [&](const QStringList& paths) { imported << paths; };
+    int finished = 0;
+    QObject::connect(attachments.get(), &MeetingAttachments::addFinished, [&] { ++finished; });
+    const struct {
+        const char* what;
+        QStringList paths;
+        MeetingAttachments::AudioImport audio;
+        bool taken;
+        int attached;
+    } cases[] = {
+        {"only refused files", {audio, tool}, {}, false, 0},
+        {"audio where nothing imports it", {audio}, {}, false, 0},
+        {"audio to the import", {audio}, import, true, 0},
+        {"a document beside a refused file", {tool, pdf}, {}, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = finished;
+        EXPECT_EQ(attachments->drop(c.paths, other, c.audio), c.taken);
+        if (c.attached) {
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return finished == before + 1; }));
+        }
+        EXPECT_EQ(shown.error(), QString()) << "shown on the meeting that is open";
+        EXPECT_FALSE(attachments->error(meetingId));
+    }
+    EXPECT_EQ(stored(other).size(), 1);
+    EXPECT_EQ(imported, QStringList{audio});
+    EXPECT_EQ(dropped.error(), QStringLiteral("„setup.exe“ lässt sich nicht anhängen. Möglich sind Dokumente, "
+                                              "Folien, Tabellen, PDFs, Bilder und zip."));
+    attachments->drop({audio}, other, {});
+    EXPECT_TRUE(dropped.error().contains(QStringLiteral("„Aufnahme.mp3“ ist Audio oder Video.")));
+}
+
+// The refusal of audio names the menu item that takes it, as the application's menu spells it.
+TEST(AttachmentRefusalTest, AudioIsSentToAMenuItemThatExists) {
+    QFile menu(QStringLiteral(VESKARA_TEST_SOURCE_DIR "/../App/Sources/MainWindow/qml/MainMenuBar.qml"));
+    ASSERT_TRUE(menu.open(QIODevice::ReadOnly));
+    QStringList items;
+    const QRegularExpression label(QStringLiteral("text: qsTr\\(\"([^\"]+)\"\\)"));
+    for (auto match = label.globalMatch(QString::fromUtf8(menu.readAll())); match.hasNext();)
+        items << match.next().captured(1);
+    ASSERT_FALSE(items.isEmpty());
+    const QString refusal = storage::AttachmentPolicy::Problem::typeNotAllowed(QStringLiteral("a.mp3"), true).message();
+    const QRegularExpression named(QStringLiteral("über „([^“]+)“"));
+    const auto match = named.match(refusal);
+    ASSERT_TRUE(match.hasMatch()) << refusal.toStdString();
+    EXPECT_TRUE(items.contains(match.captured(1))) << match.captured(1).toStdString() << " is no menu item of "
+                                                   << items.join(", ").toStdString();
+}
+
+// A quit in the middle of several files: those whose records were not stored yet are attached by
+// the next start, each once; one that is gone by then is named as not attached.
+TEST_F(AttachmentsTest, FilesAQuitCutOffAreAttachedAtTheNextStartOrNamed) {
+    QStringList paths;
+    for (int n = 1; n <= 6; ++n)
+        paths << source(QStringLiteral("Folie %1.txt").arg(n), QByteArray("Inhalt ") + QByteArray::number(n));
+    {
+        auto first = model();
+        first->add(paths, meetingId);
+        // The quit comes once two are stored.
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return stored(meetingId).size() >= 2; }, 60000));
+    }
+    const int before = int(stored(meetingId).size());
+    ASSERT_LT(before, paths.size()) << "the quit came too late to cut anything off";
+    EXPECT_EQ(modeOf(MeetingAttachments::pendingFile(root())), 0600u);
+    // The last one goes away meanwhile (when it was still to be attached).
+    QFile::remove(paths.last());
+
+    auto next = model();
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return stored(meetingId).size() == paths.size() - 1 && !next->isReading(meetingId); }, 60000));
+    QStringList names;
+    for (const storage::Attachment& attachment : stored(meetingId)) names << attachment.fileName;
+    names.sort();
+    QStringList expected;
+    for (int n = 1; n <= 5; ++n) expected << QStringLiteral("Folie %1.txt").arg(n);
+    EXPECT_EQ(names, expected) << "each once";
+    EXPECT_EQ(next->errorText(meetingId),
+              QStringLiteral("„Folie 6.txt“ ist nicht angehängt: Das Programm wurde vorher beendet, und die Datei "
+                             "ist nicht mehr da."));
+    EXPECT_FALSE(QFileInfo::exists(MeetingAttachments::pendingFile(root())));
+
+    // Nothing is left for the start after.
+    auto third = model();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(third->error(meetingId));
+    EXPECT_EQ(stored(meetingId).size(), paths.size() - 1);
 }

@@ -234,8 +234,10 @@ void SidebarLibrary::takeFiles() {
     QDir().mkpath(dropFolderRoot());
     view.dropFolderRoot = [this] { return dropFolderRoot(); };
     view.setAttachments([this](const QList<QUrl>& files, const QUuid& meetingId) {
+        if (!refusal_.isEmpty()) return app::SidebarView::FilesTaken{false, refusal_};
         for (const QUrl& file : files)
             attached_ << fixtureId(meetingId) + QLatin1Char(' ') + file.toLocalFile();
+        return app::SidebarView::FilesTaken{true, {}};
     });
 }
 

@@ -81,6 +81,8 @@ public:
     // once `takeFiles` has given it attachments. The drags are window events at the item's centre,
     // as a file manager's drag arrives; each returns whether the target accepted.
     Q_INVOKABLE void takeFiles();
+    // From now on the attachments refuse every file with this text (none: they take them).
+    Q_INVOKABLE void refuseFiles(const QString& refusal) { refusal_ = refusal; }
     Q_INVOKABLE QStringList attached() const { return attached_; }
     Q_INVOKABLE bool dragFilesOver(QQuickItem* item, const QStringList& urls);
     Q_INVOKABLE bool dropFilesOn(QQuickItem* item);
@@ -96,6 +98,7 @@ private:
     int generalRetention_ = 0;
     int purges_ = 0;
     QStringList attached_;
+    QString refusal_;
     QMimeData dragged_;
     QTemporaryDir folder_;
 };

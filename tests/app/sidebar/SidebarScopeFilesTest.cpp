@@ -111,7 +111,10 @@ TEST(SidebarFiles, RowsRefuseFilesUntilAttachmentsAreThere) {
     EXPECT_FALSE(library.view.dropFiles(meeting, pdf));
 
     QList<QPair<QList<QUrl>, QUuid>> handed;
-    library.view.setAttachments([&](const QList<QUrl>& files, const QUuid& id) { handed.append({files, id}); });
+    library.view.setAttachments([&](const QList<QUrl>& files, const QUuid& id) {
+        handed.append({files, id});
+        return app::SidebarView::FilesTaken{true, {}};
+    });
     EXPECT_TRUE(library.view.takesFiles());
 
     struct Case {

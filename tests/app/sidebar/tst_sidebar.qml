@@ -888,5 +888,37 @@ Item {
             compare(library.attached().length, cases.length)
             compare(window.imported, [])
         }
+
+        // Files the attachments refuse: the dragging program hears that nothing was taken, the
+        // window's import does not take them instead, and the refusal shows at the row they were
+        // dropped on, not at another.
+        function test_aRefusedDropIsAnsweredOnItsRow() {
+            const library = libraries.create()
+            const id = library.addMeeting("Planung", 0)
+            library.addMeeting("Rückblick", 1)
+            const window = createTemporaryObject(windowComponent, root, { view: library.view, library: library.library })
+            const bar = window.bar
+            waitForRendering(bar)
+            const row = rowTitled(bar, "Planung")
+            const other = rowTitled(bar, "Rückblick")
+            library.takeFiles()
+            const refusal = "„Aufnahme.mp3“ ist Audio oder Video. Das kommt über „Datei transkribieren …“ als eigenes Meeting, nicht als Anhang."
+            library.refuseFiles(refusal)
+            verify(library.dragFilesOver(row, ["file:///tmp/Aufnahme.mp3"]))
+            verify(!library.dropFilesOn(row))
+            compare(window.imported, [])
+            compare(library.attached(), [])
+            const tip = findChild(row, "fileRefusal")
+            verify(tip)
+            tryVerify(() => tip.visible)
+            compare(tip.text, refusal)
+            verify(!findChild(other, "fileRefusal").visible)
+
+            // A drop taken whole takes the refusal away.
+            library.refuseFiles("")
+            verify(library.dragFilesOver(row, ["file:///tmp/folien.pdf"]))
+            verify(library.dropFilesOn(row))
+            tryVerify(() => !tip.visible)
+        }
     }
 }

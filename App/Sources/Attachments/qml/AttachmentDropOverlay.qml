@@ -1,13 +1,21 @@
 import QtQuick
 import KeltoUI
 
-// Shown over a stored meeting while acceptable files are dragged over it.
+// Shown over a stored meeting while acceptable files are dragged over it; says what their drop
+// does (`action` as the drop target names it).
 Item {
     id: overlay
+    property string action: "attach"
+    readonly property string title: action === "transcribe" ? qsTr("Loslassen zum Transkribieren")
+        : action === "refuse" ? qsTr("Diese Dateien lassen sich nicht anhängen")
+        : qsTr("Unterlagen hier ablegen")
+    readonly property string detail: action === "transcribe" ? qsTr("Audio und Video werden ein eigenes Meeting.")
+        : action === "attachAndTranscribe" ? qsTr("Audio und Video werden als eigenes Meeting transkribiert.")
+        : qsTr("PDF, Folien, Dokumente, Tabellen, Bilder, zip · bis 100 MB je Datei")
     implicitWidth: panel.implicitWidth + 40
     implicitHeight: panel.implicitHeight + 40
     Accessible.role: Accessible.StaticText
-    Accessible.name: qsTr("Unterlagen hier ablegen")
+    Accessible.name: overlay.title
 
     Rectangle {
         anchors.fill: parent
@@ -31,7 +39,7 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Unterlagen hier ablegen")
+            text: overlay.title
             textFormat: Text.PlainText
             font.pixelSize: 15
             font.weight: Font.Medium
@@ -40,7 +48,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
-            text: qsTr("PDF, Folien, Dokumente, Tabellen, Bilder, zip · bis 100 MB je Datei")
+            text: overlay.detail
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: Tokens.graphite

@@ -3,13 +3,16 @@ import QtQuick.Controls
 import KeltoUI
 import Veskara.Attachments
 
-// The one-line strip of a stored meeting's documents: "Unterlagen", one button per attachment
-// (click opens, right click offers "Im Dateimanager zeigen" and "Entfernen"), the reading
-// spinner, the add button, then the sync problem or the last error.
-Row {
+// The strip of a stored meeting's documents: "Unterlagen", one button per attachment (click
+// opens, right click offers "Im Dateimanager zeigen" and "Entfernen"), the reading mark, the add
+// button, then the sync problem or the last error. It wraps onto further lines, so that every
+// control and message stays inside its width at any count.
+Flow {
     id: row
     property string meetingId
     readonly property alias model: items
+    // The widest a message may be: the whole line less its symbol.
+    readonly property real messageWidth: Math.max(0, row.width - row.leftPadding - row.rightPadding - 16)
     spacing: 6
     topPadding: 2
     bottomPadding: 2
@@ -17,7 +20,8 @@ Row {
     AttachmentsRowModel { id: items; meetingId: row.meetingId }
 
     Text {
-        anchors.verticalCenter: parent.verticalCenter
+        height: 24
+        verticalAlignment: Text.AlignVCenter
         text: qsTr("Unterlagen")
         textFormat: Text.PlainText
         font.pixelSize: 12
@@ -34,9 +38,8 @@ Row {
             required property bool local
             required property bool loading
             objectName: "attachment-" + index
-            anchors.verticalCenter: parent.verticalCenter
             implicitWidth: content.implicitWidth
-            implicitHeight: content.implicitHeight
+            implicitHeight: 24
             hoverEnabled: true
             Accessible.role: Accessible.Button
             Accessible.name: fileName
@@ -49,17 +52,15 @@ Row {
                 Icon { anchors.verticalCenter: parent.verticalCenter; name: item.symbol; size: 13; color: Tokens.ink }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, 220)
+                    width: Math.min(implicitWidth, 220, row.messageWidth)
                     text: item.fileName
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: 12
                     color: Tokens.ink
                 }
-                BusyIndicator {
+                ReadingMark {
                     visible: item.loading
-                    running: visible
-                    width: 12; height: 12
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
@@ -84,16 +85,13 @@ Row {
             }
         }
     }
-    BusyIndicator {
+    ReadingMark {
         objectName: "readingSpinner"
         visible: items.reading
-        running: visible
-        width: 12; height: 12
-        anchors.verticalCenter: parent.verticalCenter
+        height: 24
     }
     IconButton {
         objectName: "addAttachmentButton"
-        anchors.verticalCenter: parent.verticalCenter
         symbol: "paperclip"
         size: 24
         text: qsTr("Datei anhängen")
@@ -103,11 +101,10 @@ Row {
     Row {
         objectName: "problemLine"
         visible: items.problem.length > 0
-        anchors.verticalCenter: parent.verticalCenter
         spacing: 4
-        Icon { name: "info.circle"; size: 12; color: Tokens.graphite }
+        Icon { name: "info.circle"; size: 12; color: Tokens.graphite; anchors.verticalCenter: parent.verticalCenter }
         Text {
-            width: Math.min(implicitWidth, 360)
+            width: Math.min(implicitWidth, 360, row.messageWidth)
             text: items.problem
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -115,16 +112,17 @@ Row {
             elide: Text.ElideRight
             font.pixelSize: 12
             color: Tokens.graphite
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
     Row {
         objectName: "errorLine"
         visible: items.error.length > 0
-        anchors.verticalCenter: parent.verticalCenter
         spacing: 4
-        Icon { name: "info.circle"; size: 12; color: Tokens.graphite }
+        Icon { name: "info.circle"; size: 12; color: Tokens.graphite; anchors.verticalCenter: parent.verticalCenter }
         Text {
-            width: Math.min(implicitWidth, 360)
+            width: Math.min(implicitWidth, 360, row.messageWidth)
             text: items.error
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -132,6 +130,8 @@ Row {
             elide: Text.ElideRight
             font.pixelSize: 12
             color: Tokens.graphite
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

@@ -8,6 +8,7 @@ AttachmentDropTarget {
     importsAudio: true
     AttachmentDropOverlay {
         objectName: "dropOverlay"
+        action: zone.dropAction
         anchors.centerIn: parent
         opacity: zone.targeted ? 1 : 0
         visible: opacity > 0

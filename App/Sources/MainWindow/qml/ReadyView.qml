@@ -17,6 +17,8 @@ Item {
     readonly property var recorder: Services.recorder
     readonly property var fileImport: Services.fileImport
     property bool dropping: false
+    // Whether the files dragged over the window hold audio or video to transcribe.
+    property bool dropTranscribes: false
 
     // The live page while the selected meeting is the one being recorded.
     readonly property string page: {
@@ -81,7 +83,10 @@ Item {
         z: -1
         anchors.fill: parent
         keys: ["text/uri-list"]
-        onEntered: root.dropping = true
+        onEntered: (drag) => {
+            root.dropTranscribes = root.fileImport.acceptedFiles(drag.urls).length > 0
+            root.dropping = true
+        }
         onExited: root.dropping = false
         onDropped: (drop) => {
             root.dropping = false
@@ -109,7 +114,11 @@ Item {
             Text {
                 id: dropText
                 anchors.centerIn: parent
-                text: qsTr("Loslassen zum Transkribieren")
+                objectName: "dropText"
+                text: root.dropTranscribes ? qsTr("Loslassen zum Transkribieren")
+                                           : qsTr("Nur Audio und Video lassen sich hier transkribieren")
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 font: Fonts.typewriter(16)
                 color: Tokens.ink

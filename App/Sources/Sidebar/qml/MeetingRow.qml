@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import KeltoUI
 
 // A meeting in the sidebar: a click opens it (Shift and Ctrl select several), the right button
@@ -22,5 +23,21 @@ SidebarRow {
         anchors.fill: parent
         view: meetingRow.sidebar.view
         meetingId: meetingRow.rowId
+    }
+    // Why files dropped here were not attached, at the row they were dropped on.
+    ToolTip {
+        objectName: "fileRefusal"
+        visible: meetingRow.sidebar.view.fileRefusalMeeting === meetingRow.rowId
+        text: meetingRow.sidebar.view.fileRefusal
+        timeout: 12000
+        y: meetingRow.height
+        width: Math.min(implicitWidth, 320)
+        contentItem: Text {
+            text: meetingRow.sidebar.view.fileRefusal
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: Tokens.ink
+        }
     }
 }
