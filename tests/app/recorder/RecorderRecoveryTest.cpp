@@ -6,6 +6,7 @@
 #include "LockHolder.h"
 #include "RecorderFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
 #include <iostream>
@@ -136,6 +137,36 @@ TEST_F(RecorderTest, AStoppedMeetingWhoseEndTheLibraryNeverGotIsEndedAtTheNextSt
         EXPECT_EQ(db().meeting(id)->endedAt, stoppedAt);
         EXPECT_EQ(recorder().recoveredCount(), 0);
     }
+}
+
+// A quit while recording with the library locked from before the start: the quit's end is
+// dropped with the other writes. The next start registers the meeting as interrupted, ending where
+// the quit ended it, with its audio.
+TEST_F(RecorderTest, AQuitWhileRecordingOnALockedLibraryIsRegisteredAsInterruptedAtTheNextStart) {
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    database = storage::AppDatabase::open(path);
+    mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+    std::optional<LockHolder> other(path);
+    ASSERT_TRUE(other->locked());
+    startRecording();
+    const QUuid id = capture().manifest.id;
+    writeTracks(store, id, 25 * 16000);
+    capture().frames = {{TrackKind::mic, 25 * 16000}, {TrackKind::system, 25 * 16000}};
+    clock.advance(25s);
+    const QDateTime quitAt = clock.now();
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    recorder_.reset();
+    other.reset();
+    ASSERT_FALSE(db().meeting(id));
+    clock.advance(1h);
+    recorder();
+    const auto document = db().meetingDocument(id);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->meeting.status, Status::interrupted);
+    EXPECT_EQ(document->meeting.endedAt, quitAt);
+    ASSERT_EQ(document->tracks.size(), 2);
+    for (const storage::AudioTrackRecord& track : document->tracks)
+        EXPECT_EQ(track.durationMs, 25'000) << track.kind.toStdString();
 }
 
 // The recordings folder read-only at the stop: the library has the end, the manifest does not.
