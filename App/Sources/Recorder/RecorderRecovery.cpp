@@ -2,6 +2,7 @@
 #include "App/Sources/Recorder/RecorderController.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace app {
 
@@ -27,8 +28,15 @@ bool sessionHasAudio(const RecordingStore& store, const RecordingManifest& manif
 } // namespace
 
 void RecorderController::reconcileSessions() {
+    // Read once; the recovery reads them again only when a session is left in state recording.
+    QList<RecordingManifest> sessions = store_.sessions();
     QList<RecordingStore::Unsaved> unsaved;
-    const QList<RecordingManifest> recovered = store_.recoverInterrupted(std::nullopt, &unsaved);
+    QList<RecordingManifest> recovered;
+    if (std::any_of(sessions.begin(), sessions.end(),
+                    [](const RecordingManifest& m) { return m.state == SessionState::recording; })) {
+        recovered = store_.recoverInterrupted(std::nullopt, &unsaved);
+        sessions = store_.sessions();
+    }
     // The meeting's row; none inside when the library lacks it, none at all when it cannot be read.
     const auto rowOf = [this](const QUuid& id) -> std::optional<std::optional<storage::Meeting>> {
         try {
@@ -74,9 +82,16 @@ void RecorderController::reconcileSessions() {
 
     // Ended on disk: the library may still lack the end, or the whole meeting (a quit dropped
     // writes another program's lock held back, a full disk took the end).
-    for (const RecordingManifest& manifest : store_.sessions()) {
+    storage::AppDatabase::MeetingIds ids;
+    try {
+        ids = database_->meetingIds();
+    } catch (const std::exception&) {
+        sessions.clear(); // tried again at the next start
+    }
+    for (const RecordingManifest& manifest : sessions) {
         if (manifest.state == SessionState::recording || settled.contains(manifest.id)) continue;
         const QUuid meetingId = manifest.partOf.value_or(manifest.id);
+        if (ids.all.contains(meetingId) && !ids.recording.contains(meetingId)) continue;
         const auto row = rowOf(meetingId);
         if (!row) continue; // tried again at the next start
         if (!*row) {
