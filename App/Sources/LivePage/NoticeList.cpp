@@ -84,7 +84,8 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
                  ui("Die Spur nimmt langsamer oder schneller auf als die Uhr läuft. Stoppe die "
                     "Aufnahme und starte sie neu.")});
         else if (in.silentTracks.contains(track))
-            list.push_back({"silent-" + kind, silenceText(label, in.silentSeconds, track),
+            list.push_back({"silent-" + kind,
+                            silenceText(label, in.silentSeconds, track),
                             "speaker.slash.fill",
                             Notice::Tint::orange,
                             {}});

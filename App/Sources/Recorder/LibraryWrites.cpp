@@ -44,11 +44,13 @@ LibraryWrites::~LibraryWrites() {
     }
     // The thread ends its attempt and stops its own timer: a timer stops on the thread it runs on,
     // and what is owed stays in place until no attempt reads it.
-    QMetaObject::invokeMethod(runner_, [this] { retry_.reset(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        runner_, [this] { retry_.reset(); }, Qt::BlockingQueuedConnection);
     {
         std::lock_guard lock(mutex_);
         if (!owed_.empty())
-            qCWarning(lcLibraryWrites, "%d library writes dropped: the library stayed locked", int(owed_.size()));
+            qCWarning(lcLibraryWrites, "%d library writes dropped: the library stayed locked",
+                      int(owed_.size()));
         owed_.clear();
     }
     thread_.quit();

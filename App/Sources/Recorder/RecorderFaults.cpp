@@ -137,9 +137,10 @@ void RecorderController::endNotStored(const RecordingManifest& manifest, const Q
                                       EndFacts facts) {
     if (facts.registers && status == storage::Meeting::Status::interrupted)
         addMessage(recorderText("Unterbrochene Aufnahme konnte nicht eingetragen werden: ") +
-                   (isDiskFull(error) ? recorderText("Der Speicherplatz ist voll. veskara holt es nach, sobald "
-                                                     "wieder Platz frei ist.")
-                                      : error.description()));
+                   (isDiskFull(error)
+                        ? recorderText("Der Speicherplatz ist voll. veskara holt es nach, sobald "
+                                       "wieder Platz frei ist.")
+                        : error.description()));
     else if (isDiskFull(error))
         addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: Der Speicherplatz ist voll. "
                                 "veskara holt es nach, sobald wieder Platz frei ist."));
@@ -215,11 +216,11 @@ void RecorderController::retryOwed() {
     for (OwedEnd& owed : owedEnds_) {
         if (owed.endOwed) {
             try {
-                const std::optional<storage::Meeting> row =
-                    owed.facts.registers && !owed.manifest.partOf ? std::optional(sessionRow(owed.manifest))
-                                                                  : std::nullopt;
-                writeEnd(*database_, row, owed.meetingId, owed.manifest.endedAt.value_or(clock_.now()), owed.status,
-                         trackRecords(owed.manifest, owed.meetingId, store_));
+                const std::optional<storage::Meeting> row = owed.facts.registers && !owed.manifest.partOf
+                                                                ? std::optional(sessionRow(owed.manifest))
+                                                                : std::nullopt;
+                writeEnd(*database_, row, owed.meetingId, owed.manifest.endedAt.value_or(clock_.now()),
+                         owed.status, trackRecords(owed.manifest, owed.meetingId, store_));
                 owed.endOwed = false;
                 stored = true;
                 mirror_.writeNow(owed.meetingId);
@@ -258,25 +259,30 @@ std::optional<QString> RecorderController::unsavedEndNotice(const QUuid& meeting
                        ? recorderText("Der Speicherplatz ist voll: das Ende dieses Meetings ist noch nicht "
                                       "gespeichert. veskara holt es nach, sobald wieder Platz frei ist; die "
                                       "Aufnahme bis zum Stopp ist erhalten.")
-                       : recorderText("Der Speicherplatz ist voll: das Ende dieses Meetings ist noch nicht "
-                                      "gespeichert. veskara holt es nach, sobald wieder Platz frei ist. Die "
-                                      "Aufnahme ist erhalten, bis auf die Zeit vor dem Stopp, in der sie nicht "
-                                      "gesichert werden konnte.");
+                       : recorderText(
+                             "Der Speicherplatz ist voll: das Ende dieses Meetings ist noch nicht "
+                             "gespeichert. veskara holt es nach, sobald wieder Platz frei ist. Die "
+                             "Aufnahme ist erhalten, bis auf die Zeit vor dem Stopp, in der sie nicht "
+                             "gesichert werden konnte.");
         return (owed.facts.audioKept
-                    ? recorderText("Das Ende dieses Meetings ist noch nicht gespeichert (%1). veskara versucht es "
-                                   "weiter; die Aufnahme bis zum Stopp ist erhalten.")
-                    : recorderText("Das Ende dieses Meetings ist noch nicht gespeichert (%1). veskara versucht es "
-                                   "weiter. Die Aufnahme ist erhalten, bis auf die Zeit vor dem Stopp, in der sie "
-                                   "nicht gesichert werden konnte."))
+                    ? recorderText(
+                          "Das Ende dieses Meetings ist noch nicht gespeichert (%1). veskara versucht es "
+                          "weiter; die Aufnahme bis zum Stopp ist erhalten.")
+                    : recorderText(
+                          "Das Ende dieses Meetings ist noch nicht gespeichert (%1). veskara versucht es "
+                          "weiter. Die Aufnahme ist erhalten, bis auf die Zeit vor dem Stopp, in der sie "
+                          "nicht gesichert werden konnte."))
             .arg(owed.reason);
     }
     if (endsWaiting_.contains(meetingId))
-        return recorderText("Das Ende dieses Meetings wird noch gespeichert: Die Bibliothek ist gerade von einem "
-                            "anderen Programm gesperrt. veskara speichert es, sobald sie frei ist.");
+        return recorderText(
+            "Das Ende dieses Meetings wird noch gespeichert: Die Bibliothek ist gerade von einem "
+            "anderen Programm gesperrt. veskara speichert es, sobald sie frei ist.");
     for (const OwedEnd& owed : owedEnds_)
         if (owed.meetingId == meetingId && owed.manifestOwed)
-            return recorderText("Die Aufnahme-Infos dieses Meetings sind noch nicht gespeichert (%1). veskara "
-                                "versucht es weiter.")
+            return recorderText(
+                       "Die Aufnahme-Infos dieses Meetings sind noch nicht gespeichert (%1). veskara "
+                       "versucht es weiter.")
                 .arg(owed.manifestReason);
     return std::nullopt;
 }
@@ -317,7 +323,8 @@ void RecorderController::trackPresence(TrackKind track, std::optional<Loss> loss
     auto tracks = lostTracks_;
     if (loss) {
         // The loss notice takes the place of the return said before it.
-        setMessages(withoutNotices(messages_, {*loss == Loss::server ? serverBackNotice() : deviceBackNotice(track)}));
+        setMessages(withoutNotices(messages_,
+                                   {*loss == Loss::server ? serverBackNotice() : deviceBackNotice(track)}));
         tracks.insert_or_assign(track, *loss);
         setLostTracks(std::move(tracks));
         return;

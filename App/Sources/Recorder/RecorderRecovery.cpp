@@ -51,13 +51,14 @@ void RecorderController::reconcileSessions() {
         settled.append(manifest.id);
         const QUuid meetingId = manifest.partOf.value_or(manifest.id);
         if (notSaved)
-            addMessage(notSaved->diskFull()
-                           ? recorderText("Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht "
-                                          "gespeichert werden: Der Speicherplatz ist voll. veskara holt es nach, "
-                                          "sobald wieder Platz frei ist.")
-                           : recorderText("Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht "
-                                          "gespeichert werden: ") +
-                                 notSaved->description());
+            addMessage(
+                notSaved->diskFull()
+                    ? recorderText("Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht "
+                                   "gespeichert werden: Der Speicherplatz ist voll. veskara holt es nach, "
+                                   "sobald wieder Platz frei ist.")
+                    : recorderText("Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht "
+                                   "gespeichert werden: ") +
+                          notSaved->description());
         // A stop whose manifest could not be saved: the library holds the end, which stands.
         const auto row = rowOf(meetingId);
         if (row && *row && (*row)->status != storage::Meeting::Status::recording && (*row)->endedAt &&
@@ -114,7 +115,8 @@ void RecorderController::reconcileSessions() {
 void RecorderController::recordInterrupted(const RecordingManifest& manifest) {
     const QUuid meetingId = manifest.partOf.value_or(manifest.id);
     // A first session the library lacks is registered in the same write as its end.
-    storeEnd(manifest, meetingId, storage::Meeting::Status::interrupted, EndFacts{.registers = !manifest.partOf});
+    storeEnd(manifest, meetingId, storage::Meeting::Status::interrupted,
+             EndFacts{.registers = !manifest.partOf});
     mirror_.writeNow(meetingId);
 }
 

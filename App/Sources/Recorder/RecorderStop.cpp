@@ -30,7 +30,8 @@ void RecorderController::stop(std::function<void()> done) {
             try {
                 store_.save(manifest);
             } catch (const support::Error& error) {
-                owe(manifest, *currentMeetingID_, storage::Meeting::Status::finished, true, false, error, facts);
+                owe(manifest, *currentMeetingID_, storage::Meeting::Status::finished, true, false, error,
+                    facts);
             }
         }
     }

@@ -171,8 +171,10 @@ TEST_F(RecorderTest, TheAudioUpToTheStopIsPromisedOnlyWhenItWasKept) {
     const Case cases[] = {
         {"the tracks took the audio until the stop", false, diskFullEnd},
         {"the last seconds found the disk full", true,
-         "Der Speicherplatz ist voll: das Ende dieses Meetings ist noch nicht gespeichert. veskara holt es nach, "
-         "sobald wieder Platz frei ist. Die Aufnahme ist erhalten, bis auf die Zeit vor dem Stopp, in der sie "
+         "Der Speicherplatz ist voll: das Ende dieses Meetings ist noch nicht gespeichert. veskara holt es "
+         "nach, "
+         "sobald wieder Platz frei ist. Die Aufnahme ist erhalten, bis auf die Zeit vor dem Stopp, in der "
+         "sie "
          "nicht gesichert werden konnte."},
     };
     for (const Case& c : cases) {

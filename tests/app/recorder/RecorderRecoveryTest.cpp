@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
-#include <iostream>
 #include <cmath>
+#include <iostream>
 #include <sys/mount.h>
 
 using namespace recordertest;
@@ -29,7 +29,8 @@ public:
         const QByteArray native = QFile::encodeName(path_);
         if (::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0) return;
         mounted_ = true;
-        readOnly_ = ::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        readOnly_ =
+            ::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     }
     ~ReadOnlyFolder() { release(); }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
@@ -223,15 +224,17 @@ TEST_F(RecorderTest, ARecoveryThatCannotBeSavedIsSaidAndDoneOnceThereIsSpace) {
     RecordingManifest crashed;
     crashed.id = QUuid::createUuid();
     crashed.startedAt = clock.now().addSecs(-600);
-    crashed.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 0}, {TrackKind::system, "system.caf", std::nullopt, 0}};
+    crashed.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 0},
+                      {TrackKind::system, "system.caf", std::nullopt, 0}};
     store.save(crashed);
     writeTracks(store, crashed.id, 12 * 16000);
     disk.fill();
     recorder();
     EXPECT_EQ(recorder().recoveredCount(), 1);
-    EXPECT_TRUE(recorder().messages().contains(
-        "Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht gespeichert werden: Der Speicherplatz "
-        "ist voll. veskara holt es nach, sobald wieder Platz frei ist."))
+    EXPECT_TRUE(
+        recorder().messages().contains("Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht "
+                                       "gespeichert werden: Der Speicherplatz "
+                                       "ist voll. veskara holt es nach, sobald wieder Platz frei ist."))
         << recorder().messages().join('|').toStdString();
     EXPECT_EQ(store.load(crashed.id).state, State::recording);
     disk.free();
@@ -298,8 +301,9 @@ TEST_F(RecorderTest, AMeetingWhoseEndIsStillBeingWrittenIsShownAsSuch) {
     page.setMeetingId(id.toString(QUuid::WithoutBraces));
     settle();
     EXPECT_EQ(page.state(), "storing");
-    EXPECT_EQ(page.unsavedEnd(), "Das Ende dieses Meetings wird noch gespeichert: Die Bibliothek ist gerade von "
-                                 "einem anderen Programm gesperrt. veskara speichert es, sobald sie frei ist.");
+    EXPECT_EQ(page.unsavedEnd(),
+              "Das Ende dieses Meetings wird noch gespeichert: Die Bibliothek ist gerade von "
+              "einem anderen Programm gesperrt. veskara speichert es, sobald sie frei ist.");
     other.release();
     ASSERT_TRUE(testsupport::processEventsUntil([&] {
         clock.advance(LibraryWrites::pause);
@@ -342,5 +346,6 @@ TEST(LibraryWritesTest, WritesDroppedAtTheEndStopTheirTimerOnTheirOwnThread) {
     caughtWarnings = nullptr;
     for (const QString& warning : warnings)
         EXPECT_FALSE(warning.contains(QStringLiteral("another thread"))) << warning.toStdString();
-    EXPECT_TRUE(warnings.filter(QStringLiteral("library writes dropped")).size() == 1) << warnings.join('|').toStdString();
+    EXPECT_TRUE(warnings.filter(QStringLiteral("library writes dropped")).size() == 1)
+        << warnings.join('|').toStdString();
 }
