@@ -132,8 +132,9 @@ public:
     static constexpr std::chrono::milliseconds owedRetryLongest{30'000};
     static constexpr double recentInterruptedSeconds = 180.0;
 
-    // Registers the sessions a crash left behind, runs the retention purge once, starts the hourly
-    // purge and closes a running capture when the application quits.
+    // Ends every session on disk whose end the library lacks (registering its meeting when the
+    // library lacks that too), runs the retention purge once, starts the hourly purge and closes a
+    // running capture when the application quits.
     RecorderController(RecordingStore store, std::shared_ptr<storage::AppDatabase> database,
                        MirrorWriter& mirror, TranscriptionSettings& settings, Environment environment,
                        QObject* parent = nullptr);
