@@ -5,6 +5,7 @@
 #include "PulseCapture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <cmath>
@@ -123,11 +124,9 @@ void RecordingSession::start() {
         stopped_ = true;
         manifest_.endedAt = clock_.now();
         manifest_.state = RecordingManifest::State::finished;
-        try {
-            store_.save(manifest_);
-        } catch (const AudioCaptureError&) {
-            // The start error below says more than this one.
-        }
+        // Nothing was recorded: no folder stays behind for the next start to take for a meeting.
+        QDir(store_.folder(manifest_.id)).removeRecursively();
+        manifestSaved_ = false;
         throw AudioCaptureError(AudioCaptureError::Kind::noTrackRecords);
     }
 }

@@ -86,7 +86,7 @@ public:
 
     // Saves the manifest (its failure is thrown at once and nothing is captured), starts the
     // meeting audio, asks for microphone access and starts the microphone. A track that cannot
-    // start goes into failures(). When neither starts, the manifest is saved as ended now and
+    // start goes into failures(). When neither starts, the session's folder is removed again and
     // AudioCaptureError(noTrackRecords) is thrown. Waits for the sound server's answers (a local
     // socket; at most a few seconds when it hangs). A second call does nothing.
     void start();

@@ -92,7 +92,8 @@ QList<RecordingManifest> RecordingStore::parts(const QUuid& meetingId) const {
     return found;
 }
 
-QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid> excluding) const {
+QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid> excluding,
+                                                            QList<Unsaved>* unsaved) const {
     QList<RecordingManifest> recovered;
     for (RecordingManifest manifest : all()) {
         if (manifest.state != RecordingManifest::State::recording || manifest.id == excluding) continue;
@@ -112,8 +113,9 @@ QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid>
         try {
             save(manifest);
             recovered.append(manifest);
-        } catch (const AudioCaptureError&) {
-            // Stays "recording" on disk and is tried again next time.
+        } catch (const AudioCaptureError& error) {
+            // Stays "recording" on disk and is tried again next time; the caller says so.
+            if (unsaved) unsaved->append({manifest, error});
         }
     }
     return recovered;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioCapture/AudioCaptureError.h"
 #include "AudioCapture/RecordingManifest.h"
 #include "AudioCapture/TrackKind.h"
 
@@ -46,12 +47,22 @@ public:
     // Unreadable or foreign manifests are skipped; never throws.
     QList<RecordingManifest> parts(const QUuid& meetingId) const;
 
+    // A recovered session whose manifest could not be saved, with why.
+    struct Unsaved {
+        RecordingManifest manifest;
+        AudioCaptureError error;
+    };
+
     // Every session still in state recording (but the excluded one): its track files repaired from
     // their sizes (tracks without a file left out; start offsets kept), endedAt = start + the
     // latest track end (its start offset plus its length),
-    // state interrupted, saved. Returns the manifests saved; one that cannot be saved is left as
-    // it was and not returned. Never throws.
-    QList<RecordingManifest> recoverInterrupted(std::optional<QUuid> excluding) const;
+    // state interrupted, saved. Returns the manifests saved; one that cannot be saved stays as it
+    // was on disk and goes, recovered, into `unsaved` (when given). Never throws.
+    QList<RecordingManifest> recoverInterrupted(std::optional<QUuid> excluding,
+                                                QList<Unsaved>* unsaved = nullptr) const;
+
+    // Every readable session of the store, in the order of the folder names. Never throws.
+    QList<RecordingManifest> sessions() const { return all(); }
 
     // Deletes the track files of every ended session (not the excluded one, no audioDeletedAt yet)
     // whose end (else start) lies before now - days; when every deletion succeeded, sets

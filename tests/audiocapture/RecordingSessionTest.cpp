@@ -402,9 +402,8 @@ TEST_F(RecordingSessionTest, TracksThatCannotStartAreListedAndNoTrackAtAllFailsT
             EXPECT_EQ(error.description(),
                       "Die Aufnahme konnte nicht starten: Weder Mikrofon noch Meeting-Ton lassen "
                       "sich aufnehmen.");
-            const RecordingManifest saved = store.load(recording->id());
-            EXPECT_EQ(saved.endedAt, clock.now());
-            EXPECT_NE(saved.state, RecordingManifest::State::recording);
+            // Nothing recorded, nothing left: no folder for the next start to take for a meeting.
+            EXPECT_FALSE(QFileInfo::exists(store.folder(recording->id())));
         }
         const auto& failures = recording->failures();
         for (const auto& [kind, expected] :

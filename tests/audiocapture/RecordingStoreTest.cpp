@@ -153,6 +153,29 @@ TEST_F(RecordingStoreTest, RecoversInterruptedSessionsFromTheirTrackFiles) {
     EXPECT_TRUE(store.recoverInterrupted(std::nullopt).size() == 1); // only the running one is left
 }
 
+// On a full disk the recovered session cannot be saved: it stays "recording" on disk, and the
+// caller gets it, recovered, with the disk's reason.
+TEST(RecordingStoreRecovery, ASessionWhoseRecoveryCannotBeSavedIsHandedBackWithTheReason) {
+    audiotest::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    const RecordingStore store(disk.file("Recordings"));
+    RecordingManifest crashed = manifest(RecordingManifest::State::recording, base);
+    crashed.tracks[0].startOffsetMs = 400;
+    store.save(crashed);
+    writeTrack(store.fileURL(crashed.id, TrackKind::mic), 32000);
+    disk.fill();
+    QList<RecordingStore::Unsaved> unsaved;
+    EXPECT_TRUE(store.recoverInterrupted(std::nullopt, &unsaved).isEmpty());
+    ASSERT_EQ(unsaved.size(), 1);
+    EXPECT_TRUE(unsaved[0].error.diskFull()) << unsaved[0].error.description().toStdString();
+    EXPECT_EQ(unsaved[0].manifest.id, crashed.id);
+    EXPECT_EQ(unsaved[0].manifest.state, RecordingManifest::State::interrupted);
+    EXPECT_EQ(unsaved[0].manifest.endedAt, base.addMSecs(2400));
+    EXPECT_EQ(store.load(crashed.id), crashed) << "left as it was";
+    disk.free();
+    EXPECT_EQ(store.recoverInterrupted(std::nullopt, &unsaved).size(), 1);
+}
+
 TEST_F(RecordingStoreTest, PurgesOnlyEndedSessionsOlderThanTheRetention) {
     const QDateTime now = base.addDays(10);
     struct Case {

@@ -13,6 +13,14 @@ namespace {
 using audiocapture::TrackKind;
 using Kind = livetranscription::LiveConnectionStatus::Kind;
 constexpr TrackKind tracks[] = {TrackKind::mic, TrackKind::system};
+
+// The silence as long as it lasts: seconds for the first two minutes, then whole minutes.
+QString silenceText(const QString& label, const std::map<TrackKind, int>& silentSeconds, TrackKind track) {
+    const auto given = silentSeconds.find(track);
+    const int seconds = given == silentSeconds.end() ? 20 : std::max(given->second, 20);
+    if (seconds < 120) return ui("%1 liefert seit %2 Sekunden kein Signal").arg(label).arg(seconds);
+    return ui("%1 liefert seit %2 Minuten kein Signal").arg(label).arg(seconds / 60);
+}
 } // namespace
 
 std::vector<Notice> buildNotices(const NoticeInput& in) {
@@ -77,7 +85,7 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
                     "Aufnahme und starte sie neu.")});
         else if (in.silentTracks.contains(track))
             list.push_back({"silent-" + kind,
-                            ui("%1 liefert seit 20 Sekunden kein Signal").arg(label),
+                            silenceText(label, in.silentSeconds, track),
                             "speaker.slash.fill",
                             Notice::Tint::orange,
                             {}});
@@ -182,6 +190,7 @@ NoticeInput NoticeListModel::input(const app::RecorderController& r) {
     in.lostTracks = r.lostTracks();
     in.driftingTracks = r.driftingTracks();
     in.silentTracks = r.silentTracks();
+    in.silentSeconds = r.silentSeconds();
     in.liveStatus = r.liveStatus();
     in.liveSetupFailures = r.liveSetupFailures();
     in.microphoneNote = r.microphoneNote();

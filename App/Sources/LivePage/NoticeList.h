@@ -42,6 +42,9 @@ struct NoticeInput {
     std::map<audiocapture::TrackKind, audiocapture::RecordingSession::Loss> lostTracks;
     std::map<audiocapture::TrackKind, int> driftingTracks;
     std::set<audiocapture::TrackKind> silentTracks;
+    // How long each silent track has brought no sound, in seconds; at least the 20 that make it
+    // silent when not given.
+    std::map<audiocapture::TrackKind, int> silentSeconds;
     std::map<audiocapture::TrackKind, livetranscription::LiveConnectionStatus> liveStatus;
     // Tracks whose live transcriber could not be set up: their failure opens the settings.
     std::set<audiocapture::TrackKind> liveSetupFailures;

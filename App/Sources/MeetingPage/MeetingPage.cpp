@@ -50,6 +50,8 @@ MeetingPage::MeetingPage(QObject* parent) : QObject(parent) {
             emit transcriptFocusRequested();
         });
     connect(&LibraryServices::shared(), &LibraryServices::changed, this, &MeetingPage::followRecorder);
+    // A meeting whose end is still being written is not missing.
+    connect(this, &MeetingPage::unsavedEndChanged, this, &MeetingPage::stateChanged);
     followRecorder();
 }
 
@@ -109,6 +111,8 @@ const storage::MeetingDocument* MeetingPage::document() const {
 
 QString MeetingPage::state() const {
     if (document()) return QStringLiteral("showing");
+    // The recorder still writes it: it shows once the library holds it.
+    if (!unsavedEnd().isEmpty()) return QStringLiteral("storing");
     if (editor_ && editor_->isMissing()) return QStringLiteral("missing");
     return QStringLiteral("loading");
 }

@@ -19,6 +19,8 @@ class MeetingPage : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString meetingId READ meetingIdText WRITE setMeetingId NOTIFY meetingIdChanged)
     Q_PROPERTY(app::MeetingEditor* editor READ editor NOTIFY meetingIdChanged)
+    // "loading", "showing", "missing", or "storing": not in the library yet, its end still being
+    // written by the recorder (unsavedEnd says why).
     Q_PROPERTY(QString state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool transcriptVisible READ transcriptVisible WRITE setTranscriptVisible NOTIFY transcriptVisibleChanged)
     // The transcript column's width as the user last dragged it ("transcriptColumnWidth", shared

@@ -37,14 +37,24 @@ LibraryWrites::LibraryWrites(std::shared_ptr<storage::AppDatabase> database, sup
 }
 
 LibraryWrites::~LibraryWrites() {
-    if (!finish(finishLimit)) {
+    finish(finishLimit);
+    {
         std::lock_guard lock(mutex_);
-        qCWarning(lcLibraryWrites, "%d library writes dropped: the library stayed locked", int(owed_.size()));
+        closing_ = true;
+    }
+    // The thread ends its attempt and stops its own timer: a timer stops on the thread it runs on,
+    // and what is owed stays in place until no attempt reads it.
+    QMetaObject::invokeMethod(
+        runner_, [this] { retry_.reset(); }, Qt::BlockingQueuedConnection);
+    {
+        std::lock_guard lock(mutex_);
+        if (!owed_.empty())
+            qCWarning(lcLibraryWrites, "%d library writes dropped: the library stayed locked",
+                      int(owed_.size()));
         owed_.clear();
     }
     thread_.quit();
     thread_.wait();
-    retry_.reset();
     delete runner_;
 }
 
@@ -82,6 +92,7 @@ void LibraryWrites::runOwed() {
         Item* item = nullptr;
         {
             std::lock_guard lock(mutex_);
+            if (closing_) return;
             if (owed_.empty()) {
                 drained_.notify_all();
                 break;

@@ -69,6 +69,7 @@ private:
     std::condition_variable drained_;
     std::deque<Item> owed_;
     std::unique_ptr<support::TimerHandle> retry_; // on the thread
+    bool closing_ = false;                        // under mutex_: no attempt starts any more
     bool waiting_ = false;                        // main thread
 };
 

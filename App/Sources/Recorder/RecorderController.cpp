@@ -31,10 +31,7 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
     if (!defaults_) defaults_ = std::make_shared<QSettings>();
     writes_ = std::make_unique<LibraryWrites>(database_, clock_);
     connect(writes_.get(), &LibraryWrites::waitingChanged, this, [this] { libraryWaitingChanged(); });
-    const QList<RecordingManifest> recovered = store_.recoverInterrupted(std::nullopt);
-    recoveredCount_ = static_cast<int>(recovered.size());
-    for (const RecordingManifest& manifest : recovered)
-        recordInterrupted(manifest);
+    reconcileSessions();
     if (environment.purgeAtLaunch) purgeExpiredAudio(clock_.now());
     startRetentionTimer();
     connect(this, &RecorderController::lastFinishedMeetingChanged, this, &RecorderController::unsavedEndsChanged);
@@ -95,6 +92,7 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
     }
     if (!silentTracks_.empty()) {
         silentTracks_.clear();
+        silentSeconds_.clear();
         emit silentTracksChanged();
     }
     setLiveStatus({});

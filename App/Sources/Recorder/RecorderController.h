@@ -35,6 +35,13 @@ namespace app {
 
 class MirrorWriter;
 
+// What a meeting's end carries beside its manifest: `registers`, the session's own meeting row is
+// written first when the library lacks it; `audioKept`, the audio up to the stop is on disk.
+struct EndFacts {
+    bool registers = false;
+    bool audioKept = true;
+};
+
 // The one owner of a live recording, from the start request until the meeting's end is stored:
 // it gives each track a live transcriber, opens the capture session, writes the meeting row,
 // stores every final live segment, capture gap and echo mark as it arrives, watches the tracks'
@@ -125,8 +132,9 @@ public:
     static constexpr std::chrono::milliseconds owedRetryLongest{30'000};
     static constexpr double recentInterruptedSeconds = 180.0;
 
-    // Registers the sessions a crash left behind, runs the retention purge once, starts the hourly
-    // purge and closes a running capture when the application quits.
+    // Ends every session on disk whose end the library lacks (registering its meeting when the
+    // library lacks that too), runs the retention purge once, starts the hourly purge and closes a
+    // running capture when the application quits.
     RecorderController(RecordingStore store, std::shared_ptr<storage::AppDatabase> database,
                        MirrorWriter& mirror, TranscriptionSettings& settings, Environment environment,
                        QObject* parent = nullptr);
@@ -140,6 +148,9 @@ public:
     // look different (LevelMailbox::looksDifferent).
     const std::map<TrackKind, audiocapture::AudioLevel>& levels() const { return levels_; }
     const std::set<TrackKind>& silentTracks() const { return silentTracks_; }
+    // How long each silent track has brought no sound, in whole seconds as of the last tick;
+    // silentTracksChanged tells when a number changes.
+    const std::map<TrackKind, int>& silentSeconds() const { return silentSeconds_; }
     const std::optional<MicrophoneNote>& microphoneNote() const { return microphoneNote_; }
     void setMicrophoneNote(const std::optional<MicrophoneNote>& note);
     const std::map<TrackKind, int>& driftingTracks() const { return driftingTracks_; }
@@ -334,10 +345,11 @@ private:
     void checkFinished();
     void endFinish(bool inTime);
     // Writes the meeting's end; one that fails is owed and tried again (RecorderFaults.cpp).
-    void storeEnd(const RecordingManifest& manifest, const QUuid& id, storage::Meeting::Status status);
+    void storeEnd(const RecordingManifest& manifest, const QUuid& id, storage::Meeting::Status status,
+                  EndFacts facts = {});
     // An end the library refused for another reason than another program's lock: said and owed.
     void endNotStored(const RecordingManifest& manifest, const QUuid& id, storage::Meeting::Status status,
-                      const support::Error& error);
+                      const support::Error& error, EndFacts facts);
     void completeStop(const RecordingManifest& manifest, std::vector<std::shared_ptr<EventTask>> billed,
                       std::function<void()> done);
     // The short-recording rule: a recording that holds a typed title or notes goes to the trash,
@@ -371,8 +383,9 @@ private:
     void trackStored(TrackKind track, const std::optional<audiocapture::AudioCaptureError>& failure);
     void trackPresence(TrackKind track, std::optional<audiocapture::RecordingSession::Loss> loss);
     // Keeps what the stop could not store (the manifest, the meeting's end) for the next tries.
+    // What is owed already stays owed.
     void owe(const RecordingManifest& manifest, const QUuid& meetingId, storage::Meeting::Status status,
-             bool manifestOwed, bool endOwed, const support::Error& error);
+             bool manifestOwed, bool endOwed, const support::Error& error, EndFacts facts = {});
     // An owed end is no longer the meeting's end: it records again, or it was thrown away.
     void forgetOwedEnd(const QUuid& meetingId);
     void scheduleOwedRetry();
@@ -380,8 +393,13 @@ private:
     void setUnsavedTracks(std::map<TrackKind, audiocapture::AudioCaptureError> tracks);
     void setLostTracks(std::map<TrackKind, audiocapture::RecordingSession::Loss> tracks);
 
-    // library upkeep (RecorderUpkeep.cpp)
+    // the sessions left on disk at the start (RecorderRecovery.cpp)
+    // Every session with its row: a row missing or still recording gets the session's end, from
+    // its manifest and audio; a row that holds its end gives the manifest its state.
+    void reconcileSessions();
     void recordInterrupted(const RecordingManifest& manifest);
+
+    // library upkeep (RecorderUpkeep.cpp)
     void startRetentionTimer();
     void scheduleSave();
     void closeForTermination();
@@ -401,6 +419,7 @@ private:
     Phase phase_;
     std::map<TrackKind, audiocapture::AudioLevel> levels_;
     std::set<TrackKind> silentTracks_;
+    std::map<TrackKind, int> silentSeconds_;
     std::optional<MicrophoneNote> microphoneNote_;
     std::map<TrackKind, int> driftingTracks_;
     std::map<TrackKind, QString> trackFailures_;
@@ -415,8 +434,12 @@ private:
         bool endOwed = false;
         bool diskFull = false;
         QString reason;
+        EndFacts facts;
+        QString manifestReason; // why the manifest could not be saved
     };
     std::vector<OwedEnd> owedEnds_;
+    // Meetings whose end waits among the library writes (another program's lock), with how many.
+    std::map<QUuid, int> endsWaiting_;
     std::unique_ptr<support::TimerHandle> owedTimer_;
     std::chrono::milliseconds owedPause_ = owedRetryFirst;
     std::map<TrackKind, livetranscription::LiveConnectionStatus> liveStatus_;

@@ -77,12 +77,16 @@ void RecorderController::tick() {
     // A steady level asks for no hand-over: its loudest waits for this round.
     collectLevels();
     std::set<TrackKind> silent;
+    std::map<TrackKind, int> silentSeconds;
     for (const auto& [track, monitor] : silence_)
         if (!trackFailures_.contains(track) && !lostTracks_.contains(track) &&
-            monitor.lastSoundAt.msecsTo(now_) > monitor.warnAfter * 1000.0)
+            monitor.lastSoundAt.msecsTo(now_) > monitor.warnAfter * 1000.0) {
             silent.insert(track);
-    if (silent != silentTracks_) {
+            silentSeconds[track] = static_cast<int>(monitor.lastSoundAt.msecsTo(now_) / 1000);
+        }
+    if (silent != silentTracks_ || silentSeconds != silentSeconds_) {
         silentTracks_ = std::move(silent);
+        silentSeconds_ = std::move(silentSeconds);
         emit silentTracksChanged();
     }
     std::map<TrackKind, int> drifting;

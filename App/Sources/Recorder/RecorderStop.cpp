@@ -16,16 +16,24 @@ void RecorderController::stop(std::function<void()> done) {
     if (!session_) return done();
     ticker_.reset();
     levelTimer_.reset();
+    // A track whose file took no audio when the stop came lacks the time before it.
+    const EndFacts facts{.registers = false, .audioKept = unsavedTracks_.empty()};
     const RecordingManifest manifest = session_->stop();
     const bool manifestSaved = session_->manifestSaved();
     session_.reset();
     saveNow();
     flushTranscript();
     if (currentMeetingID_) {
-        storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::finished);
-        if (!manifestSaved && !unsavedEndNotice(*currentMeetingID_))
-            owe(manifest, *currentMeetingID_, storage::Meeting::Status::finished, true, false,
-                audiocapture::AudioCaptureError(audiocapture::AudioCaptureError::Kind::storeFailed));
+        storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::finished, facts);
+        // Tried once more for the reason; what still fails is said and tried again later.
+        if (!manifestSaved) {
+            try {
+                store_.save(manifest);
+            } catch (const support::Error& error) {
+                owe(manifest, *currentMeetingID_, storage::Meeting::Status::finished, true, false, error,
+                    facts);
+            }
+        }
     }
     const MeetingDiagnostics::EndSource endSource = nextEndSource_;
     if (currentMeetingID_)
@@ -38,6 +46,7 @@ void RecorderController::stop(std::function<void()> done) {
     store_.tightenPermissions();
     if (!silentTracks_.empty()) {
         silentTracks_.clear();
+        silentSeconds_.clear();
         emit silentTracksChanged();
     }
     setMicrophoneNote(std::nullopt);

@@ -8,28 +8,6 @@
 
 namespace app {
 
-void RecorderController::recordInterrupted(const RecordingManifest& manifest) {
-    if (manifest.partOf) {
-        storeEnd(manifest, *manifest.partOf, storage::Meeting::Status::interrupted);
-        mirror_.writeNow(*manifest.partOf);
-        return;
-    }
-    try {
-        if (!database_->meeting(manifest.id)) {
-            storage::Meeting meeting;
-            meeting.id = manifest.id;
-            meeting.startedAt = manifest.startedAt;
-            meeting.status = storage::Meeting::Status::recording;
-            database_->startMeeting(meeting, {}, true);
-        }
-    } catch (const support::Error& error) {
-        addMessage(recorderText("Unterbrochene Aufnahme konnte nicht eingetragen werden: ") + error.description());
-        return;
-    }
-    storeEnd(manifest, manifest.id, storage::Meeting::Status::interrupted);
-    mirror_.writeNow(manifest.id);
-}
-
 void RecorderController::purgeExpiredAudio(const QDateTime& now) {
     const QList<QUuid> purged = store_.purgeAudio(
         settings_.audioRetentionDays(), now, session_ ? std::optional<QUuid>(session_->id()) : std::nullopt);
@@ -127,9 +105,28 @@ void RecorderController::closeForTermination() {
     saveNow();
     mirror_.flush();
     flushTranscript();
+    // The last chance for manifests a stop could not save (the library is not waited for here).
+    for (OwedEnd& owed : owedEnds_) {
+        if (!owed.manifestOwed) continue;
+        try {
+            store_.save(owed.manifest);
+            owed.manifestOwed = false;
+        } catch (const support::Error&) {
+        }
+    }
     if (!session_ || !currentMeetingID_) return;
-    const RecordingManifest manifest = session_->stop();
+    RecordingManifest manifest = session_->stop();
+    const bool manifestSaved = session_->manifestSaved();
     session_.reset();
+    // Should the end not reach the library before the process goes, the next start takes it
+    // from the manifest: as interrupted, like the row.
+    manifest.state = RecordingManifest::State::interrupted;
+    if (manifestSaved) {
+        try {
+            store_.save(manifest);
+        } catch (const support::Error&) {
+        }
+    }
     storeEnd(manifest, *currentMeetingID_, storage::Meeting::Status::interrupted);
     mirror_.writeNow(*currentMeetingID_);
 }

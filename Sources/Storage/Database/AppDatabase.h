@@ -507,6 +507,13 @@ public:
                     const QList<AudioTrackRecord>& tracks);
     // One read by primary key.
     std::optional<Meeting> meeting(const QUuid& id);
+    // The ids of every meeting (in the trash too), and of those still recording: one read for
+    // the recorder's look at the sessions on disk at the start.
+    struct MeetingIds {
+        QSet<QUuid> all;
+        QSet<QUuid> recording;
+    };
+    MeetingIds meetingIds();
     // ---- end meeting lifecycle ----
 
     // ---- Track transcript replacement (TrackReplacement.cpp) ----

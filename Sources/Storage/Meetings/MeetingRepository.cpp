@@ -236,4 +236,16 @@ std::optional<Meeting> AppDatabase::meeting(const QUuid& id) {
     return writer().read([&](sql::Connection& db) { return fetchMeeting(db, id); });
 }
 
+AppDatabase::MeetingIds AppDatabase::meetingIds() {
+    return writer().read([](sql::Connection& db) {
+        MeetingIds ids;
+        for (const QUuid& id : db.fetchColumn<QUuid>(QStringLiteral("SELECT id FROM meeting")))
+            ids.all.insert(id);
+        for (const QUuid& id :
+             db.fetchColumn<QUuid>(QStringLiteral("SELECT id FROM meeting WHERE status = 'recording'")))
+            ids.recording.insert(id);
+        return ids;
+    });
+}
+
 } // namespace storage

@@ -91,6 +91,25 @@ TEST(Notices, TextsTintsAndTipsAreTheRecordersOwnWords) {
     EXPECT_EQ(two[1].text, "Eine unterbrochene Aufnahme wurde wiederhergestellt.");
 }
 
+// A silence is said as long as it has lasted: in seconds for two minutes, then in minutes.
+TEST(Notices, ASilenceSaysHowLongItHasLasted) {
+    const std::pair<int, const char*> cases[] = {
+        {21, "Meeting-Ton liefert seit 21 Sekunden kein Signal"},
+        {119, "Meeting-Ton liefert seit 119 Sekunden kein Signal"},
+        {120, "Meeting-Ton liefert seit 2 Minuten kein Signal"},
+        {621, "Meeting-Ton liefert seit 10 Minuten kein Signal"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        NoticeInput in;
+        in.silentTracks = {TrackKind::system};
+        in.silentSeconds = {{TrackKind::system, seconds}};
+        const auto notices = buildNotices(in);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].id, "silent-system");
+        EXPECT_EQ(notices[0].text, text) << seconds;
+    }
+}
+
 TEST(Notices, FailureWinsOverSilenceAndBothShowBesideTheLiveState) {
     NoticeInput in;
     in.trackFailures = {{TrackKind::mic, "Mikrofon ausgefallen"}};

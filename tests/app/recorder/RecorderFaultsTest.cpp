@@ -128,3 +128,68 @@ TEST_F(RecorderTest, ALostSourceIsNamedNotDriftAndItsReturnIsSaid) {
     stopRecording();
     EXPECT_TRUE(recorder().messages().isEmpty());
 }
+
+// Two sound-server outages and two full disks: each return replaces the one before it, and no
+// return is said beside the loss that came after it.
+TEST_F(RecorderTest, AReturnReplacesTheReturnBeforeItAndGoesWithTheNextLoss) {
+    const QString serverBack = "Audio-Server wieder erreichbar, die Aufnahme läuft weiter.";
+    const QString spaceBack = "Es ist wieder Platz frei: die Aufnahme wird wieder gesichert.";
+    startRecording();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        capture().callbacks.presence(TrackKind::mic, Loss::server);
+        capture().callbacks.presence(TrackKind::system, Loss::server);
+        settle();
+        EXPECT_FALSE(recorder().messages().contains(serverBack)) << "beside the loss";
+        capture().callbacks.presence(TrackKind::mic, std::nullopt);
+        capture().callbacks.presence(TrackKind::system, std::nullopt);
+        settle();
+        EXPECT_EQ(recorder().messages().count(serverBack), 1);
+
+        capture().callbacks.stored(TrackKind::mic, noSpace("mic.caf"));
+        capture().callbacks.stored(TrackKind::system, noSpace("system.caf"));
+        settle();
+        EXPECT_FALSE(recorder().messages().contains(spaceBack)) << "beside the full disk";
+        capture().callbacks.stored(TrackKind::mic, std::nullopt);
+        capture().callbacks.stored(TrackKind::system, std::nullopt);
+        settle();
+        EXPECT_EQ(recorder().messages().count(spaceBack), 1);
+    }
+    EXPECT_EQ(recorder().messages(), (QStringList{serverBack, spaceBack}));
+}
+
+// The stop on a full disk promises the audio up to the stop only when the files took it.
+TEST_F(RecorderTest, TheAudioUpToTheStopIsPromisedOnlyWhenItWasKept) {
+    audiotest::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    keepLibraryOn(disk);
+    struct Case {
+        const char* what;
+        bool fullBeforeTheStop;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"the tracks took the audio until the stop", false, diskFullEnd},
+        {"the last seconds found the disk full", true,
+         "Der Speicherplatz ist voll: das Ende dieses Meetings ist noch nicht gespeichert. veskara holt es "
+         "nach, "
+         "sobald wieder Platz frei ist. Die Aufnahme ist erhalten, bis auf die Zeit vor dem Stopp, in der "
+         "sie "
+         "nicht gesichert werden konnte."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startRecording();
+        const QUuid id = *recorder().currentMeetingID();
+        clock.advance(30s);
+        disk.fill();
+        if (c.fullBeforeTheStop) {
+            capture().callbacks.stored(TrackKind::mic, noSpace("mic.caf"));
+            settle();
+            clock.advance(3100ms);
+        }
+        stopRecording();
+        EXPECT_EQ(recorder().unsavedEndNotice(id), c.notice);
+        disk.free();
+    }
+}

@@ -7,6 +7,7 @@
 #include "Storage/Keychain/KeychainStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace recordertest {
 
@@ -43,8 +44,9 @@ public:
     void start() override {
         store_.save(script_->manifest);
         if (script_->failStart) {
+            // Like the real session: nothing recorded, no folder left.
             script_->manifest.endedAt = clock_.now();
-            store_.save(script_->manifest);
+            QDir(store_.folder(script_->manifest.id)).removeRecursively();
             throw audiocapture::AudioCaptureError(audiocapture::AudioCaptureError::Kind::noMicrophone);
         }
     }

@@ -187,3 +187,21 @@ TEST_F(RecorderTest, StopEndsTheHealthPictureAndTheTicker) {
     EXPECT_EQ(recorder().now(), last);
     EXPECT_TRUE(recorder().levels().empty());
 }
+
+// The silence is counted as long as it lasts, not left at the twenty seconds that made it one.
+TEST_F(RecorderTest, ASilentTrackCountsHowLongItHasBeenSilent) {
+    startRecording();
+    clock.advance(15s);
+    capture().callbacks.level(TrackKind::mic, AudioLevel{-20.0f, -10.0f});
+    settle();
+    clock.advance(6s);
+    EXPECT_EQ(recorder().silentSeconds(), (std::map<TrackKind, int>{{TrackKind::system, 21}}));
+    capture().callbacks.level(TrackKind::mic, AudioLevel{-20.0f, -10.0f});
+    settle();
+    int told = 0;
+    QObject::connect(&recorder(), &RecorderController::silentTracksChanged, [&] { ++told; });
+    clock.advance(10min);
+    EXPECT_EQ(recorder().silentSeconds().at(TrackKind::system), 621);
+    EXPECT_GT(told, 0);
+    EXPECT_EQ(recorder().silentSeconds().at(TrackKind::mic), 600);
+}

@@ -3,6 +3,8 @@
 //   startup_library consent <file>           a library at the first run's name step
 //   startup_library self <file>              the own name, or nothing
 //   startup_library show <file>              one line per meeting: status, then its track kinds
+//   startup_library lengths <file>           one line per meeting: its tracks' stored lengths,
+//                                            "<kind> <ms> ms" each
 #include "Storage/Database/AppDatabase.h"
 
 #include <QCoreApplication>
@@ -44,10 +46,26 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
+        if (arguments.size() == 3 && arguments[1] == QLatin1String("lengths")) {
+            auto database = storage::AppDatabase::openReadOnly(arguments[2]);
+            for (const auto& item : database->meetingList()) {
+                const auto document = database->meetingDocument(item.meeting->id);
+                QStringList lengths;
+                if (document)
+                    for (const auto& track : document->tracks)
+                        lengths << track.kind + QLatin1Char(' ') +
+                                       (track.durationMs ? QString::number(*track.durationMs) : QStringLiteral("-")) +
+                                       QStringLiteral(" ms");
+                out << lengths.join(QLatin1Char(' ')) << Qt::endl;
+            }
+            return 0;
+        }
     } catch (const support::Error& error) {
         QTextStream(stderr) << error.description() << Qt::endl;
         return 1;
     }
-    QTextStream(stderr) << "usage: startup_library make <file> <name> | consent <file> | self <file> | show <file>" << Qt::endl;
+    QTextStream(stderr) << "usage: startup_library make <file> <name> | consent <file> | self <file> | show <file> "
+                           "| lengths <file>"
+                        << Qt::endl;
     return 2;
 }

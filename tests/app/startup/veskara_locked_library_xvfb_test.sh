@@ -5,6 +5,8 @@
 # 1. While `sqlite3` holds the library's write lock, the main window appears as fast as without
 #    it, and a click on record changes the window within a second (the live page,
 #    veskara-locked-live.png); once the lock goes the recording is in the library.
+# 3. A recording stopped under the lock and quit before the lock goes is in the library, finished,
+#    at the next start, its tracks as long as their files.
 # 2. A library of a newer version shows the failure page with its German explanation
 #    (veskara-newer-library.png) and every file of it is byte for byte as before.
 # Prints the times measured ("figure: ..."). Skipped (77) when a tool is missing.
@@ -110,6 +112,52 @@ done
 stop_app
 [ "$locked" -lt $((unlocked + 1000)) ] || fail "the locked library held up the first window: ${locked} ms"
 [ "$changed" -lt 1000 ] || fail "the record click waited for the lock: ${changed} ms"
+
+# 3. Locked from before the start until after the quit: the stop's writes wait for the lock and the
+#    quit drops them. The next start with a free library has the meeting, finished, its tracks as
+#    long as what their files hold.
+data="$XDG_DATA_HOME/veskara"
+mkfifo "$work/lock-again"
+sqlite3 "$library" <"$work/lock-again" >/dev/null 2>&1 &
+lock_pid=$!
+exec 3>"$work/lock-again"
+echo "BEGIN IMMEDIATE; INSERT INTO schemaMigration SELECT 'lock' WHERE 0;" >&3
+locked_now() { ! sqlite3 "$library" "PRAGMA busy_timeout = 0; BEGIN IMMEDIATE; ROLLBACK;" >/dev/null 2>&1; }
+for _ in $(seq 50); do
+    locked_now && break
+    sleep 0.1
+done
+locked_now || fail "the library could not be locked again"
+: >"$work/app.log"
+timed_start
+sleep 2
+xdotool mousemove --window "$window" 570 698 click 1
+sleep 16
+xdotool mousemove --window "$window" 570 698 click 1
+sleep 3
+locked_now || fail "the lock went before the quit"
+[ "$(listing)" = "finished mic,system" ] || fail "written under the lock: $(listing)"
+stop_app
+grep -q "library writes dropped" "$work/app.log" || fail "no writes were dropped at the quit"
+if grep -q "Timers cannot be stopped from another thread" "$work/app.log"; then
+    fail "a timer was stopped from another thread at the quit"
+fi
+session=$(ls -td "$data"/Recordings/*/ | head -1)
+mic_ms=$((($(stat -c %s "$session/mic.caf") - 68) / 32))
+system_ms=$((($(stat -c %s "$session/system.caf") - 68) / 32))
+exec 3>&-
+wait "$lock_pid" 2>/dev/null || true
+lock_pid=
+timed_start
+sleep 3
+stop_app
+[ "$(listing)" = "$(printf 'finished mic,system\nfinished mic,system')" ] ||
+    fail "the stopped meeting is not in the library after the next start: $(listing)"
+lengths=$("$library_tool" lengths "$library")
+printf '%s\n' "$lengths" | grep -q "mic $mic_ms ms" && printf '%s\n' "$lengths" | grep -q "system $system_ms ms" ||
+    fail "the tracks are not as long as their files (mic $mic_ms ms, system $system_ms ms): $lengths"
+echo "figure: after a quit on a locked library the next start has the meeting, finished, mic $mic_ms ms," \
+    "system $system_ms ms"
 
 # A library a newer version wrote: refused, shown, left as it is.
 sqlite3 "$library" "PRAGMA user_version = 99;"

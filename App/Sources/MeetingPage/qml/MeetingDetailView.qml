@@ -148,6 +148,29 @@ Rectangle {
             font.pixelSize: 17
             color: Tokens.graphite
         }
+        Column {
+            objectName: "storingState"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 480)
+            spacing: 8
+            visible: meetingPage.state === "storing"
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("Meeting wird noch gespeichert")
+                textFormat: Text.PlainText
+                font.pixelSize: 17
+                color: Tokens.graphite
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: meetingPage.unsavedEnd
+                textFormat: Text.PlainText
+                color: Tokens.graphite
+            }
+        }
         // Files dropped on the page are attached to the meeting; audio and video are imported.
         Loader {
             objectName: "dropZone"

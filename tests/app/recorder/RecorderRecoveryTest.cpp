@@ -1,0 +1,351 @@
+#include "App/Sources/LibraryViews/LibraryServices.h"
+#include "App/Sources/MeetingPage/MeetingPage.h"
+#include "App/Sources/MeetingPage/MeetingPageServices.h"
+#include "AudioCapture/CAFWriter.h"
+#include "AudioTools.h"
+#include "LockHolder.h"
+#include "RecorderFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
+#include <cmath>
+#include <iostream>
+#include <sys/mount.h>
+
+using namespace recordertest;
+using namespace std::chrono_literals;
+using testsupport::LockHolder;
+using Status = storage::Meeting::Status;
+using State = RecordingManifest::State;
+
+namespace {
+
+// A folder made read-only in place by a read-only bind mount of itself, as a data folder on a
+// disk mounted read-only; writable again on release().
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(QString path) : path_(std::move(path)) {
+        const QByteArray native = QFile::encodeName(path_);
+        if (::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0) return;
+        mounted_ = true;
+        readOnly_ =
+            ::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() { release(); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool readOnly() const { return readOnly_; }
+    void release() {
+        if (std::exchange(mounted_, false)) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+        readOnly_ = false;
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+    bool readOnly_ = false;
+};
+
+// Both track files of a session with `frames` of a tone, as the capture leaves them.
+void writeTracks(const RecordingStore& store, const QUuid& id, std::int64_t frames) {
+    std::vector<std::int16_t> tone(static_cast<std::size_t>(frames));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::int16_t(8000 * std::sin(2 * M_PI * 440.0 * double(i) / 16000.0));
+    for (TrackKind kind : audiocapture::allTrackKinds) {
+        audiocapture::CAFWriter writer(store.fileURL(id, kind));
+        writer.append(tone);
+        writer.finish();
+    }
+}
+
+} // namespace
+
+// A stop whose end never reached the library, then a quit: the library locked by another program
+// from before the start or from mid-recording (the owed writes are dropped at the quit), or the
+// library's disk full when the end is written. The next start with a free library has the meeting
+// with its end, finished as it was stopped, and track rows as long as the audio on disk.
+TEST_F(RecorderTest, AStoppedMeetingWhoseEndTheLibraryNeverGotIsEndedAtTheNextStart) {
+    if (const QString tool = audiotest::missing({"ffprobe"}); !tool.isEmpty())
+        GTEST_SKIP() << tool.toStdString() << " is not installed";
+    enum class Fault { lockedBeforeTheStart, lockedMidway, fullDiskAtTheEnd };
+    const std::vector<std::pair<Fault, const char*>> faults{
+        {Fault::lockedBeforeTheStart, "locked before the start"},
+        {Fault::lockedMidway, "locked from mid-recording"},
+        {Fault::fullDiskAtTheEnd, "the library's disk full at the end"}};
+    int round = 0;
+    for (const auto& [fault, name] : faults) {
+        SCOPED_TRACE(name);
+        recorder_.reset();
+        const QString folder = dir.file(QStringLiteral("round-%1").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::optional<audiotest::SmallDisk> disk;
+        QString libraryPath = folder + "/veskara.sqlite";
+        if (fault == Fault::fullDiskAtTheEnd) {
+            disk.emplace();
+            if (!disk->mounted()) {
+                std::cout << "skipped: a tmpfs cannot be mounted here (needs root)\n";
+                continue;
+            }
+            libraryPath = disk->file("veskara.sqlite");
+        }
+        database = storage::AppDatabase::open(libraryPath);
+        mirrorRoot = folder + "/Mirror";
+        mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+        store = RecordingStore(folder + "/Recordings");
+        std::optional<LockHolder> other;
+        if (fault == Fault::lockedBeforeTheStart) other.emplace(libraryPath);
+
+        startRecording();
+        const QUuid id = capture().manifest.id;
+        if (fault == Fault::lockedMidway) {
+            ASSERT_TRUE(db().meeting(id));
+            other.emplace(libraryPath);
+        }
+        if (other) {
+            ASSERT_TRUE(other->locked());
+        }
+        writeTracks(store, id, 17 * 16000);
+        capture().frames = {{TrackKind::mic, 17 * 16000}, {TrackKind::system, 17 * 16000}};
+        clock.advance(17s);
+        const QDateTime stoppedAt = clock.now();
+        if (disk) disk->fill();
+        stopRecording();
+        const auto before = db().meeting(id);
+        EXPECT_TRUE(!before || before->status == Status::recording) << "the library did not get the end";
+
+        recorder_.reset(); // the quit: what the lock held back is dropped
+        other.reset();
+        if (disk) disk->free();
+        recorder();
+        const auto document = db().meetingDocument(id);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->meeting.status, Status::finished);
+        EXPECT_EQ(document->meeting.endedAt, stoppedAt);
+        EXPECT_EQ(recorder().recoveredCount(), 0) << "stopped, not interrupted";
+        ASSERT_EQ(document->tracks.size(), 2);
+        for (const storage::AudioTrackRecord& track : document->tracks) {
+            const auto probe = audiotest::probe(track.filePath);
+            ASSERT_TRUE(probe) << track.filePath.toStdString();
+            EXPECT_NEAR(probe->duration, 17.0, 0.01);
+            ASSERT_TRUE(track.durationMs);
+            EXPECT_NEAR(double(*track.durationMs) / 1000.0, probe->duration, 0.01);
+        }
+        EXPECT_EQ(store.load(id).state, State::finished);
+        // Ended once: a further start leaves it as it is.
+        recorder_.reset();
+        recorder();
+        EXPECT_EQ(db().meeting(id)->endedAt, stoppedAt);
+        EXPECT_EQ(recorder().recoveredCount(), 0);
+    }
+}
+
+// A quit while recording with the library locked from before the start: the quit's end is
+// dropped with the other writes. The next start registers the meeting as interrupted, ending where
+// the quit ended it, with its audio.
+TEST_F(RecorderTest, AQuitWhileRecordingOnALockedLibraryIsRegisteredAsInterruptedAtTheNextStart) {
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    database = storage::AppDatabase::open(path);
+    mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+    std::optional<LockHolder> other(path);
+    ASSERT_TRUE(other->locked());
+    startRecording();
+    const QUuid id = capture().manifest.id;
+    writeTracks(store, id, 25 * 16000);
+    capture().frames = {{TrackKind::mic, 25 * 16000}, {TrackKind::system, 25 * 16000}};
+    clock.advance(25s);
+    const QDateTime quitAt = clock.now();
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    recorder_.reset();
+    other.reset();
+    ASSERT_FALSE(db().meeting(id));
+    clock.advance(1h);
+    recorder();
+    const auto document = db().meetingDocument(id);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->meeting.status, Status::interrupted);
+    EXPECT_EQ(document->meeting.endedAt, quitAt);
+    ASSERT_EQ(document->tracks.size(), 2);
+    for (const storage::AudioTrackRecord& track : document->tracks)
+        EXPECT_EQ(track.durationMs, 25'000) << track.kind.toStdString();
+}
+
+// The recordings folder read-only at the stop: the library has the end, the manifest does not.
+// The failed save is said on the meeting's page and tried again; a meeting whose manifest could
+// be saved only after the quit stays finished at the next start, with the end the stop gave it.
+TEST_F(RecorderTest, AManifestTheStopCouldNotSaveIsSaidRetriedAndLeavesTheMeetingFinished) {
+    startRecording();
+    const QUuid first = capture().manifest.id;
+    clock.advance(30s);
+    std::optional<ReadOnlyFolder> readOnly;
+    readOnly.emplace(store.root);
+    if (!readOnly->readOnly()) GTEST_SKIP() << "no read-only bind mount here (needs root)";
+    stopRecording();
+    EXPECT_EQ(db().meeting(first)->status, Status::finished);
+    const auto notice = recorder().unsavedEndNotice(first);
+    ASSERT_TRUE(notice) << "said where the user is";
+    EXPECT_TRUE(notice->startsWith("Die Aufnahme-Infos dieses Meetings sind noch nicht gespeichert ("))
+        << notice->toStdString();
+    EXPECT_TRUE(notice->endsWith("). veskara versucht es weiter.")) << notice->toStdString();
+    EXPECT_EQ(recorder().lastUnsavedEndText(), *notice);
+    readOnly->release();
+    clock.advance(RecorderController::owedRetryFirst);
+    EXPECT_EQ(store.load(first).state, State::finished);
+    EXPECT_EQ(recorder().unsavedEndNotice(first), std::nullopt);
+
+    startRecording();
+    const QUuid second = capture().manifest.id;
+    clock.advance(40s);
+    const QDateTime stoppedAt = clock.now();
+    readOnly.emplace(store.root);
+    ASSERT_TRUE(readOnly->readOnly());
+    stopRecording();
+    ASSERT_TRUE(recorder().unsavedEndNotice(second));
+    recorder_.reset(); // the quit, still read-only
+    readOnly.reset();
+    EXPECT_EQ(store.load(second).state, State::recording);
+    clock.advance(1h);
+    recorder();
+    EXPECT_EQ(recorder().recoveredCount(), 0);
+    const auto meeting = db().meeting(second);
+    EXPECT_EQ(meeting->status, Status::finished);
+    EXPECT_EQ(meeting->endedAt, stoppedAt);
+    const RecordingManifest settled = store.load(second);
+    EXPECT_EQ(settled.state, State::finished);
+    EXPECT_EQ(settled.endedAt, stoppedAt);
+}
+
+// A start on a disk still full: the recovered session cannot be saved, which is said, and it is
+// saved and registered by itself once there is space.
+TEST_F(RecorderTest, ARecoveryThatCannotBeSavedIsSaidAndDoneOnceThereIsSpace) {
+    audiotest::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    keepLibraryOn(disk);
+    RecordingManifest crashed;
+    crashed.id = QUuid::createUuid();
+    crashed.startedAt = clock.now().addSecs(-600);
+    crashed.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 0},
+                      {TrackKind::system, "system.caf", std::nullopt, 0}};
+    store.save(crashed);
+    writeTracks(store, crashed.id, 12 * 16000);
+    disk.fill();
+    recorder();
+    EXPECT_EQ(recorder().recoveredCount(), 1);
+    EXPECT_TRUE(
+        recorder().messages().contains("Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht "
+                                       "gespeichert werden: Der Speicherplatz "
+                                       "ist voll. veskara holt es nach, sobald wieder Platz frei ist."))
+        << recorder().messages().join('|').toStdString();
+    EXPECT_EQ(store.load(crashed.id).state, State::recording);
+    disk.free();
+    clock.advance(RecorderController::owedRetryFirst);
+    const RecordingManifest saved = store.load(crashed.id);
+    EXPECT_EQ(saved.state, State::interrupted);
+    EXPECT_EQ(saved.endedAt, crashed.startedAt.addSecs(12));
+    const auto meeting = db().meeting(crashed.id);
+    ASSERT_TRUE(meeting);
+    EXPECT_EQ(meeting->status, Status::interrupted);
+    EXPECT_EQ(meeting->endedAt, crashed.startedAt.addSecs(12));
+}
+
+// What a failed start of an earlier release left, an ended manifest without audio, brings no
+// meeting into the library; an ended session with audio whose meeting the library lacks does.
+TEST_F(RecorderTest, OnlyEndedSessionsWithAudioAreRegisteredWhenTheLibraryLacksThem) {
+    const auto ended = [&](bool withAudio) {
+        RecordingManifest manifest;
+        manifest.id = QUuid::createUuid();
+        manifest.startedAt = clock.now().addSecs(-600);
+        manifest.endedAt = manifest.startedAt.addSecs(withAudio ? 15 : 0);
+        manifest.state = State::finished;
+        manifest.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, std::nullopt},
+                           {TrackKind::system, "system.caf", std::nullopt, std::nullopt}};
+        if (withAudio) manifest.tracks = {{TrackKind::mic, "mic.caf", 15 * 16000, 0}};
+        store.save(manifest);
+        if (withAudio) writeTracks(store, manifest.id, 15 * 16000);
+        return manifest;
+    };
+    const RecordingManifest leftOver = ended(false);
+    const RecordingManifest kept = ended(true);
+    recorder();
+    EXPECT_FALSE(db().meeting(leftOver.id));
+    const auto document = db().meetingDocument(kept.id);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->meeting.status, Status::finished);
+    EXPECT_EQ(document->meeting.endedAt, kept.endedAt);
+    ASSERT_EQ(document->tracks.size(), 1);
+    EXPECT_EQ(document->tracks[0].durationMs, 15'000);
+    EXPECT_EQ(recorder().recoveredCount(), 0);
+}
+
+// Stopped while another program holds the library: the meeting's page says its end is still
+// being written instead of "Meeting nicht gefunden", and shows the meeting once the lock goes.
+TEST_F(RecorderTest, AMeetingWhoseEndIsStillBeingWrittenIsShownAsSuch) {
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    database = storage::AppDatabase::open(path);
+    mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+    MeetingPageServices::install({database, mirror.get(), &clock});
+    LibraryServices::shared().setRecorder(&recorder());
+    const auto uninstall = qScopeGuard([] {
+        LibraryServices::shared().setRecorder(nullptr);
+        MeetingPageServices::install({});
+    });
+    LockHolder other(path);
+    ASSERT_TRUE(other.locked());
+    startRecording();
+    const QUuid id = capture().manifest.id;
+    clock.advance(20s);
+    stopRecording();
+    ASSERT_FALSE(db().meeting(id));
+
+    MeetingPage page;
+    page.setMeetingId(id.toString(QUuid::WithoutBraces));
+    settle();
+    EXPECT_EQ(page.state(), "storing");
+    EXPECT_EQ(page.unsavedEnd(),
+              "Das Ende dieses Meetings wird noch gespeichert: Die Bibliothek ist gerade von "
+              "einem anderen Programm gesperrt. veskara speichert es, sobald sie frei ist.");
+    other.release();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        clock.advance(LibraryWrites::pause);
+        return page.state() == "showing" && page.unsavedEnd().isEmpty();
+    }));
+    EXPECT_EQ(db().meeting(id)->status, Status::finished);
+}
+
+namespace {
+
+QStringList* caughtWarnings = nullptr;
+
+void catchWarning(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (caughtWarnings) caughtWarnings->append(message);
+}
+
+} // namespace
+
+// A quit while a write waits for another program's lock drops it; the retry's timer is stopped on
+// the writes' own thread, where it runs, and not from the main thread.
+TEST(LibraryWritesTest, WritesDroppedAtTheEndStopTheirTimerOnTheirOwnThread) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    auto database = storage::AppDatabase::open(path);
+    LockHolder other(path);
+    ASSERT_TRUE(other.locked());
+    QStringList warnings;
+    {
+        LibraryWrites writes(database, support::Clock::system());
+        writes.run([](storage::AppDatabase& db) {
+            db.writer().write([](sql::Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x)")); });
+        });
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return writes.waiting(); }));
+        // Past the first attempt: the retry's timer is armed.
+        testsupport::processEventsUntil([] { return false; }, 1500);
+        caughtWarnings = &warnings;
+        qInstallMessageHandler(catchWarning);
+    }
+    qInstallMessageHandler(nullptr);
+    caughtWarnings = nullptr;
+    for (const QString& warning : warnings)
+        EXPECT_FALSE(warning.contains(QStringLiteral("another thread"))) << warning.toStdString();
+    EXPECT_TRUE(warnings.filter(QStringLiteral("library writes dropped")).size() == 1)
+        << warnings.join('|').toStdString();
+}
