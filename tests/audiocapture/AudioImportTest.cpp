@@ -2,6 +2,7 @@
 
 #include "AudioCapture/RecordingStore.h"
 #include "AudioTools.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -303,7 +304,7 @@ TEST_F(AudioImportTest, OneCheckRefusesWhatIsNoRegularAudioFile) {
         QElapsedTimer timer;
         timer.start();
         AudioImport::recordingDate(c.path);
-        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(2000));
     }
 }
 

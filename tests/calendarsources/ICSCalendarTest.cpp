@@ -1,6 +1,7 @@
 #include "CalendarSources/ICSCalendar.h"
 
 #include "TestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -395,7 +396,7 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
     InstantBudget budget{ICSCalendar::feedInstantBudget};
     const QList<CalendarEvent> day =
         ICSCalendar::events(ICSCalendar::rawEvents(text), feedUtc(2026, 7, 6), feedUtc(2026, 7, 7), {}, &budget);
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(500));
     // Every series has its occurrence of that day: the skipped years were not expanded.
     EXPECT_EQ(day.size(), 200);
     EXPECT_FALSE(budget.exhausted);
@@ -412,7 +413,7 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
     InstantBudget spent{ICSCalendar::feedInstantBudget};
     const QList<CalendarEvent> many =
         ICSCalendar::events(ICSCalendar::rawEvents(hostile), feedUtc(2026, 7, 6), feedUtc(2026, 8, 6), {}, &spent);
-    EXPECT_LT(timer.elapsed(), 1500 * testsupport::sanitizerScale);
+    EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(1500));
     EXPECT_TRUE(spent.exhausted);
     EXPECT_GT(many.size(), 1000);
     EXPECT_LE(many.size(), ICSCalendar::feedInstantBudget);
@@ -425,7 +426,7 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
     timer.restart();
     InstantBudget few{ICSCalendar::feedInstantBudget};
     ICSCalendar::events(ICSCalendar::rawEvents(feed(barren)), feedUtc(2026, 7, 6), feedUtc(2026, 7, 7), {}, &few);
-    EXPECT_LT(timer.elapsed(), 2000 * testsupport::sanitizerScale);
+    EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(2000));
     EXPECT_TRUE(few.exhausted);
 
     // A zone of the feed's own that changes its offset every minute, and a series with tens of
@@ -447,7 +448,7 @@ TEST(ICSCalendarEvents, AFeedsExpansionIsBounded) {
                                   u"EXDATE;TZID=Unruhig:"_qs + excluded.join(u','), u"END:VEVENT"_qs});
     timer.restart();
     const QList<CalendarEvent> crowd = ICSCalendar::events(crowded, feedUtc(2026, 7, 6), feedUtc(2026, 7, 13), {});
-    EXPECT_LT(timer.elapsed(), 2000 * testsupport::sanitizerScale);
+    EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(2000));
     EXPECT_GE(crowd.size(), 7);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Support/Graphemes.h"
 #include "TestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -202,7 +203,7 @@ TEST(AttachmentTextTest, RecognitionOnABusyMachine) {
         thread.join();
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains(QStringLiteral("Freitag"))) << text->toStdString();
-    EXPECT_LT(elapsed, 15000);
+    EXPECT_LT(elapsed, testsupport::wallClockBound(15000));
 }
 
 TEST(AttachmentTextTest, SlidesInTheirOrder) {
@@ -253,7 +254,7 @@ TEST(AttachmentTextTest, HostileArchivesFailCleanly) {
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(read(path).has_value()) << bomb.kind;
-        EXPECT_LT(timer.elapsed(), 5000) << bomb.kind;
+        EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(5000)) << bomb.kind;
         EXPECT_LT(peakMiB() - before, 32) << bomb.kind << ": nothing large was inflated";
     }
     // Entity expansion inside a document is bounded by the XML reader.
@@ -284,7 +285,7 @@ TEST(AttachmentTextTest, SpaceElementsCountAsTheyExpand) {
         QElapsedTimer timer;
         timer.start();
         const auto text = read(path);
-        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(3000));
         EXPECT_LT(peakMiB() - before, 32 * testsupport::sanitizerScale) << "the spaces were laid out in memory";
         EXPECT_EQ(text, c.expected);
     }
@@ -308,7 +309,7 @@ TEST(AttachmentTextTest, PdfPagesAreReadOnlyUpToTheCut) {
     EXPECT_EQ(support::graphemeCount(*text), AttachmentText::maxCharacters);
     EXPECT_TRUE(text->startsWith("Zeile 00 der Seite mit genug Text für eine Zeile\nZeile 01"))
         << text->left(200).toStdString();
-    EXPECT_LT(elapsed, 2000) << "every page was read";
+    EXPECT_LT(elapsed, testsupport::wallClockBound(2000)) << "every page was read";
 }
 
 // Empty pages give no text but cost time: only so many are read, and the budget ends the rest.
@@ -388,8 +389,8 @@ TEST(AttachmentTextTest, AReaderEndsWithinItsBudgetInsideAPageOrAnImage) {
         const qint64 elapsed = timer.elapsed();
         giveUp.join();
         EXPECT_EQ(text, c.text);
-        EXPECT_LT(elapsed,
-                  (c.cancelAfter ? *c.cancelAfter : std::min(c.time, milliseconds(5000))).count() + 1000);
+        EXPECT_LT(elapsed, (c.cancelAfter ? *c.cancelAfter : std::min(c.time, milliseconds(5000))).count() +
+                               testsupport::wallClockBound(1000));
     }
 }
 
@@ -417,7 +418,7 @@ TEST(AttachmentTextTest, ALargeTextFileIsReadInPieces) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->size(), AttachmentText::maxCharacters);
     EXPECT_TRUE(text->startsWith(QStringLiteral("Zeile 0 des Protokolls mit Größen und Maßen\n\nZeile 1 ")));
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(elapsed, testsupport::wallClockBound(2000));
     EXPECT_LT(peakMiB() - before, 32 * testsupport::sanitizerScale) << "the whole file was held in memory";
 
     // One byte that is no UTF-8 near the end of what is read still refuses the file.

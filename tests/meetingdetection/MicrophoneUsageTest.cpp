@@ -1,5 +1,6 @@
 #include "AudioTools.h"
 #include "MeetingDetection/MicrophoneUsage.h"
+#include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -326,7 +327,7 @@ TEST_F(PulseMicrophoneTest, AServerRestartIsNoAnswerNotNobody) {
     took.start();
     EXPECT_EQ(usage.inputUsers(getpid()), std::nullopt);
     EXPECT_EQ(usage.inputUsers(getpid()), std::nullopt);
-    EXPECT_LT(took.elapsed(), 1200);
+    EXPECT_LT(took.elapsed(), testsupport::wallClockBound(1200));
     QString error;
     ASSERT_TRUE(sound.restart(&error)) << error.toStdString();
     const auto back = askUntil(usage, getpid(), [](const QSet<QString>&) { return true; });
@@ -354,7 +355,7 @@ TEST(MicrophoneUsage, ASilentServerIsNoAnswerWithinTheLimit) {
         took.start();
         EXPECT_EQ(usage.inputUsers(getpid()), std::nullopt);
         EXPECT_GE(took.elapsed(), 400);
-        EXPECT_LT(took.elapsed(), 1500);
+        EXPECT_LT(took.elapsed(), testsupport::wallClockBound(1500));
     }
     if (saved.isNull())
         qunsetenv("PULSE_SERVER");
@@ -386,7 +387,7 @@ TEST(MicrophoneUsage, AskingASilentServerNeverBlocksTheCaller) {
         QElapsedTimer took;
         took.start();
         const AskedAnswer asked = askAndWait(usage, getpid());
-        EXPECT_LT(asked.askMs, 100);
+        EXPECT_LT(asked.askMs, testsupport::wallClockBound(100));
         ASSERT_TRUE(asked.arrived);
         EXPECT_FALSE(asked.beforeReturn);
         EXPECT_EQ(asked.users, std::nullopt);

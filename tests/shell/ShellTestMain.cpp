@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "TestEnvironment.h"
 
 // The shell's tests need a GUI application (windows, the tray), offscreen. Settings and entries the
 // code under test writes to the user's folders go to a folder of this run.
 int main(int argc, char** argv) {
+    if (!testsupport::declaredEnvironmentArrived()) return 1;
     QTemporaryDir home;
     if (!home.isValid()) return 1;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})

@@ -1,6 +1,7 @@
 #include "Sql/DatabasePool.h"
 #include "LockHolder.h"
 #include "TestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST_F(BusyLibrary, AWriteOnTheMainThreadGivesUpAtOnce) {
         EXPECT_EQ(error.description(), QStringLiteral("Die Bibliothek ist gerade von einem anderen Programm gesperrt."));
         EXPECT_NE(std::string(error.what()).find("SQLite error 5"), std::string::npos) << error.what();
     }
-    EXPECT_LT(elapsed.elapsed(), 100);
+    EXPECT_LT(elapsed.elapsed(), testsupport::wallClockBound(100));
     other.release();
     insert();
     EXPECT_EQ(rows(), 1);
@@ -88,7 +89,7 @@ TEST_F(BusyLibrary, AWaitingWorkerDoesNotHoldUpTheMainThread) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_THROW(insert(), DatabaseError);
-    EXPECT_LT(elapsed.elapsed(), 100);
+    EXPECT_LT(elapsed.elapsed(), testsupport::wallClockBound(100));
     other.release();
     worker.get();
     insert();

@@ -5,6 +5,7 @@
 #include "Platform/SecretBackend.h"
 #include "Storage/Keychain/Keychain.h"
 #include "TestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -226,7 +227,7 @@ TEST(CalendarLinks, AFeedOverItsBudgetSaysSoInItsRow) {
         QElapsedTimer timer;
         timer.start();
         const auto events = lookup();
-        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(3000));
         EXPECT_EQ(links.problems().value(QUrl(u"https://example.org/a.ics"_qs)), app::overBudgetText());
         EXPECT_FALSE(links.problems().contains(QUrl(u"https://example.org/b.ics"_qs)));
         EXPECT_EQ(app::overBudgetText(), u"Dieser Kalender enthält zu viele Wiederholungen; er wird nur zum Teil gelesen."_qs);

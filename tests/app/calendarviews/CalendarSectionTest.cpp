@@ -4,6 +4,7 @@
 #include "KeltoUI/KeltoUI.h"
 #include "SectionFixture.h"
 #include "TestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QQmlEngine>
@@ -250,6 +251,7 @@ TEST_F(CalendarSectionTest, HowToAddAnAccountOpensOnAClickAndLeadsToTheDesktopsA
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!testsupport::declaredEnvironmentArrived()) return 1;
     // Offscreen also when CTest lists the tests (its listing run has no environment of ours).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The application object the window code is built for: QtTest's mouse events ask for it.

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <gtest/gtest.h>
+#include "TestEnvironment.h"
 
 Q_IMPORT_QML_PLUGIN(KeltoUIPlugin)
 Q_IMPORT_QML_PLUGIN(Veskara_LivePagePlugin)
@@ -14,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(Veskara_SpeakerAssignmentPlugin)
 
 // The overlay makes windows: a QGuiApplication (offscreen under CTest) around the run.
 int main(int argc, char** argv) {
+    if (!testsupport::declaredEnvironmentArrived()) return 1;
     // Also when CTest lists the tests, before its environment applies.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "App/Sources/Startup/Services.h"
 #include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
+#include "TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -147,6 +148,7 @@ TEST_F(VoiceProfilesSectionTest, ProfilesLeftBehindAreSaidInsteadOfOff) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!testsupport::declaredEnvironmentArrived()) return 1;
     // Offscreen also when CTest lists the tests (its listing run has no environment of ours).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);

@@ -4,6 +4,7 @@
 #include "Sql/Record.h"
 #include "TestSupport.h"
 #include "ZenthAccess/HttpTransport.h"
+#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -226,7 +227,7 @@ TEST_F(MeetingChatsTest, AQuestionOfAMegabyteIsRefusedAtOnce) {
     QElapsedTimer timer;
     timer.start();
     store->ask(QString(QStringLiteral("Budget ")).repeated(150'000), Scope::all());
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(2000));
     const auto conversation = store->conversation(Scope::all());
     EXPECT_TRUE(conversation.turns.isEmpty());
     EXPECT_EQ(conversation.error, MeetingChats::tooLongMessage());

@@ -12,6 +12,7 @@
 #include "PeopleLibrary.h"
 #include "Scripted.h"
 #include "Sql/Record.h"
+#include "TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -310,6 +311,7 @@ TEST_F(VoiceSectionTest, ConsentStoresTheVoiceAndDeletingRemovesIt) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!testsupport::declaredEnvironmentArrived()) return 1;
     // Offscreen also when CTest lists the tests (its listing run has no environment of ours).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;

@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "TestEnvironment.h"
 
 // Windows take key presses here: a QGuiApplication (offscreen) around the run, its settings in a
 // private folder.
 int main(int argc, char** argv) {
+    if (!testsupport::declaredEnvironmentArrived()) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());

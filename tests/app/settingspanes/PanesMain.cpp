@@ -7,12 +7,14 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "TestEnvironment.h"
 
 namespace panestest {
 testsupport::SecretServiceDaemon* keyring = nullptr;
 }
 
 int main(int argc, char** argv) {
+    if (!testsupport::declaredEnvironmentArrived()) return 1;
     // Offscreen also when CTest lists the tests (its listing run has no environment of ours).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

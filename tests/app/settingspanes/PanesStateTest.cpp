@@ -14,6 +14,7 @@
 #include "Storage/Database/FillerFilter.h"
 #include "TestSupport.h"
 #include "Storage/Library/DictionaryNotifications.h"
+#include "TestEnvironment.h"
 
 #include <QThread>
 
@@ -134,7 +135,7 @@ TEST(ModelPickerTest, FiveThousandEntriesAreSearchedWithinAKeystroke) {
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(shown.size(), 1111);
     RecordProperty("search_ms", int(elapsed));
-    EXPECT_LT(elapsed, 200) << "aim is 16 ms per keystroke; generous for a loaded machine";
+    EXPECT_LT(elapsed, testsupport::wallClockBound(200)) << "aim is 16 ms per keystroke";
 }
 
 class ModelPickerServiceTest : public ::testing::Test {

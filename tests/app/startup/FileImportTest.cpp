@@ -7,6 +7,7 @@
 #include "Storage/Database/KeltoIDs.h"
 #include "TestSupport.h"
 #include "storage/ScriptedSecretBackend.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -193,7 +194,7 @@ TEST_F(FileImportTest, CancellingEndsTheBatchAndLeavesNothingOfTheFileBeingRead)
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !import.isRunning(); }, 20000));
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), testsupport::wallClockBound(3000));
     EXPECT_FALSE(import.failed());
     EXPECT_EQ(import.messageText(), "") << "the batch ended as if the files had not been given";
     EXPECT_TRUE(database->meetingList().isEmpty()) << "the file after it was dropped";
