@@ -84,8 +84,8 @@ TEST(AppLanguageTest, TheLanguageTheInterfaceRunsIn) {
     EXPECT_EQ(resolveLanguage(AppLanguage::system, {}), "de");
 }
 
-// The new instance starts, and this one leaves through the orderly quit, also when the new one
-// cannot be started.
+// This instance leaves through the orderly quit, also when the new one cannot be started; the new
+// one waits for this process to end (QuitProcessTest sees it start after the end).
 TEST(AppLanguageTest, RelaunchStartsANewInstanceAndQuits) {
     testsupport::TempDir dir;
     for (const bool starts : {true, false}) {
@@ -104,9 +104,7 @@ TEST(AppLanguageTest, RelaunchStartsANewInstanceAndQuits) {
             relaunchApplication(dir.file("no-such-program"));
         EXPECT_TRUE(testsupport::processEventsUntil([&] { return terminations == 1; })) << starts;
         EXPECT_TRUE(hookRan);
-        if (starts) {
-            EXPECT_TRUE(testsupport::processEventsUntil([&] { return QFile::exists(marker); }));
-        }
+        EXPECT_FALSE(QFile::exists(marker)) << "started beside the running instance";
     }
     AppShell::resetForTest();
 }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -84,6 +85,26 @@ TEST_F(QuitProcessTest, SignalsEndTheProcessOnlyAfterTheRecordingIsSaved) {
     }
 }
 
+// "Jetzt neu starten": the new instance starts only once this one has ended (beside it, it would
+// find the running one and give way), after the orderly end that saves the recording.
+TEST_F(QuitProcessTest, ARelaunchStartsTheNewInstanceAfterThisOneEnded) {
+    start();
+    const QString marker = dir.file("relaunched");
+    driver.write("relaunch " + marker.toLocal8Bit() + "\n");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(driver.exitCode(), 0);
+    EXPECT_EQ(recording(), "recording\nsaved\n");
+    QByteArray written;
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            QFile file(marker);
+            written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return written.endsWith('\n');
+        },
+        20000));
+    EXPECT_EQ(written, "gone\n");
+}
+
 // Ctrl+Q and the like are no way out: the windows close and the process goes on recording.
 TEST_F(QuitProcessTest, AnOrdinaryTerminateRequestLeavesTheProcessRunning) {
     start();
@@ -122,7 +143,7 @@ TEST_F(QuitProcessTest, AStuckBackgroundJobDoesNotHoldTheEnd) {
     elapsed.start();
     send(SIGTERM);
     ASSERT_TRUE(ended());
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), testsupport::wallClockBound(2000));
     EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(driver.exitCode(), 0);
     EXPECT_EQ(recording(), "recording\nsaved\n");

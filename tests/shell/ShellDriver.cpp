@@ -4,14 +4,19 @@
 // writes "recording" into <file>, prints "ready" and then takes commands on standard input:
 // "terminate-request" (an ordinary terminate request, as Ctrl+Q sends; answered "alive" when the
 // process stays), "exit" (the event loop ended directly), "stuck-job" (a job of the shared thread
-// pool that never returns; answered "stuck") and "show-window regular|accessory" (shows
-// a window under that task bar policy; answered "window <X11 id>"). Stopping the recording takes a few
-// turns of the event loop and appends "saved".
+// pool that never returns; answered "stuck"), "show-window regular|accessory" (shows
+// a window under that task bar policy; answered "window <X11 id>") and "relaunch <marker>" (the
+// restart of the language setting, whose new instance writes "alive" or "gone" into <marker>:
+// whether this process was still there when it started; this process holds its end for up to a
+// second or until the marker is written). Stopping the recording takes a few turns of the event
+// loop and appends "saved".
 #include "App/Sources/Shell/KeltoAppDelegate.h"
 #include "App/Sources/Shell/PoolAtExit.h"
+#include "KeltoUI/Shell/AppLanguage.h"
 #include "KeltoUI/Shell/AppShell.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -47,13 +52,24 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[1]);
     app::KeltoAppDelegate delegate(app);
     // The recording stops in steps, as a real one finishes its transcribers and files.
+    static QString relaunchMarker;
     keltoui::AppShell::hooks().beforeQuit = [path](keltoui::AppShell::Action done) {
         qCInfo(lcDriver, "stopping the recording");
         QTimer::singleShot(0, [path, done] {
             QTimer::singleShot(0, [path, done] {
                 append(path, "saved");
                 qCInfo(lcDriver, "recording saved");
-                done();
+                if (relaunchMarker.isEmpty()) return done();
+                // Time for a new instance started too early to show itself.
+                auto* held = new QElapsedTimer;
+                held->start();
+                auto* poll = new QTimer;
+                QObject::connect(poll, &QTimer::timeout, [poll, held, done] {
+                    if (!QFile::exists(relaunchMarker) && held->elapsed() < 1000) return;
+                    poll->stop();
+                    done();
+                });
+                poll->start(20);
             });
         });
     };
@@ -88,6 +104,14 @@ int main(int argc, char** argv) {
             say("stuck");
         } else if (command == "exit") {
             QCoreApplication::exit(0);
+        } else if (command.startsWith("relaunch ")) {
+            relaunchMarker = QString::fromLocal8Bit(command.mid(9));
+            keltoui::relaunchApplication(
+                QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("if kill -0 \"$1\" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' \"/proc/$1/status\";"
+                                " then echo alive; else echo gone; fi > \"$0\""),
+                 relaunchMarker, QString::number(QCoreApplication::applicationPid())});
         } else if (command.startsWith("show-window ")) {
             delegate.setActivationPolicy(command.endsWith("accessory") ? keltoui::ActivationPolicy::accessory
                                                                        : keltoui::ActivationPolicy::regular);

@@ -3,6 +3,7 @@
 #include "AppShell.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
@@ -102,7 +103,18 @@ void setRunningLanguage(const QString& code) {
 
 void relaunchApplication(const QString& program, const QStringList& arguments) {
     const QString path = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
-    if (!QProcess::startDetached(path, arguments))
+    // The new instance starts once this one has ended: started beside it, it would find this one
+    // still holding the application's name and give way to it. A process that is gone or a zombie
+    // has ended; one that is still there after a minute did not quit, and nothing is started.
+    static const QString startAfterExit = QStringLiteral(
+        "i=0; while kill -0 \"$1\" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' \"/proc/$1/status\" 2>/dev/null; do"
+        " [ $i -ge 600 ] && exit 1; i=$((i + 1)); sleep 0.1; done; shift; exec \"$@\"");
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isExecutable() ||
+        !QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                 QStringList{QStringLiteral("-c"), startAfterExit, QStringLiteral("relaunch"),
+                                             QString::number(QCoreApplication::applicationPid()), path} +
+                                     arguments))
         qCWarning(lcShell, "relaunch: the new instance did not start");
     QTimer::singleShot(0, QCoreApplication::instance(), [] { AppShell::quit(); });
 }

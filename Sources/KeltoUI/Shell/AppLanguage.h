@@ -50,8 +50,9 @@ QLocale interfaceLocale(const QString& code, const QLocale& desktop);
 QString runningLanguage();
 void setRunningLanguage(const QString& code);
 
-// Starts a new instance of `program` (this program by default) and then, from the event loop,
-// quits this one through AppShell::quit(), also when the new one could not be started.
+// Quits this process from the event loop through AppShell::quit() and starts a new instance of
+// `program` (this program by default) once this process has ended; quits also when the new one
+// cannot be started.
 void relaunchApplication(const QString& program = {}, const QStringList& arguments = {});
 
 } // namespace keltoui
