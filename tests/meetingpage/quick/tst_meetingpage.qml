@@ -361,6 +361,34 @@ TestCase {
         verify(!placeholder.visible)
     }
 
+    // Tab and Shift+Tab walk out of the title and the notes as out of any field: nothing typed
+    // stays behind, in the field or in the library.
+    function test_tabAndShiftTabLeaveTheTitleAndTheNotes() {
+        const view = openPage()
+        mouseClick(findChild(view, "tab-notes"))
+        const title = findChild(view, "titleField")
+        const notes = findChild(view, "notesField")
+        verify(title && notes)
+        const storedTitle = library.title(1)
+        const keys = [
+            { name: "Tab", key: Qt.Key_Tab, modifiers: Qt.NoModifier },
+            { name: "Shift+Tab", key: Qt.Key_Tab, modifiers: Qt.ShiftModifier },
+            { name: "Backtab", key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier },
+            { name: "Ctrl+Tab", key: Qt.Key_Tab, modifiers: Qt.ControlModifier },
+        ]
+        for (const field of [title, notes]) {
+            const text = field.text
+            for (const k of keys) {
+                field.forceActiveFocus()
+                verify(field.activeFocus, field.objectName)
+                keyClick(k.key, k.modifiers)
+                verify(!field.activeFocus, field.objectName + ": " + k.name + " stayed in the field")
+                compare(field.text, text, field.objectName + ": " + k.name)
+            }
+        }
+        compare(library.title(1), storedTitle)
+    }
+
     function test_theTagsOrganiserBelowTheParticipantsTagsTheShownMeeting() {
         const view = openPage()
         const organizer = findChild(view, "tagsOrganizer")

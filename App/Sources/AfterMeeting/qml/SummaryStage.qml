@@ -145,6 +145,9 @@ Column {
         border.color: Tokens.line
         TextArea {
             id: editor
+            // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+            Keys.onTabPressed: event => editor.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             objectName: "editor"
             anchors { fill: parent; margins: 8 }
             Accessible.name: qsTr("Zusammenfassung")

@@ -177,6 +177,9 @@ Column {
         spacing: 6
         TextArea {
             id: editor
+            // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+            Keys.onTabPressed: event => editor.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             objectName: "editor"
             width: parent.width
             Accessible.name: qsTr("Text bearbeiten")

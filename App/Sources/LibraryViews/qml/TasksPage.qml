@@ -265,6 +265,9 @@ Rectangle {
                         }
                         TextArea {
                             id: editor
+                            // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+                            Keys.onTabPressed: event => editor.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+                            Keys.onBacktabPressed: editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                             objectName: "taskEditor"
                             visible: taskRow.editing
                             Accessible.name: qsTr("Aufgabe")

@@ -13,6 +13,11 @@ Column {
     signal titleEdited(string title)
     spacing: 6
 
+    function walk(forward) {
+        const next = titleField.nextItemInFocusChain(forward)
+        if (next && next !== titleField) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
     TextArea {
         id: titleField
         objectName: "titleField"
@@ -32,6 +37,9 @@ Column {
         // A title is one line of text: Return ends the edit instead of breaking the line.
         Keys.onReturnPressed: event => { event.accepted = true; titleField.focus = false }
         Keys.onEnterPressed: event => { event.accepted = true; titleField.focus = false }
+        // Tab walks on to the next control as from any field (Shift+Tab back); a title holds no tab.
+        Keys.onTabPressed: event => header.walk(!(event.modifiers & Qt.ShiftModifier))
+        Keys.onBacktabPressed: event => header.walk(false)
         onTextChanged: if (text !== header.title) header.titleEdited(text)
         // Only an empty title: a title of blanks is a title.
         Text {

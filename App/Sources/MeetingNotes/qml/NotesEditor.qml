@@ -41,6 +41,10 @@ Item {
         const p = area.mapToItem(editor, r.x, r.y + r.height)
         notes.placeCompletion(p.x, p.y, editor.width)
     }
+    function walk(forward) {
+        const next = area.nextItemInFocusChain(forward)
+        if (next && next !== area) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
     function acceptOption(index) {
         const caret = notes.accept(index)
         if (caret >= 0) area.cursorPosition = caret
@@ -73,11 +77,15 @@ Item {
             onSelectionStartChanged: Qt.callLater(editor.refreshCompletion)
             onSelectionEndChanged: Qt.callLater(editor.refreshCompletion)
             Keys.onPressed: event => {
-                if (notes.completion.options.count === 0) return
-                const result = notes.handleKey(event.key)
-                if (result === -2) return
-                event.accepted = true
-                if (result >= 0) area.cursorPosition = result
+                const result = notes.completion.options.count === 0 ? -2 : notes.handleKey(event.key)
+                if (result !== -2) {
+                    event.accepted = true
+                    if (result >= 0) area.cursorPosition = result
+                } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                    // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+                    event.accepted = true
+                    editor.walk(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+                }
             }
 
             // A single unmodified left click inside a date phrase opens the calendar; every other

@@ -86,6 +86,9 @@ Item {
 
         TextArea {
             id: editor
+            // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+            Keys.onTabPressed: event => editor.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             objectName: line.editing ? "taskEditor" : ""
             visible: line.editing
             width: parent.width

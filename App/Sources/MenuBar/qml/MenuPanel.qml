@@ -130,6 +130,9 @@ MenuBarPanelFrame {
                 anchors.margins: 6
                 TextArea {
                     id: notesField
+                    // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+                    Keys.onTabPressed: event => notesField.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: notesField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     objectName: "notesField"
                     text: panel.panelState.notes
                     wrapMode: TextEdit.Wrap

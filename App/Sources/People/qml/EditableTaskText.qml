@@ -48,6 +48,9 @@ Item {
     }
     TextArea {
         id: field
+        // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+        Keys.onTabPressed: event => field.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+        Keys.onBacktabPressed: field.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         objectName: "taskField"
         visible: editable.editing
         width: parent.width

@@ -73,6 +73,10 @@ Popup {
                                 color: Tokens.graphite
                             }
                             TextArea {
+                                id: purposeField
+                                // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+                                Keys.onTabPressed: event => purposeField.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+                                Keys.onBacktabPressed: purposeField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                                 objectName: "purpose"
                                 width: parent.width
                                 height: Math.max(90, implicitHeight)
@@ -140,6 +144,10 @@ Popup {
                                     }
                                 }
                                 TextArea {
+                                    id: descriptionField
+                                    // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+                                    Keys.onTabPressed: event => descriptionField.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+                                    Keys.onBacktabPressed: descriptionField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                                     width: parent.width
                                     height: Math.max(60, implicitHeight)
                                     wrapMode: TextEdit.Wrap

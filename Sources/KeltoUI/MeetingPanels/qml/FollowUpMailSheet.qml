@@ -74,6 +74,10 @@ FocusScope {
                 anchors.fill: parent
                 anchors.margins: 6
                 TextArea {
+                    id: bodyField
+                    // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+                    Keys.onTabPressed: event => bodyField.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: bodyField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     objectName: "mailBody"
                     enabled: !sheet.mail.writing
                     text: sheet.mail.body
@@ -117,6 +121,10 @@ FocusScope {
                 spacing: 6
                 topPadding: 6
                 TextArea {
+                    id: instructionField
+                    // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+                    Keys.onTabPressed: event => instructionField.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: instructionField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     objectName: "mailInstruction"
                     width: parent.width
                     height: Math.max(60, implicitHeight)

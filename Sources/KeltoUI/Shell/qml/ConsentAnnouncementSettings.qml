@@ -47,6 +47,9 @@ Column {
         }
         TextArea {
             id: field
+            // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+            Keys.onTabPressed: event => field.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: field.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             objectName: "consentText-" + editor.language
             width: parent.width
             height: Math.max(54, implicitHeight)
