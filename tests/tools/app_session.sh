@@ -2,7 +2,8 @@
 # setting app_session_tools to this folder.
 #   need_tools <tools…>                skips (77) when a tool is missing
 #   on_private_display "$@"            runs the calling script again with --inside on a private X
-#                                      server and D-Bus session
+#                                      server and D-Bus session; its screen is $private_screen
+#                                      (width x height, 1280x800 unless set)
 #   private_home                       a fresh home under $work, its folders 0700, an empty keychain
 #   start_sound_server                 PulseAudio on a socket of $work: the null output "speakers" is
 #                                      the meeting side, a 440 Hz tone the microphone "mic"
@@ -27,7 +28,7 @@ on_private_display() { # <script arguments…>: runs the calling script again wi
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     # -noreset: the server would reset whenever its last client left, turning away whoever
     # connects just then.
-    exec "$app_session_tools/xvfb-run-private" -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
+    exec "$app_session_tools/xvfb-run-private" -s "-screen 0 ${private_screen:-1280x800}x24 -nolisten tcp -noreset" \
         dbus-run-session -- "$0" --inside "$@"
 }
 

@@ -9,11 +9,15 @@ Window {
     id: window
     objectName: "main"
     title: "veskara"
-    width: 1200
-    height: 740
-    minimumWidth: 960
-    // The content keeps its 540 below the menus.
-    minimumHeight: 540 + menuBar.height
+    // The screen's free area less what the desktop draws around the window (borders, a title bar):
+    // the window opens no larger, and its least size gives way on a small screen.
+    readonly property int freeWidth: Screen.width > 0 ? Math.min(Screen.width, Screen.desktopAvailableWidth) - 8 : 1200
+    readonly property int freeHeight: Screen.height > 0 ? Math.min(Screen.height, Screen.desktopAvailableHeight) - 40 : 740
+    width: Math.min(1200, freeWidth)
+    height: Math.min(740, freeHeight)
+    minimumWidth: Math.min(960, freeWidth)
+    // The content keeps its 540 below the menus where the screen has the room.
+    minimumHeight: Math.min(540 + menuBar.height, freeHeight)
     color: Tokens.paper
 
     AppLockCover {

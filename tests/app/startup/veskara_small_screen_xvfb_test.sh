@@ -1,0 +1,207 @@
+#!/bin/sh
+# The built application on a small screen (960x568, openbox), with a fresh home past the first run,
+# read over the accessibility bus as a screen reader meets it:
+#   veskara_small_screen_xvfb_test.sh <veskara> <startup_library> <folder for screenshots>
+# The main window opens inside the screen, its frame (title bar, borders) included, and every
+# control of its page lies inside the screen where it can be reached (veskara-small-screen.png).
+# Then "Sprache der App" set to English and "Jetzt neu starten": this instance ends, and a new one
+# comes up with its window, in English (the account's entry reads "Sign in"; veskara-restarted.png).
+# Skipped (77) when a tool is missing.
+set -eu
+app_session_tools="$(dirname "$0")/../../tools"
+. "$app_session_tools/app_session.sh"
+if [ "${1:-}" != "--inside" ]; then
+    need_tools gnome-keyring-daemon openbox xdotool xwininfo xprop import
+    [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
+    private_screen=960x568
+    on_private_display "$@"
+fi
+shift
+veskara=$1
+library_tool=$2
+shots=$3
+
+work=$(mktemp -d)
+app_pid=
+bus_pid=
+wm_pid=
+trap cleanup EXIT
+
+private_home
+# No sound server: nothing here records.
+export PULSE_SERVER="unix:$work/no-pulse"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+bus_pid=$!
+start_window_manager
+make_library "$library_tool"
+start_app
+sleep 2
+
+# The frame the window manager draws: left, right, top, bottom.
+extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+[ -n "$extents" ] || fail "no frame extents of the main window"
+left=${extents%%,*}; rest=${extents#*,}; right=${rest%%,*}; rest=${rest#*,}; top=${rest%%,*}; bottom=${rest#*,}
+geometry=$(xwininfo -id "$window")
+x=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left X: *//p')
+y=$(echo "$geometry" | sed -n 's/^ *Absolute upper-left Y: *//p')
+width=$(echo "$geometry" | sed -n 's/^ *Width: *//p')
+height=$(echo "$geometry" | sed -n 's/^ *Height: *//p')
+import -window root "$shots/veskara-small-screen.png" || true
+echo "window ${width}x${height}+${x}+${y}, frame $left,$right,$top,$bottom"
+[ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + width + right)) -le 960 ] &&
+    [ $((y + height + bottom)) -le 568 ] || fail "the main window with its frame is not inside the 960x568 screen"
+
+/usr/bin/python3 - <<'PY' || fail "controls of the main window out of reach"
+import sys, time
+import pyatspi
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "veskara":
+            return app
+
+def nodes(root):
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        yield node
+        stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
+
+controls = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_COMBO_BOX,
+            pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_SLIDER)
+for _ in range(50):
+    app = application()
+    main = next((app.getChildAtIndex(i) for i in range(app.childCount)
+                 if app.getChildAtIndex(i).name == "veskara"), None) if app else None
+    if main is not None:
+        break
+    time.sleep(0.2)
+if main is None:
+    sys.exit("no main window on the accessibility bus")
+found, outside = [], []
+for node in nodes(main):
+    if node.getRole() not in controls or not node.getState().contains(pyatspi.STATE_SHOWING):
+        continue
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    found.append(node.name)
+    if box.x < 0 or box.y < 0 or box.x + box.width > 960 or box.y + box.height > 568:
+        outside.append("%s %r at %d,%d %dx%d" % (node.getRoleName(), node.name, box.x, box.y, box.width, box.height))
+print("controls:", ", ".join(found))
+if "Aufnahme starten" not in found:
+    outside.append("no \"Aufnahme starten\" shown")
+for line in outside:
+    print("outside the screen:", line)
+sys.exit(1 if outside else 0)
+PY
+
+# "Sprache der App": English, then "Jetzt neu starten".
+old_pid=$app_pid
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key ctrl+comma
+for _ in $(seq 50); do
+    settings_window=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1 || true)
+    [ -n "$settings_window" ] && break
+    sleep 0.2
+done
+[ -n "$settings_window" ] || fail "no settings window from Ctrl+,"
+xdotool windowactivate --sync "$settings_window" 2>/dev/null || true
+sleep 1
+/usr/bin/python3 - <<'PY' || fail "no restart from the language setting"
+import subprocess, sys, time
+import pyatspi
+
+def wait_for(condition, seconds=10.0):
+    end = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.2)
+
+def nodes(root):
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        yield node
+        stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
+
+def find(name, roles):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "veskara":
+            continue
+        for node in nodes(app):
+            if node.name == name and node.getRole() in roles and node.getState().contains(pyatspi.STATE_SHOWING):
+                return node
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() in ("press", "click", "activate", "toggle"):
+            action.doAction(i)
+            return True
+    return False
+
+picker = wait_for(lambda: find("Sprache der App", (pyatspi.ROLE_COMBO_BOX,)))
+if picker is None:
+    sys.exit("no \"Sprache der App\" in the settings")
+# The keyboard's way: the box focused, the arrow keys step through the languages to English.
+action = picker.queryAction()
+names = [action.getName(i) for i in range(action.nActions)]
+if "SetFocus" not in names:
+    sys.exit("the language box cannot be focused: %s" % names)
+action.doAction(names.index("SetFocus"))
+# "Wie das System", "Deutsch", "English".
+for _ in range(2):
+    subprocess.run(["xdotool", "key", "Down"], check=False)
+    time.sleep(0.5)
+if find("English", (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)) is None and \
+        not any(n.name == "English" for n in nodes(picker)):
+    print("note: English is not read in the box")
+restart = wait_for(lambda: find("Jetzt neu starten", (pyatspi.ROLE_PUSH_BUTTON,)))
+if restart is None:
+    sys.exit("no \"Jetzt neu starten\" after English was chosen")
+press(restart)
+PY
+
+# This instance ends; a new one shows its main window.
+for _ in $(seq 100); do kill -0 "$old_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$old_pid" 2>/dev/null && fail "the application did not end for the restart"
+wait "$old_pid" 2>/dev/null || true
+app_pid=
+new_window=
+for _ in $(seq 150); do
+    for candidate in $(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null || true); do
+        pid=$(xdotool getwindowpid "$candidate" 2>/dev/null || true)
+        [ -n "$pid" ] && [ "$pid" != "$old_pid" ] && new_window=$candidate && app_pid=$pid && break
+    done
+    [ -n "$new_window" ] && break
+    sleep 0.2
+done
+[ -n "$new_window" ] || fail "no new instance came up after \"Jetzt neu starten\""
+sleep 2
+import -window root "$shots/veskara-restarted.png" || true
+/usr/bin/python3 - <<'PY' || fail "the new instance does not speak English"
+import sys, time
+import pyatspi
+def names():
+    out = set()
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "veskara":
+            continue
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            out.add(node.name)
+            stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
+    return out
+for _ in range(50):
+    shown = names()
+    # The account's entry has its English text ("Anmelden" before).
+    if any(n.startswith("Sign in") for n in shown):
+        sys.exit(0)
+    time.sleep(0.2)
+sys.exit("no \"Sign in\" in the new instance: %s" % sorted(n for n in shown if n)[:40])
+PY
+echo "PASS"
