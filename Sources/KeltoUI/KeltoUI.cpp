@@ -1,6 +1,7 @@
 #include "KeltoUI.h"
 
 #include "KeltoUI/Design/AccessibleTree.h"
+#include "KeltoUI/Design/ButtonKeys.h"
 #include "Account/ZenthState.h"
 #include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/Design/Fonts.h"
@@ -97,6 +98,8 @@ void startUp(const Brand& brand) {
     TitleBarDoubleClick::setControlTest(&TitleBarControls::isControlAt);
     // Hidden items stay out of what screen readers read.
     AccessibleTree::install();
+    // Return presses the focused button, as Space does.
+    ButtonKeys::install();
 }
 
 } // namespace keltoui

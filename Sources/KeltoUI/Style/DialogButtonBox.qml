@@ -15,6 +15,8 @@ T.DialogButtonBox {
     padding: 18
     topPadding: 6
     alignment: Qt.AlignRight
+    // A row of buttons, not a list of page tabs (Qt's own role for it): each button is read as one.
+    Accessible.role: Accessible.Pane
 
     delegate: Button {}
 

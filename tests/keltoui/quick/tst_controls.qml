@@ -12,6 +12,8 @@ Item {
     IconButton { id: bigIcon; y: 40; size: 30; symbol: "xmark"; text: "Löschen"; destructive: true }
     RibbonButton { id: ribbon; y: 80; text: "Aufnehmen" }
     OutlineButton { id: outline; y: 120; text: "Später" }
+    Button { id: styleButton; x: 420; y: 200; text: "Sichern" }
+    SignalSpy { id: buttonClicks; signalName: "clicked" }
     TagCapsule { id: removableTag; y: 160; name: "Kunde"; colorIndex: 2; removable: true }
     TagCapsule { id: fixedTag; x: 200; y: 160; name: "Intern"; colorIndex: 2 }
     SignalSpy { id: removed; target: removableTag; signalName: "removeClicked" }
@@ -201,6 +203,23 @@ Item {
             compare(bigIcon.background.color.a.toFixed(2), "0.05");
             bigIcon.enabled = true;
             compare(plainIcon.Accessible.name, "Bearbeiten");
+        }
+
+        // Return and Enter press the button that has the keyboard's focus, as Space does, and the
+        // focus is seen on it.
+        function test_returnPressesTheFocusedButtonAndItsFocusIsDrawn() {
+            for (const button of [plainIcon, ribbon, outline, styleButton]) {
+                const unfocused = grabImage(button);
+                button.forceActiveFocus(Qt.TabFocusReason);
+                verify(button.visualFocus, button.text);
+                verify(!grabImage(button).equals(unfocused), button.text + ": the focus is not drawn");
+                buttonClicks.target = button;
+                buttonClicks.clear();
+                for (const key of [Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space])
+                    keyClick(key);
+                compare(buttonClicks.count, 3, button.text);
+                button.focus = false;
+            }
         }
 
         function test_pressedFill() {

@@ -39,6 +39,8 @@ Item {
     }
     Text {
         objectName: "number"
+        // The step bar reads its steps by their titles; the mark's number is no text of its own.
+        Accessible.ignored: true
         visible: mark.state === "active" || mark.state === "waiting" || mark.state === "failed"
         anchors.centerIn: parent
         text: mark.state === "failed" ? "!" : mark.number

@@ -31,5 +31,8 @@ T.Button {
     background: Rectangle {
         radius: control.size * 0.25
         color: Tokens.withAlpha(Tokens.ink, control.down ? 0.14 : control.hovered ? 0.09 : 0.05)
+        // The keyboard's focus is drawn as on the other controls.
+        border.width: control.visualFocus ? 2 : 0
+        border.color: ControlLook.focus
     }
 }

@@ -34,7 +34,10 @@ T.Button {
     background: Rectangle {
         radius: KeltoButton.cornerRadius
         color: Tokens.withAlpha(control.fillColor, control.down ? control.pressedFillOpacity : control.fillOpacity)
-        border.width: control.borderColor.a > 0 ? 1 : 0
-        border.color: control.borderColor
+        // The keyboard's focus is drawn as on the other controls; in ink on a solid fill (the
+        // ribbon's own colour would vanish on the ribbon button).
+        border.width: control.visualFocus ? 2 : control.borderColor.a > 0 ? 1 : 0
+        border.color: !control.visualFocus ? control.borderColor
+                      : control.fillOpacity >= 0.5 ? Tokens.ink : ControlLook.focus
     }
 }
