@@ -119,9 +119,11 @@ TEST_F(SummaryItemsStoreTest, CandidatesAreTheMeetingsPeopleThenEveryoneElseInRo
 // Each case starts from meeting #100 with the given tasks and dismissed tasks and replaces its
 // summary items by `items`; `expected` are the summary tasks stored, in order.
 TEST_F(SummaryItemsStoreTest, KeepsCarriesOverAndLeavesOutTasksByTheirRules) {
-    const QDateTime tenth = utc(2025, 3, 10, 10);
-    const QDateTime tenthLater = utc(2025, 3, 10, 12);
-    const QDateTime eleventh = utc(2025, 3, 11, 12);
+    // Due days are the user's days: two moments of one local day, whatever the zone the tests run in.
+    const auto local = [](int day, int hour) { return QDateTime(QDate(2025, 3, day), QTime(hour, 0)).toUTC(); };
+    const QDateTime tenth = local(10, 10);
+    const QDateTime tenthLater = local(10, 12);
+    const QDateTime eleventh = local(11, 12);
     const struct {
         const char* name;
         QList<ActionItem> before;

@@ -5,6 +5,7 @@
 #include "RecorderFixture.h"
 #include "SpeechFramework/AppleSpeechTranscriber.h"
 #include "SpokenAudio.h"
+#include "TestEnvironment.h"
 #include "TranscriberFixture.h"
 #include "WireServer.h"
 
@@ -329,7 +330,8 @@ TEST_F(EndToEndTest, RecordingKilledMidwayIsRecoveredWithItsAudio) {
         ASSERT_TRUE(probe);
         EXPECT_GE(qint64(probe->duration * 16000 + 0.5), before[kind])
             << "nothing written before the kill is lost";
-        EXPECT_NEAR(probe->duration, elapsed, 0.5);
+        // The tracks grow with the sound server's buffers, which a busy machine delivers late.
+        EXPECT_NEAR(probe->duration, elapsed, testsupport::wallClockBound(500) / 1000.0);
         EXPECT_NEAR(double(track.durationMs.value_or(0)) / 1000.0, probe->duration, 0.01);
         // The library keeps the tracks in line as a stop would.
         EXPECT_EQ(track.startOffsetMs, offsets[track.kind]);

@@ -84,7 +84,8 @@ TEST(RemoteAccessTexts, RelativeDatesInWords) {
 }
 
 TEST(RemoteAccessTexts, ClientDetailJoinsWhatIsKnown) {
-    const QDateTime created = QDateTime(QDate(2026, 11, 3), QTime(12, 0), Qt::UTC);
+    // Noon of the day where the tests run: the day shown is the local one, in any time zone.
+    const QDateTime created = QDateTime(QDate(2026, 11, 3), QTime(12, 0)).toUTC();
     const struct {
         std::optional<QDateTime> createdAt, lastUsedAt;
         const char* expected;
