@@ -38,6 +38,8 @@ QVariant SidebarRows::data(const QModelIndex& index, int role) const {
         return row.help;
     case PinnedRole:
         return row.pinned;
+    case TrailingNameRole:
+        return row.trailingName.isEmpty() ? row.trailing : row.trailingName;
     }
     return {};
 }
@@ -47,7 +49,7 @@ QHash<int, QByteArray> SidebarRows::roleNames() const {
             {SymbolRole, "symbol"},     {TintRole, "tint"},         {TrailingRole, "trailing"},
             {TagsRole, "tags"},         {WarningRole, "warning"},   {MutedRole, "muted"},
             {BadgeRole, "badge"},       {SelectedRole, "selected"}, {DisclosureRole, "disclosure"},
-            {HelpRole, "help"},         {PinnedRole, "pinned"}};
+            {HelpRole, "help"},         {PinnedRole, "pinned"},     {TrailingNameRole, "trailingName"}};
 }
 
 void SidebarRows::setRows(QList<SidebarRowData> rows) {

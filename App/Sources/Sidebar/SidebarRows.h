@@ -15,6 +15,7 @@ struct SidebarRowData {
     QString symbol;
     int tint = -1; // tag palette index of the symbol; -1: graphite
     QString trailing;
+    QString trailingName; // what a screen reader reads for `trailing` ("2 Meetings" for a bare "2"); empty: `trailing`
     QVariantList tags; // {id, name, colorIndex} in display order
     QString warning;
     bool muted = false;
@@ -49,7 +50,8 @@ public:
         SelectedRole,
         DisclosureRole,
         HelpRole,
-        PinnedRole
+        PinnedRole,
+        TrailingNameRole
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -265,7 +265,10 @@ void SidebarView::rebuildAreas() {
             project.id = idText(entry.project.id);
             project.title = entry.project.name;
             project.help = area.id; // the area the project sits in
-            if (entry.meetingCount > 0) project.trailing = QString::number(entry.meetingCount);
+            if (entry.meetingCount > 0) {
+                project.trailing = QString::number(entry.meetingCount);
+                project.trailingName = rules::meetingsText(entry.meetingCount);
+            }
             project.selected = isScoped(Filter{Filter::Kind::project, entry.project.id});
             project.pinned = entry.project.pinnedAt.has_value();
             rows << project;

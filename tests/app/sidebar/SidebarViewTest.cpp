@@ -248,6 +248,33 @@ TEST(SidebarView, ToggleScopesTheHistoryAndLiftsItAgain) {
     EXPECT_FALSE(library.view.areaRows()->rows().first().selected);
 }
 
+// A project's count is drawn as a bare number; a screen reader reads it with what it counts.
+TEST(SidebarView, AProjectsCountIsReadAsMeetings) {
+    SidebarLibrary library;
+    const QString area = library.addArea("Kunden");
+    const struct {
+        const char* name;
+        int meetings;
+        const char* drawn;
+        const char* read;
+    } cases[] = {{"Leer", 0, "", ""}, {"Nord", 1, "1", "1 Meeting"}, {"Süd", 2, "2", "2 Meetings"}};
+    for (const auto& c : cases) {
+        const QString project = library.addProject(c.name, area);
+        for (int i = 0; i < c.meetings; ++i)
+            library.file(library.addMeeting(QStringLiteral("Runde %1").arg(i), i), project);
+    }
+    const app::SidebarRows& rows = *library.view.areaRows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = std::find_if(rows.rows().begin(), rows.rows().end(),
+                                     [&](const app::SidebarRowData& row) { return row.title == c.name; });
+        ASSERT_NE(at, rows.rows().end());
+        const QModelIndex index = rows.index(int(at - rows.rows().begin()));
+        EXPECT_EQ(rows.data(index, app::SidebarRows::TrailingRole).toString(), c.drawn);
+        EXPECT_EQ(rows.data(index, app::SidebarRows::TrailingNameRole).toString(), c.read);
+    }
+}
+
 TEST(SidebarView, AreasCollapseAndListTheirProjects) {
     SidebarLibrary library;
     const QString area = library.addArea("Kunden");

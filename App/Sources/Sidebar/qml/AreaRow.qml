@@ -12,6 +12,8 @@ Item {
     required property string symbol
     required property int tint
     required property string trailing
+    // What a screen reader reads for the trailing text (a project's count as "1 Meeting").
+    property string trailingName: trailing
     required property bool muted
     required property bool selected
     required property int disclosure
@@ -40,6 +42,7 @@ Item {
         symbol: entry.symbol
         tint: entry.tint
         trailing: entry.trailing
+        trailingName: entry.trailingName
         muted: entry.muted
         isSelected: entry.selected
         disclosure: entry.disclosure

@@ -9,6 +9,7 @@ ListSlot {
     required property string symbol
     required property int tint
     required property string trailing
+    required property string trailingName
     required property bool muted
     required property bool selected
     required property int disclosure
@@ -25,6 +26,7 @@ ListSlot {
         symbol: slot.symbol
         tint: slot.tint
         trailing: slot.trailing
+        trailingName: slot.trailingName
         muted: slot.muted
         selected: slot.selected
         disclosure: slot.disclosure

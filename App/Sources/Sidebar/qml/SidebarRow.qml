@@ -15,6 +15,8 @@ Item {
     // A colour of its own for the symbol (the recording's ribbon); transparent: none.
     property color symbolTint: "transparent"
     property string trailing
+    // What a screen reader reads for `trailing`: a bare number is no content of its own.
+    property string trailingName: trailing
     property var tags: []
     property string warning
     property bool muted
@@ -198,8 +200,10 @@ Item {
             // The badge comes here.
             Text {
                 id: trailingText
+                objectName: "trailingText"
                 visible: row.trailing !== ""
                 text: row.trailing
+                Accessible.name: row.trailingName
                 textFormat: Text.PlainText
                 font: Fonts.typewriter(11)
                 color: Tokens.graphite
