@@ -15,8 +15,9 @@ T.DialogButtonBox {
     padding: 18
     topPadding: 6
     alignment: Qt.AlignRight
-    // A row of buttons, not a list of page tabs (Qt's own role for it): each button is read as one.
-    Accessible.role: Accessible.Pane
+    // Qt reads the box as a list of page tabs (a role it sets again whenever accessibility comes
+    // on): the box stays out of the tree, and its buttons are read as the dialog's own.
+    Accessible.ignored: true
 
     delegate: Button {}
 

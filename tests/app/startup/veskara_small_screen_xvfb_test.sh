@@ -4,6 +4,7 @@
 #   veskara_small_screen_xvfb_test.sh <veskara> <startup_library> <folder for screenshots>
 # The main window opens inside the screen, its frame (title bar, borders) included, and every
 # control of its page lies inside the screen where it can be reached (veskara-small-screen.png).
+# Return on the focused "Bereich anlegen" opens "Neuer Bereich", whose buttons are read as buttons.
 # Then "Sprache der App" set to English and "Jetzt neu starten": this instance ends, and a new one
 # comes up with its window, in English (the account's entry reads "Sign in"; veskara-restarted.png).
 # Skipped (77) when a tool is missing.
@@ -94,6 +95,70 @@ if "Aufnahme starten" not in found:
 for line in outside:
     print("outside the screen:", line)
 sys.exit(1 if outside else 0)
+PY
+
+# The sidebar's "Bereich anlegen" focused and Return: the dialog "Neuer Bereich", whose buttons are
+# read as buttons (not as page tabs) and whose field's placeholder is no value.
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+/usr/bin/python3 - <<'PY' || fail "the new area's dialog as a screen reader meets it"
+import subprocess, sys, time
+import pyatspi
+
+def nodes(root):
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        yield node
+        stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
+
+def find(name, prefix=False):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "veskara":
+            continue
+        for node in nodes(app):
+            if (node.name == name or (prefix and node.name.startswith(name))) and \
+                    node.getState().contains(pyatspi.STATE_SHOWING):
+                return node
+
+def wait_for(condition, seconds=10.0):
+    end = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.2)
+
+add = find("Bereich anlegen", prefix=True)
+if add is None:
+    sys.exit("no \"Bereich anlegen\"")
+action = add.queryAction()
+names = [action.getName(i) for i in range(action.nActions)]
+action.doAction(names.index("SetFocus"))
+time.sleep(0.5)
+if not add.getState().contains(pyatspi.STATE_FOCUSED):
+    sys.exit("\"Bereich anlegen\" does not take the focus")
+subprocess.run(["xdotool", "key", "Return"], check=False)
+problems = []
+buttons = [wait_for(lambda: find("Abbrechen")), find("Sichern")]
+if None in buttons:
+    sys.exit("Return on the focused \"Bereich anlegen\" opened no dialog")
+for button in buttons:
+    if button.getRole() != pyatspi.ROLE_PUSH_BUTTON:
+        problems.append("%r is read as %s" % (button.name, button.getRoleName()))
+    parent = button.parent
+    while parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
+        if parent.getRole() in (pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_PAGE_TAB):
+            problems.append("%r lies in a %s %r" % (button.name, parent.getRoleName(), parent.name))
+        parent = parent.parent
+field = find("Name")
+if field is not None:
+    for child in nodes(field):
+        if child is not field and child.name == "Name":
+            problems.append("the field's placeholder is read as its content")
+subprocess.run(["xdotool", "key", "Escape"], check=False)
+for line in problems:
+    print(line)
+sys.exit(1 if problems else 0)
 PY
 
 # "Sprache der App": English, then "Jetzt neu starten".
