@@ -3,7 +3,8 @@
 # read over the accessibility bus as a screen reader meets it:
 #   veskara_small_screen_xvfb_test.sh <veskara> <startup_library> <folder for screenshots>
 # The main window opens inside the screen, its frame (title bar, borders) included, and every
-# control of its page lies inside the screen where it can be reached (veskara-small-screen.png).
+# control of its page lies inside the screen where it can be reached, on the ready page and on the
+# live page while recording (veskara-small-screen.png, veskara-small-screen-live.png).
 # Return on the focused "Bereich anlegen" opens "Neuer Bereich", whose buttons are read as buttons.
 # Then "Sprache der App" set to English and "Jetzt neu starten": this instance ends, and a new one
 # comes up with its window, in English (the account's entry reads "Sign in"; veskara-restarted.png).
@@ -12,7 +13,7 @@ set -eu
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon openbox xdotool xwininfo xprop import
+    need_tools gnome-keyring-daemon openbox xdotool xwininfo xprop import pulseaudio pactl
     [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "at-spi2-core is not installed"; exit 77; }
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
     private_screen=960x568
@@ -27,15 +28,15 @@ work=$(mktemp -d)
 app_pid=
 bus_pid=
 wm_pid=
+pulse_pid=
 trap cleanup EXIT
 
 private_home
-# No sound server: nothing here records.
-export PULSE_SERVER="unix:$work/no-pulse"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
 bus_pid=$!
 start_window_manager
+start_sound_server
 make_library "$library_tool"
 start_app
 sleep 2
@@ -54,7 +55,8 @@ echo "window ${width}x${height}+${x}+${y}, frame $left,$right,$top,$bottom"
 [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + width + right)) -le 960 ] &&
     [ $((y + height + bottom)) -le 568 ] || fail "the main window with its frame is not inside the 960x568 screen"
 
-/usr/bin/python3 - <<'PY' || fail "controls of the main window out of reach"
+reachable() { # <page> <control that must show>: every shown control of the main window on the screen
+/usr/bin/python3 - "$@" <<'PY' || fail "controls of the $1 page out of reach"
 import sys, time
 import pyatspi
 
@@ -89,13 +91,63 @@ for node in nodes(main):
     found.append(node.name)
     if box.x < 0 or box.y < 0 or box.x + box.width > 960 or box.y + box.height > 568:
         outside.append("%s %r at %d,%d %dx%d" % (node.getRoleName(), node.name, box.x, box.y, box.width, box.height))
-print("controls:", ", ".join(found))
-if "Aufnahme starten" not in found:
-    outside.append("no \"Aufnahme starten\" shown")
+print(sys.argv[1], "page, controls:", ", ".join(found))
+if not any(name.startswith(sys.argv[2]) for name in found):
+    outside.append("no %r shown" % sys.argv[2])
 for line in outside:
     print("outside the screen:", line)
 sys.exit(1 if outside else 0)
 PY
+}
+reachable ready "Aufnahme starten"
+
+# The live page: recording (the meeting side and the microphone from a sound server of its own),
+# then stopped.
+/usr/bin/python3 - <<'PY' || fail "no recording from \"Aufnahme starten\""
+import sys, time
+import pyatspi
+def nodes(root):
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        yield node
+        stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
+def find(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "veskara":
+            for node in nodes(app):
+                if node.name.startswith(name) and node.getRole() == pyatspi.ROLE_PUSH_BUTTON and \
+                        node.getState().contains(pyatspi.STATE_SHOWING):
+                    return node
+start = find("Aufnahme starten")
+action = start.queryAction()
+action.doAction([action.getName(i).lower() for i in range(action.nActions)].index("press"))
+for _ in range(75):
+    if find("Stopp"):
+        sys.exit(0)
+    time.sleep(0.2)
+sys.exit("no \"Stopp\" while recording")
+PY
+sleep 2
+import -window root "$shots/veskara-small-screen-live.png" || true
+reachable live "Stopp"
+/usr/bin/python3 - <<'PY' || fail "the recording could not be stopped"
+import sys, time
+import pyatspi
+for app in pyatspi.Registry.getDesktop(0):
+    if app is None or app.name != "veskara":
+        continue
+    stack = [app]
+    while stack:
+        node = stack.pop()
+        if node.name.startswith("Stopp") and node.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+            action = node.queryAction()
+            action.doAction([action.getName(i).lower() for i in range(action.nActions)].index("press"))
+            sys.exit(0)
+        stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
+sys.exit("no \"Stopp\"")
+PY
+sleep 3
 
 # The sidebar's "Bereich anlegen" focused and Return: the dialog "Neuer Bereich", whose buttons are
 # read as buttons (not as page tabs) and whose field's placeholder is no value.
