@@ -23,12 +23,8 @@ T.TextArea {
     selectedTextColor: Tokens.ink
     placeholderTextColor: Tokens.graphite
 
-    // The placeholder is a hint, not the field's content: read as the field's description.
-    Accessible.description: placeholderText
-
     PlaceholderText {
         id: placeholder
-        Accessible.ignored: true
         x: control.leftPadding
         y: control.topPadding
         width: control.width - (control.leftPadding + control.rightPadding)

@@ -24,12 +24,8 @@ T.TextField {
     placeholderTextColor: Tokens.graphite
     verticalAlignment: TextInput.AlignVCenter
 
-    // The placeholder is a hint, not the field's content: read as the field's description.
-    Accessible.description: placeholderText
-
     PlaceholderText {
         id: placeholder
-        Accessible.ignored: true
         x: control.leftPadding
         y: control.topPadding
         width: control.width - (control.leftPadding + control.rightPadding)

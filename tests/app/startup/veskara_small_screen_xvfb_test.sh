@@ -150,7 +150,7 @@ PY
 sleep 3
 
 # The sidebar's "Bereich anlegen" focused and Return: the dialog "Neuer Bereich", whose buttons are
-# read as buttons (not as page tabs) and whose field's placeholder is no value.
+# read as buttons (not as page tabs), and whose empty field reads no text.
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 /usr/bin/python3 - <<'PY' || fail "the new area's dialog as a screen reader meets it"
 import subprocess, sys, time
@@ -203,7 +203,11 @@ for button in buttons:
             problems.append("%r lies in a %s %r" % (button.name, parent.getRoleName(), parent.name))
         parent = parent.parent
 field = find("Name")
-if field is not None:
+if field is None:
+    problems.append("no field \"Name\"")
+else:
+    if field.queryText().getText(0, -1) != "":
+        problems.append("the empty field reads %r" % field.queryText().getText(0, -1))
     for child in nodes(field):
         if child is not field and child.name == "Name":
             problems.append("the field's placeholder is read as its content")
