@@ -15,7 +15,8 @@ device pushed it; with "pad", that one change is served that many bytes larger),
 device a wrapped key), "sticky" (keep removed devices and replaced slots listed and served),
 "pad" (make each pulled change that many bytes larger), "records" (every stored change), "serve"
 (hand a device one more wrapped key of an epoch, listed before, after or instead of its own),
-"hide" (leave a device out of the next device listings).
+"hide" (leave a device out of the next device listings), "endless" (answer every pull of an account
+"more" with a later cursor and that many records no key opens, at most "pages" times).
 Prints "PORT <n>" once both listen; ends when its standard input closes."""
 import base64
 import datetime
@@ -41,7 +42,8 @@ accounts = {}
 log = []
 failures = []
 holds = {"prefix": None, "count": 0, "waiting": 0}
-attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0, "withhold": {}, "serve": {}, "hide": {}}
+attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0, "withhold": {}, "serve": {}, "hide": {},
+          "endless": {}}
 released = threading.Condition(lock)
 blob_uploads = {}  # token -> (lid, blob id)
 tls_port = 0
@@ -196,6 +198,14 @@ class Handler(BaseHTTPRequestHandler):
             if name == "hide":  # {"device", "times"}: left out of that many device listings
                 order = json.loads(raw)
                 attack["hide"][order["device"]] = order.get("times", 1)
+                return self.answer(200, {})
+            if name == "endless":  # {"lid", "records", "pages"}; no records clears
+                order = json.loads(raw)
+                if order.get("records") is None:
+                    attack["endless"].pop(order.get("lid", "acct"), None)
+                else:
+                    attack["endless"][order.get("lid", "acct")] = {"records": order["records"],
+                                                                   "pages": order.get("pages", 100000)}
                 return self.answer(200, {})
             if name == "pad":
                 attack["pad"] = json.loads(raw)["bytes"]
@@ -356,6 +366,13 @@ class Handler(BaseHTTPRequestHandler):
             if method == "GET" and url.path == "/sync/pull":
                 query = parse_qs(url.query)
                 since, limit = int(query["since"][0]), int(query["limit"][0])
+                endless = attack["endless"].get(lid)
+                if endless and endless["pages"] > 0:
+                    endless["pages"] -= 1
+                    count = max(1, min(limit, endless["records"]))
+                    junk = [{"rid": b64e(os.urandom(32)), "data": b64e(os.urandom(600)), "seq": since + i + 1,
+                             "device": "dev0", "kind": "lww", "epoch": 1} for i in range(endless["records"] and count)]
+                    return 200, {"changes": junk, "next": since + count, "more": True}
                 page = [r for r in a["records"] if r["seq"] > since][:limit]
                 more = len([r for r in a["records"] if r["seq"] > since]) > len(page)
                 if attack["pad"]:

@@ -5,6 +5,7 @@
 #include "SyncRig.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -591,4 +592,82 @@ TEST_F(HostileServiceTest, APullAnswerOutsideTheProtocolIsAProblem) {
     }
     const auto pulled = a.client->pull();
     EXPECT_EQ(pulled.changes.size(), 1u);
+}
+
+// The service answers every pull "more" with a later cursor and fifty records no key opens: one
+// pull ends after a bounded number of pages with what it took and names what it could not open,
+// and the next goes on from its cursor.
+TEST_F(HostileServiceTest, APullTheServiceNeverEndsIsBoundedAndGoesOnFromItsCursor) {
+    auto a = rig.device();
+    a.client->join("linux");
+    rig.control("POST", "endless", {{"lid", "acct"}, {"records", 50}, {"pages", 1000}});
+    const auto pulls = [&] {
+        QStringList paths;
+        for (const QJsonValue& entry : rig.log())
+            if (entry["method"].toString() == "GET" && entry["path"].toString().startsWith("/sync/pull"))
+                paths.append(entry["path"].toString());
+        return paths;
+    };
+    const auto first = a.client->pull();
+    const qsizetype asked = pulls().size();
+    EXPECT_GT(asked, 1);
+    EXPECT_LE(asked, SyncClient::maxPullPages);
+    EXPECT_TRUE(first.changes.empty());
+    EXPECT_EQ(a.client->takeRejected().size(), 50 * asked);
+    a.client->commitPull(first.position);
+    EXPECT_EQ(a.client->head(), 50 * asked);
+
+    a.client->pull();
+    const QStringList paths = pulls();
+    ASSERT_GT(paths.size(), asked);
+    EXPECT_TRUE(paths[asked].startsWith(QStringLiteral("/sync/pull?since=%1&").arg(50 * asked))) << paths[asked].toStdString();
+}
+
+// Records under an epoch whose key the service holds back, each larger than a waiting envelope is
+// kept in memory: only their places are kept (the file beside the sequence map stays small), and
+// once the key comes they are fetched again and applied.
+TEST_F(HostileServiceTest, LargeRecordsWaitingForAKeyKeepOnlyTheirPlaceAndComeWhenItDoes) {
+    testsupport::TempDir data;
+    auto a = rig.device();
+    a.client->join("linux");
+    auto b = rig.device();
+    b.client->join("linux");
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
+    b.client->loadKeys();
+    b.client->setFreshnessFolder(data.path());
+    const QString bId = *b.client->deviceId();
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", a.client->current()->epoch + 1}});
+    a.client->rotate();
+    std::map<QString, LWWRecord> records;
+    const QString notes(400 * 1024, QLatin1Char('n'));
+    for (int i = 0; i < 4; ++i) {
+        LWWRecord record;
+        record.collection = QStringLiteral("meeting");
+        record.uuid = QStringLiteral("%1F8FAD5B-D9CB-469F-A165-70867728950E").arg(i);
+        record.set("notes", JSONValue::fromString(notes + QString::number(i)), "1700000000005-0000-aaaaaa");
+        records[a.client->rid("meeting", *record.uuid)] = record;
+    }
+    ASSERT_EQ(a.client->push(records).accepted.size(), 4u);
+
+    const auto waiting = b.client->pull();
+    EXPECT_TRUE(waiting.changes.empty());
+    EXPECT_EQ(b.client->takeRejected().size(), 4);
+    b.client->commitPull(waiting.position);
+    ASSERT_TRUE(QFile::exists(b.client->freshnessFile()));
+    EXPECT_LT(QFileInfo(b.client->freshnessFile()).size(), 64 * 1024);
+
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", QJsonValue()}});
+    const auto later = rig.client("acct", b.secrets, b.identity);
+    later->setFreshnessFolder(data.path());
+    const auto pulled = later->pull();
+    std::map<QString, QString> got;
+    for (const SyncChange& change : pulled.changes)
+        got[change.rid] = change.record.fields.at("notes").v.string();
+    std::map<QString, QString> sent;
+    for (const auto& [rid, record] : records)
+        sent[rid] = record.fields.at("notes").v.string();
+    EXPECT_TRUE(got == sent);
+    EXPECT_TRUE(later->takeRejected().isEmpty());
+    later->commitPull(pulled.position);
+    EXPECT_TRUE(later->pull().changes.empty());
 }
