@@ -55,7 +55,7 @@ protected:
         a->controller->allowWithCode(0, b->controller->ownCode());
         EXPECT_TRUE(until([&] { return a->controller->requests().isEmpty(); }));
         b->clock.advance(std::chrono::seconds(5));
-        EXPECT_TRUE(until([&] { return b->controller->phase() == Phase::on; }));
+        EXPECT_TRUE(until([&] { return b->controller->phase() == Phase::on && b->controller->lastSynced().isValid(); }));
         a->controller->refreshDevices();
         EXPECT_TRUE(until([&] { return a->controller->devices().size() == 2; }));
         return {std::move(a), std::move(b)};
@@ -150,13 +150,15 @@ TEST_F(OwedRotationTest, ARemovalIsOnRecordAtOnceWhileAPassIsHeld) {
     ASSERT_FALSE(other.id.isEmpty());
     const auto held = [&] { return rig.control("POST", "state", {{"lid", "acct"}})["waiting"].toInt(); };
     rig.control("POST", "hold", {{"prefix", "/sync/pull"}, {"count", 1}});
+    bool ended = false;
+    QObject::connect(a->controller.get(), &SyncController::passEnded, [&] { ended = true; });
     a->controller->syncNow();
     ASSERT_TRUE(until([&] { return held() == 1; }));
 
     a->controller->removeDevice(other);
-    ASSERT_TRUE(until([&] { return owes(*a) || held() == 0; }));
+    ASSERT_TRUE(until([&] { return owes(*a) || ended; }));
     EXPECT_TRUE(owes(*a));
-    EXPECT_EQ(held(), 1);
+    EXPECT_FALSE(ended);
     EXPECT_TRUE(kept(*a)["r"].toArray().contains(syncing::SyncCrypto::encode(other.signPub)));
 
     rig.control("POST", "release");

@@ -201,6 +201,37 @@ Item {
             tryVerify(() => b.phase === 3, 30000);
         }
 
+        function test_members_show_whom_this_device_shares_with() {
+            const lid = newAccount();
+            const a = turnOnFirst(lid);
+            a.codeSaved();
+            const b = harness.side("b", lid);
+            b.turnOn();
+            tryVerify(() => b.phase === 2, 30000, "phase " + b.phase + " " + b.problem);
+            a.refreshDevices();
+            tryVerify(() => a.requests.count === 1, 30000);
+            a.allowWithCode(0, b.ownCode);
+            tryVerify(() => a.requests.count === 0, 30000);
+            // Approved but not yet in: the new device has not taken its keys.
+            a.refreshDevices();
+            tryVerify(() => a.members.count === 2, 30000);
+            const section = makeSection(a);
+            tryVerify(() => findChild(section, "member1") !== null, 30000);
+            const waiting = [0, 1].map(i => child(child(section, "member" + i), "memberDetail").text).sort();
+            compare(waiting, ["Gleicht mit diesem Gerät ab.", "Nicht bestätigt. Dieses Gerät teilt nichts mit ihm."]);
+            harness.advance(b, 5000);
+            tryVerify(() => b.phase === 3, 30000);
+            a.refreshDevices();
+            tryVerify(() => child(child(section, "member0"), "memberDetail").text ===
+                            child(child(section, "member1"), "memberDetail").text, 30000);
+            for (let i = 0; i < 2; ++i) {
+                const detail = child(child(section, "member" + i), "memberDetail");
+                compare(detail.text, "Gleicht mit diesem Gerät ab.");
+                verify(detail.Accessible.name.endsWith(": Gleicht mit diesem Gerät ab."), detail.Accessible.name);
+            }
+            shot(section, "members");
+        }
+
         function test_removed_device_is_told_and_can_switch_on_again() {
             const lid = newAccount();
             const a = turnOnFirst(lid);
