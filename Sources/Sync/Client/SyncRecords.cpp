@@ -167,14 +167,14 @@ SyncClient::Pulled SyncClient::pullPages() {
                 } else {
                     // Too much to hold: its place is kept, and the envelope is asked for again
                     // once a key of its epoch is held.
-                    QJsonObject place = change;
-                    place.remove(QLatin1String("data"));
-                    place.remove(QLatin1String("pad"));
+                    // Made afresh: a copy with "data" removed would still hold its bytes.
+                    QJsonObject place{{"rid", rid}, {"seq", *seq}, {"place", true}};
+                    for (const char* name : {"device", "kind"})
+                        place.insert(QLatin1String(name), change.value(QLatin1String(name)));
                     try {
                         place.insert(QLatin1String("epoch"), C::recordEpoch(data.toString()));
                     } catch (const support::Error&) {
                     }
-                    place.insert(QLatin1String("place"), true);
                     pulled.waiting[rid] = place;
                 }
             }
