@@ -361,16 +361,21 @@ void SyncController::start() {
 
 void SyncController::refreshDevices() {
     auto list = std::make_shared<QList<syncing::SyncDevice>>();
+    auto self = std::make_shared<std::optional<QString>>();
     auto client = client_;
-    run([client, list] { *list = client->devices(); },
-        [this, list] {
-            QList<syncing::SyncDevice> active, pending;
+    run([client, list, self] {
+            *list = client->devices();
+            *self = client->deviceId();
+        },
+        [this, list, self] {
+            QList<syncing::SyncDevice> active, pending, others;
             for (const syncing::SyncDevice& device : *list) {
                 if (device.state == QLatin1String("active")) active.append(device);
+                if (device.state == QLatin1String("active") && device.id != *self) others.append(device);
                 if (device.state == QLatin1String("pending")) pending.append(device);
             }
             devices_ = active;
-            members_.set(active);
+            members_.set(others);
             requests_.set(pending);
         });
 }

@@ -33,7 +33,7 @@ class SyncController : public QObject {
     Q_PROPERTY(QString lastSyncedText READ lastSyncedText NOTIFY lastSyncedChanged)
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
     Q_PROPERTY(QObject* requests READ requestList CONSTANT)
-    // The account's active devices, each with whether this device shares with it now.
+    // The account's other active devices, each with whether this device shares with it now.
     Q_PROPERTY(QObject* members READ memberList CONSTANT)
     Q_PROPERTY(QString codeToSave READ codeToSave NOTIFY codeToSaveChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)

@@ -8,6 +8,7 @@
 #include "ZenthAccess/DeviceIdentity.h"
 #include "ZenthAccess/HttpTransport.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QUrl>
@@ -263,7 +264,7 @@ private:
         std::map<QString, qint64> seqs;
         // The envelopes still waiting for their epoch's key once this pull is committed.
         std::map<QString, QJsonObject> waiting;
-        std::map<QString, std::size_t> changeAt; // rid -> index in `changes`
+        QHash<QString, std::size_t> changeAt; // rid -> index in `changes`
     };
     std::optional<QString> read(const QString& name) const;
     Pulled pullPages();

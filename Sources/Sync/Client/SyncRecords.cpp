@@ -227,7 +227,7 @@ SyncClient::Pulled SyncClient::pullPages() {
             cacheOrder_.pop_front();
         }
         if (const auto at = pulled.changeAt.find(rid); at != pulled.changeAt.end()) {
-            pulled.changes[at->second] = SyncChange{rid, std::move(record)};
+            pulled.changes[*at] = SyncChange{rid, std::move(record)};
         } else {
             pulled.changeAt[rid] = pulled.changes.size();
             pulled.changes.push_back(SyncChange{rid, std::move(record)});

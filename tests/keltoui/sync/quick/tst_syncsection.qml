@@ -214,21 +214,24 @@ Item {
             tryVerify(() => a.requests.count === 0, 30000);
             // Approved but not yet in: the new device has not taken its keys.
             a.refreshDevices();
-            tryVerify(() => a.members.count === 2, 30000);
+            tryVerify(() => a.members.count === 1, 30000);
             const section = makeSection(a);
-            tryVerify(() => findChild(section, "member1") !== null, 30000);
-            const waiting = [0, 1].map(i => child(child(section, "member" + i), "memberDetail").text).sort();
-            compare(waiting, ["Gleicht mit diesem Gerät ab.", "Nicht bestätigt. Dieses Gerät teilt nichts mit ihm."]);
+            tryVerify(() => findChild(section, "member0") !== null, 30000);
+            compare(findChild(section, "member1"), null);
+            compare(child(child(section, "member0"), "memberDetail").text,
+                    "Nicht bestätigt. Dieses Gerät teilt nichts mit ihm.");
             harness.advance(b, 5000);
             tryVerify(() => b.phase === 3, 30000);
             a.refreshDevices();
-            tryVerify(() => child(child(section, "member0"), "memberDetail").text ===
-                            child(child(section, "member1"), "memberDetail").text, 30000);
-            for (let i = 0; i < 2; ++i) {
-                const detail = child(child(section, "member" + i), "memberDetail");
-                compare(detail.text, "Gleicht mit diesem Gerät ab.");
-                verify(detail.Accessible.name.endsWith(": Gleicht mit diesem Gerät ab."), detail.Accessible.name);
-            }
+            // The rows are made anew with each list: looked up each time. Named once the new
+            // device has sealed its name.
+            const detail = () => findChild(findChild(section, "member0"), "memberDetail");
+            tryVerify(() => {
+                a.refreshDevices();
+                wait(100);
+                return detail() !== null && detail().text === "Gleicht mit diesem Gerät ab." &&
+                       detail().Accessible.name === "Rechner " + lid + "-b: Gleicht mit diesem Gerät ab.";
+            }, 30000);
             shot(section, "members");
         }
 
