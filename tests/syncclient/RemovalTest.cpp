@@ -294,6 +294,12 @@ TEST_F(RemovalTest, ADeviceAsksForTheNewestEpochBeforeItSeals) {
     }
     EXPECT_EQ(t.c.client->current()->epoch, 2);
     EXPECT_EQ(storedOpenedBy("p-quiet", lid), QStringList{});
+    // A device C lets in afterwards gets A's newest epoch from C, not only the one C held.
+    auto d = rig.device(lid);
+    d.client->join("linux");
+    t.a.client->rotate();
+    t.c.client->approve(listed(*t.c.client, *d.client->deviceId()), d.client->ownCode());
+    EXPECT_EQ(d.client->loadKeys(), 3);
     written.sort();
     EXPECT_EQ(rids(t.a.client->pull().changes), written);
 }

@@ -602,8 +602,14 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
     } catch (const support::Error&) {
         throw SyncProblem::badCode();
     }
-    // Not while a removal is owed (it would be listed) nor in a fork (whose members are not known).
+    // Not while a removal is owed (it would be listed) nor in a fork (whose members are not known);
+    // with the newest epoch the service offers, taken through every check.
     settle();
+    try {
+        checkKeys();
+    } catch (const SyncProblem& problem) {
+        if (problem.kind() != SyncProblem::Kind::awaitingKeys) throw;
+    }
     const C::KeyMap keys = spaceKeys();
     if (keys.empty()) throw SyncProblem::noKeys();
     const Trust trusted = trust();
