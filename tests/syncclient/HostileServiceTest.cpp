@@ -578,6 +578,66 @@ TEST_F(HostileServiceTest, ARecordTooLargeForAnyAnswerIsPassedAndNamed) {
     EXPECT_TRUE(a.client->takeRejected().isEmpty());
 }
 
+// Numbers left unused before a record too large for any answer (records replaced since) are stepped
+// over in the same pass: the record is named once, the one after it arrives and the cursor passes both.
+TEST_F(HostileServiceTest, AGapBeforeARecordTooLargeForAnyAnswerIsPassedInOnePass) {
+    auto a = startWithPeer();
+    rig.peer("p", "push", job(uuidX, "x", "1700000000000-0000-cccccc"));
+    rig.control("POST", "skip", {{"lid", "acct"}, {"count", 300}});
+    const qint64 big = rig.control("POST", "inject",
+                                   {{"rid", "big"}, {"data", "AAAA"}, {"device", "dev2"},
+                                    {"pad", double(SyncClient::maxPullAnswerBytes)}})["seq"]
+                           .toInteger();
+    rig.peer("p", "push", job(uuidY, "y", "1700000000001-0000-cccccc"));
+
+    const auto pulled = a.client->pull();
+    QStringList notes;
+    for (const SyncChange& change : pulled.changes)
+        notes << change.record.fields.at("notes").v.string();
+    EXPECT_EQ(notes, (QStringList{"x", "y"}));
+    EXPECT_EQ(a.client->takeRejected(), QStringList{QStringLiteral("Nr. %1").arg(big)});
+    a.client->commitPull(pulled.position);
+    EXPECT_EQ(a.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+}
+
+// A gap longer than one pass may ask for: the pass ends at its bound on requests with the cursor
+// moved on, and the next passes go on from there until the record is named and passed.
+TEST_F(HostileServiceTest, AGapLongerThanAPassEndsThePassAndTheNextGoesOn) {
+    auto a = startWithPeer();
+    rig.control("POST", "skip", {{"lid", "acct"}, {"count", SyncClient::maxPullRequests + 50}});
+    const qint64 big = rig.control("POST", "inject",
+                                   {{"rid", "big"}, {"data", "AAAA"}, {"device", "dev2"},
+                                    {"pad", double(SyncClient::maxPullAnswerBytes)}})["seq"]
+                           .toInteger();
+    rig.peer("p", "push", job(uuidY, "y", "1700000000001-0000-cccccc"));
+    const auto pulls = [&] {
+        qsizetype count = 0;
+        for (const QJsonValue& entry : rig.log())
+            count += entry["path"].toString().startsWith("/sync/pull");
+        return count;
+    };
+
+    const auto first = a.client->pull();
+    EXPECT_LE(pulls(), SyncClient::maxPullRequests);
+    EXPECT_TRUE(first.changes.empty());
+    EXPECT_TRUE(a.client->takeRejected().isEmpty());
+    a.client->commitPull(first.position);
+    EXPECT_GT(a.client->head(), 0);
+    EXPECT_LT(a.client->head(), big);
+
+    QStringList notes, named;
+    for (int pass = 0; pass < 3 && named.isEmpty(); ++pass) {
+        const auto later = a.client->pull();
+        for (const SyncChange& change : later.changes)
+            notes << change.record.fields.at("notes").v.string();
+        named += a.client->takeRejected();
+        a.client->commitPull(later.position);
+    }
+    EXPECT_EQ(named, QStringList{QStringLiteral("Nr. %1").arg(big)});
+    EXPECT_EQ(notes, QStringList{"y"});
+    EXPECT_EQ(a.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+}
+
 // A pull answer that is not a page of the protocol is a problem, not an empty pass, and the cursor
 // stays where it was.
 TEST_F(HostileServiceTest, APullAnswerOutsideTheProtocolIsAProblem) {

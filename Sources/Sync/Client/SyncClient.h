@@ -96,9 +96,6 @@ public:
     static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + signedBlobOverhead;
     static constexpr qint64 maxPullAnswerBytes = 64ll << 20;
     static constexpr int pullPageSize = 500;
-    // Sequence numbers one pull steps past a record over the answer cap before it ends there; the
-    // next pull goes on from that point.
-    static constexpr int maxOversizedSteps = 256;
     // A received stamp this far past now is refused: a stamp near the end of time would win
     // every merge for ever. An hour covers clocks that are set by hand.
     static constexpr qint64 maxStampDriftMs = 60ll * 60 * 1000;
@@ -114,6 +111,10 @@ public:
     static constexpr int maxPullRecords = 50000;
     static constexpr qint64 maxPullBytes = 512ll << 20;
     static constexpr qint64 maxPullMs = 120000;
+    // Requests of one pull, answered or refused as over the answer cap. A record over the cap is
+    // stepped past one sequence number per request (numbers left unused before it included), so the
+    // steps end with the pull's own bounds, this or its time.
+    static constexpr int maxPullRequests = 10000;
 
     // `library` names the library this client feeds; a cursor stored for another one reads as 0.
     // `syncClock`: the clock the stores stamp with, so that every received stamp moves it; a new

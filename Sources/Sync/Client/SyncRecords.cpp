@@ -282,18 +282,27 @@ SyncClient::Pulled SyncClient::pullPages() {
     // Where a one-record page is still over the answer cap, the cursor steps on one sequence
     // number at a time: `since` then runs ahead of the cursor until a page fits.
     qint64 since = pulled.cursor;
-    int steps = 0;
+    int requests = 0;
     int pages = 0;
     qint64 records = 0, bytes = 0;
     const qint64 started = clock_now_.now().toMSecsSinceEpoch();
+    const auto spent = [&] {
+        return requests >= maxPullRequests || clock_now_.now().toMSecsSinceEpoch() - started >= maxPullMs;
+    };
     for (;;) {
         QJsonObject answer;
         try {
+            ++requests;
             answer = call("GET", QStringLiteral("/sync/pull?since=%1&limit=%2").arg(since).arg(limit),
                           std::nullopt, true);
         } catch (const SyncProblem& problem) {
             if (problem.kind() != SyncProblem::Kind::server || problem.error() != QLatin1String("too_large"))
                 throw;
+            // A service that answers everything over the cap ends the pass as well.
+            if (spent()) {
+                pulled.cursor = since; // the next pull asks from here
+                break;
+            }
             // A page over the answer cap: ask for smaller pages rather than stall on this one.
             if (limit > 1) {
                 limit = std::max(1, limit / 4);
@@ -301,10 +310,8 @@ SyncClient::Pulled SyncClient::pullPages() {
             }
             // One record alone is over the cap. Every record between the cursor and `since + 1` is
             // then that large (a smaller one would have been the page), so none is lost by stepping.
-            if (++steps > maxOversizedSteps) {
-                pulled.cursor = since; // the next pull steps on from here
-                break;
-            }
+            // The transport refuses such an answer once its declared length or its bytes pass the
+            // cap, before the rest comes, so the steps run to the pull's own bounds.
             ++since;
             continue;
         }
@@ -339,9 +346,7 @@ SyncClient::Pulled SyncClient::pullPages() {
         if (!more) break;
         // Bounded, whatever the service says of more: what was taken counts, the rest comes
         // at the next pass from this cursor.
-        if (pages >= maxPullPages || records >= maxPullRecords || bytes >= maxPullBytes ||
-            clock_now_.now().toMSecsSinceEpoch() - started >= maxPullMs)
-            break;
+        if (pages >= maxPullPages || records >= maxPullRecords || bytes >= maxPullBytes || spent()) break;
     }
     if (newestSeen) awaitEpoch(newestSeen);
     for (const auto& [rid, version] : versions)
