@@ -106,28 +106,31 @@ SyncClient::Pulled SyncClient::pullPages() {
                 plain = C::decryptRecord(data.toString(), rid, keys);
             } catch (const C::Failure& failure) {
                 if (failure.kind() != C::Failure::Kind::missingKey) throw;
+                // The failure names the envelope's epoch: a large envelope is not decoded again for it.
+                const auto note = [&](const C::Failure& missing) {
+                    if (missing.kind() == C::Failure::Kind::missingKey && !keys.empty() &&
+                        missing.epoch() > keys.rbegin()->first)
+                        newestSeen = std::max(newestSeen, missing.epoch());
+                };
                 // Sealed under an epoch not held yet (a rotation elsewhere): fetch the keys
                 // once per pull; what still does not open is set aside and tried at the next.
-                if (!reloaded) {
-                    reloaded = true;
-                    try {
-                        loadKeys();
-                    } catch (const SyncProblem& problem) {
-                        if (problem.kind() != SyncProblem::Kind::pending) throw;
-                    }
-                    keys = spaceKeys();
-                    trusted = trust();
+                // Once fetched, the keys tried above are all there are.
+                if (reloaded) {
+                    note(failure);
+                    throw;
                 }
+                reloaded = true;
+                try {
+                    loadKeys();
+                } catch (const SyncProblem& problem) {
+                    if (problem.kind() != SyncProblem::Kind::pending) throw;
+                }
+                keys = spaceKeys();
+                trusted = trust();
                 try {
                     plain = C::decryptRecord(data.toString(), rid, keys);
                 } catch (const C::Failure& again) {
-                    if (again.kind() == C::Failure::Kind::missingKey && !keys.empty()) {
-                        try {
-                            const qint64 epoch = C::recordEpoch(data.toString());
-                            if (epoch > keys.rbegin()->first) newestSeen = std::max(newestSeen, epoch);
-                        } catch (const support::Error&) {
-                        }
-                    }
+                    note(again);
                     throw;
                 }
             }
@@ -171,10 +174,7 @@ SyncClient::Pulled SyncClient::pullPages() {
                     QJsonObject place{{"rid", rid}, {"seq", *seq}, {"place", true}};
                     for (const char* name : {"device", "kind"})
                         place.insert(QLatin1String(name), change.value(QLatin1String(name)));
-                    try {
-                        place.insert(QLatin1String("epoch"), C::recordEpoch(data.toString()));
-                    } catch (const support::Error&) {
-                    }
+                    place.insert(QLatin1String("epoch"), failure.epoch());
                     pulled.waiting[rid] = place;
                 }
             }
