@@ -26,6 +26,10 @@ QString SyncProblem::description() const {
         return QStringLiteral("Der Synchronisierungsdienst hat unlesbar geantwortet.");
     case Kind::forked:
         return QStringLiteral("Die Geräte sind sich uneins, wer zum Abgleich gehört.");
+    case Kind::awaitingKeys:
+        return QStringLiteral("Dieses Gerät wartet auf die neuen Schlüssel eines anderen Geräts.");
+    case Kind::removedDevice:
+        return QStringLiteral("Dieses Gerät wurde entfernt; es kann nur mit einem neuen Beitritt zurück.");
     }
     return {};
 }

@@ -14,7 +14,9 @@ public:
     // then be read as absent and replaced. `signedOut`: no account to ask with, nothing was sent.
     // `badAnswer`: the service answered yes with something that is not this protocol's answer.
     // `forked`: two members made different keys or member lists for one epoch; this device writes
-    // nothing until the user connects it again.
+    // nothing until the user connects it again. `awaitingKeys`: an epoch newer than any held was
+    // seen; nothing is sealed until its key comes. `removedDevice`: the device asking in was
+    // removed from this space and comes back only by joining anew.
     enum class Kind {
         server,
         offline,
@@ -26,7 +28,9 @@ public:
         secretStore,
         signedOut,
         badAnswer,
-        forked
+        forked,
+        awaitingKeys,
+        removedDevice
     };
 
     static SyncProblem server(int status, QString error) { return SyncProblem(Kind::server, status, std::move(error)); }
@@ -40,6 +44,8 @@ public:
     static SyncProblem signedOut() { return SyncProblem(Kind::signedOut); }
     static SyncProblem badAnswer() { return SyncProblem(Kind::badAnswer); }
     static SyncProblem forked() { return SyncProblem(Kind::forked); }
+    static SyncProblem awaitingKeys() { return SyncProblem(Kind::awaitingKeys); }
+    static SyncProblem removedDevice() { return SyncProblem(Kind::removedDevice); }
 
     Kind kind() const { return kind_; }
     int status() const { return status_; }

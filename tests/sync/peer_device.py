@@ -282,6 +282,21 @@ def run():
             since = a.get("next", since)
             if not a.get("more"):
                 return {"opened": opened}
+    if command == "read-stored":
+        # Every record the service stores, taken from its control side as a judge would, opened
+        # with the keys this device holds: also when the service no longer serves this device.
+        req = urllib.request.Request(base.rstrip("/") + "/_fake/records", data=json.dumps({"lid": lid}).encode(),
+                                     method="POST")
+        with urllib.request.urlopen(req, timeout=20) as answer:
+            stored = json.loads(answer.read())["records"]
+        opened = []
+        for c in stored:
+            try:
+                author, data = p.open_signed_record(c["data"], c["rid"], keys())
+            except Exception:
+                continue
+            opened.append({"rid": c["rid"], "record": json.loads(data)})
+        return {"opened": opened}
     if command == "rid":
         e, k = newest()
         return {"rid": p.record_id(k["i"], *json.loads(argument))}

@@ -15,7 +15,9 @@ device pushed it; with "pad", that one change is served that many bytes larger),
 device a wrapped key), "sticky" (keep removed devices and replaced slots listed and served),
 "pad" (make each pulled change that many bytes larger), "records" (every stored change), "serve"
 (hand a device one more wrapped key of an epoch, listed before, after or instead of its own),
-"hide" (leave a device out of the next device listings).
+"hide" (leave a device out of the next device listings), "endless" (answer every pull of an account
+"more" with a later cursor and that many records no key opens, at most "pages" times), "skip" (use up
+that many sequence numbers of an account with nothing left under them, as records replaced since would).
 Prints "PORT <n>" once both listen; ends when its standard input closes."""
 import base64
 import datetime
@@ -41,7 +43,8 @@ accounts = {}
 log = []
 failures = []
 holds = {"prefix": None, "count": 0, "waiting": 0}
-attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0, "withhold": {}, "serve": {}, "hide": {}}
+attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0, "withhold": {}, "serve": {}, "hide": {},
+          "endless": {}}
 released = threading.Condition(lock)
 blob_uploads = {}  # token -> (lid, blob id)
 tls_port = 0
@@ -68,6 +71,15 @@ def account(lid):
                                      "records": [], "latest": {}, "seq": 0, "blobs": {}, "next": 1})
 
 
+class Pad:
+    """That many bytes of "x" in an answer, written as they go instead of built first: a client that
+    stops at the declared length costs the service no more than the headers."""
+    token = "\x1fpad\x1f"
+
+    def __init__(self, size):
+        self.size = size
+
+
 class Refusal(Exception):
     def __init__(self, status, error):
         super().__init__(error)
@@ -81,12 +93,29 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def answer(self, status, obj=None, raw=None):
-        body = raw if raw is not None else json.dumps(obj if obj is not None else {}).encode()
+        pads = []
+
+        def placeholder(value):
+            if not isinstance(value, Pad):
+                raise TypeError(type(value).__name__)
+            pads.append(value.size)
+            return Pad.token
+
+        body = raw if raw is not None else json.dumps(obj if obj is not None else {}, default=placeholder).encode()
+        # Each pad is one JSON string: its quoted placeholder stands where its bytes go.
+        parts = body.split(json.dumps(Pad.token).encode()[1:-1]) if pads else [body]
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Length", str(sum(map(len, parts)) + sum(pads)))
         self.end_headers()
-        self.wfile.write(body)
+        try:
+            for part, size in zip(parts, pads + [0]):
+                self.wfile.write(part)
+                while size > 0:
+                    self.wfile.write(b"x" * min(size, 1 << 20))
+                    size -= 1 << 20
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True  # the client stopped reading: nothing more to say
 
     def body(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -196,6 +225,18 @@ class Handler(BaseHTTPRequestHandler):
             if name == "hide":  # {"device", "times"}: left out of that many device listings
                 order = json.loads(raw)
                 attack["hide"][order["device"]] = order.get("times", 1)
+                return self.answer(200, {})
+            if name == "endless":  # {"lid", "records", "pages"}; no records clears
+                order = json.loads(raw)
+                if order.get("records") is None:
+                    attack["endless"].pop(order.get("lid", "acct"), None)
+                else:
+                    attack["endless"][order.get("lid", "acct")] = {"records": order["records"],
+                                                                   "pages": order.get("pages", 100000)}
+                return self.answer(200, {})
+            if name == "skip":  # {"lid", "count"}
+                order = json.loads(raw)
+                account(order.get("lid", "acct"))["seq"] += order["count"]
                 return self.answer(200, {})
             if name == "pad":
                 attack["pad"] = json.loads(raw)["bytes"]
@@ -356,11 +397,18 @@ class Handler(BaseHTTPRequestHandler):
             if method == "GET" and url.path == "/sync/pull":
                 query = parse_qs(url.query)
                 since, limit = int(query["since"][0]), int(query["limit"][0])
+                endless = attack["endless"].get(lid)
+                if endless and endless["pages"] > 0:
+                    endless["pages"] -= 1
+                    count = max(1, min(limit, endless["records"]))
+                    junk = [{"rid": b64e(os.urandom(32)), "data": b64e(os.urandom(600)), "seq": since + i + 1,
+                             "device": "dev0", "kind": "lww", "epoch": 1} for i in range(endless["records"] and count)]
+                    return 200, {"changes": junk, "next": since + count, "more": True}
                 page = [r for r in a["records"] if r["seq"] > since][:limit]
                 more = len([r for r in a["records"] if r["seq"] > since]) > len(page)
                 if attack["pad"]:
-                    page = [dict(r, pad="x" * attack["pad"]) for r in page]
-                page = [dict({k: v for k, v in r.items() if k != "oversize"}, pad="x" * r["oversize"])
+                    page = [dict(r, pad=Pad(attack["pad"])) for r in page]
+                page = [dict({k: v for k, v in r.items() if k != "oversize"}, pad=Pad(r["oversize"]))
                         if "oversize" in r else r for r in page]
                 return 200, {"changes": page, "next": page[-1]["seq"] if page else since, "more": more}
             if len(parts) == 4 and parts[:2] == ["sync", "blobs"] and parts[3] == "upload":

@@ -5,6 +5,7 @@
 #include "SyncRig.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -577,6 +578,66 @@ TEST_F(HostileServiceTest, ARecordTooLargeForAnyAnswerIsPassedAndNamed) {
     EXPECT_TRUE(a.client->takeRejected().isEmpty());
 }
 
+// Numbers left unused before a record too large for any answer (records replaced since) are stepped
+// over in the same pass: the record is named once, the one after it arrives and the cursor passes both.
+TEST_F(HostileServiceTest, AGapBeforeARecordTooLargeForAnyAnswerIsPassedInOnePass) {
+    auto a = startWithPeer();
+    rig.peer("p", "push", job(uuidX, "x", "1700000000000-0000-cccccc"));
+    rig.control("POST", "skip", {{"lid", "acct"}, {"count", 300}});
+    const qint64 big = rig.control("POST", "inject",
+                                   {{"rid", "big"}, {"data", "AAAA"}, {"device", "dev2"},
+                                    {"pad", double(SyncClient::maxPullAnswerBytes)}})["seq"]
+                           .toInteger();
+    rig.peer("p", "push", job(uuidY, "y", "1700000000001-0000-cccccc"));
+
+    const auto pulled = a.client->pull();
+    QStringList notes;
+    for (const SyncChange& change : pulled.changes)
+        notes << change.record.fields.at("notes").v.string();
+    EXPECT_EQ(notes, (QStringList{"x", "y"}));
+    EXPECT_EQ(a.client->takeRejected(), QStringList{QStringLiteral("Nr. %1").arg(big)});
+    a.client->commitPull(pulled.position);
+    EXPECT_EQ(a.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+}
+
+// A gap longer than one pass may ask for: the pass ends at its bound on requests with the cursor
+// moved on, and the next passes go on from there until the record is named and passed.
+TEST_F(HostileServiceTest, AGapLongerThanAPassEndsThePassAndTheNextGoesOn) {
+    auto a = startWithPeer();
+    rig.control("POST", "skip", {{"lid", "acct"}, {"count", SyncClient::maxPullRequests + 50}});
+    const qint64 big = rig.control("POST", "inject",
+                                   {{"rid", "big"}, {"data", "AAAA"}, {"device", "dev2"},
+                                    {"pad", double(SyncClient::maxPullAnswerBytes)}})["seq"]
+                           .toInteger();
+    rig.peer("p", "push", job(uuidY, "y", "1700000000001-0000-cccccc"));
+    const auto pulls = [&] {
+        qsizetype count = 0;
+        for (const QJsonValue& entry : rig.log())
+            count += entry["path"].toString().startsWith("/sync/pull");
+        return count;
+    };
+
+    const auto first = a.client->pull();
+    EXPECT_LE(pulls(), SyncClient::maxPullRequests);
+    EXPECT_TRUE(first.changes.empty());
+    EXPECT_TRUE(a.client->takeRejected().isEmpty());
+    a.client->commitPull(first.position);
+    EXPECT_GT(a.client->head(), 0);
+    EXPECT_LT(a.client->head(), big);
+
+    QStringList notes, named;
+    for (int pass = 0; pass < 3 && named.isEmpty(); ++pass) {
+        const auto later = a.client->pull();
+        for (const SyncChange& change : later.changes)
+            notes << change.record.fields.at("notes").v.string();
+        named += a.client->takeRejected();
+        a.client->commitPull(later.position);
+    }
+    EXPECT_EQ(named, QStringList{QStringLiteral("Nr. %1").arg(big)});
+    EXPECT_EQ(notes, QStringList{"y"});
+    EXPECT_EQ(a.client->head(), rig.control("POST", "state", {{"lid", "acct"}})["seq"].toInteger());
+}
+
 // A pull answer that is not a page of the protocol is a problem, not an empty pass, and the cursor
 // stays where it was.
 TEST_F(HostileServiceTest, APullAnswerOutsideTheProtocolIsAProblem) {
@@ -591,4 +652,82 @@ TEST_F(HostileServiceTest, APullAnswerOutsideTheProtocolIsAProblem) {
     }
     const auto pulled = a.client->pull();
     EXPECT_EQ(pulled.changes.size(), 1u);
+}
+
+// The service answers every pull "more" with a later cursor and fifty records no key opens: one
+// pull ends after a bounded number of pages with what it took and names what it could not open,
+// and the next goes on from its cursor.
+TEST_F(HostileServiceTest, APullTheServiceNeverEndsIsBoundedAndGoesOnFromItsCursor) {
+    auto a = rig.device();
+    a.client->join("linux");
+    rig.control("POST", "endless", {{"lid", "acct"}, {"records", 50}, {"pages", 1000}});
+    const auto pulls = [&] {
+        QStringList paths;
+        for (const QJsonValue& entry : rig.log())
+            if (entry["method"].toString() == "GET" && entry["path"].toString().startsWith("/sync/pull"))
+                paths.append(entry["path"].toString());
+        return paths;
+    };
+    const auto first = a.client->pull();
+    const qsizetype asked = pulls().size();
+    EXPECT_GT(asked, 1);
+    EXPECT_LE(asked, SyncClient::maxPullPages);
+    EXPECT_TRUE(first.changes.empty());
+    EXPECT_EQ(a.client->takeRejected().size(), 50 * asked);
+    a.client->commitPull(first.position);
+    EXPECT_EQ(a.client->head(), 50 * asked);
+
+    a.client->pull();
+    const QStringList paths = pulls();
+    ASSERT_GT(paths.size(), asked);
+    EXPECT_TRUE(paths[asked].startsWith(QStringLiteral("/sync/pull?since=%1&").arg(50 * asked))) << paths[asked].toStdString();
+}
+
+// Records under an epoch whose key the service holds back, each larger than a waiting envelope is
+// kept in memory: only their places are kept (the file beside the sequence map stays small), and
+// once the key comes they are fetched again and applied.
+TEST_F(HostileServiceTest, LargeRecordsWaitingForAKeyKeepOnlyTheirPlaceAndComeWhenItDoes) {
+    testsupport::TempDir data;
+    auto a = rig.device();
+    a.client->join("linux");
+    auto b = rig.device();
+    b.client->join("linux");
+    a.client->approve(a.client->devices()[1], b.client->ownCode());
+    b.client->loadKeys();
+    b.client->setFreshnessFolder(data.path());
+    const QString bId = *b.client->deviceId();
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", a.client->current()->epoch + 1}});
+    a.client->rotate();
+    std::map<QString, LWWRecord> records;
+    const QString notes(400 * 1024, QLatin1Char('n'));
+    for (int i = 0; i < 4; ++i) {
+        LWWRecord record;
+        record.collection = QStringLiteral("meeting");
+        record.uuid = QStringLiteral("%1F8FAD5B-D9CB-469F-A165-70867728950E").arg(i);
+        record.set("notes", JSONValue::fromString(notes + QString::number(i)), "1700000000005-0000-aaaaaa");
+        records[a.client->rid("meeting", *record.uuid)] = record;
+    }
+    ASSERT_EQ(a.client->push(records).accepted.size(), 4u);
+
+    const auto waiting = b.client->pull();
+    EXPECT_TRUE(waiting.changes.empty());
+    EXPECT_EQ(b.client->takeRejected().size(), 4);
+    b.client->commitPull(waiting.position);
+    ASSERT_TRUE(QFile::exists(b.client->freshnessFile()));
+    EXPECT_LT(QFileInfo(b.client->freshnessFile()).size(), 64 * 1024);
+
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", QJsonValue()}});
+    const auto later = rig.client("acct", b.secrets, b.identity);
+    later->setFreshnessFolder(data.path());
+    const auto pulled = later->pull();
+    std::map<QString, QString> got;
+    for (const SyncChange& change : pulled.changes)
+        got[change.rid] = change.record.fields.at("notes").v.string();
+    std::map<QString, QString> sent;
+    for (const auto& [rid, record] : records)
+        sent[rid] = record.fields.at("notes").v.string();
+    EXPECT_TRUE(got == sent);
+    EXPECT_TRUE(later->takeRejected().isEmpty());
+    later->commitPull(pulled.position);
+    EXPECT_TRUE(later->pull().changes.empty());
 }

@@ -68,6 +68,36 @@ protected:
             list.append(value.toObject()["rid"].toString());
         return list;
     }
+    // The record ids the peer opens among every record the service stores, read as a judge
+    // would (not through the service's answers to the peer, which may refuse it).
+    QStringList storedOpenedBy(const QString& name, const QString& lid) {
+        QStringList list;
+        for (const QJsonValue& value : rig.peer(name, "read-stored", {}, lid)["opened"].toArray())
+            list.append(value.toObject()["rid"].toString());
+        return list;
+    }
+    // A, the Python peer P and C, members of one space at epoch 1.
+    struct Trio {
+        SyncRig::Device a, c;
+        QString peerId, cId;
+    };
+    Trio trio(const QString& lid, const QString& peer) {
+        Trio t{rig.device(lid), rig.device(lid), {}, {}};
+        t.a.client->join("linux");
+        t.peerId = approvePeer(*t.a.client, peer, lid);
+        t.c.client->join("linux");
+        t.cId = *t.c.client->deviceId();
+        t.a.client->approve(listed(*t.a.client, t.cId), t.c.client->ownCode());
+        EXPECT_EQ(t.c.client->loadKeys(), 1);
+        return t;
+    }
+    // One pass of `client` as the engine runs it: push `records`, then pull and commit.
+    std::size_t pass(SyncClient& client, const std::map<QString, LWWRecord>& records) {
+        const std::size_t accepted = client.push(records).accepted.size();
+        const auto pulled = client.pull();
+        client.commitPull(pulled.position);
+        return accepted;
+    }
     int requests(const QString& method, const QString& path) {
         int count = 0;
         for (const QJsonValue& entry : rig.log())
@@ -244,4 +274,147 @@ TEST_F(RemovalTest, AnEnvelopeThatDoesNotOpenStopsNothingWhenItsPusherWasOutOfTh
     c.client->commitPull(pulled.position);
     EXPECT_FALSE(c.client->trust().fork.has_value());
     EXPECT_EQ(c.client->push(meeting(*c.client, meetingY, "von C", "1700000000001-0000-cccccc")).accepted.size(), 1u);
+}
+
+// A removes P and then writes nothing. C has heard nothing of it and records a meeting at each of
+// three passes: it asks for the newest epoch before it seals, takes A's rotation, and P opens none
+// of them.
+TEST_F(RemovalTest, ADeviceAsksForTheNewestEpochBeforeItSeals) {
+    const QString lid = QStringLiteral("quiet");
+    auto t = trio(lid, "p-quiet");
+    t.a.client->remove(t.peerId);
+    const QString uuids[] = {meetingX, meetingY, meetingZ};
+    QStringList written;
+    for (int i = 0; i < 3; ++i) {
+        const int asked = requests("GET", "/sync/keys");
+        const auto record = meeting(*t.c.client, uuids[i], "von C", QStringLiteral("170000000000%1-0000-cccccc").arg(i));
+        ASSERT_EQ(pass(*t.c.client, record), 1u) << i;
+        EXPECT_GE(requests("GET", "/sync/keys"), asked + 1) << i;
+        written.append(record.begin()->first);
+    }
+    EXPECT_EQ(t.c.client->current()->epoch, 2);
+    EXPECT_EQ(storedOpenedBy("p-quiet", lid), QStringList{});
+    // A device C lets in afterwards gets A's newest epoch from C, not only the one C held.
+    auto d = rig.device(lid);
+    d.client->join("linux");
+    t.a.client->rotate();
+    t.c.client->approve(listed(*t.c.client, *d.client->deviceId()), d.client->ownCode());
+    EXPECT_EQ(d.client->loadKeys(), 3);
+    written.sort();
+    EXPECT_EQ(rids(t.a.client->pull().changes), written);
+}
+
+// The service withholds A's new epoch from C while A's records under it reach C: C seals nothing
+// (no record, no device name) until the key comes, and P opens nothing C wrote meanwhile or after.
+TEST_F(RemovalTest, ADeviceThatSawANewerEpochSealsNothingUntilItHoldsItsKey) {
+    const QString lid = QStringLiteral("withheld");
+    auto t = trio(lid, "p-withheld");
+    rig.control("POST", "withhold", {{"device", t.cId}, {"epoch", 2}});
+    t.a.client->remove(t.peerId);
+    const auto fromA = meeting(*t.a.client, meetingX, "von A", "1700000000000-0000-aaaaaa");
+    ASSERT_EQ(t.a.client->push(fromA).accepted.size(), 1u);
+    const auto seen = t.c.client->pull();
+    t.c.client->commitPull(seen.position);
+    EXPECT_EQ(t.c.client->awaitedEpoch(), 2);
+
+    const int pushes = requests("POST", "/sync/push");
+    const QString uuids[] = {meetingY, meetingZ};
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(pass(*t.c.client, meeting(*t.c.client, uuids[i], "von C", QStringLiteral("170000000001%1-0000-cccccc").arg(i))), 0u);
+    EXPECT_EQ(problemOf([&] { t.c.client->setName("C"); }), SyncProblem::awaitingKeys());
+    EXPECT_EQ(problemOf([&] { t.c.client->checkKeys(); }), SyncProblem::awaitingKeys());
+    EXPECT_EQ(requests("POST", "/sync/push"), pushes);
+    // A later launch still knows what it waits for.
+    EXPECT_EQ(rig.client(lid, t.c.secrets, t.c.identity)->awaitedEpoch(), 2);
+
+    rig.control("POST", "withhold", {{"device", t.cId}, {"epoch", QJsonValue()}});
+    const auto mine = meeting(*t.c.client, meetingY, "von C", "1700000000020-0000-cccccc");
+    EXPECT_EQ(pass(*t.c.client, mine), 1u);
+    EXPECT_FALSE(t.c.client->awaitedEpoch().has_value());
+    EXPECT_EQ(t.c.client->current()->epoch, 2);
+    EXPECT_EQ(storedOpenedBy("p-withheld", lid), QStringList{});
+    EXPECT_EQ(rids(t.a.client->pull().changes), QStringList{mine.begin()->first});
+}
+
+// C's membership as an earlier version kept it: the one member list, no list per epoch. The
+// service serves P's own epoch to C in place of A's and A's records reach C: C tells the second
+// branch as a device with lists per epoch does, and P opens nothing C tries to write.
+TEST_F(RemovalTest, AMembershipKeptWithoutListsPerEpochStillFindsTheFork) {
+    const QString lid = QStringLiteral("earlier");
+    auto t = trio(lid, "p-earlier");
+    const QString name = t.c.client->account(QStringLiteral("trust"));
+    QJsonObject kept = QJsonDocument::fromJson(t.c.secrets->value(name)->toUtf8()).object();
+    ASSERT_TRUE(kept.contains("e"));
+    kept.remove("e");
+    t.c.secrets->set(compact(kept), name);
+
+    t.a.client->remove(t.peerId);
+    const SyncDevice cListed = listed(*t.a.client, t.cId);
+    const QJsonObject own = rig.peer(
+        "p-earlier", "fork",
+        compact({{"signPub", C::encode(cListed.signPub)}, {"boxPub", C::encode(cListed.boxPub)}}), lid);
+    rig.control("POST", "serve", {{"device", t.cId}, {"epoch", 2}, {"wrapped", own["wrapped"]}, {"where", "instead"}});
+    ASSERT_EQ(t.a.client->push(meeting(*t.a.client, meetingX, "von A", "1700000000000-0000-aaaaaa")).accepted.size(), 1u);
+
+    EXPECT_EQ(problemOf([&] { t.c.client->pull(); }), SyncProblem::forked());
+    EXPECT_EQ(problemOf([&] { t.c.client->push(meeting(*t.c.client, meetingY, "von C", "1700000000001-0000-cccccc")); }),
+              SyncProblem::forked());
+    EXPECT_TRUE(t.c.client->trust().fork.has_value());
+    EXPECT_EQ(storedOpenedBy("p-earlier", lid), QStringList{});
+}
+
+// Whoever signed the rotation that left a device out, the devices list of every other member
+// shows that device as removed, by whom, and no longer as one it shares with: A's removal of P
+// as C sees it, and P's own epoch that leaves A out, served to C alone while A is kept from it.
+TEST_F(RemovalTest, TheDevicesListShowsWhoThisDeviceSharesWithAndWhoLeftADeviceOut) {
+    for (const bool byPeer : {false, true}) {
+        SCOPED_TRACE(byPeer ? "by the peer" : "by A");
+        const QString lid = byPeer ? QStringLiteral("list-peer") : QStringLiteral("list-a");
+        const QString peer = byPeer ? QStringLiteral("lp-peer") : QStringLiteral("lp-a");
+        rig.control("POST", "sticky", {{"devices", true}});
+        auto t = trio(lid, peer);
+        t.a.client->setName("Laptop A");
+        const QString aId = *t.a.client->deviceId();
+        if (byPeer) {
+            const SyncDevice cListed = listed(*t.a.client, t.cId);
+            const QJsonObject own = rig.peer(
+                peer, "fork", compact({{"signPub", C::encode(cListed.signPub)}, {"boxPub", C::encode(cListed.boxPub)}}),
+                lid);
+            rig.control("POST", "serve", {{"device", t.cId}, {"epoch", 2}, {"wrapped", own["wrapped"]}});
+        } else {
+            t.a.client->remove(t.peerId);
+        }
+        ASSERT_EQ(t.c.client->loadKeys(), 2);
+        const QString left = byPeer ? aId : t.peerId;
+        const QString signer = byPeer ? QStringLiteral("python") : QStringLiteral("Laptop A");
+        const QString other = byPeer ? t.peerId : aId;
+        const SyncDevice gone = listed(*t.c.client, left);
+        EXPECT_TRUE(gone.removed);
+        EXPECT_FALSE(gone.certified);
+        EXPECT_EQ(gone.removedBy, signer);
+        const SyncDevice kept = listed(*t.c.client, other);
+        EXPECT_FALSE(kept.removed);
+        EXPECT_TRUE(kept.certified);
+        EXPECT_TRUE(listed(*t.c.client, t.cId).certified);
+        rig.control("POST", "sticky", {{"devices", false}});
+    }
+}
+
+// A removed device asks back in with the keys it had: the approving user hears what it is.
+TEST_F(RemovalTest, ARemovedDeviceAskingBackInIsRefusedForWhatItIs) {
+    const QString lid = QStringLiteral("back");
+    auto a = rig.device(lid);
+    a.client->join("linux");
+    auto b = rig.device(lid);
+    b.client->join("linux");
+    const QString bId = *b.client->deviceId();
+    a.client->approve(listed(*a.client, bId), b.client->ownCode());
+    ASSERT_EQ(b.client->loadKeys(), 1);
+    a.client->remove(bId);
+    const auto again = rig.client(lid, std::make_shared<MemorySyncSecretStore>(), b.identity);
+    ASSERT_EQ(again->join("linux"), SyncClient::JoinState::pending);
+    const SyncProblem refused =
+        problemOf([&] { a.client->approve(listed(*a.client, *again->deviceId()), again->ownCode()); });
+    EXPECT_EQ(refused, SyncProblem::removedDevice());
+    EXPECT_EQ(refused.description(), "Dieses Gerät wurde entfernt; es kann nur mit einem neuen Beitritt zurück.");
 }

@@ -80,6 +80,7 @@ SyncController::SyncController(SyncAccount* account, Stores stores, std::functio
     engine_ = std::make_unique<syncing::SyncEngine>(
         client_, stores ? stores(stamp, space) : std::vector<std::shared_ptr<syncing::SyncStore>>{}, parts.parkedFile);
     worker_.setMaxThreadCount(1);
+    marks_.setMaxThreadCount(1);
     followCredential();
     if (account_) connect(account_, &SyncAccount::changed, this, &SyncController::accountChanged);
 }
@@ -168,7 +169,8 @@ void SyncController::run(std::function<void()> work, std::function<void()> done,
             [self, done, failed, problem, owed] {
                 if (problem) {
                     self->owed_ = owed;
-                    if (owed) self->retryOwed();
+                    // Waiting for another device's key is tried again like an owed rotation.
+                    if (owed || problem->kind() == SyncProblem::Kind::awaitingKeys) self->retryOwed();
                     if (failed) failed(*problem);
                 } else if (done) {
                     done();
@@ -227,6 +229,10 @@ QString SyncController::text(const SyncProblem& problem) {
     case SyncProblem::Kind::badAnswer:
         return tr("Der Server hat eine Antwort geschickt, die sich nicht lesen ließ. Der Abgleich versucht es "
                   "gleich noch einmal.");
+    case SyncProblem::Kind::awaitingKeys:
+        return awaitingText();
+    case SyncProblem::Kind::removedDevice:
+        return tr("Dieses Gerät wurde entfernt; es kann nur mit einem neuen Beitritt zurück.");
     case SyncProblem::Kind::forked:
         return tr("Deine Geräte sind sich nicht einig, wer zum Abgleich gehört: Ein entferntes Gerät hat wohl "
                   "eigene Schlüssel verteilt. Dieses Gerät gleicht darum nichts mehr ab. Schalte Sync hier aus "
@@ -239,6 +245,10 @@ QString SyncController::owedText() {
     return tr("Die neuen Schlüssel sind noch nicht beim Server. Bis dahin sendet dieses Gerät nichts, damit ein "
               "entferntes Gerät oder ein alter Notfall-Code nichts Neues öffnet. Der Abgleich versucht es gleich "
               "noch einmal.");
+}
+
+QString SyncController::awaitingText() {
+    return tr("Dieses Gerät wartet auf die neuen Schlüssel eines anderen Geräts und sendet bis dahin nichts.");
 }
 
 QString SyncController::renewalFailedText() {
@@ -351,15 +361,21 @@ void SyncController::start() {
 
 void SyncController::refreshDevices() {
     auto list = std::make_shared<QList<syncing::SyncDevice>>();
+    auto self = std::make_shared<std::optional<QString>>();
     auto client = client_;
-    run([client, list] { *list = client->devices(); },
-        [this, list] {
-            QList<syncing::SyncDevice> active, pending;
+    run([client, list, self] {
+            *list = client->devices();
+            *self = client->deviceId();
+        },
+        [this, list, self] {
+            QList<syncing::SyncDevice> active, pending, others;
             for (const syncing::SyncDevice& device : *list) {
                 if (device.state == QLatin1String("active")) active.append(device);
+                if (device.state == QLatin1String("active") && device.id != *self) others.append(device);
                 if (device.state == QLatin1String("pending")) pending.append(device);
             }
             devices_ = active;
+            members_.set(others);
             requests_.set(pending);
         });
 }
@@ -384,6 +400,8 @@ void SyncController::syncNow() {
             client->settle();
             *report = engine->syncNow();
             *rejected = client->takeRejected();
+            // A newer epoch seen and its key not here: nothing was sealed, and the section says so.
+            if (client->awaitedEpoch()) throw SyncProblem::awaitingKeys();
         },
         [this, report, rejected] {
             owed_ = false;
@@ -524,12 +542,14 @@ void SyncController::turnOff() {
             }
             setPhase(Phase::off);
             devices_.clear();
+            members_.set({});
             requests_.set({});
         },
         [this](const SyncProblem&) {
             if (defaults_) defaults_->setValue(enabledKey, false);
             setPhase(Phase::off);
             devices_.clear();
+            members_.set({});
             requests_.set({});
         });
 }
@@ -610,6 +630,14 @@ void SyncController::declineDevice(const syncing::SyncDevice& device) {
 
 void SyncController::removeDevice(const syncing::SyncDevice& device) {
     auto client = client_;
+    // On record at once, not behind a pass under way: its sealing holds from now on.
+    marks_.start([client, device] {
+        try {
+            client->markRemoved(device.signPub, device.id);
+        } catch (const SyncProblem&) {
+            // The removal queued below says so.
+        }
+    });
     run([client, id = device.id] { client->remove(id); }, [this] { refreshDevices(); },
         [this](const SyncProblem& problem) { show(problem); });
 }
@@ -617,6 +645,14 @@ void SyncController::removeDevice(const syncing::SyncDevice& device) {
 void SyncController::deviceSignedOut(const QString& deviceId) {
     if (phase_ != Phase::on) return;
     auto client = client_;
+    for (const syncing::SyncDevice& device : devices_)
+        if (!deviceId.isEmpty() && device.id == deviceId)
+            marks_.start([client, sign = device.signPub] {
+                try {
+                    client->markRemoved(sign);
+                } catch (const SyncProblem&) {
+                }
+            });
     run([client, deviceId] { client->signedOut(deviceId); }, [this] { refreshDevices(); },
         [this](const SyncProblem& problem) { show(problem); });
 }

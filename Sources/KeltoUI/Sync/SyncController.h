@@ -33,6 +33,8 @@ class SyncController : public QObject {
     Q_PROPERTY(QString lastSyncedText READ lastSyncedText NOTIFY lastSyncedChanged)
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
     Q_PROPERTY(QObject* requests READ requestList CONSTANT)
+    // The account's other active devices, each with whether this device shares with it now.
+    Q_PROPERTY(QObject* members READ memberList CONSTANT)
     Q_PROPERTY(QString codeToSave READ codeToSave NOTIFY codeToSaveChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool optionalOn READ optionalOn NOTIFY optionalOnChanged)
@@ -97,6 +99,7 @@ public:
     QString lastSyncedText() const;
     QString problem() const { return problem_; }
     SyncDeviceList* requestList() { return &requests_; }
+    SyncDeviceList* memberList() { return &members_; }
     const QList<syncing::SyncDevice>& requests() const { return requests_.devices(); }
     const QList<syncing::SyncDevice>& devices() const { return devices_; }
     QString codeToSave() const { return codeToSave_; }
@@ -143,6 +146,8 @@ public:
     static QString text(const syncing::SyncProblem& problem);
     // While a removal's or a renewal's new key is not uploaded; and for a renewal that failed.
     static QString owedText();
+    // While another device's newer key has not come to this one.
+    static QString awaitingText();
     static QString renewalFailedText();
 
 signals:
@@ -193,11 +198,14 @@ private:
     std::shared_ptr<syncing::SyncClient> client_;
     std::unique_ptr<syncing::SyncEngine> engine_;
     QThreadPool worker_;
+    // Writes a removal at once, beside a pass the worker may be running.
+    QThreadPool marks_;
 
     Phase phase_ = Phase::off;
     QDateTime lastSynced_;
     QString problem_;
     SyncDeviceList requests_;
+    SyncDeviceList members_{SyncDeviceList::Kind::members};
     QList<syncing::SyncDevice> devices_;
     QString codeToSave_;
     bool busy_ = false;

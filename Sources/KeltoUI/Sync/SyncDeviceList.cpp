@@ -13,6 +13,17 @@ QString SyncDeviceList::title(const syncing::SyncDevice& device) {
     return QCoreApplication::translate("SyncSection", "„%1“ möchte sich verbinden.").arg(name);
 }
 
+QString SyncDeviceList::detail(const syncing::SyncDevice& device) {
+    if (device.removed && device.removedBy)
+        return QCoreApplication::translate("SyncSection", "Entfernt von „%1“. Dieses Gerät teilt nichts mehr mit ihm.")
+            .arg(*device.removedBy);
+    if (device.removed)
+        return QCoreApplication::translate("SyncSection", "Entfernt. Dieses Gerät teilt nichts mehr mit ihm.");
+    if (!device.certified)
+        return QCoreApplication::translate("SyncSection", "Nicht bestätigt. Dieses Gerät teilt nichts mit ihm.");
+    return QCoreApplication::translate("SyncSection", "Gleicht mit diesem Gerät ab.");
+}
+
 QVariant SyncDeviceList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= devices_.size()) return {};
     const syncing::SyncDevice& device = devices_.at(index.row());
@@ -20,13 +31,17 @@ QVariant SyncDeviceList::data(const QModelIndex& index, int role) const {
     case IdRole:
         return device.id;
     case TitleRole:
-        return title(device);
+        return kind_ == Kind::members ? device.name.value_or(device.platform) : title(device);
+    case SharedRole:
+        return device.certified && !device.removed;
+    case DetailRole:
+        return detail(device);
     }
     return {};
 }
 
 QHash<int, QByteArray> SyncDeviceList::roleNames() const {
-    return {{IdRole, "deviceId"}, {TitleRole, "title"}};
+    return {{IdRole, "deviceId"}, {TitleRole, "title"}, {SharedRole, "shared"}, {DetailRole, "detail"}};
 }
 
 void SyncDeviceList::set(const QList<syncing::SyncDevice>& devices) {

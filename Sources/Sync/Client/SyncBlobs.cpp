@@ -63,6 +63,7 @@ qint64 SyncClient::uploadBlob(const QByteArray& bytes, const QString& blobId, co
     QByteArray sealed;
     try {
         settle();
+        checkKeys();
         key = current();
         if (!key) throw SyncBlobProblem(SyncProblem::noKeys());
         // Signed by this device like a record: a removed device still holds old epochs, and its

@@ -8,6 +8,7 @@
 #include "ZenthAccess/DeviceIdentity.h"
 #include "ZenthAccess/HttpTransport.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QUrl>
@@ -32,6 +33,10 @@ struct SyncDevice {
     std::optional<QString> name;
     // The member certificate as listed ("cert"); `certified` says whether it reaches our trust.
     std::optional<QString> cert;
+    // Left out of the space by this device's trust (a rotation, a removal); `removedBy` names
+    // the listed device that signed that rotation where it is known and was not this one.
+    bool removed = false;
+    std::optional<QString> removedBy;
     bool operator==(const SyncDevice&) const = default;
 };
 
@@ -91,14 +96,25 @@ public:
     static constexpr qint64 maxBlobDownload = 100ll * 1024 * 1024 + signedBlobOverhead;
     static constexpr qint64 maxPullAnswerBytes = 64ll << 20;
     static constexpr int pullPageSize = 500;
-    // Sequence numbers one pull steps past a record over the answer cap before it ends there; the
-    // next pull goes on from that point.
-    static constexpr int maxOversizedSteps = 256;
     // A received stamp this far past now is refused: a stamp near the end of time would win
     // every merge for ever. An hour covers clocks that are set by hand.
     static constexpr qint64 maxStampDriftMs = 60ll * 60 * 1000;
     // Envelopes kept to be opened once their key arrives; beyond that they are only reported.
     static constexpr std::size_t maxWaitingEnvelopes = 5000;
+    // Envelope bytes kept in memory while they wait; beyond them (or for one larger than
+    // `maxWaitingEnvelopeBytes`) only the place is kept, and the envelope fetched again once its key came.
+    static constexpr qint64 maxWaitingBytes = 8ll << 20;
+    static constexpr qint64 maxWaitingEnvelopeBytes = 256ll << 10;
+    // One pull ends after this many pages, records, answered bytes or this long, with what it
+    // took; the next goes on from its cursor. A service that never says "no more" ends nothing.
+    static constexpr int maxPullPages = 100;
+    static constexpr int maxPullRecords = 50000;
+    static constexpr qint64 maxPullBytes = 512ll << 20;
+    static constexpr qint64 maxPullMs = 120000;
+    // Requests of one pull, answered or refused as over the answer cap. A record over the cap is
+    // stepped past one sequence number per request (numbers left unused before it included), so the
+    // steps end with the pull's own bounds, this or its time.
+    static constexpr int maxPullRequests = 10000;
 
     // `library` names the library this client feeds; a cursor stored for another one reads as 0.
     // `syncClock`: the clock the stores stamp with, so that every received stamp moves it; a new
@@ -173,6 +189,11 @@ public:
         // still to be deleted at the service before it. Nothing is sealed under the old key meanwhile.
         bool owed = false;
         QStringList owedDeletes;
+        // The newest epoch seen (a record, a grant, the key listing) that is newer than any held:
+        // nothing is sealed until its key is held.
+        std::optional<qint64> awaited;
+        // Who signed the rotation that left a signing key out, where another member did.
+        std::map<QByteArray, QByteArray> removedBy;
         bool trusts(const QByteArray& sign) const;
         bool holds(const QByteArray& sign, const QByteArray& box) const;
     };
@@ -181,6 +202,14 @@ public:
     // Throws `forked` in a fork, else the failing request's problem; the step stays owed.
     void settle();
     bool owesRotation() const;
+    // Marks a device removed (by its signing key, and its id to delete at the service) and a
+    // rotation owed, at once: it does not wait for an operation under way, whose sealing then
+    // holds. `settle` carries it out.
+    void markRemoved(const QByteArray& sign, const QString& id = {});
+    // Asks the service for the key listing and takes what it offers through every check;
+    // `awaitingKeys` when an epoch newer than every held one was seen and its key is not held.
+    void checkKeys();
+    std::optional<qint64> awaitedEpoch() const;
 
     // Recovery slots.
     // `slots` is taken by Qt.
@@ -236,6 +265,7 @@ private:
         std::map<QString, qint64> seqs;
         // The envelopes still waiting for their epoch's key once this pull is committed.
         std::map<QString, QJsonObject> waiting;
+        QHash<QString, std::size_t> changeAt; // rid -> index in `changes`
     };
     std::optional<QString> read(const QString& name) const;
     Pulled pullPages();
@@ -244,6 +274,18 @@ private:
     zenthaccess::TransportOutcome transfer(const zenthaccess::HttpRequest& request);
     void keepHead(qint64 cursor);
     void keepTrust(const Trust& trust);
+    // The removals marked by `markRemoved` and not yet carried out by a rotation.
+    struct Marks {
+        QList<QByteArray> removed;
+        QStringList deletes;
+        bool empty() const { return removed.isEmpty() && deletes.isEmpty(); }
+    };
+    Marks marks() const;
+    void clearMarks(const Marks& done);
+    void markLocked(const QByteArray& sign, const QString& id);
+    // Notes an epoch seen that is newer than every held one; kept in the trust entry.
+    void awaitEpoch(qint64 epoch);
+    void reject(const QString& name);
     void loadFreshness();
     // False when the file could not be written.
     bool keepFreshness();
@@ -284,6 +326,7 @@ private:
     QString sequenceFolder_;
     mutable std::optional<std::pair<QString, std::map<QString, qint64>>> sequenceCache_; // by file and device
     QStringList rejected_;
+    QSet<QString> rejectedSet_;
     std::map<QString, QString> appliedVersion_; // rid -> newest stamp taken from the service
     // Envelopes sealed under an epoch whose key had not come yet, by rid: tried again at every
     // pull, kept with the freshness file. At most maxWaitingEnvelopes.
@@ -294,6 +337,8 @@ private:
     bool freshnessLoaded_ = false;
     bool freshnessDirty_ = false;
     mutable std::recursive_mutex lock_;
+    // Only the marks' own entry: taken by `markRemoved` while an operation holds `lock_`.
+    mutable std::mutex marksLock_;
 };
 
 } // namespace syncing

@@ -160,7 +160,121 @@ SyncClient::Trust SyncClient::trust() const {
         for (const QJsonValue& id : owed.toObject().value(QLatin1String("d")).toArray())
             if (id.isString()) trust.owedDeletes.append(id.toString());
     }
+    const QJsonValue awaited = object.value(QLatin1String("w"));
+    if (isInteger(awaited)) trust.awaited = awaited.toInteger();
+    const QJsonObject by = object.value(QLatin1String("b")).toObject();
+    for (auto it = by.begin(); it != by.end(); ++it) {
+        const auto sign = C::decode(it.key());
+        const auto signer = it.value().isString() ? C::decode(it.value().toString()) : std::nullopt;
+        if (sign && signer) trust.removedBy[*sign] = *signer;
+    }
+    if (!object.contains(QLatin1String("e")) && !trust.members.empty()) {
+        // Kept before the epochs had lists of their own: the one list stands for every held
+        // epoch, so that a grant or a record of a second branch still meets the list it builds on.
+        for (const auto& [epoch, key] : spaceKeys())
+            trust.epochs[epoch] = Trust::Epoch{canonical(trust.members), false};
+    }
+    // Removals marked while an operation was under way count at once.
+    const Marks marked = marks();
+    for (const QByteArray& sign : marked.removed) {
+        if (!trust.removed.contains(sign)) trust.removed.append(sign);
+        if (!trust.revoked.contains(sign)) trust.revoked.append(sign);
+    }
+    for (const QString& id : marked.deletes)
+        if (!trust.owedDeletes.contains(id)) trust.owedDeletes.append(id);
+    if (!marked.empty()) {
+        trust.owed = true;
+        std::erase_if(trust.members, [&](const C::Member& member) { return trust.removed.contains(member.sign); });
+    }
     return trust;
+}
+
+SyncClient::Marks SyncClient::marks() const {
+    std::lock_guard guard(marksLock_);
+    Marks marked;
+    const auto text = read(account(QStringLiteral("marks")));
+    if (!text) return marked;
+    const QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
+    marked.removed = keyList(object.value(QLatin1String("r")));
+    for (const QJsonValue& id : object.value(QLatin1String("d")).toArray())
+        if (id.isString()) marked.deletes.append(id.toString());
+    return marked;
+}
+
+void SyncClient::clearMarks(const Marks& done) {
+    if (done.empty()) return;
+    std::lock_guard guard(marksLock_);
+    const QString name = account(QStringLiteral("marks"));
+    const auto text = read(name);
+    if (!text) return;
+    const QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
+    QList<QByteArray> removed = keyList(object.value(QLatin1String("r")));
+    QStringList deletes;
+    for (const QJsonValue& id : object.value(QLatin1String("d")).toArray())
+        if (id.isString() && !done.deletes.contains(id.toString())) deletes.append(id.toString());
+    removed.removeIf([&](const QByteArray& sign) { return done.removed.contains(sign); });
+    if (removed.isEmpty() && deletes.isEmpty()) {
+        secrets_->set(std::nullopt, name);
+        return;
+    }
+    secrets_->set(QString::fromUtf8(QJsonDocument(QJsonObject{{"r", keyTexts(removed)},
+                                                              {"d", QJsonArray::fromStringList(deletes)}})
+                                        .toJson(QJsonDocument::Compact)),
+                  name);
+}
+
+void SyncClient::markRemoved(const QByteArray& sign, const QString& id) {
+    if (!id.isEmpty() && deviceId() == id) return; // leaving is `remove`'s own way
+    {
+        std::lock_guard guard(marksLock_);
+        markLocked(sign, id);
+    }
+    // In the trust entry too, read with every mark: should an operation under way write the
+    // entry from what it read before, the marks still count at each read.
+    if (read(account(QStringLiteral("trust")))) keepTrust(trust());
+}
+
+void SyncClient::markLocked(const QByteArray& sign, const QString& id) {
+    const QString name = account(QStringLiteral("marks"));
+    QJsonObject object;
+    if (const auto text = read(name)) object = QJsonDocument::fromJson(text->toUtf8()).object();
+    QList<QByteArray> removed = keyList(object.value(QLatin1String("r")));
+    QStringList deletes;
+    for (const QJsonValue& value : object.value(QLatin1String("d")).toArray())
+        if (value.isString()) deletes.append(value.toString());
+    if (!sign.isEmpty() && !removed.contains(sign)) removed.append(sign);
+    if (!id.isEmpty() && !deletes.contains(id) && deviceId() != id) deletes.append(id);
+    const QString text = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"r", keyTexts(removed)}, {"d", QJsonArray::fromStringList(deletes)}})
+            .toJson(QJsonDocument::Compact));
+    secrets_->set(text, name);
+    // What keeps the old key from sealing anything must be on record.
+    if (read(name) != text) throw SyncProblem::secretStore();
+}
+
+std::optional<qint64> SyncClient::awaitedEpoch() const {
+    std::lock_guard guard(lock_);
+    return trust().awaited;
+}
+
+void SyncClient::awaitEpoch(qint64 epoch) {
+    std::lock_guard guard(lock_);
+    const C::KeyMap keys = spaceKeys();
+    if (keys.empty() || epoch <= keys.rbegin()->first) return;
+    Trust trusted = trust();
+    if (trusted.awaited && *trusted.awaited >= epoch) return;
+    trusted.awaited = epoch;
+    keepTrust(trusted);
+}
+
+void SyncClient::checkKeys() {
+    std::lock_guard guard(lock_);
+    try {
+        loadKeys();
+    } catch (const SyncProblem& problem) {
+        if (problem.kind() != SyncProblem::Kind::pending) throw;
+    }
+    if (trust().awaited) throw SyncProblem::awaitingKeys();
 }
 
 void SyncClient::keepTrust(const Trust& trust) {
@@ -174,6 +288,11 @@ void SyncClient::keepTrust(const Trust& trust) {
     if (!trust.revoked.isEmpty()) object.insert("x", keyTexts(trust.revoked));
     if (trust.fork) object.insert("f", *trust.fork);
     if (trust.owed) object.insert("o", QJsonObject{{"d", QJsonArray::fromStringList(trust.owedDeletes)}});
+    if (trust.awaited) object.insert("w", *trust.awaited);
+    QJsonObject by;
+    for (const auto& [sign, signer] : trust.removedBy)
+        by.insert(C::encode(sign), C::encode(signer));
+    if (!by.isEmpty()) object.insert("b", by);
     // The owed step is what keeps the old key from sealing anything: it must be on record.
     const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
     const QString name = account(QStringLiteral("trust"));
@@ -297,7 +416,10 @@ qint64 SyncClient::loadKeys() {
     // Only grants signed for exactly this device's keys in this account, that list it and their
     // signer; by epoch, so that the order the service lists them in decides nothing.
     std::map<qint64, std::vector<C::Grant>> arrived;
+    qint64 offered = 0; // the newest epoch listed, whether or not its grant counts
     for (const QJsonValue& element : answer.value(QLatin1String("keys")).toArray()) {
+        if (const QJsonValue epoch = element.toObject().value(QLatin1String("epoch")); isInteger(epoch))
+            offered = std::max(offered, epoch.toInteger());
         const auto wrap = textMember(element.toObject(), "wrapped");
         if (!wrap) continue;
         try {
@@ -331,6 +453,19 @@ qint64 SyncClient::loadKeys() {
         changed = true;
     }
     if (takeGrants(arrived, keys, trusted, sign)) changed = true;
+    // An epoch listed or granted past the newest held one: someone rotated, and until this
+    // device holds that key whatever it sealed could be open to the device the rotation left out.
+    if (!arrived.empty()) offered = std::max(offered, arrived.rbegin()->first);
+    if (!keys.empty()) {
+        const qint64 newest = keys.rbegin()->first;
+        std::optional<qint64> awaited = trusted.awaited;
+        if (offered > newest && (!awaited || *awaited < offered)) awaited = offered;
+        if (awaited && *awaited <= newest) awaited.reset();
+        if (awaited != trusted.awaited) {
+            trusted.awaited = awaited;
+            changed = true;
+        }
+    }
     if (changed) {
         store(keys);
         keepTrust(trusted);
@@ -389,6 +524,9 @@ bool SyncClient::takeGrants(const std::map<qint64, std::vector<C::Grant>>& arriv
                 if (!trusted.removed.contains(member.sign)) members.push_back(member);
             keys[epoch] = valid.front()->key;
             trusted.epochs[epoch] = Trust::Epoch{members, false};
+            for (const C::Member& old : trusted.members)
+                if (!listed(members, old) && !trusted.removed.contains(old.sign) && valid.front()->signer != self)
+                    trusted.removedBy[old.sign] = valid.front()->signer;
             succeed(trusted, members);
             changed = true;
             continue;
@@ -440,6 +578,16 @@ QList<SyncDevice> SyncClient::devices() {
     for (qsizetype i = 0; i < list.size(); ++i) {
         SyncDevice& device = list[i];
         device.certified = !keys.empty() && trusted.holds(device.signPub, device.boxPub);
+        device.removed = !keys.empty() && trusted.removed.contains(device.signPub);
+        if (const auto by = trusted.removedBy.find(device.signPub); device.removed && by != trusted.removedBy.end()) {
+            // Named as the listing names its signer: its own name when it signed one, else its platform.
+            for (qsizetype j = 0; j < list.size(); ++j)
+                if (list[j].signPub == by->second) {
+                    const auto& [signerAuthor, signerName] = names[std::size_t(j)];
+                    device.removedBy = !signerAuthor.isEmpty() && trusted.trusts(signerAuthor) ? signerName
+                                                                                               : list[j].platform;
+                }
+        }
         const auto& [author, name] = names[std::size_t(i)];
         if (!author.isEmpty() && trusted.trusts(author)) device.name = name;
     }
@@ -454,13 +602,20 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
     } catch (const support::Error&) {
         throw SyncProblem::badCode();
     }
-    // Not while a removal is owed (it would be listed) nor in a fork (whose members are not known).
+    // Not while a removal is owed (it would be listed) nor in a fork (whose members are not known);
+    // with the newest epoch the service offers, taken through every check.
     settle();
+    try {
+        checkKeys();
+    } catch (const SyncProblem& problem) {
+        if (problem.kind() != SyncProblem::Kind::awaitingKeys) throw;
+    }
     const C::KeyMap keys = spaceKeys();
     if (keys.empty()) throw SyncProblem::noKeys();
     const Trust trusted = trust();
-    if (trusted.removed.contains(device.signPub) || device.signPub.size() != 32 || device.boxPub.size() != 32)
-        throw SyncProblem::noKeys();
+    // Its keys were left out for good: only a new join with new keys brings it back.
+    if (trusted.removed.contains(device.signPub)) throw SyncProblem::removedDevice();
+    if (device.signPub.size() != 32 || device.boxPub.size() != 32) throw SyncProblem::noKeys();
     const zenthaccess::DeviceIdentity me = identity();
     std::vector<C::Member> members = trusted.members;
     const C::Member added = deviceMember(device.signPub, device.boxPub);
@@ -486,6 +641,7 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
 void SyncClient::setName(const QString& name) {
     std::lock_guard guard(lock_);
     settle();
+    checkKeys();
     const auto device = deviceId();
     const auto key = current();
     if (!device || !key) throw SyncProblem::noKeys();
@@ -585,12 +741,15 @@ void SyncClient::signedOut(const QString& accountDeviceId) {
 void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
     std::lock_guard guard(lock_);
     if (trust().fork) throw SyncProblem::forked();
+    // The marks this rotation carries out; one marked meanwhile stays owed.
+    const Marks carried = marks();
     // On top of the newest epoch there is: a second key for one epoch would be a fork.
     try {
         loadKeys();
     } catch (const SyncProblem& problem) {
         if (problem.kind() != SyncProblem::Kind::pending) throw;
     }
+    if (trust().awaited) throw SyncProblem::awaitingKeys();
     const auto newest = current();
     if (!newest) throw SyncProblem::noKeys();
     const auto self = deviceId();
@@ -645,6 +804,7 @@ void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
     succeed(trusted, list);
     trusted.owed = false;
     keepTrust(trusted);
+    clearMarks(carried);
 }
 
 void SyncClient::forgetLocally() {
@@ -657,7 +817,7 @@ void SyncClient::forgetLocally() {
                secrets_->value(account(QStringLiteral("device"))).value_or(QStringLiteral("none"));
     }
     secrets_->set(std::nullopt, head);
-    for (const char* name : {"device", "keys", "seqs", "head", "trust", "joincode"})
+    for (const char* name : {"device", "keys", "seqs", "head", "trust", "joincode", "marks"})
         secrets_->set(std::nullopt, account(QLatin1String(name)));
     forgetFreshness();
 }

@@ -49,7 +49,14 @@ void SyncClient::resetPull() {
 
 QStringList SyncClient::takeRejected() {
     std::lock_guard guard(lock_);
+    rejectedSet_.clear();
     return std::exchange(rejected_, {});
+}
+
+void SyncClient::reject(const QString& name) {
+    if (rejectedSet_.contains(name)) return;
+    rejectedSet_.insert(name);
+    rejected_.append(name);
 }
 
 bool SyncClient::trustsAuthor(const QByteArray& sign, Trust& trusted, bool& listedOnce) {
@@ -77,6 +84,10 @@ SyncClient::Pulled SyncClient::pullPages() {
     int limit = pullPageSize;
     std::map<QString, QString> versions; // newest stamp per record id in this pull
     pulled.waiting = waiting_;
+    qint64 waitingBytes = 0;
+    for (const auto& [rid, change] : pulled.waiting)
+        waitingBytes += change.value(QLatin1String("data")).toString().size();
+    qint64 newestSeen = 0; // the newest epoch of an envelope no held key opens
     std::map<QString, qint64> takenSeq; // rid -> sequence number of the envelope taken in this pull
     // Opens, checks and takes one change; `waited` for an envelope kept from an earlier pull.
     const auto take = [&](const QJsonObject& change, bool waited) {
@@ -95,19 +106,33 @@ SyncClient::Pulled SyncClient::pullPages() {
                 plain = C::decryptRecord(data.toString(), rid, keys);
             } catch (const C::Failure& failure) {
                 if (failure.kind() != C::Failure::Kind::missingKey) throw;
+                // The failure names the envelope's epoch: a large envelope is not decoded again for it.
+                const auto note = [&](const C::Failure& missing) {
+                    if (missing.kind() == C::Failure::Kind::missingKey && !keys.empty() &&
+                        missing.epoch() > keys.rbegin()->first)
+                        newestSeen = std::max(newestSeen, missing.epoch());
+                };
                 // Sealed under an epoch not held yet (a rotation elsewhere): fetch the keys
                 // once per pull; what still does not open is set aside and tried at the next.
-                if (!reloaded) {
-                    reloaded = true;
-                    try {
-                        loadKeys();
-                    } catch (const SyncProblem& problem) {
-                        if (problem.kind() != SyncProblem::Kind::pending) throw;
-                    }
-                    keys = spaceKeys();
-                    trusted = trust();
+                // Once fetched, the keys tried above are all there are.
+                if (reloaded) {
+                    note(failure);
+                    throw;
                 }
-                plain = C::decryptRecord(data.toString(), rid, keys);
+                reloaded = true;
+                try {
+                    loadKeys();
+                } catch (const SyncProblem& problem) {
+                    if (problem.kind() != SyncProblem::Kind::pending) throw;
+                }
+                keys = spaceKeys();
+                trusted = trust();
+                try {
+                    plain = C::decryptRecord(data.toString(), rid, keys);
+                } catch (const C::Failure& again) {
+                    note(again);
+                    throw;
+                }
             }
             // Signed by its author, who must be a member this device trusts: a removed
             // device still holds old epochs but can no longer write.
@@ -126,27 +151,45 @@ SyncClient::Pulled SyncClient::pullPages() {
         } catch (const XChaChaPoly::Failure&) {
             // Under a key held for its epoch and still shut: changed on the way, or a second branch.
             unopened(change, keys, trusted);
-            if (!rejected_.contains(rid)) rejected_.append(rid);
+            reject(rid);
             return;
         } catch (const C::Failure& failure) {
             // Not opened or not authentic: reported by id, never applied; the pull goes on.
-            if (!rejected_.contains(rid)) rejected_.append(rid);
+            reject(rid);
             // Its epoch's key may still come (a grant made after the record): kept and tried
             // again at each pull, unless a newer envelope of the record was taken.
             const auto newer = takenSeq.find(rid);
             if (failure.kind() == C::Failure::Kind::missingKey && (newer == takenSeq.end() || newer->second < *seq) &&
-                (pulled.waiting.count(rid) || pulled.waiting.size() < maxWaitingEnvelopes))
-                pulled.waiting[rid] = change;
+                (pulled.waiting.count(rid) || pulled.waiting.size() < maxWaitingEnvelopes)) {
+                if (const auto kept = pulled.waiting.find(rid); kept != pulled.waiting.end())
+                    waitingBytes -= kept->second.value(QLatin1String("data")).toString().size();
+                const qint64 size = data.toString().size();
+                if (size <= maxWaitingEnvelopeBytes && waitingBytes + size <= maxWaitingBytes) {
+                    pulled.waiting[rid] = change;
+                    waitingBytes += size;
+                } else {
+                    // Too much to hold: its place is kept, and the envelope is asked for again
+                    // once a key of its epoch is held.
+                    // Made afresh: a copy with "data" removed would still hold its bytes.
+                    QJsonObject place{{"rid", rid}, {"seq", *seq}, {"place", true}};
+                    for (const char* name : {"device", "kind"})
+                        place.insert(QLatin1String(name), change.value(QLatin1String(name)));
+                    place.insert(QLatin1String("epoch"), failure.epoch());
+                    pulled.waiting[rid] = place;
+                }
+            }
             return;
         } catch (const support::Error&) {
-            if (!rejected_.contains(rid)) rejected_.append(rid);
+            reject(rid);
             return;
         }
         if (!waited) {
             // A newer envelope of the record than the waiting one takes its place.
             const auto kept = pulled.waiting.find(rid);
-            if (kept != pulled.waiting.end() && integer(kept->second.value(QLatin1String("seq"))).value_or(0) < *seq)
+            if (kept != pulled.waiting.end() && integer(kept->second.value(QLatin1String("seq"))).value_or(0) < *seq) {
+                waitingBytes -= kept->second.value(QLatin1String("data")).toString().size();
                 pulled.waiting.erase(kept);
+            }
             takenSeq[rid] = *seq;
         }
         const qint64 now = clock_now_.now().toMSecsSinceEpoch();
@@ -165,7 +208,7 @@ SyncClient::Pulled SyncClient::pullPages() {
             consider(field.t);
         if (record.deleted) consider(*record.deleted);
         if (future) {
-            if (!rejected_.contains(rid)) rejected_.append(rid);
+            reject(rid);
             return;
         }
         // Freshness: an older version of a record than one already taken is not applied.
@@ -183,24 +226,83 @@ SyncClient::Pulled SyncClient::pullPages() {
             remoteRecordCache_.erase(cacheOrder_.front());
             cacheOrder_.pop_front();
         }
-        std::erase_if(pulled.changes, [&](const SyncChange& c) { return c.rid == rid; });
-        pulled.changes.push_back(SyncChange{rid, std::move(record)});
+        if (const auto at = pulled.changeAt.find(rid); at != pulled.changeAt.end()) {
+            pulled.changes[*at] = SyncChange{rid, std::move(record)};
+        } else {
+            pulled.changeAt[rid] = pulled.changes.size();
+            pulled.changes.push_back(SyncChange{rid, std::move(record)});
+        }
     };
     // What waited for a key first: a later envelope of the same record in this pull then wins.
-    for (const auto& [rid, change] : std::exchange(pulled.waiting, {}))
-        take(change, true);
+    // One kept by its place only is fetched again once its epoch's key is held.
+    waitingBytes = 0;
+    for (auto& [rid, change] : std::exchange(pulled.waiting, {})) {
+        if (change.value(QLatin1String("place")) != QJsonValue(true)) {
+            take(change, true);
+            continue;
+        }
+        const auto epoch = integer(change.value(QLatin1String("epoch")));
+        const auto seq = integer(change.value(QLatin1String("seq")));
+        if (!seq) continue;
+        if (epoch && !keys.count(*epoch) && !reloaded) {
+            reloaded = true;
+            try {
+                loadKeys();
+            } catch (const SyncProblem& problem) {
+                if (problem.kind() != SyncProblem::Kind::pending) throw;
+            }
+            keys = spaceKeys();
+            trusted = trust();
+        }
+        if (epoch && !keys.count(*epoch)) {
+            reject(rid);
+            if (!keys.empty() && *epoch > keys.rbegin()->first) newestSeen = std::max(newestSeen, *epoch);
+            pulled.waiting[rid] = change;
+            continue;
+        }
+        QJsonObject page;
+        try {
+            page = call("GET", QStringLiteral("/sync/pull?since=%1&limit=1").arg(*seq - 1), std::nullopt, true);
+        } catch (const SyncProblem& problem) {
+            // Over the answer cap even alone: named, and its place kept for a later pass.
+            if (problem.kind() != SyncProblem::Kind::server || problem.error() != QLatin1String("too_large")) throw;
+            reject(rid);
+            pulled.waiting[rid] = change;
+            continue;
+        }
+        const QJsonArray found = page.value(QLatin1String("changes")).toArray();
+        // Replaced since: the newer envelope came (or comes) through the pages.
+        if (found.isEmpty() || found.first().toObject().value(QLatin1String("rid")) != QJsonValue(rid) ||
+            integer(found.first().toObject().value(QLatin1String("seq"))) != seq)
+            continue;
+        take(found.first().toObject(), true);
+    }
+    for (const auto& [rid, change] : pulled.waiting)
+        waitingBytes += change.value(QLatin1String("data")).toString().size();
     // Where a one-record page is still over the answer cap, the cursor steps on one sequence
     // number at a time: `since` then runs ahead of the cursor until a page fits.
     qint64 since = pulled.cursor;
-    int steps = 0;
+    int requests = 0;
+    int pages = 0;
+    qint64 records = 0, bytes = 0;
+    const qint64 started = clock_now_.now().toMSecsSinceEpoch();
+    const auto spent = [&] {
+        return requests >= maxPullRequests || clock_now_.now().toMSecsSinceEpoch() - started >= maxPullMs;
+    };
     for (;;) {
         QJsonObject answer;
         try {
+            ++requests;
             answer = call("GET", QStringLiteral("/sync/pull?since=%1&limit=%2").arg(since).arg(limit),
                           std::nullopt, true);
         } catch (const SyncProblem& problem) {
             if (problem.kind() != SyncProblem::Kind::server || problem.error() != QLatin1String("too_large"))
                 throw;
+            // A service that answers everything over the cap ends the pass as well.
+            if (spent()) {
+                pulled.cursor = since; // the next pull asks from here
+                break;
+            }
             // A page over the answer cap: ask for smaller pages rather than stall on this one.
             if (limit > 1) {
                 limit = std::max(1, limit / 4);
@@ -208,10 +310,8 @@ SyncClient::Pulled SyncClient::pullPages() {
             }
             // One record alone is over the cap. Every record between the cursor and `since + 1` is
             // then that large (a smaller one would have been the page), so none is lost by stepping.
-            if (++steps > maxOversizedSteps) {
-                pulled.cursor = since; // the next pull steps on from here
-                break;
-            }
+            // The transport refuses such an answer once its declared length or its bytes pass the
+            // cap, before the rest comes, so the steps run to the pull's own bounds.
             ++since;
             continue;
         }
@@ -219,7 +319,7 @@ SyncClient::Pulled SyncClient::pullPages() {
             // The page after `since - 1` was too large and the one after `since` is not: the record
             // at `since` is the one. Its id cannot be read, so it is named by its number.
             const QString name = QStringLiteral("Nr. %1").arg(since);
-            if (!rejected_.contains(name)) rejected_.append(name);
+            reject(name);
             pulled.cursor = since;
             limit = pullPageSize;
         }
@@ -228,8 +328,15 @@ SyncClient::Pulled SyncClient::pullPages() {
         // Not a page of this protocol: a fault of the service, not an empty pass.
         if (!changes.isArray() || !(moreValue.isUndefined() || moreValue.isBool()))
             throw SyncProblem::badAnswer();
-        for (const QJsonValue& value : changes.toArray())
-            take(value.toObject(), false);
+        const QJsonArray page = changes.toArray();
+        for (const QJsonValue& value : page) {
+            const QJsonObject change = value.toObject();
+            bytes += change.value(QLatin1String("data")).toString().size() +
+                     change.value(QLatin1String("pad")).toString().size();
+            take(change, false);
+        }
+        records += page.size();
+        ++pages;
         const auto next = integer(answer.value(QLatin1String("next")));
         const bool more = moreValue == QJsonValue(true);
         // A page that names no later cursor would be asked for again and again.
@@ -237,7 +344,11 @@ SyncClient::Pulled SyncClient::pullPages() {
         if (next) pulled.cursor = *next;
         since = pulled.cursor;
         if (!more) break;
+        // Bounded, whatever the service says of more: what was taken counts, the rest comes
+        // at the next pass from this cursor.
+        if (pages >= maxPullPages || records >= maxPullRecords || bytes >= maxPullBytes || spent()) break;
     }
+    if (newestSeen) awaitEpoch(newestSeen);
     for (const auto& [rid, version] : versions)
         appliedVersion_[rid] = version;
     if (!versions.empty()) freshnessDirty_ = true;
@@ -251,7 +362,7 @@ SyncChannel::PullAnswer SyncClient::pull() {
     Pulled pulled = pullPages();
     const QString position = QString::number(pulled.cursor);
     PullAnswer answer{std::move(pulled.changes), position};
-    uncommitted_[position] = Pulled{{}, pulled.cursor, std::move(pulled.seqs), std::move(pulled.waiting)};
+    uncommitted_[position] = Pulled{{}, pulled.cursor, std::move(pulled.seqs), std::move(pulled.waiting), {}};
     return answer;
 }
 
@@ -277,8 +388,16 @@ void SyncClient::commitPull(const QString& position) {
 SyncChannel::PushAnswer SyncClient::push(const std::map<QString, LWWRecord>& records) {
     std::lock_guard guard(lock_);
     if (!current()) throw SyncProblem::noKeys();
-    // An owed rotation first: nothing new is sealed under a key a removed device holds.
+    // An owed rotation first: nothing new is sealed under a key a removed device holds. Then the
+    // newest epoch the service offers, through every check: another device may have rotated.
     settle();
+    try {
+        checkKeys();
+    } catch (const SyncProblem& problem) {
+        // Waiting for a newer key seals nothing; the pull still brings what the others wrote.
+        if (problem.kind() != SyncProblem::Kind::awaitingKeys) throw;
+        return {};
+    }
     PushAnswer answer;
     std::map<QString, LWWRecord> batch;
     qint64 bytes = 0;
@@ -296,11 +415,15 @@ SyncChannel::PushAnswer SyncClient::push(const std::map<QString, LWWRecord>& rec
 }
 
 void SyncClient::pushBatch(std::map<QString, LWWRecord> pending, PushAnswer& answer) {
-    const C::SpaceKey key = *current();
+    C::SpaceKey key = *current();
     const zenthaccess::DeviceIdentity me = identity();
     const QByteArray author = me.publicKey();
     std::map<QString, qint64> pulledBases;
     for (int attempt = 0; attempt < 3 && !pending.empty(); ++attempt) {
+        // A removal marked meanwhile, or a newer epoch a conflict pull showed: not under this key.
+        settle();
+        if (trust().awaited || !current()) return;
+        key = *current();
         std::map<QString, qint64> bases = seqs();
         for (const auto& [rid, seq] : pulledBases)
             bases[rid] = std::max(bases.count(rid) ? bases[rid] : 0, seq);

@@ -44,6 +44,22 @@ protected:
             newest = std::max(newest, epoch.toLongLong());
         return newest;
     }
+    // A first device that is on and a second it approved, on as well; the first's list names both.
+    std::pair<std::unique_ptr<Side>, std::unique_ptr<Side>> pair() {
+        auto a = first();
+        auto b = side("b");
+        b->controller->turnOn();
+        EXPECT_TRUE(until([&] { return !b->controller->ownCode().isEmpty(); }));
+        a->controller->refreshDevices();
+        EXPECT_TRUE(until([&] { return a->controller->requests().size() == 1; }));
+        a->controller->allowWithCode(0, b->controller->ownCode());
+        EXPECT_TRUE(until([&] { return a->controller->requests().isEmpty(); }));
+        b->clock.advance(std::chrono::seconds(5));
+        EXPECT_TRUE(until([&] { return b->controller->phase() == Phase::on && b->controller->lastSynced().isValid(); }));
+        a->controller->refreshDevices();
+        EXPECT_TRUE(until([&] { return a->controller->devices().size() == 2; }));
+        return {std::move(a), std::move(b)};
+    }
     // A first device that is on, its code put away.
     std::unique_ptr<Side> first() {
         auto a = side("a");
@@ -120,6 +136,42 @@ TEST_F(OwedRotationTest, ARenewalThatFailsShowsNoCodeAndSaysTheOldOneIsSpent) {
     ASSERT_TRUE(until([&] { return !owes(*a); }));
     a->controller->renewEmergencyCode();
     ASSERT_TRUE(until([&] { return !a->controller->codeToSave().isEmpty(); }));
+}
+
+// A pass waits on a pull the service holds, and the user removes the other device meanwhile: the
+// removal is on record at once, not behind the pass, and once the pass goes on it seals nothing
+// under the old key; the rotation follows.
+TEST_F(OwedRotationTest, ARemovalIsOnRecordAtOnceWhileAPassIsHeld) {
+    auto [a, b] = pair();
+    const qint64 epoch = newestEpoch(*a);
+    syncing::SyncDevice other;
+    for (const syncing::SyncDevice& device : a->controller->devices())
+        if (device.id != a->controller->client()->deviceId()) other = device;
+    ASSERT_FALSE(other.id.isEmpty());
+    const auto held = [&] { return rig.control("POST", "state", {{"lid", "acct"}})["waiting"].toInt(); };
+    rig.control("POST", "hold", {{"prefix", "/sync/pull"}, {"count", 1}});
+    bool ended = false;
+    QObject::connect(a->controller.get(), &SyncController::passEnded, [&] { ended = true; });
+    a->controller->syncNow();
+    ASSERT_TRUE(until([&] { return held() == 1; }));
+
+    a->controller->removeDevice(other);
+    ASSERT_TRUE(until([&] { return owes(*a) || ended; }));
+    EXPECT_TRUE(owes(*a));
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(kept(*a)["r"].toArray().contains(syncing::SyncCrypto::encode(other.signPub)));
+
+    rig.control("POST", "release");
+    ASSERT_TRUE(until([&] { return newestEpoch(*a) == epoch + 1 && !owes(*a); }));
+    EXPECT_FALSE(rig.control("POST", "state", {{"lid", "acct"}})["devices"].toObject().contains(other.id));
+}
+
+// While another device's newer key has not come, the section says that nothing is sent.
+TEST(AwaitingTextTest, TheWaitForAnotherDevicesKeySaysNothingIsSent) {
+    EXPECT_EQ(SyncController::text(SyncProblem::awaitingKeys()),
+              "Dieses Gerät wartet auf die neuen Schlüssel eines anderen Geräts und sendet bis dahin nichts.");
+    EXPECT_EQ(SyncController::text(SyncProblem::removedDevice()),
+              "Dieses Gerät wurde entfernt; es kann nur mit einem neuen Beitritt zurück.");
 }
 
 TEST(ForkTextTest, TheForkSaysHowToBringTheDevicesTogether) {

@@ -16,3 +16,32 @@ TEST(RejectedTextTest, NamesTheSetAsideRecords) {
               "Empfangene Einträge ließen sich nicht prüfen und wurden nicht übernommen: r1, r2, r3 und 2 "
               "weitere.");
 }
+
+// A member row says whether this device shares with that one now, and who left it out.
+TEST(MemberRowTest, SaysWhetherThisDeviceSharesWithItAndWhoLeftItOut) {
+    const struct {
+        bool certified, removed;
+        std::optional<QString> by;
+        bool shared;
+        const char* detail;
+    } rows[] = {
+        {true, false, std::nullopt, true, "Gleicht mit diesem Gerät ab."},
+        {false, true, QStringLiteral("Laptop A"), false, "Entfernt von „Laptop A“. Dieses Gerät teilt nichts mehr mit ihm."},
+        {false, true, std::nullopt, false, "Entfernt. Dieses Gerät teilt nichts mehr mit ihm."},
+        {false, false, std::nullopt, false, "Nicht bestätigt. Dieses Gerät teilt nichts mit ihm."},
+    };
+    for (const auto& row : rows) {
+        syncing::SyncDevice device;
+        device.id = QStringLiteral("dev2");
+        device.platform = QStringLiteral("linux");
+        device.certified = row.certified;
+        device.removed = row.removed;
+        device.removedBy = row.by;
+        keltoui::SyncDeviceList list(keltoui::SyncDeviceList::Kind::members);
+        list.set({device});
+        const QModelIndex index = list.index(0);
+        EXPECT_EQ(list.data(index, keltoui::SyncDeviceList::DetailRole).toString(), QString::fromUtf8(row.detail));
+        EXPECT_EQ(list.data(index, keltoui::SyncDeviceList::SharedRole).toBool(), row.shared) << row.detail;
+        EXPECT_EQ(list.data(index, keltoui::SyncDeviceList::TitleRole).toString(), "linux");
+    }
+}

@@ -182,6 +182,29 @@ SettingsSection {
         }
     }
 
+    // Every active device of the account, and whether this one shares with it now.
+    Repeater {
+        model: section.isOn && section.sync ? section.sync.members : null
+        delegate: SettingsRow {
+            id: member
+            required property int index
+            required property string title
+            required property string detail
+            required property bool shared
+            objectName: "member" + index
+            label: member.title
+            Text {
+                objectName: "memberDetail"
+                text: member.detail
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: member.shared ? Tokens.graphite : Tokens.ink
+                Accessible.role: Accessible.StaticText
+                Accessible.name: member.title + ": " + text
+            }
+        }
+    }
+
     Repeater {
         model: section.isOn && section.sync ? section.sync.requests : null
         delegate: SettingsRow {

@@ -201,6 +201,40 @@ Item {
             tryVerify(() => b.phase === 3, 30000);
         }
 
+        function test_members_show_whom_this_device_shares_with() {
+            const lid = newAccount();
+            const a = turnOnFirst(lid);
+            a.codeSaved();
+            const b = harness.side("b", lid);
+            b.turnOn();
+            tryVerify(() => b.phase === 2, 30000, "phase " + b.phase + " " + b.problem);
+            a.refreshDevices();
+            tryVerify(() => a.requests.count === 1, 30000);
+            a.allowWithCode(0, b.ownCode);
+            tryVerify(() => a.requests.count === 0, 30000);
+            // Approved but not yet in: the new device has not taken its keys.
+            a.refreshDevices();
+            tryVerify(() => a.members.count === 1, 30000);
+            const section = makeSection(a);
+            tryVerify(() => findChild(section, "member0") !== null, 30000);
+            compare(findChild(section, "member1"), null);
+            compare(child(child(section, "member0"), "memberDetail").text,
+                    "Nicht bestätigt. Dieses Gerät teilt nichts mit ihm.");
+            harness.advance(b, 5000);
+            tryVerify(() => b.phase === 3, 30000);
+            a.refreshDevices();
+            // The rows are made anew with each list: looked up each time. Named once the new
+            // device has sealed its name.
+            const detail = () => findChild(findChild(section, "member0"), "memberDetail");
+            tryVerify(() => {
+                a.refreshDevices();
+                wait(100);
+                return detail() !== null && detail().text === "Gleicht mit diesem Gerät ab." &&
+                       detail().Accessible.name === "Rechner " + lid + "-b: Gleicht mit diesem Gerät ab.";
+            }, 30000);
+            shot(section, "members");
+        }
+
         function test_removed_device_is_told_and_can_switch_on_again() {
             const lid = newAccount();
             const a = turnOnFirst(lid);
