@@ -16,8 +16,8 @@ inline constexpr qsizetype maxSpeakerLabel = 64;
 // BatchTranscriber::transcribe; an export that fails reports its AudioFileError. The result is
 // bounded by the exported file: times past its audio are cut to its end (its audio duration too),
 // an end before its start to the start, and a result of more than `maxSpeakersPerTrack` speakers
-// or with a label longer than `maxSpeakerLabel` fails as unreadableResponse. The transcriber is kept until the run has ended. On a thread with
-// an event loop.
+// or with a label longer than `maxSpeakerLabel` fails as unreadableResponse. The transcriber is kept until
+// the run has ended. On a thread with an event loop.
 std::shared_ptr<BatchRun> transcribeTrack(std::shared_ptr<BatchTranscriber> transcriber, const QString& caf,
                                           const BatchOptions& options, BatchProgress progress,
                                           BatchDone done);

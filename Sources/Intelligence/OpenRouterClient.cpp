@@ -175,9 +175,8 @@ AIOutcome<OpenRouterClient::Answer> OpenRouterClient::parse(const QByteArray& da
             for (const auto& [name, count] : {std::pair{"prompt_tokens", response->promptTokens},
                                               std::pair{"completion_tokens", response->completionTokens}})
                 if (count && (*count < 0 || *count > maxTokens))
-                    return AIFailure(UndecodableAnswer{QStringLiteral("usage.%1 is %2")
-                                                           .arg(QLatin1String(name))
-                                                           .arg(*count)});
+                    return AIFailure(UndecodableAnswer{
+                        QStringLiteral("usage.%1 is %2").arg(QLatin1String(name)).arg(*count)});
             if (response->cost && !(*response->cost >= 0 && *response->cost <= maxCostUSD))
                 return AIFailure(UndecodableAnswer{QStringLiteral("usage.cost is %1").arg(*response->cost)});
             Answer answer;

@@ -39,8 +39,8 @@ public:
     std::vector<WireEvent> drain() override { return closeSegment(); }
 
     // One segment from tokens: texts joined, blanks and tabs trimmed (none when nothing is left);
-    // the first known start, the last known end (the start when unknown or earlier), the first token's speaker and
-    // the language most tokens carry (the earliest one on a tie).
+    // the first known start, the last known end (the start when unknown or earlier), the first token's
+    // speaker and the language most tokens carry (the earliest one on a tie).
     static std::optional<WireSegment> segment(const std::vector<Token>& tokens);
 
 private:

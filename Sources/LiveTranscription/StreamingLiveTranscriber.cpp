@@ -392,7 +392,8 @@ qint64 StreamingLiveTranscriber::trackPosition(qint64 streamSample) const {
 
 bool StreamingLiveTranscriber::heard(const WireSegment& segment) const {
     const qint64 sentMs = streamSent_ / samplesPerMs;
-    if (segment.startMs >= 0 && segment.startMs <= segment.endMs && segment.endMs <= sentMs + aheadToleranceMs)
+    if (segment.startMs >= 0 && segment.startMs <= segment.endMs &&
+        segment.endMs <= sentMs + aheadToleranceMs)
         return true;
     qCWarning(lcLive, "%s: a segment at %lld-%lld ms of a connection that was sent %lld ms is not taken",
               qPrintable(wire_->providerName()), static_cast<long long>(segment.startMs),

@@ -349,8 +349,8 @@ void remove(LocalSpeechModel model) {
     const QString path = folder(model);
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
-        const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
-                                                               : QFile::remove(path);
+        const bool removed =
+            info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
         if (!removed) throw failed();
     }
     // The diarization models stay (the voice prints use them as well), but no unfinished download

@@ -147,7 +147,8 @@ private:
     // "bytes <offset>-<size - 1>/<size>", the total also "*" (unknown to the server).
     bool rangeFits(const QByteArray& header) const {
         const qint64 size = files_[index_].size;
-        const QByteArray head = "bytes " + QByteArray::number(offset_) + '-' + QByteArray::number(size - 1) + '/';
+        const QByteArray head =
+            "bytes " + QByteArray::number(offset_) + '-' + QByteArray::number(size - 1) + '/';
         if (!header.startsWith(head)) return false;
         const QByteArray total = header.mid(head.size());
         return total == QByteArray::number(size) || total == "*";
@@ -208,10 +209,12 @@ private:
                     failure_ = text("Die Modelldatei ist größer als erwartet.");
                 else if (partial_->pos() < files_[index_].size)
                     // An answer that ends early (or empty) without an error: what came stays.
-                    failure_ = text("Der Server hat die Modelldatei nicht vollständig geschickt. Der Download "
-                                    "wird beim nächsten Versuch fortgesetzt.");
+                    failure_ =
+                        text("Der Server hat die Modelldatei nicht vollständig geschickt. Der Download "
+                             "wird beim nächsten Versuch fortgesetzt.");
             } else if (started_) {
-                failure_ = text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt.");
+                failure_ =
+                    text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt.");
             } else {
                 failure_ = refusal(reply);
             }

@@ -38,9 +38,9 @@ struct InstallState {
 // the model's table is fetched into "<name>.partial" beside its place (an interrupted download
 // resumes with a range request; a server that answers with the whole file restarts it; one that
 // refuses the range or answers another drops what is there; no byte for a minute, or an hour on
-// one file, ends the attempt; an answer without the file is a failed attempt), checked against its pinned size and SHA-256 off the main thread,
-// and only then renamed into place; a file that fails the check is deleted. Afterwards the
-// engine loads what is installed. Main thread only.
+// one file, ends the attempt; an answer without the file is a failed attempt), checked against its pinned
+// size and SHA-256 off the main thread, and only then renamed into place; a file that fails the check is
+// deleted. Afterwards the engine loads what is installed. Main thread only.
 class LocalModelInstaller : public QObject {
     Q_OBJECT
 

@@ -158,8 +158,8 @@ TEST_F(TrackTranscriptionTest, TooManySpeakersOrTooLongALabelIsRefused) {
         BatchResult answer;
         answer.audioDurationMs = 200;
         for (int i = 0; i < count; ++i)
-            answer.utterances.append(
-                {QString::number(i).rightJustified(labelLength, QLatin1Char('s')), i, i + 1, "x", std::nullopt});
+            answer.utterances.append({QString::number(i).rightJustified(labelLength, QLatin1Char('s')), i,
+                                      i + 1, "x", std::nullopt});
         return answer;
     };
     const struct {

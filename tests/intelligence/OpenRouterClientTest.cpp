@@ -205,18 +205,18 @@ TEST(OpenRouterParseTest, ImpossibleUsageIsRefused) {
     const auto body = [](const char* usage) {
         return QByteArray(R"({"choices": [{"message": {"content": "a"}}], "usage": )") + usage + "}";
     };
-    for (const char* usage : {R"({"cost": -1e308})", R"({"cost": 1e308})", R"({"cost": -0.01})",
-                              R"({"cost": 100.5})", R"({"prompt_tokens": -1})",
-                              R"({"completion_tokens": -3600000000000})",
-                              R"({"prompt_tokens": 10000001, "completion_tokens": 5})",
-                              R"({"prompt_tokens": -7200000000000, "completion_tokens": -7200000000000})"}) {
+    for (const char* usage :
+         {R"({"cost": -1e308})", R"({"cost": 1e308})", R"({"cost": -0.01})", R"({"cost": 100.5})",
+          R"({"prompt_tokens": -1})", R"({"completion_tokens": -3600000000000})",
+          R"({"prompt_tokens": 10000001, "completion_tokens": 5})",
+          R"({"prompt_tokens": -7200000000000, "completion_tokens": -7200000000000})"}) {
         const auto outcome = OpenRouterClient::parse(body(usage), 200, "m");
         ASSERT_FALSE(outcome.ok()) << usage << " taken as cost " << outcome.value().costUSD;
         EXPECT_TRUE(outcome.problem().get<intelligence::UndecodableAnswer>()) << usage;
         EXPECT_EQ(outcome.problem().description(), "Der KI-Dienst hat eine unerwartete Antwort gegeben.");
     }
-    const auto largest =
-        OpenRouterClient::parse(body(R"({"prompt_tokens": 10000000, "completion_tokens": 10000000})"), 200, "m");
+    const auto largest = OpenRouterClient::parse(
+        body(R"({"prompt_tokens": 10000000, "completion_tokens": 10000000})"), 200, "m");
     ASSERT_TRUE(largest.ok());
     EXPECT_NEAR(largest.value().costUSD, 6.0, 1e-9);
     const auto priciest = OpenRouterClient::parse(body(R"({"cost": 100})"), 200, "m");

@@ -306,7 +306,8 @@ TEST(SonioxParserTest, AHugeTokenIsSplitIntoSegmentsAndThePreviewCut) {
         for (const WireEvent& event : events) {
             if (const auto* final = std::get_if<WireFinal>(&event)) {
                 EXPECT_LE(final->segment.text.size(), bound) << c.name;
-                EXPECT_FALSE(final->segment.text.back().isHighSurrogate()) << c.name << ": a pair cut in half";
+                EXPECT_FALSE(final->segment.text.back().isHighSurrogate())
+                    << c.name << ": a pair cut in half";
                 finals += final->segment.text;
             }
             if (const auto* preview = std::get_if<WireVolatile>(&event); preview && preview->segment) {

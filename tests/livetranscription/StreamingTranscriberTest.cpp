@@ -324,10 +324,12 @@ TEST_F(StreamingTranscriberTest, SegmentsPastTheAudioSentAreNotTaken) {
     socket.deliver(QStringLiteral(
         R"({"tokens":[{"text":" vorschau","is_final":false,"start_ms":100,"end_ms":90000000}]})"));
     EXPECT_TRUE(recorder->finals().empty());
-    EXPECT_TRUE(recorder->of([](const LiveTranscriptionEvent& e) {
-                            const auto* v = std::get_if<VolatileSegment>(&e);
-                            return v && v->segment;
-                        }).empty());
+    EXPECT_TRUE(recorder
+                    ->of([](const LiveTranscriptionEvent& e) {
+                        const auto* v = std::get_if<VolatileSegment>(&e);
+                        return v && v->segment;
+                    })
+                    .empty());
     socket.deliver(finalTokens(200, reach, "gerade noch"));
     socket.deliver(finalTokens(900, 300, "rückwärts"));
     const auto finals = recorder->finals();

@@ -274,8 +274,8 @@ TEST_F(InstallerTest, AResumptionAnsweredWithAnotherRangeStartsOver) {
         ASSERT_TRUE(settles(LocalSpeechModel::live)) << c.name;
         const InstallState refused = installer.state(LocalSpeechModel::live);
         EXPECT_EQ(refused.kind, Kind::failed) << c.name;
-        EXPECT_TRUE(refused.message.contains(QStringLiteral("von vorn"))) << c.name << ": "
-                                                                            << refused.message.toStdString();
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("von vorn")))
+            << c.name << ": " << refused.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(partial)) << c.name;
 
         server.answers.clear();

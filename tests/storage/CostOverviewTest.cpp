@@ -6,8 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace storage;
 using Item = CostOverview::Item;

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 using namespace storage;
@@ -198,7 +198,10 @@ TEST_F(Usage, AnUnreadableRecordEndsTheObservationWithTheError) {
 
 // A cost no record can have is not stored, alone or in a list; the others of the list are.
 TEST_F(Usage, ImpossibleCostsAreNotStored) {
-    const double impossible[] = {-1e308, 1e308, -0.01, UsageRecord::maxCostUSD * 2,
+    const double impossible[] = {-1e308,
+                                 1e308,
+                                 -0.01,
+                                 UsageRecord::maxCostUSD * 2,
                                  std::numeric_limits<double>::quiet_NaN(),
                                  std::numeric_limits<double>::infinity()};
     int n = 10;

@@ -189,7 +189,9 @@ TEST_F(AccountServiceTest, ATricklingAnswerEndsAtTheCallDeadline) {
     };
     const Case cases[] = {
         {"code request", "POST", "account/login", 15s,
-         [](HalvorexAccountService& s, auto& result) { s.requestCode("a@b", [&](Result<Done> r) { result = r; }); }},
+         [](HalvorexAccountService& s, auto& result) {
+             s.requestCode("a@b", [&](Result<Done> r) { result = r; });
+         }},
         {"logout", "POST", "account/logout", 15s,
          [credential](HalvorexAccountService& s, auto& result) {
              s.logout(credential, [&](Result<Done> r) { result = r; });
@@ -218,7 +220,8 @@ TEST_F(AccountServiceTest, ATricklingAnswerEndsAtTheCallDeadline) {
             ASSERT_FALSE(result) << elapsed.count();
             const int before = moved;
             service->release();
-            ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > before && service->held() == 1; }));
+            ASSERT_TRUE(
+                testsupport::processEventsUntil([&] { return moved > before && service->held() == 1; }));
         }
         clock.advance(HalvorexAPI::callDeadline - elapsed - 1ms);
         testsupport::processEventsUntil([&] { return result.has_value(); }, 200);

@@ -426,8 +426,12 @@ TEST_F(ZenthStateTest, AnOverviewOfAnotherAccountIsNotTaken) {
     auto state = makeState();
     signInByCode(*state, ada);
     const auto listed = state->listedDevices();
-    const QJsonArray devices{QJsonObject{{"id", "dev-m"}, {"name", "Mallorys Rechner"}, {"platform", "linux"},
-                                         {"kind", "computer"}, {"lastSeen", 1.0}, {"current", false}}};
+    const QJsonArray devices{QJsonObject{{"id", "dev-m"},
+                                         {"name", "Mallorys Rechner"},
+                                         {"platform", "linux"},
+                                         {"kind", "computer"},
+                                         {"lastSeen", 1.0},
+                                         {"current", false}}};
     fake->script("GET", "account",
                  {answer(200, {{"account", QJsonObject{{"email", mallory}}}, {"devices", devices}})});
     bool done = false;
