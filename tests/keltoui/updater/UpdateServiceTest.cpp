@@ -1,6 +1,7 @@
 // The updater against a local stand-in of the update service (update_server.py), over the real
 // network transport; packages are signed by Python's `cryptography`, not by our own code.
 #include "KeltoUI/Updater/AppUpdater.h"
+#include "KeltoUI/Updater/UpdateController.h"
 #include "KeltoUI/Updater/UpdateFeedBridge.h"
 #include "KeltoUI/Updater/UpdateSignature.h"
 #include "TestSupport.h"
@@ -51,6 +52,8 @@ public:
     // Every request so far: {path, host, authorization}.
     QJsonArray log() { return QJsonDocument::fromJson(call("GET", "/_log")).array(); }
     void resetLog() { call("POST", "/_reset"); }
+    // One more byte of every "<name>.trickle" answer under way.
+    void sendByte() { call("POST", "/_byte"); }
 
 private:
     QByteArray call(const char* method, const char* path) {
@@ -116,11 +119,11 @@ protected:
         if (feedKey) python({here + "update_keys.py", "sign-feed", keys.file(feedKey), service.file(feed)});
     }
 
-    std::unique_ptr<AppUpdater> make() {
+    std::unique_ptr<AppUpdater> make(zenthaccess::NetworkTransport* through = nullptr) {
         AppUpdater::Parts parts;
         parts.credential = [this] { return credential; };
         parts.defaults = std::make_shared<QSettings>(keys.file("veskara.conf"), QSettings::IniFormat);
-        parts.fetch = transport.sender();
+        parts.fetch = (through ? *through : transport).sender();
         parts.base = [this] { return QUrl(service.root() + "/api"); };
         parts.installed = 239;
         parts.publicKey = publicKey;
@@ -369,4 +372,36 @@ TEST_F(UpdateServiceTest, AnOversizedFeedIsRefusedWithoutStoppingTheWindow) {
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_LT(peakMiB() - before, 64);
     EXPECT_LT(longestStop, 250) << "the window stood still";
+}
+
+// A service that sends the status a byte every 14 seconds, inside the idle time-out: the check
+// ends once the deadline has passed since it asked, on the transport's clock, and offers nothing.
+TEST_F(UpdateServiceTest, ATricklingStatusEndsTheCheckAtItsDeadline) {
+    service.put("api/updates/veskara/linux/status.json.trickle",
+                R"({"latest": {"version": "2.4", "build": 240, "date": "2025-03-01"}})");
+    support::ManualClock clock;
+    zenthaccess::NetworkTransport slow(clock);
+    int moved = 0;
+    QObject::connect(&slow, &zenthaccess::NetworkTransport::dataMoved, [&] { ++moved; });
+    auto updater = make(&slow);
+    bool checked = false;
+    updater->check([&] { checked = true; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return service.log().size() == 1; }));
+    service.sendByte();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > 0; }));
+    std::chrono::milliseconds elapsed{0};
+    while (elapsed + 14s < keltoui::UpdateController::feedDeadline) {
+        clock.advance(14s);
+        elapsed += 14s;
+        ASSERT_FALSE(checked) << elapsed.count();
+        const int before = moved;
+        service.sendByte();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > before; })) << elapsed.count();
+    }
+    clock.advance(keltoui::UpdateController::feedDeadline - elapsed - 1ms);
+    testsupport::processEventsUntil([&] { return checked; }, 200);
+    ASSERT_FALSE(checked);
+    clock.advance(1ms);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+    EXPECT_FALSE(updater->available());
 }
