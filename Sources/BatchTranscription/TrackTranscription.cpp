@@ -11,10 +11,10 @@ namespace batchtranscription {
 
 namespace {
 
-// What the service says about this file, bounded by the file: no time outside its audio (a time
-// past its end is cut to it, an end before its start to the start), and no more speakers than a
-// track can hold, nor labels longer than any service gives; a result with either is refused.
-BatchOutcome bounded(BatchOutcome outcome, qint64 fileMs, BatchProvider provider) {
+// What the service says about this file, checked: no time before its start, no end before its start,
+// and no more speakers than a track can hold, nor labels longer than any service gives; a result
+// with either of the last two is refused.
+BatchOutcome bounded(BatchOutcome outcome, BatchProvider provider) {
     if (!outcome.ok()) return outcome;
     BatchResult result = outcome.value();
     if (result.speakerCount() > maxSpeakersPerTrack)
@@ -24,10 +24,10 @@ BatchOutcome bounded(BatchOutcome outcome, qint64 fileMs, BatchProvider provider
         if (utterance.speaker.size() > maxSpeakerLabel)
             return BatchFailure(BatchError::unreadableResponse(
                 provider, QStringLiteral("a speaker label of %1 characters").arg(utterance.speaker.size())));
-        utterance.startMs = std::clamp<qint64>(utterance.startMs, 0, fileMs);
-        utterance.endMs = std::clamp<qint64>(utterance.endMs, utterance.startMs, fileMs);
+        utterance.startMs = std::max<qint64>(utterance.startMs, 0);
+        utterance.endMs = std::max(utterance.endMs, utterance.startMs);
     }
-    result.audioDurationMs = std::clamp<qint64>(result.audioDurationMs, 0, fileMs);
+    result.audioDurationMs = std::max<qint64>(result.audioDurationMs, 0);
     return result;
 }
 
@@ -82,11 +82,11 @@ private:
         }
         wav_ = std::move(wav);
         const std::weak_ptr<TrackRun> weak = weak_from_this();
-        inner_ = transcriber_->transcribe(
-            wav_->path(), options_, progress_,
-            [weak, fileMs = wav_->durationMs(), provider = transcriber_->provider()](BatchOutcome outcome) {
-                if (const auto self = weak.lock()) self->end(bounded(std::move(outcome), fileMs, provider));
-            });
+        inner_ = transcriber_->transcribe(wav_->path(), options_, progress_,
+                                          [weak, provider = transcriber_->provider()](BatchOutcome outcome) {
+                                              if (const auto self = weak.lock())
+                                                  self->end(bounded(std::move(outcome), provider));
+                                          });
     }
 
     void end(BatchOutcome outcome) {

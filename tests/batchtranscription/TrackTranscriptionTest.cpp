@@ -132,20 +132,19 @@ TEST_F(TrackTranscriptionTest, AnUnreadableTrackReportsItsFileError) {
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 }
 
-// The track is 200 ms long: what the service says of it is held to that.
-TEST_F(TrackTranscriptionTest, TheResultIsBoundedByTheFile) {
-    constexpr qint64 absurd = 9'000'000'000'000'000;
+// Spans that cannot be: one starting before the file is cut to start with it, one ending before
+// it starts ends at its start; a plausible one stays as it came.
+TEST_F(TrackTranscriptionTest, ImpossibleSpansAreCut) {
     BatchResult answer;
-    answer.audioDurationMs = absurd;
-    answer.utterances = {{"1", 100, absurd, "lang", std::nullopt},
-                         {"2", absurd, absurd, "später", std::nullopt},
+    answer.audioDurationMs = -5;
+    answer.utterances = {{"1", -9'000'000'000'000'000, 80, "vorher", std::nullopt},
                          {"1", 150, 50, "rückwärts", std::nullopt},
                          {"2", 20, 80, "richtig", std::nullopt}};
     const auto outcome = run(LookingTranscriber::Ending::result, false, answer);
     ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
     const BatchResult& result = outcome.value();
-    EXPECT_EQ(result.audioDurationMs, 200);
-    const std::vector<std::pair<qint64, qint64>> spans = {{100, 200}, {200, 200}, {150, 150}, {20, 80}};
+    EXPECT_EQ(result.audioDurationMs, 0);
+    const std::vector<std::pair<qint64, qint64>> spans = {{0, 80}, {150, 150}, {20, 80}};
     ASSERT_EQ(result.utterances.size(), qsizetype(spans.size()));
     for (std::size_t i = 0; i < spans.size(); ++i) {
         EXPECT_EQ(result.utterances[qsizetype(i)].startMs, spans[i].first) << i;
