@@ -328,8 +328,9 @@ TEST_F(SonioxServiceTest, CancelledWhileTheUploadIsPreparedNothingIsSentAndNothi
 }
 
 TEST_F(SonioxServiceTest, ARecordedTrackReachesTheServiceSampleForSampleAndItsWAVGoesWhateverHappens) {
-    // A track still being recorded: its data size in the CAF header is still open.
-    std::vector<std::int16_t> samples(20'000);
+    // A track still being recorded: its data size in the CAF header is still open. As long as the
+    // service says the audio is (7.5 s at 16 kHz), so that its turns lie inside the track.
+    std::vector<std::int16_t> samples(120'000);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>((i * 2'654'435'761u) >> 16);
     {
@@ -344,7 +345,9 @@ TEST_F(SonioxServiceTest, ARecordedTrackReachesTheServiceSampleForSampleAndItsWA
 
     auto outcome = drive(track);
     ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
-    EXPECT_EQ(outcome.value().utterances.size(), 3);
+    ASSERT_EQ(outcome.value().utterances.size(), 3);
+    EXPECT_EQ(outcome.value().utterances.last().endMs, 4850) << "a turn inside the track stays as it came";
+    EXPECT_EQ(outcome.value().audioDurationMs, 7500);
     // The upload as Python's email parser and wave module read it.
     const QJsonObject part =
         serviceRequests().at(0).toObject()["multipart"].toObject()["parts"].toArray().at(0).toObject();
@@ -353,7 +356,7 @@ TEST_F(SonioxServiceTest, ARecordedTrackReachesTheServiceSampleForSampleAndItsWA
     EXPECT_EQ(part.value("wav").toObject(), (QJsonObject{{"channels", 1},
                                                          {"rate", 16000},
                                                          {"width", 2},
-                                                         {"frames", 20'000},
+                                                         {"frames", 120'000},
                                                          {"frames_sha256", samplesSha}}));
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 

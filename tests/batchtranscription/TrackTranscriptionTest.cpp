@@ -132,24 +132,29 @@ TEST_F(TrackTranscriptionTest, AnUnreadableTrackReportsItsFileError) {
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 }
 
-// Spans that cannot be: one starting before the file is cut to start with it, one ending before
-// it starts ends at its start; a plausible one stays as it came.
-TEST_F(TrackTranscriptionTest, ImpossibleSpansAreCut) {
+// The track is 200 ms long: what the service says of it is held to that. The texts name the spans
+// that stay, each with where it ends up.
+TEST_F(TrackTranscriptionTest, TheResultIsBoundedByTheFile) {
+    constexpr qint64 absurd = 9'000'000'000'000'000;
     BatchResult answer;
-    answer.audioDurationMs = -5;
-    answer.utterances = {{"1", -9'000'000'000'000'000, 80, "vorher", std::nullopt},
-                         {"1", 150, 50, "rückwärts", std::nullopt},
-                         {"2", 20, 80, "richtig", std::nullopt}};
+    answer.audioDurationMs = absurd;
+    answer.utterances = {{"1", 100, absurd, "100-200", std::nullopt},
+                         {"2", absurd, absurd, "weit dahinter", std::nullopt},
+                         {"1", 150, 50, "150-150", std::nullopt},
+                         {"2", -absurd, 80, "0-80", std::nullopt},
+                         {"1", 200 + trackEndToleranceMs, 900, "200-200", std::nullopt},
+                         {"2", 201 + trackEndToleranceMs, 900, "knapp dahinter", std::nullopt},
+                         {"1", 20, 80, "20-80", std::nullopt}};
     const auto outcome = run(LookingTranscriber::Ending::result, false, answer);
     ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
     const BatchResult& result = outcome.value();
-    EXPECT_EQ(result.audioDurationMs, 0);
-    const std::vector<std::pair<qint64, qint64>> spans = {{0, 80}, {150, 150}, {20, 80}};
-    ASSERT_EQ(result.utterances.size(), qsizetype(spans.size()));
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        EXPECT_EQ(result.utterances[qsizetype(i)].startMs, spans[i].first) << i;
-        EXPECT_EQ(result.utterances[qsizetype(i)].endMs, spans[i].second) << i;
-    }
+    EXPECT_EQ(result.audioDurationMs, 200);
+    QStringList spans;
+    for (const BatchUtterance& utterance : result.utterances)
+        spans.append(QStringLiteral("%1-%2").arg(utterance.startMs).arg(utterance.endMs));
+    EXPECT_EQ(spans, QStringList({"100-200", "150-150", "0-80", "200-200", "20-80"}));
+    for (const BatchUtterance& utterance : result.utterances)
+        EXPECT_EQ(QStringLiteral("%1-%2").arg(utterance.startMs).arg(utterance.endMs), utterance.text);
 }
 
 TEST_F(TrackTranscriptionTest, TooManySpeakersOrTooLongALabelIsRefused) {
