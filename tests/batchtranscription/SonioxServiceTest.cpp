@@ -189,6 +189,32 @@ TEST_F(SonioxServiceTest, DirectRunUploadsTheWAVAndTurnsTheTokensIntoSpeakerTurn
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 }
 
+TEST_F(SonioxServiceTest, AWordOfTenMebibytesBecomesTurnsWithinTheirBound) {
+    const QString word(10 << 20, u'x');
+    service.configure(
+        {{"key", "sk-test"},
+         {"job",
+          QJsonObject{
+              {"statuses", QJsonArray{"completed"}},
+              {"tokens",
+               QJsonArray{
+                   tokenJson("Guten", 0, 300, "1", "de"), tokenJson(" Morgen", 320, 700, "1", "de"),
+                   QJsonObject{{"text", " " + word}, {"start_ms", 800}, {"end_ms", 900}, {"speaker", "1"}},
+                   tokenJson(" danach", 950, 1200, "1", "de")}}}}});
+    const auto outcome = run(direct());
+    ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
+    const QList<BatchUtterance>& turns = outcome.value().utterances;
+    ASSERT_GE(turns.size(), 2);
+    EXPECT_EQ(turns.first().text, "Guten Morgen");
+    EXPECT_TRUE(turns.last().text.endsWith(" danach"));
+    qsizetype letters = 0;
+    for (const BatchUtterance& turn : turns) {
+        EXPECT_LE(turn.text.size(), 2 * longestUtteranceText);
+        letters += turn.text.count(u'x');
+    }
+    EXPECT_EQ(letters, word.size()) << "the word is split, not lost";
+}
+
 TEST_F(SonioxServiceTest, RelayRequestsAreSignedByTheDeviceRegisteredOnce) {
     const auto outcome = run(relay());
     ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
