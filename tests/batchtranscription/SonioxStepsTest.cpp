@@ -202,6 +202,36 @@ TEST(SonioxParseTest, TimesOutsideTheFileAreRefusedAndReversedTokensEndWhereThey
     }
 }
 
+// What the service says besides the tokens' texts stays short however much it sends: a language
+// beyond any language code is none, a job's error is cut to what an HTTP error's body gives.
+TEST(SonioxParseTest, LanguagesAndJobErrorsAreBounded) {
+    const auto languageOf = [](const QString& code) {
+        const QByteArray body =
+            QJsonDocument(
+                QJsonObject{
+                    {"tokens", QJsonArray{QJsonObject{
+                                   {"text", "a"}, {"start_ms", 0}, {"end_ms", 10}, {"language", code}}}}})
+                .toJson();
+        const auto transcript = SonioxAnswers::decodeTranscript(body, BatchProvider::soniox);
+        EXPECT_TRUE(transcript.ok());
+        return transcript.ok() ? transcript.value().tokens.at(0).language : std::nullopt;
+    };
+    EXPECT_EQ(languageOf("de"), "de");
+    EXPECT_EQ(languageOf(QString(35, u'x')), QString(35, u'x'));
+    EXPECT_EQ(languageOf(QString(36, u'x')), std::nullopt);
+    EXPECT_EQ(languageOf(QString(10 << 20, u'x')), std::nullopt);
+
+    const QString huge(10 << 20, u'y');
+    const auto job = SonioxAnswers::decodeTranscription(
+        QJsonDocument(
+            QJsonObject{{"id", "t"}, {"status", "error"}, {"error_type", huge}, {"error_message", huge}})
+            .toJson(),
+        BatchProvider::soniox);
+    ASSERT_TRUE(job.ok());
+    EXPECT_EQ(job.value().errorType, huge.left(500));
+    EXPECT_EQ(job.value().errorMessage, huge.left(500));
+}
+
 TEST(SonioxStepsTest, CreateBody) {
     BatchOptions options;
     options.speakers = BatchOptions::SpeakerHint::exactly(2);
