@@ -405,3 +405,62 @@ TEST_F(UpdateServiceTest, ATricklingStatusEndsTheCheckAtItsDeadline) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
     EXPECT_FALSE(updater->available());
 }
+
+// The feed and the package, each sent a byte at a time just inside its idle time-out: the update
+// ends once that request's deadline has passed on the transport's clock, says so in German, and
+// leaves nothing behind.
+TEST_F(UpdateServiceTest, ATricklingFeedOrPackageEndsTheUpdateAtItsDeadline) {
+    const QString feed = "api/updates/veskara/linux/appcast.xml";
+    const QString package = "packages/veskara_2.4_amd64.deb";
+    const struct {
+        const char* name;
+        QString trickled;
+        std::chrono::seconds step;
+        std::chrono::milliseconds deadline;
+        int requestsBefore; // until the trickled one has been asked for
+    } table[] = {{"the feed", feed, 14s, keltoui::UpdateController::feedDeadline, 2},
+                 {"the package", package, 59s, keltoui::UpdateController::packageDeadline, 3}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        offer(service, "127.0.0.1", package, "maker.key", QByteArray(200, 'p'));
+        QFile whole(service.file(row.trickled));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        service.put(row.trickled + ".trickle", whole.readAll());
+        service.resetLog();
+
+        support::ManualClock clock;
+        zenthaccess::NetworkTransport slow(clock);
+        int moved = 0;
+        QObject::connect(&slow, &zenthaccess::NetworkTransport::dataMoved, [&] { ++moved; });
+        auto updater = make(&slow);
+        bool checked = false;
+        updater->check([&] { checked = true; });
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+        ASSERT_TRUE(updater->available());
+        updater->updateNow();
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([&] { return service.log().size() == row.requestsBefore; }));
+        int before = moved;
+        service.sendByte();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > before; }));
+        std::chrono::milliseconds elapsed{0};
+        while (elapsed + row.step < row.deadline) {
+            clock.advance(row.step);
+            elapsed += row.step;
+            ASSERT_TRUE(updater->installing()) << elapsed.count();
+            before = moved;
+            service.sendByte();
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > before; })) << elapsed.count();
+        }
+        clock.advance(row.deadline - elapsed - 1ms);
+        testsupport::processEventsUntil([&] { return !updater->installing(); }, 200);
+        ASSERT_TRUE(updater->installing());
+        clock.advance(1ms);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !updater->installing(); }));
+        EXPECT_EQ(updater->installPhase(), "failed");
+        EXPECT_EQ(updater->installText(), "Das Update konnte nicht geladen werden.");
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(testsupport::entries(downloads.path()).isEmpty());
+        QFile::remove(service.file(row.trickled + ".trickle"));
+    }
+}

@@ -5,7 +5,8 @@ every request (path, Host and Authorization) for the test to read at /_log.
 A file "<name>.redirect" answers requests for <name> with 302 to the address it holds; a file
 "<name>.size" holding a number n answers with an appcast of n bytes (items without a download,
 made as it is sent); a file "<name>.trickle" answers with the bytes it holds, one byte each time
-the test posts /_byte (a trickle that never stalls).
+the test posts /_byte (a trickle that never stalls); one begun before the last /_reset sends no
+more.
 Prints "PORT <n>" once it listens; ends when standard input closes."""
 import json
 import os
@@ -17,6 +18,7 @@ root = sys.argv[1]
 log = []
 lock = threading.Lock()
 byte = threading.Semaphore(0)
+generation = [0]  # a reset's count: a trickle from before one gives its bytes to the later ones
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -62,9 +64,13 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.flush()
+        mine = generation[0]
         try:
             for value in body:
                 if not byte.acquire(timeout=30):
+                    return
+                if generation[0] != mine:
+                    byte.release()
                     return
                 self.wfile.write(bytes([value]))
                 self.wfile.flush()
@@ -98,6 +104,7 @@ class Handler(BaseHTTPRequestHandler):
         if self.path == "/_reset":
             with lock:
                 log.clear()
+                generation[0] += 1
             return self.answer(204)
         self.answer(404)
 
