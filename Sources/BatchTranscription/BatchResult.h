@@ -11,6 +11,10 @@
 
 namespace batchtranscription {
 
+// A turn's text is closed at the next word once it holds this many characters, and never holds
+// more than twice as many, whatever a service sends: a longer word is split across turns.
+inline constexpr qsizetype longestUtteranceText = 2000;
+
 // One speaker turn, in milliseconds from the start of the transcribed file.
 struct BatchUtterance {
     QString speaker;

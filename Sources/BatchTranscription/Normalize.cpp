@@ -5,7 +5,7 @@
 
 namespace batchtranscription {
 
-QList<BatchUtterance> normalize(QList<BatchUtterance> utterances, qint64 mergeGapMs) {
+QList<BatchUtterance> normalize(QList<BatchUtterance> utterances, qint64 mergeGapMs, qsizetype longestText) {
     std::stable_sort(utterances.begin(), utterances.end(),
                      [](const BatchUtterance& a, const BatchUtterance& b) { return a.startMs < b.startMs; });
     QHash<QString, QString> labels;
@@ -18,7 +18,8 @@ QList<BatchUtterance> normalize(QList<BatchUtterance> utterances, qint64 mergeGa
             found = labels.insert(utterance.speaker, QString::number(labels.size() + 1));
         const QString& label = found.value();
         if (!output.isEmpty() && output.last().speaker == label &&
-            utterance.startMs - output.last().endMs < mergeGapMs) {
+            utterance.startMs - output.last().endMs < mergeGapMs && output.last().text.size() < longestText &&
+            output.last().text.size() + 1 + text.size() <= 2 * longestText) {
             BatchUtterance& last = output.last();
             last.text += QLatin1Char(' ') + text;
             last.endMs = std::max(last.endMs, utterance.endMs);

@@ -68,6 +68,18 @@ std::optional<qint64> optionalTime(const QJsonObject& object, const char* key, c
     return time(value, key, path);
 }
 
+// The service's own words on a failed job, as much of them as an HTTP error's body gives.
+std::optional<QString> description(const QJsonObject& object, const char* key, const QString& path) {
+    const std::optional<QString> text = optionalString(object, key, path);
+    return text ? std::optional(text->left(500)) : std::nullopt;
+}
+
+// A language code; a longer string names no language and is taken as none.
+std::optional<QString> language(const QJsonObject& object, const char* key, const QString& path) {
+    const std::optional<QString> code = optionalString(object, key, path);
+    return code && code->size() <= 35 ? code : std::nullopt;
+}
+
 template <typename T, typename Decode>
 zenthaccess::Outcome<T, BatchError> decoded(const QByteArray& data, BatchProvider provider, Decode decode) {
     try {
@@ -94,8 +106,8 @@ zenthaccess::Outcome<Transcription, BatchError> decodeTranscription(const QByteA
         transcription.id = string(required(top, "id", path), "id", path);
         transcription.status = string(required(top, "status", path), "status", path);
         transcription.audioDurationMs = optionalTime(top, "audio_duration_ms", path);
-        transcription.errorType = optionalString(top, "error_type", path);
-        transcription.errorMessage = optionalString(top, "error_message", path);
+        transcription.errorType = description(top, "error_type", path);
+        transcription.errorMessage = description(top, "error_message", path);
         return transcription;
     });
 }
@@ -118,7 +130,7 @@ zenthaccess::Outcome<Transcript, BatchError> decodeTranscript(const QByteArray& 
             // A token that ends before it starts is cut to its start.
             token.endMs = std::max(token.startMs, time(required(entry, "end_ms", path), "end_ms", path));
             token.speaker = optionalString(entry, "speaker", path);
-            token.language = optionalString(entry, "language", path);
+            token.language = language(entry, "language", path);
             transcript.tokens.append(std::move(token));
         }
         return transcript;

@@ -13,7 +13,8 @@
 // JSON types (optional ones may be missing or null), other keys ignored. An answer that does not
 // fit is unreadableResponse with the first 200 characters of what is wrong. Times (token times,
 // the audio duration) must lie between 0 and WAVExport::maxDurationMs, else the answer does not
-// fit; a token that ends before it starts is taken to end where it starts.
+// fit; a token that ends before it starts is taken to end where it starts. A language longer than
+// 35 characters is taken as none, and a job's error type and message are cut to 500 characters.
 namespace batchtranscription::SonioxAnswers {
 
 // The upload's answer.

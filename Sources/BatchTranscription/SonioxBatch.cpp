@@ -135,6 +135,7 @@ SonioxBatch::parse(const QByteArray& data, std::optional<qint64> durationMs, con
 }
 
 QList<BatchUtterance> SonioxBatch::group(const QList<Token>& tokens) {
+    constexpr qsizetype most = 2 * longestUtteranceText;
     QList<BatchUtterance> utterances;
     QStringList languages;
     auto closeLast = [&] {
@@ -143,14 +144,28 @@ QList<BatchUtterance> SonioxBatch::group(const QList<Token>& tokens) {
     };
     for (const Token& token : tokens) {
         const QString speaker = token.speaker.value_or(QStringLiteral("0"));
-        if (!utterances.isEmpty() && utterances.last().speaker == speaker &&
+        // A token longer than a turn may hold is split into turns of that length, each at its times.
+        qsizetype from = 0;
+        while (token.text.size() - from > most) {
+            const qsizetype length = token.text.at(from + most - 1).isHighSurrogate() ? most - 1 : most;
+            closeLast();
+            utterances.append(
+                {speaker, token.startMs, token.endMs, token.text.mid(from, length), std::nullopt});
+            if (token.language) languages.append(*token.language);
+            from += length;
+        }
+        QString text = from == 0 ? token.text : token.text.mid(from);
+        const bool beginsWord = !text.isEmpty() && (text.front() == u' ' || text.front() == u'\t');
+        const bool fits = !utterances.isEmpty() && utterances.last().text.size() + text.size() <= most &&
+                          (utterances.last().text.size() < longestUtteranceText || !beginsWord);
+        if (fits && utterances.last().speaker == speaker &&
             token.startMs - utterances.last().endMs <= joinGapMs) {
-            utterances.last().text += token.text;
+            utterances.last().text += text;
             // The turn ends where its last token ends, even when an overlapping token ends sooner.
             utterances.last().endMs = token.endMs;
         } else {
             closeLast();
-            utterances.append({speaker, token.startMs, token.endMs, token.text, std::nullopt});
+            utterances.append({speaker, token.startMs, token.endMs, std::move(text), std::nullopt});
         }
         if (token.language) languages.append(*token.language);
     }

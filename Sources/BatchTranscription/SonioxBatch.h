@@ -104,7 +104,9 @@ public:
     parse(const QByteArray& data, std::optional<qint64> durationMs, const QDateTime& now);
     // Consecutive tokens of one speaker ("0" without one) form a turn while each starts at most
     // joinGapMs after the turn's end; texts are joined as they are and the turn ends where its
-    // last token ends. A turn's language is the majority of its tokens' languages.
+    // last token ends. A turn is closed before a word once its text holds longestUtteranceText
+    // characters, and before a token that would take it past twice that; a longer token is split
+    // into turns of twice that at its times. A turn's language is the majority of its tokens' languages.
     static QList<BatchUtterance> group(const QList<Token>& tokens);
     // Whether a service id may go into a request path: 1 to 256 letters, digits, "-", "_" and
     // ".", and not only dots. Others would change the address and are refused as unreadable.

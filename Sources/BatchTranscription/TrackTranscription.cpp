@@ -5,10 +5,36 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
+#include <algorithm>
 
 namespace batchtranscription {
 
 namespace {
+
+// What the service says about this file, bounded by the file: a span starting past its audio (more
+// than a rounding's worth) is not of this file and goes, one reaching past its end is cut to it, one
+// before its start or ending before it starts is cut to fit; and no more speakers than a track can
+// hold, nor labels longer than any service gives: a result with either is refused.
+BatchOutcome bounded(BatchOutcome outcome, qint64 fileMs, BatchProvider provider) {
+    if (!outcome.ok()) return outcome;
+    BatchResult result = outcome.value();
+    if (result.speakerCount() > maxSpeakersPerTrack)
+        return BatchFailure(BatchError::unreadableResponse(
+            provider, QStringLiteral("%1 speakers in one track").arg(result.speakerCount())));
+    QList<BatchUtterance> kept;
+    for (BatchUtterance& utterance : result.utterances) {
+        if (utterance.speaker.size() > maxSpeakerLabel)
+            return BatchFailure(BatchError::unreadableResponse(
+                provider, QStringLiteral("a speaker label of %1 characters").arg(utterance.speaker.size())));
+        if (utterance.startMs > fileMs + trackEndToleranceMs) continue;
+        utterance.startMs = std::clamp<qint64>(utterance.startMs, 0, fileMs);
+        utterance.endMs = std::clamp<qint64>(utterance.endMs, utterance.startMs, fileMs);
+        kept.append(std::move(utterance));
+    }
+    result.utterances = std::move(kept);
+    result.audioDurationMs = std::clamp<qint64>(result.audioDurationMs, 0, fileMs);
+    return result;
+}
 
 class TrackRun : public BatchRun, public std::enable_shared_from_this<TrackRun> {
 public:
@@ -61,9 +87,11 @@ private:
         }
         wav_ = std::move(wav);
         const std::weak_ptr<TrackRun> weak = weak_from_this();
-        inner_ = transcriber_->transcribe(wav_->path(), options_, progress_, [weak](BatchOutcome outcome) {
-            if (const auto self = weak.lock()) self->end(std::move(outcome));
-        });
+        inner_ = transcriber_->transcribe(
+            wav_->path(), options_, progress_,
+            [weak, fileMs = wav_->durationMs(), provider = transcriber_->provider()](BatchOutcome outcome) {
+                if (const auto self = weak.lock()) self->end(bounded(std::move(outcome), fileMs, provider));
+            });
     }
 
     void end(BatchOutcome outcome) {

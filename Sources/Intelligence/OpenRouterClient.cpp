@@ -149,6 +149,7 @@ HttpRequest OpenRouterClient::request(const QString& model, const QString& syste
     request.url = endpoint;
     request.method = "POST";
     request.timeout = requestTimeout;
+    request.totalTimeout = totalTimeout;
     request.maxAnswerBytes = maxAnswerBytes;
     request.setHeader("Authorization", authorization ? authorization->toUtf8() : "Bearer " + apiKey.toUtf8());
     request.setHeader("Content-Type", "application/json");
@@ -170,6 +171,14 @@ AIOutcome<OpenRouterClient::Answer> OpenRouterClient::parse(const QByteArray& da
     if (response && response->choices && !response->choices->isEmpty() && response->choices->first()) {
         const QString text = response->choices->first()->trimmed();
         if (!text.isEmpty()) {
+            // Counts and a cost that no answer can have are not taken, nor the answer with them.
+            for (const auto& [name, count] : {std::pair{"prompt_tokens", response->promptTokens},
+                                              std::pair{"completion_tokens", response->completionTokens}})
+                if (count && (*count < 0 || *count > maxTokens))
+                    return AIFailure(UndecodableAnswer{
+                        QStringLiteral("usage.%1 is %2").arg(QLatin1String(name)).arg(*count)});
+            if (response->cost && !(*response->cost >= 0 && *response->cost <= maxCostUSD))
+                return AIFailure(UndecodableAnswer{QStringLiteral("usage.cost is %1").arg(*response->cost)});
             Answer answer;
             answer.text = text;
             answer.model = response->model.value_or(model);

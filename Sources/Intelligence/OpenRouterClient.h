@@ -43,8 +43,15 @@ public:
     static QUrl gatewayEndpoint();
     // How long a request may go without data moving (the transport restarts it whenever data moves).
     static constexpr std::chrono::seconds requestTimeout{300};
+    // However steadily data moves, a request ends after this long.
+    static constexpr std::chrono::seconds totalTimeout{1800};
     // A completion is text of a few pages at most; a longer answer is not taken.
     static constexpr qint64 maxAnswerBytes = 8ll << 20;
+    // The most one answer can count or cost: far above any model's context and price. An answer
+    // that reports more, or less than nothing, is refused (UndecodableAnswer), so no impossible
+    // figure reaches the ledger.
+    static constexpr qint64 maxTokens = 10'000'000;
+    static constexpr double maxCostUSD = 100.0;
 
     // The gateway variant: "Authorization: Bearer <apiKey>", no signing. `endpoint` is the
     // gateway's unless a test points it elsewhere.
@@ -65,7 +72,8 @@ public:
     // Sends one completion. `feature` is the relay's usage category ("x-feature"); the gateway
     // ignores it. Replies with the answer, or with the failure: SummaryError::openRouter for an
     // "error" object (whatever the status) or a refused status whose first 300 bytes are UTF-8 text,
-    // SummaryError::emptyAnswer for no usable text, the device's problem when a relay request
+    // SummaryError::emptyAnswer for no usable text, UndecodableAnswer for token counts or a cost
+    // outside 0...maxTokens and 0...maxCostUSD, the device's problem when a relay request
     // cannot be signed (then nothing is sent), the transport's failure when no answer came. A relay
     // answer of 401 "unknown_device" makes the device forget its id for the credential, register
     // again and send once more; that second answer is taken whatever it is.
@@ -73,7 +81,7 @@ public:
                   std::optional<zenthaccess::ProxyUsage::Feature> feature, AIReply<Answer> reply) const;
 
     // ---- The steps of a call, pure; public for the tests ----
-    // POST to the endpoint with the headers and the body below and the request time-out.
+    // POST to the endpoint with the headers and the body below, the request time-out and the total one.
     zenthaccess::HttpRequest request(const QString& model, const QString& system, const QString& user) const;
     // {"model", "temperature": 0.2, "messages": [system, user], "provider", "usage": {"include": true}}.
     static QJsonObject body(const QString& model, const QString& system, const QString& user);

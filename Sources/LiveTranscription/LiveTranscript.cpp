@@ -9,9 +9,11 @@ namespace livetranscription {
 void LiveTranscript::apply(const LiveTranscriptionEvent& event, TrackKind track, qint64 offsetMs) {
     if (const auto* final = std::get_if<FinalSegment>(&event)) {
         if (final->segment.text.trimmed().isEmpty()) return;
+        // Nothing before the meeting began, no span that ends before it starts.
+        if (final->segment.startMs < 0) return;
         TranscriptSegment copy = final->segment;
         copy.startMs += offsetMs;
-        copy.endMs += offsetMs;
+        copy.endMs = std::max(copy.endMs, final->segment.startMs) + offsetMs;
         insert(copy);
         const auto preview = previews_.find(track);
         if (preview != previews_.end() && preview->second.startMs < copy.endMs) previews_.erase(preview);
@@ -20,9 +22,10 @@ void LiveTranscript::apply(const LiveTranscriptionEvent& event, TrackKind track,
             previews_.erase(track);
             return;
         }
+        if (preview->segment->startMs < 0) return;
         TranscriptSegment copy = *preview->segment;
         copy.startMs += offsetMs;
-        copy.endMs += offsetMs;
+        copy.endMs = std::max(copy.endMs, preview->segment->startMs) + offsetMs;
         previews_.insert_or_assign(track, copy);
     } else if (const auto* gap = std::get_if<TranscriptGap>(&event)) {
         gaps_.push_back({track, gap->startMs + offsetMs, gap->endMs + offsetMs});

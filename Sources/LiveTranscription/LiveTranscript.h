@@ -40,8 +40,9 @@ public:
 
     // Folds one event of the transcriber of `track`, whose audio began `offsetMs` after the meeting
     // started (added to every time of the event). A final whose text is empty after trimming is
-    // dropped without trace. A new final removes the track's preview when that preview starts
-    // before the final's end. Echo marking only compares segments whose spans come within the
+    // dropped without trace, and so is a final or preview that starts before its audio; one that
+    // ends before it starts is taken to end at its start. A new final removes the track's preview when that
+    // preview starts before the final's end. Echo marking only compares segments whose spans come within the
     // tolerance of each other, so an apply costs about the segments near it in time.
     void apply(const LiveTranscriptionEvent& event, TrackKind track, qint64 offsetMs);
 

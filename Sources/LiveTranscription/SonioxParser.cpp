@@ -57,6 +57,7 @@ std::optional<Message> decode(const QString& text) {
     const QJsonObject object = document.object();
     Message message;
     if (!readInteger(object, "final_audio_proc_ms", &message.finalAudioProcMs) ||
+        (message.finalAudioProcMs && *message.finalAudioProcMs < 0) ||
         !readFlag(object, "finished", &message.finished) ||
         !readInteger(object, "error_code", &message.errorCode) ||
         !readText(object, "error_type", &message.errorType) ||
@@ -76,6 +77,9 @@ std::optional<Message> decode(const QString& text) {
             !readInteger(entry, "start_ms", &token.startMs) || !readInteger(entry, "end_ms", &token.endMs) ||
             !readText(entry, "speaker", &token.speaker) || !readText(entry, "language", &token.language))
             return std::nullopt;
+        // A time before the stream began is no time of it; an end before the start is cut to it.
+        if ((token.startMs && *token.startMs < 0) || (token.endMs && *token.endMs < 0)) return std::nullopt;
+        if (token.startMs && token.endMs && *token.endMs < *token.startMs) token.endMs = token.startMs;
         token.text = *text;
         token.isFinal = *isFinal;
         message.tokens.push_back(std::move(token));
@@ -84,6 +88,14 @@ std::optional<Message> decode(const QString& text) {
 }
 
 const QString endMarker = QStringLiteral("<end>");
+
+// The first `length` characters of `text` or fewer, never half of a surrogate pair.
+QString leftWhole(const QString& text, qsizetype length) {
+    if (length <= 0) return {};
+    if (length >= text.size()) return text;
+    if (text.at(length - 1).isHighSurrogate()) --length;
+    return text.left(length);
+}
 
 } // namespace
 
@@ -108,7 +120,7 @@ std::optional<WireSegment> SonioxParser::Summary::make() const {
     segment.text = support::trimmedBlanks(text_);
     if (segment.text.isEmpty()) return std::nullopt;
     segment.startMs = startMs_.value_or(0);
-    segment.endMs = endMs_.value_or(0);
+    segment.endMs = std::max(endMs_.value_or(0), segment.startMs);
     segment.speaker = speaker_;
     // The earliest of equally frequent languages wins.
     int best = 0;
@@ -136,7 +148,7 @@ std::vector<WireEvent> SonioxParser::closeSegment() {
 }
 
 bool SonioxParser::closesByLength(const Token& next) const {
-    if (current_.length() >= 2 * longestSegment) return true;
+    if (current_.length() + next.text.size() > 2 * longestSegment) return true;
     const bool beginsWord = !next.text.isEmpty() && (next.text.front() == u' ' || next.text.front() == u'\t');
     return current_.length() >= longestSegment && beginsWord;
 }
@@ -177,7 +189,25 @@ std::vector<WireEvent> SonioxParser::parse(const QString& text) {
                     events.push_back(std::move(event));
             }
         }
-        current_.add(token);
+        // A token longer than a segment may be is split into segments of that length.
+        qsizetype from = 0;
+        while (token.text.size() - from > 2 * longestSegment) {
+            qsizetype length = 2 * longestSegment;
+            if (token.text.at(from + length - 1).isHighSurrogate()) --length;
+            Token piece = token;
+            piece.text = token.text.mid(from, length);
+            from += length;
+            current_.add(piece);
+            for (auto& event : closeSegment())
+                events.push_back(std::move(event));
+        }
+        if (from == 0) {
+            current_.add(token);
+        } else {
+            Token rest = token;
+            rest.text = token.text.mid(from);
+            current_.add(rest);
+        }
     }
     if (message->finalAudioProcMs && current_.isEmpty())
         events.push_back(WireProgress{*message->finalAudioProcMs});
@@ -187,9 +217,20 @@ std::vector<WireEvent> SonioxParser::parse(const QString& text) {
         events.push_back(WireVolatile{std::nullopt});
         events.push_back(WireFinished{});
     } else {
+        // The preview is cut where a segment would close by length.
         Summary shown = current_;
-        for (const Token& token : preview)
-            shown.add(token);
+        for (const Token& token : preview) {
+            const qsizetype room = 2 * longestSegment - shown.length();
+            if (room <= 0) break;
+            if (token.text.size() <= room) {
+                shown.add(token);
+                continue;
+            }
+            Token cut = token;
+            cut.text = leftWhole(token.text, room);
+            shown.add(cut);
+            break;
+        }
         events.push_back(WireVolatile{shown.isEmpty() ? std::nullopt : shown.make()});
     }
     return events;

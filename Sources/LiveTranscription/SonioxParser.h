@@ -15,8 +15,12 @@ namespace livetranscription {
 // The open segment is kept as its running sums (text, times, first speaker, language counts), so
 // an answer costs the same however many tokens are open; and it is closed at the next word once
 // its text reaches `longestSegment` characters (or at the next token at twice that, for writing
-// without blanks), so that neither the preview nor a stored line grows without limit when the
-// service never marks an end.
+// without blanks, or before a token that would take it past that), so that neither the preview nor
+// a stored line grows without limit when the service never marks an end. Neither ever exceeds
+// twice `longestSegment`: a longer token is split across segments, the preview cut there.
+//
+// A message with a negative time is not read; a token ending before it starts ends at its start,
+// and so does a segment.
 class SonioxParser : public WireParser {
 public:
     struct Token {
@@ -35,8 +39,8 @@ public:
     std::vector<WireEvent> drain() override { return closeSegment(); }
 
     // One segment from tokens: texts joined, blanks and tabs trimmed (none when nothing is left);
-    // the first known start, the last known end (0 when unknown), the first token's speaker and
-    // the language most tokens carry (the earliest one on a tie).
+    // the first known start, the last known end (the start when unknown or earlier), the first token's
+    // speaker and the language most tokens carry (the earliest one on a tie).
     static std::optional<WireSegment> segment(const std::vector<Token>& tokens);
 
 private:

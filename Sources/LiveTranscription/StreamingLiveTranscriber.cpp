@@ -4,6 +4,7 @@
 #include "LiveTranscription/SonioxWire.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QtEndian>
 #include <algorithm>
@@ -18,6 +19,8 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 constexpr qint64 samplesPerMs = 16;
 // Sent audio the service left unconfirmed after finishing, below which no final gap is reported.
 constexpr qint64 negligibleUnconfirmed = 8000;
+
+Q_LOGGING_CATEGORY(lcLive, "veskara.live")
 
 } // namespace
 
@@ -243,8 +246,11 @@ void StreamingLiveTranscriber::handle(const QString& text, quint64 id) {
     for (const WireEvent& event : events) {
         if (ended_) return;
         std::visit(Overloaded{
-                       [&](const WireFinal& final) { emitEvent(FinalSegment{translate(final.segment)}); },
+                       [&](const WireFinal& final) {
+                           if (heard(final.segment)) emitEvent(FinalSegment{translate(final.segment)});
+                       },
                        [&](const WireVolatile& preview) {
+                           if (preview.segment && !heard(*preview.segment)) return;
                            emitEvent(VolatileSegment{
                                preview.segment ? std::optional(translate(*preview.segment)) : std::nullopt});
                        },
@@ -314,7 +320,7 @@ void StreamingLiveTranscriber::closeSocket() {
         const std::vector<WireEvent> drained = parser_->drain();
         parser_.reset();
         for (const WireEvent& event : drained) {
-            if (const auto* final = std::get_if<WireFinal>(&event))
+            if (const auto* final = std::get_if<WireFinal>(&event); final && heard(final->segment))
                 emitEvent(FinalSegment{translate(final->segment)});
         }
     }
@@ -382,6 +388,17 @@ qint64 StreamingLiveTranscriber::trackPosition(qint64 streamSample) const {
         if (it->stream <= streamSample) return it->track + (streamSample - it->stream);
     }
     return anchors_.front().track + streamSample;
+}
+
+bool StreamingLiveTranscriber::heard(const WireSegment& segment) const {
+    const qint64 sentMs = streamSent_ / samplesPerMs;
+    if (segment.startMs >= 0 && segment.startMs <= segment.endMs &&
+        segment.endMs <= sentMs + aheadToleranceMs)
+        return true;
+    qCWarning(lcLive, "%s: a segment at %lld-%lld ms of a connection that was sent %lld ms is not taken",
+              qPrintable(wire_->providerName()), static_cast<long long>(segment.startMs),
+              static_cast<long long>(segment.endMs), static_cast<long long>(sentMs));
+    return false;
 }
 
 TranscriptSegment StreamingLiveTranscriber::translate(const WireSegment& segment) const {

@@ -38,6 +38,9 @@ public:
     static constexpr int defaultBufferSeconds = 120;
     static constexpr std::chrono::milliseconds defaultFinishTimeout{15'000};
     static constexpr qint64 samplesPerChunk = 1600; // 100 ms
+    // How far past the audio sent on a connection a segment's end may lie and still be taken as
+    // sent: the service counts its own time, and stand-ins answer ahead of what they received.
+    static constexpr qint64 aheadToleranceMs = 5000;
 
     StreamingLiveTranscriber(TrackKind track, std::shared_ptr<const StreamingWire> wire, QString apiKey,
                              std::shared_ptr<const TranscriptionSocketFactory> factory,
@@ -106,6 +109,10 @@ private:
     void complete();
 
     qint64 trackPosition(qint64 streamSample) const;
+    // Whether the segment's times can be of this connection: not negative, the end not before the
+    // start, and not past the audio sent on it by more than `aheadToleranceMs`. A segment that
+    // cannot is not taken (and logged), so no impossible span reaches the transcript.
+    bool heard(const WireSegment& segment) const;
     TranscriptSegment translate(const WireSegment& segment) const;
     void emitEvent(const LiveTranscriptionEvent& event) { emit this->event(event); }
 

@@ -342,17 +342,25 @@ void prepareDirectory() {
 }
 
 void remove(LocalSpeechModel model) {
+    const auto failed = [] {
+        return SpeechToolkitError(
+            QCoreApplication::translate("LocalModelFiles", "Das Modell kann nicht gelöscht werden."));
+    };
     const QString path = folder(model);
     const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return;
-    bool removed = false;
-    if (info.isDir() && !info.isSymLink())
-        removed = QDir(path).removeRecursively();
-    else
-        removed = QFile::remove(path);
-    if (!removed)
-        throw SpeechToolkitError(
-            QCoreApplication::translate("LocalModelFiles", "Das Modell kann nicht gelöscht werden."));
+    if (info.exists() || info.isSymLink()) {
+        const bool removed =
+            info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+        if (!removed) throw failed();
+    }
+    // The diarization models stay (the voice prints use them as well), but no unfinished download
+    // of any file of the model is left behind.
+    const QString prefix = directory() + QLatin1Char('/');
+    for (const ModelFile& file : catalogue().files(model)) {
+        const QString partial = prefix + file.path + QStringLiteral(".partial");
+        const QFileInfo item(partial);
+        if ((item.exists() || item.isSymLink()) && !QFile::remove(partial)) throw failed();
+    }
 }
 
 } // namespace localtranscription::LocalModelFiles

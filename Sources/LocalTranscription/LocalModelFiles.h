@@ -108,7 +108,8 @@ void forgetInMemory();
 bool isComplete(const QString& path);
 // Creates `directory()` with its parents (0700); throws SpeechToolkitError when that fails.
 void prepareDirectory();
-// Deletes the model's folder (only that); nothing there is no error; throws on failure.
+// Deletes the model's folder and the ".partial" file of every file of its table (the diarization
+// models themselves stay); nothing there is no error; throws on failure.
 void remove(LocalSpeechModel model);
 
 } // namespace LocalModelFiles

@@ -53,6 +53,7 @@ public:
     void cancel() {
         cancelled_ = true;
         stall_.reset();
+        deadline_.reset();
         if (reply_)
             reply_->abort();
         else if (!checking_)
@@ -107,6 +108,12 @@ private:
         connect(reply_, &QNetworkReply::readyRead, this, [this] { receive(); });
         connect(reply_, &QNetworkReply::finished, this, [this] { fileEnded(); });
         watchForStall();
+        deadline_ = clock_.schedule(LocalModelInstaller::fileDeadline, this, [this] {
+            if (!reply_) return;
+            failure_ = text("Der Download der Modelldatei dauerte über eine Stunde. Er wird beim nächsten "
+                            "Versuch fortgesetzt.");
+            reply_->abort();
+        });
     }
 
     // No byte for a minute ends the attempt; what arrived stays in the ".partial" file.
@@ -119,14 +126,14 @@ private:
         });
     }
 
-    bool begin() {
+    // Whether the answer brings the file from where the ".partial" file stands: a 206 for exactly
+    // the range asked for, or a 200 with the whole file (the part already here is thrown away).
+    bool begin(QNetworkReply* reply) {
         if (started_) return true;
-        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (offset_ > 0 && status == 206 &&
-            reply_->rawHeader("Content-Range").startsWith("bytes " + QByteArray::number(offset_) + '-')) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (offset_ > 0 && status == 206 && rangeFits(reply->rawHeader("Content-Range"))) {
             started_ = true;
         } else if (status == 200) {
-            // The server sends the whole file: the part already here is thrown away.
             partial_->resize(0);
             partial_->seek(0);
             offset_ = 0;
@@ -137,8 +144,38 @@ private:
         return true;
     }
 
+    // "bytes <offset>-<size - 1>/<size>", the total also "*" (unknown to the server).
+    bool rangeFits(const QByteArray& header) const {
+        const qint64 size = files_[index_].size;
+        const QByteArray head =
+            "bytes " + QByteArray::number(offset_) + '-' + QByteArray::number(size - 1) + '/';
+        if (!header.startsWith(head)) return false;
+        const QByteArray total = header.mid(head.size());
+        return total == QByteArray::number(size) || total == "*";
+    }
+
+    // Why an answer that brings no part of the file ends the attempt. A server that refuses the
+    // range or answers another one cannot continue what is here: that part is dropped, so the next
+    // attempt asks for the whole file.
+    QString refusal(QNetworkReply* reply) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 416 || status == 206) {
+            dropPartial_ = true;
+            return text("Der Server konnte den Download nicht an der richtigen Stelle fortsetzen. Er "
+                        "beginnt beim nächsten Versuch von vorn.");
+        }
+        if (status >= 400) return text("Der Download ist fehlgeschlagen (HTTP %1).").arg(status);
+        if (status > 0) return text("Der Server hat keine Modelldatei geschickt (HTTP %1).").arg(status);
+        return text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt.");
+    }
+
     void receive() {
-        if (!begin()) return;
+        if (!begin(reply_)) {
+            // Nothing of such an answer is read.
+            failure_ = refusal(reply_);
+            reply_->abort();
+            return;
+        }
         const QByteArray bytes = reply_->readAll();
         if (bytes.isEmpty()) return;
         watchForStall();
@@ -158,22 +195,36 @@ private:
 
     void fileEnded() {
         stall_.reset();
+        deadline_.reset();
         QNetworkReply* reply = reply_;
         reply_ = nullptr;
         reply->deleteLater();
         if (cancelled_) return end(InstallState::missing());
-        if (!failure_.isEmpty()) return fail(failure_);
-        if (reply->error() == QNetworkReply::NoError && begin()) {
-            const QByteArray rest = reply->readAll();
-            partial_->write(rest);
+        if (failure_.isEmpty()) {
+            if (reply->error() == QNetworkReply::NoError && begin(reply)) {
+                const QByteArray rest = reply->readAll();
+                if (partial_->write(rest) != rest.size())
+                    failure_ = text("Die Modelldatei kann nicht geschrieben werden.");
+                else if (partial_->pos() > files_[index_].size)
+                    failure_ = text("Die Modelldatei ist größer als erwartet.");
+                else if (partial_->pos() < files_[index_].size)
+                    // An answer that ends early (or empty) without an error: what came stays.
+                    failure_ =
+                        text("Der Server hat die Modelldatei nicht vollständig geschickt. Der Download "
+                             "wird beim nächsten Versuch fortgesetzt.");
+            } else if (started_) {
+                failure_ =
+                    text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt.");
+            } else {
+                failure_ = refusal(reply);
+            }
         }
-        if (reply->error() != QNetworkReply::NoError || !started_) {
-            partial_->close();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            return fail(
-                status >= 400
-                    ? text("Der Download ist fehlgeschlagen (HTTP %1).").arg(status)
-                    : text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt."));
+        if (!failure_.isEmpty()) {
+            if (dropPartial_) {
+                partial_->close();
+                QFile::remove(partial_->fileName());
+            }
+            return fail(failure_);
         }
         const QString partialPath = partial_->fileName();
         partial_->close();
@@ -211,6 +262,7 @@ private:
     void fail(const QString& message) { end(InstallState::failed(message)); }
     void end(const InstallState& state) {
         stall_.reset();
+        deadline_.reset();
         partial_.reset();
         installer_.finished(model_, state);
     }
@@ -227,10 +279,12 @@ private:
     bool started_ = false;
     bool cancelled_ = false;
     bool checking_ = false;
+    bool dropPartial_ = false; // the failure leaves nothing that can be resumed
     QString failure_;
     std::unique_ptr<QFile> partial_;
     QNetworkReply* reply_ = nullptr;
     std::unique_ptr<support::TimerHandle> stall_;
+    std::unique_ptr<support::TimerHandle> deadline_;
 };
 
 LocalModelInstaller::LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engine, support::Clock& clock,

@@ -36,16 +36,20 @@ struct InstallState {
 
 // Downloads, verifies and removes the on-device models, one install state per model. Each file of
 // the model's table is fetched into "<name>.partial" beside its place (an interrupted download
-// resumes with a range request; a server that answers with the whole file restarts it; no byte for
-// a minute ends the attempt), checked against its pinned size and SHA-256 off the main thread,
-// and only then renamed into place; a file that fails the check is deleted. Afterwards the
-// engine loads what is installed. Main thread only.
+// resumes with a range request; a server that answers with the whole file restarts it; one that
+// refuses the range or answers another drops what is there; no byte for a minute, or an hour on
+// one file, ends the attempt; an answer without the file is a failed attempt), checked against its pinned
+// size and SHA-256 off the main thread, and only then renamed into place; a file that fails the check is
+// deleted. Afterwards the engine loads what is installed. Main thread only.
 class LocalModelInstaller : public QObject {
     Q_OBJECT
 
 public:
     // No byte for this long ends a download attempt.
     static constexpr std::chrono::seconds stallTimeout{60};
+    // However steadily bytes come, one attempt at one file ends after this long (what arrived is
+    // kept for the next attempt).
+    static constexpr std::chrono::hours fileDeadline{1};
 
     explicit LocalModelInstaller(std::shared_ptr<LocalSpeechEngine> engine,
                                  support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);

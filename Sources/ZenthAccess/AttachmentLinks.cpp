@@ -122,6 +122,7 @@ void HalvorexAccountService::shareAttachment(const QString& filePath, const QStr
             request.method = method.isString() ? method.toString().toUtf8() : QByteArray("PUT");
             // Counts time without data moving: a large file on a slow line may take longer in all.
             request.timeout = std::chrono::seconds(600);
+            request.totalTimeout = HalvorexAPI::uploadDeadline;
             std::optional<QString> contentType;
             const QJsonObject headers = upload.value(QLatin1String("headers")).toObject();
             bool allTexts = true;
@@ -156,6 +157,7 @@ void HalvorexAccountService::confirmAttachment(const AttachmentLink& partial, co
         HalvorexAPI::url(base, QStringLiteral("account/attachments/") + id + QStringLiteral("/complete"));
     request.method = "POST";
     request.timeout = std::chrono::seconds(15);
+    request.totalTimeout = HalvorexAPI::callDeadline;
     request.setHeader("Authorization", HalvorexAPI::sessionAuthorization(credential).toUtf8());
     const HalvorexAccountService self = *this;
     device->sign(

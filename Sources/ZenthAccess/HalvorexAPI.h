@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <chrono>
 #include <optional>
 
 class QSettings;
@@ -20,6 +21,11 @@ namespace HalvorexAPI {
 QUrl production();
 QUrl test();
 QSet<QString> hosts();
+
+// However steadily its answer trickles, a call to the service ends after this long (a file
+// upload excepted, which has its own).
+inline constexpr std::chrono::seconds callDeadline{60};
+inline constexpr std::chrono::seconds uploadDeadline{3600};
 
 // Settings keys: the override of the base, and the debug switch for a loopback service.
 inline constexpr QLatin1String baseKey{"HalvorexAPIBase"};

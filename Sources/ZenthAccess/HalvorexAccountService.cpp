@@ -76,6 +76,7 @@ void HalvorexAccountService::signedPost(const QString& path, const QJsonObject& 
     request.url = HalvorexAPI::url(base, path);
     request.method = "POST";
     request.timeout = signInTimeout;
+    request.totalTimeout = HalvorexAPI::callDeadline;
     request.body = support::CanonicalJson::write(body);
     request.setHeader("Content-Type", "application/json");
     std::optional<HeaderList> headers;
@@ -131,6 +132,7 @@ void HalvorexAccountService::requestCode(const QString& email, AccountReply<Done
     request.url = HalvorexAPI::url(base, QStringLiteral("account/login"));
     request.method = "POST";
     request.timeout = sessionTimeout;
+    request.totalTimeout = HalvorexAPI::callDeadline;
     request.setHeader("Content-Type", "application/json");
     request.body = QJsonDocument(QJsonObject{{"email", email}, {"lang", language}, {"app", app}})
                        .toJson(QJsonDocument::Compact);
@@ -198,6 +200,7 @@ void HalvorexAccountService::sessionCall(const QByteArray& method, const QString
     request.url = HalvorexAPI::url(base, path);
     request.method = method;
     request.timeout = sessionTimeout;
+    request.totalTimeout = HalvorexAPI::callDeadline;
     request.setHeader("Authorization", HalvorexAPI::sessionAuthorization(credential).toUtf8());
     if (body) {
         request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);

@@ -159,6 +159,7 @@ void ZenthDevice::activate(const QString& key, const std::optional<QString>& nam
     request.url = HalvorexAPI::url(base, registrationPath);
     request.method = "POST";
     request.timeout = std::chrono::seconds(20);
+    request.totalTimeout = HalvorexAPI::callDeadline;
     request.body = body;
     request.setHeader("Content-Type", "application/json");
     const auto headers = identity->headers("POST", request.url, body, std::nullopt, now());
@@ -276,6 +277,7 @@ void ZenthDevice::listCall(const QByteArray& method, const QString& path, const 
     request.url = HalvorexAPI::url(base, path);
     request.method = method;
     request.timeout = std::chrono::seconds(15);
+    request.totalTimeout = HalvorexAPI::callDeadline;
     request.setHeader("Authorization", HalvorexAPI::sessionAuthorization(credential).toUtf8());
     if (body) {
         request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);

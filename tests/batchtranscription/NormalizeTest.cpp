@@ -53,6 +53,35 @@ TEST(NormalizeTest, EqualStartsKeepTheirOrderAndAMergeKeepsTheFirstLanguage) {
               (QList{turn("1", 0, 400, "hallo hello", "de")}));
 }
 
+// Turns of one speaker right after each other merge only while the text stays within its bound:
+// not onto a text that already holds the longest, and never past twice that.
+TEST(NormalizeTest, AMergeNeverMakesATextLongerThanItsBound) {
+    const auto said = [](qsizetype length, qint64 start) {
+        return BatchUtterance{"A", start, start + 10, QString(length, u'a'), std::nullopt};
+    };
+    const qsizetype longest = longestUtteranceText;
+    const struct {
+        const char* name;
+        QList<BatchUtterance> turns;
+        QList<qsizetype> lengths;
+    } table[] = {
+        {"short texts merge", {said(1500, 0), said(1500, 20)}, {3001}},
+        {"not onto a text at the longest", {said(1500, 0), said(1500, 20), said(10, 40)}, {3001, 10}},
+        {"just below the longest still takes one more", {said(longest - 1, 0), said(10, 20)}, {longest + 10}},
+        {"up to twice the longest", {said(longest - 1, 0), said(longest, 20)}, {2 * longest}},
+        {"not past twice the longest",
+         {said(longest - 1, 0), said(longest + 1, 20)},
+         {longest - 1, longest + 1}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        QList<qsizetype> lengths;
+        for (const BatchUtterance& turn : normalize(row.turns, 1000))
+            lengths.append(turn.text.size());
+        EXPECT_EQ(lengths, row.lengths);
+    }
+}
+
 TEST(MajorityTest, MostFrequentOrNothing) {
     EXPECT_EQ(majority({}), std::nullopt);
     EXPECT_EQ(majority({"de", "en", "de"}), "de");

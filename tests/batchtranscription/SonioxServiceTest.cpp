@@ -189,6 +189,32 @@ TEST_F(SonioxServiceTest, DirectRunUploadsTheWAVAndTurnsTheTokensIntoSpeakerTurn
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 }
 
+TEST_F(SonioxServiceTest, AWordOfTenMebibytesBecomesTurnsWithinTheirBound) {
+    const QString word(10 << 20, u'x');
+    service.configure(
+        {{"key", "sk-test"},
+         {"job",
+          QJsonObject{
+              {"statuses", QJsonArray{"completed"}},
+              {"tokens",
+               QJsonArray{
+                   tokenJson("Guten", 0, 300, "1", "de"), tokenJson(" Morgen", 320, 700, "1", "de"),
+                   QJsonObject{{"text", " " + word}, {"start_ms", 800}, {"end_ms", 900}, {"speaker", "1"}},
+                   tokenJson(" danach", 950, 1200, "1", "de")}}}}});
+    const auto outcome = run(direct());
+    ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
+    const QList<BatchUtterance>& turns = outcome.value().utterances;
+    ASSERT_GE(turns.size(), 2);
+    EXPECT_EQ(turns.first().text, "Guten Morgen");
+    EXPECT_TRUE(turns.last().text.endsWith(" danach"));
+    qsizetype letters = 0;
+    for (const BatchUtterance& turn : turns) {
+        EXPECT_LE(turn.text.size(), 2 * longestUtteranceText);
+        letters += turn.text.count(u'x');
+    }
+    EXPECT_EQ(letters, word.size()) << "the word is split, not lost";
+}
+
 TEST_F(SonioxServiceTest, RelayRequestsAreSignedByTheDeviceRegisteredOnce) {
     const auto outcome = run(relay());
     ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
@@ -328,8 +354,9 @@ TEST_F(SonioxServiceTest, CancelledWhileTheUploadIsPreparedNothingIsSentAndNothi
 }
 
 TEST_F(SonioxServiceTest, ARecordedTrackReachesTheServiceSampleForSampleAndItsWAVGoesWhateverHappens) {
-    // A track still being recorded: its data size in the CAF header is still open.
-    std::vector<std::int16_t> samples(20'000);
+    // A track still being recorded: its data size in the CAF header is still open. As long as the
+    // service says the audio is (7.5 s at 16 kHz), so that its turns lie inside the track.
+    std::vector<std::int16_t> samples(120'000);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>((i * 2'654'435'761u) >> 16);
     {
@@ -344,7 +371,9 @@ TEST_F(SonioxServiceTest, ARecordedTrackReachesTheServiceSampleForSampleAndItsWA
 
     auto outcome = drive(track);
     ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
-    EXPECT_EQ(outcome.value().utterances.size(), 3);
+    ASSERT_EQ(outcome.value().utterances.size(), 3);
+    EXPECT_EQ(outcome.value().utterances.last().endMs, 4850) << "a turn inside the track stays as it came";
+    EXPECT_EQ(outcome.value().audioDurationMs, 7500);
     // The upload as Python's email parser and wave module read it.
     const QJsonObject part =
         serviceRequests().at(0).toObject()["multipart"].toObject()["parts"].toArray().at(0).toObject();
@@ -353,7 +382,7 @@ TEST_F(SonioxServiceTest, ARecordedTrackReachesTheServiceSampleForSampleAndItsWA
     EXPECT_EQ(part.value("wav").toObject(), (QJsonObject{{"channels", 1},
                                                          {"rate", 16000},
                                                          {"width", 2},
-                                                         {"frames", 20'000},
+                                                         {"frames", 120'000},
                                                          {"frames_sha256", samplesSha}}));
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
 

@@ -57,6 +57,58 @@ TEST(SonioxGroupTest, SpeakerlessTokensAreSpeakerZeroAndLanguagesGoByMajority) {
     EXPECT_EQ(turns[1].language, std::nullopt);
 }
 
+// However the service runs its tokens together, a turn is closed at a word once it holds the
+// longest text and never holds more than twice that; a longer token is split (never inside a
+// surrogate pair) into turns at its times. Nothing is lost: the turns' texts joined are the tokens'.
+TEST(SonioxGroupTest, NoTurnOutgrowsItsBoundAndNothingIsLost) {
+    constexpr qsizetype most = 2 * longestUtteranceText;
+    const auto run = [](const QString& text, int count) {
+        QList<Token> tokens;
+        for (int i = 0; i < count; ++i)
+            tokens.append({text, i * 10, i * 10 + 5, QStringLiteral("1"), QStringLiteral("de")});
+        return tokens;
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char* name;
+        QList<Token> tokens;
+        QList<qsizetype> lengths;
+    } table[] = {
+        {"spoken words close at the next word", run(" wort", 1000), {2000, 2000, 1000}},
+        {"writing without blanks closes at twice the length",
+         run(QString::fromUtf8("字"), 5000),
+         {most, 1000}},
+        {"one word of 10 MiB is split",
+         {{QString(10 << 20, u'x'), 70, 90, "1", "de"}},
+         QList<qsizetype>(2621, most) << (10 << 20) - 2621 * most},
+        {"a split never parts a surrogate pair",
+         {{"a" + emoji.repeated(3000), 70, 90, "1", "de"}},
+         {most - 1, 6001 - (most - 1)}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const QList<BatchUtterance> turns = SonioxBatch::group(row.tokens);
+        QList<qsizetype> lengths;
+        QString joined;
+        for (const BatchUtterance& turn : turns) {
+            lengths.append(turn.text.size());
+            joined += turn.text;
+            EXPECT_FALSE(turn.text.back().isHighSurrogate());
+            EXPECT_EQ(turn.language, "de");
+        }
+        EXPECT_EQ(lengths, row.lengths);
+        QString sent;
+        for (const Token& token : row.tokens)
+            sent += token.text;
+        EXPECT_TRUE(joined == sent);
+    }
+    // The pieces of one token keep its times.
+    for (const BatchUtterance& turn : SonioxBatch::group({{QString(3 * most, u'x'), 70, 90, "1", "de"}})) {
+        EXPECT_EQ(turn.startMs, 70);
+        EXPECT_EQ(turn.endMs, 90);
+    }
+}
+
 TEST(SonioxParseTest, DurationAndTurnsFromTheTranscript) {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
     const QByteArray empty = R"({"id": "t", "tokens": []})";
@@ -148,6 +200,36 @@ TEST(SonioxParseTest, TimesOutsideTheFileAreRefusedAndReversedTokensEndWhereThey
             BatchProvider::soniox);
         EXPECT_FALSE(status.ok()) << duration;
     }
+}
+
+// What the service says besides the tokens' texts stays short however much it sends: a language
+// beyond any language code is none, a job's error is cut to what an HTTP error's body gives.
+TEST(SonioxParseTest, LanguagesAndJobErrorsAreBounded) {
+    const auto languageOf = [](const QString& code) {
+        const QByteArray body =
+            QJsonDocument(
+                QJsonObject{
+                    {"tokens", QJsonArray{QJsonObject{
+                                   {"text", "a"}, {"start_ms", 0}, {"end_ms", 10}, {"language", code}}}}})
+                .toJson();
+        const auto transcript = SonioxAnswers::decodeTranscript(body, BatchProvider::soniox);
+        EXPECT_TRUE(transcript.ok());
+        return transcript.ok() ? transcript.value().tokens.at(0).language : std::nullopt;
+    };
+    EXPECT_EQ(languageOf("de"), "de");
+    EXPECT_EQ(languageOf(QString(35, u'x')), QString(35, u'x'));
+    EXPECT_EQ(languageOf(QString(36, u'x')), std::nullopt);
+    EXPECT_EQ(languageOf(QString(10 << 20, u'x')), std::nullopt);
+
+    const QString huge(10 << 20, u'y');
+    const auto job = SonioxAnswers::decodeTranscription(
+        QJsonDocument(
+            QJsonObject{{"id", "t"}, {"status", "error"}, {"error_type", huge}, {"error_message", huge}})
+            .toJson(),
+        BatchProvider::soniox);
+    ASSERT_TRUE(job.ok());
+    EXPECT_EQ(job.value().errorType, huge.left(500));
+    EXPECT_EQ(job.value().errorMessage, huge.left(500));
 }
 
 TEST(SonioxStepsTest, CreateBody) {

@@ -28,7 +28,7 @@ public:
         QFile wav(file);
         seenBytes = wav.open(QIODevice::ReadOnly) ? wav.readAll() : QByteArray();
         auto run = std::make_shared<Run>(std::move(done));
-        if (ending_ == Ending::result) run->finish(BatchResult{});
+        if (ending_ == Ending::result) run->finish(answer);
         if (ending_ == Ending::failure)
             run->finish(BatchFailure(BatchError::providerFailed(provider(), "nein")));
         return run;
@@ -36,6 +36,7 @@ public:
 
     QString seenFile;
     QByteArray seenBytes;
+    BatchResult answer; // what a result ending gives
 
 private:
     struct Run : BatchRun {
@@ -60,8 +61,9 @@ protected:
         writer.finish();
     }
 
-    BatchOutcome run(LookingTranscriber::Ending ending, bool cancel = false) {
+    BatchOutcome run(LookingTranscriber::Ending ending, bool cancel = false, BatchResult answer = {}) {
         transcriber = std::make_shared<LookingTranscriber>(ending);
+        transcriber->answer = std::move(answer);
         std::optional<BatchOutcome> outcome;
         const auto handle = transcribeTrack(transcriber, dir.file("mic.caf"), {}, {},
                                             [&](BatchOutcome result) { outcome = std::move(result); });
@@ -128,6 +130,61 @@ TEST_F(TrackTranscriptionTest, AnUnreadableTrackReportsItsFileError) {
     EXPECT_EQ(outcome->problem().get<AudioFileError>()->error(), ENOENT);
     EXPECT_TRUE(transcriber->seenFile.isEmpty());
     EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
+}
+
+// The track is 200 ms long: what the service says of it is held to that. The texts name the spans
+// that stay, each with where it ends up.
+TEST_F(TrackTranscriptionTest, TheResultIsBoundedByTheFile) {
+    constexpr qint64 absurd = 9'000'000'000'000'000;
+    BatchResult answer;
+    answer.audioDurationMs = absurd;
+    answer.utterances = {{"1", 100, absurd, "100-200", std::nullopt},
+                         {"2", absurd, absurd, "weit dahinter", std::nullopt},
+                         {"1", 150, 50, "150-150", std::nullopt},
+                         {"2", -absurd, 80, "0-80", std::nullopt},
+                         {"1", 200 + trackEndToleranceMs, 900, "200-200", std::nullopt},
+                         {"2", 201 + trackEndToleranceMs, 900, "knapp dahinter", std::nullopt},
+                         {"1", 20, 80, "20-80", std::nullopt}};
+    const auto outcome = run(LookingTranscriber::Ending::result, false, answer);
+    ASSERT_TRUE(outcome.ok()) << outcome.problem().description().toStdString();
+    const BatchResult& result = outcome.value();
+    EXPECT_EQ(result.audioDurationMs, 200);
+    QStringList spans;
+    for (const BatchUtterance& utterance : result.utterances)
+        spans.append(QStringLiteral("%1-%2").arg(utterance.startMs).arg(utterance.endMs));
+    EXPECT_EQ(spans, QStringList({"100-200", "150-150", "0-80", "200-200", "20-80"}));
+    for (const BatchUtterance& utterance : result.utterances)
+        EXPECT_EQ(QStringLiteral("%1-%2").arg(utterance.startMs).arg(utterance.endMs), utterance.text);
+}
+
+TEST_F(TrackTranscriptionTest, TooManySpeakersOrTooLongALabelIsRefused) {
+    const auto speakers = [](int count, qsizetype labelLength) {
+        BatchResult answer;
+        answer.audioDurationMs = 200;
+        for (int i = 0; i < count; ++i)
+            answer.utterances.append({QString::number(i).rightJustified(labelLength, QLatin1Char('s')), i,
+                                      i + 1, "x", std::nullopt});
+        return answer;
+    };
+    const struct {
+        const char* name;
+        BatchResult answer;
+        bool taken;
+    } table[] = {{"as many speakers as a track may have", speakers(maxSpeakersPerTrack, 2), true},
+                 {"one speaker more", speakers(maxSpeakersPerTrack + 1, 2), false},
+                 {"the longest label", speakers(3, maxSpeakerLabel), true},
+                 {"a longer label", speakers(3, maxSpeakerLabel + 1), false}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const auto outcome = run(LookingTranscriber::Ending::result, false, row.answer);
+        ASSERT_EQ(outcome.ok(), row.taken);
+        if (!row.taken) {
+            const auto* error = outcome.problem().get<BatchError>();
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), BatchError::Kind::unreadableResponse);
+        }
+        EXPECT_TRUE(runtime.temporaryFiles().isEmpty());
+    }
 }
 
 } // namespace

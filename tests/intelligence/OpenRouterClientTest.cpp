@@ -199,6 +199,31 @@ TEST(OpenRouterParseTest, AnswersAndRefusals) {
     }
 }
 
+// Counts and costs that no answer can have: the answer is refused with the German text, so that
+// nothing of it reaches the ledger; the largest sane figures still pass.
+TEST(OpenRouterParseTest, ImpossibleUsageIsRefused) {
+    const auto body = [](const char* usage) {
+        return QByteArray(R"({"choices": [{"message": {"content": "a"}}], "usage": )") + usage + "}";
+    };
+    for (const char* usage :
+         {R"({"cost": -1e308})", R"({"cost": 1e308})", R"({"cost": -0.01})", R"({"cost": 100.5})",
+          R"({"prompt_tokens": -1})", R"({"completion_tokens": -3600000000000})",
+          R"({"prompt_tokens": 10000001, "completion_tokens": 5})",
+          R"({"prompt_tokens": -7200000000000, "completion_tokens": -7200000000000})"}) {
+        const auto outcome = OpenRouterClient::parse(body(usage), 200, "m");
+        ASSERT_FALSE(outcome.ok()) << usage << " taken as cost " << outcome.value().costUSD;
+        EXPECT_TRUE(outcome.problem().get<intelligence::UndecodableAnswer>()) << usage;
+        EXPECT_EQ(outcome.problem().description(), "Der KI-Dienst hat eine unerwartete Antwort gegeben.");
+    }
+    const auto largest = OpenRouterClient::parse(
+        body(R"({"prompt_tokens": 10000000, "completion_tokens": 10000000})"), 200, "m");
+    ASSERT_TRUE(largest.ok());
+    EXPECT_NEAR(largest.value().costUSD, 6.0, 1e-9);
+    const auto priciest = OpenRouterClient::parse(body(R"({"cost": 100})"), 200, "m");
+    ASSERT_TRUE(priciest.ok());
+    EXPECT_EQ(priciest.value().costUSD, 100.0);
+}
+
 TEST(OpenRouterParseTest, DescriptionsAreTheGermanTexts) {
     EXPECT_EQ(SummaryError::openRouter(200, "Kein Guthaben").description(),
               "OpenRouter (HTTP 200): Kein Guthaben");
@@ -240,6 +265,40 @@ TEST_F(GatewayTest, RefusalsAndSilence) {
     clock.advance(std::chrono::seconds(299));
     testsupport::processEventsUntil([&] { return result.has_value(); }, 200);
     EXPECT_FALSE(result);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    const auto* failure = result->problem().get<zenthaccess::TransportFailure>();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->timedOut);
+    EXPECT_EQ(result->problem().description(), "Der KI-Dienst hat nicht rechtzeitig geantwortet.");
+    service->release();
+}
+
+// A gateway that keeps sending a few bytes just inside the idle time-out is ended by the total
+// one, on the transport's clock, with the German text.
+TEST_F(GatewayTest, ATricklingAnswerEndsAtTheTotalDeadline) {
+    service->script(
+        {QJsonObject{{"content", QString(400, QLatin1Char('z'))}, {"chunkBytes", 10}, {"hold", "each"}}});
+    int moved = 0;
+    QObject::connect(transport.get(), &zenthaccess::NetworkTransport::dataMoved, [&] { ++moved; });
+    std::optional<intelligence::AIOutcome<OpenRouterClient::Answer>> result;
+    client().complete("m", "s", "u", Feature::summary, [&](auto outcome) { result.emplace(outcome); });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return service->held() == 1; }));
+    const auto idle = OpenRouterClient::requestTimeout - std::chrono::seconds(1);
+    const int steps = int(OpenRouterClient::totalTimeout / idle);
+    for (int i = 0; i < steps; ++i) {
+        clock.advance(idle);
+        ASSERT_FALSE(result) << "step " << i;
+        const int before = moved;
+        service->release();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > before && service->held() == 1; }))
+            << "step " << i;
+    }
+    // Short of the total: still running; at it: ended.
+    clock.advance(OpenRouterClient::totalTimeout - steps * idle - std::chrono::seconds(1));
+    testsupport::processEventsUntil([&] { return result.has_value(); }, 200);
+    ASSERT_FALSE(result);
     clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return result.has_value(); }));
     ASSERT_FALSE(result->ok());

@@ -15,6 +15,7 @@ and on any of them
   "splitAt": [i, ...]  ... or cut at these byte offsets
   "hold": "before"     nothing is sent until the test releases it (POST /_fake/release)
   "hold": "between"    every piece after the first waits for a release
+  "hold": "each"       every piece after the first waits for a release of its own (a trickle)
 GET /api/v1/models answers the public model list (no key needed): POST /_fake/models {"data": [...]}
 sets it (a scripted answer still comes first, for garbage and refusals).
 A hold ends after 30 seconds in any case. GET /_fake/log lists the requests, GET /_fake/held how
@@ -154,6 +155,10 @@ class Handler(BaseHTTPRequestHandler):
             for index, part in enumerate(parts):
                 if index and answer.get("hold") == "between":
                     self.hold(event)
+                if index and answer.get("hold") == "each":
+                    with lock:
+                        own = release
+                    self.hold(own)
                 if chunked:
                     if part:
                         self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))

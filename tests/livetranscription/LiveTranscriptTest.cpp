@@ -146,3 +146,21 @@ TEST(TranscriptSegmentTest, JsonLeavesOutAbsentSpeakerAndLanguage) {
     EXPECT_FALSE(TranscriptSegment::fromJson(
         QJsonDocument::fromJson(R"({"id":"x","track":"mic","startMs":1,"endMs":2,"text":"x"})").object()));
 }
+
+// Spans that cannot be: one starting before its audio is not kept, one ending before it starts
+// ends at its start, so the echo search never looks further back than real spans reach.
+TEST(LiveTranscriptTest, ImpossibleSpansAreDroppedOrCut) {
+    LiveTranscript t;
+    t.apply(FinalSegment{seg(TrackKind::system, -9'000'000'000'000'000, 9'000'000'000'000'000, "weit")},
+            TrackKind::system, 0);
+    t.apply(VolatileSegment{seg(TrackKind::mic, -1, 100, "vorher")}, TrackKind::mic, 0);
+    EXPECT_TRUE(t.finals().empty());
+    EXPECT_TRUE(t.previews().empty());
+    t.apply(FinalSegment{seg(TrackKind::system, 5000, 1000, "rückwärts gesagt")}, TrackKind::system, 100);
+    ASSERT_EQ(t.finals().size(), 1u);
+    EXPECT_EQ(t.finals()[0].startMs, 5100);
+    EXPECT_EQ(t.finals()[0].endMs, 5100);
+    // Still an echo partner at its place.
+    t.apply(FinalSegment{seg(TrackKind::mic, 5200, 5900, "rückwärts gesagt")}, TrackKind::mic, 0);
+    EXPECT_EQ(t.echoIDs().size(), 1u);
+}

@@ -277,6 +277,83 @@ TEST(SonioxParserTest, AnEndlessSegmentIsClosedAtAWordOnceLongAndNothingIsLost) 
     EXPECT_EQ(longestFinal, 2 * SonioxParser::longestSegment);
 }
 
+// One token of 10 MiB, final or not, open segment or none: no final and no preview is longer than
+// a segment may be, and the final text is all there, in order.
+TEST(SonioxParserTest, AHugeTokenIsSplitIntoSegmentsAndThePreviewCut) {
+    const qsizetype bound = 2 * SonioxParser::longestSegment;
+    QString huge;
+    huge.reserve(10 << 20);
+    while (huge.size() < (10 << 20))
+        huge += QStringLiteral("ab😀"); // surrogate pairs at every third position
+    struct Case {
+        const char* name;
+        bool final;
+        bool opened; // an open segment before the token
+    };
+    for (const Case& c : {Case{"final", true, false}, Case{"final after open words", true, true},
+                          Case{"preview", false, false}, Case{"preview after open words", false, true}}) {
+        SonioxParser parser;
+        QString expected;
+        if (c.opened) {
+            parser.parse(tokens({token(QStringLiteral(" schon offen"), true, 0, 100, "1")}));
+            expected = QStringLiteral("schon offen");
+        }
+        std::vector<WireEvent> events = parser.parse(tokens({token(huge, c.final, 200, 300, "1")}));
+        for (auto& event : parser.drain())
+            events.push_back(std::move(event));
+        QString finals;
+        qsizetype longestPreview = 0;
+        for (const WireEvent& event : events) {
+            if (const auto* final = std::get_if<WireFinal>(&event)) {
+                EXPECT_LE(final->segment.text.size(), bound) << c.name;
+                EXPECT_FALSE(final->segment.text.back().isHighSurrogate())
+                    << c.name << ": a pair cut in half";
+                finals += final->segment.text;
+            }
+            if (const auto* preview = std::get_if<WireVolatile>(&event); preview && preview->segment) {
+                longestPreview = std::max(longestPreview, preview->segment->text.size());
+                EXPECT_FALSE(preview->segment->text.back().isHighSurrogate()) << c.name;
+            }
+        }
+        EXPECT_LE(longestPreview, bound) << c.name;
+        if (c.final)
+            EXPECT_EQ(finals, expected + huge) << c.name << ": nothing lost";
+        else
+            EXPECT_EQ(finals, expected) << c.name;
+    }
+}
+
+// Times that cannot be of the stream: a negative one makes the message unreadable; an end before
+// the start is cut to the start, in a token and in a segment.
+TEST(SonioxParserTest, ImpossibleTimesAreRefusedOrCut) {
+    for (const char* message : {
+             R"({"tokens":[{"text":" x","is_final":true,"start_ms":-9000000000000000,"end_ms":100}]})",
+             R"({"tokens":[{"text":" x","is_final":true,"start_ms":0,"end_ms":-1}]})",
+             R"({"tokens":[{"text":" x","is_final":false,"start_ms":-5,"end_ms":10}]})",
+             R"({"tokens":[],"final_audio_proc_ms":-1})",
+         }) {
+        SonioxParser parser;
+        EXPECT_TRUE(parser.parse(QString::fromUtf8(message)).empty()) << message;
+        EXPECT_TRUE(parser.drain().empty()) << message;
+    }
+    struct Case {
+        QJsonArray tokens;
+        WireSegment segment;
+    };
+    const Case cases[] = {
+        {{token(" rückwärts", true, 5000, 1000)}, ws(5000, 5000, "rückwärts")},
+        {{token(" a", true, 3000, 3100), token(" b", true, 3200, 2000)}, ws(3000, 3200, "a b")},
+        {{token(" ohne Ende", true, 700)}, ws(700, 700, "ohne Ende")},
+    };
+    for (const Case& c : cases) {
+        SonioxParser parser;
+        parser.parse(tokens(c.tokens));
+        const std::vector<WireEvent> drained = parser.drain();
+        ASSERT_FALSE(drained.empty());
+        EXPECT_EQ(drained.front(), WireEvent(WireFinal{c.segment})) << c.segment.text.toStdString();
+    }
+}
+
 TEST(WireEventTest, Equality) {
     EXPECT_EQ(WireEvent(WireVolatile{std::nullopt}), WireEvent(WireVolatile{std::nullopt}));
     EXPECT_NE(WireEvent(WireVolatile{std::nullopt}), WireEvent(WireVolatile{ws(0, 0, "")}));

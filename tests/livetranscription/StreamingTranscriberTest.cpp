@@ -308,3 +308,34 @@ TEST_F(StreamingTranscriberTest, NonRetryableServiceErrorIsFatalAndRetryableOneR
     settle();
     EXPECT_EQ(factory->sockets.size(), 2u);
 }
+
+// A service that reports times its connection cannot have: past the audio sent by more than the
+// tolerance (the hostile 9·10¹⁵), or negative. Such segments are not taken; plausible ones are.
+TEST_F(StreamingTranscriberTest, SegmentsPastTheAudioSentAreNotTaken) {
+    auto t = make();
+    open(*t);
+    sendCounting(*t, 0, 16'000); // 1 s
+    settle();
+    FakeSocket& socket = factory->last();
+    const qint64 reach = 1000 + StreamingLiveTranscriber::aheadToleranceMs;
+    socket.deliver(finalTokens(0, 9'000'000'000'000'000, "weit"));
+    socket.deliver(finalTokens(0, reach + 1, "zu weit"));
+    socket.deliver(finalTokens(-9'000'000'000'000'000, 500, "vorher"));
+    socket.deliver(QStringLiteral(
+        R"({"tokens":[{"text":" vorschau","is_final":false,"start_ms":100,"end_ms":90000000}]})"));
+    EXPECT_TRUE(recorder->finals().empty());
+    EXPECT_TRUE(recorder
+                    ->of([](const LiveTranscriptionEvent& e) {
+                        const auto* v = std::get_if<VolatileSegment>(&e);
+                        return v && v->segment;
+                    })
+                    .empty());
+    socket.deliver(finalTokens(200, reach, "gerade noch"));
+    socket.deliver(finalTokens(900, 300, "rückwärts"));
+    const auto finals = recorder->finals();
+    ASSERT_EQ(finals.size(), 2u);
+    EXPECT_EQ(finals[0].text, "gerade noch");
+    EXPECT_EQ(finals[0].endMs, reach);
+    EXPECT_EQ(finals[1].startMs, 900);
+    EXPECT_EQ(finals[1].endMs, 900);
+}

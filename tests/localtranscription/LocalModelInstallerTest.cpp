@@ -1,5 +1,7 @@
 // The installer against a small HTTP server of its own on 127.0.0.1: progress, a dropped
-// connection and its resumption, a server without ranges, a wrong checksum, cancelling, removal.
+// connection and its resumption, a server without ranges, a wrong checksum, cancelling, removal,
+// and the server made hostile: answers without the file, resumptions it does not continue, a
+// trickle that never stalls.
 
 #include "LocalTranscription/LocalModelInstaller.h"
 
@@ -206,4 +208,125 @@ TEST_F(InstallerTest, FilesFoundOnDiskAreVerifiedOffTheMainThread) {
     EXPECT_FALSE(engine->verify(LocalSpeechModel::live).result());
     testsupport::processEventsUntil([] { return false; }, 200);
     EXPECT_EQ(installer.state(LocalSpeechModel::live), InstallState::missing());
+}
+
+// Answers without the file, to a fresh request: each ends the attempt with a German reason, and
+// nothing is installed.
+TEST_F(InstallerTest, AnAnswerWithoutTheFileIsAFailedAttempt) {
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"200 without a body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+         QStringLiteral("nicht vollständig")},
+        {"200 cut short", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmodel",
+         QStringLiteral("nicht vollständig")},
+        {"204", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n", QStringLiteral("HTTP 204")},
+        {"206 unasked", "HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc",
+         QStringLiteral("von vorn")},
+    };
+    const ModelFile first = files(LocalSpeechModel::live).first();
+    for (const Case& c : cases) {
+        server.answers.insert(first.path, c.answer);
+        installer.install(LocalSpeechModel::live);
+        ASSERT_TRUE(settles(LocalSpeechModel::live)) << c.name;
+        const InstallState state = installer.state(LocalSpeechModel::live);
+        EXPECT_EQ(state.kind, Kind::failed) << c.name;
+        EXPECT_TRUE(state.message.contains(c.reason)) << c.name << ": " << state.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(first))) << c.name;
+    }
+}
+
+// A resumption the server does not continue where the file stands: the part is dropped, so the
+// next attempt fetches the whole file instead of failing the same way for ever.
+TEST_F(InstallerTest, AResumptionAnsweredWithAnotherRangeStartsOver) {
+    struct Case {
+        const char* name;
+        std::function<void(FileServer&, const QString&)> hostile;
+    };
+    const Case cases[] = {
+        {"416 to every range", [](FileServer& s, const QString&) { s.refuseRanges = true; }},
+        {"206 from elsewhere", [](FileServer& s, const QString&) { s.rangeShift = -1000; }},
+        {"206 without Content-Range",
+         [](FileServer& s, const QString& path) {
+             s.answers.insert(path, "HTTP/1.1 206 Partial Content\r\nContent-Length: 4\r\n"
+                                    "Connection: close\r\n\r\nbody");
+         }},
+    };
+    const ModelFile second = files(LocalSpeechModel::live).at(1);
+    const QString partial = path(second) + QStringLiteral(".partial");
+    int removals = 0;
+    QObject::connect(&installer, &LocalModelInstaller::removed, [&] { ++removals; });
+    for (const Case& c : cases) {
+        server.refuseRanges = false;
+        server.rangeShift = 0;
+        server.answers.clear();
+        QFile::remove(partial);
+        server.dropAfter.insert(second.path, 70'000);
+        installer.install(LocalSpeechModel::live);
+        ASSERT_TRUE(settles(LocalSpeechModel::live)) << c.name;
+        ASSERT_EQ(QFileInfo(partial).size(), 70'000) << c.name;
+
+        c.hostile(server, second.path);
+        installer.install(LocalSpeechModel::live);
+        ASSERT_TRUE(settles(LocalSpeechModel::live)) << c.name;
+        const InstallState refused = installer.state(LocalSpeechModel::live);
+        EXPECT_EQ(refused.kind, Kind::failed) << c.name;
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("von vorn")))
+            << c.name << ": " << refused.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(partial)) << c.name;
+
+        server.answers.clear();
+        server.rangeShift = 0;
+        server.requests.clear();
+        installer.install(LocalSpeechModel::live);
+        ASSERT_TRUE(settles(LocalSpeechModel::live)) << c.name;
+        EXPECT_EQ(installer.state(LocalSpeechModel::live), InstallState::installed()) << c.name;
+        EXPECT_EQ(server.requests.first(), second.path) << c.name << ": asked without a range";
+        const int before = removals;
+        installer.remove(LocalSpeechModel::live);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return removals > before; })) << c.name;
+    }
+}
+
+// A peer that sends a byte every 59 seconds never trips the stall timer; the file's deadline
+// ends the attempt after an hour, and what arrived is kept.
+TEST_F(InstallerTest, ATricklingDownloadEndsAfterAnHour) {
+    const ModelFile first = files(LocalSpeechModel::live).first();
+    server.trickled.insert(first.path);
+    installer.install(LocalSpeechModel::live);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return server.trickle(); }));
+    const auto arrived = [&](double before) {
+        return testsupport::processEventsUntil(
+            [&] { return installer.state(LocalSpeechModel::live).fraction > before; });
+    };
+    ASSERT_TRUE(arrived(0.0));
+    for (int minute = 1; minute <= 61; ++minute) {
+        clock.advance(std::chrono::seconds(59));
+        ASSERT_EQ(installer.state(LocalSpeechModel::live).kind, Kind::downloading) << minute;
+        const double before = installer.state(LocalSpeechModel::live).fraction;
+        ASSERT_TRUE(server.trickle());
+        ASSERT_TRUE(arrived(before)) << minute;
+    }
+    // 61 · 59 s = 3599 s since the request.
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(settles(LocalSpeechModel::live));
+    const InstallState ended = installer.state(LocalSpeechModel::live);
+    EXPECT_EQ(ended.kind, Kind::failed);
+    EXPECT_TRUE(ended.message.contains(QStringLiteral("Stunde"))) << ended.message.toStdString();
+    EXPECT_EQ(QFileInfo(path(first) + QStringLiteral(".partial")).size(), 62);
+}
+
+// "Entfernen" leaves no unfinished download of the model behind, also beside its folder.
+TEST_F(InstallerTest, RemovalLeavesNoPartialFileOfTheModel) {
+    for (const ModelFile& f : files(LocalSpeechModel::final))
+        models.write(f.path + QStringLiteral(".partial"), "begun");
+    bool removed = false;
+    QObject::connect(&installer, &LocalModelInstaller::removed, [&] { removed = true; });
+    installer.remove(LocalSpeechModel::final);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return removed; }));
+    for (const ModelFile& f : files(LocalSpeechModel::final))
+        EXPECT_FALSE(QFileInfo::exists(path(f) + QStringLiteral(".partial"))) << f.path.toStdString();
 }

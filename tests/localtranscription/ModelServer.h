@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QHostAddress>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,6 +18,8 @@
 namespace scripted {
 
 // Serves fixed files; honours "Range: bytes=N-" unless told not to; can cut a response short once.
+// Made hostile, it answers a file with a fixed response, refuses every range, answers a range other
+// than the one asked for, or sends a body a byte at a time when the test says so.
 class FileServer : public QObject {
 public:
     FileServer() {
@@ -37,6 +41,23 @@ public:
     bool ranges = true;
     QStringList requests;       // "path range"
     bool holdResponses = false; // answer nothing (a stalled download)
+    QHash<QString, QByteArray> answers; // every time: this whole response instead of the file
+    bool refuseRanges = false;          // a range request gets "416 Range Not Satisfiable"
+    qint64 rangeShift = 0;              // a 206 sends the file from this many bytes off the range asked
+    QSet<QString> trickled;             // headers at once, then one body byte per trickle()
+
+    // One more body byte to every trickled response; false when none is waiting.
+    bool trickle() {
+        bool sent = false;
+        for (auto& [socket, rest] : trickling_) {
+            if (!socket || rest.isEmpty()) continue;
+            socket->write(rest.left(1));
+            socket->flush();
+            rest.remove(0, 1);
+            sent = true;
+        }
+        return sent;
+    }
 
 private:
     void serve(QTcpSocket* socket) {
@@ -51,6 +72,17 @@ private:
         buffers_.remove(socket);
         requests << (path + QLatin1Char(' ') + QString::fromLatin1(range)).trimmed();
         if (holdResponses) return;
+        if (answers.contains(path)) {
+            socket->write(answers.value(path));
+            socket->disconnectFromHost();
+            return;
+        }
+        if (refuseRanges && !range.isEmpty()) {
+            socket->write(
+                "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         if (!files.contains(path)) {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -60,7 +92,7 @@ private:
         qint64 from = 0;
         QByteArray head;
         if (ranges && range.startsWith("bytes=")) {
-            from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+            from = range.mid(6, range.indexOf('-') - 6).toLongLong() + rangeShift;
             head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + '-' +
                    QByteArray::number(body.size() - 1) + '/' + QByteArray::number(body.size()) + "\r\n";
         } else {
@@ -69,6 +101,11 @@ private:
         const QByteArray part = body.mid(from);
         head += "Content-Length: " + QByteArray::number(part.size()) + "\r\nConnection: close\r\n\r\n";
         socket->write(head);
+        if (trickled.contains(path)) {
+            socket->flush();
+            trickling_.append({socket, part});
+            return;
+        }
         if (stallAfter.contains(path)) {
             socket->write(part.left(stallAfter.take(path)));
             socket->flush();
@@ -86,6 +123,7 @@ private:
 
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> trickling_;
 };
 
 // Points every file of the table at the server, which serves made-up content of about `bytes`

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace storage;
 using Item = CostOverview::Item;
@@ -292,4 +293,24 @@ TEST(CostOverview, MonthsBeyondTheTwelveNewestAreSummedPerLocalYear) {
     // Older: February and January 2024 (2^12 + 2^13) and December 2023 (2^14).
     EXPECT_EQ(overview.olderYears(berlin),
               (QList<CostOverview::YearTotal>{{2024, 4096 + 8192}, {2023, 16384}}));
+}
+
+// Costs no record can have (stored before they were refused) are summed nowhere: not in a day, a
+// month, a group's rank, nor the total.
+TEST(CostOverview, ImpossibleCostsCountNowhere) {
+    const QDateTime now = inBerlin(2025, 6, 10, 9);
+    const QList<Item> items = {
+        item(inBerlin(2025, 6, 9, 8), "Soniox", 1.0),
+        item(inBerlin(2025, 6, 9, 9), "OpenRouter", -1e308),
+        item(inBerlin(2025, 6, 9, 10), "OpenRouter", 1e308),
+        item(inBerlin(2025, 6, 9, 11), "OpenRouter", std::numeric_limits<double>::quiet_NaN()),
+        item(inBerlin(2025, 6, 9, 12), "OpenRouter", std::numeric_limits<double>::infinity()),
+        item(inBerlin(2025, 6, 9, 13), "OpenRouter", 0.25),
+    };
+    const CostOverview overview = CostOverview::make(items, now, berlin);
+    EXPECT_EQ(overview.last30Days(), 1.25);
+    EXPECT_EQ(overview.days.at(28).byProvider, costs({{"Soniox", 1.0}, {"OpenRouter", 0.25}}));
+    ASSERT_EQ(overview.months.size(), 1);
+    EXPECT_EQ(overview.months.first().total(), 1.25);
+    EXPECT_EQ(overview.providers, (QStringList{"Soniox", "OpenRouter"}));
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 using namespace storage;
@@ -193,4 +194,21 @@ TEST_F(Usage, AnUnreadableRecordEndsTheObservationWithTheError) {
     QCoreApplication::processEvents();
     EXPECT_EQ(deliveries, 1);
     EXPECT_TRUE(observation->isCancelled());
+}
+
+// A cost no record can have is not stored, alone or in a list; the others of the list are.
+TEST_F(Usage, ImpossibleCostsAreNotStored) {
+    const double impossible[] = {-1e308,
+                                 1e308,
+                                 -0.01,
+                                 UsageRecord::maxCostUSD * 2,
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity()};
+    int n = 10;
+    for (double cost : impossible)
+        db->recordUsage(usage(n++, "2025-03-01T08:00:00.000Z", Kind::summary, cost));
+    EXPECT_FALSE(db->hasUsageRecords());
+    const UsageRecord possible = usage(1, "2025-03-02T08:00:00.000Z", Kind::summary, UsageRecord::maxCostUSD);
+    db->recordUsage(QList<UsageRecord>{usage(2, "2025-03-01T08:00:00.000Z", Kind::summary, -5), possible});
+    EXPECT_EQ(db->usageRecords(), (QList<UsageRecord>{possible}));
 }

@@ -1,8 +1,10 @@
 #include "FakeService.h"
 #include "PrintAccountProblem.h"
 #include "ZenthAccess/Base64URL.h"
+#include "ZenthAccess/HalvorexAPI.h"
 #include "ZenthAccess/HalvorexAccountService.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -172,6 +174,64 @@ TEST_F(AccountServiceTest, SlowAnswerTimesOutOnTheClockAsUnreachable) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->problem(), AccountProblem(Kind::unreachable));
     service->release();
+}
+
+// A service that sends a byte just inside the idle time-out, again and again: the call's total
+// deadline ends it, on the transport's clock, as unreachable. Sign-in and session calls alike.
+TEST_F(AccountServiceTest, ATricklingAnswerEndsAtTheCallDeadline) {
+    const QString credential = signedInCredential();
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        std::chrono::milliseconds idle;
+        std::function<void(HalvorexAccountService&, std::optional<Result<Done>>&)> call;
+    };
+    const Case cases[] = {
+        {"code request", "POST", "account/login", 15s,
+         [](HalvorexAccountService& s, auto& result) {
+             s.requestCode("a@b", [&](Result<Done> r) { result = r; });
+         }},
+        {"logout", "POST", "account/logout", 15s,
+         [credential](HalvorexAccountService& s, auto& result) {
+             s.logout(credential, [&](Result<Done> r) { result = r; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->reset();
+        service->setKey(device->identity().signPub());
+        QJsonArray parts;
+        for (int i = 0; i < 40; ++i)
+            parts.append(QStringLiteral("{"));
+        service->script(c.method, c.path, {QJsonObject{{"status", 200}, {"parts", parts}}});
+        int moved = 0;
+        const auto counting =
+            QObject::connect(transport.get(), &NetworkTransport::dataMoved, [&] { ++moved; });
+        std::optional<Result<Done>> result;
+        HalvorexAccountService s = account();
+        c.call(s, result);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return service->held() == 1; }));
+        const auto step = c.idle - 1s;
+        std::chrono::milliseconds elapsed{0};
+        while (elapsed + step < HalvorexAPI::callDeadline) {
+            clock.advance(step);
+            elapsed += step;
+            ASSERT_FALSE(result) << elapsed.count();
+            const int before = moved;
+            service->release();
+            ASSERT_TRUE(
+                testsupport::processEventsUntil([&] { return moved > before && service->held() == 1; }));
+        }
+        clock.advance(HalvorexAPI::callDeadline - elapsed - 1ms);
+        testsupport::processEventsUntil([&] { return result.has_value(); }, 200);
+        ASSERT_FALSE(result);
+        clock.advance(1ms);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->problem(), AccountProblem(Kind::unreachable));
+        QObject::disconnect(counting);
+        service->release();
+    }
 }
 
 TEST_F(AccountServiceTest, ClosedPortIsUnreachable) {

@@ -366,6 +366,12 @@ void ZenthState::loadDevices(std::function<void()> done) {
         // The account changed meanwhile: this answer is about another session.
         if (!self || self->generation_ != generation) return call(done);
         if (overview.ok()) {
+            const std::optional<QString>& named = overview.value().email;
+            if (named && self->email_ && !sameAddress(*named, *self->email_)) {
+                // An answer about another account than the one signed in: nothing of it is taken.
+                qCWarning(lcAccount, "account overview refused: it names another address");
+                return call(done);
+            }
             self->setDevices(overview.value().devices);
             if (overview.value().email && *overview.value().email != self->email_) {
                 try {

@@ -106,6 +106,7 @@ void AppUpdater::check(std::function<void()> done) {
     zenthaccess::HttpRequest request;
     request.url = AppUpdates::statusURL(parts_.app, platform, base);
     request.timeout = 15s;
+    request.totalTimeout = UpdateController::feedDeadline;
     request.maxAnswerBytes = maxStatusBytes;
     // The credential goes only to the service itself.
     if (const std::optional<QString> credential = this->credential();

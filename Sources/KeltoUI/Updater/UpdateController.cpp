@@ -124,6 +124,7 @@ void UpdateController::checkForUpdates() {
     QPointer<UpdateController> self(this);
     zenthaccess::HttpRequest feedRequest = request(url, std::chrono::seconds(15));
     feedRequest.maxAnswerBytes = maxFeedBytes;
+    feedRequest.totalTimeout = feedDeadline;
     parts_.send(feedRequest, [self](TransportOutcome outcome) {
         if (self) self->feedArrived(outcome);
     });
@@ -181,6 +182,7 @@ void UpdateController::feedRead(const FeedReading& reading) {
     zenthaccess::HttpRequest download = request(item.url, std::chrono::seconds(60));
     // The signed feed says how long the package is; more than that is not the maker's package.
     download.maxAnswerBytes = std::min(item.length.value_or(maxPackageBytes), maxPackageBytes);
+    download.totalTimeout = packageDeadline;
     QPointer<UpdateController> self(this);
     parts_.send(download, [self, item](TransportOutcome answer) {
         if (self) self->packageArrived(item, answer);

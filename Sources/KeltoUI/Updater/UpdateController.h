@@ -65,6 +65,10 @@ public:
 
     static constexpr qint64 maxFeedBytes = 4ll << 20;
     static constexpr qint64 maxPackageBytes = 512ll << 20;
+    // However steadily it trickles, the feed's request ends after a minute, the package's after an
+    // hour (besides their idle time-outs of 15 and 60 seconds).
+    static constexpr std::chrono::seconds feedDeadline{60};
+    static constexpr std::chrono::seconds packageDeadline{3600};
 
     void setAutomaticallyChecksForUpdates(bool on) { automaticChecks_ = on; }
     void setAutomaticallyDownloadsUpdates(bool on) { automaticDownloads_ = on; }

@@ -191,7 +191,8 @@ public:
 
     // ---- Usage and cost ledger (Usage.cpp) ----
     using UsageFacts = storage::UsageFacts;
-    // Inserts the record; an id that exists fails with the constraint error. One write.
+    // Inserts the record; an id that exists fails with the constraint error. One write. A record
+    // whose cost is not UsageRecord::isPossibleCost is left out, here and in the list.
     void recordUsage(const UsageRecord& record);
     // Inserts the records in list order; the first failure leaves none of them. One write.
     void recordUsage(const QList<UsageRecord>& records);

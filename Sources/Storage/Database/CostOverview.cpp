@@ -63,6 +63,8 @@ CostOverview CostOverview::make(const QList<Item>& items, const QDateTime& now, 
     QHash<QString, double> byGroup;
     CostOverview overview;
     for (const Item& item : items) {
+        // What no record can cost (stored before it was refused) counts nowhere.
+        if (!UsageRecord::isPossibleCost(item.costUSD)) continue;
         const QDate day = localDate(item.date, zone);
         if (day >= firstDay && day <= today) byDay[day][item.group] += item.costUSD;
         byMonth[monthStart(day, zone)][item.group] += item.costUSD;

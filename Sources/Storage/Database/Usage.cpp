@@ -45,13 +45,14 @@ QList<UsageRecord> fetchUsageRecords(sql::Connection& c) {
 } // namespace
 
 void AppDatabase::recordUsage(const UsageRecord& record) {
+    if (!UsageRecord::isPossibleCost(record.costUSD)) return;
     writer().write([&](sql::Connection& c) { sql::insert(c, record); });
 }
 
 void AppDatabase::recordUsage(const QList<UsageRecord>& records) {
     writer().write([&](sql::Connection& c) {
         for (const UsageRecord& record : records)
-            sql::insert(c, record);
+            if (UsageRecord::isPossibleCost(record.costUSD)) sql::insert(c, record);
     });
 }
 

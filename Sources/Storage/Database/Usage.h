@@ -19,6 +19,11 @@ struct UsageRecord {
     enum class Kind { live, batch, summary, comparison, chat };
 
     static constexpr const char* databaseTableName = "usageRecord";
+    // Far more than one record of this application can cost; the services' clients hold each
+    // answer to much less. A cost above it, below zero or not a number is no cost of anything
+    // paid for: such a record is neither stored nor summed, so no absurd figure swamps a total.
+    static constexpr double maxCostUSD = 1'000'000.0;
+    static bool isPossibleCost(double cost) { return cost >= 0 && cost <= maxCostUSD; }
 
     QUuid id{};
     QDateTime date{};

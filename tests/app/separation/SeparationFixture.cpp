@@ -170,12 +170,9 @@ void SeparationTest::recording(const QUuid& id, const QDateTime& start, const QL
     manifest.partOf = partOf;
     store.createFolder(id);
     for (const TrackFile& track : tracks) {
-        QByteArray bytes(68, '\0'); // the CAF header, which the export skips
-        for (int i = 0; i < track.samples; ++i) {
-            char sample[2];
-            qToLittleEndian<qint16>(static_cast<qint16>(track.tag), sample);
-            bytes.append(sample, 2);
-        }
+        QByteArray bytes(68 + 2 * qsizetype(track.samples), '\0'); // the CAF header, which the export skips
+        for (int i = 0; i < track.samples; ++i)
+            qToLittleEndian<qint16>(static_cast<qint16>(track.tag), bytes.data() + 68 + 2 * i);
         testsupport::writeFile(store.fileURL(id, track.kind), bytes);
         manifest.tracks.append({track.kind, audiocapture::toString(track.kind) + QStringLiteral(".caf"),
                                 track.samples, track.startOffsetMs});

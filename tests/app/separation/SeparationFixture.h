@@ -70,12 +70,13 @@ public:
 };
 
 // A track of a recording written by the test: every sample carries `tag`, so a transcriber can
-// tell which file it was given.
+// tell which file it was given. As long as the meeting's tracks (a minute at 16 kHz), so that the
+// scripted turns lie inside the audio.
 struct TrackFile {
     TrackKind kind = TrackKind::system;
     int tag = 0;
     std::optional<qint64> startOffsetMs;
-    int samples = 1600;
+    int samples = 960'000;
 };
 
 class SeparationTest : public ::testing::Test {

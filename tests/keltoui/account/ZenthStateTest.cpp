@@ -419,6 +419,39 @@ TEST_F(ZenthStateTest, LoadDevicesFallsBackToTheDeviceListAndReportsWhatTheUserC
     }
 }
 
+// The service's overview names another account than the one signed in: neither its address nor
+// its devices are taken, and the keychain keeps the signed-in address. The same address in
+// other letter case is the same account.
+TEST_F(ZenthStateTest, AnOverviewOfAnotherAccountIsNotTaken) {
+    auto state = makeState();
+    signInByCode(*state, ada);
+    const auto listed = state->listedDevices();
+    const QJsonArray devices{QJsonObject{{"id", "dev-m"},
+                                         {"name", "Mallorys Rechner"},
+                                         {"platform", "linux"},
+                                         {"kind", "computer"},
+                                         {"lastSeen", 1.0},
+                                         {"current", false}}};
+    fake->script("GET", "account",
+                 {answer(200, {{"account", QJsonObject{{"email", mallory}}}, {"devices", devices}})});
+    bool done = false;
+    state->loadDevices([&done] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&done] { return done; }));
+    EXPECT_EQ(state->accountEmail(), ada);
+    EXPECT_EQ(state->listedDevices(), listed);
+    const auto emails = keyringItems(item("account.email"));
+    ASSERT_EQ(emails.size(), 1);
+    EXPECT_EQ(emails[0].secret, ada.toUtf8());
+
+    fake->script("GET", "account",
+                 {answer(200, {{"account", QJsonObject{{"email", ada.toUpper()}}}, {"devices", devices}})});
+    done = false;
+    state->loadDevices([&done] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&done] { return done; }));
+    const auto taken = state->listedDevices();
+    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [](const auto& d) { return d.id == "dev-m"; }));
+}
+
 TEST_F(ZenthStateTest, DeletingTheAccountNeedsTheMailedCodeAndForgetsTheSession) {
     auto state = makeState();
     signInByCode(*state, ada);

@@ -1,6 +1,7 @@
 // The updater against a local stand-in of the update service (update_server.py), over the real
 // network transport; packages are signed by Python's `cryptography`, not by our own code.
 #include "KeltoUI/Updater/AppUpdater.h"
+#include "KeltoUI/Updater/UpdateController.h"
 #include "KeltoUI/Updater/UpdateFeedBridge.h"
 #include "KeltoUI/Updater/UpdateSignature.h"
 #include "TestSupport.h"
@@ -51,6 +52,8 @@ public:
     // Every request so far: {path, host, authorization}.
     QJsonArray log() { return QJsonDocument::fromJson(call("GET", "/_log")).array(); }
     void resetLog() { call("POST", "/_reset"); }
+    // One more byte of every "<name>.trickle" answer under way.
+    void sendByte() { call("POST", "/_byte"); }
 
 private:
     QByteArray call(const char* method, const char* path) {
@@ -116,11 +119,11 @@ protected:
         if (feedKey) python({here + "update_keys.py", "sign-feed", keys.file(feedKey), service.file(feed)});
     }
 
-    std::unique_ptr<AppUpdater> make() {
+    std::unique_ptr<AppUpdater> make(zenthaccess::NetworkTransport* through = nullptr) {
         AppUpdater::Parts parts;
         parts.credential = [this] { return credential; };
         parts.defaults = std::make_shared<QSettings>(keys.file("veskara.conf"), QSettings::IniFormat);
-        parts.fetch = transport.sender();
+        parts.fetch = (through ? *through : transport).sender();
         parts.base = [this] { return QUrl(service.root() + "/api"); };
         parts.installed = 239;
         parts.publicKey = publicKey;
@@ -369,4 +372,95 @@ TEST_F(UpdateServiceTest, AnOversizedFeedIsRefusedWithoutStoppingTheWindow) {
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_LT(peakMiB() - before, 64);
     EXPECT_LT(longestStop, 250) << "the window stood still";
+}
+
+// A service that sends the status a byte every 14 seconds, inside the idle time-out: the check
+// ends once the deadline has passed since it asked, on the transport's clock, and offers nothing.
+TEST_F(UpdateServiceTest, ATricklingStatusEndsTheCheckAtItsDeadline) {
+    service.put("api/updates/veskara/linux/status.json.trickle",
+                R"({"latest": {"version": "2.4", "build": 240, "date": "2025-03-01"}})");
+    support::ManualClock clock;
+    zenthaccess::NetworkTransport slow(clock);
+    int moved = 0;
+    QObject::connect(&slow, &zenthaccess::NetworkTransport::dataMoved, [&] { ++moved; });
+    auto updater = make(&slow);
+    bool checked = false;
+    updater->check([&] { checked = true; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return service.log().size() == 1; }));
+    service.sendByte();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > 0; }));
+    std::chrono::milliseconds elapsed{0};
+    while (elapsed + 14s < keltoui::UpdateController::feedDeadline) {
+        clock.advance(14s);
+        elapsed += 14s;
+        ASSERT_FALSE(checked) << elapsed.count();
+        const int before = moved;
+        service.sendByte();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > before; })) << elapsed.count();
+    }
+    clock.advance(keltoui::UpdateController::feedDeadline - elapsed - 1ms);
+    testsupport::processEventsUntil([&] { return checked; }, 200);
+    ASSERT_FALSE(checked);
+    clock.advance(1ms);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+    EXPECT_FALSE(updater->available());
+}
+
+// The feed and the package, each sent a byte at a time just inside its idle time-out: the update
+// ends once that request's deadline has passed on the transport's clock, says so in German, and
+// leaves nothing behind.
+TEST_F(UpdateServiceTest, ATricklingFeedOrPackageEndsTheUpdateAtItsDeadline) {
+    const QString feed = "api/updates/veskara/linux/appcast.xml";
+    const QString package = "packages/veskara_2.4_amd64.deb";
+    const struct {
+        const char* name;
+        QString trickled;
+        std::chrono::seconds step;
+        std::chrono::milliseconds deadline;
+        int requestsBefore; // until the trickled one has been asked for
+    } table[] = {{"the feed", feed, 14s, keltoui::UpdateController::feedDeadline, 2},
+                 {"the package", package, 59s, keltoui::UpdateController::packageDeadline, 3}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        offer(service, "127.0.0.1", package, "maker.key", QByteArray(200, 'p'));
+        QFile whole(service.file(row.trickled));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        service.put(row.trickled + ".trickle", whole.readAll());
+        service.resetLog();
+
+        support::ManualClock clock;
+        zenthaccess::NetworkTransport slow(clock);
+        int moved = 0;
+        QObject::connect(&slow, &zenthaccess::NetworkTransport::dataMoved, [&] { ++moved; });
+        auto updater = make(&slow);
+        bool checked = false;
+        updater->check([&] { checked = true; });
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return checked; }));
+        ASSERT_TRUE(updater->available());
+        updater->updateNow();
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([&] { return service.log().size() == row.requestsBefore; }));
+        int before = moved;
+        service.sendByte();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > before; }));
+        std::chrono::milliseconds elapsed{0};
+        while (elapsed + row.step < row.deadline) {
+            clock.advance(row.step);
+            elapsed += row.step;
+            ASSERT_TRUE(updater->installing()) << elapsed.count();
+            before = moved;
+            service.sendByte();
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return moved > before; })) << elapsed.count();
+        }
+        clock.advance(row.deadline - elapsed - 1ms);
+        testsupport::processEventsUntil([&] { return !updater->installing(); }, 200);
+        ASSERT_TRUE(updater->installing());
+        clock.advance(1ms);
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !updater->installing(); }));
+        EXPECT_EQ(updater->installPhase(), "failed");
+        EXPECT_EQ(updater->installText(), "Das Update konnte nicht geladen werden.");
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(testsupport::entries(downloads.path()).isEmpty());
+        QFile::remove(service.file(row.trickled + ".trickle"));
+    }
 }

@@ -4,7 +4,9 @@ every request (path, Host and Authorization) for the test to read at /_log.
 
 A file "<name>.redirect" answers requests for <name> with 302 to the address it holds; a file
 "<name>.size" holding a number n answers with an appcast of n bytes (items without a download,
-made as it is sent).
+made as it is sent); a file "<name>.trickle" answers with the bytes it holds, one byte each time
+the test posts /_byte (a trickle that never stalls); one begun before the last /_reset sends no
+more.
 Prints "PORT <n>" once it listens; ends when standard input closes."""
 import json
 import os
@@ -15,6 +17,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 root = sys.argv[1]
 log = []
 lock = threading.Lock()
+byte = threading.Semaphore(0)
+generation = [0]  # a reset's count: a trickle from before one gives its bytes to the later ones
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -44,6 +48,9 @@ class Handler(BaseHTTPRequestHandler):
         if os.path.isfile(path + ".redirect"):
             with open(path + ".redirect") as f:
                 return self.answer(302, b"", [("Location", f.read().strip())])
+        if os.path.isfile(path + ".trickle"):
+            with open(path + ".trickle", "rb") as f:
+                return self.trickle(f.read())
         if os.path.isfile(path + ".size"):
             with open(path + ".size") as f:
                 return self.large_feed(int(f.read()))
@@ -51,6 +58,24 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(404)
         with open(path, "rb") as f:
             self.answer(200, f.read())
+
+    def trickle(self, body):
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.flush()
+        mine = generation[0]
+        try:
+            for value in body:
+                if not byte.acquire(timeout=30):
+                    return
+                if generation[0] != mine:
+                    byte.release()
+                    return
+                self.wfile.write(bytes([value]))
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def large_feed(self, size):
         head = b'<?xml version="1.0"?>\n<rss version="2.0"><channel>\n'
@@ -73,9 +98,13 @@ class Handler(BaseHTTPRequestHandler):
             pass
 
     def do_POST(self):
+        if self.path == "/_byte":
+            byte.release()
+            return self.answer(204)
         if self.path == "/_reset":
             with lock:
                 log.clear()
+                generation[0] += 1
             return self.answer(204)
         self.answer(404)
 
