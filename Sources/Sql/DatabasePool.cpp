@@ -51,34 +51,48 @@ std::unique_ptr<Connection> DatabasePool::acquireReader() {
     if (!idleReaders_.empty()) {
         auto reader = std::move(idleReaders_.back());
         idleReaders_.pop_back();
+        busyReaders_.push_back(reader.get());
         return reader;
     }
     ++readerCount_;
     lock.unlock();
+    std::unique_ptr<Connection> reader;
     try {
-        return Connection::open(path_, readerOptions());
+        reader = Connection::open(path_, readerOptions());
     } catch (...) {
         lock.lock();
         --readerCount_;
-        readerReleased_.notify_one();
+        readerReleased_.notify_all();
         throw;
     }
+    lock.lock();
+    busyReaders_.push_back(reader.get());
+    return reader;
 }
 
 void DatabasePool::releaseReader(std::unique_ptr<Connection> reader) {
     {
         std::lock_guard lock(readersMutex_);
+        busyReaders_.erase(std::remove(busyReaders_.begin(), busyReaders_.end(), reader.get()), busyReaders_.end());
         idleReaders_.push_back(std::move(reader));
     }
     readerReleased_.notify_all();
 }
 
 bool DatabasePool::close(std::chrono::milliseconds limit) {
-    closed_ = true;
     std::unique_lock readers(readersMutex_);
+    closed_ = true;
     readerReleased_.notify_all();
-    const bool idle =
-        readerReleased_.wait_for(readers, limit, [&] { return int(idleReaders_.size()) == readerCount_; });
+    // SQLite forgets an interruption that comes between two statements of a read: repeated until
+    // every reader is back.
+    const auto until = std::chrono::steady_clock::now() + limit;
+    bool idle = false;
+    for (;;) {
+        idle = int(idleReaders_.size()) == readerCount_;
+        if (idle || std::chrono::steady_clock::now() >= until) break;
+        for (Connection* reader : busyReaders_) sqlite3_interrupt(reader->handle());
+        readerReleased_.wait_for(readers, std::chrono::milliseconds(20));
+    }
     readerCount_ -= int(idleReaders_.size());
     idleReaders_.clear();
     readers.unlock();

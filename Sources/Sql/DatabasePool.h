@@ -30,9 +30,10 @@ public:
     // every later write fails with that error before it touches the file, and closing the writer
     // no longer copies the log into the file.
     bool damaged() const;
-    // Closes every connection once the reads and the write under way have ended, waiting at most
-    // `limit` for the reads; every read or write after it fails. True when every connection closed
-    // (the last to close copies the log into the file and removes it).
+    // Closes every connection once the write under way has ended and the reads under way, which
+    // are interrupted, have given theirs back (waiting at most `limit` for them); every read or
+    // write after it fails. True when every connection closed (the last to close copies the log
+    // into the file and removes it).
     bool close(std::chrono::milliseconds limit);
     // `handler` is told of that report once, on the thread that met it (at once when it was met
     // before); an empty one stops the telling. Quick: it runs under the pool's lock.
@@ -61,6 +62,7 @@ private:
     std::mutex readersMutex_;
     std::condition_variable readerReleased_;
     std::vector<std::unique_ptr<Connection>> idleReaders_;
+    std::vector<Connection*> busyReaders_;
     int readerCount_ = 0;
 
     mutable std::mutex damageMutex_;
