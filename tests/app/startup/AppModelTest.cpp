@@ -272,36 +272,74 @@ qint64 bytesRead() {
 }
 
 // The application's objects keep the library past the model, which opened it: its end still closes
-// the library in order, so the next start does not read every page, and a late read fails.
+// the library in order, so the next start does not read every page, and a late read fails. Nor do
+// the lists the main window reads first (meetings, sidebar, tasks) read the long texts they do not
+// show, which a library of long notes holds most of its bytes in.
 TEST(AppModelTest, TheNextStartAfterAnOrderlyEndReadsLittleOfTheLibrary) {
-    testsupport::TempDir dir;
-    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
-    {
-        auto database = storage::AppDatabase::open(path);
-        database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
-        database->saveSelfContact(QStringLiteral("Ada"));
+    struct Case {
+        const char* name;
+        std::function<void(sql::Connection& db)> fill; // a library of several MiB, written in this run
+        bool readLists; // whether the start goes on to read the window's lists, which show these rows
+    };
+    const Case cases[] = {
+        {"long contact names",
+         [](sql::Connection& db) {
+             const QString filler(3000, QLatin1Char('x'));
+             for (int i = 0; i < 2000; ++i)
+                 db.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, ?, ?)"),
+                            sql::args(QUuid::createUuid(), QStringLiteral("Person %1 ").arg(i) + filler,
+                                      QDateTime::currentDateTimeUtc()));
+         },
+         false},
+        {"meetings with long notes and summaries",
+         [](sql::Connection& db) {
+             const QString notes(60000, QLatin1Char('n'));
+             const QString summary(20000, QLatin1Char('s'));
+             const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-200);
+             for (int i = 0; i < 120; ++i)
+                 db.execute(QStringLiteral("INSERT INTO meeting (id, title, startedAt, status, notes, summaryMarkdown) "
+                                           "VALUES (?, ?, ?, 'finished', ?, ?)"),
+                            sql::args(QUuid::createUuid(), QStringLiteral("Treffen %1").arg(i), start.addDays(i),
+                                      notes, i % 3 == 0 ? std::optional<QString>() : std::optional<QString>(summary)));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+        {
+            auto database = storage::AppDatabase::open(path);
+            database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+            database->saveSelfContact(QStringLiteral("Ada"));
+        }
+        std::shared_ptr<storage::AppDatabase> kept;
+        {
+            app::AppModel model(path);
+            ASSERT_EQ(model.stateName(), "ready");
+            kept = model.database();
+            kept->writer().write(c.fill);
+        }
+        EXPECT_THROW(kept->allContacts(), sql::DatabaseError);
+        const qint64 size = QFileInfo(path).size();
+        ASSERT_GT(size, 6 << 20);
+        const qint64 before = bytesRead();
+        app::AppModel next(path);
+        ASSERT_EQ(next.stateName(), "ready");
+        if (c.readLists) {
+            // Newest first, and whether a summary exists still comes through.
+            QStringList listed;
+            for (const storage::MeetingListItem& item : next.database()->meetingList())
+                listed << item.meeting->title + (item.meeting->summaryMarkdown ? QStringLiteral(" +") : QString());
+            QStringList expected;
+            for (int i = 119; i >= 0; --i)
+                expected << QStringLiteral("Treffen %1").arg(i) + (i % 3 == 0 ? QString() : QStringLiteral(" +"));
+            EXPECT_EQ(listed, expected);
+            next.database()->libraryStructure();
+            next.database()->allTasks();
+        }
+        EXPECT_LT(bytesRead() - before, size / 3);
     }
-    std::shared_ptr<storage::AppDatabase> kept;
-    {
-        app::AppModel model(path);
-        ASSERT_EQ(model.stateName(), "ready");
-        kept = model.database();
-        // A library of several MiB, written in this run.
-        kept->writer().write([](sql::Connection& db) {
-            const QString filler(3000, QLatin1Char('x'));
-            for (int i = 0; i < 2000; ++i)
-                db.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, ?, ?)"),
-                           sql::args(QUuid::createUuid(), QStringLiteral("Person %1 ").arg(i) + filler,
-                                     QDateTime::currentDateTimeUtc()));
-        });
-    }
-    EXPECT_THROW(kept->allContacts(), sql::DatabaseError);
-    const qint64 size = QFileInfo(path).size();
-    ASSERT_GT(size, 6 << 20);
-    const qint64 before = bytesRead();
-    app::AppModel next(path);
-    EXPECT_EQ(next.stateName(), "ready");
-    EXPECT_LT(bytesRead() - before, size / 3);
 }
 
 } // namespace
