@@ -44,34 +44,103 @@ std::shared_ptr<DatabasePool> DatabasePool::open(const QString& path, const Conf
 
 std::unique_ptr<Connection> DatabasePool::acquireReader() {
     std::unique_lock lock(readersMutex_);
-    readerReleased_.wait(
-        lock, [&] { return !idleReaders_.empty() || readerCount_ < configuration_.maximumReaderCount; });
+    readerReleased_.wait(lock, [&] {
+        return closed_ || !idleReaders_.empty() || readerCount_ < configuration_.maximumReaderCount;
+    });
+    if (closed_) throw DatabaseError::misuse(QStringLiteral("the database is closed"));
     if (!idleReaders_.empty()) {
         auto reader = std::move(idleReaders_.back());
         idleReaders_.pop_back();
+        busyReaders_.push_back(reader.get());
         return reader;
     }
     ++readerCount_;
     lock.unlock();
+    std::unique_ptr<Connection> reader;
     try {
-        return Connection::open(path_, readerOptions());
+        reader = Connection::open(path_, readerOptions());
     } catch (...) {
         lock.lock();
         --readerCount_;
-        readerReleased_.notify_one();
+        readerReleased_.notify_all();
         throw;
     }
+    lock.lock();
+    busyReaders_.push_back(reader.get());
+    return reader;
 }
 
 void DatabasePool::releaseReader(std::unique_ptr<Connection> reader) {
     {
         std::lock_guard lock(readersMutex_);
+        busyReaders_.erase(std::remove(busyReaders_.begin(), busyReaders_.end(), reader.get()), busyReaders_.end());
         idleReaders_.push_back(std::move(reader));
     }
-    readerReleased_.notify_one();
+    readerReleased_.notify_all();
+}
+
+bool DatabasePool::close(std::chrono::milliseconds limit) {
+    std::unique_lock readers(readersMutex_);
+    closed_ = true;
+    readerReleased_.notify_all();
+    // SQLite forgets an interruption that comes between two statements of a read: repeated until
+    // every reader is back.
+    const auto until = std::chrono::steady_clock::now() + limit;
+    bool idle = false;
+    for (;;) {
+        idle = int(idleReaders_.size()) == readerCount_;
+        if (idle || std::chrono::steady_clock::now() >= until) break;
+        for (Connection* reader : busyReaders_) sqlite3_interrupt(reader->handle());
+        readerReleased_.wait_for(readers, std::chrono::milliseconds(20));
+    }
+    readerCount_ -= int(idleReaders_.size());
+    idleReaders_.clear();
+    readers.unlock();
+    std::lock_guard writer(writerMutex_);
+    writer_.reset();
+    return idle;
+}
+
+bool DatabasePool::damaged() const {
+    std::lock_guard lock(damageMutex_);
+    return damage_.has_value();
+}
+
+void DatabasePool::onDamaged(std::function<void(const DatabaseError&)> handler) {
+    std::lock_guard lock(damageMutex_);
+    damageHandler_ = std::move(handler);
+    if (damage_ && damageHandler_) damageHandler_(*damage_);
+}
+
+void DatabasePool::noteDamage(const DatabaseError& error) {
+    {
+        std::lock_guard lock(damageMutex_);
+        if (damage_) return;
+        damage_ = error;
+        if (damageHandler_) damageHandler_(error);
+    }
+    // What the log holds stays in the log: the file is left as the damage found it.
+    std::lock_guard lock(writerMutex_);
+    if (writer_) sqlite3_db_config(writer_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 DatabaseChanges DatabasePool::run(Access access, const std::function<void(Connection&)>& body) {
+    if (closed_) throw DatabaseError::misuse(QStringLiteral("the database is closed"));
+    if (access != Access::read) {
+        std::lock_guard lock(damageMutex_);
+        if (damage_) throw *damage_;
+    }
+    try {
+        return runOn(access, body);
+    } catch (const DatabaseError& error) {
+        if (error.kind() == DatabaseError::Kind::sqlite &&
+            (error.primaryResultCode() == SQLITE_CORRUPT || error.primaryResultCode() == SQLITE_NOTADB))
+            noteDamage(error);
+        throw;
+    }
+}
+
+DatabaseChanges DatabasePool::runOn(Access access, const std::function<void(Connection&)>& body) {
     if (access == Access::read) {
         auto reader = acquireReader();
         struct Release {
@@ -81,12 +150,14 @@ DatabaseChanges DatabasePool::run(Access access, const std::function<void(Connec
         } release{this, reader};
         return runInTransaction(*reader, access, body);
     }
-    if (!writer_)
+    if (configuration_.readOnly)
         throw DatabaseError(DatabaseError::Kind::sqlite, SQLITE_READONLY,
                             QStringLiteral("attempt to write a readonly database"));
+    const auto closed = [] { return DatabaseError::misuse(QStringLiteral("the database is closed")); };
     const std::chrono::milliseconds patience = writePatience();
     if (access == Access::writeWithoutTransaction) {
         std::lock_guard lock(writerMutex_);
+        if (!writer_) throw closed();
         writer_->setBusyTimeout(static_cast<int>(patience.count()));
         return runInTransaction(*writer_, access, body);
     }
@@ -97,6 +168,7 @@ DatabaseChanges DatabasePool::run(Access access, const std::function<void(Connec
     std::chrono::milliseconds pause{2};
     for (;;) {
         std::unique_lock lock(writerMutex_);
+        if (!writer_) throw closed();
         writer_->setBusyTimeout(0);
         try {
             writer_->execute(QStringLiteral("BEGIN IMMEDIATE"));

@@ -2,8 +2,14 @@
 
 #include "Sql/DatabaseWriter.h"
 
+#include "Sql/DatabaseError.h"
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace sql {
 
@@ -20,11 +26,26 @@ public:
     bool isReadOnly() const override { return configuration_.readOnly; }
     const QString& path() const { return path_; }
 
+    // Once a read or write met SQLite's report of a damaged file (SQLITE_CORRUPT, SQLITE_NOTADB),
+    // every later write fails with that error before it touches the file, and closing the writer
+    // no longer copies the log into the file.
+    bool damaged() const;
+    // Closes every connection once the write under way has ended and the reads under way, which
+    // are interrupted, have given theirs back (waiting at most `limit` for them); every read or
+    // write after it fails. True when every connection closed (the last to close copies the log
+    // into the file and removes it).
+    bool close(std::chrono::milliseconds limit);
+    // `handler` is told of that report once, on the thread that met it (at once when it was met
+    // before); an empty one stops the telling. Quick: it runs under the pool's lock.
+    void onDamaged(std::function<void(const DatabaseError&)> handler);
+
 protected:
     DatabaseChanges run(Access access, const std::function<void(Connection&)>& body) override;
 
 private:
     DatabasePool(QString path, Configuration configuration);
+    DatabaseChanges runOn(Access access, const std::function<void(Connection&)>& body);
+    void noteDamage(const DatabaseError& error);
     std::unique_ptr<Connection> acquireReader();
     void releaseReader(std::unique_ptr<Connection> reader);
     ConnectionOptions readerOptions() const;
@@ -37,10 +58,16 @@ private:
     std::mutex writerMutex_;
     std::unique_ptr<Connection> writer_;
 
+    std::atomic<bool> closed_ = false;
     std::mutex readersMutex_;
     std::condition_variable readerReleased_;
     std::vector<std::unique_ptr<Connection>> idleReaders_;
+    std::vector<Connection*> busyReaders_;
     int readerCount_ = 0;
+
+    mutable std::mutex damageMutex_;
+    std::optional<DatabaseError> damage_;
+    std::function<void(const DatabaseError&)> damageHandler_;
 };
 
 } // namespace sql

@@ -7,6 +7,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
@@ -160,4 +163,161 @@ TEST(LibraryRefusal, EveryFileOfALibraryBehindALinkIsOwnerOnly) {
     });
     for (const char* suffix : {"", "-wal", "-shm"})
         EXPECT_EQ(permissionsOf(target + QLatin1String(suffix)), 0600) << suffix;
+}
+
+namespace {
+
+// What this process has read so far through read calls ("rchar" of /proc/self/io), page cache or not.
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A closed library of a few MiB: far more pages than its header, schema and bookkeeping.
+qint64 makeLargeLibrary(const QString& path) {
+    {
+        auto db = AppDatabase::open(path);
+        db->writer().write([](sql::Connection& c) {
+            const QString notes(3000, QLatin1Char('n'));
+            for (int i = 0; i < 2000; ++i)
+                c.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, ?, ?)"),
+                          sql::args(QUuid::createUuid(), QStringLiteral("Person %1 ").arg(i) + notes,
+                                    QDateTime::currentDateTimeUtc()));
+        });
+    }
+    return QFileInfo(path).size();
+}
+
+void garbleInnerPage(const QString& path) {
+    const qint64 page = pageOf(path, "SELECT max(pageno) FROM dbstat WHERE name = 'contact' AND pagetype = 'leaf'");
+    ASSERT_GT(page, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * 4096 + 8));
+    file.write(QByteArray(200, '\x5a'));
+}
+
+void setModificationTime(const QString& path, const struct timespec& time) {
+    const struct timespec times[2] = {time, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+struct timespec modificationTime(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mtim;
+}
+
+} // namespace
+
+// A library our last run closed in order, untouched since, opens without reading its pages;
+// one that may have changed since is read whole by the check.
+TEST(LibraryRefusal, OnlyALibraryThatMayHaveChangedIsReadWholeAtTheStart) {
+    using Held = std::shared_ptr<AppDatabase>;
+    struct Case {
+        const char* name;
+        std::function<Held(const QString& path)> after; // after the orderly close; held while opening
+        bool readWhole;
+    };
+    const Case cases[] = {
+        {"closed in order", [](const QString&) { return Held(); }, false},
+        {"opened and closed in order again", [](const QString& path) { AppDatabase::open(path); return Held(); },
+         false},
+        {"written by another program",
+         [](const QString& path) {
+             alter(path, "UPDATE contact SET name = name || '.' WHERE rowid = 7");
+             return Held();
+         },
+         true},
+        {"the same bytes written again",
+         [](const QString& path) {
+             QFile file(path);
+             EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+             const QByteArray first = file.read(4096);
+             EXPECT_TRUE(file.seek(0));
+             file.write(first);
+             return Held();
+         },
+         true},
+        {"a copy with the same times moved into its place",
+         [](const QString& path) {
+             const QString copy = path + QStringLiteral(".copy");
+             EXPECT_TRUE(QFile::copy(path, copy));
+             setModificationTime(copy, modificationTime(path));
+             EXPECT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+             return Held();
+         },
+         true},
+        // As a run that was killed: it has not closed the library.
+        {"a run that has not ended",
+         [](const QString& path) {
+             Held held = AppDatabase::open(path);
+             held->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+             return held;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+        const qint64 size = makeLargeLibrary(path);
+        ASSERT_GT(size, 6 << 20);
+        const Held held = c.after(path);
+        const qint64 before = bytesRead();
+        AppDatabase::open(path);
+        const qint64 read = bytesRead() - before;
+        if (c.readWhole)
+            EXPECT_GE(read, size);
+        else
+            EXPECT_LT(read, size / 3);
+    }
+}
+
+// Changes behind our back that leave the times of the file as they were still lead to the check,
+// which refuses the garbled library and leaves every file beside it as it is.
+TEST(LibraryRefusal, ALibraryGarbledBehindOurBackIsRefusedAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> garble;
+    };
+    const Case cases[] = {
+        {"in place", [](const QString& path) { garbleInnerPage(path); }},
+        {"in place, its modification time set back",
+         [](const QString& path) {
+             const struct timespec time = modificationTime(path);
+             garbleInnerPage(path);
+             setModificationTime(path, time);
+         }},
+        {"a garbled copy with the same times moved into its place",
+         [](const QString& path) {
+             const QString copy = path + QStringLiteral(".copy");
+             ASSERT_TRUE(QFile::copy(path, copy));
+             garbleInnerPage(copy);
+             setModificationTime(copy, modificationTime(path));
+             ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+        makeLibrary(path);
+        c.garble(path);
+        const auto before = hashes(dir.path());
+        EXPECT_THROW(
+            {
+                try {
+                    AppDatabase::open(path);
+                } catch (const LibraryRefused& refused) {
+                    EXPECT_EQ(refused.reason(), LibraryRefused::Reason::damaged);
+                    throw;
+                }
+            },
+            LibraryRefused);
+        EXPECT_EQ(hashes(dir.path()), before);
+    }
 }

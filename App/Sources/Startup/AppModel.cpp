@@ -1,9 +1,12 @@
 #include "App/Sources/Startup/AppModel.h"
 
+#include "Sql/DatabasePool.h"
+#include "Storage/Database/OrderlyClose.h"
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAppModel, "veskara.app")
 
@@ -20,13 +23,40 @@ AppModel::AppModel(const QString& path, support::Clock& clock, QObject* parent)
         fail(error.description());
         return;
     }
+    opened_ = true;
+    watchForDamage();
     derive();
 }
 
 AppModel::AppModel(std::shared_ptr<storage::AppDatabase> database, const QString& path, support::Clock& clock,
                    QObject* parent)
     : QObject(parent), clock_(clock), path_(path), database_(std::move(database)) {
+    watchForDamage();
     derive();
+}
+
+AppModel::~AppModel() {
+    if (auto* pool = dynamic_cast<sql::DatabasePool*>(&database_->writer())) pool->onDamaged({});
+    // Last of the application's objects: what reads the library in the background still may.
+    if (opened_) storage::closeInOrder(*database_, closeLimit);
+}
+
+void AppModel::watchForDamage() {
+    auto* pool = dynamic_cast<sql::DatabasePool*>(&database_->writer());
+    if (!pool) return;
+    // Told on any thread; the pool's lock keeps this object alive until the call is queued.
+    pool->onDamaged([this](const sql::DatabaseError& error) {
+        const QString detail = QString::fromUtf8(error.what());
+        QMetaObject::invokeMethod(
+            this,
+            [this, detail] {
+                if (std::exchange(damaged_, true)) return;
+                qCWarning(lcAppModel, "library reported damaged, nothing more is written to it: %s",
+                          detail.toUtf8().constData());
+                fail(storage::LibraryRefused(storage::LibraryRefused::Reason::damaged, detail).description());
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString AppModel::stateName() const {
@@ -46,6 +76,7 @@ QString AppModel::onboardingStepName() const {
 }
 
 void AppModel::derive() {
+    if (damaged_) return;
     try {
         if (!database_->consentAcknowledgedAt())
             return set(State::onboarding, OnboardingStep::consent, {}, {});
@@ -107,7 +138,7 @@ bool AppModel::renameSelf(const QString& name) {
 
 void AppModel::retry() {
     if (state_ != State::failed) return;
-    if (!usesFallback_) return derive();
+    if (!usesFallback_ && !damaged_) return derive();
     if (relaunch) relaunch();
 }
 

@@ -4,6 +4,7 @@
 #include "Support/Clock.h"
 
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,8 @@ class AppModel : public QObject {
 public:
     enum class State { onboarding, ready, failed };
     enum class OnboardingStep { consent, name };
+    // How long the close waits for reads of the library still under way.
+    static constexpr std::chrono::milliseconds closeLimit{1000};
 
     // Opens the library at `path`; a file that cannot be opened leaves the model failed over a
     // migrated in-memory database. Never throws (an in-memory database that cannot be made either
@@ -37,6 +40,8 @@ public:
     // Over a database opened elsewhere (tests); `path` only for the failure page.
     AppModel(std::shared_ptr<storage::AppDatabase> database, const QString& path,
              support::Clock& clock = support::Clock::system(), QObject* parent = nullptr);
+    // A library it opened itself closes in order, its state marked for the next start.
+    ~AppModel() override;
 
     State state() const { return state_; }
     OnboardingStep onboardingStep() const { return step_; }
@@ -59,7 +64,8 @@ public:
     // and give false.
     Q_INVOKABLE bool renameSelf(const QString& name);
     // The failure page's way out. With the library file open: reads the state again. On the
-    // fallback: the application starts anew (`relaunch`) so that every object opens the file.
+    // fallback, or once SQLite reported the open file damaged: the application starts anew
+    // (`relaunch`) so that every object opens the file, and its check sees the damage.
     Q_INVOKABLE void retry();
     // The failure page's other way out: the orderly quit.
     Q_INVOKABLE void quit();
@@ -73,6 +79,9 @@ signals:
 
 private:
     void derive();
+    // SQLite reports the open library damaged on a read or a write: from then on it writes nothing
+    // more to it, and the failure page says so.
+    void watchForDamage();
     void fail(const QString& message);
     void set(State state, OnboardingStep step, const QString& name, const QString& message);
 
@@ -80,6 +89,8 @@ private:
     QString path_;
     std::shared_ptr<storage::AppDatabase> database_;
     bool usesFallback_ = false;
+    bool damaged_ = false;
+    bool opened_ = false; // the library file, by this model
     State state_ = State::onboarding;
     OnboardingStep step_ = OnboardingStep::consent;
     QString selfName_;

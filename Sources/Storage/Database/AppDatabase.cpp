@@ -5,6 +5,7 @@
 #include "Sql/DatabaseQueue.h"
 #include "Storage/Database/LibraryCollation.h"
 #include "Storage/Database/ListCaches.h"
+#include "Storage/Database/OrderlyClose.h"
 #include "Storage/Library/SearchMap.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,8 @@ const Schema& currentSchema() {
 
 // Before anything writes to the file: a damaged library, or one of a newer version, is refused as
 // it is. Runs on a connection of its own that the pool never sees.
-void check(const QString& path, const QString& target) {
+// `pages`: SQLite's quick check too, which reads every page of the file.
+void check(const QString& path, const QString& target, bool pages) {
     sql::ConnectionOptions options;
     // Without a log beside it a read-write connection, the last to close, removes the log and
     // index it made; a read-only one would leave them behind. It writes nothing.
@@ -97,9 +99,11 @@ void check(const QString& path, const QString& target) {
     options.prepare = AppDatabase::configuration().prepare;
     try {
         std::unique_ptr<sql::Connection> c = sql::Connection::open(path, options);
-        const QList<QString> problems = c->fetchColumn<QString>(QStringLiteral("PRAGMA quick_check"));
-        if (problems != QList<QString>{QStringLiteral("ok")})
-            throw LibraryRefused(LibraryRefused::Reason::damaged, problems.join(QLatin1Char('\n')));
+        if (pages) {
+            const QList<QString> problems = c->fetchColumn<QString>(QStringLiteral("PRAGMA quick_check"));
+            if (problems != QList<QString>{QStringLiteral("ok")})
+                throw LibraryRefused(LibraryRefused::Reason::damaged, problems.join(QLatin1Char('\n')));
+        }
         if (const qint64 version = c->fetchValue<qint64>(QStringLiteral("PRAGMA user_version")).value_or(0); version > 0)
             throw LibraryRefused(LibraryRefused::Reason::newer, QStringLiteral("user_version %1").arg(version));
         const bool bookkeeping =
@@ -131,7 +135,83 @@ void check(const QString& path, const QString& target) {
     }
 }
 
+// Beside the library, what identified its file when an orderly run closed it last. While the file
+// is still that, nothing has written it since: the page-level check, a read of every page, would
+// find what it found at the start before. The start takes the mark away, so a run that ends
+// otherwise leaves none.
+QString closeMarkOf(const QString& target) {
+    return target + QStringLiteral("-closed");
+}
+
+// A log or rollback journal left beside the file holds pages the file does not.
+bool companionsLeft(const QString& target) {
+    return QFileInfo::exists(target + QStringLiteral("-wal")) || QFileInfo::exists(target + QStringLiteral("-journal"));
+}
+
+// The inode on its device, the size and the times of the last change to the nanosecond: a write,
+// a file moved into its place or a change of mode moves the change time, which no program sets back.
+std::optional<QByteArray> identityOf(const QString& target) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return QByteArrayLiteral("closed 1 ") + QByteArray::number(quint64(info.st_dev)) + ' ' +
+           QByteArray::number(quint64(info.st_ino)) + ' ' + QByteArray::number(qint64(info.st_size)) + ' ' +
+           QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec)) +
+           ' ' + QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qint64(info.st_ctim.tv_nsec)) + '\n';
+}
+
+bool closedInOrder(const QString& target) {
+    if (companionsLeft(target)) return false;
+    const std::optional<QByteArray> identity = identityOf(target);
+    if (!identity) return false;
+    const int fd = ::open(QFile::encodeName(closeMarkOf(target)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char bytes[256];
+    const ssize_t length = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    return length > 0 && QByteArray(bytes, int(length)) == *identity;
+}
+
+void forgetClose(const QString& target) {
+    ::unlink(QFile::encodeName(closeMarkOf(target)).constData());
+}
+
+// Written owner-only and moved into place whole; any failure leaves no mark, and the next start checks every page.
+void markClosed(const QString& target) {
+    if (companionsLeft(target)) return;
+    const std::optional<QByteArray> identity = identityOf(target);
+    if (!identity) return;
+    const QByteArray mark = QFile::encodeName(closeMarkOf(target));
+    const QByteArray written = mark + ".new";
+    ::unlink(written.constData());
+    const int fd = ::open(written.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    const bool whole = ::write(fd, identity->constData(), size_t(identity->size())) == identity->size();
+    if (::close(fd) != 0 || !whole || ::rename(written.constData(), mark.constData()) != 0)
+        ::unlink(written.constData());
+}
+
+// The end of the library opened for writing: when this was the last hold on its connections,
+// closing them copies the log into the file and removes it, and the file's state is marked.
+struct CloseInOrder {
+    QString target;
+    void operator()(AppDatabase* database) const {
+        std::shared_ptr<sql::DatabaseWriter> writer = database->sharedWriter();
+        delete database;
+        const auto* pool = dynamic_cast<const sql::DatabasePool*>(writer.get());
+        if (!pool || pool->damaged() || writer.use_count() != 1) return;
+        writer.reset();
+        markClosed(target);
+    }
+};
+
 } // namespace
+
+void closeInOrder(AppDatabase& database, std::chrono::milliseconds limit) {
+    auto* pool = dynamic_cast<sql::DatabasePool*>(&database.writer());
+    if (!pool || pool->isReadOnly()) return;
+    if (pool->close(limit) && !pool->damaged()) markClosed(targetOf(pool->path()));
+}
 
 QString LibraryRefused::description() const {
     switch (reason_) {
@@ -196,9 +276,13 @@ std::shared_ptr<AppDatabase> AppDatabase::open(const QString& path) {
     // Owner-only before SQLite creates the companions, which take the file's mode; what is no
     // file (a folder in its place) is left for the opening to refuse.
     struct stat info {};
+    // Asked before the mode is tightened, which moves the file's change time.
+    const bool unchanged = closedInOrder(target);
     if (::stat(QFile::encodeName(target).constData(), &info) == 0 && S_ISREG(info.st_mode)) tighten(target, 0600);
-    check(path, target);
-    auto database = std::make_shared<AppDatabase>(sql::DatabasePool::open(path, configuration()));
+    check(path, target, !unchanged);
+    forgetClose(target);
+    std::shared_ptr<AppDatabase> database(new AppDatabase(sql::DatabasePool::open(path, configuration())),
+                                          CloseInOrder{target});
     migrator().migrate(database->writer());
     tightenFiles(target);
     return database;

@@ -46,8 +46,10 @@ struct ListCaches;
 class AppDatabase {
 public:
     // Creates the folder (0700), creates the file 0600 when it is new, checks it before anything
-    // is written (SQLite's quick check; a schema version, migration, table or column this version
-    // does not know means a newer version wrote it), opens it as a pool (write-ahead logging,
+    // is written (a schema version, migration, table or column this version does not know means a
+    // newer version wrote it; SQLite's quick check, which reads every page, only when the file may
+    // have changed since an orderly close marked it, see OrderlyClose.h; the open takes the mark
+    // away), opens it as a pool (write-ahead logging,
     // foreign keys on every connection), runs the pending migrations and tightens the permissions
     // of the file and its "-wal", "-shm" and "-journal" companions to 0600, beside the file a
     // symbolic link points to. Throws support::Error (LibraryRefused for a library that fails the

@@ -639,6 +639,18 @@ const char* const segmentRowOrder = R"sql(
 CREATE INDEX IF NOT EXISTS "index_segment_on_meetingId" ON "segment"("meetingId");
 )sql";
 
+// v39_meetingListIndex: the lists the main window reads at the start (meetings, sidebar, tasks)
+// need columns that later migrations appended after the notes and the summary, so reading them
+// from the rows walks every overflow page of those long texts. This index holds every column
+// those lists read but the two long texts, in the lists' filter and order; whether a summary
+// exists the rows still say, from their header on the page the row starts on.
+const char* const meetingListIndex = R"sql(
+CREATE INDEX "meeting_listed" ON "meeting"(
+    "deletedAt", "startedAt", "id", "title", "endedAt", "status", "projectId", "areaId", "pinnedAt",
+    "speakersConfirmedAt", "summaryDetail", "titleGenerated", "templateId", "languages", "liveProvider",
+    "mirrorPath", "audioDeletedAt", "summaryEditedAt");
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -771,6 +783,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
             sql::Migrator::ForeignKeys::enforced);
         add("v37_redundantIndexes", [](sql::Connection& c) { run(c, redundantIndexes); });
         add("v38_segmentRowOrder", [](sql::Connection& c) { run(c, segmentRowOrder); });
+        add("v39_meetingListIndex", [](sql::Connection& c) { run(c, meetingListIndex); });
         return m;
     }();
     return migrator;

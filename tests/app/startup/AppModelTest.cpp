@@ -10,10 +10,14 @@
 #include "Storage/Database/AppSettings.h"
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -159,6 +163,183 @@ TEST_F(FallbackTest, TheRecorderReachesSeparationWhoseEndLeadsOnToTheSummary) {
         EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
     }
     keltoui::AppShell::resetForTest();
+}
+
+// The bytes of the library and its log, where SQLite keeps what it has written.
+QByteArray libraryBytes(const QString& path) {
+    QByteArray bytes;
+    for (const QString& file : {path, path + QStringLiteral("-wal")}) {
+        QFile f(file);
+        bytes += f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
+                                             : QByteArray("none");
+        bytes += ' ';
+    }
+    return bytes;
+}
+
+// The first 200 bytes of the contact table's last leaf page, its header among them, as a disk fault would.
+void garbleContacts(const QString& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT max(pageno) FROM dbstat WHERE name = 'contact' AND pagetype = 'leaf'", -1,
+                       &statement, nullptr);
+    const qint64 page = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    ASSERT_GT(page, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * 4096));
+    file.write(QByteArray(200, '\x5a'));
+}
+
+// SQLite's report of a damaged file met after a start that had no reason to check every page:
+// the failure page with its German text, and nothing more written to the library, not even when
+// it is closed; the way out starts anew, where the check sees the damage.
+TEST(AppModelTest, DamageMetAfterTheStartShowsTheFailurePageAndNothingIsWrittenAfter) {
+    struct Case {
+        const char* name;
+        std::function<void(storage::AppDatabase& database, const QString& path)> meet;
+        bool refusedNext;
+    };
+    const Case cases[] = {
+        {"a garbled page read",
+         [](storage::AppDatabase& database, const QString& path) {
+             garbleContacts(path);
+             EXPECT_THROW(database.allContacts(), sql::DatabaseError);
+         },
+         true},
+        // SQLite's answer to a file whose header another program overwrote.
+        {"a write told the file is no database",
+         [](storage::AppDatabase& database, const QString&) {
+             EXPECT_THROW(database.writer().write([](sql::Connection&) {
+                 throw sql::DatabaseError(sql::DatabaseError::Kind::sqlite, SQLITE_NOTADB, "file is not a database");
+             }),
+                          sql::DatabaseError);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+        {
+            auto database = storage::AppDatabase::open(path);
+            database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+            database->saveSelfContact(QStringLiteral("Ada"));
+            database->writer().write([](sql::Connection& db) {
+                for (int i = 0; i < 400; ++i)
+                    db.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, ?, ?)"),
+                               sql::args(QUuid::createUuid(), QStringLiteral("Person %1 mit einem längeren Namen").arg(i),
+                                         QDateTime::currentDateTimeUtc()));
+            });
+        }
+        QByteArray bytes;
+        int relaunches = 0;
+        {
+            app::AppModel model(path);
+            model.relaunch = [&] { ++relaunches; };
+            ASSERT_EQ(model.stateName(), "ready");
+            c.meet(*model.database(), path);
+            bytes = libraryBytes(path);
+            EXPECT_TRUE(testsupport::processEventsUntil([&] { return model.stateName() == "failed"; }));
+            EXPECT_TRUE(model.message().startsWith(
+                QStringLiteral("Die Bibliothek ist beschädigt. Damit nichts verloren geht, schreibt veskara nicht "
+                               "hinein")))
+                << model.message().toStdString();
+            EXPECT_THROW(model.database()->saveSelfContact(QStringLiteral("Bea")), sql::DatabaseError);
+            model.renameSelf(QStringLiteral("Cleo"));
+            model.retry();
+            EXPECT_EQ(relaunches, 1);
+            EXPECT_EQ(model.stateName(), "failed");
+            EXPECT_EQ(libraryBytes(path), bytes);
+        }
+        EXPECT_EQ(libraryBytes(path), bytes);
+        if (c.refusedNext) {
+            EXPECT_THROW(storage::AppDatabase::open(path), storage::LibraryRefused);
+        }
+    }
+}
+
+// What this process has read so far through read calls ("rchar" of /proc/self/io).
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The application's objects keep the library past the model, which opened it: its end still closes
+// the library in order, so the next start does not read every page, and a late read fails. Nor do
+// the lists the main window reads first (meetings, sidebar, tasks) read the long texts they do not
+// show, which a library of long notes holds most of its bytes in.
+TEST(AppModelTest, TheNextStartAfterAnOrderlyEndReadsLittleOfTheLibrary) {
+    struct Case {
+        const char* name;
+        std::function<void(sql::Connection& db)> fill; // a library of several MiB, written in this run
+        bool readLists; // whether the start goes on to read the window's lists, which show these rows
+    };
+    const Case cases[] = {
+        {"long contact names",
+         [](sql::Connection& db) {
+             const QString filler(3000, QLatin1Char('x'));
+             for (int i = 0; i < 2000; ++i)
+                 db.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, ?, ?)"),
+                            sql::args(QUuid::createUuid(), QStringLiteral("Person %1 ").arg(i) + filler,
+                                      QDateTime::currentDateTimeUtc()));
+         },
+         false},
+        {"meetings with long notes and summaries",
+         [](sql::Connection& db) {
+             const QString notes(60000, QLatin1Char('n'));
+             const QString summary(20000, QLatin1Char('s'));
+             const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-200);
+             for (int i = 0; i < 120; ++i)
+                 db.execute(QStringLiteral("INSERT INTO meeting (id, title, startedAt, status, notes, summaryMarkdown) "
+                                           "VALUES (?, ?, ?, 'finished', ?, ?)"),
+                            sql::args(QUuid::createUuid(), QStringLiteral("Treffen %1").arg(i), start.addDays(i),
+                                      notes, i % 3 == 0 ? std::optional<QString>() : std::optional<QString>(summary)));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+        {
+            auto database = storage::AppDatabase::open(path);
+            database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+            database->saveSelfContact(QStringLiteral("Ada"));
+        }
+        std::shared_ptr<storage::AppDatabase> kept;
+        {
+            app::AppModel model(path);
+            ASSERT_EQ(model.stateName(), "ready");
+            kept = model.database();
+            kept->writer().write(c.fill);
+        }
+        EXPECT_THROW(kept->allContacts(), sql::DatabaseError);
+        const qint64 size = QFileInfo(path).size();
+        ASSERT_GT(size, 6 << 20);
+        const qint64 before = bytesRead();
+        app::AppModel next(path);
+        ASSERT_EQ(next.stateName(), "ready");
+        if (c.readLists) {
+            // Newest first, and whether a summary exists still comes through.
+            QStringList listed;
+            for (const storage::MeetingListItem& item : next.database()->meetingList())
+                listed << item.meeting->title + (item.meeting->summaryMarkdown ? QStringLiteral(" +") : QString());
+            QStringList expected;
+            for (int i = 119; i >= 0; --i)
+                expected << QStringLiteral("Treffen %1").arg(i) + (i % 3 == 0 ? QString() : QStringLiteral(" +"));
+            EXPECT_EQ(listed, expected);
+            next.database()->libraryStructure();
+            next.database()->allTasks();
+        }
+        EXPECT_LT(bytesRead() - before, size / 3);
+    }
 }
 
 } // namespace
