@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace audiocapture {
 
@@ -255,13 +256,30 @@ void RecordingSession::noteStart(TrackKind kind) {
         }
     // A backlog moves the first frame earlier with each of its buffers: one save for them all.
     if (!changed && manifestSaved_) return;
+    // A planned try saves what the manifest then holds; trying now would only lengthen its pause.
+    if (manifestRetry_) return;
+    saveRecording();
+}
+
+void RecordingSession::saveRecording() {
+    if (stopped_) return;
+    manifestRetry_.reset();
     try {
         store_.save(manifest_);
-        manifestSaved_ = true;
-    } catch (const AudioCaptureError&) {
-        // The next note or the stop saves it again.
+    } catch (const AudioCaptureError& error) {
         manifestSaved_ = false;
+        if (!std::exchange(manifestFailing_, true) && callbacks_.manifest) callbacks_.manifest(error);
+        // Without it a kill would leave the tracks without their offsets.
+        manifestRetry_ = clock_.schedule(manifestPause_, this, [this] {
+            manifestRetry_.reset();
+            saveRecording();
+        });
+        manifestPause_ = std::min(manifestPause_ * 2, manifestRetryLongest);
+        return;
     }
+    manifestSaved_ = true;
+    manifestPause_ = manifestRetryFirst;
+    if (std::exchange(manifestFailing_, false) && callbacks_.manifest) callbacks_.manifest(std::nullopt);
 }
 
 void RecordingSession::onLost(TrackKind kind) {
@@ -330,6 +348,7 @@ RecordingManifest RecordingSession::stop() {
     if (!started_ || stopped_) return manifest_;
     stopped_ = true;
     retry_.reset();
+    manifestRetry_.reset();
     if (capture_) capture_->stop();
 
     QList<RecordingManifest::Track> tracks;
@@ -363,6 +382,7 @@ RecordingManifest RecordingSession::stop() {
     try {
         store_.save(manifest_);
         manifestSaved_ = true;
+        if (std::exchange(manifestFailing_, false) && callbacks_.manifest) callbacks_.manifest(std::nullopt);
     } catch (const AudioCaptureError& error) {
         manifestSaved_ = false;
         if (callbacks_.event)

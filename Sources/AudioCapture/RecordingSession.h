@@ -66,11 +66,17 @@ public:
         // on: with the first buffer, and again when a buffer of the first seconds shows it lay
         // earlier. Before that buffer's `samples`.
         std::function<void(TrackKind, const QDateTime& at)> started;
+        // A save of the manifest while recording failed (with the reason; tried again after
+        // manifestRetryFirst, the pause doubling up to manifestRetryLongest), or it is saved
+        // again (none). Once per change.
+        std::function<void(const std::optional<AudioCaptureError>&)> manifest;
     };
 
     static constexpr std::chrono::milliseconds retryInterval{1000};
     // How long after its first buffer a track's first frame is still placed.
     static constexpr std::chrono::milliseconds placingTime{3000};
+    static constexpr std::chrono::milliseconds manifestRetryFirst{1000};
+    static constexpr std::chrono::milliseconds manifestRetryLongest{30'000};
 
     // A new session under the store with the manifest in state recording, started at `now`;
     // nothing is captured or written yet.
@@ -121,6 +127,8 @@ private:
     void onLost(TrackKind kind);
     // Puts the track's start offset into the saved manifest once its first buffer came.
     void noteStart(TrackKind kind);
+    // Saves the manifest while recording; a failure is said once and tried again on the clock.
+    void saveRecording();
     void retry();
     void scheduleRetry();
     Recorder& recorder(TrackKind kind) const;
@@ -134,6 +142,9 @@ private:
     std::unique_ptr<Recorder> recorders_[2];
     std::unique_ptr<PulseCapture> capture_;
     std::unique_ptr<support::TimerHandle> retry_;
+    std::unique_ptr<support::TimerHandle> manifestRetry_;
+    std::chrono::milliseconds manifestPause_ = manifestRetryFirst;
+    bool manifestFailing_ = false; // a failed save was said and not yet its success
     bool started_ = false;
     bool stopped_ = false;
     bool manifestSaved_ = false;

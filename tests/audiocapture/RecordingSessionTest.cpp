@@ -2,6 +2,7 @@
 
 #include "AudioCapture/CAFWriter.h"
 #include "AudioTools.h"
+#include "ReadOnlyFolder.h"
 #include "Support/Clock.h"
 
 #include <QFile>
@@ -68,6 +69,10 @@ public:
             std::lock_guard lock(mutex_);
             presence_.push_back({kind, loss});
         };
+        c.manifest = [this](const std::optional<AudioCaptureError>& failure) {
+            std::lock_guard lock(mutex_);
+            manifest_.push_back(failure);
+        };
         return c;
     }
 
@@ -80,6 +85,10 @@ public:
     std::vector<Presence> presence() {
         std::lock_guard lock(mutex_);
         return presence_;
+    }
+    std::vector<std::optional<AudioCaptureError>> manifestSaves() {
+        std::lock_guard lock(mutex_);
+        return manifest_;
     }
 
     struct Gap {
@@ -161,6 +170,7 @@ private:
     std::vector<MicrophoneStatus> microphone_;
     std::vector<Stored> stored_;
     std::vector<Presence> presence_;
+    std::vector<std::optional<AudioCaptureError>> manifest_;
     std::vector<Gap> gaps_;
     std::vector<QString> events_;
 };
@@ -653,6 +663,54 @@ TEST_F(RecordingSessionTest, ManifestsThatCannotBeWrittenStopTheStartOrAreReport
     const auto probe = audiotest::probe(dir.file("moved/mic.caf"));
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->duration, *manifest.tracks[0].frames / 16000.0, 1e-3);
+}
+
+// The session's folder is read-only when the first buffers' offsets are to be saved, as a data
+// disk remounted read-only: the failure is said once, tried again after 1 s, then 2 s, and the
+// manifest on disk has the offsets once the folder takes writes again.
+TEST_F(RecordingSessionTest, AManifestSaveThatFailsWhileRecordingIsSaidAndTriedAgainUntilItHolds) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    testsupport::ReadOnlyFolder readOnly(store.folder(recording->id()));
+    if (!readOnly.readOnly()) GTEST_SKIP() << "no read-only bind mount here (needs root)";
+    const auto offsetsOnDisk = [&] {
+        int count = 0;
+        for (const RecordingManifest::Track& track : store.load(recording->id()).tracks)
+            if (track.startOffsetMs) ++count;
+        return count;
+    };
+
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 1600));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !reports.manifestSaves().empty(); }));
+    ASSERT_TRUE(reports.manifestSaves()[0].has_value());
+    EXPECT_EQ(reports.manifestSaves()[0]->kind, AudioCaptureError::Kind::storeFailed);
+    EXPECT_EQ(offsetsOnDisk(), 0);
+    EXPECT_TRUE(reports.events().empty());
+
+    clock.advance(RecordingSession::manifestRetryFirst); // still read-only: tried, not said again
+    EXPECT_EQ(reports.manifestSaves().size(), 1u);
+    EXPECT_EQ(offsetsOnDisk(), 0);
+    readOnly.release();
+    clock.advance(RecordingSession::manifestRetryFirst); // the pause has doubled
+    EXPECT_EQ(offsetsOnDisk(), 0);
+    clock.advance(RecordingSession::manifestRetryFirst);
+    EXPECT_EQ(offsetsOnDisk(), 2);
+    ASSERT_EQ(reports.manifestSaves().size(), 2u);
+    EXPECT_FALSE(reports.manifestSaves()[1].has_value());
+    const RecordingManifest saved = store.load(recording->id());
+    EXPECT_EQ(saved.state, RecordingManifest::State::recording);
+    for (const RecordingManifest::Track& track : recording->manifest().tracks)
+        for (const RecordingManifest::Track& stored : saved.tracks)
+            if (stored.kind == track.kind) {
+                EXPECT_EQ(stored.startOffsetMs, track.startOffsetMs);
+            }
+    EXPECT_EQ(clock.pendingCount(), 0);
+    recording->stop();
+    EXPECT_EQ(reports.manifestSaves().size(), 2u);
 }
 
 TEST_F(RecordingSessionTest, TheMeetingTrackHearsWhatAnotherApplicationPlays) {

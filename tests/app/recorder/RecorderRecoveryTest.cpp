@@ -4,6 +4,7 @@
 #include "AudioCapture/CAFWriter.h"
 #include "AudioTools.h"
 #include "LockHolder.h"
+#include "ReadOnlyFolder.h"
 #include "RecorderFixture.h"
 
 #include <QCoreApplication>
@@ -11,41 +12,15 @@
 #include <QScopeGuard>
 #include <cmath>
 #include <iostream>
-#include <sys/mount.h>
 
 using namespace recordertest;
 using namespace std::chrono_literals;
 using testsupport::LockHolder;
+using testsupport::ReadOnlyFolder;
 using Status = storage::Meeting::Status;
 using State = RecordingManifest::State;
 
 namespace {
-
-// A folder made read-only in place by a read-only bind mount of itself, as a data folder on a
-// disk mounted read-only; writable again on release().
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(QString path) : path_(std::move(path)) {
-        const QByteArray native = QFile::encodeName(path_);
-        if (::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0) return;
-        mounted_ = true;
-        readOnly_ =
-            ::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    }
-    ~ReadOnlyFolder() { release(); }
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-    bool readOnly() const { return readOnly_; }
-    void release() {
-        if (std::exchange(mounted_, false)) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-        readOnly_ = false;
-    }
-
-private:
-    QString path_;
-    bool mounted_ = false;
-    bool readOnly_ = false;
-};
 
 // Both track files of a session with `frames` of a tone, as the capture leaves them.
 void writeTracks(const RecordingStore& store, const QUuid& id, std::int64_t frames) {
