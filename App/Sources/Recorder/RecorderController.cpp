@@ -83,6 +83,7 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
     if (std::exchange(startError_, std::nullopt)) emit startErrorChanged();
 
     setMessages({});
+    manifestNotice_.clear();
     setTrackFailures({});
     setUnsavedTracks({});
     setLostTracks({});
@@ -346,6 +347,10 @@ audiocapture::RecordingSession::Callbacks RecorderController::captureCallbacks()
     callbacks.presence = [this](TrackKind track, std::optional<audiocapture::RecordingSession::Loss> loss) {
         QMetaObject::invokeMethod(
             this, [this, track, loss] { trackPresence(track, loss); }, Qt::QueuedConnection);
+    };
+    callbacks.manifest = [this](const std::optional<audiocapture::AudioCaptureError>& failure) {
+        QMetaObject::invokeMethod(
+            this, [this, failure] { manifestStored(failure); }, Qt::QueuedConnection);
     };
     return callbacks;
 }

@@ -130,6 +130,9 @@ public:
     // The first and the longest pause before an end that could not be stored is tried again.
     static constexpr std::chrono::milliseconds owedRetryFirst{1000};
     static constexpr std::chrono::milliseconds owedRetryLongest{30'000};
+    // A manifest save that fails while recording is tried again with the same pauses.
+    static_assert(owedRetryFirst == audiocapture::RecordingSession::manifestRetryFirst &&
+                  owedRetryLongest == audiocapture::RecordingSession::manifestRetryLongest);
     static constexpr double recentInterruptedSeconds = 180.0;
 
     // Ends every session on disk whose end the library lacks (registering its meeting when the
@@ -382,6 +385,8 @@ private:
     // faults of the disk and the devices (RecorderFaults.cpp)
     void trackStored(TrackKind track, const std::optional<audiocapture::AudioCaptureError>& failure);
     void trackPresence(TrackKind track, std::optional<audiocapture::RecordingSession::Loss> loss);
+    // A manifest save while recording failed (the session tries again), or it holds again.
+    void manifestStored(const std::optional<audiocapture::AudioCaptureError>& failure);
     // Keeps what the stop could not store (the manifest, the meeting's end) for the next tries.
     // What is owed already stays owed.
     void owe(const RecordingManifest& manifest, const QUuid& meetingId, storage::Meeting::Status status,
@@ -475,6 +480,7 @@ private:
     std::shared_ptr<SpeakerIDs> speakerIDs_ = std::make_shared<SpeakerIDs>();
     QSet<QUuid> storedEchoIDs_;
     QSet<QString> gapMessages_;
+    QString manifestNotice_; // the failed manifest save said while recording
     std::unique_ptr<CaptureSession> session_;
     std::map<TrackKind, std::shared_ptr<EventTask>> transcribers_;
     std::vector<std::shared_ptr<EventTask>> eventTasks_;

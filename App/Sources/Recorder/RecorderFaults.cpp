@@ -56,6 +56,10 @@ QString serverBackNotice() {
     return recorderText("Audio-Server wieder erreichbar, die Aufnahme läuft weiter.");
 }
 
+QString manifestBackNotice() {
+    return recorderText("Die Aufnahme-Infos sind wieder gespeichert.");
+}
+
 QString deviceBackNotice(TrackKind track) {
     return track == TrackKind::mic ? recorderText("Mikrofon wieder verfügbar, die Aufnahme läuft weiter.")
                                    : recorderText("Meeting-Ton wieder verfügbar, die Aufnahme läuft weiter.");
@@ -315,6 +319,27 @@ void RecorderController::trackStored(TrackKind track, const std::optional<AudioC
     gapMessages_.insert(notice);
     // The latest return replaces an earlier one of its kind.
     setMessages(withoutNotices(messages_, {notice}));
+    addMessage(notice);
+}
+
+void RecorderController::manifestStored(const std::optional<AudioCaptureError>& failure) {
+    if (!session_) return;
+    if (failure) {
+        setMessages(withoutNotices(messages_, {manifestBackNotice(), manifestNotice_}));
+        manifestNotice_ = recorderText("Die Aufnahme-Infos dieser Aufnahme sind noch nicht gespeichert (%1). "
+                                       "veskara versucht es weiter.")
+                              .arg(failure->description());
+        // The stop saves the manifest again and says its own failure.
+        gapMessages_.insert(manifestNotice_);
+        addMessage(manifestNotice_);
+        return;
+    }
+    const QString failed = std::exchange(manifestNotice_, QString());
+    if (failed.isEmpty()) return;
+    const QString notice = manifestBackNotice();
+    gapMessages_.insert(notice);
+    // The return takes the place of the failure.
+    setMessages(withoutNotices(messages_, {notice, failed}));
     addMessage(notice);
 }
 

@@ -104,6 +104,7 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
     for (const QString& message : messages_)
         if (!gapMessages_.contains(message)) kept.append(message);
     gapMessages_.clear();
+    manifestNotice_.clear();
     if (shortNotice) kept.append(*shortNotice);
     setMessages(kept);
     if (currentMeetingID_) {

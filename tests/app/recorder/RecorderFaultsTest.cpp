@@ -79,6 +79,37 @@ TEST_F(RecorderTest, AFullDiskIsSaidAndTheEndIsStoredOnceThereIsSpaceAgain) {
 }
 
 // Continuing a meeting whose end is owed: the owed end is not written over the running part.
+// A manifest save that fails while recording (the session tries it again) is said where the
+// recording is shown; its success takes its place, and neither outlives the stop, which saves the
+// manifest again.
+TEST_F(RecorderTest, AManifestSaveThatFailsWhileRecordingIsSaidUntilItHoldsAgain) {
+    startRecording();
+    const AudioCaptureError readOnly(AudioCaptureError::Kind::storeFailed, "manifest.json: Read-only file system");
+    const QString failed = "Die Aufnahme-Infos dieser Aufnahme sind noch nicht gespeichert (" +
+                           readOnly.description() + "). veskara versucht es weiter.";
+    const QString back = "Die Aufnahme-Infos sind wieder gespeichert.";
+    capture().callbacks.manifest(readOnly);
+    settle();
+    EXPECT_EQ(recorder().messages(), QStringList{failed});
+    capture().callbacks.manifest(std::nullopt);
+    settle();
+    EXPECT_EQ(recorder().messages(), QStringList{back});
+    capture().callbacks.manifest(readOnly);
+    settle();
+    EXPECT_EQ(recorder().messages(), QStringList{failed});
+    capture().callbacks.manifest(std::nullopt);
+    settle();
+    EXPECT_EQ(recorder().messages(), QStringList{back}) << "one return, not two";
+
+    capture().callbacks.manifest(readOnly);
+    settle();
+    stopRecording();
+    capture().callbacks.manifest(std::nullopt); // the stop's save
+    settle();
+    EXPECT_FALSE(recorder().messages().contains(failed));
+    EXPECT_FALSE(recorder().messages().contains(back));
+}
+
 TEST_F(RecorderTest, AnOwedEndIsDroppedWhenTheMeetingIsContinued) {
     audiotest::SmallDisk disk;
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
