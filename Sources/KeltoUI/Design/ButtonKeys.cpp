@@ -27,6 +27,8 @@ bool ButtonKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         if (!focus || !focus->inherits("QQuickAbstractButton") || !focus->isEnabled() || !focus->isVisible())
             return false;
+        // A button that took the focus from a click leaves Return to the page's or sheet's own action.
+        if (focus->property("focusReason").toInt() == Qt::MouseFocusReason) return false;
         if (key->isAutoRepeat() && pressed_ == focus) return true;
         pressed_ = focus;
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
