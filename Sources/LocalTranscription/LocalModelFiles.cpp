@@ -356,7 +356,8 @@ void remove(LocalSpeechModel model) {
     // The diarization models stay (the voice prints use them as well), but no unfinished download
     // of any file of the model is left behind.
     const QString prefix = directory() + QLatin1Char('/');
-    for (const ModelFile& file : catalogue().files(model)) {
+    const QList<ModelFile> files = catalogue().files(model);
+    for (const ModelFile& file : files) {
         const QString partial = prefix + file.path + QStringLiteral(".partial");
         const QFileInfo item(partial);
         if ((item.exists() || item.isSymLink()) && !QFile::remove(partial)) throw failed();
