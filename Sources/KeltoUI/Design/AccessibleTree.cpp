@@ -62,17 +62,24 @@ bool isControlRole(int role) {
 }
 
 // The label of a control, or of an item whose name already holds its words: the item is read by
-// its own name, and the label once more would only repeat it.
+// its own name, and the label once more would only repeat it. A field's placeholder is read as the
+// field's description, never as a value; what lies inside an element read as one text (a step's
+// number in its mark) is no word of its own.
 bool isLabel(const QQuickItem* item) {
     const QQmlAttachedPropertiesFunc func = accessibleAttached();
     QString words;
     for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
         if (up->inherits("QQuickAbstractButton") || up->inherits("QQuickComboBox")) return true;
+        if (up->inherits("QQuickTextInput") || up->inherits("QQuickTextEdit")) return true;
         // A sheet's heading is read in the sheet, also when it names the sheet.
         if (up->inherits("QQuickPopupItem")) return false;
         QObject* attached = func ? qmlAttachedPropertiesObject(const_cast<QQuickItem*>(up), func, false) : nullptr;
         if (!attached || attached->property("ignored").toBool()) continue;
-        if (isControlRole(attached->property("role").toInt())) return true;
+        const int role = attached->property("role").toInt();
+        if (isControlRole(role)) return true;
+        if (role == QAccessible::StaticText && !isText(up) &&
+            !attached->property("name").toString().simplified().isEmpty())
+            return true;
         if (words.isNull()) words = AccessibleTree::plainText(item).simplified();
         if (attached->property("name").toString().simplified().contains(words)) return true;
     }

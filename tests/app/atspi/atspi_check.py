@@ -333,6 +333,12 @@ def shape(root, view, walked):
             for child in [node.getChildAtIndex(i) for i in range(node.childCount)]:
                 if child is not None and child.getRole() in TEXT_INPUTS | STATIC_TEXTS and not words(child.name):
                     problem("%s: the combo box %r has a %s without a name" % (view, node.name, child.getRoleName()))
+        # A field's placeholder or a mark drawn inside a text (a step's number) is no content of
+        # its own: read as a child, it sounds like the field's value or a word of the text.
+        if role in TEXT_INPUTS | STATIC_TEXTS:
+            for child in [node.getChildAtIndex(i) for i in range(node.childCount)]:
+                if child is not None and shown(child) and readings(child):
+                    problem("%s: %s reads %s inside it" % (view, describe(node), describe(child)))
         if role in CONTROLS and re.search(r"[,;]\s*$", node.name or ""):
             problem("%s: %s is read with the separator after it" % (view, describe(node)))
 

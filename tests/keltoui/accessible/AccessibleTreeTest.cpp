@@ -329,6 +329,53 @@ TEST_F(AccessibleTreeTest, APasswordFieldIsReadByItsNameAndAsItsBulletsNeverAsTy
     }
 }
 
+TEST_F(AccessibleTreeTest, NeitherAPlaceholderNorAMarkInsideAnElementReadAsOneIsReadAsContent) {
+    QQuickWindow* window = show(R"(
+        Column {
+            TextField {
+                objectName: "aliases"
+                width: 200
+                placeholderText: "Tom, T. Berger"
+                Accessible.name: "Andere Schreibweisen"
+            }
+            TextArea {
+                objectName: "notes"
+                width: 200
+                placeholderText: "Notizen zum Meeting"
+                Accessible.name: "Notizen"
+            }
+            Rectangle {
+                width: 300; height: 40
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Aufnahme, Sprecher zuordnen, Zusammenfassung"
+                Row {
+                    Item { width: 22; height: 22; Text { text: "2" } }
+                    Text { text: "Sprecher zuordnen" }
+                    Item { width: 22; height: 22; Text { text: "3" } }
+                }
+            }
+        })");
+    const QStringList expected{
+        "EditableText Andere Schreibweisen",
+        "EditableText Notizen",
+        "StaticText Aufnahme, Sprecher zuordnen, Zusammenfassung",
+    };
+    EXPECT_EQ(readWhen(window, expected), expected);
+    // What is left out must stay out once every item has joined the tree.
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(read(window), expected);
+    // The placeholder is what the field is for, said after its name, never its value.
+    for (const char* name : {"aliases", "notes"}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item(window, name));
+        ASSERT_TRUE(node) << name;
+        EXPECT_EQ(node->text(QAccessible::Value), QString()) << name;
+        ASSERT_TRUE(node->textInterface()) << name;
+        EXPECT_EQ(node->textInterface()->characterCount(), 0) << name;
+        EXPECT_EQ(node->text(QAccessible::Description), item(window, name)->property("placeholderText").toString())
+            << name;
+    }
+}
+
 // Accessibility as a screen reader turns it on: active from the start (accessible_tree_test.sh).
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
