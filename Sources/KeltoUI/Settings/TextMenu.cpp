@@ -132,10 +132,12 @@ bool TextMenu::eventFilter(QObject* watched, QEvent* event) {
     }
     // Only the window's own delivery counts, not its copies to items.
     if (!watched->isWindowType()) return false;
-    auto* window = qobject_cast<QQuickWindow*>(watched);
-    if (!window) return false;
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
         || event->type() == QEvent::MouseButtonDblClick) {
+        // dynamic_cast, not qobject_cast: a QML window hides while ~QWindow runs, when its QML
+        // meta-object still says QQuickWindow but the object no longer is one.
+        auto* window = dynamic_cast<QQuickWindow*>(watched);
+        if (!window) return false;
         const auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() != Qt::RightButton) return false;
         QQuickItem* input = textAt(window->contentItem(), window->contentItem()->mapFromScene(press->scenePosition()));
@@ -153,6 +155,8 @@ bool TextMenu::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (event->type() == QEvent::KeyPress && isMenuKey(static_cast<QKeyEvent*>(event))) {
+        auto* window = dynamic_cast<QQuickWindow*>(watched);
+        if (!window) return false;
         QQuickItem* input = window->activeFocusItem();
         if (!isSelectable(input)) return false;
         const QRectF cursor = input->property("cursorRectangle").toRectF();
