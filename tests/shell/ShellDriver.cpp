@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
                 QObject::connect(poll, &QTimer::timeout, [poll, held, done] {
                     if (!QFile::exists(relaunchMarker) && held->elapsed() < 1000) return;
                     poll->stop();
+                    poll->deleteLater();
+                    delete held;
                     done();
                 });
                 poll->start(20);

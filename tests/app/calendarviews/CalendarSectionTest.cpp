@@ -30,6 +30,8 @@ protected:
         ASSERT_EQ(view.status(), QQuickView::Ready);
         view.resize(640, 600);
         view.show();
+        // Clicks find their items only once the window is on screen: a busy machine takes longer.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         testsupport::processEventsUntil([] { return false; }, 50);
     }
     QQuickItem* item(const char* name) { return view.rootObject()->findChild<QQuickItem*>(name); }
@@ -63,6 +65,11 @@ protected:
         QQuickItem* field = item(name);
         ASSERT_NE(field, nullptr) << name;
         QTest::mouseClick(&view, Qt::LeftButton, {}, field->mapToScene(QPointF(20, field->height() / 2)).toPoint());
+        // The keys go where the click put the focus: into the field's own input.
+        ASSERT_TRUE(testsupport::processEventsUntil([&] {
+            QQuickItem* focus = view.activeFocusItem();
+            return focus && (focus == field || field->isAncestorOf(focus));
+        })) << name;
         QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&view, Qt::Key_Backspace);
         for (QChar ch : text)
