@@ -90,8 +90,11 @@ const Schema& currentSchema() {
 
 // Before anything writes to the file: a damaged library, or one of a newer version, is refused as
 // it is. Runs on a connection of its own that the pool never sees.
-// `pages`: SQLite's quick check too, which reads every page of the file.
-void check(const QString& path, const QString& target, bool pages) {
+// `mayHaveChanged`: the file may have been written by another program since this program's last
+// orderly close. Only then the page-level check, which reads every page of the file, and the
+// comparison with what this version's migrations make, which runs them all in memory: what this
+// program wrote itself it compared at the start that opened it.
+void check(const QString& path, const QString& target, bool mayHaveChanged) {
     sql::ConnectionOptions options;
     // Without a log beside it a read-write connection, the last to close, removes the log and
     // index it made; a read-only one would leave them behind. It writes nothing.
@@ -99,7 +102,7 @@ void check(const QString& path, const QString& target, bool pages) {
     options.prepare = AppDatabase::configuration().prepare;
     try {
         std::unique_ptr<sql::Connection> c = sql::Connection::open(path, options);
-        if (pages) {
+        if (mayHaveChanged) {
             const QList<QString> problems = c->fetchColumn<QString>(QStringLiteral("PRAGMA quick_check"));
             if (problems != QList<QString>{QStringLiteral("ok")})
                 throw LibraryRefused(LibraryRefused::Reason::damaged, problems.join(QLatin1Char('\n')));
@@ -117,7 +120,7 @@ void check(const QString& path, const QString& target, bool pages) {
             if (!known.contains(identifier))
                 throw LibraryRefused(LibraryRefused::Reason::newer, QStringLiteral("migration ") + identifier);
         // Only a library as far as this version's migrations can be compared with what they make.
-        if (applied.size() != known.size()) return;
+        if (applied.size() != known.size() || !mayHaveChanged) return;
         const Schema& current = currentSchema();
         for (const auto& [table, columns] : schemaOf(*c)) {
             const auto expected = current.find(table);
