@@ -1,7 +1,10 @@
 #include "Storage/Reports/LocaleDates.h"
 
+#include <QHash>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 
@@ -9,15 +12,34 @@ namespace storage::LocaleDates {
 
 namespace {
 
-QString formatted(const QDateTime& date, const QLocale& locale, const char16_t* skeleton) {
-    const QByteArray name = locale.name().toLatin1();
+// The best pattern of `skeleton` in the locale, or none. Kept per locale and skeleton: making a
+// pattern generator takes milliseconds, and a list formats a date on every row.
+std::optional<QString> bestPattern(const QByteArray& name, const char16_t* skeleton) {
+    static std::mutex mutex;
+    static QHash<QString, std::optional<QString>> patterns;
+    const QString key = QString::fromLatin1(name) + QLatin1Char('\n') + QString::fromUtf16(skeleton);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = patterns.constFind(key); found != patterns.constEnd()) return *found;
+    }
+    std::optional<QString> pattern;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(
         udatpg_open(name.constData(), &status), &udatpg_close);
-    if (U_FAILURE(status)) return date.toLocalTime().toString(Qt::ISODate);
-    UChar pattern[128];
-    const int32_t length = udatpg_getBestPattern(generator.get(), skeleton, -1, pattern, 128, &status);
-    if (U_FAILURE(status)) return date.toLocalTime().toString(Qt::ISODate);
+    UChar best[128];
+    const int32_t length =
+        U_SUCCESS(status) ? udatpg_getBestPattern(generator.get(), skeleton, -1, best, 128, &status) : 0;
+    if (U_SUCCESS(status)) pattern = QString(reinterpret_cast<const QChar*>(best), length);
+    std::lock_guard lock(mutex);
+    patterns.insert(key, pattern);
+    return pattern;
+}
+
+QString formatted(const QDateTime& date, const QLocale& locale, const char16_t* skeleton) {
+    const QByteArray name = locale.name().toLatin1();
+    const std::optional<QString> pattern = bestPattern(name, skeleton);
+    if (!pattern) return date.toLocalTime().toString(Qt::ISODate);
+    UErrorCode status = U_ZERO_ERROR;
 
     // The local offset at that moment as Qt computes it (as the mirror does): a TZ rule such as
     // "CET-1CEST,M3.5.0,M10.5.0/3" names no zone ICU knows, and ICU would fall back to GMT.
@@ -28,7 +50,8 @@ QString formatted(const QDateTime& date, const QLocale& locale, const char16_t* 
                              .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
     std::unique_ptr<UDateFormat, decltype(&udat_close)> format(
         udat_open(UDAT_PATTERN, UDAT_PATTERN, name.constData(), reinterpret_cast<const UChar*>(zone.utf16()),
-                  int32_t(zone.size()), pattern, length, &status),
+                  int32_t(zone.size()), reinterpret_cast<const UChar*>(pattern->utf16()), int32_t(pattern->size()),
+                  &status),
         &udat_close);
     if (U_FAILURE(status)) return date.toLocalTime().toString(Qt::ISODate);
     UChar out[256];
