@@ -85,7 +85,10 @@ void RecorderController::reconcileSessions() {
     // writes another program's lock held back, a full disk took the end).
     storage::AppDatabase::MeetingIds ids;
     try {
-        ids = database_->meetingIds();
+        QList<QUuid> asked;
+        asked.reserve(sessions.size());
+        for (const RecordingManifest& manifest : sessions) asked.append(manifest.partOf.value_or(manifest.id));
+        ids = database_->meetingIds(asked);
     } catch (const std::exception&) {
         sessions.clear(); // tried again at the next start
     }

@@ -510,13 +510,13 @@ public:
                     const QList<AudioTrackRecord>& tracks);
     // One read by primary key.
     std::optional<Meeting> meeting(const QUuid& id);
-    // The ids of every meeting (in the trash too), and of those still recording: one read for
-    // the recorder's look at the sessions on disk at the start.
+    // Which of `among` the library holds (in the trash too), and which of them still record: one
+    // read for the recorder's look at the sessions on disk at the start.
     struct MeetingIds {
         QSet<QUuid> all;
         QSet<QUuid> recording;
     };
-    MeetingIds meetingIds();
+    MeetingIds meetingIds(const QList<QUuid>& among);
     // ---- end meeting lifecycle ----
 
     // ---- Track transcript replacement (TrackReplacement.cpp) ----

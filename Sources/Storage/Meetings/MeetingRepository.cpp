@@ -236,14 +236,17 @@ std::optional<Meeting> AppDatabase::meeting(const QUuid& id) {
     return writer().read([&](sql::Connection& db) { return fetchMeeting(db, id); });
 }
 
-AppDatabase::MeetingIds AppDatabase::meetingIds() {
-    return writer().read([](sql::Connection& db) {
+AppDatabase::MeetingIds AppDatabase::meetingIds(const QList<QUuid>& among) {
+    // Only the ids asked about: the start asks for its sessions on disk, not the whole library.
+    return writer().read([&](sql::Connection& db) {
         MeetingIds ids;
-        for (const QUuid& id : db.fetchColumn<QUuid>(QStringLiteral("SELECT id FROM meeting")))
-            ids.all.insert(id);
-        for (const QUuid& id :
-             db.fetchColumn<QUuid>(QStringLiteral("SELECT id FROM meeting WHERE status = 'recording'")))
-            ids.recording.insert(id);
+        db.query(QStringLiteral("SELECT id, status = 'recording' FROM meeting "
+                                "WHERE id IN (SELECT uuid_blob(value) FROM json_each(?))"),
+                 sql::Arguments{sql::uuidList(among)}, [&](const sql::Row& row) {
+                     const QUuid id = row.get<QUuid>(0);
+                     ids.all.insert(id);
+                     if (row.get<bool>(1)) ids.recording.insert(id);
+                 });
         return ids;
     });
 }
