@@ -43,9 +43,6 @@ NetworkTransport::~NetworkTransport() = default;
 NetworkTransport& NetworkTransport::shared() {
     static NetworkTransport* transport = [] {
         auto* made = new NetworkTransport(support::Clock::system());
-        // Lets a failure tell "no network" (offline) from "service not reachable"; without a
-        // backend every failure counts as not reachable.
-        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
         made->moveToThread(QCoreApplication::instance()->thread());
         return made;
     }();
@@ -101,6 +98,12 @@ bool NetworkTransport::redirectAllowed(const QUrl& from, const QUrl& to, bool au
 }
 
 void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done) {
+    // Lets a failure tell "no network" (offline) from "service not reachable"; without a backend
+    // every failure counts as not reachable. Loaded with the first request, not with the start:
+    // the window's first frame waits for no plugin.
+    static const bool reachability =
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    Q_UNUSED(reachability);
     if (request.cancel && request.cancel->isCancelled()) {
         delete bodyDevice;
         post([done] { done(TransportFailure{QNetworkReply::OperationCanceledError}); });

@@ -147,7 +147,7 @@ TranscriptionSettings::TranscriptionSettings(storage::APIKeys keys, std::shared_
 
     // The legacy keys move over once, at the first construction ever.
     const bool migrated = readBool(d, "migratedLegacyKeys", false);
-    store("migratedLegacyKeys", true);
+    if (!migrated) store("migratedLegacyKeys", true);
     // One continuation only (a QFuture keeps one): its future is what others wait on.
     keysLoading_ =
         keys_
