@@ -215,12 +215,15 @@ Item {
     Connections {
         target: root.recorder
         function onConsentNoticeShownChanged() {
-            if (root.recorder.consentNoticeShown) consent.open()
+            if (root.recorder.consentNoticeShown) consent.make().open()
         }
     }
-    RecordingConsentPrompt {
+    // Made with the first notice: most starts never show it, and its types load only then.
+    FirstUseLoader {
         id: consent
         anchors.fill: parent
+        file: Qt.resolvedUrl("RecordingConsentPrompt.qml")
+        wanted: root.recorder.consentNoticeShown
     }
 
     // While the library holds a new-person request, its sheet shows, a fresh one per request; the

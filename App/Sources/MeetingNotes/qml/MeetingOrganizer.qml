@@ -200,15 +200,28 @@ Item {
         color: Tokens.systemRed
     }
 
-    // Made when first asked for and kept from then on.
-    Loader {
-        active: org.newProject
-        onActiveChanged: if (active) active = true
-        sourceComponent: NewProjectSheet {
-            areas: org.areaNames
-            shown: org.newProject
-            onClosed: org.newProject = false
-            onCreate: (area, project) => org.saveNewProject(area, project)
-        }
+    // Made when first asked for and kept from then on; by address, so that its types load only then.
+    FirstUseLoader {
+        id: newProjectSheet
+        file: Qt.resolvedUrl("NewProjectSheet.qml")
+        properties: ({ areas: org.areaNames, shown: org.newProject })
+        wanted: org.newProject
+    }
+    Binding {
+        target: newProjectSheet.item
+        when: newProjectSheet.item !== null
+        property: "areas"
+        value: org.areaNames
+    }
+    Binding {
+        target: newProjectSheet.item
+        when: newProjectSheet.item !== null
+        property: "shown"
+        value: org.newProject
+    }
+    Connections {
+        target: newProjectSheet.item
+        function onClosed() { org.newProject = false }
+        function onCreate(area, project) { org.saveNewProject(area, project) }
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import KeltoUI
-import Veskara.CalendarPickers
 import Veskara.MeetingNotes
 
 // The plain-text notes of one meeting. Every change goes to the host through `edited` (the host
@@ -143,16 +142,15 @@ Item {
                 // The calendar is made with the first date phrase clicked: most notes never open it.
                 // It is made inside the pop-over's surface, in no window: it takes no focus from
                 // the notes.
-                readonly property Component calendar: Component {
-                    CalendarPicker {
-                        objectName: "datePicker"
-                        onPick: chosen => {
-                            datePopover.close()
-                            const caret = notes.pickDay(datePopover.phrase.start, datePopover.phrase.length,
-                                                        datePopover.phrase.phrase, chosen)
-                            if (caret >= 0) area.cursorPosition = caret
-                        }
-                    }
+                function makeCalendar() {
+                    const picker = Qt.createComponent(Qt.resolvedUrl("NoteDatePicker.qml")).createObject(datePopover.background)
+                    picker.pick.connect(chosen => {
+                        datePopover.close()
+                        const caret = notes.pickDay(datePopover.phrase.start, datePopover.phrase.length,
+                                                    datePopover.phrase.phrase, chosen)
+                        if (caret >= 0) area.cursorPosition = caret
+                    })
+                    return picker
                 }
             }
         }
@@ -161,7 +159,7 @@ Item {
     function openCalendar(phrase) {
         const r = area.positionToRectangle(phrase.start)
         if (!datePopover.contentItem || datePopover.contentItem.objectName !== "datePicker") {
-            datePopover.contentItem = datePopover.calendar.createObject(datePopover.background)
+            datePopover.contentItem = datePopover.makeCalendar()
             // The calendar takes the keys once the pop-over is open.
             datePopover.contentItem.focus = true
         }

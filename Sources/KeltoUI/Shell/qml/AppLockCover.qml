@@ -32,15 +32,18 @@ Item {
         id: screenLoader
         anchors.fill: parent
         active: cover.locked
-        // A new lock screen with each closing: it asks once when it comes into view.
-        sourceComponent: AppLockScreen {
-            objectName: "lockScreen"
-            lock: cover.lock
-            compact: cover.compact
+        // A new lock screen with each closing: it asks once when it comes into view. By address,
+        // so that a window that is never locked does not load the lock screen's types.
+        Component.onCompleted: setSource(Qt.resolvedUrl("AppLockScreen.qml"), {
+            objectName: "lockScreen",
+            lock: Qt.binding(() => cover.lock),
+            compact: Qt.binding(() => cover.compact),
             focus: true
-            Component.onCompleted: cover.promptOnce()
+        })
+        onLoaded: {
+            cover.promptOnce()
+            item.forceActiveFocus()
         }
-        onLoaded: item.forceActiveFocus()
     }
 
     AppLockShield {
