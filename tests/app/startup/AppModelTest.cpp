@@ -22,6 +22,14 @@
 
 namespace {
 
+// A library on disk past the first-run steps; closed when the last hold on it goes.
+std::shared_ptr<storage::AppDatabase> readyLibrary(const QString& path) {
+    auto database = storage::AppDatabase::open(path);
+    database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
+    database->saveSelfContact(QStringLiteral("Ada"));
+    return database;
+}
+
 TEST(AppModelTest, FirstRunStepsThenReady) {
     auto database = storage::AppDatabase::inMemory();
     app::AppModel model(database, "mem");
@@ -225,9 +233,7 @@ TEST(AppModelTest, DamageMetAfterTheStartShowsTheFailurePageAndNothingIsWrittenA
         testsupport::TempDir dir;
         const QString path = dir.file(QStringLiteral("veskara.sqlite"));
         {
-            auto database = storage::AppDatabase::open(path);
-            database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
-            database->saveSelfContact(QStringLiteral("Ada"));
+            auto database = readyLibrary(path);
             database->writer().write([](sql::Connection& db) {
                 for (int i = 0; i < 400; ++i)
                     db.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, ?, ?)"),
@@ -308,11 +314,7 @@ TEST(AppModelTest, TheNextStartAfterAnOrderlyEndReadsLittleOfTheLibrary) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
         const QString path = dir.file(QStringLiteral("veskara.sqlite"));
-        {
-            auto database = storage::AppDatabase::open(path);
-            database->acknowledgeConsent(QDateTime::currentDateTimeUtc());
-            database->saveSelfContact(QStringLiteral("Ada"));
-        }
+        readyLibrary(path);
         std::shared_ptr<storage::AppDatabase> kept;
         {
             app::AppModel model(path);
