@@ -64,6 +64,19 @@ protected:
         rig.peer("p", "keys");
         return a;
     }
+    // Two devices, the second approved by the first and keeping its freshness in `folder`; the
+    // service holds back from the second the key of the epoch after the current one.
+    std::pair<SyncRig::Device, SyncRig::Device> pairWithTheNextKeyWithheld(const QString& folder) {
+        auto a = rig.device();
+        a.client->join("linux");
+        auto b = rig.device();
+        b.client->join("linux");
+        a.client->approve(a.client->devices()[1], b.client->ownCode());
+        b.client->loadKeys();
+        b.client->setFreshnessFolder(folder);
+        rig.control("POST", "withhold", {{"device", *b.client->deviceId()}, {"epoch", a.client->current()->epoch + 1}});
+        return {std::move(a), std::move(b)};
+    }
     SyncRig rig;
 };
 
@@ -461,15 +474,8 @@ TEST_F(HostileServiceTest, AnOlderVersionReplayedAfterARestartIsNotApplied) {
 // pull; once the key comes it is applied and named no more, also after a restart in between.
 TEST_F(HostileServiceTest, ARecordWaitsForTheKeyOfItsEpochAndIsAppliedWhenItComes) {
     testsupport::TempDir data;
-    auto a = rig.device();
-    a.client->join("linux");
-    auto b = rig.device();
-    b.client->join("linux");
-    a.client->approve(a.client->devices()[1], b.client->ownCode());
-    b.client->loadKeys();
-    b.client->setFreshnessFolder(data.path());
+    auto [a, b] = pairWithTheNextKeyWithheld(data.path());
     const QString bId = *b.client->deviceId();
-    rig.control("POST", "withhold", {{"device", bId}, {"epoch", a.client->current()->epoch + 1}});
 
     a.client->rotate();
     const QString rid = a.client->rid("meeting", uuidX);
@@ -688,15 +694,8 @@ TEST_F(HostileServiceTest, APullTheServiceNeverEndsIsBoundedAndGoesOnFromItsCurs
 // once the key comes they are fetched again and applied.
 TEST_F(HostileServiceTest, LargeRecordsWaitingForAKeyKeepOnlyTheirPlaceAndComeWhenItDoes) {
     testsupport::TempDir data;
-    auto a = rig.device();
-    a.client->join("linux");
-    auto b = rig.device();
-    b.client->join("linux");
-    a.client->approve(a.client->devices()[1], b.client->ownCode());
-    b.client->loadKeys();
-    b.client->setFreshnessFolder(data.path());
+    auto [a, b] = pairWithTheNextKeyWithheld(data.path());
     const QString bId = *b.client->deviceId();
-    rig.control("POST", "withhold", {{"device", bId}, {"epoch", a.client->current()->epoch + 1}});
     a.client->rotate();
     std::map<QString, LWWRecord> records;
     const QString notes(400 * 1024, QLatin1Char('n'));
