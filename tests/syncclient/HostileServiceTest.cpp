@@ -64,15 +64,20 @@ protected:
         rig.peer("p", "keys");
         return a;
     }
-    // Two devices, the second approved by the first and keeping its freshness in `folder`; the
-    // service holds back from the second the key of the epoch after the current one.
-    std::pair<SyncRig::Device, SyncRig::Device> pairWithTheNextKeyWithheld(const QString& folder) {
+    // Two devices, the second approved by the first.
+    std::pair<SyncRig::Device, SyncRig::Device> approvedPair() {
         auto a = rig.device();
         a.client->join("linux");
         auto b = rig.device();
         b.client->join("linux");
         a.client->approve(a.client->devices()[1], b.client->ownCode());
         b.client->loadKeys();
+        return {std::move(a), std::move(b)};
+    }
+    // The same pair, the second keeping its freshness in `folder`; the service holds back from
+    // the second the key of the epoch after the current one.
+    std::pair<SyncRig::Device, SyncRig::Device> pairWithTheNextKeyWithheld(const QString& folder) {
+        auto [a, b] = approvedPair();
         b.client->setFreshnessFolder(folder);
         rig.control("POST", "withhold", {{"device", *b.client->deviceId()}, {"epoch", a.client->current()->epoch + 1}});
         return {std::move(a), std::move(b)};
@@ -337,12 +342,7 @@ TEST_F(HostileServiceTest, StampsFarAheadAreRefusedAndOversizedPagesShrink) {
 }
 
 TEST_F(HostileServiceTest, ARemovedDeviceCannotReplaceAnAttachment) {
-    auto a = rig.device();
-    a.client->join("linux");
-    auto b = rig.device();
-    b.client->join("linux");
-    a.client->approve(a.client->devices()[1], b.client->ownCode());
-    b.client->loadKeys();
+    auto [a, b] = approvedPair();
     const QString blobId = a.client->blobId(QStringLiteral("5E0E2A0B-6F2B-4C43-9C55-2B0C7C3C5E10"));
     a.client->uploadBlob("das echte Protokoll", blobId);
     EXPECT_EQ(b.client->downloadBlob(blobId), "das echte Protokoll");
