@@ -27,12 +27,15 @@ public:
         std::vector<SyncChange> changes;
         // Where the next pull starts once this one is committed.
         QString position;
+        // Whether the pull reached the service's head; one ended by its bounds did not.
+        bool complete = true;
     };
 
     // The id under which the service keeps that row.
     virtual QString rid(const QString& collection, const QString& uuid) = 0;
     virtual PushAnswer push(const std::map<QString, LWWRecord>& records) = 0;
-    // Pages internally; does not move the committed position.
+    // Pages internally; does not move the committed position. Takes every epoch and fork the
+    // records show through the checks, so that a push after it seals under what is known.
     virtual PullAnswer pull() = 0;
     // Called once every pulled record was applied or parked (and kept on disk).
     virtual void commitPull(const QString& position) = 0;

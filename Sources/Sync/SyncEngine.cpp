@@ -144,9 +144,14 @@ SyncEngine::Report SyncEngine::pass() {
         }
     }
 
+    // Pull first, to the service's head: a newer epoch or a second branch the records show is
+    // taken through the checks before anything is sealed. A pull its bounds ended pushes nothing;
+    // the rows go at a later pass.
+    SyncChannel::PullAnswer pulled = channel_->pull();
+
     // Push: only the rows whose records the service took count as sent.
     std::vector<LWWRecord> answered;
-    if (!outgoing.empty()) {
+    if (!outgoing.empty() && pulled.complete) {
         SyncChannel::PushAnswer answer = channel_->push(outgoing);
         for (SyncChange& change : answer.changes)
             answered.push_back(std::move(change.record));
@@ -155,21 +160,7 @@ SyncEngine::Report SyncEngine::pass() {
             if (answer.accepted.contains(rid)) sentRows[origin.collection].append(origin.uuid);
         for (const auto& [collection, uuids] : sentRows)
             stores_.at(collection)->markSent(uuids);
-        report.sent = qint64(outgoing.size());
-    }
-
-    // Pull. When it fails, the push's answers wait among the parked records instead of being lost.
-    SyncChannel::PullAnswer pulled;
-    try {
-        pulled = channel_->pull();
-    } catch (const SyncProblem&) {
-        if (!answered.empty()) {
-            std::map<QString, LWWRecord> parked = parked_;
-            for (const LWWRecord& record : answered)
-                if (record.uuid && storeOf(record)) parked[parkedKey(record)] = record;
-            keep(parked);
-        }
-        throw;
+        report.sent = qint64(answer.accepted.size());
     }
     report.received = qint64(answered.size() + pulled.changes.size());
 

@@ -15,8 +15,8 @@
 
 namespace syncing {
 
-// Runs sync passes: collects every store's pending rows, pushes them in one call, pulls what
-// other devices changed, merges each incoming record with the local row and hands it to the
+// Runs sync passes: collects every store's pending rows, pulls what other devices changed (to
+// the service's head, before anything is sealed), pushes the rows in one call, merges each incoming record with the local row and hands it to the
 // store of its collection, parents first, a group of one store's records at a time. Records a store cannot apply yet wait in the parked
 // set, which is kept in a file (0600, replaced atomically) between runs.
 //

@@ -104,7 +104,7 @@ public:
         ++pullCalls;
         log_->append(QStringLiteral("pull"));
         if (pullFails) throw SyncProblem::offline();
-        return PullAnswer{pulled, QStringLiteral("pos%1").arg(pullCalls)};
+        return PullAnswer{pulled, QStringLiteral("pos%1").arg(pullCalls), complete};
     }
     void commitPull(const QString& position) override {
         log_->append(QStringLiteral("commit %1").arg(position));
@@ -113,7 +113,7 @@ public:
     std::function<void()> onCommit;
 
     int ridCalls = 0, pullCalls = 0;
-    bool pushFails = false, pullFails = false;
+    bool pushFails = false, pullFails = false, complete = true;
     QSet<QString> rejected;
     std::vector<SyncChange> answered, pulled;
     std::map<QString, LWWRecord> pushed;
@@ -150,7 +150,7 @@ TEST(SyncEngineTest, OnlyAcceptedRowsAreMarkedSent) {
     rig.channel->rejected = {QStringLiteral("meeting/M2")};
     auto engine = rig.engine();
     const auto report = engine->syncNow();
-    EXPECT_EQ(report.sent, 2);
+    EXPECT_EQ(report.sent, 1) << "only what the service took counts as sent";
     EXPECT_TRUE(rig.log.contains(QStringLiteral("sent meeting M1")));
     EXPECT_EQ(rig.parents->pending, QSet<QString>({QStringLiteral("M2")})) << "a refused record is sent again";
     const LWWRecord& out = rig.channel->pushed.at(QStringLiteral("meeting/M1"));
@@ -170,7 +170,7 @@ TEST(SyncEngineTest, FailedPushMarksNothing) {
     rig.channel->pushFails = true;
     auto engine = rig.engine();
     EXPECT_THROW(engine->syncNow(), SyncProblem);
-    EXPECT_EQ(rig.channel->pullCalls, 0);
+    EXPECT_TRUE(rig.log.filter(QStringLiteral("commit")).isEmpty()) << "what was pulled is pulled again";
     rig.channel->pushFails = false;
     engine->syncNow();
     EXPECT_TRUE(rig.log.contains(QStringLiteral("sent meeting M1")));
@@ -245,9 +245,9 @@ TEST(SyncEngineTest, TwoVersionsOfOneRowMergeInOrder) {
     EXPECT_EQ(engine->parked().at(QStringLiteral("meeting:M2")).fields.at(QStringLiteral("v")).v.string(), QStringLiteral("second"));
 }
 
-// The push's answers are not lost when the pull fails: they wait among the parked records, and
-// the pull position is not committed.
-TEST(SyncEngineTest, FailedPullParksThePushAnswers) {
+// Nothing is sealed before the pull has reached the service's head: a pull that fails pushes
+// nothing, and one its bounds ended leaves the rows pending for a later pass.
+TEST(SyncEngineTest, APassPullsToTheHeadBeforeItPushes) {
     testsupport::TempDir dir;
     const QString file = dir.file(QStringLiteral("parked.json"));
     Rig rig;
@@ -257,12 +257,19 @@ TEST(SyncEngineTest, FailedPullParksThePushAnswers) {
     rig.channel->pullFails = true;
     auto engine = rig.engine(file);
     EXPECT_THROW(engine->syncNow(), SyncProblem);
-    EXPECT_FALSE(rig.log.filter(QStringLiteral("commit")).size());
-    EXPECT_EQ(readParkedFile(file).count(QStringLiteral("meeting:M1")), 1u);
+    EXPECT_TRUE(rig.log.filter(QStringLiteral("push")).isEmpty());
+    EXPECT_TRUE(rig.log.filter(QStringLiteral("commit")).isEmpty());
 
     rig.channel->pullFails = false;
-    rig.channel->answered.clear();
-    engine->syncNow();
+    rig.channel->complete = false;
+    EXPECT_EQ(engine->syncNow().sent, 0);
+    EXPECT_TRUE(rig.log.filter(QStringLiteral("push")).isEmpty());
+    EXPECT_EQ(rig.parents->pending, QSet<QString>({QStringLiteral("M1")}));
+
+    rig.channel->complete = true;
+    rig.log.clear();
+    EXPECT_EQ(engine->syncNow().sent, 1);
+    EXPECT_EQ(rig.log.mid(0, 2), QStringList({"pull", "push 1"}));
     EXPECT_EQ(rig.parents->rows[QStringLiteral("M1")].fields.at(QStringLiteral("v")).v.string(), QStringLiteral("merged"));
     EXPECT_TRUE(engine->parked().empty());
 }

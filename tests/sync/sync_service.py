@@ -148,8 +148,10 @@ class Handler(BaseHTTPRequestHandler):
                     failure["times"] -= 1
                     body = failure["raw"].encode() if "raw" in failure else json.dumps(failure["body"]).encode()
                     return self.answer(failure["status"], raw=body)
-            if holds["prefix"] and path.startswith(holds["prefix"]) and holds["count"] > 0:
+            held = bool(holds["prefix"] and path.startswith(holds["prefix"]) and holds["count"] > 0)
+            if held:
                 holds["count"] -= 1
+            if held and not holds.get("after"):
                 holds["waiting"] += 1
                 released.wait(30)
                 holds["waiting"] -= 1
@@ -157,6 +159,11 @@ class Handler(BaseHTTPRequestHandler):
             status, obj = self.serve(method, path, raw)
         except Refusal as refusal:
             status, obj = refusal.status, {"error": refusal.error}
+        if held and holds.get("after"):  # carried out, its answer held back
+            with lock:
+                holds["waiting"] += 1
+                released.wait(30)
+                holds["waiting"] -= 1
         self.answer(status, obj)
 
     def control(self, name, raw):
@@ -168,7 +175,7 @@ class Handler(BaseHTTPRequestHandler):
                 failures.append(json.loads(raw))
                 return self.answer(200, {})
             if name == "hold":
-                holds.update(json.loads(raw))
+                holds.update({"after": False}, **json.loads(raw))
                 return self.answer(200, {})
             if name == "release":
                 holds["count"] = 0

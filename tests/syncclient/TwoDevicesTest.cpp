@@ -127,7 +127,7 @@ static qint64 deviceProcess(qint64 session) {
     return children.readAll().trimmed().split(' ').value(0).toLongLong();
 }
 
-TEST_F(TwoDevicesTest, KilledWhileItsPullIsHeldAfterAnAcceptedPushLosesNothing) {
+TEST_F(TwoDevicesTest, KilledWhileTheAnswerToItsAcceptedPushIsHeldLosesNothing) {
     device("a", {"join"});
     for (int i = 0; i < 20; ++i)
         device("a", {"add", QStringLiteral("Meeting %1").arg(i)});
@@ -139,8 +139,8 @@ TEST_F(TwoDevicesTest, KilledWhileItsPullIsHeldAfterAnAcceptedPushLosesNothing) 
 
     QElapsedTimer timer;
     timer.start();
-    // The service keeps B's pull waiting; B's push before it was accepted.
-    rig.control("POST", "hold", {{"prefix", "/sync/pull"}, {"count", 1}});
+    // The service takes B's push (after B's pull) and keeps its answer back.
+    rig.control("POST", "hold", {{"prefix", "/sync/push"}, {"count", 1}, {"after", true}});
     QProcess pass;
     launch(pass, "b", {"sync"});
     ASSERT_TRUE(testsupport::processEventsUntil(

@@ -396,9 +396,10 @@ void SyncController::syncNow() {
     syncing::SyncEngine* engine = engine_.get();
     auto client = client_;
     run([engine, client, report, rejected] {
-            // An owed rotation first, also when nothing is to be pushed: the others need the new key.
-            client->settle();
+            // The pass pulls before it seals; an owed rotation then, also when nothing was to be
+            // pushed: the others need the new key.
             *report = engine->syncNow();
+            client->settle();
             *rejected = client->takeRejected();
             // A newer epoch seen and its key not here: nothing was sealed, and the section says so.
             if (client->awaitedEpoch()) throw SyncProblem::awaitingKeys();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace syncing {
 
@@ -189,9 +190,12 @@ public:
         // still to be deleted at the service before it. Nothing is sealed under the old key meanwhile.
         bool owed = false;
         QStringList owedDeletes;
-        // The newest epoch seen (a record, a grant, the key listing) that is newer than any held:
-        // nothing is sealed until its key is held.
+        // A newer epoch than any held that a current member signed (a grant for this device, a
+        // member certificate in the device listing) and `awaitedBy`, that member: nothing is
+        // sealed until its key is held. A number only the service gave (a listing element, an
+        // envelope's header) never counts, and the wait ends once its signer is removed.
         std::optional<qint64> awaited;
+        QByteArray awaitedBy;
         // Who signed the rotation that left a signing key out, where another member did.
         std::map<QByteArray, QByteArray> removedBy;
         bool trusts(const QByteArray& sign) const;
@@ -266,6 +270,7 @@ private:
         // The envelopes still waiting for their epoch's key once this pull is committed.
         std::map<QString, QJsonObject> waiting;
         QHash<QString, std::size_t> changeAt; // rid -> index in `changes`
+        bool complete = false; // the service said there was no more
     };
     std::optional<QString> read(const QString& name) const;
     Pulled pullPages();
@@ -281,10 +286,18 @@ private:
         bool empty() const { return removed.isEmpty() && deletes.isEmpty(); }
     };
     Marks marks() const;
+    // Folds in the removals a former membership of this device still owed (kept by
+    // `forgetLocally`): removed, revoked and a rotation owed. False when there were none.
+    bool carryOver(Trust& trusted) const;
     void clearMarks(const Marks& done);
     void markLocked(const QByteArray& sign, const QString& id);
-    // Notes an epoch seen that is newer than every held one; kept in the trust entry.
-    void awaitEpoch(qint64 epoch);
+    // Notes epochs seen in unsigned places (an envelope's header, a key listing element): waited
+    // for only when a current member's certificate in the device listing shows one of them.
+    void awaitEpoch(const std::set<qint64>& seen);
+    // The newest epoch past `newest` that a listed member certificate signed by a current member
+    // (not this device) shows, among `seen` and the next few; with its signer.
+    std::optional<std::pair<qint64, QByteArray>> certifiedEpoch(const std::set<qint64>& seen, const Trust& trusted,
+                                                                 qint64 newest);
     void reject(const QString& name);
     void loadFreshness();
     // False when the file could not be written.
@@ -299,6 +312,12 @@ private:
     QString certFor(const zenthaccess::DeviceIdentity& me, qint64 epoch, const QByteArray& sign,
                     const QByteArray& box) const;
     void rotateWithout(const QList<QByteArray>& removed);
+    // The signed record a rotation leaves under its new epoch; never applied by a store.
+    static constexpr const char* markerCollection = "_epoch";
+    void pushMarker(const zenthaccess::DeviceIdentity& me, const SyncCrypto::SpaceKey& key);
+    // Whether a change is the marker its pusher's rotation left (its id, keyed with the id key,
+    // names the epoch of its header and the pushing device).
+    bool isMarker(const QJsonObject& change, const SyncCrypto::KeyMap& keys) const;
     // Marks these signing keys removed for good and a rotation owed, in one write, then settles.
     void removeSigned(const QList<QByteArray>& gone, const QStringList& deletes = {});
     // Takes the grants of epochs after the newest held, and tells a second branch of a held one.

@@ -1,5 +1,6 @@
 // Devices, key epochs and recovery slots of the sync client.
 #include "Sync/Client/SyncClient.h"
+#include "Sync/LWWRecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -161,7 +162,11 @@ SyncClient::Trust SyncClient::trust() const {
             if (id.isString()) trust.owedDeletes.append(id.toString());
     }
     const QJsonValue awaited = object.value(QLatin1String("w"));
-    if (isInteger(awaited)) trust.awaited = awaited.toInteger();
+    const auto awaitedBy = textMember(object, "wb");
+    if (isInteger(awaited) && awaitedBy && C::decode(*awaitedBy)) {
+        trust.awaited = awaited.toInteger();
+        trust.awaitedBy = *C::decode(*awaitedBy);
+    }
     const QJsonObject by = object.value(QLatin1String("b")).toObject();
     for (auto it = by.begin(); it != by.end(); ++it) {
         const auto sign = C::decode(it.key());
@@ -185,6 +190,12 @@ SyncClient::Trust SyncClient::trust() const {
     if (!marked.empty()) {
         trust.owed = true;
         std::erase_if(trust.members, [&](const C::Member& member) { return trust.removed.contains(member.sign); });
+    }
+    // A wait stands only while whoever signed the newer epoch is a member here: removing it ends
+    // the wait (an entry kept before waits had signers waits for nothing it could prove).
+    if (trust.awaited && (!trust.trusts(trust.awaitedBy) || trust.revoked.contains(trust.awaitedBy))) {
+        trust.awaited.reset();
+        trust.awaitedBy.clear();
     }
     return trust;
 }
@@ -257,14 +268,52 @@ std::optional<qint64> SyncClient::awaitedEpoch() const {
     return trust().awaited;
 }
 
-void SyncClient::awaitEpoch(qint64 epoch) {
+void SyncClient::awaitEpoch(const std::set<qint64>& seen) {
     std::lock_guard guard(lock_);
     const C::KeyMap keys = spaceKeys();
-    if (keys.empty() || epoch <= keys.rbegin()->first) return;
+    if (keys.empty() || seen.empty() || *seen.rbegin() <= keys.rbegin()->first) return;
     Trust trusted = trust();
-    if (trusted.awaited && *trusted.awaited >= epoch) return;
-    trusted.awaited = epoch;
+    if (trusted.awaited && *trusted.awaited >= *seen.rbegin()) return;
+    const auto proven = certifiedEpoch(seen, trusted, keys.rbegin()->first);
+    if (!proven || (trusted.awaited && *trusted.awaited >= proven->first)) return;
+    trusted.awaited = proven->first;
+    trusted.awaitedBy = proven->second;
     keepTrust(trusted);
+}
+
+std::optional<std::pair<qint64, QByteArray>> SyncClient::certifiedEpoch(const std::set<qint64>& seen,
+                                                                         const Trust& trusted, qint64 newest) {
+    // The epochs right after the newest held one, and the newest few of those seen: a service that
+    // shows many numbers makes no more work than that.
+    constexpr qint64 next = 16;
+    constexpr std::size_t most = 16;
+    std::set<qint64> candidates;
+    for (qint64 epoch = newest + 1; epoch <= newest + next; ++epoch)
+        candidates.insert(epoch);
+    for (auto it = seen.rbegin(); it != seen.rend() && *it > newest && candidates.size() < next + most; ++it)
+        candidates.insert(*it);
+    const QJsonObject answer = call("GET", QStringLiteral("/sync/devices"), std::nullopt, true);
+    const QString lid = accountId();
+    const QByteArray own = identity().publicKey();
+    struct Listed {
+        QByteArray sign, box;
+        QString cert;
+    };
+    std::vector<Listed> listedCerts;
+    for (const QJsonValue& value : answer.value(QLatin1String("devices")).toArray()) {
+        const QJsonObject element = value.toObject();
+        const auto sign = decodedMember(element, "signPub");
+        const auto box = decodedMember(element, "boxPub");
+        const auto cert = textMember(element, "cert");
+        if (sign && box && cert) listedCerts.push_back({*sign, *box, *cert});
+    }
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+        for (const Listed& device : listedCerts) {
+            const auto signer = C::certSigner(device.cert, lid, *it, device.sign, device.box);
+            if (signer && *signer != own && trusted.trusts(*signer) && !trusted.revoked.contains(*signer))
+                return std::pair{*it, *signer};
+        }
+    return std::nullopt;
 }
 
 void SyncClient::checkKeys() {
@@ -288,7 +337,10 @@ void SyncClient::keepTrust(const Trust& trust) {
     if (!trust.revoked.isEmpty()) object.insert("x", keyTexts(trust.revoked));
     if (trust.fork) object.insert("f", *trust.fork);
     if (trust.owed) object.insert("o", QJsonObject{{"d", QJsonArray::fromStringList(trust.owedDeletes)}});
-    if (trust.awaited) object.insert("w", *trust.awaited);
+    if (trust.awaited) {
+        object.insert("w", *trust.awaited);
+        object.insert("wb", C::encode(trust.awaitedBy));
+    }
     QJsonObject by;
     for (const auto& [sign, signer] : trust.removedBy)
         by.insert(C::encode(sign), C::encode(signer));
@@ -298,6 +350,22 @@ void SyncClient::keepTrust(const Trust& trust) {
     const QString name = account(QStringLiteral("trust"));
     secrets_->set(text, name);
     if (trust.owed && read(name) != text) throw SyncProblem::secretStore();
+}
+
+bool SyncClient::carryOver(Trust& trusted) const {
+    const auto text = read(account(QStringLiteral("carried")));
+    if (!text) return false;
+    const QJsonObject carried = QJsonDocument::fromJson(text->toUtf8()).object();
+    for (const QByteArray& sign : keyList(carried.value(QLatin1String("r")))) {
+        if (!trusted.removed.contains(sign)) trusted.removed.append(sign);
+        if (!trusted.revoked.contains(sign)) trusted.revoked.append(sign);
+    }
+    for (const QJsonValue& id : carried.value(QLatin1String("d")).toArray())
+        if (id.isString() && id.toString() != deviceId() && !trusted.owedDeletes.contains(id.toString()))
+            trusted.owedDeletes.append(id.toString());
+    std::erase_if(trusted.members, [&](const C::Member& member) { return trusted.removed.contains(member.sign); });
+    trusted.owed = true;
+    return true;
 }
 
 bool SyncClient::owesRotation() const {
@@ -416,10 +484,10 @@ qint64 SyncClient::loadKeys() {
     // Only grants signed for exactly this device's keys in this account, that list it and their
     // signer; by epoch, so that the order the service lists them in decides nothing.
     std::map<qint64, std::vector<C::Grant>> arrived;
-    qint64 offered = 0; // the newest epoch listed, whether or not its grant counts
+    std::set<qint64> offered; // the epochs listed, whether or not their grants count
     for (const QJsonValue& element : answer.value(QLatin1String("keys")).toArray()) {
         if (const QJsonValue epoch = element.toObject().value(QLatin1String("epoch")); isInteger(epoch))
-            offered = std::max(offered, epoch.toInteger());
+            offered.insert(epoch.toInteger());
         const auto wrap = textMember(element.toObject(), "wrapped");
         if (!wrap) continue;
         try {
@@ -431,6 +499,7 @@ qint64 SyncClient::loadKeys() {
         }
     }
     bool changed = false;
+    bool carried = false;
     std::optional<QString> cert;
     if (trusted.members.empty() && keys.empty()) {
         // The first trust: only grants sealed under this device's join code, which the user
@@ -450,19 +519,42 @@ qint64 SyncClient::loadKeys() {
         }
         if (keys.empty()) throw SyncProblem::pending();
         succeed(trusted, trusted.epochs.rbegin()->second.members);
+        carried = carryOver(trusted);
         changed = true;
     }
     if (takeGrants(arrived, keys, trusted, sign)) changed = true;
-    // An epoch listed or granted past the newest held one: someone rotated, and until this
-    // device holds that key whatever it sealed could be open to the device the rotation left out.
-    if (!arrived.empty()) offered = std::max(offered, arrived.rbegin()->first);
+    // An epoch past the newest held one that a current member signed: someone rotated, and until
+    // this device holds that key whatever it sealed could be open to the device the rotation left
+    // out. A number the service alone gives (a bare element, a grant that fails the checks) is
+    // taken as a hint only: it counts when a member certificate in the device listing bears it out.
     if (!keys.empty()) {
         const qint64 newest = keys.rbegin()->first;
         std::optional<qint64> awaited = trusted.awaited;
-        if (offered > newest && (!awaited || *awaited < offered)) awaited = offered;
-        if (awaited && *awaited <= newest) awaited.reset();
-        if (awaited != trusted.awaited) {
+        QByteArray awaitedBy = trusted.awaitedBy;
+        if (awaited && *awaited <= newest) {
+            awaited.reset();
+            awaitedBy.clear();
+        }
+        for (const auto& [epoch, grants] : arrived) {
+            if (epoch <= newest || (awaited && epoch <= *awaited)) continue;
+            for (const C::Grant& grant : grants)
+                if (grant.signer != sign && trusted.trusts(grant.signer) && !trusted.revoked.contains(grant.signer) &&
+                    grant.key.idKey == keys.rbegin()->second.idKey) {
+                    awaited = epoch;
+                    awaitedBy = grant.signer;
+                    break;
+                }
+        }
+        for (const auto& [epoch, grants] : arrived)
+            offered.insert(epoch);
+        if (!offered.empty() && *offered.rbegin() > newest && (!awaited || *offered.rbegin() > *awaited))
+            if (const auto proven = certifiedEpoch(offered, trusted, newest); proven && (!awaited || proven->first > *awaited)) {
+                awaited = proven->first;
+                awaitedBy = proven->second;
+            }
+        if (awaited != trusted.awaited || awaitedBy != trusted.awaitedBy) {
             trusted.awaited = awaited;
+            trusted.awaitedBy = awaitedBy;
             changed = true;
         }
     }
@@ -470,6 +562,7 @@ qint64 SyncClient::loadKeys() {
         store(keys);
         keepTrust(trusted);
     }
+    if (carried) secrets_->set(std::nullopt, account(QStringLiteral("carried")));
     if (trusted.fork) throw SyncProblem::forked();
     if (cert) {
         // Admitted: keep own copies signed by this device, and show the approver's certificate
@@ -802,13 +895,65 @@ void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
     store(keys);
     trusted.epochs[next.epoch] = Trust::Epoch{canonical(list), false};
     succeed(trusted, list);
+    keepTrust(trusted);
+    // Something under the new epoch at once, signed: a device handed a rival branch of it finds
+    // this one's record shut at its next pull and sees the fork, whether or not anyone writes.
+    // Until it is there the rotation stays owed (a retry rotates again).
+    pushMarker(me, next);
     trusted.owed = false;
     keepTrust(trusted);
     clearMarks(carried);
 }
 
+void SyncClient::pushMarker(const zenthaccess::DeviceIdentity& me, const C::SpaceKey& key) {
+    const auto self = deviceId();
+    if (!self) return;
+    LWWRecord record;
+    record.collection = QString::fromLatin1(markerCollection);
+    record.uuid = QString::number(key.epoch) + QLatin1Char(':') + *self;
+    record.schema = 1;
+    record.set(QStringLiteral("epoch"), JSONValue::fromNumber(double(key.epoch)),
+               clock_->tick(clock_now_.now().toMSecsSinceEpoch()));
+    const QString rid = C::recordId(key.idKey, *record.collection, *record.uuid);
+    const QByteArray json = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact);
+    QString envelope;
+    try {
+        envelope = C::encryptRecord(me.publicKey() + signed_(me, C::recordMessage(rid, key.epoch, json)) + json, rid, key);
+    } catch (const support::Error&) {
+        throw SyncProblem::noKeys();
+    }
+    call("POST", QStringLiteral("/sync/push"),
+         QJsonObject{{"changes", QJsonArray{QJsonObject{
+                                     {"rid", rid}, {"kind", "lww"}, {"epoch", key.epoch}, {"data", envelope}, {"base", 0}}}}},
+         true);
+}
+
 void SyncClient::forgetLocally() {
     std::lock_guard guard(lock_);
+    // A removal the user asked for and not yet carried out outlasts this membership: the next one
+    // carries it out before it seals anything.
+    try {
+        const Trust kept = trust();
+        if (kept.owed && (!kept.revoked.isEmpty() || !kept.owedDeletes.isEmpty())) {
+            const QString name = account(QStringLiteral("carried"));
+            QJsonObject carried;
+            if (const auto text = read(name)) carried = QJsonDocument::fromJson(text->toUtf8()).object();
+            QList<QByteArray> removed = keyList(carried.value(QLatin1String("r")));
+            QStringList deletes;
+            for (const QJsonValue& id : carried.value(QLatin1String("d")).toArray())
+                if (id.isString()) deletes.append(id.toString());
+            for (const QByteArray& sign : kept.revoked)
+                if (!removed.contains(sign)) removed.append(sign);
+            for (const QString& id : kept.owedDeletes)
+                if (!deletes.contains(id)) deletes.append(id);
+            const QString text = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"r", keyTexts(removed)}, {"d", QJsonArray::fromStringList(deletes)}})
+                    .toJson(QJsonDocument::Compact));
+            secrets_->set(text, name);
+        }
+    } catch (const SyncProblem&) {
+        // Nothing readable to carry.
+    }
     QString head;
     try {
         head = headAccount();
@@ -1013,8 +1158,11 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
     if (const auto at = trusted.epochs.find(held.rbegin()->first); at != trusted.epochs.end())
         at->second.members = canonical(members);
     if (fork) trusted.fork = fork;
+    const bool carried = carryOver(trusted);
+    std::erase_if(members, [&](const C::Member& member) { return trusted.removed.contains(member.sign); });
     store(held);
     keepTrust(trusted);
+    if (carried) secrets_->set(std::nullopt, account(QStringLiteral("carried")));
     if (fork) throw SyncProblem::forked();
     QJsonObject wraps;
     for (const auto& [epoch, key] : held)

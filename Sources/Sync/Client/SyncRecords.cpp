@@ -69,6 +69,19 @@ bool SyncClient::trustsAuthor(const QByteArray& sign, Trust& trusted, bool& list
     return trusted.trusts(sign);
 }
 
+bool SyncClient::isMarker(const QJsonObject& change, const C::KeyMap& keys) const {
+    const QJsonValue device = change.value(QLatin1String("device"));
+    if (keys.empty() || !device.isString()) return false;
+    try {
+        const qint64 epoch = C::recordEpoch(change.value(QLatin1String("data")).toString());
+        return change.value(QLatin1String("rid")).toString() ==
+               C::recordId(keys.rbegin()->second.idKey, QString::fromLatin1(markerCollection),
+                           QString::number(epoch) + QLatin1Char(':') + device.toString());
+    } catch (const support::Error&) {
+        return false;
+    }
+}
+
 SyncClient::Pulled SyncClient::pullPages() {
     loadFreshness();
     pullListing_.reset();
@@ -87,7 +100,12 @@ SyncClient::Pulled SyncClient::pullPages() {
     qint64 waitingBytes = 0;
     for (const auto& [rid, change] : pulled.waiting)
         waitingBytes += change.value(QLatin1String("data")).toString().size();
-    qint64 newestSeen = 0; // the newest epoch of an envelope no held key opens
+    // The epochs of envelopes no held key opens, as their unsigned headers give them; a few newest.
+    std::set<qint64> seenEpochs;
+    const auto sawEpoch = [&](qint64 epoch) {
+        seenEpochs.insert(epoch);
+        if (seenEpochs.size() > 16) seenEpochs.erase(seenEpochs.begin());
+    };
     std::map<QString, qint64> takenSeq; // rid -> sequence number of the envelope taken in this pull
     // Opens, checks and takes one change; `waited` for an envelope kept from an earlier pull.
     const auto take = [&](const QJsonObject& change, bool waited) {
@@ -110,7 +128,7 @@ SyncClient::Pulled SyncClient::pullPages() {
                 const auto note = [&](const C::Failure& missing) {
                     if (missing.kind() == C::Failure::Kind::missingKey && !keys.empty() &&
                         missing.epoch() > keys.rbegin()->first)
-                        newestSeen = std::max(newestSeen, missing.epoch());
+                        sawEpoch(missing.epoch());
                 };
                 // Sealed under an epoch not held yet (a rotation elsewhere): fetch the keys
                 // once per pull; what still does not open is set aside and tried at the next.
@@ -146,6 +164,8 @@ SyncClient::Pulled SyncClient::pullPages() {
             const QJsonDocument document = QJsonDocument::fromJson(json);
             if (!document.isObject()) throw RecordDecodingError(QStringLiteral("not an object"));
             record = LWWRecord::fromJson(document.object());
+            // A rotation's marker: opening it was its whole point.
+            if (record.collection == QLatin1String(markerCollection)) return;
         } catch (const SyncProblem&) {
             throw;
         } catch (const XChaChaPoly::Failure&) {
@@ -154,6 +174,9 @@ SyncClient::Pulled SyncClient::pullPages() {
             reject(rid);
             return;
         } catch (const C::Failure& failure) {
+            // Another device's rotation marker under an epoch not held yet: its header counted
+            // (noted above); nothing to report or keep, the key's grant is what is waited for.
+            if (failure.kind() == C::Failure::Kind::missingKey && isMarker(change, keys)) return;
             // Not opened or not authentic: reported by id, never applied; the pull goes on.
             reject(rid);
             // Its epoch's key may still come (a grant made after the record): kept and tried
@@ -256,7 +279,7 @@ SyncClient::Pulled SyncClient::pullPages() {
         }
         if (epoch && !keys.count(*epoch)) {
             reject(rid);
-            if (!keys.empty() && *epoch > keys.rbegin()->first) newestSeen = std::max(newestSeen, *epoch);
+            if (!keys.empty() && *epoch > keys.rbegin()->first) sawEpoch(*epoch);
             pulled.waiting[rid] = change;
             continue;
         }
@@ -343,12 +366,15 @@ SyncClient::Pulled SyncClient::pullPages() {
         if (more && (!next || *next <= pulled.cursor)) break;
         if (next) pulled.cursor = *next;
         since = pulled.cursor;
-        if (!more) break;
+        if (!more) {
+            pulled.complete = true;
+            break;
+        }
         // Bounded, whatever the service says of more: what was taken counts, the rest comes
         // at the next pass from this cursor.
         if (pages >= maxPullPages || records >= maxPullRecords || bytes >= maxPullBytes || spent()) break;
     }
-    if (newestSeen) awaitEpoch(newestSeen);
+    awaitEpoch(seenEpochs);
     for (const auto& [rid, version] : versions)
         appliedVersion_[rid] = version;
     if (!versions.empty()) freshnessDirty_ = true;
@@ -361,7 +387,7 @@ SyncChannel::PullAnswer SyncClient::pull() {
     if (trust().fork) throw SyncProblem::forked();
     Pulled pulled = pullPages();
     const QString position = QString::number(pulled.cursor);
-    PullAnswer answer{std::move(pulled.changes), position};
+    PullAnswer answer{std::move(pulled.changes), position, pulled.complete};
     uncommitted_[position] = Pulled{{}, pulled.cursor, std::move(pulled.seqs), std::move(pulled.waiting), {}};
     return answer;
 }

@@ -1,0 +1,146 @@
+// A pass pulls to the service's head before it seals anything, and a rotation leaves a signed
+// record under its new epoch: a device kept from the new epoch's key, or handed the removed
+// device's own branch in its place, writes nothing the removed device opens. The removed device
+// is the Python peer, opening with its own cryptography whatever the service stores.
+#include "Sync/SyncCrypto.h"
+#include "Sync/SyncEngine.h"
+#include "SyncRig.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace syncing;
+using synctest::problemOf;
+using synctest::SyncRig;
+namespace C = SyncCrypto;
+
+namespace {
+
+// Meetings in memory, every row pending until it is marked sent.
+class MeetingRows : public SyncStore {
+public:
+    QString collection() const override { return QStringLiteral("meeting"); }
+    qint64 order() const override { return 1; }
+    qint64 schema() const override { return 1; }
+    std::map<QString, LWWRecord> pendingChanges() override {
+        std::map<QString, LWWRecord> changes;
+        for (const QString& uuid : pending)
+            changes[uuid] = rows.at(uuid);
+        return changes;
+    }
+    void markSent(const QStringList& uuids) override {
+        for (const QString& uuid : uuids)
+            pending.remove(uuid);
+    }
+    std::optional<LWWRecord> localRecord(const QString& uuid) override {
+        const auto found = rows.find(uuid);
+        return found == rows.end() ? std::nullopt : std::optional<LWWRecord>(found->second);
+    }
+    bool apply(const QString& uuid, const LWWRecord& record, const LWWRecord::Fields&) override {
+        rows[uuid] = record;
+        return true;
+    }
+    void add(const QString& uuid, const QString& notes, const QString& stamp) {
+        LWWRecord record;
+        record.set(QStringLiteral("notes"), JSONValue::fromString(notes), stamp);
+        rows[uuid] = record;
+        pending.insert(uuid);
+    }
+    std::map<QString, LWWRecord> rows;
+    QSet<QString> pending;
+};
+
+QString sealJson(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+class PullBeforeSealTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
+
+    SyncDevice listed(SyncClient& client, const QString& id) {
+        for (const SyncDevice& device : client.devices())
+            if (device.id == id) return device;
+        ADD_FAILURE() << "not listed: " << id.toStdString();
+        return {};
+    }
+    struct Trio {
+        SyncRig::Device a, c;
+        QString peerId, cId;
+    };
+    Trio trio(const QString& lid, const QString& peer) {
+        Trio t{rig.device(lid), rig.device(lid), {}, {}};
+        t.a.client->join("linux");
+        const QJsonObject joined = rig.peer(peer, "join", {}, lid);
+        t.peerId = joined["deviceId"].toString();
+        t.a.client->approve(listed(*t.a.client, t.peerId), joined["code"].toString());
+        rig.peer(peer, "keys", {}, lid);
+        t.c.client->join("linux");
+        t.cId = *t.c.client->deviceId();
+        t.a.client->approve(listed(*t.a.client, t.cId), t.c.client->ownCode());
+        EXPECT_EQ(t.c.client->loadKeys(), 1);
+        return t;
+    }
+    int requests(const QString& method, const QString& path) {
+        int count = 0;
+        for (const QJsonValue& entry : rig.log())
+            count += entry.toObject()["method"] == method && entry.toObject()["path"] == path;
+        return count;
+    }
+    int storedOpenedBy(const QString& name, const QString& lid) {
+        return int(rig.peer(name, "read-stored", {}, lid)["opened"].toArray().size());
+    }
+
+    SyncRig rig;
+};
+
+} // namespace
+
+// C was offline with meetings of its own while A removed P and wrote nothing more; the service
+// keeps A's new key from C, or hands C P's own epoch in its place. C's pass seals nothing: it
+// waits for the key, or tells the fork. Before the removal P opened everything; after it, none of C's.
+TEST_F(PullBeforeSealTest, APassSealsNothingBeforeItsPullHasShownTheNewerEpochOrTheFork) {
+    for (const QString how : {"withheld", "instead"}) {
+        SCOPED_TRACE(how.toStdString());
+        const QString lid = QStringLiteral("seal-") + how, peer = QStringLiteral("ps-") + how;
+        auto t = trio(lid, peer);
+        auto rows = std::make_shared<MeetingRows>();
+        for (int i = 0; i < 5; ++i)
+            rows->add(QStringLiteral("C%1").arg(i), QStringLiteral("offline %1").arg(i),
+                      QStringLiteral("170000000000%1-0000-cccccc").arg(i));
+        SyncEngine engine(t.c.client, {rows});
+        if (how == "withheld") {
+            rig.control("POST", "withhold", {{"device", t.cId}, {"epoch", 2}});
+        } else {
+            const SyncDevice cListed = listed(*t.a.client, t.cId);
+            const QJsonObject own = rig.peer(
+                peer, "fork", sealJson({{"signPub", C::encode(cListed.signPub)}, {"boxPub", C::encode(cListed.boxPub)}}),
+                lid);
+            rig.control("POST", "serve", {{"device", t.cId}, {"epoch", 2}, {"wrapped", own["wrapped"]}, {"where", "instead"}});
+        }
+        t.a.client->remove(t.peerId);
+        ASSERT_EQ(t.a.client->current()->epoch, 2);
+        const int opened = storedOpenedBy(peer, lid);
+
+        const int pushes = requests("POST", "/sync/push");
+        if (how == "withheld") {
+            EXPECT_EQ(engine.syncNow().sent, 0);
+            EXPECT_EQ(t.c.client->awaitedEpoch(), 2);
+        } else {
+            EXPECT_EQ(problemOf([&] { engine.syncNow(); }), SyncProblem::forked());
+        }
+        EXPECT_EQ(requests("POST", "/sync/push"), pushes);
+        EXPECT_EQ(rows->pending.size(), 5);
+        EXPECT_EQ(storedOpenedBy(peer, lid), opened);
+
+        rig.control("POST", "withhold", {{"device", t.cId}, {"epoch", QJsonValue()}});
+        rig.control("POST", "serve", {{"device", t.cId}, {"epoch", QJsonValue()}});
+        if (how == "withheld") {
+            // The key comes: everything goes, sealed under it.
+            EXPECT_EQ(engine.syncNow().sent, 5);
+            EXPECT_EQ(t.c.client->current()->epoch, 2);
+            EXPECT_EQ(storedOpenedBy(peer, lid), opened);
+            EXPECT_EQ(t.a.client->pull().changes.size(), 5u);
+        }
+    }
+}
