@@ -418,3 +418,33 @@ TEST_F(RemovalTest, ARemovedDeviceAskingBackInIsRefusedForWhatItIs) {
     EXPECT_EQ(refused, SyncProblem::removedDevice());
     EXPECT_EQ(refused.description(), "Dieses Gerät wurde entfernt; es kann nur mit einem neuen Beitritt zurück.");
 }
+
+// A, P and C; the account signs P out. The service lists P's id with C's keys and P again under a
+// new id, with C listed as well or hidden: A takes neither C's keys for P's nor the new id for a
+// member. It tells the mix-up as a fork, C stays trusted, and P opens nothing A writes.
+TEST_F(RemovalTest, ASignOutNamesTheDeviceByItsKeysNotByTheIdTheServiceListsThemUnder) {
+    for (const bool hideC : {false, true}) {
+        SCOPED_TRACE(hideC ? "C hidden" : "C listed too");
+        const QString lid = hideC ? QStringLiteral("relabel-hidden") : QStringLiteral("relabel-twice");
+        const QString peer = hideC ? QStringLiteral("pl-hidden") : QStringLiteral("pl-twice");
+        auto t = trio(lid, peer);
+        const SyncDevice p = listed(*t.a.client, t.peerId);
+        const SyncDevice c = listed(*t.a.client, t.cId);
+        rig.control("POST", "device", {{"lid", lid}, {"id", t.peerId},
+                                       {"set", QJsonObject{{"signPub", C::encode(c.signPub)}, {"boxPub", C::encode(c.boxPub)}}}});
+        rig.control("POST", "device", {{"lid", lid}, {"id", "devP2"},
+                                       {"set", QJsonObject{{"signPub", C::encode(p.signPub)}, {"boxPub", C::encode(p.boxPub)},
+                                                           {"state", "active"}, {"platform", "python"}}},
+                                       {"cert", *p.cert}});
+        if (hideC) rig.control("POST", "hide", {{"device", t.cId}, {"times", 100}});
+        const int uploads = requests("POST", "/sync/keys");
+        EXPECT_EQ(problemOf([&] { t.a.client->signedOut(t.peerId); }), SyncProblem::forked());
+        EXPECT_EQ(requests("POST", "/sync/keys"), uploads);
+        EXPECT_TRUE(t.a.client->trust().trusts(c.signPub));
+        EXPECT_FALSE(t.a.client->trust().removed.contains(c.signPub));
+        EXPECT_EQ(problemOf([&] { t.a.client->push(meeting(*t.a.client, meetingX, "von A", "1700000000000-0000-aaaaaa")); }),
+                  SyncProblem::forked());
+        EXPECT_EQ(storedOpenedBy(peer, lid), QStringList{});
+        rig.control("POST", "hide", {{"device", t.cId}, {"times", 0}});
+    }
+}

@@ -639,21 +639,31 @@ void SyncController::removeDevice(const syncing::SyncDevice& device) {
             // The removal queued below says so.
         }
     });
-    run([client, id = device.id] { client->remove(id); }, [this] { refreshDevices(); },
+    run([client, id = device.id, sign = device.signPub] { client->remove(id, sign); }, [this] { refreshDevices(); },
         [this](const SyncProblem& problem) { show(problem); });
 }
 
 void SyncController::deviceSignedOut(const QString& deviceId) {
     if (phase_ != Phase::on) return;
     auto client = client_;
+    // Marked at once only when the list shows the id once and its keys under no other id; the
+    // client decides the rest by the keys the id was first listed with.
+    int withId = 0, withKeys = 0;
+    QByteArray keys;
     for (const syncing::SyncDevice& device : devices_)
-        if (!deviceId.isEmpty() && device.id == deviceId)
-            marks_.start([client, sign = device.signPub] {
-                try {
-                    client->markRemoved(sign);
-                } catch (const SyncProblem&) {
-                }
-            });
+        if (!deviceId.isEmpty() && device.id == deviceId) {
+            ++withId;
+            keys = device.signPub;
+        }
+    for (const syncing::SyncDevice& device : devices_)
+        withKeys += !keys.isEmpty() && device.signPub == keys;
+    if (withId == 1 && withKeys == 1)
+        marks_.start([client, deviceId, sign = keys] {
+            try {
+                client->markSignedOut(deviceId, sign);
+            } catch (const SyncProblem&) {
+            }
+        });
     run([client, deviceId] { client->signedOut(deviceId); }, [this] { refreshDevices(); },
         [this](const SyncProblem& problem) { show(problem); });
 }

@@ -114,8 +114,10 @@ void SyncClient::store(const C::KeyMap& keys) {
     QJsonObject object;
     for (const auto& [epoch, key] : keys)
         object.insert(QString::number(epoch), QJsonObject{{"i", C::encode(key.idKey)}, {"k", C::encode(key.key)}});
-    secrets_->set(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)),
-                  account(QStringLiteral("keys")));
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    secrets_->set(text, account(QStringLiteral("keys")));
+    // A dropped write would leave the trust without its keys and be taken as a key lost.
+    if (read(account(QStringLiteral("keys"))) != text) throw SyncProblem::secretStore();
 }
 
 std::optional<C::SpaceKey> SyncClient::current() const {

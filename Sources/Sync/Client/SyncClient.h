@@ -156,12 +156,15 @@ public:
     void setName(const QString& name);
     void decline(const QString& id);
     bool hasEmergencyCode();
-    void remove(const QString& id);
+    // `sign`: the keys the user saw the device listed with; without them, the listing's.
+    void remove(const QString& id, const QByteArray& sign = {});
     void rotate();
     // Another device was signed out of the account (`accountDeviceId`, as the account names it).
     // Its sync identity is the same Ed25519 key; when the device list names a device under that
     // id, its keys are removed by this member's signature as by `remove`, so that a service that
-    // keeps listing it hands it nothing. Then a new epoch either way.
+    // keeps listing it hands it nothing. Then a new epoch either way. The keys are those the id
+    // was first listed with; the same keys listed under a second id, or other keys under the
+    // id, are a fork (`forked`), not a sign-out.
     void signedOut(const QString& accountDeviceId);
     void forgetLocally();
     // The join code this device shows while it waits, made once per account and membership;
@@ -198,6 +201,9 @@ public:
         QByteArray awaitedBy;
         // Who signed the rotation that left a signing key out, where another member did.
         std::map<QByteArray, QByteArray> removedBy;
+        // The signing key each member's service id was first listed with: a sign-out names the
+        // device by these keys, not by whatever the service lists under the id later.
+        std::map<QString, QByteArray> ids;
         bool trusts(const QByteArray& sign) const;
         bool holds(const QByteArray& sign, const QByteArray& box) const;
     };
@@ -210,6 +216,9 @@ public:
     // rotation owed, at once: it does not wait for an operation under way, whose sealing then
     // holds. `settle` carries it out.
     void markRemoved(const QByteArray& sign, const QString& id = {});
+    // `markRemoved` for a device signed out of the account, listed under `id` with `sign`: nothing
+    // when the id was first listed with other keys (`signedOut` then tells the fork).
+    void markSignedOut(const QString& id, const QByteArray& sign);
     // Asks the service for the key listing and takes what it offers through every check;
     // `awaitingKeys` when an epoch newer than every held one was seen and its key is not held.
     void checkKeys();

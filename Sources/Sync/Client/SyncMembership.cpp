@@ -167,6 +167,10 @@ SyncClient::Trust SyncClient::trust() const {
         trust.awaited = awaited.toInteger();
         trust.awaitedBy = *C::decode(*awaitedBy);
     }
+    const QJsonObject ids = object.value(QLatin1String("i")).toObject();
+    for (auto it = ids.begin(); it != ids.end(); ++it)
+        if (const auto sign = it.value().isString() ? C::decode(it.value().toString()) : std::nullopt)
+            trust.ids[it.key()] = *sign;
     const QJsonObject by = object.value(QLatin1String("b")).toObject();
     for (auto it = by.begin(); it != by.end(); ++it) {
         const auto sign = C::decode(it.key());
@@ -243,6 +247,12 @@ void SyncClient::markRemoved(const QByteArray& sign, const QString& id) {
     // In the trust entry too, read with every mark: should an operation under way write the
     // entry from what it read before, the marks still count at each read.
     if (read(account(QStringLiteral("trust")))) keepTrust(trust());
+}
+
+void SyncClient::markSignedOut(const QString& id, const QByteArray& sign) {
+    const Trust kept = trust();
+    if (const auto pinned = kept.ids.find(id); pinned != kept.ids.end() && pinned->second != sign) return;
+    markRemoved(sign);
 }
 
 void SyncClient::markLocked(const QByteArray& sign, const QString& id) {
@@ -345,11 +355,16 @@ void SyncClient::keepTrust(const Trust& trust) {
     for (const auto& [sign, signer] : trust.removedBy)
         by.insert(C::encode(sign), C::encode(signer));
     if (!by.isEmpty()) object.insert("b", by);
-    // The owed step is what keeps the old key from sealing anything: it must be on record.
+    QJsonObject ids;
+    for (const auto& [id, sign] : trust.ids)
+        ids.insert(id, C::encode(sign));
+    if (!ids.isEmpty()) object.insert("i", ids);
+    // Read back: an owed step keeps the old key from sealing anything, and keys must never stand
+    // without the trust that goes with them; a dropped write stops the operation here.
     const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
     const QString name = account(QStringLiteral("trust"));
     secrets_->set(text, name);
-    if (trust.owed && read(name) != text) throw SyncProblem::secretStore();
+    if (read(name) != text) throw SyncProblem::secretStore();
 }
 
 bool SyncClient::carryOver(Trust& trusted) const {
@@ -456,11 +471,11 @@ void SyncClient::startSpace(qint64 epoch) {
                      {"wrapped", QJsonObject{{*device, grantFor(me, key, members, me.publicKey(), box)}}},
                      {"certs", QJsonObject{{*device, certFor(me, epoch, me.publicKey(), box)}}}},
          true);
-    store(C::KeyMap{{epoch, key}});
     Trust trusted;
     trusted.members = members;
     trusted.epochs[epoch] = Trust::Epoch{members, false};
     keepTrust(trusted);
+    store(C::KeyMap{{epoch, key}});
 }
 
 qint64 SyncClient::loadKeys() {
@@ -501,10 +516,12 @@ qint64 SyncClient::loadKeys() {
     bool changed = false;
     bool carried = false;
     std::optional<QString> cert;
-    if (trusted.members.empty() && keys.empty()) {
+    if (keys.empty()) {
         // The first trust: only grants sealed under this device's join code, which the user
         // typed on the approving device and the service never saw; an epoch they disagree on
-        // is left out.
+        // is left out. A trust kept without its keys (the end came between the two writes)
+        // starts over.
+        trusted = Trust{};
         for (const auto& [epoch, grants] : arrived) {
             std::vector<const C::Grant*> joined;
             for (const C::Grant& grant : grants)
@@ -559,8 +576,10 @@ qint64 SyncClient::loadKeys() {
         }
     }
     if (changed) {
-        store(keys);
+        // The trust that goes with the keys first: keys never stand without their lists. A
+        // trust ahead of its keys only waits for a grant the service still holds.
         keepTrust(trusted);
+        store(keys);
     }
     if (carried) secrets_->set(std::nullopt, account(QStringLiteral("carried")));
     if (trusted.fork) throw SyncProblem::forked();
@@ -587,10 +606,11 @@ bool SyncClient::takeGrants(const std::map<qint64, std::vector<C::Grant>>& arriv
         // a member removed at this very epoch still signs there, so two branches show as two,
         // whichever the service lists first or alone. A gap proves nothing.
         std::vector<C::Member> before;
+        // An entry kept before the epochs had lists of their own reads with the one list for
+        // every held epoch (see `trust`); a held epoch without its list is a gap a lost write
+        // left, and proves nothing.
         if (const auto found = trusted.epochs.find(epoch - 1); found != trusted.epochs.end())
             before = found->second.members;
-        else if (epoch - 1 == keys.rbegin()->first)
-            before = trusted.members; // kept before the epochs had lists of their own
         else
             continue;
         if (!keys.count(epoch - 1)) continue;
@@ -667,7 +687,13 @@ QList<SyncDevice> SyncClient::devices() {
         list.append(device);
     }
     Trust trusted = trust();
-    if (!keys.empty() && extendTrust(trusted, list, keys.rbegin()->first)) keepTrust(trusted);
+    bool grown = !keys.empty() && extendTrust(trusted, list, keys.rbegin()->first);
+    for (const SyncDevice& device : list)
+        if (!keys.empty() && trusted.holds(device.signPub, device.boxPub) && !trusted.ids.count(device.id)) {
+            trusted.ids[device.id] = device.signPub;
+            grown = true;
+        }
+    if (grown) keepTrust(trusted);
     for (qsizetype i = 0; i < list.size(); ++i) {
         SyncDevice& device = list[i];
         device.certified = !keys.empty() && trusted.holds(device.signPub, device.boxPub);
@@ -768,17 +794,25 @@ bool SyncClient::hasEmergencyCode() {
     return false;
 }
 
-void SyncClient::remove(const QString& id) {
+void SyncClient::remove(const QString& id, const QByteArray& sign) {
     std::lock_guard guard(lock_);
     if (deviceId() == id) {
         call("DELETE", QStringLiteral("/sync/devices/") + id, std::nullopt, true);
         forgetLocally();
         return;
     }
-    // The keys of the removed device, read before the service forgets (or pretends to forget) it.
+    if (!sign.isEmpty()) {
+        removeSigned({sign}, {id});
+        return;
+    }
+    // The keys of the removed device as first listed, else as listed now, read before the service
+    // forgets (or pretends to forget) it.
     QList<QByteArray> gone;
-    for (const SyncDevice& device : devices())
-        if (device.id == id) gone.append(device.signPub);
+    const Trust trusted = trust();
+    if (const auto pinned = trusted.ids.find(id); pinned != trusted.ids.end()) gone.append(pinned->second);
+    if (gone.isEmpty())
+        for (const SyncDevice& device : devices())
+            if (device.id == id) gone.append(device.signPub);
     removeSigned(gone, {id});
 }
 
@@ -825,9 +859,32 @@ void SyncClient::signedOut(const QString& accountDeviceId) {
     std::lock_guard guard(lock_);
     QList<QByteArray> gone;
     const QByteArray own = identity().publicKey();
-    if (!accountDeviceId.isEmpty() && deviceId() != accountDeviceId)
-        for (const SyncDevice& device : devices())
-            if (device.id == accountDeviceId && device.signPub != own) gone.append(device.signPub);
+    if (!accountDeviceId.isEmpty() && deviceId() != accountDeviceId) {
+        const QList<SyncDevice> listing = devices();
+        Trust trusted = trust();
+        const auto pinned = trusted.ids.find(accountDeviceId);
+        std::optional<QByteArray> sign;
+        if (pinned != trusted.ids.end()) sign = pinned->second;
+        bool relabelled = false;
+        for (const SyncDevice& device : listing)
+            if (device.id == accountDeviceId) {
+                if (sign && *sign != device.signPub) relabelled = true;
+                if (!sign) sign = device.signPub;
+            }
+        int listedWith = 0;
+        for (const SyncDevice& device : listing)
+            listedWith += sign && device.signPub == *sign;
+        // One device's keys under two ids, or the id now under other keys: the service mixes up
+        // who is who, and a rotation by its list would leave a member out and let another in.
+        if (relabelled || listedWith > 1) {
+            if (const C::KeyMap held = spaceKeys(); !held.empty()) {
+                trusted.fork = held.rbegin()->first;
+                keepTrust(trusted);
+            }
+            throw SyncProblem::forked();
+        }
+        if (sign && *sign != own) gone.append(*sign);
+    }
     removeSigned(gone);
 }
 
@@ -892,10 +949,10 @@ void SyncClient::rotateWithout(const QList<QByteArray>& removed) {
          true);
     C::KeyMap keys = spaceKeys();
     keys[next.epoch] = next;
-    store(keys);
     trusted.epochs[next.epoch] = Trust::Epoch{canonical(list), false};
     succeed(trusted, list);
     keepTrust(trusted);
+    store(keys);
     // Something under the new epoch at once, signed: a device handed a rival branch of it finds
     // this one's record shut at its next pull and sees the fork, whether or not anyone writes.
     // Until it is there the rotation stays owed (a retry rotates again).
@@ -1160,8 +1217,8 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
     if (fork) trusted.fork = fork;
     const bool carried = carryOver(trusted);
     std::erase_if(members, [&](const C::Member& member) { return trusted.removed.contains(member.sign); });
-    store(held);
     keepTrust(trusted);
+    store(held);
     if (carried) secrets_->set(std::nullopt, account(QStringLiteral("carried")));
     if (fork) throw SyncProblem::forked();
     QJsonObject wraps;

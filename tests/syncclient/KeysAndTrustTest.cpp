@@ -1,0 +1,158 @@
+// The space keys and the trust that goes with them, against a process that ends between the two
+// writes and a keyring that drops a write: the device never holds keys without their member
+// lists, so the removed device's own epoch is not taken through a gap, and a joining device is
+// not left with keys and no trust. The end of the process is a store that keeps no write after
+// the first one of the two; a later launch then reads what is left.
+#include "Sync/SyncCrypto.h"
+#include "SyncRig.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace syncing;
+using synctest::problemOf;
+using synctest::SyncRig;
+namespace C = SyncCrypto;
+
+namespace {
+
+// Passes every call to `inner` until the named entry is written: with `dropOnly` that one write is
+// dropped, else it lands and every later write is lost, as when the process ends right after it.
+class EndingStore : public SyncSecretStore {
+public:
+    EndingStore(std::shared_ptr<SyncSecretStore> inner, QStringList names, bool dropOnly)
+        : inner_(std::move(inner)), names_(std::move(names)), dropOnly_(dropOnly) {}
+    std::optional<QString> value(const QString& name) const override { return inner_->value(name); }
+    std::optional<QString> lookup(const QString& name) const override { return inner_->lookup(name); }
+    void set(const std::optional<QString>& text, const QString& name) override {
+        if (ended_) return;
+        if (names_.contains(name)) {
+            ended_ = true;
+            if (dropOnly_) return;
+        }
+        inner_->set(text, name);
+        if (dropOnly_) ended_ = false;
+    }
+
+private:
+    std::shared_ptr<SyncSecretStore> inner_;
+    QStringList names_;
+    bool dropOnly_;
+    bool ended_ = false;
+};
+
+std::map<QString, LWWRecord> noteOf(SyncClient& client, const QString& uuid, const QString& stamp) {
+    LWWRecord record;
+    record.collection = QStringLiteral("meeting");
+    record.uuid = uuid;
+    record.schema = 1;
+    record.set(QStringLiteral("notes"), JSONValue::fromString(QStringLiteral("nach dem Neustart")), stamp);
+    return {{client.rid(QStringLiteral("meeting"), uuid), record}};
+}
+
+class KeysAndTrustTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
+    SyncDevice listed(SyncClient& client, const QString& id) {
+        for (const SyncDevice& device : client.devices())
+            if (device.id == id) return device;
+        ADD_FAILURE() << "not listed: " << id.toStdString();
+        return {};
+    }
+    QStringList storedOpenedBy(const QString& name, const QString& lid) {
+        QStringList list;
+        for (const QJsonValue& value : rig.peer(name, "read-stored", {}, lid)["opened"].toArray())
+            list.append(value.toObject()["rid"].toString());
+        return list;
+    }
+    SyncRig rig;
+};
+
+} // namespace
+
+// A, P and C; A removes P. C takes A's epoch 2 in a launch that ends between storing the keys and
+// the trust (either comes first), or whose trust write the keyring drops. P then signs an epoch 3
+// of its own for C: C does not take it, and P opens nothing C writes.
+TEST_F(KeysAndTrustTest, AnEndBetweenKeysAndTrustLetsNoRemovedDeviceIn) {
+    for (const bool dropOnly : {false, true}) {
+        SCOPED_TRACE(dropOnly ? "trust write dropped" : "ended after the first write");
+        const QString lid = dropOnly ? QStringLiteral("dropped") : QStringLiteral("ended");
+        const QString peer = dropOnly ? QStringLiteral("pk-dropped") : QStringLiteral("pk-ended");
+        auto a = rig.device(lid);
+        a.client->join("linux");
+        const QJsonObject joined = rig.peer(peer, "join", {}, lid);
+        const QString peerId = joined["deviceId"].toString();
+        a.client->approve(listed(*a.client, peerId), joined["code"].toString());
+        rig.peer(peer, "keys", {}, lid);
+        auto c = rig.device(lid);
+        c.client->join("linux");
+        a.client->approve(listed(*a.client, *c.client->deviceId()), c.client->ownCode());
+        ASSERT_EQ(c.client->loadKeys(), 1);
+        a.client->remove(peerId);
+
+        const QString trustName = c.client->account(QStringLiteral("trust"));
+        const QString keysName = c.client->account(QStringLiteral("keys"));
+        const auto ending = std::make_shared<EndingStore>(
+            c.secrets, dropOnly ? QStringList{trustName} : QStringList{trustName, keysName}, dropOnly);
+        const auto launch = rig.client(lid, ending, c.identity);
+        try {
+            launch->loadKeys();
+        } catch (const SyncProblem& problem) {
+            EXPECT_EQ(problem, SyncProblem::secretStore());
+        }
+
+        const SyncDevice cListed = listed(*a.client, *c.client->deviceId());
+        const QJsonObject own = rig.peer(
+            peer, "fork",
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"signPub", C::encode(cListed.signPub)},
+                                                        {"boxPub", C::encode(cListed.boxPub)},
+                                                        {"epoch", 3}})
+                                  .toJson(QJsonDocument::Compact)),
+            lid);
+        rig.control("POST", "serve", {{"device", cListed.id}, {"epoch", 3}, {"wrapped", own["wrapped"]}});
+        const auto later = rig.client(lid, c.secrets, c.identity);
+        later->loadKeys();
+        EXPECT_EQ(later->current()->epoch, 2);
+        EXPECT_TRUE(later->trust().trusts(listed(*a.client, *a.client->deviceId()).signPub));
+        const auto mine = noteOf(*later, QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"), "1700000000000-0000-cccccc");
+        const auto pulled = later->pull();
+        later->push(mine);
+        later->commitPull(pulled.position);
+        EXPECT_FALSE(storedOpenedBy(peer, lid).contains(mine.begin()->first));
+        rig.control("POST", "serve", {{"device", cListed.id}, {"epoch", QJsonValue()}});
+    }
+}
+
+// A joining device's launch ends between storing its first keys and its first trust: the next
+// launch is a member like any other: it takes what the approving device wrote, and what it
+// writes reaches that device.
+TEST_F(KeysAndTrustTest, AJoinEndedBetweenKeysAndTrustIsTakenUpAgain) {
+    auto a = rig.device();
+    a.client->join("linux");
+    auto n = rig.device();
+    ASSERT_EQ(n.client->join("linux"), SyncClient::JoinState::pending);
+    a.client->approve(listed(*a.client, *n.client->deviceId()), n.client->ownCode());
+    const auto ending = std::make_shared<EndingStore>(
+        n.secrets, QStringList{n.client->account(QStringLiteral("trust")), n.client->account(QStringLiteral("keys"))},
+        false);
+    try {
+        rig.client("acct", ending, n.identity)->loadKeys();
+    } catch (const SyncProblem& problem) {
+        EXPECT_EQ(problem, SyncProblem::secretStore());
+    }
+    const auto fromA = noteOf(*a.client, QStringLiteral("2F8FAD5B-D9CB-469F-A165-70867728950E"), "1700000000000-0000-aaaaaa");
+    ASSERT_EQ(a.client->push(fromA).accepted.size(), 1u);
+    const auto later = rig.client("acct", n.secrets, n.identity);
+    EXPECT_EQ(later->loadKeys(), 1);
+    const auto taken = later->pull();
+    ASSERT_EQ(taken.changes.size(), 1u);
+    EXPECT_EQ(taken.changes[0].rid, fromA.begin()->first);
+    EXPECT_TRUE(later->takeRejected().isEmpty());
+    later->commitPull(taken.position);
+    const auto mine = noteOf(*later, QStringLiteral("1F8FAD5B-D9CB-469F-A165-70867728950E"), "1700000000001-0000-nnnnnn");
+    ASSERT_EQ(later->push(mine).accepted.size(), 1u);
+    const auto pulled = a.client->pull();
+    ASSERT_EQ(pulled.changes.size(), 1u);
+    EXPECT_EQ(pulled.changes[0].rid, mine.begin()->first);
+    EXPECT_TRUE(a.client->takeRejected().isEmpty());
+}
