@@ -9,7 +9,9 @@ it writes to the path given as the first argument.
 Control calls under /_fake/: "log" (every request with its body), "fail" (answer the next
 requests of a method and path prefix with a scripted status and body, or with "raw" text as it
 stands), "hold" / "release"
-(keep the next requests of a path prefix waiting until released), "state" (counts).
+(keep the next requests of a path prefix waiting until released; with "after", carried out and
+only their answer kept), "slow" (answer requests whose path ends with "suffix" "seconds" later), "count" (requests),
+"state" (counts).
 Attack controls, for a service that lies: "inject" (add a change to the pull feed as if some
 device pushed it; with "pad", that one change is served that many bytes larger), "device" (add a device or change what is listed for one), "keys" (hand a
 device a wrapped key), "sticky" (keep removed devices and replaced slots listed and served),
@@ -29,6 +31,7 @@ import ssl
 import sys
 import tempfile
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
@@ -43,6 +46,7 @@ accounts = {}
 log = []
 failures = []
 holds = {"prefix": None, "count": 0, "waiting": 0}
+slow = {"suffix": None, "seconds": 0}  # requests whose path ends so are answered that much later
 attack = {"sticky_devices": False, "sticky_slots": False, "pad": 0, "withhold": {}, "serve": {}, "hide": {},
           "endless": {}}
 released = threading.Condition(lock)
@@ -155,6 +159,8 @@ class Handler(BaseHTTPRequestHandler):
                 holds["waiting"] += 1
                 released.wait(30)
                 holds["waiting"] -= 1
+        if slow["suffix"] and path.endswith(slow["suffix"]):
+            time.sleep(slow["seconds"])
         try:
             status, obj = self.serve(method, path, raw)
         except Refusal as refusal:
@@ -173,6 +179,12 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(200, {"log": log})
             if name == "fail":
                 failures.append(json.loads(raw))
+                return self.answer(200, {})
+            if name == "count":  # requests so far, and those whose path ends with "suffix"
+                suffix = json.loads(raw or b"{}").get("suffix", "")
+                return self.answer(200, {"all": len(log), "matching": len([e for e in log if e["path"].endswith(suffix)])})
+            if name == "slow":
+                slow.update({"suffix": None, "seconds": 0}, **json.loads(raw))
                 return self.answer(200, {})
             if name == "hold":
                 holds.update({"after": False}, **json.loads(raw))

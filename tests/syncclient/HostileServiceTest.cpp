@@ -5,9 +5,12 @@
 #include "SyncRig.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 using namespace syncing;
@@ -729,4 +732,76 @@ TEST_F(HostileServiceTest, LargeRecordsWaitingForAKeyKeepOnlyTheirPlaceAndComeWh
     EXPECT_TRUE(later->takeRejected().isEmpty());
     later->commitPull(pulled.position);
     EXPECT_TRUE(later->pull().changes.empty());
+}
+
+namespace {
+
+// The system clock with its wall time running `factor` times as fast from its making: a service
+// slowed by a fraction of a second per answer reads as one slowed by that many seconds.
+class FastClock : public support::Clock {
+public:
+    explicit FastClock(qint64 factor) : factor_(factor), start_(QDateTime::currentDateTimeUtc()) { timer_.start(); }
+    QDateTime now() const override { return start_.addMSecs(timer_.elapsed() * factor_); }
+    std::chrono::nanoseconds monotonic() const override { return support::Clock::system().monotonic(); }
+    std::unique_ptr<support::TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
+                                                   std::function<void()> callback) override {
+        return support::Clock::system().schedule(delay, context, std::move(callback));
+    }
+
+private:
+    qint64 factor_;
+    QDateTime start_;
+    QElapsedTimer timer_;
+};
+
+} // namespace
+
+// 24 envelopes too large to keep wait by their place for a key; the key comes, and the service
+// answers each fetch of one of them slowly (a quarter second, read as 12 s through a clock 48
+// times as fast). One pull fetches no more of them than fit in its time and goes on with the
+// rest at the next; every one of them comes.
+TEST_F(HostileServiceTest, FetchingWaitingEnvelopesAgainStaysInsideThePullsBounds) {
+    testsupport::TempDir data;
+    auto [a, b] = pairWithTheNextKeyWithheld(data.path());
+    const QString bId = *b.client->deviceId();
+    a.client->rotate();
+    std::map<QString, LWWRecord> records;
+    const QString notes(300 * 1024, QLatin1Char('n'));
+    for (int i = 0; i < 24; ++i) {
+        LWWRecord record;
+        record.collection = QStringLiteral("meeting");
+        record.uuid = QStringLiteral("%1-D9CB-469F-A165-70867728950E").arg(i, 8, 10, QLatin1Char('0'));
+        record.set("notes", JSONValue::fromString(notes + QString::number(i)), "1700000000005-0000-aaaaaa");
+        records[a.client->rid("meeting", *record.uuid)] = record;
+    }
+    ASSERT_EQ(a.client->push(records).accepted.size(), 24u);
+    const auto waiting = b.client->pull();
+    b.client->commitPull(waiting.position);
+    ASSERT_EQ(b.client->takeRejected().size(), 24);
+
+    rig.control("POST", "withhold", {{"device", bId}, {"epoch", QJsonValue()}});
+    rig.control("POST", "slow", {{"suffix", "&limit=1"}, {"seconds", 0.25}});
+    FastClock fast(48);
+    const auto later = rig.client("acct", b.secrets, b.identity, {}, fast);
+    later->setFreshnessFolder(data.path());
+    const auto fetches = [&] { return rig.control("POST", "count", {{"suffix", "&limit=1"}})["matching"].toInt(); };
+    const auto all = [&] { return rig.control("POST", "count", {{"suffix", ""}})["all"].toInt(); };
+    std::set<QString> got;
+    std::vector<int> perPull;
+    for (int pull = 0; pull < 12 && got.size() < records.size(); ++pull) {
+        const int before = fetches(), requestsBefore = all();
+        const qint64 started = fast.now().toMSecsSinceEpoch();
+        const auto pulled = later->pull();
+        for (const SyncChange& change : pulled.changes)
+            got.insert(change.rid);
+        later->commitPull(pulled.position);
+        perPull.push_back(fetches() - before);
+        std::printf("pull %d: %d fetches of waiting envelopes, %d requests, %.0f s on the pass's clock\n", pull,
+                    perPull.back(), all() - requestsBefore,
+                    (fast.now().toMSecsSinceEpoch() - started) / 1000.0);
+    }
+    EXPECT_LT(perPull.front(), 24);
+    for (const int count : perPull)
+        EXPECT_LE(count, SyncClient::maxRefetches);
+    EXPECT_EQ(got.size(), records.size());
 }

@@ -41,12 +41,13 @@ QString SyncRig::token(const QString& lid) {
 }
 
 std::shared_ptr<SyncClient> SyncRig::client(const QString& lid, std::shared_ptr<SyncSecretStore> secrets,
-                                            const zenthaccess::DeviceIdentity& identity, const QString& library) {
+                                            const zenthaccess::DeviceIdentity& identity, const QString& library,
+                                            support::Clock& clock) {
     return std::make_shared<SyncClient>([lid] { return std::optional<QString>(token(lid)); },
                                         [identity] { return identity; }, std::move(secrets), base(),
                                         SyncClient::blockingSend(transport_->sender(), transport_.get()),
                                         QStringLiteral("node01"), QStringLiteral("app.test"),
-                                        support::Clock::system(), library);
+                                        clock, library);
 }
 
 SyncRig::Device SyncRig::device(const QString& lid, const QString& library) {

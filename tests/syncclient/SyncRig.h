@@ -35,7 +35,8 @@ public:
     // A client over an existing store and identity (a later launch of the same device).
     std::shared_ptr<syncing::SyncClient> client(const QString& lid, std::shared_ptr<syncing::SyncSecretStore> secrets,
                                                 const zenthaccess::DeviceIdentity& identity,
-                                                const QString& library = {});
+                                                const QString& library = {},
+                                                support::Clock& clock = support::Clock::system());
 
     // Runs a command of the Python peer device `name` (tests/sync/peer_device.py).
     QJsonObject peer(const QString& name, const QString& command, const QString& argument = {},

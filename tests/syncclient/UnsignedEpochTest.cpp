@@ -201,3 +201,33 @@ TEST_F(UnsignedEpochTest, ARemovalOwedWhenSyncIsSwitchedOffIsCarriedOutByTheNext
     EXPECT_FALSE(rig.control("POST", "state", {{"lid", lid}})["devices"].toObject().contains(t.peerId));
     EXPECT_FALSE(storedOpenedBy("po", lid).contains(mine.begin()->first));
 }
+
+// A removed P; C waits for A's epoch 2, which the service keeps from it, and N asks C to be let in:
+// C admits nobody while it waits, and once the key is there N comes into epoch 2 without P.
+TEST_F(UnsignedEpochTest, ADeviceWaitingForANewerKeyAdmitsNobody) {
+    const QString lid = QStringLiteral("approve-waiting");
+    auto t = trio(lid, "pw");
+    rig.control("POST", "withhold", {{"device", t.cId}, {"epoch", 2}});
+    t.a.client->remove(t.peerId);
+    const auto seen = t.c.client->pull();
+    t.c.client->commitPull(seen.position);
+    ASSERT_EQ(t.c.client->awaitedEpoch(), 2);
+    // What C's list says is what holds on C: nothing new goes to anyone while C waits.
+    EXPECT_TRUE(listed(*t.c.client, *t.a.client->deviceId()).waiting);
+
+    auto n = rig.device(lid);
+    ASSERT_EQ(n.client->join("linux"), SyncClient::JoinState::pending);
+    const QString nId = *n.client->deviceId();
+    const QString approvals = QStringLiteral("/sync/devices/") + nId + QStringLiteral("/approve");
+    EXPECT_EQ(problemOf([&] { t.c.client->approve(listed(*t.c.client, nId), n.client->ownCode()); }),
+              SyncProblem::awaitingKeys());
+    EXPECT_EQ(requests("POST", approvals), 0);
+    EXPECT_EQ(problemOf([&] { n.client->loadKeys(); }), SyncProblem::pending());
+
+    rig.control("POST", "withhold", {{"device", t.cId}, {"epoch", QJsonValue()}});
+    t.c.client->approve(listed(*t.c.client, nId), n.client->ownCode());
+    EXPECT_EQ(n.client->loadKeys(), 2);
+    const auto mine = meetingOf(*n.client, thirdMeeting, "von N", "1700000000003-0000-nnnnnn");
+    EXPECT_EQ(pass(*n.client, mine), 1u);
+    EXPECT_FALSE(storedOpenedBy("pw", lid).contains(mine.begin()->first));
+}

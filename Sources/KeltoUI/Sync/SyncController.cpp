@@ -243,12 +243,18 @@ QString SyncController::text(const SyncProblem& problem) {
 
 QString SyncController::owedText() {
     return tr("Die neuen Schlüssel sind noch nicht beim Server. Bis dahin sendet dieses Gerät nichts, damit ein "
-              "entferntes Gerät oder ein alter Notfall-Code nichts Neues öffnet. Der Abgleich versucht es gleich "
-              "noch einmal.");
+              "entferntes Gerät oder ein alter Notfall-Code nichts Neues von ihm öffnet. Was deine anderen Geräte "
+              "bis dahin senden, kann das entfernte Gerät noch öffnen. Der Abgleich versucht es gleich noch einmal.");
 }
 
 QString SyncController::awaitingText() {
     return tr("Dieses Gerät wartet auf die neuen Schlüssel eines anderen Geräts und sendet bis dahin nichts.");
+}
+
+QString SyncController::approvalWaitsText() {
+    return tr("Dieses Gerät wartet noch auf die neuen Schlüssel eines anderen Geräts und kann bis dahin kein "
+              "Gerät erlauben. Erlaube das neue Gerät auf einem anderen deiner Geräte oder versuche es später "
+              "noch einmal.");
 }
 
 QString SyncController::renewalFailedText() {
@@ -620,7 +626,10 @@ void SyncController::decline(int row) {
 void SyncController::allowDevice(const syncing::SyncDevice& device, const QString& code) {
     auto client = client_;
     run([client, device, code] { client->approve(device, code); }, [this] { refreshDevices(); },
-        [this](const SyncProblem& problem) { show(problem); });
+        [this](const SyncProblem& problem) {
+            if (problem.kind() == SyncProblem::Kind::awaitingKeys) return setProblem(approvalWaitsText());
+            show(problem);
+        });
 }
 
 void SyncController::declineDevice(const syncing::SyncDevice& device) {

@@ -148,6 +148,8 @@ public:
     static QString owedText();
     // While another device's newer key has not come to this one.
     static QString awaitingText();
+    // An approval refused while this device waits for another device's newer key.
+    static QString approvalWaitsText();
     static QString renewalFailedText();
 
 signals:

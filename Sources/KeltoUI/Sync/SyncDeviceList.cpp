@@ -21,6 +21,10 @@ QString SyncDeviceList::detail(const syncing::SyncDevice& device) {
         return QCoreApplication::translate("SyncSection", "Entfernt. Dieses Gerät teilt nichts mehr mit ihm.");
     if (!device.certified)
         return QCoreApplication::translate("SyncSection", "Nicht bestätigt. Dieses Gerät teilt nichts mit ihm.");
+    // What holds here: nothing new goes out to anyone until the other device's key has come.
+    if (device.waiting)
+        return QCoreApplication::translate(
+            "SyncSection", "Dieses Gerät sendet ihm nichts Neues, bis die neuen Schlüssel eines anderen Geräts da sind.");
     return QCoreApplication::translate("SyncSection", "Gleicht mit diesem Gerät ab.");
 }
 

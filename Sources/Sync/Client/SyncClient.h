@@ -38,6 +38,8 @@ struct SyncDevice {
     // the listed device that signed that rotation where it is known and was not this one.
     bool removed = false;
     std::optional<QString> removedBy;
+    // This device waits for another member's newer key and seals nothing for anyone meanwhile.
+    bool waiting = false;
     bool operator==(const SyncDevice&) const = default;
 };
 
@@ -116,6 +118,8 @@ public:
     // stepped past one sequence number per request (numbers left unused before it included), so the
     // steps end with the pull's own bounds, this or its time.
     static constexpr int maxPullRequests = 10000;
+    // Envelopes kept by their place fetched again in one pull; the rest wait for the next.
+    static constexpr int maxRefetches = 64;
 
     // `library` names the library this client feeds; a cursor stored for another one reads as 0.
     // `syncClock`: the clock the stores stamp with, so that every received stamp moves it; a new
@@ -204,6 +208,10 @@ public:
         // The signing key each member's service id was first listed with: a sign-out names the
         // device by these keys, not by whatever the service lists under the id later.
         std::map<QString, QByteArray> ids;
+        // The certificate this device still owes the service with its own key copies (after a
+        // join or an emergency-code redeem): uploaded before anything is sealed, retried like an
+        // owed rotation.
+        std::optional<QString> owedCert;
         bool trusts(const QByteArray& sign) const;
         bool holds(const QByteArray& sign, const QByteArray& box) const;
     };
@@ -211,6 +219,7 @@ public:
     // Carries out an owed rotation (and the deletes before it); nothing when none is owed.
     // Throws `forked` in a fork, else the failing request's problem; the step stays owed.
     void settle();
+    // An owed rotation or an owed upload of this device's certificate and key copies.
     bool owesRotation() const;
     // Marks a device removed (by its signing key, and its id to delete at the service) and a
     // rotation owed, at once: it does not wait for an operation under way, whose sealing then
@@ -288,6 +297,8 @@ private:
     zenthaccess::TransportOutcome transfer(const zenthaccess::HttpRequest& request);
     void keepHead(qint64 cursor);
     void keepTrust(const Trust& trust);
+    // Uploads the owed certificate with fresh own key copies; nothing when none is owed.
+    void uploadOwed();
     // The removals marked by `markRemoved` and not yet carried out by a rotation.
     struct Marks {
         QList<QByteArray> removed;

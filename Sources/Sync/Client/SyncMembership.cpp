@@ -167,6 +167,7 @@ SyncClient::Trust SyncClient::trust() const {
         trust.awaited = awaited.toInteger();
         trust.awaitedBy = *C::decode(*awaitedBy);
     }
+    if (const auto cert = textMember(object, "u")) trust.owedCert = *cert;
     const QJsonObject ids = object.value(QLatin1String("i")).toObject();
     for (auto it = ids.begin(); it != ids.end(); ++it)
         if (const auto sign = it.value().isString() ? C::decode(it.value().toString()) : std::nullopt)
@@ -240,13 +241,10 @@ void SyncClient::clearMarks(const Marks& done) {
 
 void SyncClient::markRemoved(const QByteArray& sign, const QString& id) {
     if (!id.isEmpty() && deviceId() == id) return; // leaving is `remove`'s own way
-    {
-        std::lock_guard guard(marksLock_);
-        markLocked(sign, id);
-    }
-    // In the trust entry too, read with every mark: should an operation under way write the
-    // entry from what it read before, the marks still count at each read.
-    if (read(account(QStringLiteral("trust")))) keepTrust(trust());
+    // Only the marks' own entry: the trust entry is written under the client's lock alone, by
+    // the operation that holds it, and every read of it takes the marks in (see `trust`).
+    std::lock_guard guard(marksLock_);
+    markLocked(sign, id);
 }
 
 void SyncClient::markSignedOut(const QString& id, const QByteArray& sign) {
@@ -337,6 +335,7 @@ void SyncClient::checkKeys() {
 }
 
 void SyncClient::keepTrust(const Trust& trust) {
+    std::lock_guard guard(lock_);
     QJsonObject epochs;
     for (const auto& [epoch, entry] : trust.epochs) {
         QJsonObject object{{"m", texts(entry.members)}};
@@ -359,6 +358,7 @@ void SyncClient::keepTrust(const Trust& trust) {
     for (const auto& [id, sign] : trust.ids)
         ids.insert(id, C::encode(sign));
     if (!ids.isEmpty()) object.insert("i", ids);
+    if (trust.owedCert) object.insert("u", *trust.owedCert);
     // Read back: an owed step keeps the old key from sealing anything, and keys must never stand
     // without the trust that goes with them; a dropped write stops the operation here.
     const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -385,7 +385,29 @@ bool SyncClient::carryOver(Trust& trusted) const {
 
 bool SyncClient::owesRotation() const {
     std::lock_guard guard(lock_);
-    return trust().owed;
+    const Trust trusted = trust();
+    return trusted.owed || trusted.owedCert;
+}
+
+void SyncClient::uploadOwed() {
+    std::lock_guard guard(lock_);
+    const Trust trusted = trust();
+    const C::KeyMap keys = spaceKeys();
+    if (!trusted.owedCert || keys.empty()) return;
+    // Own copies signed by this device, and the certificate that lets the members' chain reach it.
+    const zenthaccess::DeviceIdentity me = identity();
+    const QByteArray box = C::boxPublicKey(boxKey());
+    std::vector<C::Member> members = trusted.members;
+    if (!listed(members, deviceMember(me.publicKey(), box))) members.push_back(deviceMember(me.publicKey(), box));
+    QJsonObject wraps;
+    for (const auto& [epoch, key] : keys)
+        wraps.insert(QString::number(epoch), grantFor(me, key, members, me.publicKey(), box));
+    call("PUT", QStringLiteral("/sync/keys/self"), QJsonObject{{"wrapped", wraps}, {"cert", *trusted.owedCert}}, true);
+    Trust done = trust();
+    done.owedCert.reset();
+    keepTrust(done);
+    // The join code has done its work.
+    secrets_->set(std::nullopt, account(QStringLiteral("joincode")));
 }
 
 bool SyncClient::extendTrust(Trust& trust, const QList<SyncDevice>& devices, qint64 epoch) const {
@@ -515,7 +537,6 @@ qint64 SyncClient::loadKeys() {
     }
     bool changed = false;
     bool carried = false;
-    std::optional<QString> cert;
     if (keys.empty()) {
         // The first trust: only grants sealed under this device's join code, which the user
         // typed on the approving device and the service never saw; an epoch they disagree on
@@ -532,7 +553,7 @@ qint64 SyncClient::loadKeys() {
             keys[epoch] = grant.key;
             trusted.epochs[epoch] = Trust::Epoch{canonical(grant.members), true};
             // The approver certifies at its newest epoch, the last of its grants.
-            if (C::certSigner(grant.cert, lid, epoch, sign, box) == grant.signer) cert = grant.cert;
+            if (C::certSigner(grant.cert, lid, epoch, sign, box) == grant.signer) trusted.owedCert = grant.cert;
         }
         if (keys.empty()) throw SyncProblem::pending();
         succeed(trusted, trusted.epochs.rbegin()->second.members);
@@ -583,17 +604,8 @@ qint64 SyncClient::loadKeys() {
     }
     if (carried) secrets_->set(std::nullopt, account(QStringLiteral("carried")));
     if (trusted.fork) throw SyncProblem::forked();
-    if (cert) {
-        // Admitted: keep own copies signed by this device, and show the approver's certificate
-        // so that the other members' chain reaches this device. The join code has done its work.
-        const zenthaccess::DeviceIdentity me = identity();
-        QJsonObject wraps;
-        for (const auto& [epoch, key] : keys)
-            wraps.insert(QString::number(epoch), grantFor(me, key, trusted.members, sign, box));
-        call("PUT", QStringLiteral("/sync/keys/self"), QJsonObject{{"wrapped", wraps}, {"cert", *cert}},
-             true);
-        secrets_->set(std::nullopt, account(QStringLiteral("joincode")));
-    }
+    // Admitted: the certificate and own copies go up, now or at a retry.
+    uploadOwed();
     return keys.rbegin()->first;
 }
 
@@ -698,6 +710,7 @@ QList<SyncDevice> SyncClient::devices() {
         SyncDevice& device = list[i];
         device.certified = !keys.empty() && trusted.holds(device.signPub, device.boxPub);
         device.removed = !keys.empty() && trusted.removed.contains(device.signPub);
+        device.waiting = trusted.awaited.has_value();
         if (const auto by = trusted.removedBy.find(device.signPub); device.removed && by != trusted.removedBy.end()) {
             // Named as the listing names its signer: its own name when it signed one, else its platform.
             for (qsizetype j = 0; j < list.size(); ++j)
@@ -721,14 +734,11 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
     } catch (const support::Error&) {
         throw SyncProblem::badCode();
     }
-    // Not while a removal is owed (it would be listed) nor in a fork (whose members are not known);
-    // with the newest epoch the service offers, taken through every check.
+    // Not while a removal is owed (it would be listed) nor in a fork (whose members are not known),
+    // nor while a member's newer epoch has not come (its list may leave out a device this one
+    // still lists): with the newest epoch the service offers, taken through every check.
     settle();
-    try {
-        checkKeys();
-    } catch (const SyncProblem& problem) {
-        if (problem.kind() != SyncProblem::Kind::awaitingKeys) throw;
-    }
+    checkKeys();
     const C::KeyMap keys = spaceKeys();
     if (keys.empty()) throw SyncProblem::noKeys();
     const Trust trusted = trust();
@@ -822,6 +832,12 @@ void SyncClient::removeSigned(const QList<QByteArray>& gone, const QStringList& 
     // or the process end, the keys stay removed and the rotation owed, and nothing is sealed
     // under the old key until it is uploaded.
     Trust trusted = trust();
+    // Carried out already (its mark's rotation came first): no second rotation for it.
+    if (!gone.isEmpty() && !trusted.owed &&
+        std::all_of(gone.begin(), gone.end(), [&](const QByteArray& sign) {
+            return trusted.removed.contains(sign) && trusted.revoked.contains(sign);
+        }))
+        return;
     for (const QByteArray& sign : gone) {
         if (!trusted.removed.contains(sign)) trusted.removed.append(sign);
         if (!trusted.revoked.contains(sign)) trusted.revoked.append(sign);
@@ -839,8 +855,9 @@ void SyncClient::rotate() {
 
 void SyncClient::settle() {
     std::lock_guard guard(lock_);
+    if (trust().fork) throw SyncProblem::forked();
+    uploadOwed();
     Trust trusted = trust();
-    if (trusted.fork) throw SyncProblem::forked();
     if (!trusted.owed) return;
     while (!trusted.owedDeletes.isEmpty()) {
         try {
@@ -1215,20 +1232,16 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
     if (const auto at = trusted.epochs.find(held.rbegin()->first); at != trusted.epochs.end())
         at->second.members = canonical(members);
     if (fork) trusted.fork = fork;
+    // The slot certifies this device, so that the members' chain reaches it; owed until uploaded.
+    if (!fork)
+        trusted.owedCert = C::memberCert(
+            keys.authPub, C::sign(keys.authSecret, C::memberMessage(lid, held.rbegin()->first, me.publicKey(), box)));
     const bool carried = carryOver(trusted);
-    std::erase_if(members, [&](const C::Member& member) { return trusted.removed.contains(member.sign); });
     keepTrust(trusted);
     store(held);
     if (carried) secrets_->set(std::nullopt, account(QStringLiteral("carried")));
     if (fork) throw SyncProblem::forked();
-    QJsonObject wraps;
-    for (const auto& [epoch, key] : held)
-        wraps.insert(QString::number(epoch), grantFor(me, key, members, me.publicKey(), box));
-    // The slot certifies this device, so that the members' chain reaches it.
-    const QString cert =
-        C::memberCert(keys.authPub, C::sign(keys.authSecret, C::memberMessage(lid, held.rbegin()->first,
-                                                                            me.publicKey(), box)));
-    call("PUT", QStringLiteral("/sync/keys/self"), QJsonObject{{"wrapped", wraps}, {"cert", cert}}, true);
+    uploadOwed();
 }
 
 void SyncClient::unopened(const QJsonObject& change, const C::KeyMap& keys, const Trust& trusted) {

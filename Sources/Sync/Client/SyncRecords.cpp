@@ -256,9 +256,18 @@ SyncClient::Pulled SyncClient::pullPages() {
             pulled.changes.push_back(SyncChange{rid, std::move(record)});
         }
     };
+    // Every request of the pull counts against its bounds, the fetches of waiting envelopes too:
+    // the time runs from here.
+    int requests = 0;
+    const qint64 started = clock_now_.now().toMSecsSinceEpoch();
+    const auto spent = [&] {
+        return requests >= maxPullRequests || clock_now_.now().toMSecsSinceEpoch() - started >= maxPullMs;
+    };
     // What waited for a key first: a later envelope of the same record in this pull then wins.
-    // One kept by its place only is fetched again once its epoch's key is held.
+    // One kept by its place only is fetched again once its epoch's key is held, a bounded number
+    // per pull and within the pull's time; the rest wait for the next.
     waitingBytes = 0;
+    int fetched = 0;
     for (auto& [rid, change] : std::exchange(pulled.waiting, {})) {
         if (change.value(QLatin1String("place")) != QJsonValue(true)) {
             take(change, true);
@@ -283,6 +292,12 @@ SyncClient::Pulled SyncClient::pullPages() {
             pulled.waiting[rid] = change;
             continue;
         }
+        if (fetched >= maxRefetches || spent()) {
+            pulled.waiting[rid] = change;
+            continue;
+        }
+        ++fetched;
+        ++requests;
         QJsonObject page;
         try {
             page = call("GET", QStringLiteral("/sync/pull?since=%1&limit=1").arg(*seq - 1), std::nullopt, true);
@@ -305,14 +320,15 @@ SyncClient::Pulled SyncClient::pullPages() {
     // Where a one-record page is still over the answer cap, the cursor steps on one sequence
     // number at a time: `since` then runs ahead of the cursor until a page fits.
     qint64 since = pulled.cursor;
-    int requests = 0;
     int pages = 0;
     qint64 records = 0, bytes = 0;
-    const qint64 started = clock_now_.now().toMSecsSinceEpoch();
-    const auto spent = [&] {
-        return requests >= maxPullRequests || clock_now_.now().toMSecsSinceEpoch() - started >= maxPullMs;
-    };
     for (;;) {
+        // The fetches of waiting envelopes may have used the pull's time: no page then. (Ahead of
+        // the cursor, `since` only passed records too large for any answer.)
+        if (spent()) {
+            pulled.cursor = since;
+            break;
+        }
         QJsonObject answer;
         try {
             ++requests;

@@ -97,8 +97,8 @@ TEST_F(OwedRotationTest, ARefusedRemovalHoldsThePushSaysSoAndIsTriedAgainLater) 
     EXPECT_TRUE(owes(*a));
     EXPECT_EQ(a->controller->problem(),
               "Die neuen Schlüssel sind noch nicht beim Server. Bis dahin sendet dieses Gerät nichts, damit ein "
-              "entferntes Gerät oder ein alter Notfall-Code nichts Neues öffnet. Der Abgleich versucht es gleich "
-              "noch einmal.");
+              "entferntes Gerät oder ein alter Notfall-Code nichts Neues von ihm öffnet. Was deine anderen Geräte "
+              "bis dahin senden, kann das entfernte Gerät noch öffnen. Der Abgleich versucht es gleich noch einmal.");
     const int pushes = requests("POST", "/sync/push");
     const int uploads = requests("POST", "/sync/keys");
     a->store->write(meetingId, "nach dem Entfernen", "1700000000000-0000-aaaaaa");
@@ -156,10 +156,15 @@ TEST_F(OwedRotationTest, ARemovalIsOnRecordAtOnceWhileAPassIsHeld) {
     ASSERT_TRUE(until([&] { return held() == 1; }));
 
     a->controller->removeDevice(other);
-    ASSERT_TRUE(until([&] { return owes(*a) || ended; }));
-    EXPECT_TRUE(owes(*a));
+    // Read as every operation of the client reads its membership (the trust entry with the marks
+    // kept beside it), without its lock, which the pass holds.
+    const auto onRecord = [&] {
+        const auto trusted = a->controller->client()->trust();
+        return trusted.owed && trusted.removed.contains(other.signPub);
+    };
+    ASSERT_TRUE(until([&] { return onRecord() || ended; }));
+    EXPECT_TRUE(onRecord());
     EXPECT_FALSE(ended);
-    EXPECT_TRUE(kept(*a)["r"].toArray().contains(syncing::SyncCrypto::encode(other.signPub)));
 
     rig.control("POST", "release");
     ASSERT_TRUE(until([&] { return newestEpoch(*a) == epoch + 1 && !owes(*a); }));

@@ -24,8 +24,13 @@ TEST(MemberRowTest, SaysWhetherThisDeviceSharesWithItAndWhoLeftItOut) {
         std::optional<QString> by;
         bool shared;
         const char* detail;
+        bool waiting = false;
     } rows[] = {
         {true, false, std::nullopt, true, "Gleicht mit diesem Gerät ab."},
+        {true, false, std::nullopt, true,
+         "Dieses Gerät sendet ihm nichts Neues, bis die neuen Schlüssel eines anderen Geräts da sind.", true},
+        {false, true, QStringLiteral("Laptop A"), false, "Entfernt von „Laptop A“. Dieses Gerät teilt nichts mehr mit ihm.",
+         true},
         {false, true, QStringLiteral("Laptop A"), false, "Entfernt von „Laptop A“. Dieses Gerät teilt nichts mehr mit ihm."},
         {false, true, std::nullopt, false, "Entfernt. Dieses Gerät teilt nichts mehr mit ihm."},
         {false, false, std::nullopt, false, "Nicht bestätigt. Dieses Gerät teilt nichts mit ihm."},
@@ -37,6 +42,7 @@ TEST(MemberRowTest, SaysWhetherThisDeviceSharesWithItAndWhoLeftItOut) {
         device.certified = row.certified;
         device.removed = row.removed;
         device.removedBy = row.by;
+        device.waiting = row.waiting;
         keltoui::SyncDeviceList list(keltoui::SyncDeviceList::Kind::members);
         list.set({device});
         const QModelIndex index = list.index(0);
