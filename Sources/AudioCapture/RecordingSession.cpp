@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QMetaObject>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace audiocapture {
 
@@ -55,6 +58,21 @@ struct RecordingSession::Recorder {
     std::int64_t framesAtLoss = 0;
 };
 
+// An fdatasync may take long on a busy disk: the capture thread never waits for one.
+struct RecordingSession::Syncer {
+    struct Report {
+        TrackKind kind;
+        std::optional<AudioCaptureError> failure;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::vector<Report> reports;
+    bool failing[2] = {false, false}; // a failed sync was told (the sync thread only)
+    std::thread thread;
+};
+
 RecordingSession::RecordingSession(RecordingStore store, Callbacks callbacks, const QUuid& id,
                                    std::optional<QUuid> partOf, const QDateTime& now, support::Clock& clock,
                                    QObject* parent)
@@ -73,6 +91,7 @@ RecordingSession::RecordingSession(RecordingStore store, Callbacks callbacks, co
 RecordingSession::~RecordingSession() {
     if (started_ && !stopped_) stop();
     capture_.reset();
+    stopSyncer();
 }
 
 RecordingSession::Recorder& RecordingSession::recorder(TrackKind kind) const {
@@ -130,6 +149,62 @@ void RecordingSession::start() {
         manifestSaved_ = false;
         throw AudioCaptureError(AudioCaptureError::Kind::noTrackRecords);
     }
+    syncer_ = std::make_unique<Syncer>();
+    syncer_->thread = std::thread([this] { runSyncer(); });
+}
+
+void RecordingSession::runSyncer() {
+    Syncer& syncer = *syncer_;
+    std::unique_lock lock(syncer.mutex);
+    for (;;) {
+        syncer.wake.wait_for(lock, syncInterval, [&] { return syncer.stopping || !syncer.reports.empty(); });
+        const bool last = syncer.stopping;
+        const std::vector<Syncer::Report> reports = std::exchange(syncer.reports, {});
+        lock.unlock();
+        for (TrackKind kind : allTrackKinds) {
+            Recorder& track = recorder(kind);
+            CAFWriter* writer = nullptr;
+            {
+                std::lock_guard trackLock(track.mutex);
+                writer = track.writer.get();
+            }
+            // Writers stay until stop() has ended this thread.
+            if (!writer) continue;
+            try {
+                writer->sync();
+                syncer.failing[slot(kind)] = false;
+            } catch (const AudioCaptureError& error) {
+                if (!std::exchange(syncer.failing[slot(kind)], true) && callbacks_.event)
+                    callbacks_.event(kind, error.description());
+            }
+        }
+        for (const Syncer::Report& report : reports)
+            if (callbacks_.stored) callbacks_.stored(report.kind, report.failure);
+        lock.lock();
+        if (last && syncer.reports.empty()) return;
+    }
+}
+
+void RecordingSession::reportStored(TrackKind kind, std::optional<AudioCaptureError> failure) {
+    if (!syncer_) {
+        if (callbacks_.stored) callbacks_.stored(kind, failure);
+        return;
+    }
+    {
+        std::lock_guard lock(syncer_->mutex);
+        syncer_->reports.push_back({kind, std::move(failure)});
+    }
+    syncer_->wake.notify_one();
+}
+
+void RecordingSession::stopSyncer() {
+    if (!syncer_ || !syncer_->thread.joinable()) return;
+    {
+        std::lock_guard lock(syncer_->mutex);
+        syncer_->stopping = true;
+    }
+    syncer_->wake.notify_one();
+    syncer_->thread.join();
 }
 
 void RecordingSession::startTrack(TrackKind kind) {
@@ -232,8 +307,8 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
             this, [this, kind] { noteStart(kind); }, Qt::QueuedConnection);
     }
     if (bridged && callbacks_.gap) callbacks_.gap(kind, bridged->first, bridged->second);
-    if (failure && callbacks_.stored) callbacks_.stored(kind, failure);
-    if (resumed && callbacks_.stored) callbacks_.stored(kind, std::nullopt);
+    if (failure) reportStored(kind, failure);
+    if (resumed) reportStored(kind, std::nullopt);
     if (callbacks_.level) callbacks_.level(kind, AudioLevel::measure(samples));
     if (callbacks_.samples) callbacks_.samples(kind, samples);
 }
@@ -350,6 +425,8 @@ RecordingManifest RecordingSession::stop() {
     retry_.reset();
     manifestRetry_.reset();
     if (capture_) capture_->stop();
+    // Its last reports are told; the files are synced again as they are finished.
+    stopSyncer();
 
     QList<RecordingManifest::Track> tracks;
     std::optional<TrackKind> firstTrack;

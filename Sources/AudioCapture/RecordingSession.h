@@ -28,8 +28,13 @@ class PulseCapture;
 // folder, with the manifest "session.json" beside them.
 //
 // Threads: the object lives on the thread that made it (the GUI thread); capture and file writing
-// run on the capture connection's own thread. The callbacks may be called on that thread and must
-// return quickly; they must not call back into the session.
+// run on the capture connection's own thread, syncing the files on a thread of the session's own.
+// The callbacks may be called on either and must return quickly; they must not call back into the
+// session.
+//
+// What the track files hold is synced to the disk every `syncInterval` while recording, and
+// before stop() says finished; a track file's failure is told only after what it holds was
+// synced, so that what it says is kept is on the disk.
 //
 // A capture gap (the sound server restarted, the device went away) is bridged: the session tries
 // again every `retryInterval` on its clock, fills the time it lost (up to the new stream's first
@@ -73,6 +78,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds retryInterval{1000};
+    // At most this much of a recording a power cut can take (real time, not the session's clock).
+    static constexpr std::chrono::milliseconds syncInterval{2000};
     // How long after its first buffer a track's first frame is still placed.
     static constexpr std::chrono::milliseconds placingTime{3000};
     static constexpr std::chrono::milliseconds manifestRetryFirst{1000};
@@ -118,6 +125,7 @@ public:
 
 private:
     struct Recorder;
+    struct Syncer;
 
     void startTrack(TrackKind kind);
     // Under the track's mutex: a new stream of the track was asked for now.
@@ -132,6 +140,11 @@ private:
     void retry();
     void scheduleRetry();
     Recorder& recorder(TrackKind kind) const;
+    // The sync thread: syncs every track file, then tells the track reports that waited for it.
+    void runSyncer();
+    // From the capture thread: told once what the file holds is synced.
+    void reportStored(TrackKind kind, std::optional<AudioCaptureError> failure);
+    void stopSyncer();
 
     RecordingStore store_;
     Callbacks callbacks_;
@@ -140,6 +153,7 @@ private:
     RecordingManifest manifest_;
     std::map<TrackKind, AudioCaptureError> failures_;
     std::unique_ptr<Recorder> recorders_[2];
+    std::unique_ptr<Syncer> syncer_;
     std::unique_ptr<PulseCapture> capture_;
     std::unique_ptr<support::TimerHandle> retry_;
     std::unique_ptr<support::TimerHandle> manifestRetry_;

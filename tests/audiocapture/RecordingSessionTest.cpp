@@ -4,6 +4,7 @@
 #include "AudioTools.h"
 #include "ReadOnlyFolder.h"
 #include "Support/Clock.h"
+#include "Support/FileSync.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -240,6 +241,68 @@ std::string arrivalTrace(const std::vector<Reports::Arrival>& arrivals) {
     }
     return text;
 }
+
+// Every sync the recorder asked the kernel for, in order, with what the file held then, and the
+// track reports among them.
+class SyncLog {
+public:
+    struct Entry {
+        QString path;              // the synced file, or empty for a report
+        support::SyncDepth depth{};
+        qint64 size = 0;           // its size when synced
+        QByteArray dataSize;       // a track file's data size field (8 bytes at 56)
+        std::optional<RecordingManifest::State> state; // a manifest's state
+        std::optional<TrackKind> stored; // a track's file failed (or works again): a report
+    };
+
+    SyncLog() {
+        support::setSyncObserver([this](const QByteArray& path, support::SyncDepth depth) {
+            Entry entry;
+            entry.path = QFile::decodeName(path);
+            entry.depth = depth;
+            QFile file(entry.path);
+            entry.size = QFileInfo(entry.path).isFile() ? file.size() : 0;
+            if (entry.path.endsWith(".caf") && file.open(QIODevice::ReadOnly) && file.seek(56))
+                entry.dataSize = file.read(8);
+            if (QFileInfo(entry.path).fileName().startsWith("session.json") && file.open(QIODevice::ReadOnly))
+                if (const auto manifest = RecordingManifest::fromJson(file.readAll())) entry.state = manifest->state;
+            add(entry);
+        });
+    }
+    ~SyncLog() { support::setSyncObserver({}); }
+
+    // The session's track reports go into the log as they are told.
+    void watch(RecordingSession::Callbacks& callbacks) {
+        callbacks.stored = [this, next = callbacks.stored](TrackKind kind,
+                                                            const std::optional<AudioCaptureError>& failure) {
+            Entry entry;
+            entry.stored = kind;
+            add(entry);
+            next(kind, failure);
+        };
+    }
+
+    std::vector<Entry> entries() {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+    // The largest size `path` was synced with (with fdatasync or fsync), or -1.
+    qint64 syncedSize(const QString& path) {
+        qint64 size = -1;
+        for (const Entry& entry : entries())
+            if (entry.path == path) size = std::max(size, entry.size);
+        return size;
+    }
+
+private:
+    void add(const Entry& entry) {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(entry);
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
@@ -899,7 +962,10 @@ TEST_F(RecordingSessionTest, AFullDiskKeepsWhatWasWrittenAndTheTracksWriteOnOnce
     server.pactl({"set-default-source", "micA"});
     const RecordingStore small(disk.file("Recordings"));
     Reports reports;
-    RecordingSession recording(small, reports.callbacks(), QUuid::createUuid(), std::nullopt, clock.now(), clock);
+    SyncLog log;
+    RecordingSession::Callbacks callbacks = reports.callbacks();
+    log.watch(callbacks);
+    RecordingSession recording(small, callbacks, QUuid::createUuid(), std::nullopt, clock.now(), clock);
     recording.start();
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
 
@@ -910,6 +976,20 @@ TEST_F(RecordingSessionTest, AFullDiskKeepsWhatWasWrittenAndTheTracksWriteOnOnce
         ASSERT_TRUE(failure);
         EXPECT_TRUE(failure->diskFull()) << failure->description().toStdString();
         kept[kind] = (QFileInfo(small.fileURL(recording.id(), kind)).size() - CAFWriter::headerSize) / 2;
+    }
+    // "What was recorded is kept" is said only once it is on the disk.
+    {
+        const std::vector<SyncLog::Entry> entries = log.entries();
+        for (const auto& [kind, frames] : kept) {
+            SCOPED_TRACE(toString(kind).toStdString());
+            const QString path = small.fileURL(recording.id(), kind);
+            const auto report = std::find_if(entries.begin(), entries.end(),
+                                             [&](const SyncLog::Entry& e) { return e.stored == kind; });
+            ASSERT_NE(report, entries.end());
+            EXPECT_TRUE(std::any_of(entries.begin(), report, [&](const SyncLog::Entry& e) {
+                return e.path == path && e.size == CAFWriter::headerSize + 2 * frames;
+            })) << "told before what the file holds was synced";
+        }
     }
     // Levels and samples still come; the files stay as they were.
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
@@ -946,5 +1026,136 @@ TEST_F(RecordingSessionTest, AFullDiskKeepsWhatWasWrittenAndTheTracksWriteOnOnce
         std::cout << "[ figures  ] " << toString(track.kind).toStdString() << ": " << at / 16000.0
                   << " s kept before the disk was full, " << (silent - at) / 16000.0 << " s silence, "
                   << *track.frames / 16000.0 << " s in all\n";
+    }
+}
+
+// The audio reaches the disk every few seconds while recording, and the stop syncs each track file
+// whole (its data size patched) before the manifest that says finished is synced; the folder that
+// holds their names is synced before the tracks' audio and after the manifest's rename.
+TEST_F(RecordingSessionTest, TheAudioIsOnTheDiskWhileRecordingAndBeforeTheManifestSaysFinished) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    SyncLog log;
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    const QUuid id = recording->id();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 1600));
+    std::map<TrackKind, std::int64_t> recorded;
+    for (TrackKind kind : allTrackKinds)
+        recorded[kind] = reports.frames(kind);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            for (TrackKind kind : allTrackKinds)
+                if (log.syncedSize(store.fileURL(id, kind)) < CAFWriter::headerSize + 2 * recorded[kind])
+                    return false;
+            return true;
+        },
+        20000))
+        << "no sync of the tracks while recording";
+    const RecordingManifest manifest = recording->stop();
+    ASSERT_TRUE(recording->manifestSaved());
+
+    const std::vector<SyncLog::Entry> entries = log.entries();
+    const auto at = [&](const std::function<bool(const SyncLog::Entry&)>& match) {
+        const auto found = std::find_if(entries.begin(), entries.end(), match);
+        return found == entries.end() ? -1 : int(found - entries.begin());
+    };
+    const int finished =
+        at([](const SyncLog::Entry& e) { return e.state == RecordingManifest::State::finished; });
+    ASSERT_GE(finished, 0) << "the finished manifest was never synced";
+    ASSERT_EQ(manifest.tracks.size(), 2);
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        SCOPED_TRACE(toString(track.kind).toStdString());
+        const QString path = store.fileURL(id, track.kind);
+        const QByteArray header = CAFWriter::header(*track.frames);
+        const int whole = at([&](const SyncLog::Entry& e) {
+            return e.path == path && e.depth == support::SyncDepth::full &&
+                   e.size == CAFWriter::headerSize + 2 * *track.frames &&
+                   e.dataSize == header.mid(CAFWriter::dataSizeOffset, 8);
+        });
+        ASSERT_GE(whole, 0) << "the finished track was never synced";
+        EXPECT_LT(whole, finished);
+        const int firstAudio =
+            at([&](const SyncLog::Entry& e) { return e.path == path && e.size > CAFWriter::headerSize; });
+        const int name = at([&](const SyncLog::Entry& e) { return e.path == store.folder(id); });
+        EXPECT_GE(name, 0);
+        EXPECT_LT(name, firstAudio);
+    }
+    const auto folderAfter = std::find_if(entries.begin() + finished, entries.end(),
+                                          [&](const SyncLog::Entry& e) { return e.path == store.folder(id); });
+    EXPECT_NE(folderAfter, entries.end()) << "the manifest's new name was not synced";
+}
+
+// A power cut (the file system stops at once, its journal unwritten) right after a clean stop
+// leaves the recording as the stop said; one while recording leaves every track with at least what
+// was recorded a sync ago, for the next start to recover.
+TEST_F(RecordingSessionTest, APowerCutLeavesEveryTrackWithAllButItsLastSeconds) {
+    struct Case {
+        const char* when;
+        bool stopFirst;
+    };
+    for (const Case& c : {Case{"after the stop", true}, Case{"while recording", false}}) {
+        SCOPED_TRACE(c.when);
+        audiotest::LoopDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << "no ext4 on a loop device here (needs root)";
+        audiotest::PulseServer server;
+        startServer(server, speakersWithTone + micA);
+        server.pactl({"set-default-source", "micA"});
+        const RecordingStore onDisk(disk.file("Recordings"));
+        SyncLog log;
+        Reports reports;
+        auto recording = std::make_unique<RecordingSession>(onDisk, reports.callbacks(), QUuid::createUuid(),
+                                                            std::nullopt, clock.now(), clock);
+        recording->start();
+        const QUuid id = recording->id();
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
+        std::map<TrackKind, std::int64_t> kept;
+        std::optional<RecordingManifest> stopped;
+        if (c.stopFirst) {
+            stopped = recording->stop();
+            ASSERT_TRUE(recording->manifestSaved());
+            for (const RecordingManifest::Track& track : stopped->tracks)
+                kept[track.kind] = *track.frames;
+        } else {
+            for (TrackKind kind : allTrackKinds)
+                kept[kind] = reports.frames(kind);
+            ASSERT_TRUE(testsupport::processEventsUntil(
+                [&] {
+                    for (TrackKind kind : allTrackKinds)
+                        if (log.syncedSize(onDisk.fileURL(id, kind)) < CAFWriter::headerSize + 2 * kept[kind])
+                            return false;
+                    return true;
+                },
+                20000));
+        }
+        disk.cutPower();
+        recording.reset(); // what it writes from now on is lost, as on a machine without power
+        QString error;
+        ASSERT_TRUE(disk.remount(&error)) << error.toStdString();
+
+        RecordingManifest found;
+        if (c.stopFirst) {
+            found = onDisk.load(id);
+            EXPECT_EQ(found, *stopped);
+        } else {
+            const QList<RecordingManifest> recovered = onDisk.recoverInterrupted(std::nullopt);
+            ASSERT_EQ(recovered.size(), 1);
+            found = recovered[0];
+            EXPECT_EQ(found.state, RecordingManifest::State::interrupted);
+        }
+        ASSERT_EQ(found.tracks.size(), 2);
+        for (const RecordingManifest::Track& track : found.tracks) {
+            SCOPED_TRACE(toString(track.kind).toStdString());
+            ASSERT_TRUE(track.frames);
+            EXPECT_GE(*track.frames, kept[track.kind]);
+            const auto samples = audiotest::decode(onDisk.fileURL(id, track.kind));
+            ASSERT_EQ(static_cast<std::int64_t>(samples.size()), *track.frames);
+            EXPECT_GT(audiotest::toneShare(samples, track.kind == TrackKind::mic ? 1000 : 440), 0.8);
+            std::cout << "[ figures  ] " << c.when << ", " << toString(track.kind).toStdString() << ": "
+                      << *track.frames / 16000.0 << " s on the disk of " << kept[track.kind] / 16000.0
+                      << " s\n";
+        }
     }
 }
