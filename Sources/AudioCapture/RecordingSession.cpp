@@ -49,6 +49,10 @@ struct RecordingSession::Recorder {
     std::int64_t bridgedAt = 0; // the frame at which that silence ends
     std::int64_t frames = 0;
     std::int64_t pendingSilence = 0; // written before the next buffer after a gap or a full disk
+    // The stream delivers nothing for now (its source is suspended): no clock running slow.
+    bool held = false;
+    // Its data may have a hole before the next buffer: that buffer is placed by the clock.
+    bool realign = false;
     bool writeFailed = false;        // the file takes no audio; tried again from retryWriteAt on
     QDateTime retryWriteAt;
 
@@ -111,6 +115,12 @@ void RecordingSession::start() {
     events.lost = [this](TrackKind kind) {
         QMetaObject::invokeMethod(
             this, [this, kind] { onLost(kind); }, Qt::QueuedConnection);
+    };
+    events.held = [this](TrackKind kind, bool held) {
+        Recorder& track = recorder(kind);
+        std::lock_guard lock(track.mutex);
+        track.held = held;
+        if (!held) track.realign = true;
     };
     events.microphone = [this](const MicrophoneStatus& status) {
         if (callbacks_.microphone) callbacks_.microphone(status);
@@ -248,9 +258,14 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
             track.streamFrames += count;
             QDateTime captured = now.addMSecs(-track.streamFrames * 1000 / CAFWriter::sampleRate);
             if (captured < track.streamFrom) captured = track.streamFrom;
-            // A track lost before its first buffer has nothing to bridge from.
-            if (track.bridgedTo && !track.firstBufferAt) track.bridgedTo.reset();
+            // A track lost before its first buffer has nothing to bridge from: its first frame
+            // is placed where it comes.
+            if (track.bridgedTo && !track.firstBufferAt) {
+                track.bridgedTo.reset();
+                track.pendingSilence = 0;
+            }
             if (track.bridgedTo) {
+                track.realign = false;
                 // Back after a loss: the silence runs on to the new stream's first frame, before it.
                 const qint64 more = std::max<qint64>(0, track.bridgedTo->msecsTo(captured));
                 track.bridgedTo.reset();
@@ -272,6 +287,24 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
                     track.firstFrameAt = captured;
                 }
                 if (now >= track.placeUntil) track.placing = false;
+            }
+        }
+        if (track.held || track.realign) {
+            track.held = false;
+            track.realign = false;
+            if (track.firstFrameAt) {
+                // A hole ends the placing: what comes after it says nothing about the first frame.
+                track.placing = false;
+                // Where this buffer's first frame lies on the clock, against where the track is:
+                // what the source did not deliver meanwhile is silence on the track.
+                const std::int64_t due =
+                    track.firstFrameAt->msecsTo(clock_.now()) * (CAFWriter::sampleRate / 1000) - count;
+                const std::int64_t at = track.frames + track.pendingSilence;
+                if (due - at >= realignMinimum.count() * (CAFWriter::sampleRate / 1000)) {
+                    track.pendingSilence += due - at;
+                    bridged = {static_cast<double>(at) / CAFWriter::sampleRate,
+                               static_cast<double>(due - at) / CAFWriter::sampleRate};
+                }
             }
         }
         // A failed file is only tried again once a while: the time is read only then.
@@ -360,13 +393,19 @@ void RecordingSession::saveRecording() {
 void RecordingSession::onLost(TrackKind kind) {
     Recorder& track = recorder(kind);
     if (stopped_ || track.lost) return;
+    std::optional<QDateTime> bridgedTo;
     {
         std::lock_guard lock(track.mutex);
         if (!track.writer) return;
         track.framesAtLoss = track.frames + track.pendingSilence;
+        // Lost again before the new stream's first buffer: the time since the last bridge ended
+        // is lost too.
+        if (track.firstBufferAt) bridgedTo = std::exchange(track.bridgedTo, std::nullopt);
+        track.held = false;
+        track.realign = false;
     }
     track.lost = true;
-    track.lostAt = clock_.now();
+    track.lostAt = bridgedTo ? *bridgedTo : clock_.now();
     const Loss loss = capture_ && capture_->isConnected() ? Loss::device : Loss::server;
     if (callbacks_.presence) callbacks_.presence(kind, loss);
     scheduleRetry();
@@ -475,10 +514,11 @@ std::map<TrackKind, double> RecordingSession::trackDrift(const QDateTime& now) c
     std::map<TrackKind, double> drift;
     for (TrackKind kind : allTrackKinds) {
         Recorder& track = recorder(kind);
-        // A source that went away is no clock running slow; its time comes back as silence.
+        // A source that went away or is suspended is no clock running slow; its time comes back
+        // as silence.
         if (track.lost) continue;
         std::lock_guard lock(track.mutex);
-        if (!track.firstFrameAt) continue;
+        if (!track.firstFrameAt || track.held) continue;
         drift[kind] = static_cast<double>(track.firstFrameAt->msecsTo(now)) / 1000.0 -
                       static_cast<double>(track.frames + track.pendingSilence) / CAFWriter::sampleRate;
     }

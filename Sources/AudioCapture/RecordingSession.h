@@ -42,6 +42,10 @@ class PulseCapture;
 // its place on the time line, and reports it through `gap` (the silence is not passed to `samples`
 // or `level`). The loss and the return are told through `presence`.
 //
+// A stream that stops delivering for a while without going away (its source suspended, the stream
+// moved to another output's monitor or another microphone) is placed by the clock again when it
+// delivers: the time it missed is silence on the track, reported through `gap`.
+//
 // A track file that stops taking audio (a full disk) keeps what it holds; the track goes on being
 // captured (levels and samples still come), tries the file again every `retryInterval` on the
 // clock and, once it takes audio again, fills the time it could not keep with silence. Both are
@@ -80,6 +84,9 @@ public:
     static constexpr std::chrono::milliseconds retryInterval{1000};
     // At most this much of a recording a power cut can take (real time, not the session's clock).
     static constexpr std::chrono::milliseconds syncInterval{2000};
+    // A stream whose data stopped for a while (source suspended, stream moved) and runs this much
+    // behind the clock when it delivers again gets the difference as silence and a gap.
+    static constexpr std::chrono::milliseconds realignMinimum{250};
     // How long after its first buffer a track's first frame is still placed.
     static constexpr std::chrono::milliseconds placingTime{3000};
     static constexpr std::chrono::milliseconds manifestRetryFirst{1000};

@@ -1159,3 +1159,223 @@ TEST_F(RecordingSessionTest, APowerCutLeavesEveryTrackWithAllButItsLastSeconds) 
         }
     }
 }
+
+namespace {
+
+// The beeps one room hears: 0.1 s of 1000 Hz, at uneven steps (so that a track shifted by any
+// step or so does not line up again), for `seconds`; a 48 kHz mono WAV.
+QString beepFile(testsupport::TempDir& dir, int seconds) {
+    const QString path = dir.file("beeps.wav");
+    const int rate = 48000;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds) * rate, 0);
+    const double steps[] = {0.8, 1.3, 1.0, 1.6, 0.9, 1.2};
+    int step = 0;
+    for (double at = 0.2; at + 0.1 < seconds; at += steps[step++ % 6])
+        for (int i = 0; i < rate / 10; ++i)
+            samples[static_cast<std::size_t>(at * rate) + i] =
+                static_cast<std::int16_t>(12000 * std::sin(2 * 3.14159265358979 * 1000 * i / rate));
+    QByteArray wav;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.append(char((value >> (8 * i)) & 0xff));
+    };
+    const auto data = static_cast<std::uint32_t>(samples.size() * 2);
+    wav.append("RIFF");
+    put(36 + data, 4);
+    wav.append("WAVEfmt ");
+    put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+    wav.append("data");
+    put(data, 4);
+    wav.append(reinterpret_cast<const char*>(samples.data()), qsizetype(data));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size());
+    return path;
+}
+
+// Where the beeps begin on the meeting's time line: seconds from the start of the session.
+std::vector<double> beepsOnTheTimeLine(const std::vector<std::int16_t>& samples, std::int64_t offsetMs) {
+    std::vector<double> onsets;
+    std::size_t quiet = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 3000) {
+            if (quiet >= 8000) onsets.push_back(offsetMs / 1000.0 + double(i) / 16000.0);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+std::string listed(const std::vector<double>& values) {
+    std::string text;
+    for (double value : values)
+        text += std::to_string(value).substr(0, 6) + " ";
+    return text;
+}
+
+} // namespace
+
+// Both tracks hear the same beeps: the microphone hears the speakers, and the meeting audio is the
+// speakers' sound while they are the default output (the headset plays nothing). Whatever happens to a source, each track ends where the meeting ends and
+// every beep it holds lies where the microphone heard it; the time a source did not deliver is
+// silence and a gap of its length.
+class TimeLineTest : public RecordingSessionTest {
+protected:
+    void SetUp() override {
+        RecordingSessionTest::SetUp();
+        if (IsSkipped()) return;
+        if (const QString tool = audiotest::missing({"paplay", "sox"}); !tool.isEmpty())
+            GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
+        // The microphone hears the speakers (as in a room without headphones); the headset is silent.
+        startServer(server, {"module-null-sink sink_name=speakers rate=48000",
+                             "module-null-sink sink_name=headset rate=48000",
+                             "module-remap-source source_name=micA master=speakers.monitor "
+                             "source_properties=device.description=micA"});
+        server.pactl({"set-default-source", "micA"});
+        server.pactl({"set-default-sink", "speakers"});
+        player.start("paplay", {QStringLiteral("--device=speakers"), beepFile(dir, 40)});
+        ASSERT_TRUE(player.waitForStarted());
+    }
+    void TearDown() override {
+        player.kill();
+        player.waitForFinished();
+    }
+
+    // Checks the stopped session's tracks against the meeting, and the beeps of the one against
+    // those `reference` heard all along.
+    void checkTimeLine(const RecordingManifest& manifest, TrackKind reference) {
+        ASSERT_TRUE(manifest.endedAt);
+        const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
+        std::map<TrackKind, std::vector<double>> beeps;
+        ASSERT_EQ(manifest.tracks.size(), 2);
+        for (const RecordingManifest::Track& track : manifest.tracks) {
+            SCOPED_TRACE(toString(track.kind).toStdString());
+            ASSERT_TRUE(track.frames && track.startOffsetMs);
+            const double end = *track.startOffsetMs / 1000.0 + *track.frames / 16000.0;
+            EXPECT_NEAR(end, meeting, 0.5) << "the track ends " << end << " s into a meeting of " << meeting << " s";
+            beeps[track.kind] = beepsOnTheTimeLine(decoded(manifest, track.kind), *track.startOffsetMs);
+        }
+        {
+            const TrackKind kind = reference == TrackKind::mic ? TrackKind::system : TrackKind::mic;
+            const std::vector<double>& other = beeps[reference];
+            ASSERT_GE(beeps[kind].size(), 5u);
+            // The reference, too, may miss a beep when the server rearranges its streams; a beep
+            // that lies beside one of the reference's, though, is a track shifted on the time line.
+            std::size_t matched = 0;
+            for (double at : beeps[kind]) {
+                const auto nearest = std::min_element(other.begin(), other.end(), [&](double a, double b) {
+                    return std::abs(a - at) < std::abs(b - at);
+                });
+                ASSERT_NE(nearest, other.end());
+                const double off = std::abs(*nearest - at);
+                if (off <= 0.3) ++matched;
+                EXPECT_FALSE(off > 0.3 && off < 0.6) << "a beep at " << at << " s, the reference's at " << *nearest;
+            }
+            EXPECT_GE(matched * 10, beeps[kind].size() * 7)
+                << "meeting audio " << listed(beeps[TrackKind::system]) << "\nmicrophone "
+                << listed(beeps[TrackKind::mic]);
+        }
+    }
+
+    double gapsOf(Reports& reports, TrackKind kind) {
+        double total = 0;
+        for (const Reports::Gap& gap : reports.gaps())
+            if (gap.kind == kind) total += gap.length;
+        return total;
+    }
+
+    audiotest::PulseServer server;
+    QProcess player;
+    support::Clock& real = support::Clock::system();
+};
+
+TEST_F(TimeLineTest, ADefaultOutputChangedSixTimesKeepsTheMeetingTrackOnTheMeetingsTimeLine) {
+    Reports reports;
+    RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, real.now(), real);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
+    for (int i = 0; i < 6; ++i) {
+        server.pactl({"set-default-sink", i % 2 == 0 ? "headset" : "speakers"});
+        // 3 s by the room's clock: the server takes about two seconds to deliver again after a move.
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 48000));
+    }
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 32000));
+    // No clock running slow after the switches.
+    const auto drift = recording.trackDrift(real.now());
+    ASSERT_TRUE(drift.contains(TrackKind::system));
+    EXPECT_LT(std::abs(drift.at(TrackKind::system)), 1.0);
+    const RecordingManifest manifest = recording.stop();
+    checkTimeLine(manifest, TrackKind::mic);
+    for (const auto& [kind, loss] : reports.presence())
+        ADD_FAILURE() << toString(kind).toStdString() << " went away";
+    std::cout << "[ figures  ] gaps after six switches: meeting audio " << gapsOf(reports, TrackKind::system)
+              << " s, microphone " << gapsOf(reports, TrackKind::mic) << " s\n";
+}
+
+TEST_F(TimeLineTest, ASuspendedMicrophoneLeavesSilenceAndAGapOfItsLength) {
+    Reports reports;
+    RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, real.now(), real);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 32000));
+    server.pactl({"suspend-source", "micA", "1"});
+    const auto suspended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 16000));
+    // Suspended, the microphone is no clock running slow.
+    EXPECT_FALSE(recording.trackDrift(real.now()).contains(TrackKind::mic));
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 144000)); // ten seconds in all
+    server.pactl({"suspend-source", "micA", "0"});
+    const double length = std::chrono::duration<double>(std::chrono::steady_clock::now() - suspended).count();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 80000));
+    const RecordingManifest manifest = recording.stop();
+    checkTimeLine(manifest, TrackKind::system);
+    EXPECT_NEAR(gapsOf(reports, TrackKind::mic), length, 0.5);
+    EXPECT_EQ(gapsOf(reports, TrackKind::system), 0.0);
+    std::cout << "[ figures  ] suspended " << length << " s, microphone gap " << gapsOf(reports, TrackKind::mic)
+              << " s\n";
+}
+
+// The server goes away twice more before the new streams delivered their first buffer (their
+// sources suspended): each bridge reaches on to the next loss, so the gaps add up to the whole
+// outage on the session's clock.
+TEST_F(RecordingSessionTest, AStreamLostAgainBeforeItsFirstBufferKeepsWhatWasBridged) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 4800));
+    const QDateTime lost = clock.now();
+    server.kill();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.presence().size() >= 2; }));
+    QString error;
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE(again);
+        ASSERT_TRUE(server.restart(&error)) << error.toStdString();
+        server.pactl({"set-default-source", "micA"});
+        server.pactl({"suspend-source", "micA", "1"});
+        server.pactl({"suspend-sink", "speakers", "1"});
+        const std::size_t presence = reports.presence().size();
+        clock.advance(RecordingSession::retryInterval);
+        ASSERT_EQ(reports.presence().size(), presence + 2) << "not back";
+        clock.advance(std::chrono::seconds(3)); // no buffer from either stream meanwhile
+        server.kill();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.presence().size() >= presence + 4; }));
+    }
+    ASSERT_TRUE(server.restart(&error)) << error.toStdString();
+    server.pactl({"set-default-source", "micA"});
+    clock.advance(RecordingSession::retryInterval);
+    const double outage = lost.msecsTo(clock.now()) / 1000.0;
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 4800));
+    const RecordingManifest manifest = recording->stop();
+    for (TrackKind kind : allTrackKinds) {
+        SCOPED_TRACE(toString(kind).toStdString());
+        double gaps = 0;
+        for (const Reports::Gap& gap : reports.gaps())
+            if (gap.kind == kind) gaps += gap.length;
+        EXPECT_NEAR(gaps, outage, 0.05);
+    }
+    for (const RecordingManifest::Track& track : manifest.tracks)
+        EXPECT_EQ(*track.frames, reports.frames(track.kind) + std::int64_t(outage * 16000)) << toString(track.kind).toStdString();
+}
