@@ -47,14 +47,12 @@ struct RecordingSession::Recorder {
     // first frame is placed, on to that frame.
     std::optional<QDateTime> bridgedTo;
     std::int64_t bridgedAt = 0; // the frame at which that silence ends
-    std::int64_t frames = 0;
-    std::int64_t pendingSilence = 0; // written before the next buffer after a gap or a full disk
+    std::int64_t frames = 0;         // handed to the file thread, silence included
+    std::int64_t pendingSilence = 0; // goes before the next buffer after a gap
     // The stream delivers nothing for now (its source is suspended): no clock running slow.
     bool held = false;
     // Its data may have a hole before the next buffer: that buffer is placed by the clock.
     bool realign = false;
-    bool writeFailed = false;        // the file takes no audio; tried again from retryWriteAt on
-    QDateTime retryWriteAt;
 
     // The session's thread only.
     bool lost = false;
@@ -62,18 +60,23 @@ struct RecordingSession::Recorder {
     std::int64_t framesAtLoss = 0;
 };
 
-// An fdatasync may take long on a busy disk: the capture thread never waits for one.
+// The track files are written and synced on a thread of their own: a write or an fdatasync may
+// wait long for a busy disk (a write for the journal a sync commits), and the capture thread never
+// waits for either.
 struct RecordingSession::Syncer {
-    struct Report {
-        TrackKind kind;
-        std::optional<AudioCaptureError> failure;
+    // One track's file as the file thread sees it (that thread only, and stop() after it ended).
+    struct File {
+        std::int64_t owed = 0;    // silence for what the file did not take, written before the next
+        bool writeFailed = false; // the file takes no audio; tried again from retryAt on
+        QDateTime retryAt;
+        bool syncFailing = false; // a failed sync was told
     };
 
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
-    std::vector<Report> reports;
-    bool failing[2] = {false, false}; // a failed sync was told (the sync thread only)
+    std::vector<Chunk> queues[2];
+    File files[2];
     std::thread thread;
 };
 
@@ -90,6 +93,8 @@ RecordingSession::RecordingSession(RecordingStore store, Callbacks callbacks, co
         manifest_.tracks.append({kind, toString(kind) + QStringLiteral(".caf"), std::nullopt, std::nullopt});
         recorders_[slot(kind)] = std::make_unique<Recorder>(kind);
     }
+    // Buffers may come before start() has started the file thread: they wait in its queues.
+    syncer_ = std::make_unique<Syncer>();
 }
 
 RecordingSession::~RecordingSession() {
@@ -159,52 +164,80 @@ void RecordingSession::start() {
         manifestSaved_ = false;
         throw AudioCaptureError(AudioCaptureError::Kind::noTrackRecords);
     }
-    syncer_ = std::make_unique<Syncer>();
     syncer_->thread = std::thread([this] { runSyncer(); });
 }
 
 void RecordingSession::runSyncer() {
     Syncer& syncer = *syncer_;
+    auto lastSync = std::chrono::steady_clock::now();
     std::unique_lock lock(syncer.mutex);
     for (;;) {
-        syncer.wake.wait_for(lock, syncInterval, [&] { return syncer.stopping || !syncer.reports.empty(); });
+        syncer.wake.wait_for(lock, writeInterval, [&] { return syncer.stopping; });
         const bool last = syncer.stopping;
-        const std::vector<Syncer::Report> reports = std::exchange(syncer.reports, {});
+        std::vector<Chunk> chunks[2];
+        for (int i = 0; i < 2; ++i)
+            chunks[i] = std::exchange(syncer.queues[i], {});
         lock.unlock();
-        for (TrackKind kind : allTrackKinds) {
-            Recorder& track = recorder(kind);
-            CAFWriter* writer = nullptr;
-            {
-                std::lock_guard trackLock(track.mutex);
-                writer = track.writer.get();
-            }
-            // Writers stay until stop() has ended this thread.
-            if (!writer) continue;
-            try {
-                writer->sync();
-                syncer.failing[slot(kind)] = false;
-            } catch (const AudioCaptureError& error) {
-                if (!std::exchange(syncer.failing[slot(kind)], true) && callbacks_.event)
-                    callbacks_.event(kind, error.description());
-            }
-        }
-        for (const Syncer::Report& report : reports)
-            if (callbacks_.stored) callbacks_.stored(report.kind, report.failure);
+        const auto now = std::chrono::steady_clock::now();
+        const bool due = last || now - lastSync >= syncInterval;
+        if (due) lastSync = now;
+        for (TrackKind kind : allTrackKinds)
+            writeTrack(kind, chunks[slot(kind)], due);
         lock.lock();
-        if (last && syncer.reports.empty()) return;
+        if (last && syncer.queues[0].empty() && syncer.queues[1].empty()) return;
     }
 }
 
-void RecordingSession::reportStored(TrackKind kind, std::optional<AudioCaptureError> failure) {
-    if (!syncer_) {
-        if (callbacks_.stored) callbacks_.stored(kind, failure);
-        return;
-    }
+void RecordingSession::writeTrack(TrackKind kind, const std::vector<Chunk>& chunks, bool sync) {
+    Syncer::File& file = syncer_->files[slot(kind)];
+    Recorder& track = recorder(kind);
+    CAFWriter* writer = nullptr;
     {
-        std::lock_guard lock(syncer_->mutex);
-        syncer_->reports.push_back({kind, std::move(failure)});
+        std::lock_guard lock(track.mutex);
+        writer = track.writer.get();
     }
-    syncer_->wake.notify_one();
+    // Writers stay until stop() has ended this thread.
+    if (!writer) return;
+    std::optional<std::optional<AudioCaptureError>> report; // a failure, or the file taking audio again
+    for (const Chunk& chunk : chunks) {
+        const auto count = static_cast<std::int64_t>(chunk.samples.size());
+        file.owed += chunk.silence;
+        // A failed file is only tried again once a while: the time is read only then.
+        if (file.writeFailed && clock_.now() < file.retryAt) {
+            file.owed += count;
+            continue;
+        }
+        try {
+            if (file.owed > 0) {
+                const std::int64_t before = writer->frames();
+                try {
+                    writer->appendSilence(file.owed);
+                } catch (const AudioCaptureError&) {
+                    file.owed -= writer->frames() - before;
+                    throw;
+                }
+                file.owed = 0;
+            }
+            writer->append(chunk.samples);
+            if (std::exchange(file.writeFailed, false)) report = std::optional<AudioCaptureError>();
+        } catch (const AudioCaptureError& error) {
+            // The buffer keeps its place on the time line as silence once the file takes audio again.
+            file.owed += count;
+            if (!std::exchange(file.writeFailed, true)) report = error;
+            file.retryAt = clock_.now().addMSecs(retryInterval.count());
+        }
+    }
+    // What a report says is kept must be on the disk first.
+    if (sync || report) {
+        try {
+            writer->sync();
+            file.syncFailing = false;
+        } catch (const AudioCaptureError& error) {
+            if (!std::exchange(file.syncFailing, true) && callbacks_.event)
+                callbacks_.event(kind, error.description());
+        }
+    }
+    if (report && callbacks_.stored) callbacks_.stored(kind, *report);
 }
 
 void RecordingSession::stopSyncer() {
@@ -243,8 +276,6 @@ void RecordingSession::beginStream(Recorder& track) {
 
 void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> samples) {
     Recorder& track = recorder(kind);
-    std::optional<AudioCaptureError> failure;
-    bool resumed = false;
     bool first = false;
     bool placed = false;
     std::optional<std::pair<double, double>> bridged; // more silence after a loss: at, length
@@ -307,32 +338,12 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
                 }
             }
         }
-        // A failed file is only tried again once a while: the time is read only then.
-        if (track.writeFailed && clock_.now() < track.retryWriteAt) {
-            track.pendingSilence += count;
-        } else {
-            try {
-                if (track.pendingSilence > 0) {
-                    const std::int64_t before = track.writer->frames();
-                    try {
-                        track.writer->appendSilence(track.pendingSilence);
-                    } catch (const AudioCaptureError&) {
-                        track.pendingSilence -= track.writer->frames() - before;
-                        throw;
-                    }
-                    track.pendingSilence = 0;
-                }
-                track.writer->append(samples);
-                resumed = std::exchange(track.writeFailed, false);
-            } catch (const AudioCaptureError& error) {
-                // The buffer keeps its place on the time line as silence once the file takes
-                // audio again.
-                track.pendingSilence += count;
-                if (!std::exchange(track.writeFailed, true)) failure = error;
-                track.retryWriteAt = clock_.now().addMSecs(retryInterval.count());
-            }
+        {
+            std::lock_guard queueLock(syncer_->mutex);
+            syncer_->queues[slot(kind)].push_back({track.pendingSilence, {samples.begin(), samples.end()}});
         }
-        track.frames = track.writer->frames();
+        track.frames += track.pendingSilence + count;
+        track.pendingSilence = 0;
     }
     if (first || placed) {
         if (callbacks_.started) callbacks_.started(kind, *firstFrameOf(kind));
@@ -340,8 +351,6 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
             this, [this, kind] { noteStart(kind); }, Qt::QueuedConnection);
     }
     if (bridged && callbacks_.gap) callbacks_.gap(kind, bridged->first, bridged->second);
-    if (failure) reportStored(kind, failure);
-    if (resumed) reportStored(kind, std::nullopt);
     if (callbacks_.level) callbacks_.level(kind, AudioLevel::measure(samples));
     if (callbacks_.samples) callbacks_.samples(kind, samples);
 }
@@ -473,14 +482,16 @@ RecordingManifest RecordingSession::stop() {
         Recorder& track = recorder(entry.kind);
         std::lock_guard lock(track.mutex);
         if (!track.writer) continue;
+        const Syncer::File file = syncer_ ? syncer_->files[slot(entry.kind)] : Syncer::File{};
         try {
-            if (track.pendingSilence > 0) track.writer->appendSilence(track.pendingSilence);
+            const std::int64_t owed = file.owed + track.pendingSilence;
+            if (owed > 0) track.writer->appendSilence(owed);
             track.pendingSilence = 0;
             entry.frames = track.writer->finish();
         } catch (const AudioCaptureError& error) {
             entry.frames = track.writer->frames();
             // A full disk was told when the file first failed.
-            if (callbacks_.event && !track.writeFailed) callbacks_.event(entry.kind, error.description());
+            if (callbacks_.event && !file.writeFailed) callbacks_.event(entry.kind, error.description());
             try {
                 entry.frames = track.writer->finish();
             } catch (const AudioCaptureError&) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace audiocapture {
 
@@ -27,8 +28,8 @@ class PulseCapture;
 // (the default input), each as 16 kHz signed 16-bit mono into its own CAF file in the session's
 // folder, with the manifest "session.json" beside them.
 //
-// Threads: the object lives on the thread that made it (the GUI thread); capture and file writing
-// run on the capture connection's own thread, syncing the files on a thread of the session's own.
+// Threads: the object lives on the thread that made it (the GUI thread); capture runs on the
+// capture connection's own thread, writing and syncing the files on a thread of the session's own.
 // The callbacks may be called on either and must return quickly; they must not call back into the
 // session.
 //
@@ -84,6 +85,8 @@ public:
     static constexpr std::chrono::milliseconds retryInterval{1000};
     // At most this much of a recording a power cut can take (real time, not the session's clock).
     static constexpr std::chrono::milliseconds syncInterval{2000};
+    // How often the file thread writes what the capture thread handed on.
+    static constexpr std::chrono::milliseconds writeInterval{250};
     // A stream whose data stopped for a while (source suspended, stream moved) and runs this much
     // behind the clock when it delivers again gets the difference as silence and a gap.
     static constexpr std::chrono::milliseconds realignMinimum{250};
@@ -147,10 +150,16 @@ private:
     void retry();
     void scheduleRetry();
     Recorder& recorder(TrackKind kind) const;
-    // The sync thread: syncs every track file, then tells the track reports that waited for it.
+    // What the capture thread hands the file thread: silence, then samples.
+    struct Chunk {
+        std::int64_t silence = 0;
+        std::vector<std::int16_t> samples;
+    };
+    // The file thread: writes what the capture thread handed on, syncs every syncInterval, and
+    // tells a file's failure or recovery once what it holds is synced.
     void runSyncer();
-    // From the capture thread: told once what the file holds is synced.
-    void reportStored(TrackKind kind, std::optional<AudioCaptureError> failure);
+    void writeTrack(TrackKind kind, const std::vector<Chunk>& chunks, bool sync);
+    // Writes what is left and ends the file thread.
     void stopSyncer();
 
     RecordingStore store_;
