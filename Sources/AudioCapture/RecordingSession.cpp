@@ -473,6 +473,30 @@ RecordingManifest RecordingSession::stop() {
     retry_.reset();
     manifestRetry_.reset();
     if (capture_) capture_->stop();
+    // A track away or suspended at the stop ends with the meeting all the same: the time since it
+    // last delivered is silence and a gap.
+    const QDateTime now = clock_.now();
+    for (TrackKind kind : allTrackKinds) {
+        Recorder& track = recorder(kind);
+        std::optional<std::pair<std::int64_t, std::int64_t>> owed; // at, length in frames
+        {
+            std::lock_guard lock(track.mutex);
+            if (!track.writer || !track.firstFrameAt) continue;
+            const std::int64_t at = track.frames + track.pendingSilence;
+            if (track.lost) {
+                const std::int64_t length =
+                    std::max<qint64>(0, track.lostAt.msecsTo(now)) * (CAFWriter::sampleRate / 1000);
+                if (length > 0) owed = {track.framesAtLoss, length};
+            } else if (track.held) {
+                const std::int64_t due = track.firstFrameAt->msecsTo(now) * (CAFWriter::sampleRate / 1000);
+                if (due - at >= realignMinimum.count() * (CAFWriter::sampleRate / 1000)) owed = {at, due - at};
+            }
+            if (owed) track.pendingSilence += owed->second;
+        }
+        if (owed && callbacks_.gap)
+            callbacks_.gap(kind, static_cast<double>(owed->first) / CAFWriter::sampleRate,
+                           static_cast<double>(owed->second) / CAFWriter::sampleRate);
+    }
     // Its last reports are told; the files are synced again as they are finished.
     stopSyncer();
 

@@ -1379,3 +1379,44 @@ TEST_F(RecordingSessionTest, AStreamLostAgainBeforeItsFirstBufferKeepsWhatWasBri
     for (const RecordingManifest::Track& track : manifest.tracks)
         EXPECT_EQ(*track.frames, reports.frames(track.kind) + std::int64_t(outage * 16000)) << toString(track.kind).toStdString();
 }
+
+// A stop while a source is suspended or the server is away: each track still ends where the
+// meeting ends, the time since its source last delivered as silence and a gap.
+TEST_F(TimeLineTest, ATrackAwayAtTheStopEndsWithTheMeeting) {
+    struct Case {
+        const char* what;
+        std::function<void(audiotest::PulseServer&)> away;
+        std::vector<TrackKind> gaps;
+    };
+    const std::vector<Case> cases{
+        {"microphone suspended", [](audiotest::PulseServer& s) { s.pactl({"suspend-source", "micA", "1"}); },
+         {TrackKind::mic}},
+        {"server gone", [](audiotest::PulseServer& s) { s.kill(); }, {TrackKind::mic, TrackKind::system}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports reports;
+        RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, real.now(), real);
+        recording.start();
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 32000));
+        const auto away = std::chrono::steady_clock::now();
+        c.away(server);
+        // Three seconds without the source (the other track's buffers, or the real clock, tell).
+        if (c.gaps.size() == 1)
+            ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 48000));
+        else
+            testsupport::processEventsUntil([] { return false; }, 3000);
+        const RecordingManifest manifest = recording.stop();
+        const double length = std::chrono::duration<double>(std::chrono::steady_clock::now() - away).count();
+        ASSERT_TRUE(manifest.endedAt);
+        const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
+        for (const RecordingManifest::Track& track : manifest.tracks) {
+            SCOPED_TRACE(toString(track.kind).toStdString());
+            ASSERT_TRUE(track.frames && track.startOffsetMs);
+            EXPECT_NEAR(*track.startOffsetMs / 1000.0 + *track.frames / 16000.0, meeting, 0.5);
+        }
+        for (TrackKind kind : c.gaps)
+            EXPECT_NEAR(gapsOf(reports, kind), length, 0.5) << toString(kind).toStdString();
+        if (c.gaps.size() == 1) server.pactl({"suspend-source", "micA", "0"});
+    }
+}
