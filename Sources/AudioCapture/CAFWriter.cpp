@@ -2,8 +2,10 @@
 
 #include "AudioCaptureError.h"
 #include "PrivateFiles.h"
+#include "Support/FileSync.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
@@ -76,8 +78,13 @@ CAFWriter::CAFWriter(const QString& path) : path_(path) {
     const QByteArray bytes = header(std::nullopt);
     try {
         writeAll(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        // A file whose name a power cut took would leave its later syncs worthless.
+        if (!support::syncFile(fd_) || !support::syncFolder(QFileInfo(path_).absolutePath()))
+            throw fileError(path_, errno);
+        syncFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (syncFd_ < 0) throw fileError(path_, errno);
     } catch (...) {
-        ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         throw;
     }
@@ -85,6 +92,12 @@ CAFWriter::CAFWriter(const QString& path) : path_(path) {
 
 CAFWriter::~CAFWriter() {
     if (fd_ >= 0) ::close(fd_);
+    if (syncFd_ >= 0) ::close(syncFd_);
+}
+
+void CAFWriter::sync() {
+    if (syncFd_ < 0) throw fileError(path_, EBADF);
+    if (!support::syncFile(syncFd_, support::SyncDepth::data)) throw fileError(path_, errno);
 }
 
 void CAFWriter::writeAll(const char* data, std::size_t size) {
@@ -132,13 +145,20 @@ void CAFWriter::appendSilence(std::int64_t frames) {
 }
 
 std::int64_t CAFWriter::finish() {
-    if (fd_ < 0) return frames_;
-    const bool patched = writeAt(fd_, dataSize(frames_), dataSizeOffset);
-    const int error = errno;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!patched) throw fileError(path_, error);
-    if (!closed) throw fileError(path_, errno);
+    if (syncFd_ >= 0) {
+        // An append that failed may have closed the writing descriptor; this one still reaches the file.
+        const int fd = fd_ >= 0 ? fd_ : syncFd_;
+        const bool patched = writeAt(fd, dataSize(frames_), dataSizeOffset);
+        int error = errno;
+        const bool synced = patched && support::syncFile(fd);
+        if (patched && !synced) error = errno;
+        if (fd_ >= 0) ::close(fd_);
+        const bool closed = ::close(syncFd_) == 0;
+        if (!closed && synced) error = errno;
+        fd_ = -1;
+        syncFd_ = -1;
+        if (!patched || !synced || !closed) throw fileError(path_, error);
+    }
     return frames_;
 }
 
@@ -155,6 +175,8 @@ std::optional<std::int64_t> CAFWriter::repair(const QString& path) {
             if (::ftruncate(fd, headerSize + 2 * count) == 0 && writeAt(fd, dataSize(count), dataSizeOffset))
                 frames = count;
         }
+        // Whoever is told the track was recovered may rely on it.
+        if (frames && !support::syncFile(fd)) frames.reset();
     }
     ::close(fd);
     return frames;

@@ -1,6 +1,7 @@
 #include "PrivateFiles.h"
 
 #include "AudioCaptureError.h"
+#include "Support/FileSync.h"
 #include "Support/TemporaryFiles.h"
 
 #include <QDir>
@@ -45,6 +46,8 @@ void writeAtomically(const QString& path, const QByteArray& data) {
     std::optional<support::TemporaryFile> temporary = support::TemporaryFile::create(folder, names);
     if (!temporary) fail(errno);
     if (!temporary->writeAndSync(data) || !temporary->replace(path)) fail(errno);
+    // The new name, too, must survive a power cut.
+    if (!support::syncFolder(folder)) fail(errno);
 }
 
 } // namespace audiocapture::privatefiles

@@ -10,7 +10,8 @@ namespace audiocapture::privatefiles {
 // Throws AudioCaptureError(storeFailed).
 void makeFolder(const QString& path);
 
-// Replaces `path` with `data` in one step (a 0600 temporary file beside it, synced, then renamed).
+// Replaces `path` with `data` in one step (a 0600 temporary file beside it, synced, then
+// renamed, and the folder synced).
 // Temporary files of this name that killed writes left beside it are removed first.
 // Throws AudioCaptureError(storeFailed).
 void writeAtomically(const QString& path, const QByteArray& data);

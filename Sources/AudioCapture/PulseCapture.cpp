@@ -108,6 +108,7 @@ struct PulseCapture::State {
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_suspended_callback(stream, nullptr, nullptr);
         pa_stream_set_moved_callback(stream, nullptr, nullptr);
+        pa_stream_set_overflow_callback(stream, nullptr, nullptr);
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
         pa_stream_unref(stream);
         stream = nullptr;
@@ -270,16 +271,31 @@ struct PulseCapture::State {
         handOn(kind, stream);
     }
 
+    void hold(TrackKind kind, bool held) {
+        if (events.held) events.held(kind, held);
+    }
+
     static void onSuspended(pa_stream* stream, void* data) {
-        auto* state = static_cast<Tag*>(data)->state;
-        if (pa_stream_is_suspended(stream) == 1)
+        auto* tag = static_cast<Tag*>(data);
+        State* state = tag->state;
+        const bool suspended = pa_stream_is_suspended(stream) == 1;
+        state->hold(tag->kind, suspended);
+        if (tag->kind != TrackKind::mic) return;
+        if (suspended)
             state->reportMicrophone(MicrophoneStatus::noSound());
         else
             state->reportMicrophone(MicrophoneStatus::running(qtext(state->micDescription)));
     }
 
+    // The server dropped data we did not read in time.
+    static void onOverflow(pa_stream*, void* data) {
+        auto* tag = static_cast<Tag*>(data);
+        tag->state->hold(tag->kind, false);
+    }
+
     static void onMoved(pa_stream* stream, void* data) {
         auto* state = static_cast<Tag*>(data)->state;
+        state->hold(TrackKind::mic, false); // what came while it moved
         const std::string name = utf8(pa_stream_get_device_name(stream));
         if (name.empty() || name == state->micName) return;
         state->movedFromName = state->micName;
@@ -344,6 +360,7 @@ struct PulseCapture::State {
 
     static void onSystemMoved(pa_stream* stream, void* data) {
         auto* state = static_cast<Tag*>(data)->state;
+        state->hold(TrackKind::system, false); // what came while it moved
         const std::string name = utf8(pa_stream_get_device_name(stream));
         if (name.empty()) return;
         state->systemMovedTo = name;
@@ -630,12 +647,9 @@ void PulseCapture::startTrack(TrackKind kind) {
     State::Tag* tag = &s.tags[index(kind)];
     pa_stream_set_state_callback(stream, State::onStreamState, tag);
     pa_stream_set_read_callback(stream, State::onRead, tag);
-    if (kind == TrackKind::mic) {
-        pa_stream_set_suspended_callback(stream, State::onSuspended, tag);
-        pa_stream_set_moved_callback(stream, State::onMoved, tag);
-    } else {
-        pa_stream_set_moved_callback(stream, State::onSystemMoved, tag);
-    }
+    pa_stream_set_suspended_callback(stream, State::onSuspended, tag);
+    pa_stream_set_overflow_callback(stream, State::onOverflow, tag);
+    pa_stream_set_moved_callback(stream, kind == TrackKind::mic ? State::onMoved : State::onSystemMoved, tag);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(-1);
@@ -657,6 +671,7 @@ void PulseCapture::startTrack(TrackKind kind) {
             pa_stream_set_read_callback(stream, nullptr, nullptr);
             pa_stream_set_suspended_callback(stream, nullptr, nullptr);
             pa_stream_set_moved_callback(stream, nullptr, nullptr);
+            pa_stream_set_overflow_callback(stream, nullptr, nullptr);
             pa_stream_unref(stream);
             throw error;
         }

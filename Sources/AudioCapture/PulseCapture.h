@@ -23,11 +23,17 @@ namespace audiocapture {
 // anything but an output's monitor is undone (meanwhile its data counts as silence), and when it
 // cannot be the track is lost; a microphone stream moved onto a monitor is lost too.
 // A stream or the connection that goes away is reported through `lost`; the owner reconnects.
+// A stream whose data stops for a while and comes again (its source suspended, the stream moved to
+// another source, the server dropping what we did not read in time) is reported through `held`:
+// what it did not deliver meanwhile is time missing from the track, not audio.
 class PulseCapture {
 public:
     struct Events {
         std::function<void(TrackKind, std::span<const std::int16_t>)> samples;
         std::function<void(TrackKind)> lost;
+        // The stream delivers nothing for now (true), or its data may have a hole before what it
+        // delivers next (false).
+        std::function<void(TrackKind, bool held)> held;
         std::function<void(const MicrophoneStatus&)> microphone;
     };
 

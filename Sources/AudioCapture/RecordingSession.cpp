@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QMetaObject>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace audiocapture {
 
@@ -44,15 +47,37 @@ struct RecordingSession::Recorder {
     // first frame is placed, on to that frame.
     std::optional<QDateTime> bridgedTo;
     std::int64_t bridgedAt = 0; // the frame at which that silence ends
-    std::int64_t frames = 0;
-    std::int64_t pendingSilence = 0; // written before the next buffer after a gap or a full disk
-    bool writeFailed = false;        // the file takes no audio; tried again from retryWriteAt on
-    QDateTime retryWriteAt;
+    std::int64_t frames = 0;         // handed to the file thread, silence included
+    std::int64_t pendingSilence = 0; // goes before the next buffer after a gap
+    // The stream delivers nothing for now (its source is suspended): no clock running slow.
+    bool held = false;
+    // Its data may have a hole before the next buffer: that buffer is placed by the clock.
+    bool realign = false;
 
     // The session's thread only.
     bool lost = false;
     QDateTime lostAt;
     std::int64_t framesAtLoss = 0;
+};
+
+// The track files are written and synced on a thread of their own: a write or an fdatasync may
+// wait long for a busy disk (a write for the journal a sync commits), and the capture thread never
+// waits for either.
+struct RecordingSession::Syncer {
+    // One track's file as the file thread sees it (that thread only, and stop() after it ended).
+    struct File {
+        std::int64_t owed = 0;    // silence for what the file did not take, written before the next
+        bool writeFailed = false; // the file takes no audio; tried again from retryAt on
+        QDateTime retryAt;
+        bool syncFailing = false; // a failed sync was told
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::vector<Chunk> queues[2];
+    File files[2];
+    std::thread thread;
 };
 
 RecordingSession::RecordingSession(RecordingStore store, Callbacks callbacks, const QUuid& id,
@@ -68,11 +93,14 @@ RecordingSession::RecordingSession(RecordingStore store, Callbacks callbacks, co
         manifest_.tracks.append({kind, toString(kind) + QStringLiteral(".caf"), std::nullopt, std::nullopt});
         recorders_[slot(kind)] = std::make_unique<Recorder>(kind);
     }
+    // Buffers may come before start() has started the file thread: they wait in its queues.
+    syncer_ = std::make_unique<Syncer>();
 }
 
 RecordingSession::~RecordingSession() {
     if (started_ && !stopped_) stop();
     capture_.reset();
+    stopSyncer();
 }
 
 RecordingSession::Recorder& RecordingSession::recorder(TrackKind kind) const {
@@ -92,6 +120,12 @@ void RecordingSession::start() {
     events.lost = [this](TrackKind kind) {
         QMetaObject::invokeMethod(
             this, [this, kind] { onLost(kind); }, Qt::QueuedConnection);
+    };
+    events.held = [this](TrackKind kind, bool held) {
+        Recorder& track = recorder(kind);
+        std::lock_guard lock(track.mutex);
+        track.held = held;
+        if (!held) track.realign = true;
     };
     events.microphone = [this](const MicrophoneStatus& status) {
         if (callbacks_.microphone) callbacks_.microphone(status);
@@ -130,6 +164,90 @@ void RecordingSession::start() {
         manifestSaved_ = false;
         throw AudioCaptureError(AudioCaptureError::Kind::noTrackRecords);
     }
+    syncer_->thread = std::thread([this] { runSyncer(); });
+}
+
+void RecordingSession::runSyncer() {
+    Syncer& syncer = *syncer_;
+    auto lastSync = std::chrono::steady_clock::now();
+    std::unique_lock lock(syncer.mutex);
+    for (;;) {
+        syncer.wake.wait_for(lock, writeInterval, [&] { return syncer.stopping; });
+        const bool last = syncer.stopping;
+        std::vector<Chunk> chunks[2];
+        for (int i = 0; i < 2; ++i)
+            chunks[i] = std::exchange(syncer.queues[i], {});
+        lock.unlock();
+        const auto now = std::chrono::steady_clock::now();
+        const bool due = last || now - lastSync >= syncInterval;
+        if (due) lastSync = now;
+        for (TrackKind kind : allTrackKinds)
+            writeTrack(kind, chunks[slot(kind)], due);
+        lock.lock();
+        if (last && syncer.queues[0].empty() && syncer.queues[1].empty()) return;
+    }
+}
+
+void RecordingSession::writeTrack(TrackKind kind, const std::vector<Chunk>& chunks, bool sync) {
+    Syncer::File& file = syncer_->files[slot(kind)];
+    Recorder& track = recorder(kind);
+    CAFWriter* writer = nullptr;
+    {
+        std::lock_guard lock(track.mutex);
+        writer = track.writer.get();
+    }
+    // Writers stay until stop() has ended this thread.
+    if (!writer) return;
+    std::optional<std::optional<AudioCaptureError>> report; // a failure, or the file taking audio again
+    for (const Chunk& chunk : chunks) {
+        const auto count = static_cast<std::int64_t>(chunk.samples.size());
+        file.owed += chunk.silence;
+        // A failed file is only tried again once a while: the time is read only then.
+        if (file.writeFailed && clock_.now() < file.retryAt) {
+            file.owed += count;
+            continue;
+        }
+        try {
+            if (file.owed > 0) {
+                const std::int64_t before = writer->frames();
+                try {
+                    writer->appendSilence(file.owed);
+                } catch (const AudioCaptureError&) {
+                    file.owed -= writer->frames() - before;
+                    throw;
+                }
+                file.owed = 0;
+            }
+            writer->append(chunk.samples);
+            if (std::exchange(file.writeFailed, false)) report = std::optional<AudioCaptureError>();
+        } catch (const AudioCaptureError& error) {
+            // The buffer keeps its place on the time line as silence once the file takes audio again.
+            file.owed += count;
+            if (!std::exchange(file.writeFailed, true)) report = error;
+            file.retryAt = clock_.now().addMSecs(retryInterval.count());
+        }
+    }
+    // What a report says is kept must be on the disk first.
+    if (sync || report) {
+        try {
+            writer->sync();
+            file.syncFailing = false;
+        } catch (const AudioCaptureError& error) {
+            if (!std::exchange(file.syncFailing, true) && callbacks_.event)
+                callbacks_.event(kind, error.description());
+        }
+    }
+    if (report && callbacks_.stored) callbacks_.stored(kind, *report);
+}
+
+void RecordingSession::stopSyncer() {
+    if (!syncer_ || !syncer_->thread.joinable()) return;
+    {
+        std::lock_guard lock(syncer_->mutex);
+        syncer_->stopping = true;
+    }
+    syncer_->wake.notify_one();
+    syncer_->thread.join();
 }
 
 void RecordingSession::startTrack(TrackKind kind) {
@@ -158,8 +276,6 @@ void RecordingSession::beginStream(Recorder& track) {
 
 void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> samples) {
     Recorder& track = recorder(kind);
-    std::optional<AudioCaptureError> failure;
-    bool resumed = false;
     bool first = false;
     bool placed = false;
     std::optional<std::pair<double, double>> bridged; // more silence after a loss: at, length
@@ -173,9 +289,14 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
             track.streamFrames += count;
             QDateTime captured = now.addMSecs(-track.streamFrames * 1000 / CAFWriter::sampleRate);
             if (captured < track.streamFrom) captured = track.streamFrom;
-            // A track lost before its first buffer has nothing to bridge from.
-            if (track.bridgedTo && !track.firstBufferAt) track.bridgedTo.reset();
+            // A track lost before its first buffer has nothing to bridge from: its first frame
+            // is placed where it comes.
+            if (track.bridgedTo && !track.firstBufferAt) {
+                track.bridgedTo.reset();
+                track.pendingSilence = 0;
+            }
             if (track.bridgedTo) {
+                track.realign = false;
                 // Back after a loss: the silence runs on to the new stream's first frame, before it.
                 const qint64 more = std::max<qint64>(0, track.bridgedTo->msecsTo(captured));
                 track.bridgedTo.reset();
@@ -199,32 +320,30 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
                 if (now >= track.placeUntil) track.placing = false;
             }
         }
-        // A failed file is only tried again once a while: the time is read only then.
-        if (track.writeFailed && clock_.now() < track.retryWriteAt) {
-            track.pendingSilence += count;
-        } else {
-            try {
-                if (track.pendingSilence > 0) {
-                    const std::int64_t before = track.writer->frames();
-                    try {
-                        track.writer->appendSilence(track.pendingSilence);
-                    } catch (const AudioCaptureError&) {
-                        track.pendingSilence -= track.writer->frames() - before;
-                        throw;
-                    }
-                    track.pendingSilence = 0;
+        if (track.held || track.realign) {
+            track.held = false;
+            track.realign = false;
+            if (track.firstFrameAt) {
+                // A hole ends the placing: what comes after it says nothing about the first frame.
+                track.placing = false;
+                // Where this buffer's first frame lies on the clock, against where the track is:
+                // what the source did not deliver meanwhile is silence on the track.
+                const std::int64_t due =
+                    track.firstFrameAt->msecsTo(clock_.now()) * (CAFWriter::sampleRate / 1000) - count;
+                const std::int64_t at = track.frames + track.pendingSilence;
+                if (due - at >= realignMinimum.count() * (CAFWriter::sampleRate / 1000)) {
+                    track.pendingSilence += due - at;
+                    bridged = {static_cast<double>(at) / CAFWriter::sampleRate,
+                               static_cast<double>(due - at) / CAFWriter::sampleRate};
                 }
-                track.writer->append(samples);
-                resumed = std::exchange(track.writeFailed, false);
-            } catch (const AudioCaptureError& error) {
-                // The buffer keeps its place on the time line as silence once the file takes
-                // audio again.
-                track.pendingSilence += count;
-                if (!std::exchange(track.writeFailed, true)) failure = error;
-                track.retryWriteAt = clock_.now().addMSecs(retryInterval.count());
             }
         }
-        track.frames = track.writer->frames();
+        {
+            std::lock_guard queueLock(syncer_->mutex);
+            syncer_->queues[slot(kind)].push_back({track.pendingSilence, {samples.begin(), samples.end()}});
+        }
+        track.frames += track.pendingSilence + count;
+        track.pendingSilence = 0;
     }
     if (first || placed) {
         if (callbacks_.started) callbacks_.started(kind, *firstFrameOf(kind));
@@ -232,8 +351,6 @@ void RecordingSession::onSamples(TrackKind kind, std::span<const std::int16_t> s
             this, [this, kind] { noteStart(kind); }, Qt::QueuedConnection);
     }
     if (bridged && callbacks_.gap) callbacks_.gap(kind, bridged->first, bridged->second);
-    if (failure && callbacks_.stored) callbacks_.stored(kind, failure);
-    if (resumed && callbacks_.stored) callbacks_.stored(kind, std::nullopt);
     if (callbacks_.level) callbacks_.level(kind, AudioLevel::measure(samples));
     if (callbacks_.samples) callbacks_.samples(kind, samples);
 }
@@ -285,13 +402,19 @@ void RecordingSession::saveRecording() {
 void RecordingSession::onLost(TrackKind kind) {
     Recorder& track = recorder(kind);
     if (stopped_ || track.lost) return;
+    std::optional<QDateTime> bridgedTo;
     {
         std::lock_guard lock(track.mutex);
         if (!track.writer) return;
         track.framesAtLoss = track.frames + track.pendingSilence;
+        // Lost again before the new stream's first buffer: the time since the last bridge ended
+        // is lost too.
+        if (track.firstBufferAt) bridgedTo = std::exchange(track.bridgedTo, std::nullopt);
+        track.held = false;
+        track.realign = false;
     }
     track.lost = true;
-    track.lostAt = clock_.now();
+    track.lostAt = bridgedTo ? *bridgedTo : clock_.now();
     const Loss loss = capture_ && capture_->isConnected() ? Loss::device : Loss::server;
     if (callbacks_.presence) callbacks_.presence(kind, loss);
     scheduleRetry();
@@ -350,6 +473,32 @@ RecordingManifest RecordingSession::stop() {
     retry_.reset();
     manifestRetry_.reset();
     if (capture_) capture_->stop();
+    // A track away or suspended at the stop ends with the meeting all the same: the time since it
+    // last delivered is silence and a gap.
+    const QDateTime now = clock_.now();
+    for (TrackKind kind : allTrackKinds) {
+        Recorder& track = recorder(kind);
+        std::optional<std::pair<std::int64_t, std::int64_t>> owed; // at, length in frames
+        {
+            std::lock_guard lock(track.mutex);
+            if (!track.writer || !track.firstFrameAt) continue;
+            const std::int64_t at = track.frames + track.pendingSilence;
+            if (track.lost) {
+                const std::int64_t length =
+                    std::max<qint64>(0, track.lostAt.msecsTo(now)) * (CAFWriter::sampleRate / 1000);
+                if (length > 0) owed = {track.framesAtLoss, length};
+            } else if (track.held) {
+                const std::int64_t due = track.firstFrameAt->msecsTo(now) * (CAFWriter::sampleRate / 1000);
+                if (due - at >= realignMinimum.count() * (CAFWriter::sampleRate / 1000)) owed = {at, due - at};
+            }
+            if (owed) track.pendingSilence += owed->second;
+        }
+        if (owed && callbacks_.gap)
+            callbacks_.gap(kind, static_cast<double>(owed->first) / CAFWriter::sampleRate,
+                           static_cast<double>(owed->second) / CAFWriter::sampleRate);
+    }
+    // Its last reports are told; the files are synced again as they are finished.
+    stopSyncer();
 
     QList<RecordingManifest::Track> tracks;
     std::optional<TrackKind> firstTrack;
@@ -357,14 +506,16 @@ RecordingManifest RecordingSession::stop() {
         Recorder& track = recorder(entry.kind);
         std::lock_guard lock(track.mutex);
         if (!track.writer) continue;
+        const Syncer::File file = syncer_ ? syncer_->files[slot(entry.kind)] : Syncer::File{};
         try {
-            if (track.pendingSilence > 0) track.writer->appendSilence(track.pendingSilence);
+            const std::int64_t owed = file.owed + track.pendingSilence;
+            if (owed > 0) track.writer->appendSilence(owed);
             track.pendingSilence = 0;
             entry.frames = track.writer->finish();
         } catch (const AudioCaptureError& error) {
             entry.frames = track.writer->frames();
             // A full disk was told when the file first failed.
-            if (callbacks_.event && !track.writeFailed) callbacks_.event(entry.kind, error.description());
+            if (callbacks_.event && !file.writeFailed) callbacks_.event(entry.kind, error.description());
             try {
                 entry.frames = track.writer->finish();
             } catch (const AudioCaptureError&) {
@@ -398,10 +549,11 @@ std::map<TrackKind, double> RecordingSession::trackDrift(const QDateTime& now) c
     std::map<TrackKind, double> drift;
     for (TrackKind kind : allTrackKinds) {
         Recorder& track = recorder(kind);
-        // A source that went away is no clock running slow; its time comes back as silence.
+        // A source that went away or is suspended is no clock running slow; its time comes back
+        // as silence.
         if (track.lost) continue;
         std::lock_guard lock(track.mutex);
-        if (!track.firstFrameAt) continue;
+        if (!track.firstFrameAt || track.held) continue;
         drift[kind] = static_cast<double>(track.firstFrameAt->msecsTo(now)) / 1000.0 -
                       static_cast<double>(track.frames + track.pendingSilence) / CAFWriter::sampleRate;
     }

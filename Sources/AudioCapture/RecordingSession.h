@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace audiocapture {
 
@@ -27,15 +28,24 @@ class PulseCapture;
 // (the default input), each as 16 kHz signed 16-bit mono into its own CAF file in the session's
 // folder, with the manifest "session.json" beside them.
 //
-// Threads: the object lives on the thread that made it (the GUI thread); capture and file writing
-// run on the capture connection's own thread. The callbacks may be called on that thread and must
-// return quickly; they must not call back into the session.
+// Threads: the object lives on the thread that made it (the GUI thread); capture runs on the
+// capture connection's own thread, writing and syncing the files on a thread of the session's own.
+// The callbacks may be called on either and must return quickly; they must not call back into the
+// session.
+//
+// What the track files hold is synced to the disk every `syncInterval` while recording, and
+// before stop() says finished; a track file's failure is told only after what it holds was
+// synced, so that what it says is kept is on the disk.
 //
 // A capture gap (the sound server restarted, the device went away) is bridged: the session tries
 // again every `retryInterval` on its clock, fills the time it lost (up to the new stream's first
 // frame, which a server just up may deliver only after a while) with silence so the track keeps
 // its place on the time line, and reports it through `gap` (the silence is not passed to `samples`
 // or `level`). The loss and the return are told through `presence`.
+//
+// A stream that stops delivering for a while without going away (its source suspended, the stream
+// moved to another output's monitor or another microphone) is placed by the clock again when it
+// delivers: the time it missed is silence on the track, reported through `gap`.
 //
 // A track file that stops taking audio (a full disk) keeps what it holds; the track goes on being
 // captured (levels and samples still come), tries the file again every `retryInterval` on the
@@ -73,6 +83,13 @@ public:
     };
 
     static constexpr std::chrono::milliseconds retryInterval{1000};
+    // At most this much of a recording a power cut can take (real time, not the session's clock).
+    static constexpr std::chrono::milliseconds syncInterval{2000};
+    // How often the file thread writes what the capture thread handed on.
+    static constexpr std::chrono::milliseconds writeInterval{250};
+    // A stream whose data stopped for a while (source suspended, stream moved) and runs this much
+    // behind the clock when it delivers again gets the difference as silence and a gap.
+    static constexpr std::chrono::milliseconds realignMinimum{250};
     // How long after its first buffer a track's first frame is still placed.
     static constexpr std::chrono::milliseconds placingTime{3000};
     static constexpr std::chrono::milliseconds manifestRetryFirst{1000};
@@ -118,6 +135,7 @@ public:
 
 private:
     struct Recorder;
+    struct Syncer;
 
     void startTrack(TrackKind kind);
     // Under the track's mutex: a new stream of the track was asked for now.
@@ -132,6 +150,17 @@ private:
     void retry();
     void scheduleRetry();
     Recorder& recorder(TrackKind kind) const;
+    // What the capture thread hands the file thread: silence, then samples.
+    struct Chunk {
+        std::int64_t silence = 0;
+        std::vector<std::int16_t> samples;
+    };
+    // The file thread: writes what the capture thread handed on, syncs every syncInterval, and
+    // tells a file's failure or recovery once what it holds is synced.
+    void runSyncer();
+    void writeTrack(TrackKind kind, const std::vector<Chunk>& chunks, bool sync);
+    // Writes what is left and ends the file thread.
+    void stopSyncer();
 
     RecordingStore store_;
     Callbacks callbacks_;
@@ -140,6 +169,7 @@ private:
     RecordingManifest manifest_;
     std::map<TrackKind, AudioCaptureError> failures_;
     std::unique_ptr<Recorder> recorders_[2];
+    std::unique_ptr<Syncer> syncer_;
     std::unique_ptr<PulseCapture> capture_;
     std::unique_ptr<support::TimerHandle> retry_;
     std::unique_ptr<support::TimerHandle> manifestRetry_;

@@ -1,6 +1,7 @@
 #include "TemporaryFiles.h"
 
 #include "FileDescriptors.h"
+#include "FileSync.h"
 
 #include <QFile>
 #include <QList>
@@ -86,7 +87,7 @@ TemporaryFile::~TemporaryFile() {
 }
 
 bool TemporaryFile::writeAndSync(const QByteArray& bytes) {
-    return writeAll(fd_, bytes) && ::fsync(fd_) == 0;
+    return writeAll(fd_, bytes) && syncFile(fd_);
 }
 
 bool TemporaryFile::replace(const QString& target) {

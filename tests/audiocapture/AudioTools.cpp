@@ -13,6 +13,8 @@
 #include <numbers>
 #include <QFile>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -186,6 +188,72 @@ void SmallDisk::fill() {
 
 void SmallDisk::free() {
     ASSERT_TRUE(QFile::remove(file(".filler")));
+}
+
+} // namespace audiotest
+
+namespace audiotest {
+
+namespace {
+// The ext4 shutdown request: the file system stops at once, its journal not flushed.
+constexpr unsigned long shutdownRequest = _IOR('X', 125, std::uint32_t);
+constexpr std::uint32_t withoutLogFlush = 2;
+
+// The exit code (-1 when it did not run); a failure here is an answer, not a test failure.
+int exitCode(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(120000)) return -1;
+    if (output) *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool mountLoop(const QString& image, const QString& at) {
+    return exitCode(QStringLiteral("mount"), {"-o", "loop", image, at}) == 0;
+}
+} // namespace
+
+LoopDisk::LoopDisk(int megabytes)
+    : image_(dir_.file(QStringLiteral("disk.img"))), mountPoint_(dir_.file(QStringLiteral("disk"))) {
+    if (::geteuid() != 0 || !missing({"mount", "umount", "mkfs.ext4", "e2fsck", "losetup"}).isEmpty()) return;
+    QDir(dir_.path()).mkpath(QStringLiteral("disk"));
+    QFile image(image_);
+    if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(megabytes) * 1024 * 1024)) return;
+    image.close();
+    if (exitCode(QStringLiteral("mkfs.ext4"), {"-q", "-F", image_}) != 0) return;
+    mounted_ = mountLoop(image_, mountPoint_);
+}
+
+LoopDisk::~LoopDisk() {
+    if (mounted_) ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
+}
+
+void LoopDisk::cutPower() {
+    const int fd = ::open(QFile::encodeName(mountPoint_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::uint32_t flags = withoutLogFlush;
+    const int result = ::ioctl(fd, shutdownRequest, &flags);
+    ::close(fd);
+    ASSERT_EQ(result, 0) << std::strerror(errno);
+}
+
+bool LoopDisk::remount(QString* error) {
+    if (::umount(QFile::encodeName(mountPoint_).constData()) != 0) {
+        *error = QStringLiteral("umount: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    mounted_ = false;
+    // 0: clean, 1: errors corrected.
+    QByteArray log;
+    const int checked = exitCode(QStringLiteral("e2fsck"), {"-f", "-y", image_}, &log);
+    if (checked < 0 || checked > 1) {
+        *error = QStringLiteral("e2fsck: ") + QString::fromUtf8(log);
+        return false;
+    }
+    mounted_ = mountLoop(image_, mountPoint_);
+    if (!mounted_) *error = QStringLiteral("mount failed");
+    return mounted_;
 }
 
 } // namespace audiotest

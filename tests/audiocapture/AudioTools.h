@@ -67,6 +67,31 @@ private:
     bool mounted_ = false;
 };
 
+// An ext4 file system of its own on a loop device (which needs root, losetup and mkfs.ext4), to
+// show what a power cut leaves of a recording: cutPower() shuts the file system down at once
+// without writing its journal (what the kernel holds for it is dropped, as when the power goes),
+// then unmounts, checks and mounts it again. Files must be closed before the unmount.
+class LoopDisk {
+public:
+    explicit LoopDisk(int megabytes = 64);
+    ~LoopDisk(); // unmounts
+    LoopDisk(const LoopDisk&) = delete;
+    LoopDisk& operator=(const LoopDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString file(const QString& name) const { return mountPoint_ + QLatin1Char('/') + name; }
+    // Stops the file system taking anything from now on, as a power cut would.
+    void cutPower();
+    // After cutPower(): unmounts, repairs with e2fsck and mounts again; false when it cannot.
+    bool remount(QString* error);
+
+private:
+    testsupport::TempDir dir_;
+    QString image_;
+    QString mountPoint_;
+    bool mounted_ = false;
+};
+
 // The modules ("name args" lines) of a microphone `name` that hears a steady tone at `frequency`,
 // delivered in real time: the tone plays into a null sink of its own, "<name>-feed", whose clock
 // paces it, and that sink's monitor is remapped into an ordinary source, so it counts as a

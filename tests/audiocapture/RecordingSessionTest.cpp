@@ -4,6 +4,7 @@
 #include "AudioTools.h"
 #include "ReadOnlyFolder.h"
 #include "Support/Clock.h"
+#include "Support/FileSync.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -240,6 +241,68 @@ std::string arrivalTrace(const std::vector<Reports::Arrival>& arrivals) {
     }
     return text;
 }
+
+// Every sync the recorder asked the kernel for, in order, with what the file held then, and the
+// track reports among them.
+class SyncLog {
+public:
+    struct Entry {
+        QString path;              // the synced file, or empty for a report
+        support::SyncDepth depth{};
+        qint64 size = 0;           // its size when synced
+        QByteArray dataSize;       // a track file's data size field (8 bytes at 56)
+        std::optional<RecordingManifest::State> state; // a manifest's state
+        std::optional<TrackKind> stored; // a track's file failed (or works again): a report
+    };
+
+    SyncLog() {
+        support::setSyncObserver([this](const QByteArray& path, support::SyncDepth depth) {
+            Entry entry;
+            entry.path = QFile::decodeName(path);
+            entry.depth = depth;
+            QFile file(entry.path);
+            entry.size = QFileInfo(entry.path).isFile() ? file.size() : 0;
+            if (entry.path.endsWith(".caf") && file.open(QIODevice::ReadOnly) && file.seek(56))
+                entry.dataSize = file.read(8);
+            if (QFileInfo(entry.path).fileName().startsWith("session.json") && file.open(QIODevice::ReadOnly))
+                if (const auto manifest = RecordingManifest::fromJson(file.readAll())) entry.state = manifest->state;
+            add(entry);
+        });
+    }
+    ~SyncLog() { support::setSyncObserver({}); }
+
+    // The session's track reports go into the log as they are told.
+    void watch(RecordingSession::Callbacks& callbacks) {
+        callbacks.stored = [this, next = callbacks.stored](TrackKind kind,
+                                                            const std::optional<AudioCaptureError>& failure) {
+            Entry entry;
+            entry.stored = kind;
+            add(entry);
+            next(kind, failure);
+        };
+    }
+
+    std::vector<Entry> entries() {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+    // The largest size `path` was synced with (with fdatasync or fsync), or -1.
+    qint64 syncedSize(const QString& path) {
+        qint64 size = -1;
+        for (const Entry& entry : entries())
+            if (entry.path == path) size = std::max(size, entry.size);
+        return size;
+    }
+
+private:
+    void add(const Entry& entry) {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(entry);
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
@@ -899,7 +962,10 @@ TEST_F(RecordingSessionTest, AFullDiskKeepsWhatWasWrittenAndTheTracksWriteOnOnce
     server.pactl({"set-default-source", "micA"});
     const RecordingStore small(disk.file("Recordings"));
     Reports reports;
-    RecordingSession recording(small, reports.callbacks(), QUuid::createUuid(), std::nullopt, clock.now(), clock);
+    SyncLog log;
+    RecordingSession::Callbacks callbacks = reports.callbacks();
+    log.watch(callbacks);
+    RecordingSession recording(small, callbacks, QUuid::createUuid(), std::nullopt, clock.now(), clock);
     recording.start();
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 8000));
 
@@ -910,6 +976,20 @@ TEST_F(RecordingSessionTest, AFullDiskKeepsWhatWasWrittenAndTheTracksWriteOnOnce
         ASSERT_TRUE(failure);
         EXPECT_TRUE(failure->diskFull()) << failure->description().toStdString();
         kept[kind] = (QFileInfo(small.fileURL(recording.id(), kind)).size() - CAFWriter::headerSize) / 2;
+    }
+    // "What was recorded is kept" is said only once it is on the disk.
+    {
+        const std::vector<SyncLog::Entry> entries = log.entries();
+        for (const auto& [kind, frames] : kept) {
+            SCOPED_TRACE(toString(kind).toStdString());
+            const QString path = small.fileURL(recording.id(), kind);
+            const auto report = std::find_if(entries.begin(), entries.end(),
+                                             [&](const SyncLog::Entry& e) { return e.stored == kind; });
+            ASSERT_NE(report, entries.end());
+            EXPECT_TRUE(std::any_of(entries.begin(), report, [&](const SyncLog::Entry& e) {
+                return e.path == path && e.size == CAFWriter::headerSize + 2 * frames;
+            })) << "told before what the file holds was synced";
+        }
     }
     // Levels and samples still come; the files stay as they were.
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
@@ -946,5 +1026,397 @@ TEST_F(RecordingSessionTest, AFullDiskKeepsWhatWasWrittenAndTheTracksWriteOnOnce
         std::cout << "[ figures  ] " << toString(track.kind).toStdString() << ": " << at / 16000.0
                   << " s kept before the disk was full, " << (silent - at) / 16000.0 << " s silence, "
                   << *track.frames / 16000.0 << " s in all\n";
+    }
+}
+
+// The audio reaches the disk every few seconds while recording, and the stop syncs each track file
+// whole (its data size patched) before the manifest that says finished is synced; the folder that
+// holds their names is synced before the tracks' audio and after the manifest's rename.
+TEST_F(RecordingSessionTest, TheAudioIsOnTheDiskWhileRecordingAndBeforeTheManifestSaysFinished) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    SyncLog log;
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    const QUuid id = recording->id();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 1600));
+    std::map<TrackKind, std::int64_t> recorded;
+    for (TrackKind kind : allTrackKinds)
+        recorded[kind] = reports.frames(kind);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] {
+            for (TrackKind kind : allTrackKinds)
+                if (log.syncedSize(store.fileURL(id, kind)) < CAFWriter::headerSize + 2 * recorded[kind])
+                    return false;
+            return true;
+        },
+        20000))
+        << "no sync of the tracks while recording";
+    const RecordingManifest manifest = recording->stop();
+    ASSERT_TRUE(recording->manifestSaved());
+
+    const std::vector<SyncLog::Entry> entries = log.entries();
+    const auto at = [&](const std::function<bool(const SyncLog::Entry&)>& match) {
+        const auto found = std::find_if(entries.begin(), entries.end(), match);
+        return found == entries.end() ? -1 : int(found - entries.begin());
+    };
+    const int finished =
+        at([](const SyncLog::Entry& e) { return e.state == RecordingManifest::State::finished; });
+    ASSERT_GE(finished, 0) << "the finished manifest was never synced";
+    ASSERT_EQ(manifest.tracks.size(), 2);
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        SCOPED_TRACE(toString(track.kind).toStdString());
+        const QString path = store.fileURL(id, track.kind);
+        const QByteArray header = CAFWriter::header(*track.frames);
+        const int whole = at([&](const SyncLog::Entry& e) {
+            return e.path == path && e.depth == support::SyncDepth::full &&
+                   e.size == CAFWriter::headerSize + 2 * *track.frames &&
+                   e.dataSize == header.mid(CAFWriter::dataSizeOffset, 8);
+        });
+        ASSERT_GE(whole, 0) << "the finished track was never synced";
+        EXPECT_LT(whole, finished);
+        const int firstAudio =
+            at([&](const SyncLog::Entry& e) { return e.path == path && e.size > CAFWriter::headerSize; });
+        const int name = at([&](const SyncLog::Entry& e) { return e.path == store.folder(id); });
+        EXPECT_GE(name, 0);
+        EXPECT_LT(name, firstAudio);
+    }
+    const auto folderAfter = std::find_if(entries.begin() + finished, entries.end(),
+                                          [&](const SyncLog::Entry& e) { return e.path == store.folder(id); });
+    EXPECT_NE(folderAfter, entries.end()) << "the manifest's new name was not synced";
+}
+
+// A power cut (the file system stops at once, its journal unwritten) right after a clean stop
+// leaves the recording as the stop said; one while recording leaves every track with at least what
+// was recorded a sync ago, for the next start to recover.
+TEST_F(RecordingSessionTest, APowerCutLeavesEveryTrackWithAllButItsLastSeconds) {
+    struct Case {
+        const char* when;
+        bool stopFirst;
+    };
+    for (const Case& c : {Case{"after the stop", true}, Case{"while recording", false}}) {
+        SCOPED_TRACE(c.when);
+        audiotest::LoopDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << "no ext4 on a loop device here (needs root)";
+        audiotest::PulseServer server;
+        startServer(server, speakersWithTone + micA);
+        server.pactl({"set-default-source", "micA"});
+        const RecordingStore onDisk(disk.file("Recordings"));
+        SyncLog log;
+        Reports reports;
+        auto recording = std::make_unique<RecordingSession>(onDisk, reports.callbacks(), QUuid::createUuid(),
+                                                            std::nullopt, clock.now(), clock);
+        recording->start();
+        const QUuid id = recording->id();
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
+        std::map<TrackKind, std::int64_t> kept;
+        std::optional<RecordingManifest> stopped;
+        if (c.stopFirst) {
+            stopped = recording->stop();
+            ASSERT_TRUE(recording->manifestSaved());
+            for (const RecordingManifest::Track& track : stopped->tracks)
+                kept[track.kind] = *track.frames;
+        } else {
+            for (TrackKind kind : allTrackKinds)
+                kept[kind] = reports.frames(kind);
+            ASSERT_TRUE(testsupport::processEventsUntil(
+                [&] {
+                    for (TrackKind kind : allTrackKinds)
+                        if (log.syncedSize(onDisk.fileURL(id, kind)) < CAFWriter::headerSize + 2 * kept[kind])
+                            return false;
+                    return true;
+                },
+                20000));
+        }
+        disk.cutPower();
+        recording.reset(); // what it writes from now on is lost, as on a machine without power
+        QString error;
+        ASSERT_TRUE(disk.remount(&error)) << error.toStdString();
+
+        RecordingManifest found;
+        if (c.stopFirst) {
+            found = onDisk.load(id);
+            EXPECT_EQ(found, *stopped);
+        } else {
+            const QList<RecordingManifest> recovered = onDisk.recoverInterrupted(std::nullopt);
+            ASSERT_EQ(recovered.size(), 1);
+            found = recovered[0];
+            EXPECT_EQ(found.state, RecordingManifest::State::interrupted);
+        }
+        ASSERT_EQ(found.tracks.size(), 2);
+        for (const RecordingManifest::Track& track : found.tracks) {
+            SCOPED_TRACE(toString(track.kind).toStdString());
+            ASSERT_TRUE(track.frames);
+            EXPECT_GE(*track.frames, kept[track.kind]);
+            const auto samples = audiotest::decode(onDisk.fileURL(id, track.kind));
+            ASSERT_EQ(static_cast<std::int64_t>(samples.size()), *track.frames);
+            EXPECT_GT(audiotest::toneShare(samples, track.kind == TrackKind::mic ? 1000 : 440), 0.8);
+            std::cout << "[ figures  ] " << c.when << ", " << toString(track.kind).toStdString() << ": "
+                      << *track.frames / 16000.0 << " s on the disk of " << kept[track.kind] / 16000.0
+                      << " s\n";
+        }
+    }
+}
+
+namespace {
+
+// The beeps one room hears: 0.1 s of 1000 Hz, at uneven steps (so that a track shifted by any
+// step or so does not line up again), for `seconds`; a 48 kHz mono WAV.
+QString beepFile(testsupport::TempDir& dir, int seconds) {
+    const QString path = dir.file("beeps.wav");
+    const int rate = 48000;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds) * rate, 0);
+    const double steps[] = {0.8, 1.3, 1.0, 1.6, 0.9, 1.2};
+    int step = 0;
+    for (double at = 0.2; at + 0.1 < seconds; at += steps[step++ % 6])
+        for (int i = 0; i < rate / 10; ++i)
+            samples[static_cast<std::size_t>(at * rate) + i] =
+                static_cast<std::int16_t>(12000 * std::sin(2 * 3.14159265358979 * 1000 * i / rate));
+    QByteArray wav;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.append(char((value >> (8 * i)) & 0xff));
+    };
+    const auto data = static_cast<std::uint32_t>(samples.size() * 2);
+    wav.append("RIFF");
+    put(36 + data, 4);
+    wav.append("WAVEfmt ");
+    put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+    wav.append("data");
+    put(data, 4);
+    wav.append(reinterpret_cast<const char*>(samples.data()), qsizetype(data));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size());
+    return path;
+}
+
+// Where the beeps begin on the meeting's time line: seconds from the start of the session.
+std::vector<double> beepsOnTheTimeLine(const std::vector<std::int16_t>& samples, std::int64_t offsetMs) {
+    std::vector<double> onsets;
+    std::size_t quiet = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 3000) {
+            if (quiet >= 8000) onsets.push_back(offsetMs / 1000.0 + double(i) / 16000.0);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+std::string listed(const std::vector<double>& values) {
+    std::string text;
+    for (double value : values)
+        text += std::to_string(value).substr(0, 6) + " ";
+    return text;
+}
+
+} // namespace
+
+// Both tracks hear the same beeps: the microphone hears the speakers, and the meeting audio is the
+// speakers' sound while they are the default output (the headset plays nothing). Whatever happens to a source, each track ends where the meeting ends and
+// every beep it holds lies where the microphone heard it; the time a source did not deliver is
+// silence and a gap of its length.
+class TimeLineTest : public RecordingSessionTest {
+protected:
+    void SetUp() override {
+        RecordingSessionTest::SetUp();
+        if (IsSkipped()) return;
+        if (const QString tool = audiotest::missing({"paplay", "sox"}); !tool.isEmpty())
+            GTEST_SKIP() << tool.toStdString() << " is not installed (./dev test installs it)";
+        // The microphone hears the speakers (as in a room without headphones); the headset is silent.
+        startServer(server, {"module-null-sink sink_name=speakers rate=48000",
+                             "module-null-sink sink_name=headset rate=48000",
+                             "module-remap-source source_name=micA master=speakers.monitor "
+                             "source_properties=device.description=micA"});
+        server.pactl({"set-default-source", "micA"});
+        server.pactl({"set-default-sink", "speakers"});
+        player.start("paplay", {QStringLiteral("--device=speakers"), beepFile(dir, 40)});
+        ASSERT_TRUE(player.waitForStarted());
+    }
+    void TearDown() override {
+        player.kill();
+        player.waitForFinished();
+    }
+
+    // Checks the stopped session's tracks against the meeting, and the beeps of the one against
+    // those `reference` heard all along.
+    void checkTimeLine(const RecordingManifest& manifest, TrackKind reference) {
+        ASSERT_TRUE(manifest.endedAt);
+        const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
+        std::map<TrackKind, std::vector<double>> beeps;
+        ASSERT_EQ(manifest.tracks.size(), 2);
+        for (const RecordingManifest::Track& track : manifest.tracks) {
+            SCOPED_TRACE(toString(track.kind).toStdString());
+            ASSERT_TRUE(track.frames && track.startOffsetMs);
+            const double end = *track.startOffsetMs / 1000.0 + *track.frames / 16000.0;
+            EXPECT_NEAR(end, meeting, 0.5) << "the track ends " << end << " s into a meeting of " << meeting << " s";
+            beeps[track.kind] = beepsOnTheTimeLine(decoded(manifest, track.kind), *track.startOffsetMs);
+        }
+        {
+            const TrackKind kind = reference == TrackKind::mic ? TrackKind::system : TrackKind::mic;
+            const std::vector<double>& other = beeps[reference];
+            ASSERT_GE(beeps[kind].size(), 5u);
+            // The reference, too, may miss a beep when the server rearranges its streams; a beep
+            // that lies beside one of the reference's, though, is a track shifted on the time line.
+            std::size_t matched = 0;
+            for (double at : beeps[kind]) {
+                const auto nearest = std::min_element(other.begin(), other.end(), [&](double a, double b) {
+                    return std::abs(a - at) < std::abs(b - at);
+                });
+                ASSERT_NE(nearest, other.end());
+                const double off = std::abs(*nearest - at);
+                if (off <= 0.3) ++matched;
+                EXPECT_FALSE(off > 0.3 && off < 0.6) << "a beep at " << at << " s, the reference's at " << *nearest;
+            }
+            EXPECT_GE(matched * 10, beeps[kind].size() * 7)
+                << "meeting audio " << listed(beeps[TrackKind::system]) << "\nmicrophone "
+                << listed(beeps[TrackKind::mic]);
+        }
+    }
+
+    double gapsOf(Reports& reports, TrackKind kind) {
+        double total = 0;
+        for (const Reports::Gap& gap : reports.gaps())
+            if (gap.kind == kind) total += gap.length;
+        return total;
+    }
+
+    audiotest::PulseServer server;
+    QProcess player;
+    support::Clock& real = support::Clock::system();
+};
+
+TEST_F(TimeLineTest, ADefaultOutputChangedSixTimesKeepsTheMeetingTrackOnTheMeetingsTimeLine) {
+    Reports reports;
+    RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, real.now(), real);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
+    for (int i = 0; i < 6; ++i) {
+        server.pactl({"set-default-sink", i % 2 == 0 ? "headset" : "speakers"});
+        // 3 s by the room's clock: the server takes about two seconds to deliver again after a move.
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 48000));
+    }
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic}, 32000));
+    // No clock running slow after the switches.
+    const auto drift = recording.trackDrift(real.now());
+    ASSERT_TRUE(drift.contains(TrackKind::system));
+    EXPECT_LT(std::abs(drift.at(TrackKind::system)), 1.0);
+    const RecordingManifest manifest = recording.stop();
+    checkTimeLine(manifest, TrackKind::mic);
+    for (const auto& [kind, loss] : reports.presence())
+        ADD_FAILURE() << toString(kind).toStdString() << " went away";
+    std::cout << "[ figures  ] gaps after six switches: meeting audio " << gapsOf(reports, TrackKind::system)
+              << " s, microphone " << gapsOf(reports, TrackKind::mic) << " s\n";
+}
+
+TEST_F(TimeLineTest, ASuspendedMicrophoneLeavesSilenceAndAGapOfItsLength) {
+    Reports reports;
+    RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, real.now(), real);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 32000));
+    server.pactl({"suspend-source", "micA", "1"});
+    const auto suspended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 16000));
+    // Suspended, the microphone is no clock running slow.
+    EXPECT_FALSE(recording.trackDrift(real.now()).contains(TrackKind::mic));
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 144000)); // ten seconds in all
+    server.pactl({"suspend-source", "micA", "0"});
+    const double length = std::chrono::duration<double>(std::chrono::steady_clock::now() - suspended).count();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 80000));
+    const RecordingManifest manifest = recording.stop();
+    checkTimeLine(manifest, TrackKind::system);
+    EXPECT_NEAR(gapsOf(reports, TrackKind::mic), length, 0.5);
+    EXPECT_EQ(gapsOf(reports, TrackKind::system), 0.0);
+    std::cout << "[ figures  ] suspended " << length << " s, microphone gap " << gapsOf(reports, TrackKind::mic)
+              << " s\n";
+}
+
+// The server goes away twice more before the new streams delivered their first buffer (their
+// sources suspended): each bridge reaches on to the next loss, so the gaps add up to the whole
+// outage on the session's clock.
+TEST_F(RecordingSessionTest, AStreamLostAgainBeforeItsFirstBufferKeepsWhatWasBridged) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    Reports reports;
+    auto recording = session(reports);
+    recording->start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 4800));
+    const QDateTime lost = clock.now();
+    server.kill();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.presence().size() >= 2; }));
+    QString error;
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE(again);
+        ASSERT_TRUE(server.restart(&error)) << error.toStdString();
+        server.pactl({"set-default-source", "micA"});
+        server.pactl({"suspend-source", "micA", "1"});
+        server.pactl({"suspend-sink", "speakers", "1"});
+        const std::size_t presence = reports.presence().size();
+        clock.advance(RecordingSession::retryInterval);
+        ASSERT_EQ(reports.presence().size(), presence + 2) << "not back";
+        clock.advance(std::chrono::seconds(3)); // no buffer from either stream meanwhile
+        server.kill();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.presence().size() >= presence + 4; }));
+    }
+    ASSERT_TRUE(server.restart(&error)) << error.toStdString();
+    server.pactl({"set-default-source", "micA"});
+    clock.advance(RecordingSession::retryInterval);
+    const double outage = lost.msecsTo(clock.now()) / 1000.0;
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 4800));
+    const RecordingManifest manifest = recording->stop();
+    for (TrackKind kind : allTrackKinds) {
+        SCOPED_TRACE(toString(kind).toStdString());
+        double gaps = 0;
+        for (const Reports::Gap& gap : reports.gaps())
+            if (gap.kind == kind) gaps += gap.length;
+        EXPECT_NEAR(gaps, outage, 0.05);
+    }
+    for (const RecordingManifest::Track& track : manifest.tracks)
+        EXPECT_EQ(*track.frames, reports.frames(track.kind) + std::int64_t(outage * 16000)) << toString(track.kind).toStdString();
+}
+
+// A stop while a source is suspended or the server is away: each track still ends where the
+// meeting ends, the time since its source last delivered as silence and a gap.
+TEST_F(TimeLineTest, ATrackAwayAtTheStopEndsWithTheMeeting) {
+    struct Case {
+        const char* what;
+        std::function<void(audiotest::PulseServer&)> away;
+        std::vector<TrackKind> gaps;
+    };
+    const std::vector<Case> cases{
+        {"microphone suspended", [](audiotest::PulseServer& s) { s.pactl({"suspend-source", "micA", "1"}); },
+         {TrackKind::mic}},
+        {"server gone", [](audiotest::PulseServer& s) { s.kill(); }, {TrackKind::mic, TrackKind::system}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports reports;
+        RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, real.now(), real);
+        recording.start();
+        ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 32000));
+        const auto away = std::chrono::steady_clock::now();
+        c.away(server);
+        // Three seconds without the source (the other track's buffers, or the real clock, tell).
+        if (c.gaps.size() == 1)
+            ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 48000));
+        else
+            testsupport::processEventsUntil([] { return false; }, 3000);
+        const RecordingManifest manifest = recording.stop();
+        const double length = std::chrono::duration<double>(std::chrono::steady_clock::now() - away).count();
+        ASSERT_TRUE(manifest.endedAt);
+        const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
+        for (const RecordingManifest::Track& track : manifest.tracks) {
+            SCOPED_TRACE(toString(track.kind).toStdString());
+            ASSERT_TRUE(track.frames && track.startOffsetMs);
+            EXPECT_NEAR(*track.startOffsetMs / 1000.0 + *track.frames / 16000.0, meeting, 0.5);
+        }
+        for (TrackKind kind : c.gaps)
+            EXPECT_NEAR(gapsOf(reports, kind), length, 0.5) << toString(kind).toStdString();
+        if (c.gaps.size() == 1) server.pactl({"suspend-source", "micA", "0"});
     }
 }

@@ -3,9 +3,12 @@
 #include "AudioCapture/AudioCaptureError.h"
 #include "AudioCapture/CAFWriter.h"
 #include "AudioTools.h"
+#include "Support/FileSync.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vector>
@@ -151,6 +154,44 @@ TEST_F(RecordingStoreTest, RecoversInterruptedSessionsFromTheirTrackFiles) {
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->duration, 1.5, 1e-3);
     EXPECT_TRUE(store.recoverInterrupted(std::nullopt).size() == 1); // only the running one is left
+}
+
+// The repaired track reaches the disk before the manifest that calls the session recovered.
+TEST_F(RecordingStoreTest, ARepairedTrackIsSyncedBeforeTheRecoveredManifest) {
+    const RecordingManifest crashed = manifest(RecordingManifest::State::recording, base);
+    store.save(crashed);
+    {
+        CAFWriter mic(store.fileURL(crashed.id, TrackKind::mic));
+        mic.append(std::vector<std::int16_t>(16000, 500));
+    }
+    struct Synced {
+        QString name;
+        QByteArray dataSize;
+        std::optional<RecordingManifest::State> state;
+    };
+    std::vector<Synced> synced; // the test's thread only
+    support::setSyncObserver([&](const QByteArray& path, support::SyncDepth) {
+        QFile file(QFile::decodeName(path));
+        Synced entry;
+        entry.name = QFileInfo(file).fileName();
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (entry.name == "mic.caf") entry.dataSize = bytes.mid(CAFWriter::dataSizeOffset, 8);
+            if (const auto saved = RecordingManifest::fromJson(bytes)) entry.state = saved->state;
+        }
+        synced.push_back(entry);
+    });
+    const auto recovered = store.recoverInterrupted(std::nullopt);
+    support::setSyncObserver({});
+    ASSERT_EQ(recovered.size(), 1);
+    const auto track = std::find_if(synced.begin(), synced.end(), [](const Synced& s) {
+        return s.name == "mic.caf" && s.dataSize == CAFWriter::header(16000).mid(CAFWriter::dataSizeOffset, 8);
+    });
+    const auto saved = std::find_if(synced.begin(), synced.end(), [](const Synced& s) {
+        return s.state == RecordingManifest::State::interrupted;
+    });
+    ASSERT_NE(saved, synced.end());
+    EXPECT_LT(track, saved) << "the repaired track was not synced before the manifest";
 }
 
 // On a full disk the recovered session cannot be saved: it stays "recording" on disk, and the

@@ -73,8 +73,8 @@ QString microphoneNoteHelp(const MicrophoneNote& note) {
     case MicrophoneNote::Kind::previousAvailable:
         return ui("„%1“ ist wieder da. Klick wechselt das Mikrofon zurück.").arg(note.device);
     case MicrophoneNote::Kind::noSound:
-        return ui("Vom Mikrofon kommt nichts an. veskara_ öffnet es neu und weicht aufs eingebaute "
-                  "Mikrofon aus. Der Meeting-Ton läuft weiter.");
+        return ui("Vom Mikrofon kommt nichts an. Sobald es wieder Ton liefert, nimmt veskara_ es weiter "
+                  "auf; die Zeit ohne Ton steht als Lücke im Transkript. Der Meeting-Ton läuft weiter.");
     }
     return {};
 }

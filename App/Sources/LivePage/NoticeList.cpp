@@ -128,10 +128,11 @@ std::vector<Notice> buildNotices(const NoticeInput& in) {
                             {}});
             break;
         case app::MicrophoneNote::Kind::noSound:
-            list.push_back({"mic-nosound", ui("Kein Ton vom Mikrofon – wird neu geöffnet"), "mic.slash.fill",
-                            Notice::Tint::red,
-                            ui("veskara_ weicht aufs eingebaute Mikrofon aus. Der Meeting-Ton läuft weiter; "
-                               "die Lücke steht im Transkript.")});
+            list.push_back({"mic-nosound", ui("Kein Ton vom Mikrofon – die Spur läuft mit Stille weiter"),
+                            "mic.slash.fill", Notice::Tint::red,
+                            ui("Sobald das Mikrofon wieder Ton liefert, nimmt veskara_ es weiter auf; die Zeit "
+                               "ohne Ton bleibt als Stille auf seiner Spur und steht als Lücke im Transkript. "
+                               "Der Meeting-Ton läuft weiter.")});
             break;
         }
     }

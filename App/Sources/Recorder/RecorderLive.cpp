@@ -96,8 +96,13 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
         }
     }
 
-    // A transcriber started during the recording counts from its own first sample.
-    const qint64 offset = offsets_->offset(track) + task.routed->startMs();
+    // A transcriber started during the recording counts from its own first sample, and a
+    // transcriber that ran through an outage lacks the silence bridged before the segment.
+    qint64 at = 0;
+    if (const auto* final = std::get_if<FinalSegment>(&event)) at = final->segment.startMs;
+    if (const auto* preview = std::get_if<VolatileSegment>(&event); preview && preview->segment)
+        at = preview->segment->startMs;
+    const qint64 offset = offsets_->offset(track) + task.routed->startMs() + task.routed->bridgedBeforeMs(at);
     const std::size_t before = transcript_.finals().size();
     transcript_.apply(event, track, offset);
     const bool newFinal = transcript_.finals().size() > before;

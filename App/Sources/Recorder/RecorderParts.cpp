@@ -118,9 +118,26 @@ void TranscriberRouter::send(std::span<const std::int16_t> samples, TrackKind tr
     target->transcriber->send(samples);
 }
 
+void RoutedTranscriber::noteBridge(std::int64_t at, std::int64_t length) {
+    std::lock_guard lock(bridgesMutex_);
+    bridges_.emplace_back(at, length);
+}
+
+qint64 RoutedTranscriber::bridgedBeforeMs(qint64 ms) const {
+    std::lock_guard lock(bridgesMutex_);
+    std::int64_t before = 0;
+    for (const auto& [at, length] : bridges_)
+        if (at / 16 <= ms) before += length;
+    return before / 16;
+}
+
 void TranscriberRouter::bridge(TrackKind track, std::int64_t samples) {
     std::lock_guard lock(mutex_);
     position_[track] += samples;
+    // A transcriber that runs on gets no silence: its later times are moved by the bridge instead.
+    const auto it = map_.find(track);
+    if (it != map_.end() && it->second->firstSample.load(std::memory_order_acquire) >= 0)
+        it->second->noteBridge(it->second->samples.load(std::memory_order_relaxed), samples);
 }
 
 void TranscriberRouter::rewind() {

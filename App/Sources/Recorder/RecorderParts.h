@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace app {
 
@@ -111,6 +113,16 @@ struct RoutedTranscriber {
 
     // firstSample in ms; 0 before the first sample.
     qint64 startMs() const;
+
+    // Silence bridged on the track while it ran, which it never heard: at its `at`-th sample,
+    // `length` samples. Any thread.
+    void noteBridge(std::int64_t at, std::int64_t length);
+    // The milliseconds of bridged silence before `ms` of its own time, which its times lack.
+    qint64 bridgedBeforeMs(qint64 ms) const;
+
+private:
+    mutable std::mutex bridgesMutex_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> bridges_;
 };
 
 // The map from track to live transcriber that capture threads send through. The main thread

@@ -327,3 +327,37 @@ TEST_F(RecorderTest, ARecogniserStartedDuringTheRecordingStampsItsLinesOnTheMeet
         stopRecording();
     }
 }
+
+// A recogniser that runs on through outages never hears the silence bridged for them: each of its
+// lines is moved by the gaps before it, so every line stays on the meeting's time line, in the
+// library and in the live column alike.
+TEST_F(RecorderTest, ARecogniserRunningThroughOutagesKeepsItsLinesOnTheMeetingsTimeLine) {
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    const auto feed = [this](int blocks) {
+        for (int i = 0; i < blocks; ++i)
+            capture().callbacks.samples(TrackKind::system, block(1600));
+    };
+    feed(100); // 10 s heard
+    capture().callbacks.gap(TrackKind::system, 10.0, 2.0);
+    feed(50); // 5 s more, up to 17 s of the track
+    capture().callbacks.gap(TrackKind::system, 17.0, 3.0);
+    feed(30);
+    // Its own times: what it heard, without the bridged silence.
+    engine(TrackKind::system).final(4000, 5000, "vorher");
+    engine(TrackKind::system).final(12000, 13000, "dazwischen");
+    engine(TrackKind::system).final(16000, 17000, "danach");
+    clock.advance(RecorderController::persistDelay);
+    std::map<QString, qint64> starts;
+    for (const storage::Segment& row : segments(id))
+        starts[row.text] = row.startMs;
+    EXPECT_EQ(starts["vorher"], 4'000);
+    EXPECT_EQ(starts["dazwischen"], 14'000);
+    EXPECT_EQ(starts["danach"], 21'000);
+    LiveTranscriptModel* shown = recorder().transcriptModel();
+    ASSERT_EQ(shown->rowCount(), 3);
+    EXPECT_EQ(shown->data(shown->index(2), LiveTranscriptModel::StartMsRole).toLongLong(), 21'000);
+    clock.advance(20s);
+    stopRecording();
+}
