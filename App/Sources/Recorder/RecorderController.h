@@ -406,6 +406,10 @@ private:
     // Every session with its row: a row missing or still recording gets the session's end, from
     // its manifest and audio; a row that holds its end gives the manifest its state.
     void reconcileSessions();
+    // One message that names every session folder the start cannot take, and why.
+    void nameUnreadableSessions();
+    // A message that says something is owed: it goes once nothing is.
+    void addOwedNotice(const QString& text);
     // While recording on the in-memory library: where the recording goes.
     static QString inMemoryRecordingText();
     void recordInterrupted(const RecordingManifest& manifest);
@@ -471,6 +475,9 @@ private:
         QString manifestReason; // why the manifest could not be saved
     };
     std::vector<OwedEnd> owedEnds_;
+    QStringList owedNotices_;
+    // Sessions this run recovered or registered from disk: no retention run deletes their audio.
+    QList<QUuid> recoveredThisRun_;
     // Meetings whose end waits among the library writes (another program's lock), with how many.
     std::map<QUuid, int> endsWaiting_;
     std::unique_ptr<support::TimerHandle> owedTimer_;

@@ -12,8 +12,9 @@ namespace app {
 void RecorderController::purgeExpiredAudio(const QDateTime& now) {
     // What the library cannot yet hold is not deleted from under the next start.
     if (libraryInMemory_) return;
-    const QList<QUuid> purged = store_.purgeAudio(
-        settings_.audioRetentionDays(), now, session_ ? std::optional<QUuid>(session_->id()) : std::nullopt);
+    QList<QUuid> excluded = recoveredThisRun_;
+    if (session_) excluded.append(session_->id());
+    const QList<QUuid> purged = store_.purgeAudio(settings_.audioRetentionDays(), now, excluded);
     QList<QUuid> meetings;
     for (const QUuid& sessionId : purged) {
         QUuid meetingId = sessionId;

@@ -271,6 +271,8 @@ TEST_F(FallbackTest, ARecordingOnTheFallbackIsInTheLibraryAfterTheNextStart) {
         EXPECT_FALSE(QFileInfo::exists(veskara.store().folder(id) + QStringLiteral("/draft.json")));
         const QFuture<void> keys = veskara.settings().keysLoading();
         EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+        // The data folder is found once a process: later tests' starts would register this session.
+        QDir(veskara.store().root).removeRecursively();
     }
     keltoui::AppShell::resetForTest();
 }
