@@ -72,7 +72,8 @@ QByteArray RecordingManifest::toJson() const {
     QJsonObject object;
     object.insert(QStringLiteral("id"), uuidText(id));
     object.insert(QStringLiteral("startedAt"), dateText(startedAt));
-    if (endedAt) object.insert(QStringLiteral("endedAt"), dateText(*endedAt));
+    // A date past what the text can hold would be written empty and make the manifest unreadable.
+    if (endedAt && endedAt->isValid()) object.insert(QStringLiteral("endedAt"), dateText(*endedAt));
     object.insert(QStringLiteral("state"), toString(state));
     QJsonArray trackArray;
     for (const Track& track : tracks) {
@@ -85,7 +86,7 @@ QByteArray RecordingManifest::toJson() const {
         trackArray.append(entry);
     }
     object.insert(QStringLiteral("tracks"), trackArray);
-    if (audioDeletedAt) object.insert(QStringLiteral("audioDeletedAt"), dateText(*audioDeletedAt));
+    if (audioDeletedAt && audioDeletedAt->isValid()) object.insert(QStringLiteral("audioDeletedAt"), dateText(*audioDeletedAt));
     if (partOf) object.insert(QStringLiteral("partOf"), uuidText(*partOf));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }

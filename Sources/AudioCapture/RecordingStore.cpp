@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -92,22 +94,86 @@ QList<RecordingManifest> RecordingStore::parts(const QUuid& meetingId) const {
     return found;
 }
 
+QDateTime RecordingStore::earliestStart() {
+    return QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
+
+bool RecordingStore::settleDates(RecordingManifest& manifest, const QDateTime& now) const {
+    bool changed = false;
+    std::int64_t lengthMs = 0;
+    // Only a manifest that knows every track's length knows where the audio ends.
+    bool lengthKnown = true;
+    for (RecordingManifest::Track& track : manifest.tracks) {
+        if (track.startOffsetMs && (*track.startOffsetMs < 0 || *track.startOffsetMs > longestOffsetMs)) {
+            track.startOffsetMs = 0;
+            changed = true;
+        }
+        if (track.frames && *track.frames < 0) {
+            track.frames = 0;
+            changed = true;
+        }
+        lengthKnown = lengthKnown && track.frames;
+        lengthMs = std::max(lengthMs, track.startOffsetMs.value_or(0) +
+                                          track.frames.value_or(0) * 1000 / CAFWriter::sampleRate);
+    }
+    // The files were last written when the recording ended.
+    QDateTime lastWrite;
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        const QFileInfo file(fileURL(manifest.id, track.kind));
+        if (file.exists() && file.lastModified().toUTC() > lastWrite) lastWrite = file.lastModified().toUTC();
+    }
+    if (!lastWrite.isValid()) lastWrite = QFileInfo(manifestPath(manifest.id)).lastModified().toUTC();
+    // Nothing lies more than a day past now, nor past the files' last write (a clock behind).
+    const QDateTime latest = std::max(now, lastWrite.isValid() ? lastWrite : now).addDays(1);
+    const auto sensible = [&](const QDateTime& date) {
+        return date.isValid() && date >= earliestStart() && date <= latest;
+    };
+    if (!sensible(manifest.startedAt)) {
+        QDateTime start;
+        if (manifest.endedAt && sensible(*manifest.endedAt)) start = manifest.endedAt->addMSecs(-lengthMs);
+        if (!sensible(start)) start = (sensible(lastWrite) ? lastWrite : now).addMSecs(-lengthMs);
+        manifest.startedAt = start;
+        changed = true;
+    }
+    if (manifest.endedAt &&
+        (!sensible(*manifest.endedAt) || *manifest.endedAt < manifest.startedAt ||
+         (lengthKnown && manifest.startedAt.addMSecs(lengthMs).addDays(1) < *manifest.endedAt))) {
+        manifest.endedAt = manifest.startedAt.addMSecs(lengthMs);
+        changed = true;
+    }
+    return changed;
+}
+
 QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid> excluding,
-                                                            QList<Unsaved>* unsaved) const {
+                                                            QList<Unsaved>* unsaved,
+                                                            std::optional<QDateTime> now) const {
+    const QDateTime at = now.value_or(QDateTime::currentDateTimeUtc());
     QList<RecordingManifest> recovered;
     for (RecordingManifest manifest : all()) {
         if (manifest.state != RecordingManifest::State::recording || manifest.id == excluding) continue;
         QList<RecordingManifest::Track> tracks;
-        std::int64_t lastMs = 0;
         for (RecordingManifest::Track track : manifest.tracks) {
-            const auto frames = CAFWriter::repair(fileURL(manifest.id, track.kind));
+            const QString path = fileURL(manifest.id, track.kind);
+            // The repair is no recording: the file keeps the time the audio was last written.
+            const QDateTime written = QFileInfo(path).lastModified();
+            const auto frames = CAFWriter::repair(path);
             if (!frames) continue;
+            if (written.isValid()) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadWrite)) file.setFileTime(written, QFileDevice::FileModificationTime);
+            }
             track.frames = *frames;
-            // A track ends where it started on the session's time line plus its length.
-            lastMs = std::max(lastMs, track.startOffsetMs.value_or(0) + *frames * 1000 / CAFWriter::sampleRate);
             tracks.append(track);
         }
         manifest.tracks = tracks;
+        // No end yet: the start (and the offsets) are made sensible first, the end follows them.
+        manifest.endedAt.reset();
+        settleDates(manifest, at);
+        std::int64_t lastMs = 0;
+        // A track ends where it started on the session's time line plus its length.
+        for (const RecordingManifest::Track& track : manifest.tracks)
+            lastMs = std::max(lastMs, track.startOffsetMs.value_or(0) +
+                                          track.frames.value_or(0) * 1000 / CAFWriter::sampleRate);
         manifest.endedAt = manifest.startedAt.addMSecs(lastMs);
         manifest.state = RecordingManifest::State::interrupted;
         try {
@@ -122,14 +188,17 @@ QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid>
 }
 
 QList<QUuid> RecordingStore::purgeAudio(int olderThanDays, const QDateTime& now,
-                                        std::optional<QUuid> excluding) const {
+                                        const QList<QUuid>& excluding) const {
     const QDateTime cutOff = now.addSecs(-static_cast<qint64>(olderThanDays) * 86400);
     QList<QUuid> purged;
     for (RecordingManifest manifest : all()) {
-        if (manifest.id == excluding || manifest.state == RecordingManifest::State::recording ||
+        if (excluding.contains(manifest.id) || manifest.state == RecordingManifest::State::recording ||
             manifest.audioDeletedAt)
             continue;
-        if (!(manifest.endedAt.value_or(manifest.startedAt) < cutOff)) continue;
+        // A start in 1970 or an end before the start says nothing about the audio's age.
+        RecordingManifest settled = manifest;
+        settleDates(settled, now);
+        if (!(settled.endedAt.value_or(settled.startedAt) < cutOff)) continue;
         bool deleted = true;
         for (TrackKind kind : allTrackKinds) {
             const QByteArray path = QFile::encodeName(fileURL(manifest.id, kind));
@@ -144,6 +213,29 @@ QList<QUuid> RecordingStore::purgeAudio(int olderThanDays, const QDateTime& now,
         }
     }
     return purged;
+}
+
+QList<RecordingStore::Unreadable> RecordingStore::unreadable() const {
+    QList<Unreadable> found;
+    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QUuid id = QUuid::fromString(name);
+        const QString path = root + QLatin1Char('/') + name;
+        if (id.isNull() || uuidText(id) != name || !isRealFolder(path)) continue;
+        try {
+            load(id);
+        } catch (const AudioCaptureError& error) {
+            if (error.kind == AudioCaptureError::Kind::manifestUnreadable) {
+                found.append({path, false});
+                continue;
+            }
+            bool audio = false;
+            for (TrackKind kind : allTrackKinds)
+                audio = audio || QFileInfo(fileURL(id, kind)).size() > CAFWriter::headerSize;
+            if (audio) found.append({path, true});
+        }
+    }
+    return found;
 }
 
 void RecordingStore::tightenPermissions() const {

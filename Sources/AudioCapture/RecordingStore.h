@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <cstdint>
 #include <optional>
 
 namespace audiocapture {
@@ -58,16 +59,45 @@ public:
     // latest track end (its start offset plus its length),
     // state interrupted, saved. Returns the manifests saved; one that cannot be saved stays as it
     // was on disk and goes, recovered, into `unsaved` (when given). Never throws.
+    // The dates are first made sensible (settleDates) with `now` (none: the system's time).
     QList<RecordingManifest> recoverInterrupted(std::optional<QUuid> excluding,
-                                                QList<Unsaved>* unsaved = nullptr) const;
+                                                QList<Unsaved>* unsaved = nullptr,
+                                                std::optional<QDateTime> now = std::nullopt) const;
+
+    // The earliest start a session can have; later than anything a clock set back to zero gives.
+    static QDateTime earliestStart();
+    // A track offset beyond this is no offset on the session's time line.
+    static constexpr std::int64_t longestOffsetMs = 24LL * 3600 * 1000;
+    // Makes the session's dates sensible before they are saved or used for retention: a track
+    // offset outside [0, longestOffsetMs] becomes 0; a start that is invalid, before
+    // earliestStart() or more than a day after `now` (or the files' last write, should the clock
+    // be behind) is taken from the end when that is sensible,
+    // else from the last write of its track files (or its manifest) less the audio's length; an
+    // end that is invalid, before the start, more than a day after `now` or (when every track's
+    // length is known) more than a day past the audio's end becomes the start plus the audio's
+    // length. True when anything changed.
+    bool settleDates(RecordingManifest& manifest, const QDateTime& now) const;
 
     // Every readable session of the store, in the order of the folder names. Never throws.
     QList<RecordingManifest> sessions() const { return all(); }
 
-    // Deletes the track files of every ended session (not the excluded one, no audioDeletedAt yet)
-    // whose end (else start) lies before now - days; when every deletion succeeded, sets
-    // audioDeletedAt = now and saves. Returns the ids so purged; failures are skipped silently.
-    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, std::optional<QUuid> excluding) const;
+    // Deletes the track files of every ended session (not the excluded ones, no audioDeletedAt yet)
+    // whose end (else start), made sensible first (settleDates), lies before now - days; when every
+    // deletion succeeded, sets audioDeletedAt = now and saves. Returns the ids so purged; failures
+    // are skipped silently.
+    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, std::optional<QUuid> excluding) const {
+        return purgeAudio(olderThanDays, now, excluding ? QList<QUuid>{*excluding} : QList<QUuid>{});
+    }
+    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, const QList<QUuid>& excluding) const;
+
+    // A session folder the store cannot read: its manifest is damaged (or not its own), or it holds
+    // track files without a manifest.
+    struct Unreadable {
+        QString folder;
+        bool audioWithoutManifest = false;
+    };
+    // Every such folder, in the order of the folder names. Never throws.
+    QList<Unreadable> unreadable() const;
 
     // The root 0700, every session folder 0700 and every file in it 0600; symlinks are not
     // followed and failures are ignored.

@@ -278,3 +278,69 @@ TEST_F(RecordingStoreTest, TightensPermissionsWithoutFollowingLinks) {
     EXPECT_EQ(entryModeOf(outside), 0644u);
     RecordingStore(dir.file("nowhere")).tightenPermissions(); // no folder: nothing happens
 }
+
+// Dates no clock of a recording gives (a start in year 9999 or 1970, an offset of 10^15 ms, an end
+// 400 days before the start): the recovery saves a manifest that reads back with an end, its start
+// taken from the track files, its end the start plus the audio; and the retention reads no age
+// into them, while a session that is old for real is still purged.
+TEST_F(RecordingStoreTest, SenselessDatesAreSettledBeforeTheyAreSavedOrUsedForRetention) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        RecordingManifest::State state;
+        QDateTime start;
+        std::optional<QDateTime> end;
+        std::optional<std::int64_t> offsetMs;
+        bool startFromFiles; // the start is taken from when the files were written
+        bool purged;
+    };
+    const Case cases[] = {
+        {"start in year 9999", RecordingManifest::State::recording,
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC), std::nullopt, 0, true, false},
+        {"offset of 10^15 ms", RecordingManifest::State::recording, now.addSecs(-3600), std::nullopt,
+         1'000'000'000'000'000, false, false},
+        {"start in 1970", RecordingManifest::State::recording, QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
+         std::nullopt, 0, true, false},
+        {"ended 400 days before its start", RecordingManifest::State::finished, now.addSecs(-3600),
+         now.addSecs(-3600).addDays(-400), 0, false, false},
+        {"finished with a start in 1970", RecordingManifest::State::finished,
+         QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::fromSecsSinceEpoch(5, Qt::UTC), 0, true, false},
+        {"ended ten days ago for real", RecordingManifest::State::finished, now.addDays(-10),
+         now.addDays(-10).addSecs(5), 0, false, true},
+    };
+    std::vector<RecordingManifest> saved;
+    for (const Case& c : cases) {
+        RecordingManifest m = manifest(c.state, c.start, c.end);
+        m.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, c.offsetMs}};
+        if (c.state != RecordingManifest::State::recording) m.tracks[0].frames = 5 * CAFWriter::sampleRate;
+        store.save(m);
+        writeTrack(store.fileURL(m.id, TrackKind::mic), 5 * CAFWriter::sampleRate);
+        saved.push_back(m);
+    }
+    const QDateTime written = QDateTime::currentDateTimeUtc();
+    store.recoverInterrupted(std::nullopt, nullptr, now);
+    const QList<QUuid> purged = store.purgeAudio(7, now, std::nullopt);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        RecordingManifest after;
+        ASSERT_NO_THROW(after = store.load(saved[i].id)) << "the manifest no longer reads";
+        ASSERT_TRUE(after.endedAt) << "no end";
+        ASSERT_TRUE(after.endedAt->isValid());
+        EXPECT_EQ(purged.contains(after.id), c.purged);
+        EXPECT_EQ(QFile::exists(store.fileURL(after.id, TrackKind::mic)), !c.purged);
+        if (c.state == RecordingManifest::State::recording) {
+            EXPECT_EQ(after.state, RecordingManifest::State::interrupted);
+            EXPECT_EQ(after.tracks[0].startOffsetMs.value_or(0), 0);
+            EXPECT_EQ(after.startedAt.msecsTo(*after.endedAt), 5000);
+            if (c.startFromFiles)
+                EXPECT_LE(std::abs(after.endedAt->secsTo(written)), 60) << after.startedAt.toString(Qt::ISODate).toStdString();
+            else
+                EXPECT_EQ(after.startedAt, c.start);
+        }
+    }
+    // Retention reads settled dates; what a finished manifest says on disk stays its own.
+    RecordingManifest fourHundred = saved[3];
+    ASSERT_TRUE(store.settleDates(fourHundred, now));
+    EXPECT_EQ(fourHundred.endedAt, saved[3].startedAt.addSecs(5));
+}

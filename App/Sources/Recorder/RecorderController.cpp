@@ -27,11 +27,15 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
       settings_(settings), clock_(environment.clock ? *environment.clock : support::Clock::system()),
       capture_(environment.capture ? std::move(environment.capture) : pulseCapture(clock_)),
       defaults_(std::move(environment.defaults)), timeZone_(environment.timeZone),
-      mirrorRoot_(std::move(environment.mirrorRoot)), transcriptModel_(this), now_(clock_.now()) {
+      mirrorRoot_(std::move(environment.mirrorRoot)), transcriptModel_(this), now_(clock_.now()),
+      libraryInMemory_(environment.libraryInMemory) {
     if (!defaults_) defaults_ = std::make_shared<QSettings>();
     writes_ = std::make_unique<LibraryWrites>(database_, clock_);
     connect(writes_.get(), &LibraryWrites::waitingChanged, this, [this] { libraryWaitingChanged(); });
-    reconcileSessions();
+    if (!libraryInMemory_) {
+        reconcileSessions();
+        applyKeptDrafts();
+    }
     if (environment.purgeAtLaunch) purgeExpiredAudio(clock_.now());
     startRetentionTimer();
     connect(this, &RecorderController::lastFinishedMeetingChanged, this, &RecorderController::unsavedEndsChanged);
@@ -131,6 +135,8 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
     }
 
     session_ = std::move(session);
+    draftSessionID_ = session_->id();
+    if (libraryInMemory_) addMessage(inMemoryRecordingText());
     speakerIDs_ = std::make_shared<SpeakerIDs>();
     storedEchoIDs_.clear();
     const RecordingManifest manifest = session_->manifest();
@@ -368,6 +374,11 @@ void RecorderController::confirmConsentAndStart() {
 void RecorderController::cancelConsent() {
     if (std::exchange(consentNoticeShown_, false)) emit consentNoticeShownChanged();
     consentPendingStart_.reset();
+}
+
+QString RecorderController::inMemoryRecordingText() {
+    return recorderText("Die Bibliothek ist nicht geöffnet: die Aufnahme wird im Aufnahmeordner gesichert und beim "
+                        "nächsten Start in die Bibliothek eingetragen, mit Titel und Notizen.");
 }
 
 bool RecorderController::recordingConsentConfirmed() const {

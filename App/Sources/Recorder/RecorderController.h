@@ -112,6 +112,10 @@ public:
         // The retention purge once at construction; false: the owner calls purgeExpiredAudio
         // itself, later in the launch (it reads every meeting).
         bool purgeAtLaunch = true;
+        // The library could not be opened and lives in memory: recordings stay in the recordings
+        // folder for the next start that opens it to register; nothing there is registered or
+        // purged meanwhile.
+        bool libraryInMemory = false;
     };
 
     static constexpr std::chrono::milliseconds finishLimit{8000};
@@ -402,12 +406,40 @@ private:
     // Every session with its row: a row missing or still recording gets the session's end, from
     // its manifest and audio; a row that holds its end gives the manifest its state.
     void reconcileSessions();
+    // One message that names every session folder the start cannot take, and why.
+    void nameUnreadableSessions();
+    // A message that says something is owed: it goes once nothing is.
+    void addOwedNotice(const QString& text);
+    // While recording on the in-memory library: where the recording goes.
+    static QString inMemoryRecordingText();
     void recordInterrupted(const RecordingManifest& manifest);
 
     // library upkeep (RecorderUpkeep.cpp)
     void startRetentionTimer();
     void scheduleSave();
     void closeForTermination();
+
+    // title and notes until they are stored (RecorderDrafts.cpp)
+    struct Draft {
+        QUuid meetingId;
+        QUuid sessionId; // whose folder keeps it on disk
+        std::optional<QString> title;
+        QString notes;
+        quint64 serial = 0; // which save this is
+        bool onDisk = false;
+        bool failed = false; // its last save failed: tried again
+    };
+    // Writes `draft` to the library; kept among the owed drafts until a write of it commits.
+    void writeDraft(const Draft& draft);
+    void draftStored(const QUuid& meetingId, quint64 serial, bool meetingFound);
+    void draftFailed(const QUuid& meetingId, quint64 serial, const QString& failure);
+    void scheduleDraftRetry();
+    // Every owed draft not yet on disk goes beside its session ("draft.json", 0600), for the next
+    // start should the process end before the library takes it.
+    void keepDraftsOnDisk();
+    // The drafts an earlier run left on disk, written to the library.
+    void applyKeptDrafts();
+    void forgetDrafts(const QUuid& meetingId);
     bool recordingConsentConfirmed() const;
 
     RecordingStore store_;
@@ -443,10 +475,19 @@ private:
         QString manifestReason; // why the manifest could not be saved
     };
     std::vector<OwedEnd> owedEnds_;
+    QStringList owedNotices_;
+    // Sessions this run recovered or registered from disk: no retention run deletes their audio.
+    QList<QUuid> recoveredThisRun_;
     // Meetings whose end waits among the library writes (another program's lock), with how many.
     std::map<QUuid, int> endsWaiting_;
     std::unique_ptr<support::TimerHandle> owedTimer_;
     std::chrono::milliseconds owedPause_ = owedRetryFirst;
+    std::vector<Draft> owedDrafts_;
+    std::unique_ptr<support::TimerHandle> draftTimer_;
+    std::chrono::milliseconds draftPause_ = owedRetryFirst;
+    quint64 draftSerial_ = 0;
+    QString draftNotice_; // the failed save's message while one is shown
+    std::optional<QUuid> draftSessionID_; // the session the current meeting's draft is kept beside
     std::map<TrackKind, livetranscription::LiveConnectionStatus> liveStatus_;
     std::set<TrackKind> liveSetupFailures_;
     livetranscription::LiveTranscript transcript_;
@@ -459,6 +500,7 @@ private:
     std::optional<QUuid> lastFinishedMeetingID_;
     std::optional<QString> startError_;
     QDateTime now_;
+    bool libraryInMemory_ = false;
     QString meetingTitle_;
     QString meetingNotes_;
     std::optional<QUuid> draftProjectId_;

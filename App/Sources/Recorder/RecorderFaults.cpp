@@ -140,16 +140,16 @@ void RecorderController::endNotStored(const RecordingManifest& manifest, const Q
                                       storage::Meeting::Status status, const support::Error& error,
                                       EndFacts facts) {
     if (facts.registers && status == storage::Meeting::Status::interrupted)
-        addMessage(recorderText("Unterbrochene Aufnahme konnte nicht eingetragen werden: ") +
-                   (isDiskFull(error)
-                        ? recorderText("Der Speicherplatz ist voll. veskara holt es nach, sobald "
-                                       "wieder Platz frei ist.")
-                        : error.description()));
+        addOwedNotice(recorderText("Unterbrochene Aufnahme konnte nicht eingetragen werden: ") +
+                      (isDiskFull(error)
+                           ? recorderText("Der Speicherplatz ist voll. veskara holt es nach, sobald "
+                                          "wieder Platz frei ist.")
+                           : error.description()));
     else if (isDiskFull(error))
-        addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: Der Speicherplatz ist voll. "
-                                "veskara holt es nach, sobald wieder Platz frei ist."));
+        addOwedNotice(recorderText("Meeting-Ende konnte nicht gespeichert werden: Der Speicherplatz ist voll. "
+                                   "veskara holt es nach, sobald wieder Platz frei ist."));
     else
-        addMessage(recorderText("Meeting-Ende konnte nicht gespeichert werden: ") + error.description());
+        addOwedNotice(recorderText("Meeting-Ende konnte nicht gespeichert werden: ") + error.description());
     owe(manifest, id, status, false, true, error, facts);
 }
 
@@ -205,6 +205,13 @@ void RecorderController::forgetOwedEnd(const QUuid& meetingId) {
     }
     std::erase_if(owedEnds_, [](const OwedEnd& owed) { return !owed.endOwed && !owed.manifestOwed; });
     if (changed) emit unsavedEndsChanged();
+    if (owedEnds_.empty() && !owedNotices_.isEmpty())
+        setMessages(withoutNotices(messages_, std::exchange(owedNotices_, {})));
+}
+
+void RecorderController::addOwedNotice(const QString& text) {
+    if (!owedNotices_.contains(text)) owedNotices_.append(text);
+    if (!messages_.contains(text)) addMessage(text);
 }
 
 void RecorderController::scheduleOwedRetry() {
@@ -248,6 +255,8 @@ void RecorderController::retryOwed() {
     if (stored) emit unsavedEndsChanged();
     if (owedEnds_.empty()) {
         owedPause_ = owedRetryFirst;
+        // Everything is stored: the promises to catch up no longer stand.
+        if (!owedNotices_.isEmpty()) setMessages(withoutNotices(messages_, std::exchange(owedNotices_, {})));
         return;
     }
     owedPause_ = std::min(owedPause_ * 2, owedRetryLongest);

@@ -1,6 +1,7 @@
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/Recorder/RecorderController.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -34,7 +35,7 @@ void RecorderController::reconcileSessions() {
     QList<RecordingManifest> recovered;
     if (std::any_of(sessions.begin(), sessions.end(),
                     [](const RecordingManifest& m) { return m.state == SessionState::recording; })) {
-        recovered = store_.recoverInterrupted(std::nullopt, &unsaved);
+        recovered = store_.recoverInterrupted(std::nullopt, &unsaved, clock_.now());
         sessions = store_.sessions();
     }
     // The meeting's row; none inside when the library lacks it, none at all when it cannot be read.
@@ -47,11 +48,14 @@ void RecorderController::reconcileSessions() {
     };
     QList<QUuid> settled;
     int interrupted = 0;
+    int empty = 0;
     const auto settle = [&](RecordingManifest manifest, const audiocapture::AudioCaptureError* notSaved) {
         settled.append(manifest.id);
+        // Its end and audio were made in this start: no retention run of it deletes them.
+        recoveredThisRun_.append(manifest.id);
         const QUuid meetingId = manifest.partOf.value_or(manifest.id);
         if (notSaved)
-            addMessage(
+            addOwedNotice(
                 notSaved->diskFull()
                     ? recorderText("Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht "
                                    "gespeichert werden: Der Speicherplatz ist voll. veskara holt es nach, "
@@ -72,9 +76,16 @@ void RecorderController::reconcileSessions() {
             }
             return;
         }
-        ++interrupted;
         if (notSaved) owe(manifest, meetingId, storage::Meeting::Status::interrupted, true, false, *notSaved);
         recordInterrupted(manifest);
+        // What the count says: recovered with audio into the library. One the library could not
+        // take yet is said by its own notice, one without audio apart.
+        const bool taken = std::none_of(owedEnds_.begin(), owedEnds_.end(), [&](const OwedEnd& owed) {
+            return owed.meetingId == meetingId && owed.endOwed;
+        });
+        const bool audio = std::any_of(manifest.tracks.begin(), manifest.tracks.end(),
+                                       [](const RecordingManifest::Track& t) { return t.frames.value_or(0) > 0; });
+        if (taken) ++(audio ? interrupted : empty);
     };
     for (const RecordingManifest& manifest : recovered)
         settle(manifest, nullptr);
@@ -101,7 +112,17 @@ void RecorderController::reconcileSessions() {
         if (!*row) {
             // A session without audio (or whose audio was purged) brings no meeting back.
             if (manifest.partOf || manifest.audioDeletedAt || !sessionHasAudio(store_, manifest)) continue;
-            storeEnd(manifest, manifest.id, statusOfSession(manifest.state), EndFacts{.registers = true});
+            // Its dates go into the library as they can be, and into its manifest.
+            RecordingManifest sensible = manifest;
+            if (store_.settleDates(sensible, clock_.now())) {
+                try {
+                    store_.save(sensible);
+                } catch (const support::Error&) {
+                    // The library holds them; the manifest is settled again at the next start.
+                }
+            }
+            recoveredThisRun_.append(manifest.id);
+            storeEnd(sensible, sensible.id, statusOfSession(sensible.state), EndFacts{.registers = true});
             mirror_.writeNow(manifest.id);
             continue;
         }
@@ -113,6 +134,29 @@ void RecorderController::reconcileSessions() {
         mirror_.writeNow(meetingId);
     }
     recoveredCount_ = interrupted;
+    if (empty == 1)
+        addMessage(recorderText("Eine unterbrochene Aufnahme enthielt keinen Ton."));
+    else if (empty > 1)
+        addMessage(recorderText("%1 unterbrochene Aufnahmen enthielten keinen Ton.").arg(empty));
+    nameUnreadableSessions();
+}
+
+void RecorderController::nameUnreadableSessions() {
+    const QList<RecordingStore::Unreadable> found = store_.unreadable();
+    if (found.isEmpty()) return;
+    QStringList named;
+    for (const RecordingStore::Unreadable& session : found)
+        named.append(recorderText("%1 (%2)").arg(
+            QDir::toNativeSeparators(session.folder),
+            session.audioWithoutManifest ? recorderText("Ton ohne Aufnahme-Infos")
+                                         : recorderText("Aufnahme-Infos beschädigt")));
+    addMessage(found.size() == 1
+                   ? recorderText("Eine Aufnahme kann veskara nicht übernehmen: %1. Sie bleibt unverändert im "
+                                  "Aufnahmeordner.")
+                         .arg(named.first())
+                   : recorderText("%1 Aufnahmen kann veskara nicht übernehmen: %2. Sie bleiben unverändert im "
+                                  "Aufnahmeordner.")
+                         .arg(QString::number(found.size()), named.join(QStringLiteral("; "))));
 }
 
 void RecorderController::recordInterrupted(const RecordingManifest& manifest) {

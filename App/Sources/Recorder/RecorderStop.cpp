@@ -106,6 +106,12 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
     gapMessages_.clear();
     manifestNotice_.clear();
     if (shortNotice) kept.append(*shortNotice);
+    if (libraryInMemory_) {
+        kept.removeAll(inMemoryRecordingText());
+        if (currentMeetingID_)
+            kept.append(recorderText("Die Aufnahme ist gesichert, steht aber noch nicht in der Bibliothek. "
+                                     "veskara trägt sie beim nächsten Start ein."));
+    }
     setMessages(kept);
     if (currentMeetingID_) {
         const QUuid id = *currentMeetingID_;
@@ -113,6 +119,10 @@ void RecorderController::completeStop(const RecordingManifest& manifest,
         if (std::exchange(lastFinishedMeetingID_, id) != id) emit lastFinishedMeetingChanged();
         openResumeWindow(id);
     }
+    // What the library has not taken yet (a lock, a full disk, a library in memory) is kept
+    // beside the session until it has.
+    keepDraftsOnDisk();
+    draftSessionID_.reset();
     setCurrentMeetingID(std::nullopt);
     previousLines_.clear();
     previousSummary_.reset();
@@ -152,6 +162,7 @@ QString RecorderController::dropShortRecording(const QUuid& id) {
         }
     }
     forgetOwedEnd(id);
+    forgetDrafts(id);
     try {
         if (const auto deleted = database_->deletePermanently(id)) removeMirrorFile(deleted->mirrorPath);
     } catch (const std::exception&) {

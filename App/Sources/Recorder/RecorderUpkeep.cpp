@@ -5,12 +5,16 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
 
 namespace app {
 
 void RecorderController::purgeExpiredAudio(const QDateTime& now) {
-    const QList<QUuid> purged = store_.purgeAudio(
-        settings_.audioRetentionDays(), now, session_ ? std::optional<QUuid>(session_->id()) : std::nullopt);
+    // What the library cannot yet hold is not deleted from under the next start.
+    if (libraryInMemory_) return;
+    QList<QUuid> excluded = recoveredThisRun_;
+    if (session_) excluded.append(session_->id());
+    const QList<QUuid> purged = store_.purgeAudio(settings_.audioRetentionDays(), now, excluded);
     QList<QUuid> meetings;
     for (const QUuid& sessionId : purged) {
         QUuid meetingId = sessionId;
@@ -83,26 +87,31 @@ void RecorderController::scheduleSave() {
 void RecorderController::saveNow() {
     saveTask_.reset();
     if (!currentMeetingID_) return;
-    const QUuid id = *currentMeetingID_;
+    Draft draft;
+    draft.meetingId = *currentMeetingID_;
+    draft.sessionId = draftSessionID_.value_or(*currentMeetingID_);
     // An empty draft never replaces a stored title: the calendar's, or one typed and saved earlier.
-    const std::optional<QString> title =
-        meetingTitle_.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(meetingTitle_);
-    QPointer<RecorderController> self(this);
-    writeLibrary(
-        [id, notes = meetingNotes_, title](storage::AppDatabase& db) {
-            db.updateNotes(notes, id);
-            if (title) db.updateTitle(*title, id, false);
-        },
-        [self](const QString& failure) {
-            if (self) self->addMessage(recorderText("Notizen konnten nicht gespeichert werden: ") + failure);
-        },
-        [self, id] {
-            if (self) self->mirror_.schedule(id, mirrorDelay);
-        });
+    if (!meetingTitle_.trimmed().isEmpty()) draft.title = meetingTitle_;
+    draft.notes = meetingNotes_;
+    draft.serial = ++draftSerial_;
+    const auto owed = std::find_if(owedDrafts_.begin(), owedDrafts_.end(),
+                                   [&](const Draft& d) { return d.meetingId == draft.meetingId; });
+    if (owed == owedDrafts_.end()) {
+        owedDrafts_.push_back(draft);
+    } else {
+        // The file an earlier save left holds older words: written over with these.
+        const bool kept = owed->onDisk;
+        if (kept) draft.sessionId = owed->sessionId;
+        *owed = draft;
+        if (kept) keepDraftsOnDisk();
+    }
+    writeDraft(draft);
 }
 
 void RecorderController::closeForTermination() {
     saveNow();
+    // What the library has not taken by now stays beside its session for the next start.
+    keepDraftsOnDisk();
     mirror_.flush();
     flushTranscript();
     // The last chance for manifests a stop could not save (the library is not waited for here).

@@ -31,6 +31,11 @@ public:
     enum class OnboardingStep { consent, name };
     // How long the close waits for reads of the library still under way.
     static constexpr std::chrono::milliseconds closeLimit{1000};
+    // Below this much free space (or a twentieth of a smaller disk) an I/O error of the library is
+    // taken for a full disk.
+    static constexpr quint64 lowSpaceBytes = 32ull << 20;
+    // What kept the library from being opened or written, as the page says it.
+    enum class Failure { other, full, inputOutput };
 
     // Opens the library at `path`; a file that cannot be opened leaves the model failed over a
     // migrated in-memory database. Never throws (an in-memory database that cannot be made either
@@ -56,6 +61,13 @@ public:
     // The opened library file; empty on the fallback.
     std::shared_ptr<storage::AppDatabase> fileDatabase() const { return usesFallback_ ? nullptr : database_; }
     bool usesFallback() const { return usesFallback_; }
+    Failure failure() const { return failure_; }
+
+    // The kind of `error` met on the library at `path` and the text the page gives it.
+    static Failure failureOf(const support::Error& error, const QString& path);
+    static QString failureText(Failure failure, const support::Error& error);
+    // Whether the file system that holds `path` is that short of free space.
+    static bool spaceIsLow(const QString& path);
 
     Q_INVOKABLE void acknowledgeConsent();
     Q_INVOKABLE void saveSelfName(const QString& name);
@@ -65,7 +77,8 @@ public:
     Q_INVOKABLE bool renameSelf(const QString& name);
     // The failure page's way out. With the library file open: reads the state again. On the
     // fallback, or once SQLite reported the open file damaged: the application starts anew
-    // (`relaunch`) so that every object opens the file, and its check sees the damage.
+    // (`relaunch`) so that every object opens the file, and its check sees the damage; but while
+    // a disk that was full still is, the page says so instead.
     Q_INVOKABLE void retry();
     // The failure page's other way out: the orderly quit.
     Q_INVOKABLE void quit();
@@ -80,7 +93,8 @@ signals:
 private:
     void derive();
     // SQLite reports the open library damaged on a read or a write: from then on it writes nothing
-    // more to it, and the failure page says so.
+    // more to it, and the failure page says so once the file's own check confirms the damage (else
+    // the disk failed: an I/O error or a full disk).
     void watchForDamage();
     void fail(const QString& message);
     void set(State state, OnboardingStep step, const QString& name, const QString& message);
@@ -91,6 +105,7 @@ private:
     bool usesFallback_ = false;
     bool damaged_ = false;
     bool opened_ = false; // the library file, by this model
+    Failure failure_ = Failure::other;
     State state_ = State::onboarding;
     OnboardingStep step_ = OnboardingStep::consent;
     QString selfName_;

@@ -211,18 +211,18 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
         calendar_ = std::make_unique<CalendarLookup>(std::move(calendarServices));
     }
     step(31);
-    // 31. The recording controller: on the fallback it finds no interrupted sessions to register
-    // against a library that cannot hold them.
+    // 31. The recording controller. On the fallback it records into the recordings folder too,
+    // where the next start that opens the library registers what it finds; until then it neither
+    // registers interrupted sessions nor purges audio against a library that cannot hold them.
     RecorderController::Environment environment;
     environment.clock = &clock_;
     environment.defaults = defaults_;
     environment.mirrorRoot = markdownRoot_;
+    environment.capture = std::move(options.capture);
+    environment.libraryInMemory = model_->usesFallback();
     // Its launch purge reads every meeting: in startHousekeeping(), once the window is on screen.
     environment.purgeAtLaunch = false;
-    audiocapture::RecordingStore recorderStore = *store_;
-    if (model_->usesFallback())
-        recorderStore = audiocapture::RecordingStore(
-            QDir(AppFolders::temporaryDirectory()).filePath(QStringLiteral("veskara-fallback-recordings")));
+    const audiocapture::RecordingStore& recorderStore = *store_;
     recorder_ =
         std::make_unique<RecorderController>(recorderStore, database_, *mirror_, *settings_, environment);
     // On the fallback the recordings are temporary and the library in memory: nothing to separate.

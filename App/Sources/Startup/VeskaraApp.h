@@ -3,6 +3,7 @@
 #include "App/Sources/Startup/SyncSetup.h"
 
 #include "App/Sources/MeetingWatcher/MeetingWatcher.h"
+#include "App/Sources/Recorder/CaptureSession.h"
 #include "App/Sources/Recorder/LaterServices.h"
 #include "AudioCapture/RecordingStore.h"
 #include "Storage/Database/AppDatabase.h"
@@ -53,6 +54,8 @@ public:
         QString databaseFile;
         // Hourly upkeep and other background work; off under tests that drive time themselves.
         support::Clock* clock = nullptr;
+        // The recorder's capture sessions; none: PulseAudio's.
+        CaptureFactory capture = {};
     };
 
     explicit VeskaraApp(Options options, QObject* parent = nullptr);

@@ -205,15 +205,19 @@ TEST_F(RecorderTest, ARecoveryThatCannotBeSavedIsSaidAndDoneOnceThereIsSpace) {
     writeTracks(store, crashed.id, 12 * 16000);
     disk.fill();
     recorder();
-    EXPECT_EQ(recorder().recoveredCount(), 1);
-    EXPECT_TRUE(
-        recorder().messages().contains("Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht "
-                                       "gespeichert werden: Der Speicherplatz "
-                                       "ist voll. veskara holt es nach, sobald wieder Platz frei ist."))
-        << recorder().messages().join('|').toStdString();
+    // Neither its manifest nor its meeting could be stored: not counted as recovered, said as not yet done.
+    EXPECT_EQ(recorder().recoveredCount(), 0);
+    const QStringList owedNotices{
+        "Die Aufnahme-Infos einer unterbrochenen Aufnahme konnten nicht gespeichert werden: Der Speicherplatz "
+        "ist voll. veskara holt es nach, sobald wieder Platz frei ist.",
+        "Unterbrochene Aufnahme konnte nicht eingetragen werden: Der Speicherplatz ist voll. veskara holt es "
+        "nach, sobald wieder Platz frei ist."};
+    EXPECT_EQ(recorder().messages(), owedNotices) << recorder().messages().join('|').toStdString();
     EXPECT_EQ(store.load(crashed.id).state, State::recording);
     disk.free();
     clock.advance(RecorderController::owedRetryFirst);
+    // Everything is stored: the promises to catch up are gone.
+    EXPECT_TRUE(recorder().messages().isEmpty()) << recorder().messages().join('|').toStdString();
     const RecordingManifest saved = store.load(crashed.id);
     EXPECT_EQ(saved.state, State::interrupted);
     EXPECT_EQ(saved.endedAt, crashed.startedAt.addSecs(12));
@@ -323,4 +327,74 @@ TEST(LibraryWritesTest, WritesDroppedAtTheEndStopTheirTimerOnTheirOwnThread) {
         EXPECT_FALSE(warning.contains(QStringLiteral("another thread"))) << warning.toStdString();
     EXPECT_TRUE(warnings.filter(QStringLiteral("library writes dropped")).size() == 1)
         << warnings.join('|').toStdString();
+}
+
+// The start over sessions it can and cannot take: one with a start in 1970 whose files were last
+// written a month ago is recovered with a start taken from them and keeps its audio through this
+// start's retention runs; one without audio is counted apart; a damaged manifest and audio without
+// a manifest are named once, each with its folder.
+TEST_F(RecorderTest, TheStartSaysWhatItRecoveredWhatWasEmptyAndWhatItCannotTake) {
+    const auto crashed = [&](const QDateTime& start) {
+        RecordingManifest manifest;
+        manifest.id = QUuid::createUuid();
+        manifest.startedAt = start;
+        manifest.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 0},
+                           {TrackKind::system, "system.caf", std::nullopt, 0}};
+        store.save(manifest);
+        return manifest;
+    };
+    const RecordingManifest epoch = crashed(QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    writeTracks(store, epoch.id, 12 * 16000);
+    const QDateTime written = clock.now().addDays(-30);
+    for (TrackKind kind : audiocapture::allTrackKinds) {
+        QFile file(store.fileURL(epoch.id, kind));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    const RecordingManifest silent = crashed(clock.now().addSecs(-600));
+    const QUuid damaged = QUuid::createUuid();
+    store.createFolder(damaged);
+    {
+        QFile file(store.folder(damaged) + "/session.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"id\": \"");
+    }
+    const QUuid orphan = QUuid::createUuid();
+    store.createFolder(orphan);
+    {
+        audiocapture::CAFWriter writer(store.fileURL(orphan, TrackKind::mic));
+        writer.append(std::vector<std::int16_t>(16000, 100));
+    }
+
+    recorder(); // with the retention run of the start
+    recorder().purgeExpiredAudio(clock.now());
+    EXPECT_EQ(recorder().recoveredCount(), 1);
+    const auto meeting = db().meeting(epoch.id);
+    ASSERT_TRUE(meeting);
+    EXPECT_GE(meeting->startedAt, written.addSecs(-13));
+    EXPECT_LE(meeting->startedAt, written);
+    EXPECT_EQ(meeting->startedAt.msecsTo(*meeting->endedAt), 12'000);
+    for (TrackKind kind : audiocapture::allTrackKinds)
+        EXPECT_TRUE(QFileInfo::exists(store.fileURL(epoch.id, kind))) << "purged in the start that recovered it";
+    EXPECT_EQ(store.load(epoch.id).startedAt, meeting->startedAt);
+    const QStringList messages = recorder().messages();
+    EXPECT_EQ(messages.count("Eine unterbrochene Aufnahme enthielt keinen Ton."), 1)
+        << messages.join('|').toStdString();
+    QStringList naming;
+    for (const QString& m : messages)
+        if (m.contains(store.folder(damaged)) || m.contains(store.folder(orphan))) naming << m;
+    ASSERT_EQ(naming.size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(naming[0], QStringLiteral("2 Aufnahmen kann veskara nicht übernehmen: %1; %2. Sie bleiben unverändert "
+                                        "im Aufnahmeordner.")
+                             .arg(store.folder(std::min(damaged, orphan, [](const QUuid& a, const QUuid& b) {
+                                      return audiocapture::uuidText(a) < audiocapture::uuidText(b);
+                                  })) + (audiocapture::uuidText(damaged) < audiocapture::uuidText(orphan)
+                                             ? " (Aufnahme-Infos beschädigt)"
+                                             : " (Ton ohne Aufnahme-Infos)"),
+                                  store.folder(std::max(damaged, orphan, [](const QUuid& a, const QUuid& b) {
+                                      return audiocapture::uuidText(a) < audiocapture::uuidText(b);
+                                  })) + (audiocapture::uuidText(damaged) < audiocapture::uuidText(orphan)
+                                             ? " (Ton ohne Aufnahme-Infos)"
+                                             : " (Aufnahme-Infos beschädigt)")));
+    (void)silent;
 }

@@ -1,3 +1,4 @@
+#include "AudioCapture/CAFWriter.h"
 #include "RecorderFixture.h"
 #include "Storage/Reports/MeetingDiagnostics.h"
 
@@ -143,6 +144,11 @@ TEST_F(RecorderTest, RecordingWithoutMeetingRowIsRegisteredAtTheNextStart) {
 
     db().writer().write([](sql::Connection& c) { c.execute("DROP TRIGGER refuseMeeting"); });
     recorder_.reset();
+    // What the sound server would have written meanwhile.
+    for (TrackKind kind : audiocapture::allTrackKinds) {
+        audiocapture::CAFWriter writer(store.fileURL(id, kind));
+        writer.append(std::vector<std::int16_t>(30 * 16000, 300));
+    }
     auto next = restart();
     EXPECT_EQ(next->recoveredCount(), 1);
     const auto meeting = db().meeting(id);

@@ -5,6 +5,7 @@
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
+#include "AudioCapture/CAFWriter.h"
 #include "KeltoUI/Shell/AppShell.h"
 #include "SessionServices.h"
 #include "Storage/Database/AppSettings.h"
@@ -16,9 +17,12 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <functional>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +177,200 @@ TEST_F(FallbackTest, TheRecorderReachesSeparationWhoseEndLeadsOnToTheSummary) {
     keltoui::AppShell::resetForTest();
 }
 
+// A capture session that records 20 s of silence on the microphone track into real files of the
+// store it is given, as the sound server's would.
+class FileCapture : public app::CaptureSession {
+public:
+    FileCapture(audiocapture::RecordingStore store, const QUuid& id, const std::optional<QUuid>& partOf,
+                const QDateTime& now)
+        : store_(std::move(store)) {
+        manifest_.id = id;
+        manifest_.partOf = partOf;
+        manifest_.startedAt = now;
+        manifest_.tracks = {{audiocapture::TrackKind::mic, QStringLiteral("mic.caf"), std::nullopt, 0}};
+    }
+    QUuid id() const override { return manifest_.id; }
+    audiocapture::RecordingManifest manifest() const override { return manifest_; }
+    void start() override { store_.save(manifest_); }
+    std::map<audiocapture::TrackKind, QString> failures() const override { return {}; }
+    audiocapture::RecordingManifest stop() override {
+        audiocapture::CAFWriter writer(store_.fileURL(manifest_.id, audiocapture::TrackKind::mic));
+        const std::vector<std::int16_t> second(audiocapture::CAFWriter::sampleRate, 0);
+        for (int i = 0; i < 20; ++i) writer.append(second);
+        manifest_.tracks[0].frames = writer.finish();
+        manifest_.endedAt = manifest_.startedAt.addSecs(20);
+        manifest_.state = audiocapture::RecordingManifest::State::finished;
+        store_.save(manifest_);
+        return manifest_;
+    }
+    std::map<audiocapture::TrackKind, double> trackDrift(const QDateTime&) const override { return {}; }
+    void switchMicrophoneBack() override {}
+
+private:
+    audiocapture::RecordingStore store_;
+    audiocapture::RecordingManifest manifest_;
+};
+
+// A meeting recorded (by the hot key) while the library could not be opened is not lost: its
+// audio, title and notes are in the library the next start opens, and the stop said so.
+TEST_F(FallbackTest, ARecordingOnTheFallbackIsInTheLibraryAfterTheNextStart) {
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
+    qputenv("VESKARA_TEST_RUN", "1");
+    QString error;
+    ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
+    storage::AppSettings::setUp();
+    QSettings().setValue(QStringLiteral("recordingConsentConfirmed"), true);
+    const app::CaptureFactory capture = [](const audiocapture::RecordingStore& store,
+                                           audiocapture::RecordingSession::Callbacks, const QUuid& id,
+                                           const std::optional<QUuid>& partOf, const QDateTime& now) {
+        return std::make_unique<FileCapture>(store, id, partOf, now);
+    };
+    blockLibrary();
+    QUuid id;
+    {
+        app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr, capture});
+        ASSERT_TRUE(veskara.model().usesFallback());
+        app::RecorderController& recorder = veskara.recorder();
+        recorder.hotKeyPressed([] {});
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return recorder.phaseKind() == app::RecorderController::PhaseKind::recording; }));
+        ASSERT_TRUE(recorder.currentMeetingID());
+        id = *recorder.currentMeetingID();
+        recorder.setMeetingTitle(QStringLiteral("Planung Q3"));
+        recorder.setMeetingNotes(QStringLiteral("Budget prüfen"));
+        bool stopped = false;
+        recorder.stop([&] { stopped = true; });
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return stopped; }));
+        EXPECT_TRUE(recorder.messages().contains(
+            QStringLiteral("Die Aufnahme ist gesichert, steht aber noch nicht in der Bibliothek. veskara trägt sie "
+                           "beim nächsten Start ein.")))
+            << recorder.messages().join('\n').toStdString();
+        const QFuture<void> keys = veskara.settings().keysLoading();
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+    }
+    keltoui::AppShell::resetForTest();
+    // The library can be opened again.
+    ::chmod(QFile::encodeName(library).constData(), 0700);
+    ASSERT_TRUE(QDir().rmdir(library));
+    readyLibrary(library);
+    {
+        app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr, capture});
+        ASSERT_FALSE(veskara.model().usesFallback());
+        veskara.startHousekeeping();
+        veskara.waitForHousekeeping();
+        const std::optional<storage::Meeting> meeting = veskara.database()->meeting(id);
+        ASSERT_TRUE(meeting) << "the recording did not reach the library";
+        EXPECT_EQ(meeting->status, storage::Meeting::Status::finished);
+        EXPECT_EQ(meeting->title, QStringLiteral("Planung Q3"));
+        EXPECT_EQ(meeting->notes, QStringLiteral("Budget prüfen"));
+        EXPECT_EQ(QFileInfo(veskara.store().fileURL(id, audiocapture::TrackKind::mic)).size(),
+                  audiocapture::CAFWriter::headerSize + 20 * audiocapture::CAFWriter::sampleRate * 2);
+        EXPECT_FALSE(QFileInfo::exists(veskara.store().folder(id) + QStringLiteral("/draft.json")));
+        const QFuture<void> keys = veskara.settings().keysLoading();
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+        // The data folder is found once a process: later tests' starts would register this session.
+        QDir(veskara.store().root).removeRecursively();
+    }
+    keltoui::AppShell::resetForTest();
+}
+
+// A disk of a few megabytes of its own (a tmpfs; needs root).
+class SmallDisk {
+public:
+    SmallDisk() {
+        mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, "size=8m,mode=0700") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    QString file(const QString& name) const { return dir_.file(name); }
+    void fill() {
+        const int fd = ::open(QFile::encodeName(file(".filler")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> block(64 * 1024, 'x');
+        for (std::size_t size = block.size(); size > 0; size /= 2)
+            while (::write(fd, block.data(), size) == ssize_t(size)) {
+            }
+        ::close(fd);
+    }
+    void free() { ASSERT_TRUE(QFile::remove(file(".filler"))); }
+
+private:
+    testsupport::TempDir dir_;
+    bool mounted_ = false;
+};
+
+// A library on a full disk: the page says the disk is full, not a database code; "Erneut versuchen"
+// says so again while it still is, and starts anew once there is space.
+TEST(AppModelTest, AFullDiskAtTheStartIsSaidAsAFullDisk) {
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    const QString path = disk.file(QStringLiteral("veskara.sqlite"));
+    readyLibrary(path);
+    disk.fill();
+    int relaunches = 0;
+    app::AppModel model(path);
+    model.relaunch = [&] { ++relaunches; };
+    ASSERT_TRUE(model.usesFallback()) << "the library opened on a full disk";
+    EXPECT_EQ(model.failure(), app::AppModel::Failure::full);
+    EXPECT_TRUE(model.message().startsWith(QStringLiteral("Der Speicher ist voll"))) << model.message().toStdString();
+    EXPECT_FALSE(model.message().contains(QStringLiteral("beschädigt")));
+    model.retry();
+    EXPECT_EQ(relaunches, 0);
+    EXPECT_TRUE(model.message().startsWith(QStringLiteral("Der Speicher ist noch immer voll")));
+    disk.free();
+    model.retry();
+    EXPECT_EQ(relaunches, 1);
+}
+
+// The texts of what the start met, beside the kind: a full disk said by SQLite in its several
+// words, a folder that cannot be made on a full disk, a plain I/O error on a disk with room.
+TEST(AppModelTest, WhatTheStartMetIsNamedByItsKind) {
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    testsupport::TempDir roomy;
+    disk.fill();
+    const QString full = disk.file(QStringLiteral("veskara.sqlite"));
+    const QString spacious = roomy.file(QStringLiteral("veskara.sqlite"));
+    using Failure = app::AppModel::Failure;
+    const auto sqlite = [](int code) {
+        return sql::DatabaseError(sql::DatabaseError::Kind::sqlite, code, QStringLiteral("disk I/O error"));
+    };
+    struct Case {
+        const char* name;
+        std::function<Failure(const QString&)> kindAt;
+        Failure onFullDisk;
+        Failure withRoom;
+    };
+    const Case cases[] = {
+        {"SQLITE_FULL", [&](const QString& p) { return app::AppModel::failureOf(sqlite(SQLITE_FULL), p); },
+         Failure::full, Failure::full},
+        {"SQLITE_IOERR_SHMSIZE",
+         [&](const QString& p) { return app::AppModel::failureOf(sqlite(SQLITE_IOERR_SHMSIZE), p); },
+         Failure::full, Failure::inputOutput},
+        {"SQLITE_IOERR_WRITE",
+         [&](const QString& p) { return app::AppModel::failureOf(sqlite(SQLITE_IOERR_WRITE), p); },
+         Failure::full, Failure::inputOutput},
+        {"SQLITE_CORRUPT", [&](const QString& p) { return app::AppModel::failureOf(sqlite(SQLITE_CORRUPT), p); },
+         Failure::other, Failure::other},
+        {"ENOSPC",
+         [&](const QString& p) { return app::AppModel::failureOf(storage::FileError(p, ENOSPC), p); },
+         Failure::full, Failure::full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.kindAt(full), c.onFullDisk);
+        EXPECT_EQ(c.kindAt(spacious), c.withRoom);
+    }
+    const auto io = sqlite(SQLITE_IOERR_READ);
+    EXPECT_TRUE(app::AppModel::failureText(Failure::inputOutput, io).contains(QStringLiteral("nicht beschädigt")));
+    EXPECT_FALSE(app::AppModel::failureText(Failure::inputOutput, io).contains(QStringLiteral("beiseitelegen")));
+}
+
 // The bytes of the library and its log, where SQLite keeps what it has written.
 QByteArray libraryBytes(const QString& path) {
     QByteArray bytes;
@@ -220,13 +418,17 @@ TEST(AppModelTest, DamageMetAfterTheStartShowsTheFailurePageAndNothingIsWrittenA
          true},
         // SQLite's answer to a file whose header another program overwrote.
         {"a write told the file is no database",
-         [](storage::AppDatabase& database, const QString&) {
+         [](storage::AppDatabase& database, const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write(QByteArray(16, '\x5a'));
+             file.close();
              EXPECT_THROW(database.writer().write([](sql::Connection&) {
                  throw sql::DatabaseError(sql::DatabaseError::Kind::sqlite, SQLITE_NOTADB, "file is not a database");
              }),
                           sql::DatabaseError);
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,6 +468,33 @@ TEST(AppModelTest, DamageMetAfterTheStartShowsTheFailurePageAndNothingIsWrittenA
             EXPECT_THROW(storage::AppDatabase::open(path), storage::LibraryRefused);
         }
     }
+}
+
+// A report of damage that the disk caused, a read it failed, over a file that is whole: the
+// page says the disk failed, never that the library is damaged or to put it aside; nothing more is
+// written to it until the start anew, which opens it as it is.
+TEST(AppModelTest, AReportOfDamageOverAWholeFileIsCalledAnInputOutputError) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    readyLibrary(path);
+    int relaunches = 0;
+    {
+        app::AppModel model(path);
+        model.relaunch = [&] { ++relaunches; };
+        ASSERT_EQ(model.stateName(), "ready");
+        EXPECT_THROW(model.database()->writer().write([](sql::Connection&) {
+            throw sql::DatabaseError(sql::DatabaseError::Kind::sqlite, SQLITE_CORRUPT, "database disk image is malformed");
+        }),
+                     sql::DatabaseError);
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return model.stateName() == "failed"; }));
+        EXPECT_EQ(model.failure(), app::AppModel::Failure::inputOutput);
+        EXPECT_TRUE(model.message().contains(QStringLiteral("Ein-/Ausgabefehler"))) << model.message().toStdString();
+        EXPECT_FALSE(model.message().contains(QStringLiteral("beiseitelegen")));
+        EXPECT_THROW(model.database()->saveSelfContact(QStringLiteral("Bea")), sql::DatabaseError);
+        model.retry();
+        EXPECT_EQ(relaunches, 1);
+    }
+    EXPECT_NO_THROW(storage::AppDatabase::open(path));
 }
 
 // What this process has read so far through read calls ("rchar" of /proc/self/io).

@@ -42,7 +42,7 @@ Item {
         Text {
             Layout.fillWidth: true
             visible: root.model.usesFallback
-            text: qsTr("Die Bibliothek liegt in %1. Bis sie sich öffnen lässt, wird nichts gespeichert.")
+            text: qsTr("Die Bibliothek liegt in %1. Bis sie sich öffnen lässt, wird nichts in ihr gespeichert; eine Aufnahme bleibt im Aufnahmeordner und kommt beim nächsten Start in die Bibliothek.")
                       .arg(root.model.databasePath)
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter

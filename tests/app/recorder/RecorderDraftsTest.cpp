@@ -1,0 +1,86 @@
+#include "AudioTools.h"
+#include "LockHolder.h"
+#include "RecorderFixture.h"
+
+#include <QFileInfo>
+#include <sys/stat.h>
+
+using namespace recordertest;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool failedNotesNotice(const QStringList& messages) {
+    return std::any_of(messages.begin(), messages.end(), [](const QString& m) {
+        return m.startsWith(QStringLiteral("Notizen konnten nicht gespeichert werden: "));
+    });
+}
+
+} // namespace
+
+// Title and notes typed while the disk is full are said as not saved and stored by themselves once
+// there is space again, tried with a growing pause: while still recording, and after a stop on
+// the full disk, which keeps what it could not store.
+TEST_F(RecorderTest, WhatIsTypedOnAFullDiskIsStoredOnceThereIsSpaceAgain) {
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped before the space came back" : "still recording");
+        audiotest::SmallDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+        keepLibraryOn(disk);
+        startRecording();
+        const QUuid id = *recorder().currentMeetingID();
+        clock.advance(30s);
+        disk.fill();
+        recorder().setMeetingTitle(QStringLiteral("Planung Q3"));
+        recorder().setMeetingNotes(QStringLiteral("Budget prüfen, Termin mit Anna"));
+        clock.advance(RecorderController::saveDelay);
+        settle();
+        EXPECT_TRUE(failedNotesNotice(recorder().messages())) << recorder().messages().join('|').toStdString();
+        clock.advance(RecorderController::owedRetryFirst);
+        settle();
+        EXPECT_NE(db().meeting(id)->notes, QStringLiteral("Budget prüfen, Termin mit Anna")) << "on a full disk?";
+        if (stopFirst) stopRecording();
+        disk.free();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] {
+            clock.advance(RecorderController::owedRetryFirst);
+            return db().meeting(id)->notes == QStringLiteral("Budget prüfen, Termin mit Anna");
+        })) << "the notes were never stored";
+        EXPECT_EQ(db().meeting(id)->title, QStringLiteral("Planung Q3"));
+        EXPECT_FALSE(failedNotesNotice(recorder().messages())) << "the notice outlived the save";
+        EXPECT_FALSE(QFileInfo::exists(store.folder(id) + QStringLiteral("/draft.json")));
+        if (!stopFirst) stopRecording();
+        recorder_.reset();
+        mirror.reset();
+        database.reset();
+    }
+}
+
+// Another program holds the library's lock from the typing to the quit: what the library could not
+// take stays beside the session, owner-only, and the next start stores it.
+TEST_F(RecorderTest, ADraftTheLibraryDidNotTakeBeforeTheQuitIsStoredAtTheNextStart) {
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    database = storage::AppDatabase::open(path);
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    ASSERT_TRUE(db().meeting(id));
+    clock.advance(30s);
+    testsupport::LockHolder other(path);
+    ASSERT_TRUE(other.locked());
+    recorder().setMeetingTitle(QStringLiteral("Planung Q3"));
+    recorder().setMeetingNotes(QStringLiteral("Budget prüfen"));
+    stopRecording();
+    recorder_.reset(); // the quit: what still waits for the lock is dropped
+    const QString kept = store.folder(id) + QStringLiteral("/draft.json");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &info), 0) << "the draft was dropped";
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    other.release();
+    const std::unique_ptr<RecorderController> next = restart();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        clock.advance(LibraryWrites::pause);
+        return db().meeting(id)->notes == QStringLiteral("Budget prüfen");
+    }));
+    EXPECT_EQ(db().meeting(id)->title, QStringLiteral("Planung Q3"));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
