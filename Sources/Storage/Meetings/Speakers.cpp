@@ -176,7 +176,8 @@ QList<Contact> AppDatabase::searchContacts(const QString& query) {
     return matches;
 }
 
-Contact AppDatabase::createContact(const Contact& contact) {
+Contact AppDatabase::createContact(const Contact& entered) {
+    const Contact contact = withOneLineFields(entered);
     return writer().write([&](sql::Connection& db) {
         if (contact.systemContactId) {
             const std::optional<Contact> existing = sql::fetchOne<Contact>(
