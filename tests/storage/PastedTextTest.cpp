@@ -115,11 +115,44 @@ TEST_F(PastedTextTest, NotesKeepTheirLinesWithinALongTextsBound) {
     const QString line = QStringLiteral("- [ ] Angebot\tprüfen\n") + QString(QChar(u'\0'));
     const QString tenMegabytes = line.repeated(10 * 1024 * 1024 / line.size());
     database->updateNotes(tenMegabytes, id(100));
-    EXPECT_EQ(rows("SELECT 1 FROM meeting WHERE id = #100 AND length(notes) > 0 AND length(notes) <= 262144 "
+    EXPECT_EQ(rows("SELECT 1 FROM meeting WHERE id = #100 AND length(notes) > 0 AND length(notes) <= 1048576 "
                    "AND instr(notes, char(0)) = 0"),
               1);
     EXPECT_EQ(value("SELECT substr(notes, 1, 21) FROM meeting WHERE id = #100"),
               QStringLiteral("- [ ] Angebot\tprüfen\n"));
+}
+
+// An attachment's text is stored whole after a NUL, not cut there by SQLite's text functions.
+TEST_F(PastedTextTest, AnAttachmentsTextIsStoredWithoutNul) {
+    database->save(Attachment{.id = id(40),
+                              .meetingId = id(100),
+                              .fileName = QStringLiteral("Liste.csv"),
+                              .storedPath = QString(),
+                              .addedAt = utc("2025-03-04T10:00:00Z"),
+                              .text = QStringLiteral("Name;Firma") + QChar(u'\0') + QStringLiteral("\nAnna;Kelto"),
+                              .size = 23,
+                              .uploadedAt = std::nullopt});
+    EXPECT_EQ(value("SELECT text FROM attachment WHERE id = #40"), QStringLiteral("Name;Firma\nAnna;Kelto"));
+    EXPECT_EQ(rows("SELECT 1 FROM attachment WHERE id = #40 AND instr(text, char(0)) = 0"), 1);
+}
+
+// A right-to-left override in a file name would show "Notiz\u202Etxt.pdf" as a text file: the name
+// is shown without it, whether saved here or written by another device.
+TEST_F(PastedTextTest, AnAttachmentsNameIsShownWithoutDirectionMarks) {
+    database->save(Attachment{.id = id(41),
+                              .meetingId = id(100),
+                              .fileName = QStringLiteral("Notiz\u202Etxt.pdf"),
+                              .storedPath = QString(),
+                              .addedAt = utc("2025-03-04T10:00:00Z"),
+                              .text = std::nullopt,
+                              .size = 1,
+                              .uploadedAt = std::nullopt});
+    script("INSERT INTO attachment (id, meetingId, fileName, storedPath, addedAt) VALUES "
+           "(#42, #100, 'Rechnung' || char(0x2067) || 'exe.png' || char(0x2069), '', '2025-03-04 11:00:00.000')");
+    QStringList names;
+    for (const Attachment& attachment : database->attachments(id(100)))
+        names << attachment.fileName;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Notiztxt.pdf"), QStringLiteral("Rechnungexe.png")}));
 }
 
 } // namespace

@@ -31,6 +31,7 @@ Item {
         selectionColor: Tokens.withAlpha(Tokens.ribbon, 0.35)
         selectedTextColor: Tokens.ink
         selectByMouse: true
+        maximumLength: PasteBounds.line
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         Accessible.role: Accessible.EditableText
         Accessible.name: root.placeholder
