@@ -8,6 +8,7 @@ namespace support {
 // title, a name, a tag, a term) a few hundred, a long text (notes, a template's instructions)
 // far more but not without end, so that a paste of megabytes never reaches layout or storage.
 inline constexpr qsizetype lineTextLimit = 500;
+inline constexpr qsizetype linkTextLimit = 2048; // a web address, which may carry a long token
 inline constexpr qsizetype longTextLimit = 1024 * 1024;
 
 // `text` cut to at most `limit` code units, never between the two halves of a surrogate pair.

@@ -95,6 +95,25 @@ TEST_F(PastedTextTest, EveryOneLineFieldStoresAPasteAsOneBoundedLine) {
          "SELECT term FROM dictionaryTerm WHERE id NOT IN (#30, #31)"},
         {"task", [&](const QString& t) { database->addTask(id(100), t, std::nullopt, std::nullopt); },
          "SELECT text FROM actionItem WHERE meetingId = #100"},
+        {"edited task",
+         [&](const QString& t) {
+             const ActionItem added = database->addTask(id(101), QStringLiteral("Angebot"), std::nullopt, std::nullopt);
+             ActionItem edited = added;
+             edited.text = t;
+             database->editTask(added, edited);
+         },
+         "SELECT text FROM actionItem WHERE meetingId = #101"},
+        {"template name",
+         [&](const QString& t) {
+             database->save(Template{.id = id(12), .name = t, .purpose = QString(), .sections = {{t, QString()}}});
+         },
+         "SELECT name FROM template WHERE id = #12"},
+        {"template heading",
+         [&](const QString& t) {
+             database->save(Template{.id = id(12), .name = QStringLiteral("Standard"), .purpose = QString(),
+                                     .sections = {{t, QString()}}});
+         },
+         "SELECT json_extract(sections, '$[0].title') FROM template WHERE id = #12"},
     };
     for (const Field& field : fields) {
         // Names are unique: each field gets a paste of its own.

@@ -2,6 +2,7 @@
 
 #include "Sql/DatabasePool.h"
 #include "Storage/Database/OrderlyClose.h"
+#include "Support/TextBounds.h"
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
@@ -122,7 +123,7 @@ void AppModel::saveSelfName(const QString& name) {
 }
 
 bool AppModel::renameSelf(const QString& name) {
-    const QString trimmed = support::trimmedBlanks(name);
+    const QString trimmed = support::oneLine(name).trimmed();
     if (trimmed.isEmpty() || usesFallback_) return true;
     try {
         std::optional<storage::Contact> self = database_->selfContact();

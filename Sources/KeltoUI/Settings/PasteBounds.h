@@ -33,6 +33,7 @@ class PasteBounds : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(int line READ line CONSTANT)
+    Q_PROPERTY(int link READ link CONSTANT)
     Q_PROPERTY(int longText READ longText CONSTANT)
 
 public:
@@ -46,6 +47,7 @@ public:
     static void install();
 
     static int line() { return int(support::lineTextLimit); }
+    static int link() { return int(support::linkTextLimit); }
     static int longText() { return int(support::longTextLimit); }
 
     static qsizetype boundOf(const QObject* input);
