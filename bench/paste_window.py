@@ -48,7 +48,10 @@ a.click_node(node)
 initial = node.queryText().characterCount
 before = rss_mib()
 start = time.monotonic()
-a.xdo("key", "ctrl+v")
+if os.environ.get("PASTE_MIDDLE"):
+    a.xdo("click", "2")  # the X selection, where the pointer is
+else:
+    a.xdo("key", "ctrl+v")
 # The paste has arrived when the field's length changed; each query waits for the main thread.
 length = None
 while time.monotonic() - start < patience:

@@ -50,9 +50,12 @@ done
 [ -n "$window" ] || fail "no main window"
 sleep 2
 
+# PASTE_MIDDLE=1: the X selection pasted with the middle button instead of Ctrl+V.
+selection=clipboard
+[ -n "${PASTE_MIDDLE:-}" ] && selection=primary
 for field in ${PASTE_FIELDS:-Titel Notizen}; do
     kill "$clip_pid" 2>/dev/null || true
-    xclip -quiet -selection clipboard -i "$work/clip.txt" >/dev/null 2>&1 &
+    xclip -quiet -selection "$selection" -i "$work/clip.txt" >/dev/null 2>&1 &
     clip_pid=$!
     sleep 1
     /usr/bin/python3 "$(dirname "$0")/paste_window.py" "$app_pid" "$field" "$patience" ||

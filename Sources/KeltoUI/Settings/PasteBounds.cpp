@@ -1,10 +1,12 @@
 #include "PasteBounds.h"
 
+#include "TextInputGuard.h"
 #include "TextInputs.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -12,6 +14,7 @@
 #include <QQuickWindow>
 #include <QVariant>
 #include <algorithm>
+#include <utility>
 
 namespace keltoui {
 
@@ -59,8 +62,10 @@ bool PasteBounds::isOneLine(const QObject* input) {
 bool PasteBounds::paste(QQuickItem* input, QClipboard::Mode mode) {
     if (!editable(input)) return false;
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return false;
-    const QString pasted = clipboard->text(mode);
+    return clipboard && pasteText(input, clipboard->text(mode));
+}
+
+bool PasteBounds::pasteText(QQuickItem* input, const QString& pasted) {
     if (pasted.isEmpty()) return false;
     const int start = input->property("selectionStart").toInt();
     const int end = input->property("selectionEnd").toInt();
@@ -121,13 +126,49 @@ void PasteBounds::showNotice(QQuickItem* input, qsizetype kept) {
     bounds.notice_ = notice;
 }
 
+bool PasteBounds::pasteSelectionAt(QQuickWindow* window, const QPointF& scenePoint) {
+    // The editable multi-line text under the pointer, also below an item of its own (a mouse
+    // area, a placeholder). A single-line input needs nothing: its maximumLength bounds the
+    // middle button's paste as it arrives, and its setter makes it one line.
+    QQuickItem* content = window->contentItem();
+    QQuickItem* input = TextInputGuard::hitTest(content, content->mapFromScene(scenePoint));
+    while (input && !(editable(input) && !textinputs::isSingleLine(input)))
+        input = input->parentItem();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!input || !clipboard || !clipboard->supportsSelection()) return false;
+    const QString pasted = clipboard->text(QClipboard::Selection);
+    const qsizetype room = boundOf(input) - input->property("length").toInt();
+    const bool fits = pasted.size() <= room &&
+                      !(isOneLine(input) && std::any_of(pasted.cbegin(), pasted.cend(), support::breaksLine));
+    if (pasted.isEmpty() || fits) return false;
+    // Where the pointer is, as the desktop's middle button pastes, replacing nothing.
+    const QPointF at = input->mapFromScene(scenePoint);
+    int position = -1;
+    QMetaObject::invokeMethod(input, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, at.x()),
+                              Q_ARG(qreal, at.y()));
+    if (position >= 0) input->setProperty("cursorPosition", position);
+    return pasteText(input, pasted);
+}
+
 bool PasteBounds::eventFilter(QObject* watched, QEvent* event) {
-    // Only the window's own delivery of the key, before any item has it.
-    if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
-    if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) return false;
-    auto* window = dynamic_cast<QQuickWindow*>(watched);
-    if (!window) return false;
-    return paste(window->activeFocusItem());
+    // Only the window's own delivery, before any item has it.
+    if (!watched->isWindowType()) return false;
+    if (event->type() == QEvent::KeyPress) {
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) return false;
+        auto* window = dynamic_cast<QQuickWindow*>(watched);
+        return window && paste(window->activeFocusItem());
+    }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::MiddleButton) return false;
+        auto* window = dynamic_cast<QQuickWindow*>(watched);
+        if (!window) return false;
+        // The press pastes; its release is then the guard's too.
+        if (event->type() == QEvent::MouseButtonRelease) return std::exchange(middleTaken_, false);
+        middleTaken_ = pasteSelectionAt(window, press->scenePosition());
+        return middleTaken_;
+    }
+    return false;
 }
 
 } // namespace keltoui

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -11,11 +12,13 @@
 class QJSEngine;
 class QQmlEngine;
 class QQuickItem;
+class QQuickWindow;
 
 namespace keltoui {
 
 // Keeps what is pasted into the application's text inputs within their bounds. A paste (Ctrl+V,
-// Shift+Insert, the context menu's "Einfügen") into an editable input that the text would take
+// Shift+Insert, the context menu's "Einfügen", the middle button's paste of the X selection into
+// a multi-line text) into an editable input that the text would take
 // past its bound, or that would bring control characters into a one-line input, is done here
 // instead: the clipboard text is cut to the room left, at a character boundary, before it reaches
 // the input (so a paste of megabytes never reaches layout), and a one-line input gets spaces for
@@ -71,9 +74,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool pasteText(QQuickItem* input, const QString& pasted);
+    // The middle button's paste of the X selection into the multi-line text under `scenePoint`,
+    // when it needs the guard.
+    static bool pasteSelectionAt(QQuickWindow* window, const QPointF& scenePoint);
     static void showNotice(QQuickItem* input, qsizetype kept);
 
     bool installed_ = false;
+    bool middleTaken_ = false;
     QPointer<QObject> notice_;
 };
 
