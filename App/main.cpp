@@ -58,6 +58,7 @@
 #include "KeltoUI/Design/Palette.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
 #include "KeltoUI/Settings/SettingsPanes.h"
+#include "KeltoUI/Settings/PasteBounds.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
 #include "KeltoUI/Settings/TextMenu.h"
 #include "KeltoUI/Shell/AppLanguage.h"
@@ -198,6 +199,8 @@ int main(int argc, char** argv) {
     // Views first: brand, language, fonts and appearance, and the guard of every text input.
     keltoui::startUp(keltoui::Brand::veskara());
     keltoui::TextInputGuard::install();
+    // A paste is cut to its input's bound before it arrives, and the cut is said.
+    keltoui::PasteBounds::install();
     // Selectable text gets its context menu, with the term correction on top; the correction and
     // its command read the selection of the text item itself.
     keltoui::TextMenu::install();

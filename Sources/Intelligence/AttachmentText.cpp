@@ -107,6 +107,8 @@ QString AttachmentText::clean(const QString& text) {
     static const auto blankLines = support::Regex::make(QStringLiteral("\n{3,}"));
     QString spaced = text;
     spaced.replace(QChar(0x00A0), QLatin1Char(' '));
+    // A NUL is no text, and would end it for every C reader (SQLite's functions among them).
+    spaced.remove(QChar(u'\0'));
     QStringList lines = support::splitLines(spaced);
     for (QString& line : lines)
         line = support::trimmedBlanks(line);

@@ -102,7 +102,7 @@ struct AttachmentText {
         bool hasNul = false;
     };
     static TextFile textFile(const QString& path, const ReadBudget& budget);
-    // No-break spaces as spaces, lines trimmed of blanks, at most one empty line in a row, the whole
+    // No NUL, no-break spaces as spaces, lines trimmed of blanks, at most one empty line in a row, the whole
     // trimmed.
     static QString clean(const QString& text);
 };

@@ -85,6 +85,27 @@ TEST(AttachmentTextTest, TextFilesAndTheCap) {
     EXPECT_EQ(read(write(dir, "genau.txt", QByteArray(60000, 'y'))), QString(60000, QLatin1Char('y')));
 }
 
+// A NUL in a text file is no text: the text keeps what comes after it (SQLite's text functions and
+// the language models would otherwise see only what comes before the first).
+TEST(AttachmentTextTest, TextFilesKeepNoNul) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        {"Notiz.txt", QByteArray("Angebot\0 pr\xC3\xBC" "fen\0\0", 18), "Angebot pr\xC3\xBC" "fen"},
+        {"Liste.csv", QByteArray("Name;Firma\0\nAnna;Kelto\0", 23), "Name;Firma\nAnna;Kelto"},
+        {"Protokoll.md", QByteArray("\0# Titel\n\0\nText", 15), "# Titel\n\nText"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> text = read(write(dir, QString::fromUtf8(c.name), c.bytes));
+        ASSERT_TRUE(text) << c.name;
+        EXPECT_EQ(*text, QString::fromUtf8(c.text)) << c.name;
+        EXPECT_FALSE(text->contains(QChar(u'\0'))) << c.name;
+    }
+}
+
 // The cut counts UTF-16 units, as the text is stored and sent: it ends before a character that
 // does not fit whole, and never inside a code point, even in one character of a million marks.
 TEST(AttachmentTextTest, TheCutCountsStoredUnits) {

@@ -14,6 +14,9 @@ TEST(ValueEditorTest, SavingTrimsBlanksAndLineBreaks) {
         {"   ", ""},
         {"", ""},
         {"a  b", "a  b"},
+        // Pasted tabs and breaks inside a value become spaces: a row holds one line.
+        {"Ada\tLovelace\r\nKing", "Ada Lovelace  King"},
+        {QStringLiteral("Ada\u2028King"), "Ada King"},
     };
     for (const Case& c : cases) {
         ValueEditor editor;

@@ -4,6 +4,7 @@
 #include "Sql/ValueObservation.h"
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Library/DictionaryNotifications.h"
+#include "Support/TextBounds.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -35,8 +36,13 @@ FillerWords& FillerWords::instance() {
 
 QStringList FillerWords::stored(QSettings& defaults) { return defaults.value(fillerKey).toStringList(); }
 
-void FillerWords::apply(const QStringList& words, std::shared_ptr<storage::AppDatabase> database,
+void FillerWords::apply(const QStringList& entered, std::shared_ptr<storage::AppDatabase> database,
                         QSettings& defaults, bool own) {
+    // A filler word is a word of a line, whether typed here or pulled from another device.
+    QStringList words;
+    for (const QString& word : entered)
+        if (const QString line = support::oneLine(word).trimmed(); !line.isEmpty() && !words.contains(line))
+            words.append(line);
     const QSet<QString> before = normalised(stored(defaults)), after = normalised(words);
     const QSet<QString> removed = QSet<QString>(before).subtract(after);
     const QSet<QString> added = QSet<QString>(after).subtract(before);

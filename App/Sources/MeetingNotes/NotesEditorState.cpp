@@ -7,12 +7,14 @@
 #include "Storage/People/DueDateParser.h"
 #include "Storage/People/MentionScanner.h"
 #include "Support/Clock.h"
+#include "Support/TextBounds.h"
 #include "Support/TextFolding.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace meetingnotes {
 
@@ -227,7 +229,12 @@ int NotesEditorState::pickDay(int start, int length, const QString& phrase, cons
     return insert(start, length, storage::DateParser::written(day));
 }
 
-int NotesEditorState::insertText(int position, const QString& text) {
+int NotesEditorState::insertText(int position, const QString& dropped) {
+    QTextDocument* document = textDocument();
+    if (dropped.isEmpty() || !document) return -1;
+    // A drop of megabytes is cut to what the notes' bound leaves before it reaches the layout.
+    const qsizetype room = std::max<qsizetype>(0, support::longTextLimit - (document->characterCount() - 1));
+    const QString text = support::cutText(dropped, room);
     if (text.isEmpty()) return -1;
     return insert(position, 0, text);
 }

@@ -1,5 +1,6 @@
 #include "App/Sources/MeetingPage/MeetingEditor.h"
 #include "Support/Error.h"
+#include "Support/TextBounds.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +60,9 @@ void MeetingEditor::apply(const std::optional<storage::MeetingDocument>& documen
     }
 }
 
-void MeetingEditor::setTitle(const QString& title) {
+void MeetingEditor::setTitle(const QString& entered) {
+    // What the editor holds is what will be stored: one line, notes within their bound.
+    const QString title = support::oneLine(entered);
     const bool changed = title_ != title;
     title_ = title;
     titleEdited_ = true;
@@ -67,7 +70,8 @@ void MeetingEditor::setTitle(const QString& title) {
     if (changed) emit titleChanged();
 }
 
-void MeetingEditor::setNotes(const QString& notes) {
+void MeetingEditor::setNotes(const QString& entered) {
+    const QString notes = support::longText(entered);
     const bool changed = notes_ != notes;
     notes_ = notes;
     notesEdited_ = true;

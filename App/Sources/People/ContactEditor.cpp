@@ -49,7 +49,7 @@ void ContactEditorState::saveChanges(storage::AppDatabase& database, const stora
     database.writer().write([&](sql::Connection& db) {
         const auto stored = sql::fetchOne<storage::Contact>(db, QStringLiteral("SELECT * FROM contact WHERE id = ?"),
                                                             sql::args(edited.id));
-        sql::save(db, stored ? changedFields(original, edited, *stored) : edited);
+        sql::save(db, storage::withOneLineFields(stored ? changedFields(original, edited, *stored) : edited));
     });
 }
 

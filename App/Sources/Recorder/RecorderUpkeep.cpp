@@ -2,6 +2,7 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Recorder/RecorderEventTask.h"
 #include "Storage/Reports/LocaleDates.h"
+#include "Support/TextBounds.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -69,12 +70,15 @@ void RecorderController::startRetentionTimer() {
     });
 }
 
-void RecorderController::setMeetingTitle(const QString& title) {
+void RecorderController::setMeetingTitle(const QString& entered) {
+    // What the draft holds is what will be stored: one line, notes within their bound.
+    const QString title = support::oneLine(entered);
     if (std::exchange(meetingTitle_, title) != title) emit meetingTitleChanged();
     scheduleSave();
 }
 
-void RecorderController::setMeetingNotes(const QString& notes) {
+void RecorderController::setMeetingNotes(const QString& entered) {
+    const QString notes = support::longText(entered);
     if (std::exchange(meetingNotes_, notes) != notes) emit meetingNotesChanged();
     scheduleSave();
 }

@@ -6,6 +6,7 @@
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/FillerFilter.h"
+#include "Support/TextBounds.h"
 
 #include <QSettings>
 #include <QThreadPool>
@@ -84,7 +85,7 @@ void FillerSettingsState::apply(const QStringList& words) {
 }
 
 void FillerSettingsState::add(const QString& word) {
-    const QString cleaned = trimmedBlanks(word).toLower();
+    const QString cleaned = support::oneLine(word).trimmed().toLower();
     if (!cleaned.isEmpty() && !words_.contains(cleaned)) {
         apply(words_ + QStringList{cleaned});
         refreshSuggestions();

@@ -3,6 +3,7 @@
 #include "Sql/Connection.h"
 #include "Sql/DatabasePool.h"
 #include "Storage/Database/OrderlyClose.h"
+#include "Support/TextBounds.h"
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
@@ -223,7 +224,7 @@ void AppModel::saveSelfName(const QString& name) {
 }
 
 bool AppModel::renameSelf(const QString& name) {
-    const QString trimmed = support::trimmedBlanks(name);
+    const QString trimmed = support::oneLine(name).trimmed();
     if (trimmed.isEmpty() || usesFallback_) return true;
     try {
         std::optional<storage::Contact> self = database_->selfContact();

@@ -1,5 +1,7 @@
 #include "ValueEditor.h"
 
+#include "Support/TextBounds.h"
+
 namespace keltoui {
 
 void ValueEditor::setDraft(const QString& draft) {
@@ -14,7 +16,8 @@ void ValueEditor::begin(const QString& value) {
 }
 
 QString ValueEditor::commit() {
-    const QString text = trimmedEntry(draft_);
+    // A value row holds one line: pasted tabs and breaks inside it become spaces.
+    const QString text = trimmedEntry(support::oneLine(draft_));
     setEditing(false);
     return text;
 }

@@ -21,8 +21,8 @@ public:
     void setDraft(const QString& draft);
 
     Q_INVOKABLE void begin(const QString& value);
-    // Back to display; returns the draft without white space and line breaks at either end:
-    // the text to store and to report (empty is a valid value).
+    // Back to display; returns the draft as one line (support::oneLine) without white space at
+    // either end: the text to store and to report (empty is a valid value).
     Q_INVOKABLE QString commit();
     Q_INVOKABLE void cancel(const QString& value);
 

@@ -22,6 +22,12 @@ T.TextArea {
     selectionColor: ControlLook.selection
     selectedTextColor: Tokens.ink
     placeholderTextColor: Tokens.graphite
+    // A long text's bound; a title or a task sets a line's and `oneLine` (tabs and breaks pasted
+    // into it become spaces). A paste is cut to it before it arrives (PasteBounds); whatever else
+    // brings more (a drop, an input method) is cut back here.
+    property int maximumLength: PasteBounds.longText
+    property bool oneLine: false
+    onLengthChanged: if (length > maximumLength) PasteBounds.cutBack(control)
 
     PlaceholderText {
         id: placeholder

@@ -23,6 +23,8 @@ T.TextField {
     selectedTextColor: Tokens.ink
     placeholderTextColor: Tokens.graphite
     verticalAlignment: TextInput.AlignVCenter
+    // A line's bound (a name, a title, a tag); fields for longer things set their own.
+    maximumLength: PasteBounds.line
 
     PlaceholderText {
         id: placeholder

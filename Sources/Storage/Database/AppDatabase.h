@@ -128,7 +128,8 @@ public:
     QList<Invitee> invitees(const QUuid& meetingId);
     // Updates every column of the row with the attachment's id, or inserts it. One write.
     void save(const Attachment& attachment);
-    // The meeting's attachments, oldest `addedAt` first, equal times in insertion order. One read.
+    // The meeting's attachments, oldest `addedAt` first, equal times in insertion order, their names
+    // without direction marks (support::shownFileName). One read.
     QList<Attachment> attachments(const QUuid& meetingId);
     // Deletes the attachment and returns it as it was, or nothing when no row had the id (then
     // nothing changes). The caller removes the stored file. One write.

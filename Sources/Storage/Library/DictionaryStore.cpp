@@ -9,6 +9,7 @@
 #include "Storage/Library/TextRevisions.h"
 #include "Storage/Library/TermSelection.h"
 #include "Storage/People/PersonTerms.h"
+#include "Support/TextBounds.h"
 #include "Support/TextFolding.h"
 #include "Support/TextTrimming.h"
 
@@ -143,7 +144,12 @@ QString AppDatabase::termCause(const QUuid& termId) {
     return QStringLiteral("term:") + termId.toString(QUuid::WithoutBraces);
 }
 
-QSet<QUuid> AppDatabase::save(const DictionaryTerm& term, const support::Clock& clock, FormerTexts former) {
+QSet<QUuid> AppDatabase::save(const DictionaryTerm& entered, const support::Clock& clock, FormerTexts former) {
+    // A term and its spellings are words of a line: a pasted break would never match a transcript.
+    DictionaryTerm term = entered;
+    term.term = support::oneLine(term.term);
+    for (QString& alias : term.aliases)
+        alias = support::oneLine(alias);
     const QSet<QUuid> changed = writer_->write([&](sql::Connection& c) -> QSet<QUuid> {
         sql::save(c, term);
         // The record's columns leave an absent scope out, so an update alone would keep it.

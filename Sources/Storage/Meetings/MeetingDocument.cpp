@@ -5,6 +5,7 @@
 #include "Storage/Database/ListCaches.h"
 #include "Storage/Database/RecordReader.h"
 #include "Support/Graphemes.h"
+#include "Support/TextBounds.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -134,6 +135,9 @@ std::optional<MeetingDocument> buildDocument(const QUuid& id, sql::Connection& d
     document.attachments =
         byMeeting(std::type_identity<Attachment>{},
                   QStringLiteral("SELECT * FROM attachment WHERE meetingId = ? ORDER BY addedAt, rowid"));
+    // The mirror, the chat and the deliveries show the names as the meeting page does.
+    for (Attachment& attachment : document.attachments)
+        attachment.fileName = support::shownFileName(attachment.fileName);
     document.invitees =
         byMeeting(std::type_identity<Invitee>{},
                   QStringLiteral("SELECT * FROM invitee WHERE meetingId = ? ORDER BY name, rowid"));

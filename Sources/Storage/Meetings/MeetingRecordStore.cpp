@@ -1,5 +1,6 @@
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Support/TextBounds.h"
 
 namespace storage {
 
@@ -61,15 +62,25 @@ QList<Invitee> AppDatabase::invitees(const QUuid& meetingId) {
     });
 }
 
-void AppDatabase::save(const Attachment& attachment) {
+void AppDatabase::save(const Attachment& entered) {
+    // The name is what the meeting shows: a direction mark in it would show another type
+    // ("Notiz<RLO>txt.pdf" reads "Notizfdp.txt"); the copy keeps its own path. Whatever reader made
+    // the text, SQLite's text functions would end it at a NUL.
+    Attachment attachment = entered;
+    attachment.fileName = support::shownFileName(attachment.fileName);
+    if (attachment.text) attachment.text = support::longText(*attachment.text, attachment.text->size());
     writer().write([&](sql::Connection& db) { sql::save(db, attachment); });
 }
 
 QList<Attachment> AppDatabase::attachments(const QUuid& meetingId) {
     return writer().read([&](sql::Connection& db) {
-        return sql::fetchAll<Attachment>(
+        QList<Attachment> found = sql::fetchAll<Attachment>(
             db, QStringLiteral("SELECT * FROM attachment WHERE meetingId = ? ORDER BY addedAt, rowid"),
             sql::args(meetingId));
+        // Names another device sent are shown as safely as the ones saved here.
+        for (Attachment& attachment : found)
+            attachment.fileName = support::shownFileName(attachment.fileName);
+        return found;
     });
 }
 

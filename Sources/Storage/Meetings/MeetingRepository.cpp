@@ -2,6 +2,7 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Library/DictionaryCorrection.h"
 #include "Storage/Meetings/MeetingKind.h"
+#include "Support/TextBounds.h"
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,10 @@ QString AppDatabase::MergeError::description() const {
                                        "Ein Meeting kann nicht mit sich selbst zusammengeführt werden.");
 }
 
-void AppDatabase::startMeeting(const Meeting& meeting, const QList<AudioTrackRecord>& tracks,
+void AppDatabase::startMeeting(const Meeting& started, const QList<AudioTrackRecord>& tracks,
                                bool micIsSelf) {
+    Meeting meeting = started;
+    meeting.title = support::oneLine(meeting.title);
     writer().write([&](sql::Connection& db) {
         sql::insert(db, meeting);
         for (const AudioTrackRecord& track : tracks)
@@ -105,7 +108,8 @@ void AppDatabase::markEcho(const QList<QUuid>& segmentIds) {
     });
 }
 
-void AppDatabase::updateNotes(const QString& notes, const QUuid& meetingId) {
+void AppDatabase::updateNotes(const QString& edited, const QUuid& meetingId) {
+    const QString notes = support::longText(edited);
     writer().write([&](sql::Connection& db) {
         db.execute(QStringLiteral("UPDATE meeting SET notes = ? WHERE id = ?"), sql::args(notes, meetingId));
         // A meeting that is gone (merged or deleted meanwhile) gets nothing, like the other
@@ -183,7 +187,8 @@ std::optional<QString> AppDatabase::merge(const QUuid& meetingId, const QUuid& i
     });
 }
 
-void AppDatabase::updateTitle(const QString& title, const QUuid& meetingId, bool generated) {
+void AppDatabase::updateTitle(const QString& entered, const QUuid& meetingId, bool generated) {
+    const QString title = support::oneLine(entered);
     writer().write([&](sql::Connection& db) {
         if (generated)
             db.execute(QStringLiteral("UPDATE meeting SET title = ?, titleGenerated = 1 WHERE id = ?"),

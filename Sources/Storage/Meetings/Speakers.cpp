@@ -1,5 +1,6 @@
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Support/TextBounds.h"
 #include "Support/TextFolding.h"
 
 #include <QCoreApplication>
@@ -176,7 +177,8 @@ QList<Contact> AppDatabase::searchContacts(const QString& query) {
     return matches;
 }
 
-Contact AppDatabase::createContact(const Contact& contact) {
+Contact AppDatabase::createContact(const Contact& entered) {
+    const Contact contact = withOneLineFields(entered);
     return writer().write([&](sql::Connection& db) {
         if (contact.systemContactId) {
             const std::optional<Contact> existing = sql::fetchOne<Contact>(
@@ -214,7 +216,15 @@ QList<Template> AppDatabase::templates() {
     });
 }
 
-void AppDatabase::save(const Template& summaryTemplate) {
+void AppDatabase::save(const Template& entered) {
+    // Its name and headings are lines; purpose and descriptions are long texts.
+    Template summaryTemplate = entered;
+    summaryTemplate.name = support::oneLine(summaryTemplate.name);
+    summaryTemplate.purpose = support::longText(summaryTemplate.purpose);
+    for (Template::Section& section : summaryTemplate.sections) {
+        section.title = support::oneLine(section.title);
+        section.description = support::longText(section.description);
+    }
     writer().write([&](sql::Connection& db) { sql::save(db, summaryTemplate); });
 }
 

@@ -1,5 +1,6 @@
 #include "Sql/Record.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Support/TextBounds.h"
 
 namespace storage {
 
@@ -38,7 +39,7 @@ void AppDatabase::saveGeneratedSummary(const QString& markdown, const std::optio
             db, QStringLiteral("SELECT * FROM meeting WHERE id = ?"), sql::args(meetingId));
         if (meeting && (meeting->titleGenerated || meeting->title.trimmed().isEmpty()))
             db.execute(QStringLiteral("UPDATE meeting SET title = ?, titleGenerated = 1 WHERE id = ?"),
-                       sql::args(*title, meetingId));
+                       sql::args(support::oneLine(*title), meetingId));
     });
 }
 
@@ -61,15 +62,21 @@ void AppDatabase::assignToArea(const QUuid& meetingId, const QUuid& toArea) {
     });
 }
 
-void AppDatabase::save(const Area& area) {
+void AppDatabase::save(const Area& entered) {
+    Area area = entered;
+    area.name = support::oneLine(area.name);
     writer().write([&](sql::Connection& db) { sql::save(db, area); });
 }
 
-void AppDatabase::save(const Project& project) {
+void AppDatabase::save(const Project& entered) {
+    Project project = entered;
+    project.name = support::oneLine(project.name);
     writer().write([&](sql::Connection& db) { sql::save(db, project); });
 }
 
-void AppDatabase::save(const Tag& tag) {
+void AppDatabase::save(const Tag& entered) {
+    Tag tag = entered;
+    tag.name = support::oneLine(tag.name);
     writer().write([&](sql::Connection& db) { sql::save(db, tag); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Storage/Database/RecordHash.h"
 #include "Support/CanonicalJson.h"
+#include "Support/TextBounds.h"
 
 #include <QJsonArray>
 
@@ -9,6 +10,15 @@ namespace storage {
 
 size_t qHash(const Contact& contact, size_t seed) {
     return hashRecord(contact, seed);
+}
+
+Contact withOneLineFields(Contact contact) {
+    contact.name = support::oneLine(contact.name);
+    for (QString& alias : contact.aliases)
+        alias = support::oneLine(alias);
+    for (std::optional<QString>* field : {&contact.email, &contact.company, &contact.role})
+        if (*field) **field = support::oneLine(**field);
+    return contact;
 }
 
 namespace {

@@ -55,4 +55,8 @@ struct Contact {
 
 size_t qHash(const Contact& contact, size_t seed = 0);
 
+// `contact` as it is stored: name, aliases, e-mail, company and role each one line (pasted tabs and
+// breaks become spaces) within a line's bound; the other fields as they are.
+Contact withOneLineFields(Contact contact);
+
 } // namespace storage

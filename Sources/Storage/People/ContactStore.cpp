@@ -61,7 +61,8 @@ Contact AppDatabase::saveSelfContact(const QString& name, const support::Clock& 
 }
 
 void AppDatabase::save(const Contact& contact) {
-    writer().write([&](sql::Connection& c) { sql::save(c, contact); });
+    const Contact stored = withOneLineFields(contact);
+    writer().write([&](sql::Connection& c) { sql::save(c, stored); });
 }
 
 bool AppDatabase::deleteContact(const Contact& contact) {

@@ -2,6 +2,7 @@
 #include "Sql/ValueObservation.h"
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Database/StorageError.h"
+#include "Support/TextBounds.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
@@ -73,7 +74,8 @@ void AppDatabase::editTask(const ActionItem& original, const ActionItem& edited)
         const bool text = edited.text != original.text;
         const bool assignee = edited.assigneeContactId != original.assigneeContactId;
         const bool due = edited.dueDate != original.dueDate;
-        if (text) set("text", sql::Codec<QString>::encode(edited.text));
+        // A task is one line, as when it was added.
+        if (text) set("text", sql::Codec<QString>::encode(support::oneLine(edited.text)));
         if (assignee)
             set("assigneeContactId", sql::Codec<std::optional<QUuid>>::encode(edited.assigneeContactId));
         if (due) set("dueDate", sql::Codec<std::optional<QDateTime>>::encode(edited.dueDate));

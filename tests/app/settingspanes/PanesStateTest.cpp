@@ -270,7 +270,8 @@ TEST_F(TemplatesTest, TheEditorNeedsANameAndASectionAndMovesSectionsUp) {
     for (int i = 0; i < 999; ++i)
         editor.addSection();
     editor.save();
-    EXPECT_EQ(fixture.sqlite(QStringLiteral("SELECT json_array_length(sections) FROM template WHERE name = 'Zeile' || char(10) || 'eins'")),
+    // A template's name is one line: the break is stored as a space.
+    EXPECT_EQ(fixture.sqlite(QStringLiteral("SELECT json_array_length(sections) FROM template WHERE name = 'Zeile eins'")),
               "1000");
 }
 

@@ -5,6 +5,7 @@
 #include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "KeltoUI/Settings/APIKeyFieldState.h"
+#include "KeltoUI/Settings/PasteBounds.h"
 #include "KeltoUI/Settings/TextInputGuard.h"
 #include "KeltoUI/Settings/TextMenu.h"
 #include "KeltoUI/Design/UiClock.h"
@@ -84,6 +85,10 @@ public:
     Q_INVOKABLE QStringList take() { return std::exchange(received, {}); }
     Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void setClipboard(const QString& text) const { QGuiApplication::clipboard()->setText(text); }
+    // A clipboard of `unit` `times` over, made here: ten megabytes built in JavaScript take long.
+    Q_INVOKABLE void setRepeatedClipboard(const QString& unit, int times) const {
+        QGuiApplication::clipboard()->setText(unit.repeated(times));
+    }
     // What the command "Begriff korrigieren …" reads: the focused text's own selection.
     Q_INVOKABLE QString focusedSelection() const { return keltoui::TextMenu::selectedText(); }
 };
@@ -107,6 +112,7 @@ public slots:
         keltoui::startUp(keltoui::Brand::veskara());
         keltoui::TextInputGuard::install();
         keltoui::TextMenu::install();
+        keltoui::PasteBounds::install();
         keltoui::TextMenu::setLeadingAction(QStringLiteral("Begriff korrigieren …"), QStringLiteral("character.book.closed"),
                                             [this](const QString& selection) { textMenu_.received.append(selection); });
         keltoui::APIKeyFieldState::useKeys(storage::APIKeys(

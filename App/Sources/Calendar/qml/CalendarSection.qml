@@ -138,6 +138,7 @@ Column {
                     spacing: 8
                     QuietTextField {
                         objectName: "newLinkField"
+                        maximumLength: PasteBounds.link
                         width: parent.width - addButton.width - parent.spacing
                         placeholder: qsTr("https://… oder webcal://…")
                         text: section.newLink

@@ -28,6 +28,8 @@ Column {
         text: header.title
         wrapMode: TextEdit.Wrap
         textFormat: TextEdit.PlainText
+        maximumLength: PasteBounds.line
+        oneLine: true
         font: Fonts.typewriter(26)
         color: Tokens.ink
         background: null

@@ -90,6 +90,8 @@ Item {
             Keys.onTabPressed: event => editor.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
             Keys.onBacktabPressed: editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             objectName: line.editing ? "taskEditor" : ""
+            maximumLength: PasteBounds.line
+            oneLine: true
             visible: line.editing
             width: parent.width
             wrapMode: TextEdit.Wrap

@@ -131,6 +131,7 @@ Item {
             T.TextField {
                 id: nameField
                 objectName: "nameField"
+                maximumLength: PasteBounds.line
                 // Given the keyboard by the step itself, not by the window opening.
                 property bool keepsFocus: true
                 Layout.fillWidth: true

@@ -52,6 +52,8 @@ Item {
         Keys.onTabPressed: event => field.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
         Keys.onBacktabPressed: field.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         objectName: "taskField"
+        maximumLength: PasteBounds.line
+        oneLine: true
         visible: editable.editing
         width: parent.width
         padding: 0

@@ -12,6 +12,8 @@ Item {
     property string placeholder
     property int focusRequest
     readonly property alias input: input
+    // A line's bound; a field for a web address sets PasteBounds.link.
+    property int maximumLength: PasteBounds.line
     readonly property alias focusAllowed: focus.focusAllowed
     signal edited(string text)
     signal submitted
@@ -31,6 +33,7 @@ Item {
         selectionColor: Tokens.withAlpha(Tokens.ribbon, 0.35)
         selectedTextColor: Tokens.ink
         selectByMouse: true
+        maximumLength: root.maximumLength
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         Accessible.role: Accessible.EditableText
         Accessible.name: root.placeholder

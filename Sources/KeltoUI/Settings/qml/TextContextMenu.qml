@@ -52,7 +52,7 @@ Menu {
         height: visible ? implicitHeight : 0
         enabled: menu.editable && menu.target.canPaste
         text: qsTr("Einfügen")
-        onTriggered: menu.target.paste()
+        onTriggered: PasteBounds.pasteInto(menu.target)
     }
     MenuSeparator {}
     MenuItem {
