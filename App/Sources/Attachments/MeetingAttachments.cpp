@@ -238,10 +238,16 @@ void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
         readText(job, id, target);
     });
     watcher->setFuture(QtConcurrent::run([source, target] {
+        // Nothing thrown here may leave the thread: the future would hand it on to the application.
         Copied copied;
-        copied.failure = copyFile(source, target, storage::AttachmentPolicy::maxFileBytes);
-        if (!copied.failure.isEmpty()) return copied;
-        copied.size = bytes(target);
+        try {
+            copied.failure = copyFile(source, target, storage::AttachmentPolicy::maxFileBytes);
+            if (!copied.failure.isEmpty()) return copied;
+            copied.size = bytes(target);
+        } catch (...) {
+            ::unlink(QFile::encodeName(target).constData());
+            copied.failure = attachText("„%1“ ließ sich nicht kopieren.").arg(lastComponent(source));
+        }
         return copied;
     }));
 }
@@ -267,7 +273,14 @@ void MeetingAttachments::readText(std::shared_ptr<AddJob> job, const QUuid& id, 
         }
         step(job);
     });
-    watcher->setFuture(QtConcurrent::run([path, budget] { return intelligence::AttachmentText::read(path, budget.get()); }));
+    watcher->setFuture(QtConcurrent::run([path, budget]() -> std::optional<QString> {
+        // A reader that throws ends this reading without text, never the application.
+        try {
+            return intelligence::AttachmentText::read(path, budget.get());
+        } catch (...) {
+            return std::nullopt;
+        }
+    }));
 }
 
 void MeetingAttachments::finish(std::shared_ptr<AddJob> job, std::optional<QString> failure) {
