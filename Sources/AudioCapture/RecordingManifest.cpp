@@ -87,6 +87,7 @@ QByteArray RecordingManifest::toJson() const {
     object.insert(QStringLiteral("tracks"), trackArray);
     if (audioDeletedAt) object.insert(QStringLiteral("audioDeletedAt"), dateText(*audioDeletedAt));
     if (partOf) object.insert(QStringLiteral("partOf"), uuidText(*partOf));
+    if (receivedAt) object.insert(QStringLiteral("receivedAt"), dateText(*receivedAt));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -108,7 +109,8 @@ std::optional<RecordingManifest> RecordingManifest::fromJson(const QByteArray& j
     manifest.state = *state;
     if (!readOptional(object, "endedAt", manifest.endedAt, readDate) ||
         !readOptional(object, "audioDeletedAt", manifest.audioDeletedAt, readDate) ||
-        !readOptional(object, "partOf", manifest.partOf, readUuid))
+        !readOptional(object, "partOf", manifest.partOf, readUuid) ||
+        !readOptional(object, "receivedAt", manifest.receivedAt, readDate))
         return std::nullopt;
 
     for (const QJsonValue& value : tracks.toArray()) {

@@ -33,6 +33,8 @@ struct RecordingManifest {
     State state = State::recording;
     QList<Track> tracks;
     std::optional<QDateTime> audioDeletedAt;
+    // When the audio came into the library, where that is not its end: an imported file's import.
+    std::optional<QDateTime> receivedAt;
     std::optional<QUuid> partOf; // the stored meeting this session continues
 
     QByteArray toJson() const;

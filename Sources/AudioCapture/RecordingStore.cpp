@@ -121,15 +121,17 @@ QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid>
     return recovered;
 }
 
-QList<QUuid> RecordingStore::purgeAudio(int olderThanDays, const QDateTime& now,
-                                        std::optional<QUuid> excluding) const {
+QList<QUuid> RecordingStore::purgeAudio(int olderThanDays, const QDateTime& now, std::optional<QUuid> excluding,
+                                        const std::function<bool(const RecordingManifest&)>& keep) const {
     const QDateTime cutOff = now.addSecs(-static_cast<qint64>(olderThanDays) * 86400);
     QList<QUuid> purged;
     for (RecordingManifest manifest : all()) {
         if (manifest.id == excluding || manifest.state == RecordingManifest::State::recording ||
             manifest.audioDeletedAt)
             continue;
-        if (!(manifest.endedAt.value_or(manifest.startedAt) < cutOff)) continue;
+        const QDateTime came = manifest.receivedAt.value_or(manifest.endedAt.value_or(manifest.startedAt));
+        if (!(came < cutOff)) continue;
+        if (keep && keep(manifest)) continue;
         bool deleted = true;
         for (TrackKind kind : allTrackKinds) {
             const QByteArray path = QFile::encodeName(fileURL(manifest.id, kind));

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 namespace audiocapture {
@@ -64,10 +65,13 @@ public:
     // Every readable session of the store, in the order of the folder names. Never throws.
     QList<RecordingManifest> sessions() const { return all(); }
 
-    // Deletes the track files of every ended session (not the excluded one, no audioDeletedAt yet)
-    // whose end (else start) lies before now - days; when every deletion succeeded, sets
-    // audioDeletedAt = now and saves. Returns the ids so purged; failures are skipped silently.
-    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, std::optional<QUuid> excluding) const;
+    // Deletes the track files of every ended session (not the excluded one, no audioDeletedAt yet,
+    // none that `keep` holds on to) whose audio came into the library before now - days: its
+    // receivedAt, else its end, else its start (a file's own recording date does not count); when
+    // every deletion succeeded, sets audioDeletedAt = now and saves. Returns the ids so purged;
+    // failures are skipped silently.
+    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, std::optional<QUuid> excluding,
+                            const std::function<bool(const RecordingManifest&)>& keep = {}) const;
 
     // The root 0700, every session folder 0700 and every file in it 0600; symlinks are not
     // followed and failures are ignored.

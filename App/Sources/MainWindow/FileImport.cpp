@@ -145,8 +145,10 @@ void FileImport::importOne(const QString& path, const QString& position) {
             });
         };
         try {
-            const auto manifest =
-                audiocapture::AudioImport::importFile(path, store, id, startedAt, progress, stop);
+            auto manifest = audiocapture::AudioImport::importFile(path, store, id, startedAt, progress, stop);
+            // The audio retention counts from today, not from the file's own recording date.
+            manifest.receivedAt = clock->now();
+            store.save(manifest);
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, path, position, id, startedAt, manifest] {
                 if (self) self->stored(path, position, id, startedAt, manifest);
             });

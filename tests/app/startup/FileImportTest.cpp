@@ -95,6 +95,28 @@ TEST_F(FileImportTest, WavAndM4aBecomeFinishedMeetings) {
     EXPECT_EQ(library.pageName(), "meeting");
 }
 
+// A file recorded 12 days ago keeps the date as the meeting's start, but its audio came into the
+// library now: the retention of 7 days counts from the import.
+TEST_F(FileImportTest, AnOldRecordingIsReceivedAtItsImport) {
+    const QDateTime recorded = QDateTime::currentDateTimeUtc().addDays(-12);
+    const QString path = dir.file("import-giraffe.m4a");
+    const auto made = testsupport::run(
+        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-ac", "1", "-metadata",
+                   "creation_time=" + recorded.toString(Qt::ISODate), path});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    runAll({path});
+    const auto items = database->meetingList();
+    ASSERT_EQ(items.size(), 1);
+    const QUuid id = items[0].meeting->id;
+    EXPECT_LT(std::abs(items[0].meeting->startedAt.secsTo(recorded)), 2);
+    const auto received = store.load(id).receivedAt;
+    ASSERT_TRUE(received);
+    EXPECT_GE(*received, before.addSecs(-1));
+    EXPECT_TRUE(store.purgeAudio(7, QDateTime::currentDateTimeUtc().addSecs(3600), std::nullopt).isEmpty());
+    EXPECT_TRUE(QFile::exists(store.fileURL(id, audiocapture::TrackKind::system)));
+}
+
 TEST_F(FileImportTest, AGarbageFileLeavesNothingBehind) {
     const QString garbage = dir.file("Notizen.m4a");
     testsupport::writeFile(garbage, QByteArray(4096, 'x'));
