@@ -1,6 +1,7 @@
 #include "PrivateFiles.h"
 
 #include "AudioCaptureError.h"
+#include "Support/SystemErrorText.h"
 #include "Support/TemporaryFiles.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@
 namespace audiocapture::privatefiles {
 
 QString errorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return support::systemErrorText(error);
 }
 
 void makeFolder(const QString& path) {

@@ -87,15 +87,27 @@ QStringList FileImport::acceptedFiles(const QList<QUrl>& urls) {
     return accepted;
 }
 
-void FileImport::run(const QStringList& paths) {
-    if (paths.isEmpty() || isRunning_) return;
+bool FileImport::run(const QStringList& paths) {
+    if (paths.isEmpty()) return false;
+    if (isRunning_) {
+        for (const QString& path : paths)
+            problems_ << quoted(titleOf(path)) +
+                             tr(" ist nicht importiert: Es lief gerade ein anderer Import. Bitte nach seinem Ende "
+                                "noch einmal wählen oder ablegen.");
+        setFailed(true);
+        setMessage(problems_.last());
+        return false;
+    }
     setRunning(true);
     setFailed(false);
+    problems_.clear();
+    keyMissing_.reset();
     queue_ = paths;
     count_ = int(paths.size());
     done_ = 0;
     stop_ = std::stop_source();
     next();
+    return true;
 }
 
 void FileImport::dismiss() {
@@ -113,7 +125,14 @@ void FileImport::next() {
     if (queue_.isEmpty()) {
         current_ = {};
         setRunning(false);
-        if (!failed_) setMessage(std::nullopt);
+        if (!failed_) {
+            setMessage(std::nullopt);
+        } else {
+            // Every file that failed keeps its line, not only the last one.
+            QStringList lines = problems_;
+            if (keyMissing_) lines << *keyMissing_;
+            if (!lines.isEmpty()) setMessage(lines.join(QLatin1Char('\n')));
+        }
         emit finished();
         return;
     }
@@ -225,9 +244,9 @@ void FileImport::afterCalendar(const QString& name, const QUuid& id) {
     if (library) library->setSelection(LibraryModel::Selection{LibraryModel::Page::meeting, id});
     if (!settings_.hasKey(settings_.batchProvider())) {
         setFailed(true);
-        setMessage(quoted(name) +
-                   tr(" ist importiert. Für das Transkript fehlt ein Schlüssel oder das lokale "
-                      "Modell (Einstellungen › Transkription)."));
+        keyMissing_ = quoted(name) + tr(" ist importiert. Für das Transkript fehlt ein Schlüssel oder das lokale "
+                                        "Modell (Einstellungen › Transkription).");
+        setMessage(keyMissing_);
     } else if (separation_) {
         separation_->runAfterMeeting(id);
     }
@@ -246,7 +265,8 @@ void FileImport::fail(const QString& name, const QUuid& id, const QString& reaso
         }
     }
     setFailed(true);
-    setMessage(quoted(name) + tr(" konnte nicht importiert werden: ") + reason);
+    problems_ << quoted(name) + tr(" konnte nicht importiert werden: ") + reason;
+    setMessage(problems_.last());
     next();
 }
 

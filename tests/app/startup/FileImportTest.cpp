@@ -117,6 +117,30 @@ TEST_F(FileImportTest, AnOldRecordingIsReceivedAtItsImport) {
     EXPECT_TRUE(QFile::exists(store.fileURL(id, audiocapture::TrackKind::system)));
 }
 
+// A batch whose first file fails imports the others, and its result names every file that failed,
+// not only the last; files given while it runs are refused and named too.
+TEST_F(FileImportTest, ABatchNamesEveryFileItCouldNotImport) {
+    const QString garbage = dir.file("Notizen.m4a");
+    testsupport::writeFile(garbage, QByteArray(4096, 'x'));
+    const QString empty = dir.file("Leer.wav");
+    testsupport::writeFile(empty, QByteArray());
+    const QString later = sound("Später.wav", 1);
+    EXPECT_TRUE(import.run({garbage, sound("Kundentermin.wav", 1), empty}));
+    EXPECT_FALSE(import.run({later})) << "taken while a batch runs";
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !import.isRunning(); }, 60000));
+    const auto items = database->meetingList();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].meeting->title, "Kundentermin");
+    EXPECT_TRUE(import.failed());
+    const QStringList lines = import.messageText().split('\n');
+    ASSERT_EQ(lines.size(), 4) << import.messageText().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("\u201ESp\u00E4ter\u201C ist nicht importiert: Es lief gerade ein anderer Import."))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("\u201ENotizen\u201C konnte nicht importiert werden: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("\u201ELeer\u201C konnte nicht importiert werden: ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("\u201EKundentermin\u201C ist importiert. ")) << lines[3].toStdString();
+}
+
 TEST_F(FileImportTest, AGarbageFileLeavesNothingBehind) {
     const QString garbage = dir.file("Notizen.m4a");
     testsupport::writeFile(garbage, QByteArray(4096, 'x'));
