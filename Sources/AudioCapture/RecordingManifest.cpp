@@ -88,6 +88,7 @@ QByteArray RecordingManifest::toJson() const {
     if (audioDeletedAt) object.insert(QStringLiteral("audioDeletedAt"), dateText(*audioDeletedAt));
     if (partOf) object.insert(QStringLiteral("partOf"), uuidText(*partOf));
     if (receivedAt) object.insert(QStringLiteral("receivedAt"), dateText(*receivedAt));
+    if (declaredMs) object.insert(QStringLiteral("declaredMs"), qint64(*declaredMs));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -110,7 +111,8 @@ std::optional<RecordingManifest> RecordingManifest::fromJson(const QByteArray& j
     if (!readOptional(object, "endedAt", manifest.endedAt, readDate) ||
         !readOptional(object, "audioDeletedAt", manifest.audioDeletedAt, readDate) ||
         !readOptional(object, "partOf", manifest.partOf, readUuid) ||
-        !readOptional(object, "receivedAt", manifest.receivedAt, readDate))
+        !readOptional(object, "receivedAt", manifest.receivedAt, readDate) ||
+        !readOptional(object, "declaredMs", manifest.declaredMs, readInteger))
         return std::nullopt;
 
     for (const QJsonValue& value : tracks.toArray()) {

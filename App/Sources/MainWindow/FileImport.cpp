@@ -6,6 +6,7 @@
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/AudioCaptureError.h"
 #include "AudioCapture/AudioImport.h"
+#include "Sql/Record.h"
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,14 @@ QString titleOf(const QString& path) {
         title += ch;
     }
     return title.simplified();
+}
+
+// A length as the import's notes say it: "28 s", "60 s", "2 min", "61 min 5 s".
+QString lengthText(std::int64_t ms) {
+    const std::int64_t seconds = ms / 1000;
+    if (seconds < 120) return QStringLiteral("%1 s").arg(seconds);
+    if (seconds % 60 == 0) return QStringLiteral("%1 min").arg(seconds / 60);
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
 }
 
 } // namespace
@@ -216,6 +225,7 @@ void FileImport::stored(const QString& path, const QString&, const QUuid& id, co
     } catch (const support::Error& error) {
         return fail(name, id, error.description(), rowWritten);
     }
+    if (manifest.declaredMs) noteCutShort(name, id, manifest);
     current_ = {};
     if (calendar && calendar->isEnabled()) {
         QPointer<FileImport> self(this);
@@ -251,6 +261,35 @@ void FileImport::afterCalendar(const QString& name, const QUuid& id) {
         separation_->runAfterMeeting(id);
     }
     next();
+}
+
+void FileImport::noteCutShort(const QString& name, const QUuid& id, const audiocapture::RecordingManifest& manifest) {
+    const std::int64_t readMs =
+        manifest.tracks.isEmpty() ? 0 : manifest.tracks.front().frames.value_or(0) * 1000 / 16000;
+    const QString read = lengthText(readMs);
+    const QString declared = lengthText(*manifest.declaredMs);
+    // On the meeting: a notice line where the readable audio ends, as the transcript shows gaps;
+    // stored text, so fixed German as the other markers.
+    const storage::Segment marker{.id = QUuid::createUuid(),
+                                  .meetingId = id,
+                                  .trackKind = QStringLiteral("system"),
+                                  .speakerId = std::nullopt,
+                                  .startMs = readMs,
+                                  .endMs = readMs,
+                                  .text = QStringLiteral("[Nur %1 von %2 der Datei lesbar, der Rest fehlt]")
+                                              .arg(read, declared),
+                                  .source = storage::Segment::Source::live,
+                                  .provider = QString(storage::Segment::gapProvider),
+                                  .language = std::nullopt,
+                                  .isEcho = false};
+    try {
+        database_->writer().write([&](sql::Connection& db) { sql::insert(db, marker); });
+    } catch (const support::Error&) {
+        // The import's result still says it.
+    }
+    setFailed(true);
+    problems_ << quoted(name) + tr(" ist importiert, aber nur %1 von %2 sind lesbar; der Rest der Datei fehlt.")
+                                    .arg(read, declared);
 }
 
 void FileImport::fail(const QString& name, const QUuid& id, const QString& reason, bool rowWritten) {

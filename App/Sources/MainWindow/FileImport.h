@@ -79,6 +79,8 @@ private:
     void stored(const QString& path, const QString& position, const QUuid& id, const QDateTime& startedAt,
                 const audiocapture::RecordingManifest& manifest);
     void afterCalendar(const QString& name, const QUuid& id);
+    // Says on the meeting and in the result that less of the file could be read than it declares.
+    void noteCutShort(const QString& name, const QUuid& id, const audiocapture::RecordingManifest& manifest);
     void fail(const QString& name, const QUuid& id, const QString& reason, bool rowWritten);
     void given(const QUuid& id);
     void setMessage(const std::optional<QString>& message);

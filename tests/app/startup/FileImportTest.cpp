@@ -141,6 +141,44 @@ TEST_F(FileImportTest, ABatchNamesEveryFileItCouldNotImport) {
     EXPECT_TRUE(lines[3].startsWith("\u201EKundentermin\u201C ist importiert. ")) << lines[3].toStdString();
 }
 
+// A recording of 60 s cut in half (as a copy that broke off leaves it) still declares 60 s: the
+// meeting keeps what can be read and says, on the meeting and in the result, how much that is.
+TEST_F(FileImportTest, ATruncatedRecordingSaysHowMuchOfItCouldBeRead) {
+    const QString whole = dir.file("ganz.mp4");
+    const auto made = testsupport::run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=300:duration=60",
+                                                  "-ac", "1", "-c:a", "aac", "-movflags", "+faststart", whole});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wholeFile.readAll();
+    const QString half = dir.file("Halbiert.mp4");
+    testsupport::writeFile(half, bytes.left(bytes.size() / 2));
+    // The independent view: ffprobe reads the whole length from the header.
+    const auto probe = testsupport::run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                    "default=noprint_wrappers=1:nokey=1", half});
+    ASSERT_NEAR(probe.out.trimmed().toDouble(), 60.0, 0.1);
+
+    runAll({half});
+    const auto items = database->meetingList();
+    ASSERT_EQ(items.size(), 1);
+    const auto document = database->meetingDocument(items[0].meeting->id);
+    const qint64 readMs = *document->tracks.value(0).durationMs;
+    EXPECT_GT(readMs, 20000);
+    EXPECT_LT(readMs, 40000);
+    const QString read = QString::number(readMs / 1000) + " s";
+    ASSERT_FALSE(document->lines.isEmpty());
+    EXPECT_EQ(document->lines.last().segment.text, "[Nur " + read + " von 60 s der Datei lesbar, der Rest fehlt]");
+    EXPECT_TRUE(import.failed());
+    EXPECT_TRUE(import.messageText().startsWith("\u201EHalbiert\u201C ist importiert, aber nur " + read +
+                                                " von 60 s sind lesbar; der Rest der Datei fehlt."))
+        << import.messageText().toStdString();
+
+    // A whole file says nothing of the kind.
+    import.dismiss();
+    runAll({whole});
+    EXPECT_FALSE(import.messageText().contains("lesbar")) << import.messageText().toStdString();
+}
+
 TEST_F(FileImportTest, AGarbageFileLeavesNothingBehind) {
     const QString garbage = dir.file("Notizen.m4a");
     testsupport::writeFile(garbage, QByteArray(4096, 'x'));
