@@ -196,6 +196,11 @@ void FileImport::importOne(const QString& path, const QString& position) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, id, reason] {
                 if (self) self->fail(name, id, reason, false);
             });
+        } catch (...) {
+            // Nothing thrown may leave the worker thread: that would end the application.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, id] {
+                if (self) self->fail(name, id, tr("Beim Lesen ist ein unerwarteter Fehler aufgetreten."), false);
+            });
         }
     });
 }
