@@ -179,6 +179,13 @@ RecordingManifest AudioImport::importFile(const QString& path, const RecordingSt
         manifest.endedAt = manifest.startedAt.addMSecs(frames * 1000 / CAFWriter::sampleRate);
         manifest.state = RecordingManifest::State::finished;
         manifest.tracks.append({TrackKind::system, QStringLiteral("system.caf"), frames, 0});
+        // A file cut short (a recording copied only in part) still declares its whole length: what
+        // could not be read is noted, beyond a second or two of rounding and padding.
+        const std::int64_t readMs = frames * 1000 / CAFWriter::sampleRate;
+        const double declared = result.declaredSeconds * 1000.0;
+        if (declared < double(limits.duration.count()) * 1000.0 &&
+            declared - double(readMs) > std::max(2000.0, declared * 0.02))
+            manifest.declaredMs = std::int64_t(declared);
         store.save(manifest);
         if (progress) progress(1.0);
         return manifest;

@@ -84,7 +84,8 @@ public:
 
     // Decodes the file's first audio track into the `system` track of session `id` (folder created
     // 0700, files 0600), saves the finished manifest (endedAt = startedAt + the audio's length,
-    // its one track with the frames written) and returns it. `progress` gets fractions from 0 to 1
+    // its one track with the frames written; declaredMs when the file declares more than could be
+    // read, as a file cut short does) and returns it. `progress` gets fractions from 0 to 1
     // (never above 1) on the calling thread. A stop requested through `stop` ends it within one
     // read of the file (Failure::cancelled). Long work: call it off the GUI thread.
     // Throws Failure (also the refusals of check() and of the limits), or AudioCaptureError

@@ -28,6 +28,8 @@ public:
     struct Result {
         Outcome outcome = Outcome::finished;
         int code = 0; // failed: FFmpeg's error code (AVERROR)
+        // finished: the track's length in seconds as the file declares it; 0 when it says none.
+        double declaredSeconds = 0.0;
     };
 
     // The open file: a descriptor of a regular file at offset 0 (not closed here), its size, and

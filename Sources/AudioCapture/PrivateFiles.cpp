@@ -2,6 +2,7 @@
 
 #include "AudioCaptureError.h"
 #include "Support/FileSync.h"
+#include "Support/SystemErrorText.h"
 #include "Support/TemporaryFiles.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 namespace audiocapture::privatefiles {
 
 QString errorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return support::systemErrorText(error);
 }
 
 void makeFolder(const QString& path) {

@@ -88,6 +88,8 @@ QByteArray RecordingManifest::toJson() const {
     object.insert(QStringLiteral("tracks"), trackArray);
     if (audioDeletedAt && audioDeletedAt->isValid()) object.insert(QStringLiteral("audioDeletedAt"), dateText(*audioDeletedAt));
     if (partOf) object.insert(QStringLiteral("partOf"), uuidText(*partOf));
+    if (receivedAt) object.insert(QStringLiteral("receivedAt"), dateText(*receivedAt));
+    if (declaredMs) object.insert(QStringLiteral("declaredMs"), qint64(*declaredMs));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -109,7 +111,9 @@ std::optional<RecordingManifest> RecordingManifest::fromJson(const QByteArray& j
     manifest.state = *state;
     if (!readOptional(object, "endedAt", manifest.endedAt, readDate) ||
         !readOptional(object, "audioDeletedAt", manifest.audioDeletedAt, readDate) ||
-        !readOptional(object, "partOf", manifest.partOf, readUuid))
+        !readOptional(object, "partOf", manifest.partOf, readUuid) ||
+        !readOptional(object, "receivedAt", manifest.receivedAt, readDate) ||
+        !readOptional(object, "declaredMs", manifest.declaredMs, readInteger))
         return std::nullopt;
 
     for (const QJsonValue& value : tracks.toArray()) {

@@ -33,6 +33,10 @@ struct RecordingManifest {
     State state = State::recording;
     QList<Track> tracks;
     std::optional<QDateTime> audioDeletedAt;
+    // When the audio came into the library, where that is not its end: an imported file's import.
+    std::optional<QDateTime> receivedAt;
+    // An imported file's length as it declares it, where less than that could be read, in ms.
+    std::optional<std::int64_t> declaredMs;
     std::optional<QUuid> partOf; // the stored meeting this session continues
 
     QByteArray toJson() const;

@@ -187,8 +187,8 @@ QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid>
     return recovered;
 }
 
-QList<QUuid> RecordingStore::purgeAudio(int olderThanDays, const QDateTime& now,
-                                        const QList<QUuid>& excluding) const {
+QList<QUuid> RecordingStore::purgeAudio(int olderThanDays, const QDateTime& now, const QList<QUuid>& excluding,
+                                        const std::function<bool(const RecordingManifest&)>& keep) const {
     const QDateTime cutOff = now.addSecs(-static_cast<qint64>(olderThanDays) * 86400);
     QList<QUuid> purged;
     for (RecordingManifest manifest : all()) {
@@ -198,7 +198,9 @@ QList<QUuid> RecordingStore::purgeAudio(int olderThanDays, const QDateTime& now,
         // A start in 1970 or an end before the start says nothing about the audio's age.
         RecordingManifest settled = manifest;
         settleDates(settled, now);
-        if (!(settled.endedAt.value_or(settled.startedAt) < cutOff)) continue;
+        const QDateTime came = settled.receivedAt.value_or(settled.endedAt.value_or(settled.startedAt));
+        if (!(came < cutOff)) continue;
+        if (keep && keep(manifest)) continue;
         bool deleted = true;
         for (TrackKind kind : allTrackKinds) {
             const QByteArray path = QFile::encodeName(fileURL(manifest.id, kind));

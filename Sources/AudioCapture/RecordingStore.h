@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace audiocapture {
@@ -81,14 +82,17 @@ public:
     // Every readable session of the store, in the order of the folder names. Never throws.
     QList<RecordingManifest> sessions() const { return all(); }
 
-    // Deletes the track files of every ended session (not the excluded ones, no audioDeletedAt yet)
-    // whose end (else start), made sensible first (settleDates), lies before now - days; when every
-    // deletion succeeded, sets audioDeletedAt = now and saves. Returns the ids so purged; failures
-    // are skipped silently.
-    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, std::optional<QUuid> excluding) const {
-        return purgeAudio(olderThanDays, now, excluding ? QList<QUuid>{*excluding} : QList<QUuid>{});
+    // Deletes the track files of every ended session (not the excluded ones, no audioDeletedAt yet,
+    // none that `keep` holds on to) whose audio came into the library before now - days: its
+    // receivedAt, else its end, else its start, each made sensible first (settleDates; a file's own
+    // recording date does not count); when every deletion succeeded, sets audioDeletedAt = now and
+    // saves. Returns the ids so purged; failures are skipped silently.
+    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, std::optional<QUuid> excluding,
+                            const std::function<bool(const RecordingManifest&)>& keep = {}) const {
+        return purgeAudio(olderThanDays, now, excluding ? QList<QUuid>{*excluding} : QList<QUuid>{}, keep);
     }
-    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, const QList<QUuid>& excluding) const;
+    QList<QUuid> purgeAudio(int olderThanDays, const QDateTime& now, const QList<QUuid>& excluding,
+                            const std::function<bool(const RecordingManifest&)>& keep = {}) const;
 
     // A session folder the store cannot read: its manifest is damaged (or not its own), or it holds
     // track files without a manifest.

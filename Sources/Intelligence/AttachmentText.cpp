@@ -4,8 +4,6 @@
 #include "Intelligence/StrictUtf8.h"
 #include "Intelligence/TextCollector.h"
 #include "Support/Graphemes.h"
-#include "Support/Lines.h"
-#include "Support/Regex.h"
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
@@ -103,18 +101,6 @@ AttachmentText::TextFile AttachmentText::textFile(const QString& path, const Rea
     return result;
 }
 
-QString AttachmentText::clean(const QString& text) {
-    static const auto blankLines = support::Regex::make(QStringLiteral("\n{3,}"));
-    QString spaced = text;
-    spaced.replace(QChar(0x00A0), QLatin1Char(' '));
-    // A NUL is no text, and would end it for every C reader (SQLite's functions among them).
-    spaced.remove(QChar(u'\0'));
-    QStringList lines = support::splitLines(spaced);
-    for (QString& line : lines)
-        line = support::trimmedBlanks(line);
-    return blankLines->replaceAll(lines.join(QLatin1Char('\n')), QStringLiteral("\n\n")).trimmed();
-}
-
 ReadBudget::ReadBudget(const support::Clock& clock, std::chrono::milliseconds time, qint64 memory)
     : clock_(clock), end_(clock.monotonic() + time), memory_(memory) {}
 
@@ -171,7 +157,12 @@ QFuture<std::optional<QString>> AttachmentText::readInBackground(const QString& 
     QFuture<std::optional<QString>> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, path] {
-        promise->addResult(read(path));
+        std::optional<QString> text;
+        try {
+            text = read(path);
+        } catch (...) {
+        }
+        promise->addResult(std::move(text));
         promise->finish();
     });
     return future;

@@ -12,8 +12,8 @@ namespace intelligence {
 
 // How long one file's reading may go on and how much memory its reader may take: until its time
 // on `clock` is over or someone gives it up (the attachment was removed, the application quits).
-// The PDF and image readers run in a process of their own that is ended at once then, inside a
-// page or an image as well; the other readers check between pieces. A reading stops with what it
+// The PDF, image and Office readers run in a process of their own, within the memory, that is
+// ended at once then, inside a page or an image as well; the text reader checks between pieces. A reading stops with what it
 // has, and the reader notes why (stopped()), so that the text says it is partial. cancel(),
 // spent() and stop() from any thread.
 class ReadBudget {
@@ -76,6 +76,7 @@ struct AttachmentText {
     // itself with success (killed, crashed, out of memory), whatever it wrote before.
     static std::optional<QString> read(const QString& path, const ReadBudget* budget = nullptr);
     // The same on a worker thread of the global pool; continue with QFuture::then(context, ...).
+    // Whatever the reading throws ends it without text, never the thread.
     static QFuture<std::optional<QString>> readInBackground(const QString& path);
 
     // The last line of a partial text, in German; it begins with "[Unvollständig".

@@ -26,6 +26,10 @@ std::optional<BoundedZip> BoundedZip::open(const QString& path) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    return openDescriptor(fd);
+}
+
+std::optional<BoundedZip> BoundedZip::openDescriptor(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

@@ -25,6 +25,9 @@ public:
     // Nothing when the path is no regular file (links are not followed), the file is no zip
     // archive, or it has more entries than allowed.
     static std::optional<BoundedZip> open(const QString& path);
+    // The same for an open descriptor, which it takes (closed with the archive, or at once when
+    // there is none).
+    static std::optional<BoundedZip> openDescriptor(int fd);
 
     BoundedZip(BoundedZip&&) noexcept;
     BoundedZip& operator=(BoundedZip&&) noexcept;

@@ -34,12 +34,15 @@ inline constexpr const char* documentLibrariesEntry = "veskara_document_librarie
 // that a file that keeps the libraries busy or makes them grow ends with its process, inside a page
 // or an image, and never holds the application. It is started as
 //   veskara-document-reader pdf|image <pages|pixels> <memory bytes>
+// or, for an Office document (read without the module, see Documents/OfficeText.h),
+//   veskara-document-reader slides|document <characters> <memory bytes>
 // with the open file as its standard input, and writes records to its standard output: one byte of
 // kind, the length of the rest (four bytes, host order, at most documentRecordBytes), then as many
 // bytes of UTF-8. A break record begins each page or recognised line; text records carry its text in
 // pieces. A PDF with more pages than the bound ends in a record of kind documentMoreRecord, without
-// text. It exits with 0 when the file was read, with documentRefused when the file is no PDF that
-// opens, no image or nothing was recognised, with another status when it could not read at all.
+// text; an Office document's text records carry its line breaks. It exits with 0 when the file was
+// read, with documentRefused when the file is no PDF that opens, no image, no such Office document
+// or nothing was recognised, with another status when it could not read at all.
 inline constexpr const char* documentReaderProgram = "veskara-document-reader";
 inline constexpr char documentBreakRecord = 'P';
 inline constexpr char documentTextRecord = 'T';

@@ -1,6 +1,5 @@
-// The readers of attached files that need a library: PDF and images (the module of
-// DocumentLibraries, in the reader program's own process) and Office documents (zip archives of
-// XML).
+// The readers of attached files that run in the reader program's own process: PDF and images (the
+// module of DocumentLibraries) and Office documents (zip archives of XML, Documents/OfficeText).
 #include "AttachmentText.h"
 #include "Intelligence/BoundedZip.h"
 #include "Intelligence/DocumentLibraries.h"
@@ -10,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -31,10 +29,6 @@ Q_LOGGING_CATEGORY(lcDocuments, "veskara.documents")
 namespace intelligence {
 
 namespace {
-
-const QString drawingNamespace = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
-const QString wordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-const QString odfTextNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 
 // Image files are handed over whole; larger ones are not recognised.
 constexpr qint64 maxImageBytes = 256ll << 20;
@@ -58,8 +52,8 @@ QString readerProgram() {
     return found;
 }
 
-// Runs the reader program on the open regular file `fd` for `kind` ("pdf" or "image") with
-// `bound` (pages, pixels) and the budget's memory, and gathers what it writes (see
+// Runs the reader program on the open regular file `fd` for `kind` ("pdf", "image", "slides" or
+// "document") with `bound` (pages, pixels, characters) and the budget's memory, and gathers what it writes (see
 // DocumentLibraries.h). The program is ended as soon as the budget is spent or given up, or the
 // text is full, wherever it is; what it wrote until then counts, and a spent budget is noted as
 // the reading's stop, as are pages past the bound. Nothing when it refused the file, could not be
@@ -180,76 +174,6 @@ bool openRegular(const QString& path, QFile& file, qint64 maxSize) {
     return true;
 }
 
-// The number a slide's name carries: all its numerals read as one decimal number; 0 when they do
-// not form one.
-qint64 slideNumber(const QString& name) {
-    QString numerals;
-    for (const QChar ch : name) {
-        if (ch.isNumber()) numerals += ch;
-    }
-    bool ok = false;
-    const qint64 number = numerals.toLongLong(&ok);
-    if (!ok) return 0;
-    for (const QChar ch : numerals) {
-        if (ch < u'0' || ch > u'9') return 0;
-    }
-    return number;
-}
-
-// The text runs (a:t) of a slide, in order. A damaged slide gives the runs before the damage.
-QStringList slideRuns(const QByteArray& xml) {
-    QXmlStreamReader reader(xml);
-    QStringList runs;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
-        if (reader.name() == QLatin1String("t") && reader.namespaceUri() == drawingNamespace)
-            runs.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
-    }
-    return runs;
-}
-
-// The paragraphs of a Word body (w:p with w:t, w:tab, w:br) or an OpenDocument text (text:p and
-// text:h with text:s, text:tab, text:line-break), one per line; text outside a paragraph does not
-// count. Space elements are counted as they expand: reading stops once the cut is reached.
-QString paragraphs(const QByteArray& xml, bool word, const ReadBudget& budget) {
-    const QString& ns = word ? wordNamespace : odfTextNamespace;
-    QXmlStreamReader reader(xml);
-    TextCollector text(AttachmentText::maxCharacters);
-    int depth = 0; // paragraphs open around the reader
-    for (qint64 tokens = 0; !reader.atEnd() && !text.full(); ++tokens) {
-        if (tokens % 4096 == 0 && budget.spent()) {
-            budget.stopped(ReadBudget::Stop::time);
-            break;
-        }
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && reader.namespaceUri() == ns) {
-            const auto name = reader.name();
-            if (word ? name == QLatin1String("p")
-                     : (name == QLatin1String("p") || name == QLatin1String("h"))) {
-                ++depth;
-            } else if (depth == 0) {
-                continue;
-            } else if (word && name == QLatin1String("t")) {
-                text.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
-            } else if (name == QLatin1String("tab")) {
-                text.append(u"\t");
-            } else if (word ? (name == QLatin1String("br") || name == QLatin1String("cr"))
-                            : name == QLatin1String("line-break")) {
-                text.lineBreak();
-            } else if (!word && name == QLatin1String("s")) {
-                const int count = reader.attributes().value(ns, QStringLiteral("c")).toInt();
-                text.appendRepeated(QLatin1Char(' '), std::clamp(count, 1, 1000));
-            }
-        } else if (token == QXmlStreamReader::EndElement && reader.namespaceUri() == ns &&
-                   (reader.name() == QLatin1String("p") || (!word && reader.name() == QLatin1String("h")))) {
-            if (depth > 0 && --depth == 0) text.lineBreak();
-        } else if (token == QXmlStreamReader::Characters && !word && depth > 0) {
-            text.append(reader.text());
-        }
-    }
-    return text.text();
-}
-
 } // namespace
 
 std::optional<QString> AttachmentText::pdf(const QString& path, const ReadBudget& budget) {
@@ -267,41 +191,13 @@ std::optional<QString> AttachmentText::recognize(const QString& path, const Read
 }
 
 std::optional<QString> AttachmentText::slides(const QString& path, const ReadBudget& budget) {
-    auto archive = BoundedZip::open(path);
-    if (!archive) return std::nullopt;
-    QStringList names;
-    for (const QString& name : archive->names()) {
-        if (name.startsWith(QLatin1String("ppt/slides/slide")) && name.endsWith(QLatin1String(".xml")))
-            names.append(name);
-    }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return slideNumber(a) < slideNumber(b); });
-    TextCollector text(maxCharacters);
-    bool any = false;
-    try {
-        for (qsizetype position = 0; position < names.size() && !text.full(); ++position) {
-            if (budget.spent()) {
-                budget.stopped(ReadBudget::Stop::time);
-                break;
-            }
-            const auto xml = archive->read(names.at(position));
-            if (!xml) continue;
-            const QStringList runs = slideRuns(*xml);
-            if (runs.isEmpty()) continue;
-            if (any) text.lineBreak();
-            text.append(QStringLiteral("Folie %1: ").arg(position + 1) + runs.join(QLatin1Char(' ')));
-            any = true;
-        }
-    } catch (const BoundedZip::LimitExceeded&) {
-        return std::nullopt;
-    }
-    if (!any) return std::nullopt;
-    return text.text();
+    QFile file;
+    if (!openRegular(path, file, std::numeric_limits<qint64>::max())) return std::nullopt;
+    return runReader("slides", maxCharacters, file.handle(), budget);
 }
 
 std::optional<QString> AttachmentText::document(const QString& path, const ReadBudget& budget) {
-    auto archive = BoundedZip::open(path);
-    if (!archive) {
+    if (!BoundedZip::open(path)) {
         // Not an archive: plain UTF-8 text, unless it is rich text or markup, which is not read.
         const TextFile file = textFile(path, budget);
         if (!file.text || file.hasNul) return std::nullopt;
@@ -310,20 +206,9 @@ std::optional<QString> AttachmentText::document(const QString& path, const ReadB
             return std::nullopt;
         return file.text;
     }
-    try {
-        if (archive->contains(QStringLiteral("word/document.xml"))) {
-            const auto xml = archive->read(QStringLiteral("word/document.xml"));
-            return xml ? std::optional<QString>(paragraphs(*xml, true, budget)) : std::nullopt;
-        }
-        if (archive->contains(QStringLiteral("content.xml"))) {
-            const auto type = archive->read(QStringLiteral("mimetype"));
-            if (!type || !type->startsWith("application/vnd.oasis.opendocument.")) return std::nullopt;
-            const auto xml = archive->read(QStringLiteral("content.xml"));
-            return xml ? std::optional<QString>(paragraphs(*xml, false, budget)) : std::nullopt;
-        }
-    } catch (const BoundedZip::LimitExceeded&) {
-    }
-    return std::nullopt;
+    QFile file;
+    if (!openRegular(path, file, std::numeric_limits<qint64>::max())) return std::nullopt;
+    return runReader("document", maxCharacters, file.handle(), budget);
 }
 
 } // namespace intelligence

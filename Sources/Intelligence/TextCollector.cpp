@@ -2,6 +2,7 @@
 
 #include "Intelligence/AttachmentText.h"
 #include "Support/Lines.h"
+#include "Support/Regex.h"
 #include "Support/TextTrimming.h"
 
 #include <algorithm>
@@ -60,6 +61,19 @@ void TextCollector::checkWhenGrown() {
         full_ = true;
     else
         nextCheck_ = kept_.size() * 2;
+}
+
+// Here, not beside the readers: the reader program cleans as it collects.
+QString AttachmentText::clean(const QString& text) {
+    static const auto blankLines = support::Regex::make(QStringLiteral("\n{3,}"));
+    QString spaced = text;
+    spaced.replace(QChar(0x00A0), QLatin1Char(' '));
+    // A NUL is no text, and would end it for every C reader (SQLite's functions among them).
+    spaced.remove(QChar(u'\0'));
+    QStringList lines = support::splitLines(spaced);
+    for (QString& line : lines)
+        line = support::trimmedBlanks(line);
+    return blankLines->replaceAll(lines.join(QLatin1Char('\n')), QStringLiteral("\n\n")).trimmed();
 }
 
 } // namespace intelligence

@@ -405,3 +405,33 @@ TEST_F(AudioImportTest, WithoutItsModuleAnImportFailsInGermanAndNothingCrashes) 
                                                                    "Der Programmteil „libveskara-media.so“ fehlt (gesucht in ")))
         << copy.out.toStdString();
 }
+
+// A file cut short still declares its whole length; the manifest notes it beside the frames read.
+// A whole file, and one whose length the header does not tell exactly, note nothing.
+TEST_F(AudioImportTest, AFileCutShortNotesTheLengthItDeclares) {
+    const QString whole =
+        make("ganz.mp4", {"-f", "lavfi", "-i", "sine=frequency=300:duration=60", "-ac", "1", "-c:a", "aac",
+                          "-movflags", "+faststart"});
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString half = dir.file("halb.mp4");
+    QFile cut(half);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    const QString mp3 = make("ganz.mp3", {"-f", "lavfi", "-i", "sine=frequency=300:duration=5", "-ac", "1"});
+    const struct {
+        QString path;
+        bool noted;
+    } cases[] = {{whole, false}, {half, true}, {mp3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const RecordingManifest manifest = AudioImport::importFile(c.path, store, QUuid::createUuid(), start, {});
+        const std::int64_t readMs = manifest.tracks.value(0).frames.value_or(0) * 1000 / 16000;
+        ASSERT_EQ(manifest.declaredMs.has_value(), c.noted) << readMs;
+        if (!c.noted) continue;
+        EXPECT_NEAR(double(*manifest.declaredMs), 60000.0, 100.0);
+        EXPECT_LT(readMs, 40000);
+    }
+}

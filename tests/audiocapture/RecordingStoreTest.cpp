@@ -233,6 +233,15 @@ TEST_F(RecordingStoreTest, PurgesOnlyEndedSessionsOlderThanTheRetention) {
         {"still recording", manifest(RecordingManifest::State::recording, base), false},
         {"excluded", manifest(RecordingManifest::State::finished, base, base.addDays(1)), false},
     };
+    // An imported file: its own date is old, the library got its audio later.
+    RecordingManifest imported = manifest(RecordingManifest::State::finished, base.addDays(-2), base.addDays(-2));
+    imported.receivedAt = base.addDays(8);
+    cases.push_back({"recorded 12 days ago, imported 2 days ago", imported, false});
+    RecordingManifest importedLongAgo = manifest(RecordingManifest::State::finished, base.addDays(-2), base);
+    importedLongAgo.receivedAt = base.addDays(2);
+    cases.push_back({"imported 8 days ago", importedLongAgo, true});
+    const RecordingManifest heldOn = manifest(RecordingManifest::State::finished, base, base.addDays(1));
+    cases.push_back({"held on to", heldOn, false});
     RecordingManifest alreadyPurged = manifest(RecordingManifest::State::finished, base, base.addDays(1));
     alreadyPurged.audioDeletedAt = base.addDays(2);
     cases.push_back({"already purged", alreadyPurged, false});
@@ -243,7 +252,8 @@ TEST_F(RecordingStoreTest, PurgesOnlyEndedSessionsOlderThanTheRetention) {
         writeTrack(store.fileURL(c.manifest.id, TrackKind::system), 10);
     }
 
-    const auto purged = store.purgeAudio(7, now, cases[5].manifest.id);
+    const auto purged = store.purgeAudio(7, now, cases[5].manifest.id,
+                                         [&](const RecordingManifest& m) { return m.id == heldOn.id; });
     for (const Case& c : cases) {
         const bool listed = purged.contains(c.manifest.id);
         EXPECT_EQ(listed, c.purged) << c.name;

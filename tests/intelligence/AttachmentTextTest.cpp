@@ -285,6 +285,28 @@ TEST(AttachmentTextTest, HostileArchivesFailCleanly) {
     EXPECT_LE(laughs.value_or(QString()).size(), 100000);
 }
 
+// One declared text of 4 000 characters used 100 000 times passes the XML reader's bound for one
+// entity; together the uses are 400 million characters. Slides, Word and OpenDocument are read in
+// the reader's process within its memory and give at most the cut, and this process neither grows
+// nor ends.
+TEST(AttachmentTextTest, ARepeatedEntityIsBoundedInEveryOfficeReader) {
+    TempDir dir;
+    const struct {
+        const char* kind;
+        const char* name;
+    } cases[] = {{"repeated-deck", "wort.pptx"}, {"repeated-docx", "wort.docx"}, {"repeated-odt", "wort.odt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = office(dir, c.kind, c.name);
+        ASSERT_LT(QFileInfo(path).size(), 2000);
+        const long before = peakMiB();
+        intelligence::ReadBudget budget(support::Clock::system(), std::chrono::minutes(2), 256ll << 20);
+        const auto text = AttachmentText::read(path, &budget);
+        EXPECT_LT(peakMiB() - before, 32) << "the entity was expanded in this process";
+        EXPECT_LE(text.value_or(QString()).size(), AttachmentText::maxCharacters);
+    }
+}
+
 // Space elements expand a few kilobytes of archive into tens of millions of spaces: they count as
 // they expand, and reading stops at the cut, with the text the whole document would give.
 TEST(AttachmentTextTest, SpaceElementsCountAsTheyExpand) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds the Office files of the attachment tests with Python's zipfile.
    make_office.py KIND OUT   (KIND: deck, docx, odt, bomb-size, bomb-ratio, bomb-entries, bomb-lying,
-                              laughs, spaces-inside, spaces-around)"""
+                              laughs, spaces-inside, spaces-around, repeated-deck, repeated-docx,
+                              repeated-odt)"""
 import struct
 import sys
 import zipfile
@@ -127,8 +128,39 @@ def laughs(out):
         z.writestr("word/document.xml", xml)
 
 
+# One declared text of 4 000 characters, used 100 000 times: each use is within the XML reader's
+# bound for one entity, together they are 400 million characters.
+REPEATED = '<!ENTITY e "%s">' % ("Wort " * 800)
+USES = "&e;" * 100_000
+
+
+def repeated_deck(out):
+    xml = slide("x").replace("<p:sld", "<!DOCTYPE p:sld [%s]><p:sld" % REPEATED, 1).replace(">x<", ">%s<" % USES)
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("ppt/slides/slide1.xml", xml)
+
+
+def repeated_docx(out):
+    xml = word(["<w:r><w:t>x</w:t></w:r>"]).replace("<w:document", "<!DOCTYPE w:document [%s]><w:document" % REPEATED, 1)
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("word/document.xml", xml.replace(">x<", ">%s<" % USES))
+
+
+def repeated_odt(out):
+    opendocument(out, "<text:p>%s</text:p>" % USES)
+    # The declaration goes before the root element of content.xml.
+    with zipfile.ZipFile(out) as z:
+        content = z.read("content.xml").decode()
+    content = content.replace("<office:document-content", "<!DOCTYPE office:document-content [%s]>"
+                              "<office:document-content" % REPEATED, 1)
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.text")
+        z.writestr("content.xml", content)
+
+
 if __name__ == "__main__":
     kind, out = sys.argv[1], sys.argv[2]
     {"deck": deck, "docx": docx, "odt": odt, "bomb-size": bomb_size, "bomb-ratio": bomb_ratio,
      "bomb-entries": bomb_entries, "bomb-lying": bomb_lying, "laughs": laughs,
-     "spaces-inside": spaces_inside, "spaces-around": spaces_around}[kind](out)
+     "spaces-inside": spaces_inside, "spaces-around": spaces_around, "repeated-deck": repeated_deck,
+     "repeated-docx": repeated_docx, "repeated-odt": repeated_odt}[kind](out)

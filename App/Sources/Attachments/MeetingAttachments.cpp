@@ -4,6 +4,7 @@
 #include "Storage/Meetings/AttachmentPolicy.h"
 #include "Storage/Reports/SafeFileRemoval.h"
 #include "Support/Error.h"
+#include "Support/SystemErrorText.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -50,7 +51,12 @@ struct Copied {
 };
 
 QString systemReason(int error) {
-    return QString::fromLocal8Bit(strerror(error));
+    return support::systemErrorText(error);
+}
+
+// A failure of one file of an add, named.
+QString named(const QString& name, const QString& reason) {
+    return attachText("„%1“: %2").arg(name, reason);
 }
 
 bool showInFileManager(const QString& path) {
@@ -72,6 +78,8 @@ struct MeetingAttachments::AddJob {
     // The files before this one have their records stored (or are given up).
     int stored = 0;
     QString folder;
+    // Why the files that could not be attached were not, each naming its file.
+    QStringList failures;
 };
 
 MeetingAttachments::MeetingAttachments(std::shared_ptr<storage::AppDatabase> database, QString root,
@@ -186,9 +194,9 @@ bool MeetingAttachments::add(const QStringList& given, const QUuid& meetingId) {
 
     if (!QDir().mkpath(job->folder) ||
         !QFile::setPermissions(job->folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        const int code = errno;
-        QMetaObject::invokeMethod(
-            this, [this, job, code] { finish(job, systemReason(code ? code : EACCES)); }, Qt::QueuedConnection);
+        const QString reason = systemReason(errno ? errno : EACCES);
+        for (const QString& path : std::as_const(job->paths)) job->failures << named(lastComponent(path), reason);
+        QMetaObject::invokeMethod(this, [this, job] { finish(job, std::nullopt); }, Qt::QueuedConnection);
         return true;
     }
     QMetaObject::invokeMethod(this, [this, job] { step(job); }, Qt::QueuedConnection);
@@ -212,7 +220,14 @@ void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
     connect(watcher, &QFutureWatcher<Copied>::finished, this, [this, watcher, job, id, name, target] {
         const Copied copied = watcher->result();
         watcher->deleteLater();
-        if (!copied.failure.isEmpty()) return finish(job, copied.failure);
+        // A file that cannot be attached is named, and the rest of the add goes on.
+        const auto skip = [this, job](const QString& failure) {
+            job->failures << failure;
+            job->stored = job->next;
+            keepPending(*job);
+            step(job);
+        };
+        if (!copied.failure.isEmpty()) return skip(copied.failure);
         storage::Attachment record;
         record.id = id;
         record.meetingId = job->meetingId;
@@ -227,10 +242,10 @@ void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
         } catch (const support::Error& error) {
             // A copy without its record would be found by nothing; it goes.
             storage::removeFileInside(root_, target);
-            return finish(job, error.description());
-        } catch (const std::exception& error) {
+            return skip(named(name, error.description()));
+        } catch (const std::exception&) {
             storage::removeFileInside(root_, target);
-            return finish(job, QString::fromUtf8(error.what()));
+            return skip(named(name, attachText("Der Anhang ließ sich nicht speichern.")));
         }
         // Stored: a quit from here on leaves it attached (without text), so it is not pending.
         job->stored = job->next;
@@ -238,10 +253,16 @@ void MeetingAttachments::step(std::shared_ptr<AddJob> job) {
         readText(job, id, target);
     });
     watcher->setFuture(QtConcurrent::run([source, target] {
+        // Nothing thrown here may leave the thread: the future would hand it on to the application.
         Copied copied;
-        copied.failure = copyFile(source, target, storage::AttachmentPolicy::maxFileBytes);
-        if (!copied.failure.isEmpty()) return copied;
-        copied.size = bytes(target);
+        try {
+            copied.failure = copyFile(source, target, storage::AttachmentPolicy::maxFileBytes);
+            if (!copied.failure.isEmpty()) return copied;
+            copied.size = bytes(target);
+        } catch (...) {
+            ::unlink(QFile::encodeName(target).constData());
+            copied.failure = named(lastComponent(source), attachText("Die Datei ließ sich nicht kopieren."));
+        }
         return copied;
     }));
 }
@@ -267,16 +288,24 @@ void MeetingAttachments::readText(std::shared_ptr<AddJob> job, const QUuid& id, 
         }
         step(job);
     });
-    watcher->setFuture(QtConcurrent::run([path, budget] { return intelligence::AttachmentText::read(path, budget.get()); }));
+    watcher->setFuture(QtConcurrent::run([path, budget]() -> std::optional<QString> {
+        // A reader that throws ends this reading without text, never the application.
+        try {
+            return intelligence::AttachmentText::read(path, budget.get());
+        } catch (...) {
+            return std::nullopt;
+        }
+    }));
 }
 
 void MeetingAttachments::finish(std::shared_ptr<AddJob> job, std::optional<QString> failure) {
     job->stored = int(job->paths.size());
     keepPending(*job);
-    if (failure) {
+    if (failure) job->failures << *failure;
+    if (!job->failures.isEmpty()) {
         QStringList lines;
         if (const auto before = error(job->meetingId)) lines << *before;
-        lines << attachText("Anhängen fehlgeschlagen: ") + *failure;
+        for (const QString& one : std::as_const(job->failures)) lines << attachText("Anhängen fehlgeschlagen: ") + one;
         setError(job->meetingId, lines.join(QLatin1Char('\n')));
     }
     if (reading_.remove(job->meetingId)) emit readingChanged();
@@ -450,7 +479,7 @@ QString MeetingAttachments::copyFile(const QString& source, const QString& targe
     const QString name = lastComponent(source);
     // Non-blocking, so that opening a pipe cannot hang; what is not a regular file is refused.
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (in < 0) return systemReason(errno);
+    if (in < 0) return named(name, systemReason(errno));
     struct stat info{};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
@@ -461,7 +490,7 @@ QString MeetingAttachments::copyFile(const QString& source, const QString& targe
     if (out < 0) {
         const int code = errno;
         ::close(in);
-        return systemReason(code);
+        return named(name, systemReason(code));
     }
     QString failure;
     qint64 total = 0;
@@ -470,7 +499,7 @@ QString MeetingAttachments::copyFile(const QString& source, const QString& targe
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            failure = systemReason(errno);
+            failure = named(name, systemReason(errno));
             break;
         }
         if (got == 0) break;
@@ -483,7 +512,7 @@ QString MeetingAttachments::copyFile(const QString& source, const QString& targe
             const ssize_t put = ::write(out, buffer.data() + written, size_t(got - written));
             if (put < 0) {
                 if (errno == EINTR) continue;
-                failure = systemReason(errno);
+                failure = named(name, systemReason(errno));
                 break;
             }
             written += put;
@@ -491,7 +520,7 @@ QString MeetingAttachments::copyFile(const QString& source, const QString& targe
         if (!failure.isEmpty()) break;
     }
     ::close(in);
-    if (::close(out) != 0 && failure.isEmpty()) failure = systemReason(errno);
+    if (::close(out) != 0 && failure.isEmpty()) failure = named(name, systemReason(errno));
     if (!failure.isEmpty()) ::unlink(to.constData());
     return failure;
 }

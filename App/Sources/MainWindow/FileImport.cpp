@@ -6,6 +6,7 @@
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/AudioCaptureError.h"
 #include "AudioCapture/AudioImport.h"
+#include "Sql/Record.h"
 #include "Support/TextTrimming.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,14 @@ QString titleOf(const QString& path) {
         title += ch;
     }
     return title.simplified();
+}
+
+// A length as the import's notes say it: "28 s", "60 s", "2 min", "61 min 5 s".
+QString lengthText(std::int64_t ms) {
+    const std::int64_t seconds = ms / 1000;
+    if (seconds < 120) return QStringLiteral("%1 s").arg(seconds);
+    if (seconds % 60 == 0) return QStringLiteral("%1 min").arg(seconds / 60);
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
 }
 
 } // namespace
@@ -87,15 +96,27 @@ QStringList FileImport::acceptedFiles(const QList<QUrl>& urls) {
     return accepted;
 }
 
-void FileImport::run(const QStringList& paths) {
-    if (paths.isEmpty() || isRunning_) return;
+bool FileImport::run(const QStringList& paths) {
+    if (paths.isEmpty()) return false;
+    if (isRunning_) {
+        for (const QString& path : paths)
+            problems_ << quoted(titleOf(path)) +
+                             tr(" ist nicht importiert: Es lief gerade ein anderer Import. Bitte nach seinem Ende "
+                                "noch einmal wählen oder ablegen.");
+        setFailed(true);
+        setMessage(problems_.last());
+        return false;
+    }
     setRunning(true);
     setFailed(false);
+    problems_.clear();
+    keyMissing_.reset();
     queue_ = paths;
     count_ = int(paths.size());
     done_ = 0;
     stop_ = std::stop_source();
     next();
+    return true;
 }
 
 void FileImport::dismiss() {
@@ -113,7 +134,14 @@ void FileImport::next() {
     if (queue_.isEmpty()) {
         current_ = {};
         setRunning(false);
-        if (!failed_) setMessage(std::nullopt);
+        if (!failed_) {
+            setMessage(std::nullopt);
+        } else {
+            // Every file that failed keeps its line, not only the last one.
+            QStringList lines = problems_;
+            if (keyMissing_) lines << *keyMissing_;
+            if (!lines.isEmpty()) setMessage(lines.join(QLatin1Char('\n')));
+        }
         emit finished();
         return;
     }
@@ -145,8 +173,10 @@ void FileImport::importOne(const QString& path, const QString& position) {
             });
         };
         try {
-            const auto manifest =
-                audiocapture::AudioImport::importFile(path, store, id, startedAt, progress, stop);
+            auto manifest = audiocapture::AudioImport::importFile(path, store, id, startedAt, progress, stop);
+            // The audio retention counts from today, not from the file's own recording date.
+            manifest.receivedAt = clock->now();
+            store.save(manifest);
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, path, position, id, startedAt, manifest] {
                 if (self) self->stored(path, position, id, startedAt, manifest);
             });
@@ -165,6 +195,11 @@ void FileImport::importOne(const QString& path, const QString& position) {
             const QString reason = error.description();
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, id, reason] {
                 if (self) self->fail(name, id, reason, false);
+            });
+        } catch (...) {
+            // Nothing thrown may leave the worker thread: that would end the application.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, id] {
+                if (self) self->fail(name, id, tr("Beim Lesen ist ein unerwarteter Fehler aufgetreten."), false);
             });
         }
     });
@@ -195,6 +230,7 @@ void FileImport::stored(const QString& path, const QString&, const QUuid& id, co
     } catch (const support::Error& error) {
         return fail(name, id, error.description(), rowWritten);
     }
+    if (manifest.declaredMs) noteCutShort(name, id, manifest);
     current_ = {};
     if (calendar && calendar->isEnabled()) {
         QPointer<FileImport> self(this);
@@ -223,13 +259,42 @@ void FileImport::afterCalendar(const QString& name, const QUuid& id) {
     if (library) library->setSelection(LibraryModel::Selection{LibraryModel::Page::meeting, id});
     if (!settings_.hasKey(settings_.batchProvider())) {
         setFailed(true);
-        setMessage(quoted(name) +
-                   tr(" ist importiert. Für das Transkript fehlt ein Schlüssel oder das lokale "
-                      "Modell (Einstellungen › Transkription)."));
+        keyMissing_ = quoted(name) + tr(" ist importiert. Für das Transkript fehlt ein Schlüssel oder das lokale "
+                                        "Modell (Einstellungen › Transkription).");
+        setMessage(keyMissing_);
     } else if (separation_) {
         separation_->runAfterMeeting(id);
     }
     next();
+}
+
+void FileImport::noteCutShort(const QString& name, const QUuid& id, const audiocapture::RecordingManifest& manifest) {
+    const std::int64_t readMs =
+        manifest.tracks.isEmpty() ? 0 : manifest.tracks.front().frames.value_or(0) * 1000 / 16000;
+    const QString read = lengthText(readMs);
+    const QString declared = lengthText(*manifest.declaredMs);
+    // On the meeting: a notice line where the readable audio ends, as the transcript shows gaps;
+    // stored text, so fixed German as the other markers.
+    const storage::Segment marker{.id = QUuid::createUuid(),
+                                  .meetingId = id,
+                                  .trackKind = QStringLiteral("system"),
+                                  .speakerId = std::nullopt,
+                                  .startMs = readMs,
+                                  .endMs = readMs,
+                                  .text = QStringLiteral("[Nur %1 von %2 der Datei lesbar, der Rest fehlt]")
+                                              .arg(read, declared),
+                                  .source = storage::Segment::Source::live,
+                                  .provider = QString(storage::Segment::gapProvider),
+                                  .language = std::nullopt,
+                                  .isEcho = false};
+    try {
+        database_->writer().write([&](sql::Connection& db) { sql::insert(db, marker); });
+    } catch (const support::Error&) {
+        // The import's result still says it.
+    }
+    setFailed(true);
+    problems_ << quoted(name) + tr(" ist importiert, aber nur %1 von %2 sind lesbar; der Rest der Datei fehlt.")
+                                    .arg(read, declared);
 }
 
 void FileImport::fail(const QString& name, const QUuid& id, const QString& reason, bool rowWritten) {
@@ -244,7 +309,8 @@ void FileImport::fail(const QString& name, const QUuid& id, const QString& reaso
         }
     }
     setFailed(true);
-    setMessage(quoted(name) + tr(" konnte nicht importiert werden: ") + reason);
+    problems_ << quoted(name) + tr(" konnte nicht importiert werden: ") + reason;
+    setMessage(problems_.last());
     next();
 }
 

@@ -50,8 +50,9 @@ public:
 
     // The open panel: audio or video files of meetings; several at once.
     Q_INVOKABLE void choose();
-    // Imports the files in order; nothing for an empty list or while a batch runs.
-    Q_INVOKABLE void run(const QStringList& paths);
+    // Imports the files in order; whether it took them: nothing for an empty list, and while a
+    // batch runs the files are refused, and named in that batch's result.
+    Q_INVOKABLE bool run(const QStringList& paths);
     // The status capsule's close button.
     Q_INVOKABLE void dismiss();
     // The status capsule's cancel button: the file being read is given up and leaves nothing
@@ -78,6 +79,8 @@ private:
     void stored(const QString& path, const QString& position, const QUuid& id, const QDateTime& startedAt,
                 const audiocapture::RecordingManifest& manifest);
     void afterCalendar(const QString& name, const QUuid& id);
+    // Says on the meeting and in the result that less of the file could be read than it declares.
+    void noteCutShort(const QString& name, const QUuid& id, const audiocapture::RecordingManifest& manifest);
     void fail(const QString& name, const QUuid& id, const QString& reason, bool rowWritten);
     void given(const QUuid& id);
     void setMessage(const std::optional<QString>& message);
@@ -94,6 +97,10 @@ private:
     bool failed_ = false;
     bool isRunning_ = false;
     QStringList queue_;
+    // The batch's files that failed or were refused, one line each naming its file, and the last
+    // missing-key line: together the result of a batch with failures.
+    QStringList problems_;
+    std::optional<QString> keyMissing_;
     int count_ = 0;
     int done_ = 0;
     // The file whose progress may still change the line.

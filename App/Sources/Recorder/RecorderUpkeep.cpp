@@ -13,9 +13,22 @@ namespace app {
 void RecorderController::purgeExpiredAudio(const QDateTime& now) {
     // What the library cannot yet hold is not deleted from under the next start.
     if (libraryInMemory_) return;
+    // The only audio of a meeting without a transcript yet waits for it (a key or the model may
+    // still come); one whose library cannot be read now waits for the next run.
+    const auto untranscribed = [this](const audiocapture::RecordingManifest& manifest) {
+        try {
+            const auto document = database_->meetingDocument(manifest.partOf.value_or(manifest.id));
+            if (!document) return false;
+            return std::none_of(document->lines.cbegin(), document->lines.cend(), [](const auto& line) {
+                return line.segment.provider != storage::Segment::gapProvider;
+            });
+        } catch (const std::exception&) {
+            return true;
+        }
+    };
     QList<QUuid> excluded = recoveredThisRun_;
     if (session_) excluded.append(session_->id());
-    const QList<QUuid> purged = store_.purgeAudio(settings_.audioRetentionDays(), now, excluded);
+    const QList<QUuid> purged = store_.purgeAudio(settings_.audioRetentionDays(), now, excluded, untranscribed);
     QList<QUuid> meetings;
     for (const QUuid& sessionId : purged) {
         QUuid meetingId = sessionId;

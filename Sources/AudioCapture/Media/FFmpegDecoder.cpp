@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -214,8 +215,7 @@ public:
     Result decode(const File& file, int minSampleRate, Sink& sink) override {
         quietLibraries();
         try {
-            run(file, minSampleRate, sink);
-            return {Outcome::finished};
+            return {Outcome::finished, 0, run(file, minSampleRate, sink)};
         } catch (const Stop& stop) {
             return stop.result;
         } catch (const std::bad_alloc&) {
@@ -230,7 +230,8 @@ public:
     }
 
 private:
-    static void run(const File& file, int minSampleRate, Sink& sink) {
+    // The track's declared length in seconds (0: none).
+    static double run(const File& file, int minSampleRate, Sink& sink) {
         Demuxer demuxer(file, &sink);
         const auto failed = [&](int code) {
             return demuxer.stopped() ? Stop{{Outcome::cancelled}} : Stop{{Outcome::failed, code}};
@@ -252,7 +253,7 @@ private:
             (result = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
             throw Stop{{Outcome::failed, result}};
 
-        double duration = 0.0; // seconds, for progress only
+        double duration = 0.0; // seconds, for progress and to tell a file cut short
         if (stream->duration != AV_NOPTS_VALUE)
             duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
         else if (format->duration != AV_NOPTS_VALUE)
@@ -298,6 +299,7 @@ private:
         avcodec_send_packet(decoder.get(), nullptr);
         drain();
         converter.flush();
+        return std::isfinite(duration) && duration > 0.0 ? duration : 0.0;
     }
 };
 

@@ -1,7 +1,8 @@
 // The program veskara-document-reader: reads one attached PDF or image given as its standard input
-// with the module beside it and writes the text as records (see DocumentLibraries.h). The one who
-// started it ends it whenever it has enough or the time is over.
+// with the module beside it, or an Office document itself, and writes the text as records (see
+// DocumentLibraries.h). The one who started it ends it whenever it has enough or the time is over.
 #include "Intelligence/DocumentLibraries.h"
+#include "OfficeText.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -31,18 +32,54 @@ bool writeRecord(char kind, const QByteArray& bytes) {
            std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == size_t(bytes.size());
 }
 
-// A page's or a line's text: a break, then the text in pieces that split no code point.
-bool writeText(const QString& text) {
-    if (!writeRecord(documentBreakRecord, {})) return false;
+// Text in pieces that split no code point.
+bool writePieces(QStringView text) {
     // Three bytes of UTF-8 at most per UTF-16 unit.
     constexpr qsizetype units = documentRecordBytes / 3;
     for (qsizetype at = 0; at < text.size();) {
         qsizetype end = std::min(text.size(), at + units);
         if (end < text.size() && text.at(end - 1).isHighSurrogate()) --end;
-        if (!writeRecord(documentTextRecord, QStringView(text).sliced(at, end - at).toUtf8())) return false;
+        if (!writeRecord(documentTextRecord, text.sliced(at, end - at).toUtf8())) return false;
         at = end;
     }
-    return std::fflush(stdout) == 0;
+    return true;
+}
+
+// A page's or a line's text: a break, then the text in pieces.
+bool writeText(const QString& text) {
+    return writeRecord(documentBreakRecord, {}) && writePieces(text) && std::fflush(stdout) == 0;
+}
+
+// Ends at once once everything is written: the libraries' teardown at exit has nothing to give.
+[[noreturn]] void finish(int status) {
+    std::fflush(stdout);
+    ::_exit(status);
+}
+
+// An Office document's text, handed on as it grows (its line breaks are in the text); at most
+// what `bound` UTF-16 units of cleaned text can show.
+[[noreturn]] void readOffice(const QByteArray& kind, qint64 bound) {
+    const int fd = ::dup(STDIN_FILENO);
+    if (fd < 0) finish(unusable);
+    auto archive = BoundedZip::openDescriptor(fd);
+    if (!archive) finish(documentRefused);
+    TextCollector text(qsizetype(std::min<qint64>(bound, INT_MAX)));
+    qsizetype sent = 0;
+    bool failed = false;
+    const auto handOn = [&](bool last) {
+        const QString& kept = text.text();
+        qsizetype end = kept.size();
+        // The rest of a character comes with the next piece.
+        if (!last && end > sent && kept.at(end - 1).isHighSurrogate()) --end;
+        if (end > sent && !writePieces(QStringView(kept).sliced(sent, end - sent))) failed = true;
+        sent = end;
+        if (std::fflush(stdout) != 0) failed = true;
+        return !failed;
+    };
+    const auto kept = [&] { return handOn(false); };
+    const bool read = kind == "slides" ? officeSlides(*archive, text, kept) : officeDocument(*archive, text, kept);
+    if (!read) finish(documentRefused);
+    finish(handOn(true) ? 0 : unusable);
 }
 
 DocumentLibraries* libraries() {
@@ -56,12 +93,6 @@ DocumentLibraries* libraries() {
     if (!handle) return nullptr;
     void* entry = ::dlsym(handle, documentLibrariesEntry);
     return entry ? reinterpret_cast<DocumentLibrariesEntry>(entry)() : nullptr;
-}
-
-// Ends at once once everything is written: the libraries' teardown at exit has nothing to give.
-[[noreturn]] void finish(int status) {
-    std::fflush(stdout);
-    ::_exit(status);
 }
 
 } // namespace
@@ -84,31 +115,43 @@ int main(int argc, char** argv) {
     if (::setrlimit(RLIMIT_DATA, &data) != 0) return unusable;
 #endif
 
+    try {
+        if (kind == "slides" || kind == "document") readOffice(kind, bound);
+    } catch (...) {
+        // Whatever a file makes a reader throw (an allocation refused at the memory bound) ends
+        // this reading, without text.
+        finish(unusable);
+    }
+
     DocumentLibraries* readers = libraries();
     if (!readers) return unusable;
     QFile input;
     if (!input.open(STDIN_FILENO, QIODevice::ReadOnly)) return unusable;
-    if (kind == "pdf") {
-        // One page past the bound is asked for, to say that there is more.
-        const int pages = int(std::min<qint64>(bound, INT_MAX - 1));
-        int read = 0;
-        const bool opened = readers->pdfPages(input, pages + 1, [&](const QString& page) {
-            if (read++ == pages) {
-                writeRecord(documentMoreRecord, {});
-                return false;
-            }
-            return writeText(page);
-        });
-        finish(opened ? 0 : documentRefused);
-    }
-    if (kind == "image") {
-        const QByteArray bytes = input.readAll();
-        if (input.error() != QFileDevice::NoError || bytes.isEmpty()) finish(documentRefused);
-        const std::optional<QStringList> lines = readers->recognize(bytes, bound);
-        if (!lines) finish(documentRefused);
-        for (const QString& line : *lines)
-            if (!writeText(line)) break;
-        finish(0);
+    try {
+        if (kind == "pdf") {
+            // One page past the bound is asked for, to say that there is more.
+            const int pages = int(std::min<qint64>(bound, INT_MAX - 1));
+            int read = 0;
+            const bool opened = readers->pdfPages(input, pages + 1, [&](const QString& page) {
+                if (read++ == pages) {
+                    writeRecord(documentMoreRecord, {});
+                    return false;
+                }
+                return writeText(page);
+            });
+            finish(opened ? 0 : documentRefused);
+        }
+        if (kind == "image") {
+            const QByteArray bytes = input.readAll();
+            if (input.error() != QFileDevice::NoError || bytes.isEmpty()) finish(documentRefused);
+            const std::optional<QStringList> lines = readers->recognize(bytes, bound);
+            if (!lines) finish(documentRefused);
+            for (const QString& line : *lines)
+                if (!writeText(line)) break;
+            finish(0);
+        }
+    } catch (...) {
+        finish(unusable);
     }
     return unusable;
 }

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,8 +95,8 @@ TEST_F(AttachmentsTest, OnlyFoldersChangeNothingNotEvenTheError) {
 }
 
 // A pipe or a device has no size and would be copied for ever; what is not a regular file is not
-// copied, and the add stops there as after a failed copy.
-TEST_F(AttachmentsTest, APipeOrDeviceIsNotCopiedAndStopsTheAdd) {
+// copied, is named, and the add goes on with the next file as after any failed copy.
+TEST_F(AttachmentsTest, APipeOrDeviceIsNotCopiedAndTheAddGoesOn) {
     FakeFiles files;
     auto attachments = model(&files);
     const QString pipe = QDir(sources()).filePath(QStringLiteral("pipe.txt"));
@@ -107,16 +109,36 @@ TEST_F(AttachmentsTest, APipeOrDeviceIsNotCopiedAndStopsTheAdd) {
         const int before = int(stored(meetingId).size());
         addAndWait(*attachments, {first, special, third}, meetingId);
         const auto records = stored(meetingId);
-        ASSERT_EQ(records.size(), before + 1) << special.toStdString();
-        EXPECT_EQ(records.last().fileName, QStringLiteral("eins.txt"));
+        ASSERT_EQ(records.size(), before + 2) << special.toStdString();
+        EXPECT_EQ(records.at(before).fileName, QStringLiteral("eins.txt"));
+        EXPECT_EQ(records.last().fileName, QStringLiteral("drei.txt"));
         const QStringList lines = attachments->errorText(meetingId).split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Anhängen fehlgeschlagen: "))) << lines.last().toStdString();
         EXPECT_TRUE(lines.last().contains(QFileInfo(special).fileName()));
         EXPECT_FALSE(attachments->isReading(meetingId));
     }
-    EXPECT_EQ(files.uploads, 0) << "a failed add asks for no upload";
-    EXPECT_EQ(testsupport::entries(root() + QLatin1Char('/') + idText(meetingId)).size(), 2)
+    EXPECT_EQ(testsupport::entries(root() + QLatin1Char('/') + idText(meetingId)).size(), 4)
         << "no partial copies are left behind";
+}
+
+// A batch whose first copy fails attaches every other file it can and names each one it could
+// not, with a German reason (not the C library's English one).
+TEST_F(AttachmentsTest, ABatchWhoseFirstCopyFailsAttachesTheRestAndNamesEachFailure) {
+    auto attachments = model();
+    const QString gone = QDir(sources()).filePath(QStringLiteral("weg.txt"));
+    const QString pipe = QDir(sources()).filePath(QStringLiteral("rohr.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QStringList batch{gone, source(QStringLiteral("eins.txt")), pipe, source(QStringLiteral("zwei.pdf"))};
+    addAndWait(*attachments, batch, meetingId);
+    QStringList names;
+    for (const auto& record : stored(meetingId)) names << record.fileName;
+    EXPECT_EQ(names, (QStringList{"eins.txt", "zwei.pdf"}));
+    const QStringList lines = attachments->errorText(meetingId).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << attachments->errorText(meetingId).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Anhängen fehlgeschlagen: „weg.txt“: Die Datei oder der Ordner ist nicht (mehr) da."));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Anhängen fehlgeschlagen: „rohr.txt“"))) << lines[1].toStdString();
+    EXPECT_FALSE(attachments->errorText(meetingId).contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_FALSE(attachments->isReading(meetingId));
 }
 
 TEST_F(AttachmentsTest, ARecordThatCannotBeStoredTakesItsCopyAlong) {

@@ -27,6 +27,18 @@ RecordingManifest interrupted(const RecordingStore& store, const QDateTime& star
     return manifest;
 }
 
+// A line of transcript: the meeting's audio has been heard.
+void transcribe(storage::AppDatabase& database, const QUuid& meetingId) {
+    storage::Segment segment;
+    segment.id = QUuid::createUuid();
+    segment.meetingId = meetingId;
+    segment.trackKind = QStringLiteral("system");
+    segment.endMs = 1000;
+    segment.text = QStringLiteral("Guten Morgen");
+    segment.provider = QStringLiteral("soniox");
+    database.insert(segment);
+}
+
 } // namespace
 
 TEST_F(RecorderTest, InterruptedSessionsBecomeInterruptedMeetings) {
@@ -88,6 +100,7 @@ TEST_F(RecorderTest, RetentionDeletesOldAudioOncePerMeetingAndNeverTheRunningSes
     recorder();
     const QDateTime old = clock.now().addDays(-3);
     const QUuid meeting = storedMeeting(old, 600);
+    transcribe(db(), meeting);
     RecordingManifest part;
     part.id = QUuid::createUuid();
     part.startedAt = old.addSecs(1200);
@@ -113,6 +126,49 @@ TEST_F(RecorderTest, RetentionDeletesOldAudioOncePerMeetingAndNeverTheRunningSes
     recorder().setRetentionMessage(QString("gelesen"));
     recorder().purgeExpiredAudio(clock.now());
     EXPECT_EQ(recorder().retentionMessage(), "gelesen") << "a run that deletes nothing leaves the text";
+}
+
+// The retention counts from when the audio came into the library: a file recorded 12 days ago and
+// imported today keeps its audio at the next start and at the hourly runs. And the only audio of a
+// meeting without a transcript waits for one, however old it is.
+TEST_F(RecorderTest, RetentionCountsFromTheImportAndKeepsAudioThatWaitsForItsTranscript) {
+    settings().setAudioRetentionDays(7);
+    const auto withAudio = [&](const QUuid& id) {
+        for (TrackKind kind : audiocapture::allTrackKinds)
+            audiocapture::CAFWriter(store.fileURL(id, kind)).appendSilence(1600);
+    };
+    const QUuid imported = storedMeeting(clock.now().addDays(-12), 60, QStringLiteral("import-giraffe"));
+    transcribe(db(), imported);
+    RecordingManifest manifest = store.load(imported);
+    manifest.receivedAt = clock.now();
+    store.save(manifest);
+    withAudio(imported);
+    const QUuid waiting = storedMeeting(clock.now().addDays(-12), 60, QStringLiteral("ohne Transkript"));
+    withAudio(waiting);
+    const QUuid heard = storedMeeting(clock.now().addDays(-12), 60, QStringLiteral("gehört"));
+    transcribe(db(), heard);
+    withAudio(heard);
+
+    const auto kept = [&](const QUuid& id) {
+        return !db().meeting(id)->audioDeletedAt && !store.load(id).audioDeletedAt &&
+               QFile::exists(store.fileURL(id, TrackKind::system));
+    };
+    recorder(); // the run at the start
+    EXPECT_TRUE(kept(imported));
+    EXPECT_TRUE(kept(waiting));
+    EXPECT_FALSE(kept(heard));
+    clock.advance(std::chrono::hours(1));
+    const auto next = restart(); // the next start, an hour later
+    EXPECT_TRUE(kept(imported));
+    EXPECT_TRUE(kept(waiting));
+    // Once its transcript is there, the waiting audio goes at the next run; the imported one a week
+    // after its import.
+    transcribe(db(), waiting);
+    clock.advance(std::chrono::hours(1));
+    EXPECT_FALSE(kept(waiting));
+    EXPECT_TRUE(kept(imported));
+    clock.advance(std::chrono::days(7));
+    EXPECT_FALSE(kept(imported));
 }
 
 TEST_F(RecorderTest, LanguageBadgeFollowsTheSettingWhenIdleAndTheEngineWhileRecording) {

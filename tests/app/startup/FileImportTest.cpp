@@ -95,6 +95,90 @@ TEST_F(FileImportTest, WavAndM4aBecomeFinishedMeetings) {
     EXPECT_EQ(library.pageName(), "meeting");
 }
 
+// A file recorded 12 days ago keeps the date as the meeting's start, but its audio came into the
+// library now: the retention of 7 days counts from the import.
+TEST_F(FileImportTest, AnOldRecordingIsReceivedAtItsImport) {
+    const QDateTime recorded = QDateTime::currentDateTimeUtc().addDays(-12);
+    const QString path = dir.file("import-giraffe.m4a");
+    const auto made = testsupport::run(
+        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-ac", "1", "-metadata",
+                   "creation_time=" + recorded.toString(Qt::ISODate), path});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    runAll({path});
+    const auto items = database->meetingList();
+    ASSERT_EQ(items.size(), 1);
+    const QUuid id = items[0].meeting->id;
+    EXPECT_LT(std::abs(items[0].meeting->startedAt.secsTo(recorded)), 2);
+    const auto received = store.load(id).receivedAt;
+    ASSERT_TRUE(received);
+    EXPECT_GE(*received, before.addSecs(-1));
+    EXPECT_TRUE(store.purgeAudio(7, QDateTime::currentDateTimeUtc().addSecs(3600), std::nullopt).isEmpty());
+    EXPECT_TRUE(QFile::exists(store.fileURL(id, audiocapture::TrackKind::system)));
+}
+
+// A batch whose first file fails imports the others, and its result names every file that failed,
+// not only the last; files given while it runs are refused and named too.
+TEST_F(FileImportTest, ABatchNamesEveryFileItCouldNotImport) {
+    const QString garbage = dir.file("Notizen.m4a");
+    testsupport::writeFile(garbage, QByteArray(4096, 'x'));
+    const QString empty = dir.file("Leer.wav");
+    testsupport::writeFile(empty, QByteArray());
+    const QString later = sound("Später.wav", 1);
+    EXPECT_TRUE(import.run({garbage, sound("Kundentermin.wav", 1), empty}));
+    EXPECT_FALSE(import.run({later})) << "taken while a batch runs";
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !import.isRunning(); }, 60000));
+    const auto items = database->meetingList();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].meeting->title, "Kundentermin");
+    EXPECT_TRUE(import.failed());
+    const QStringList lines = import.messageText().split('\n');
+    ASSERT_EQ(lines.size(), 4) << import.messageText().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("\u201ESp\u00E4ter\u201C ist nicht importiert: Es lief gerade ein anderer Import."))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("\u201ENotizen\u201C konnte nicht importiert werden: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("\u201ELeer\u201C konnte nicht importiert werden: ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("\u201EKundentermin\u201C ist importiert. ")) << lines[3].toStdString();
+}
+
+// A recording of 60 s cut in half (as a copy that broke off leaves it) still declares 60 s: the
+// meeting keeps what can be read and says, on the meeting and in the result, how much that is.
+TEST_F(FileImportTest, ATruncatedRecordingSaysHowMuchOfItCouldBeRead) {
+    const QString whole = dir.file("ganz.mp4");
+    const auto made = testsupport::run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=300:duration=60",
+                                                  "-ac", "1", "-c:a", "aac", "-movflags", "+faststart", whole});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wholeFile.readAll();
+    const QString half = dir.file("Halbiert.mp4");
+    testsupport::writeFile(half, bytes.left(bytes.size() / 2));
+    // The independent view: ffprobe reads the whole length from the header.
+    const auto probe = testsupport::run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                    "default=noprint_wrappers=1:nokey=1", half});
+    ASSERT_NEAR(probe.out.trimmed().toDouble(), 60.0, 0.1);
+
+    runAll({half});
+    const auto items = database->meetingList();
+    ASSERT_EQ(items.size(), 1);
+    const auto document = database->meetingDocument(items[0].meeting->id);
+    const qint64 readMs = *document->tracks.value(0).durationMs;
+    EXPECT_GT(readMs, 20000);
+    EXPECT_LT(readMs, 40000);
+    const QString read = QString::number(readMs / 1000) + " s";
+    ASSERT_FALSE(document->lines.isEmpty());
+    EXPECT_EQ(document->lines.last().segment.text, "[Nur " + read + " von 60 s der Datei lesbar, der Rest fehlt]");
+    EXPECT_TRUE(import.failed());
+    EXPECT_TRUE(import.messageText().startsWith("\u201EHalbiert\u201C ist importiert, aber nur " + read +
+                                                " von 60 s sind lesbar; der Rest der Datei fehlt."))
+        << import.messageText().toStdString();
+
+    // A whole file says nothing of the kind.
+    import.dismiss();
+    runAll({whole});
+    EXPECT_FALSE(import.messageText().contains("lesbar")) << import.messageText().toStdString();
+}
+
 TEST_F(FileImportTest, AGarbageFileLeavesNothingBehind) {
     const QString garbage = dir.file("Notizen.m4a");
     testsupport::writeFile(garbage, QByteArray(4096, 'x'));

@@ -47,7 +47,7 @@ done
 # The modules the program opens on first use lie in the private folder beside the speech toolkit's
 # libraries (the program looks for them there), find every library they need, the toolkit's from
 # the installed tree itself, and neither program needs any of theirs. So does the program that
-# reads attached PDFs and images with its module, in a process of its own.
+# reads attached PDFs, images and Office documents, in a process of its own.
 private=$(dirname "$(find "$prefix" -name libveskara-speech-toolkit.so | head -n 1)")
 [ "$private" != . ] || fail "libveskara-speech-toolkit.so is not installed"
 for module in libveskara-media.so libveskara-documents.so libveskara-desktop-calendars.so libveskara-speech.so \

@@ -90,9 +90,9 @@ Item {
         onExited: root.dropping = false
         onDropped: (drop) => {
             root.dropping = false
+            // While an import runs the files are refused to the source; the import names them.
             const accepted = root.fileImport.acceptedFiles(drop.urls)
-            root.fileImport.run(accepted)
-            if (accepted.length > 0)
+            if (root.fileImport.run(accepted))
                 drop.accept(Qt.CopyAction)
         }
     }
