@@ -1,5 +1,6 @@
 #include "CalendarSources/MicrosoftGraph.h"
 
+#include "Support/PeerText.h"
 #include "Support/TextTrimming.h"
 
 #include <QCryptographicHash>
@@ -446,7 +447,10 @@ Tokens tokens(const QByteArray& answer, const std::optional<Tokens>& previous, c
     }
     if (error)
         throw GraphError::from(*error, description);
-    if (!access)
+    // Both go into the keyring and into a header as they are.
+    if (!access || !support::isWellFormedToken(*access))
+        throw GraphError(GraphError::Kind::invalidResponse);
+    if (refresh && !support::isWellFormedToken(*refresh))
         throw GraphError(GraphError::Kind::invalidResponse);
     if (!refresh && !previous)
         throw GraphError(GraphError::Kind::invalidResponse);
