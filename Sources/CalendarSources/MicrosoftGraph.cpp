@@ -11,6 +11,8 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 #include <QUuid>
+#include <algorithm>
+#include <cmath>
 #include <sodium.h>
 
 #ifndef VESKARA_MICROSOFT_CLIENT_ID
@@ -457,7 +459,12 @@ Tokens tokens(const QByteArray& answer, const std::optional<Tokens>& previous, c
     Tokens result;
     result.accessToken = *access;
     result.refreshToken = refresh ? *refresh : previous->refreshToken;
-    result.expiresAt = now.addMSecs(qRound64(expiresIn.value_or(3600.0) * 1000.0));
+    // A lifetime outside a minute to a day is the service's mistake: clamped before it becomes a time,
+    // so that neither an overflow nor a token refreshed at every lookup can follow.
+    double seconds = expiresIn.value_or(3600.0);
+    if (!std::isfinite(seconds)) seconds = 3600.0;
+    seconds = std::clamp(seconds, double(minTokenLifetime.count()), double(maxTokenLifetime.count()));
+    result.expiresAt = now.addMSecs(qRound64(seconds * 1000.0));
     if (previous)
         result.account = previous->account;
     return result;
