@@ -160,13 +160,16 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         running.removeIf([](const QPointer<QNetworkReply>& entry) { return entry.isNull(); });
         running.append(reply);
     }
+    auto followed = std::make_shared<int>(0);
     connect(reply, &QNetworkReply::redirected, this,
-            [reply, from = request.url,
+            [reply, followed, from = request.url,
              authorized = carriesSecret(request) || bodyDevice](const QUrl& to) {
-                if (redirectAllowed(from, to, authorized))
+                if (redirectAllowed(from, to, authorized)) {
+                    ++*followed;
                     emit reply->redirectAllowed();
-                else
+                } else {
                     reply->abort();
+                }
             });
 
     // The time-out in force; replacing the handle cancels the one before.
@@ -234,7 +237,7 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         moved(watch->sent, watch->body.size());
     });
     connect(reply, &QNetworkReply::finished, this,
-            [reply, watch, limit, statusIsTheAnswer = request.statusIsTheAnswer, done = std::move(done)] {
+            [reply, watch, limit, followed, statusIsTheAnswer = request.statusIsTheAnswer, done = std::move(done)] {
         watch->timer.reset();
         watch->deadline.reset();
         const bool timedOut = watch->timedOut;
@@ -249,6 +252,12 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         }
         if (watch->tooLarge || watch->body.size() > limit) {
             done(TransportFailure{QNetworkReply::UnknownContentError, false, false, true});
+            return;
+        }
+        // Redirects followed and still no final answer: Qt gave up on a loop (and reports no error).
+        const int code = status.toInt();
+        if (*followed > 0 && status.isValid() && (code < 200 || (code >= 300 && code < 400))) {
+            done(TransportFailure{QNetworkReply::TooManyRedirectsError});
             return;
         }
         const auto error = reply->error();

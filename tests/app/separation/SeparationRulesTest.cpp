@@ -221,16 +221,20 @@ TEST(SeparationRulesTest, EchoesOfAManyTurnMeetingAreFoundAsEachTurnAlone) {
         const qint64 start = qint64(next(2'000'000));
         mic.append({"1", start, start + qint64(500 + next(5000)), sentence(), std::nullopt});
     }
+    QElapsedTimer oracleTimer;
+    oracleTimer.start();
     QList<qint64> expected;
     for (const Turn& turn : mic)
         if (!livetranscription::EchoFilter::isEcho(
                 {QUuid(), TrackKind::mic, turn.startMs, turn.endMs, turn.text, std::nullopt, std::nullopt},
                 system, 1500, 0.6))
             expected.append(turn.startMs);
+    const qint64 oracleMs = oracleTimer.elapsed();
     QElapsedTimer timer;
     timer.start();
     const QList<Turn> filtered = SeparationResults::withoutEchoes(mic, lines);
-    std::printf("2000 microphone turns against 4000 system lines: %lld ms\n", qint64(timer.elapsed()));
+    std::printf("2000 microphone turns against 4000 system lines: %lld ms (each turn against every line: %lld ms)\n",
+                qint64(timer.elapsed()), oracleMs);
     QList<qint64> kept;
     for (const Turn& turn : filtered)
         kept.append(turn.startMs);
