@@ -129,17 +129,25 @@ void SonioxRun::create() {
             return;
         }
         transcriptionID_ = answer.value().id;
+        // However slowly the service answers its status, the wait ends then.
+        const std::chrono::milliseconds budget =
+            std::max(client_.poller().timeout, std::chrono::milliseconds(0)) + SonioxBatch::requestTimeout;
+        pollingEnds_ = client_.clock().now().addMSecs(budget.count());
         poll();
     });
 }
 
 void SonioxRun::poll() {
     const Poller& poller = client_.poller();
-    if (poller.timeout < elapsed_) {
+    if (poller.timeout < elapsed_ || client_.clock().now() >= pollingEnds_) {
         fail(BatchError::timedOut(client_.provider()));
         return;
     }
-    send(client_.request("GET", base_ + QStringLiteral("/transcriptions/") + *transcriptionID_), std::nullopt,
+    auto status = client_.request("GET", base_ + QStringLiteral("/transcriptions/") + *transcriptionID_);
+    // A status that drips in must not outlast the job's deadline.
+    status.totalTimeout =
+        std::chrono::milliseconds(std::max<qint64>(client_.clock().now().msecsTo(pollingEnds_), 1));
+    send(status, std::nullopt,
          [this](const QByteArray& body) {
              const auto answer = SonioxAnswers::decodeTranscription(body, client_.provider());
              if (!answer.ok()) {
@@ -204,8 +212,10 @@ void SonioxRun::send(zenthaccess::HttpRequest request, const std::optional<QStri
 
 void SonioxRun::fail(const BatchFailure& failure) {
     if (ended_) return;
+    // A status request cut at the job's deadline: the job did not finish in time.
+    const bool late = !pollingEnds_.isNull() && client_.clock().now() >= pollingEnds_ && !failure.isCancelled();
     if (fileID_) client_.cleanUp(base_, transcriptionID_, *fileID_);
-    end(failure);
+    end(late ? BatchFailure(BatchError::timedOut(client_.provider())) : failure);
 }
 
 void SonioxRun::end(BatchOutcome outcome) {

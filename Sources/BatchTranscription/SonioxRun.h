@@ -43,6 +43,9 @@ private:
     std::shared_ptr<SonioxRun> keepAlive_;
     std::shared_ptr<support::TemporaryFile> multipart_;
     std::unique_ptr<support::TimerHandle> pause_;
+    // The whole wait for the job, status requests included, ends then: the pauses' budget and one
+    // status request's time after the job was made.
+    QDateTime pollingEnds_;
     QString base_;
     QString boundary_;
     std::optional<QString> fileID_;

@@ -1,5 +1,6 @@
 #include "CalendarSources/MicrosoftGraph.h"
 
+#include "Support/PeerText.h"
 #include "Support/TextTrimming.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,8 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 #include <QUuid>
+#include <algorithm>
+#include <cmath>
 #include <sodium.h>
 
 #ifndef VESKARA_MICROSOFT_CLIENT_ID
@@ -446,14 +449,22 @@ Tokens tokens(const QByteArray& answer, const std::optional<Tokens>& previous, c
     }
     if (error)
         throw GraphError::from(*error, description);
-    if (!access)
+    // Both go into the keyring and into a header as they are.
+    if (!access || !support::isWellFormedToken(*access))
+        throw GraphError(GraphError::Kind::invalidResponse);
+    if (refresh && !support::isWellFormedToken(*refresh))
         throw GraphError(GraphError::Kind::invalidResponse);
     if (!refresh && !previous)
         throw GraphError(GraphError::Kind::invalidResponse);
     Tokens result;
     result.accessToken = *access;
     result.refreshToken = refresh ? *refresh : previous->refreshToken;
-    result.expiresAt = now.addMSecs(qRound64(expiresIn.value_or(3600.0) * 1000.0));
+    // A lifetime outside a minute to a day is the service's mistake: clamped before it becomes a time,
+    // so that neither an overflow nor a token refreshed at every lookup can follow.
+    double seconds = expiresIn.value_or(3600.0);
+    if (!std::isfinite(seconds)) seconds = 3600.0;
+    seconds = std::clamp(seconds, double(minTokenLifetime.count()), double(maxTokenLifetime.count()));
+    result.expiresAt = now.addMSecs(qRound64(seconds * 1000.0));
     if (previous)
         result.account = previous->account;
     return result;

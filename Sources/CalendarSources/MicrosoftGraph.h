@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -104,7 +105,13 @@ bool carriesState(const QUrl& callback, const QString& state);
 Request tokenRequest(const Config& config, const QMap<QString, QString>& form);
 Request tokenRequest(const Config& config, const QString& code, const PKCE& pkce);
 Request refreshRequest(const Config& config, const QString& refreshToken);
-// Reads a token answer (the body alone decides); throws GraphError.
+// The range a token's lifetime ("expires_in") is clamped to.
+// The lower end lies above the two minutes before expiry at which a token is renewed: a shorter
+// lifetime would ask for a token at every lookup.
+inline constexpr std::chrono::seconds minTokenLifetime{5 * 60};
+inline constexpr std::chrono::seconds maxTokenLifetime{24 * 3600};
+// Reads a token answer (the body alone decides); throws GraphError. Both tokens must be
+// well-formed (support::isWellFormedToken); the lifetime is clamped to the range above.
 Tokens tokens(const QByteArray& answer, const std::optional<Tokens>& previous, const QDateTime& now);
 QUrl meRequestURL(const Config& config);
 std::optional<QString> account(const QByteArray& answer);

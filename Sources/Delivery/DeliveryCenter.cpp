@@ -228,7 +228,11 @@ void DeliveryCenter::finishAttempt(Delivery delivery, const DeliveryTarget& targ
     bool retryable = false;
     if (answer) {
         delivery.statusCode = answer->statusCode;
-        if (answer->statusCode >= 200 && answer->statusCode <= 299) {
+        if (answer->statusCode >= 200 && answer->statusCode <= 299 && target.kind == DeliveryTarget::Kind::notion &&
+            NotionAPI::isErrorAnswer(answer->body)) {
+            // Notion's error object under a success status: the page was not made.
+            delivery.problem = NotionAPI::message(NotionAPI::failure(NotionAPI::Failure::errorAnswer, answer->statusCode));
+        } else if (answer->statusCode >= 200 && answer->statusCode <= 299) {
             delivery.status = Delivery::Status::sent;
             delivery.problem.reset();
         } else {

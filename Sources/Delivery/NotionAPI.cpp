@@ -3,6 +3,7 @@
 #include "DeliveryText.h"
 #include "SlackMessage.h"
 #include "Storage/Reports/MeetingExport.h"
+#include "Support/PeerText.h"
 #include "Support/SortedJson.h"
 
 #include <QJsonArray>
@@ -80,6 +81,7 @@ QString NotionAPI::message(const DeliveryError& error) {
         return deliveryText(
             "Seite nicht gefunden. Gib sie in Notion für deine Integration frei: ••• › Verbindungen › Integration wählen.");
     case Failure::unreadable: return deliveryText("Die Antwort von Notion war nicht lesbar.");
+    case Failure::errorAnswer: return deliveryText("Notion meldet einen Fehler.");
     }
     return DeliveryRequest::problem(error);
 }
@@ -125,8 +127,15 @@ std::optional<QString> NotionAPI::plainTitle(const QJsonValue& value) {
                  inner.isString())
             text += inner.toString();
     }
+    // Bounded and without direction marks: it is stored with the target and shown as its name.
+    text = support::withoutBidiControls(text, maxNameLength);
     if (text.isEmpty()) return std::nullopt;
     return text;
+}
+
+bool NotionAPI::isErrorAnswer(const QByteArray& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return document.isObject() && document.object().value(QStringLiteral("object")) == QStringLiteral("error");
 }
 
 HttpRequest NotionAPI::request(const QString& path, const QByteArray& method) const {
@@ -150,7 +159,10 @@ HttpRequest NotionAPI::request(const QString& path, const QByteArray& method) co
 }
 
 std::optional<DeliveryError> NotionAPI::check(const DeliveryResponse& answer) {
-    if (answer.statusCode == 200) return std::nullopt;
+    if (answer.statusCode == 200) {
+        if (isErrorAnswer(answer.body)) return failure(Failure::errorAnswer, answer.statusCode);
+        return std::nullopt;
+    }
     if (answer.statusCode == 400 || answer.statusCode == 404) return failure(Failure::notShared);
     if (answer.statusCode == 401) return failure(Failure::unauthorized);
     return failure(Failure::status, answer.statusCode);
@@ -187,7 +199,9 @@ void NotionAPI::resolveDatabase(const QString&, const QJsonObject& database, Des
     // An id from an answer enters a path only in a checked id form.
     if (!isNotionId(dsid)) return reply(failure(Failure::unreadable));
     std::optional<QString> name = plainTitle(database.value(QStringLiteral("title")));
-    if (!name && first.value(QStringLiteral("name")).isString()) name = first.value(QStringLiteral("name")).toString();
+    if (!name && first.value(QStringLiteral("name")).isString())
+        name = support::withoutBidiControls(first.value(QStringLiteral("name")).toString(), maxNameLength);
+    if (name && name->isEmpty()) name.reset();
     transport_.send(request(QStringLiteral("data_sources/") + dsid, "GET"),
                     [dsid, name, reply](DeliveryOutcome outcome) {
                         if (!outcome.ok()) return reply(outcome.problem());
@@ -202,6 +216,8 @@ void NotionAPI::resolveDatabase(const QString&, const QJsonObject& database, Des
                                 titleProperty = it.key();
                                 break;
                             }
+                        // Kept with the target and sent with every page: it must be whole, and short.
+                        if (titleProperty.size() > maxPropertyNameLength) return reply(failure(Failure::unreadable));
                         reply(NotionDestination{dsid, true, titleProperty, name.value_or(QStringLiteral("Notion"))});
                     });
 }

@@ -20,7 +20,14 @@ public:
     static QUrl defaultBase() { return QUrl(defaultBaseText); }
 
     // The cases of a Notion failure, carried in DeliveryError (kind notion, `notionCase`, `status`).
-    enum class Failure { status, noID, unauthorized, notShared, unreadable };
+    enum class Failure { status, noID, unauthorized, notShared, unreadable, errorAnswer };
+
+    // The longest destination name kept: it goes into the delivery file and onto the settings.
+    static constexpr qsizetype maxNameLength = 200;
+    // The longest title property name taken (Notion's own are far shorter).
+    static constexpr qsizetype maxPropertyNameLength = 1000;
+    // Whether an answer body is Notion's error object ({"object": "error", ...}), whatever its status.
+    static bool isErrorAnswer(const QByteArray& body);
     static DeliveryError failure(Failure which, int status = 0);
     // The German text the settings show under the link field.
     static QString message(const DeliveryError& error);

@@ -2,6 +2,7 @@
 #include "AsciiNumber.h"
 
 #include "Support/Lines.h"
+#include "Support/PeerText.h"
 #include "Support/Regex.h"
 #include "Support/TextTrimming.h"
 
@@ -55,15 +56,18 @@ storage::SummaryItems SummaryExtractor::extract(const QString& markdown, const Q
         if (line.startsWith(u' ') || line.startsWith(u'\t')) continue;
         const bool bullet =
             trimmed.startsWith(QStringLiteral("- ")) || trimmed.startsWith(QStringLiteral("* "));
-        const QString text = trimmedBlanks(bullet ? trimmed.mid(2) : trimmed);
+        const QString text =
+            trimmedBlanks(support::withoutBidiControls(bullet ? trimmed.mid(2) : trimmed, maxItemLength));
         if (*current == Section::tasks && !bullet && !text.contains(QStringLiteral(" – ")) &&
             !text.contains(QStringLiteral(" — ")))
             continue;
         if (text == u"---" || isEmptyMarker(text)) continue;
-        if (*current == Section::decisions)
-            items.decisions.append(decision(text));
-        else if (auto item = task(text, meetingStart, timeZone))
-            items.tasks.append(std::move(*item));
+        if (*current == Section::decisions) {
+            if (items.decisions.size() < maxItems) items.decisions.append(decision(text));
+        } else if (items.tasks.size() < maxItems) {
+            if (auto item = task(text, meetingStart, timeZone)) items.tasks.append(std::move(*item));
+        }
+        if (items.tasks.size() >= maxItems && items.decisions.size() >= maxItems) break;
     }
     return items;
 }

@@ -18,12 +18,18 @@ struct SummaryExtractor {
 
     enum class Section { tasks, decisions };
 
+    // The most items of each kind taken from one summary, and the longest item line: an answer
+    // must not fill the library or slow the filing with what nobody reads.
+    static constexpr qsizetype maxItems = 500;
+    static constexpr qsizetype maxItemLength = 1000;
+
     // The kind of a heading line (trimmed, number signs included): tasks for "aufgabe",
     // "action item" or "to-do" in the lower-cased line, else decisions for "entscheidung",
     // "vereinbarung" or "decision"; else none.
     static std::optional<Section> section(const QString& heading);
 
-    // The items of every task and decision section, in text order. `meetingStart` gives the year of
+    // The items of every task and decision section, in text order, at most `maxItems` of each kind,
+    // each line cut at `maxItemLength` characters and without bidirectional controls. `meetingStart` gives the year of
     // dates written without one; `timeZone` is where written dates are read (noon that day).
     static storage::SummaryItems extract(const QString& markdown, const QDateTime& meetingStart,
                                          const QTimeZone& timeZone);

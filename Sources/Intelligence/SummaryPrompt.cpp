@@ -2,6 +2,7 @@
 
 #include "Intelligence/SummaryText.h"
 #include "Support/Graphemes.h"
+#include "Support/PeerText.h"
 #include "Support/Regex.h"
 
 #include <QSet>
@@ -315,7 +316,8 @@ TitleSplit splitTitle(const QString& answer) {
 
     lines.removeFirst();
     const QString markdown = trimmedBlanksAndNewlines(lines.join(QLatin1Char('\n')));
-    QString title = match->captured(1);
+    // A direction mark from the model would turn the meeting's name around in every list.
+    QString title = support::withoutBidiControls(match->captured(1), 4 * 80);
     const auto stripped = [](QChar ch) {
         return ch == u' ' || ch == u'"' || ch == u'„' || ch == u'“' || ch == u'#' || ch == u'*';
     };

@@ -10,7 +10,18 @@
 #include <QTimeZone>
 
 namespace intelligence {
+
 namespace {
+
+// The longest summary kept: far more than any meeting needs, and no answer within the transfer cap
+// fills the library or every later delivery with megabytes. Cut after a whole line.
+constexpr qsizetype maxSummaryLength = 2 * 1024 * 1024;
+
+QString boundedSummary(const QString& markdown) {
+    if (markdown.size() <= maxSummaryLength) return markdown;
+    const qsizetype lineEnd = markdown.lastIndexOf(u'\n', maxSummaryLength - 1);
+    return markdown.left(lineEnd > 0 ? lineEnd : maxSummaryLength);
+}
 
 // The template asked for, else the default one, else the first by name.
 storage::Template pickTemplate(const QList<storage::Template>& templates,
@@ -77,7 +88,8 @@ void SummaryService::draft(const QUuid& meetingId, const std::optional<QUuid>& t
                 std::optional<QString> title;
                 if (split.title)
                     title = storage::DictionaryCorrection::apply(dictionary, *split.title, false);
-                QString markdown = storage::DictionaryCorrection::apply(dictionary, split.markdown, false);
+                QString markdown =
+                    storage::DictionaryCorrection::apply(dictionary, boundedSummary(split.markdown), false);
                 markdown = TaskGrounding::apply(markdown, document, database->allContacts()).markdown;
                 markdown = database->withoutDismissedTasks(markdown, meetingId);
                 markdown = SummaryCleanup::apply(markdown, detail == SummaryDetail::detailed);

@@ -66,6 +66,7 @@ AccountProblem AccountProblem::problem(int status, const QJsonObject& object, co
 
 AccountProblem AccountProblem::transportProblem(const TransportFailure& failure) {
     if (failure.noNetwork) return Kind::offline;
+    if (failure.tooLarge) return Kind::tooLarge;
     switch (failure.code) {
     // Qt's words for a network that is gone or not allowed.
     case QNetworkReply::NetworkSessionFailedError:
@@ -118,6 +119,8 @@ QString toString(const AccountProblem& problem) {
         return QStringLiteral("offline");
     case Kind::signing:
         return QStringLiteral("signing");
+    case Kind::tooLarge:
+        return QStringLiteral("tooLarge");
     }
     return QStringLiteral("?");
 }

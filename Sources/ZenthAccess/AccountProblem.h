@@ -31,6 +31,8 @@ struct AccountProblem {
         offline,
         // This device cannot sign its requests (its key cannot be kept); nothing was sent.
         signing,
+        // The answer was larger than the request allows.
+        tooLarge,
     };
 
     AccountProblem(Kind kind) : kind(kind) {}

@@ -3,6 +3,7 @@
 #include "HalvorexAPI.h"
 #include "ProxyUsage.h"
 #include "Support/CanonicalJson.h"
+#include "Support/PeerText.h"
 #include "ZenthAccessError.h"
 
 #include <QJsonArray>
@@ -95,7 +96,9 @@ void HalvorexAccountService::signedPost(const QString& path, const QJsonObject& 
 
 Outcome<AccountSession, AccountProblem> HalvorexAccountService::session(const AccountAnswer& answer) const {
     const QJsonValue token = answer.object.value(QLatin1String("token"));
-    if (!token.isString()) return AccountProblem(AccountProblem::Kind::notAvailable);
+    // It goes into the keyring and into every later request's header as it is.
+    if (!token.isString() || !support::isWellFormedToken(token.toString()))
+        return AccountProblem(AccountProblem::Kind::notAvailable);
     AccountSession session;
     session.token = token.toString();
     const QJsonValue email =

@@ -1,5 +1,7 @@
 #include "HttpTransport.h"
 
+#include "Support/PeerText.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
@@ -87,6 +89,19 @@ void NetworkTransport::upload(const HttpRequest& request, const QString& filePat
     run(sized, file, std::move(done));
 }
 
+bool NetworkTransport::carriesSecret(const HttpRequest& request) {
+    // A body may hold a sign-in code, a token or a signed message; a header not on this list may
+    // be a credential or a signature (Authorization, x-sig, x-ts, a presigned upload's headers).
+    static const QByteArray plain[] = {"accept", "accept-language", "content-type", "content-length",
+                                       "user-agent", "prefer", "x-title"};
+    if (request.body || request.method != "GET") return true;
+    for (const auto& [name, value] : request.headers) {
+        const QByteArray lower = name.toLower();
+        if (std::find(std::begin(plain), std::end(plain), lower) == std::end(plain)) return true;
+    }
+    return false;
+}
+
 bool NetworkTransport::redirectAllowed(const QUrl& from, const QUrl& to, bool authorized) {
     // Never from https to anything less.
     if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https")) return false;
@@ -108,6 +123,14 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         delete bodyDevice;
         post([done] { done(TransportFailure{QNetworkReply::OperationCanceledError}); });
         return;
+    }
+    // A value with a line break would end its header and start one the peer chose.
+    for (const auto& [name, value] : request.headers) {
+        if (!support::isSafeHeaderValue(name) || !support::isSafeHeaderValue(value)) {
+            delete bodyDevice;
+            post([done] { done(TransportFailure{QNetworkReply::ProtocolInvalidOperationError}); });
+            return;
+        }
     }
     QNetworkRequest qrequest(request.url);
     qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -137,13 +160,16 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         running.removeIf([](const QPointer<QNetworkReply>& entry) { return entry.isNull(); });
         running.append(reply);
     }
+    auto followed = std::make_shared<int>(0);
     connect(reply, &QNetworkReply::redirected, this,
-            [reply, from = request.url,
-             authorized = request.header("Authorization").has_value()](const QUrl& to) {
-                if (redirectAllowed(from, to, authorized))
+            [reply, followed, from = request.url,
+             authorized = carriesSecret(request) || bodyDevice](const QUrl& to) {
+                if (redirectAllowed(from, to, authorized)) {
+                    ++*followed;
                     emit reply->redirectAllowed();
-                else
+                } else {
                     reply->abort();
+                }
             });
 
     // The time-out in force; replacing the handle cancels the one before.
@@ -211,7 +237,7 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         moved(watch->sent, watch->body.size());
     });
     connect(reply, &QNetworkReply::finished, this,
-            [reply, watch, limit, statusIsTheAnswer = request.statusIsTheAnswer, done = std::move(done)] {
+            [reply, watch, limit, followed, statusIsTheAnswer = request.statusIsTheAnswer, done = std::move(done)] {
         watch->timer.reset();
         watch->deadline.reset();
         const bool timedOut = watch->timedOut;
@@ -226,6 +252,12 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         }
         if (watch->tooLarge || watch->body.size() > limit) {
             done(TransportFailure{QNetworkReply::UnknownContentError, false, false, true});
+            return;
+        }
+        // Redirects followed and still no final answer: Qt gave up on a loop (and reports no error).
+        const int code = status.toInt();
+        if (*followed > 0 && status.isValid() && (code < 200 || (code >= 300 && code < 400))) {
+            done(TransportFailure{QNetworkReply::TooManyRedirectsError});
             return;
         }
         const auto error = reply->error();

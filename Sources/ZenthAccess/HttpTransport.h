@@ -114,9 +114,12 @@ public:
     static NetworkTransport& shared();
 
     // Whether a redirect is followed: never from https to plain http, and for a request that
-    // carries an Authorization header only within its origin (scheme, host and port). A refused
-    // redirect ends the request as cancelled.
+    // carries a secret only within its origin (scheme, host and port). A refused redirect ends the
+    // request as cancelled.
     static bool redirectAllowed(const QUrl& from, const QUrl& to, bool authorized);
+    // Whether a request may carry a secret: it has a body or is no GET, or has a header other
+    // than the plain ones (Accept, Content-Type, User-Agent and the like).
+    static bool carriesSecret(const HttpRequest& request);
 
 signals:
     // A request's data moved: its bytes sent and received so far (after its time-out started again).

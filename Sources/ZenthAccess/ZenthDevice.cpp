@@ -4,6 +4,7 @@
 #include "HalvorexAPI.h"
 #include "Support/CanonicalJson.h"
 #include "Support/Graphemes.h"
+#include "Support/PeerText.h"
 #include "ZenthAccessError.h"
 
 #include <QJsonArray>
@@ -183,7 +184,8 @@ void ZenthDevice::activate(const QString& key, const std::optional<QString>& nam
         }
         const QJsonValue key = object.value(QLatin1String("key"));
         const QJsonValue deviceId = object.value(QLatin1String("deviceId"));
-        if (!key.isString() || !deviceId.isString() || !Base64URL::credentialID(key.toString())) {
+        if (!key.isString() || !deviceId.isString() || !support::isWellFormedToken(key.toString()) ||
+            !Base64URL::credentialID(key.toString())) {
             reply(ZenthDeviceProblem::unavailable);
             return;
         }

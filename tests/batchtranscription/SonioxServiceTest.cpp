@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QThreadPool>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -459,6 +460,45 @@ TEST_F(SonioxServiceTest, TheProductionClientEndsEveryRequestAfterAnHour) {
     ASSERT_FALSE(result->ok());
     EXPECT_TRUE(result->problem().timedOut);
     EXPECT_TRUE(SonioxBatch::isProxyUnavailable(HTTPClient::failure(request, result->problem())));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SonioxServiceTest, AStatusThatDripsInEndsTheJobAtItsDeadline) {
+    // A byte every 30 s of the clocks: the idle time-out never fires, yet the job's wait ends after the pauses'
+    // budget and one request's time (1 860 s).
+    service.script("GET", "transcriptions/tr-2",
+                   {QJsonObject{{"status", 200},
+                                {"json", QJsonObject{{"id", "tr-2"},
+                                                     {"status", "processing"},
+                                                     {"note", QString(4000, u'.')}}},
+                                {"drip", 0.02}}});
+    qint64 received = 0;
+    QObject::connect(transport.get(), &zenthaccess::NetworkTransport::dataMoved,
+                     [&](qint64, qint64 down) { received = down; });
+    std::optional<BatchOutcome> outcome;
+    const auto handle = direct().transcribe(audio.file("meeting.wav"), options, {},
+                                            [&](BatchOutcome result) { outcome = std::move(result); });
+    int steps = 0;
+    while (!outcome && steps < 100) {
+        const qint64 before = received;
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return outcome || received > before; }));
+        if (outcome) break;
+        for (support::ManualClock* clock : {&pollClock, &networkClock})
+            clock->advance(30s);
+        ++steps;
+    }
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return outcome.has_value(); }));
+    service.release();
+    std::printf("a status dripping a byte every 30 s ended the job after %d s\n", steps * 30);
+    // 1 860 s after the job was made; one step of 30 s may have gone by before it was.
+    EXPECT_GE(steps * 30, 1860);
+    EXPECT_LE(steps * 30, 1860 + 30);
+    ASSERT_FALSE(outcome->ok());
+    ASSERT_TRUE(outcome->problem().get<BatchError>());
+    EXPECT_EQ(*outcome->problem().get<BatchError>(), BatchError::timedOut(BatchProvider::soniox));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ answers its status queries with the configured statuses in turn (the last one fo
 query), then its transcript holds the configured tokens. Deletions are recorded in order.
 
 Control under /_fake/ (JSON): reset, config {key, credential, file_ids, transcription_ids, job},
-script {method, route, responses: [{status, json | raw, hold}]} (answers used in turn before the
+script {method, route, responses: [{status, json | raw, hold, drip}]} (answers used in turn before the
 normal handling; the route is the path after the base, e.g. "files"), forget_devices, release,
 held, log, state. Prints "PORT <n>" once it listens; ends when standard input closes.
 """
@@ -25,6 +25,7 @@ import json
 import os
 import sys
 import threading
+import time
 import wave
 from email import policy
 from email.parser import BytesParser
@@ -104,6 +105,21 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         try:
             self.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def drip(self, status, data, seconds):
+        """The answer a byte at a time, `seconds` apart, until it is whole or the client goes away."""
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            for index in range(len(data)):
+                if index:
+                    time.sleep(seconds)
+                self.wfile.write(data[index:index + 1])
+                self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError):
             pass
 
@@ -258,6 +274,8 @@ class Handler(BaseHTTPRequestHandler):
                 response = None
                 status, answer = self.service(route, body, headers, entry)
             entry["status"] = status
+        if response is not None and response.get("drip"):
+            return self.drip(status, json.dumps(answer).encode(), float(response["drip"]))
         if response is not None and response.get("hold"):
             self.hold(event)
         if response is not None and "raw" in response:

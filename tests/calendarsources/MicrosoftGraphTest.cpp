@@ -159,7 +159,17 @@ TEST(MicrosoftGraph, TokenAnswers) {
         qint64 expiresIn;
     };
     const Case cases[] = {
-        {R"({"access_token":"a","refresh_token":"r","expires_in":120})", false, std::nullopt, "r", 120},
+        {R"({"access_token":"a","refresh_token":"r","expires_in":600})", false, std::nullopt, "r", 600},
+        // A lifetime outside five minutes to a day is clamped, before it can overflow.
+        {R"({"access_token":"a","refresh_token":"r","expires_in":120})", false, std::nullopt, "r", 300},
+        {R"({"access_token":"a","refresh_token":"r","expires_in":1e300})", false, std::nullopt, "r", 86400},
+        {R"({"access_token":"a","refresh_token":"r","expires_in":1e12})", false, std::nullopt, "r", 86400},
+        {R"({"access_token":"a","refresh_token":"r","expires_in":-1e9})", false, std::nullopt, "r", 300},
+        {R"({"access_token":"a","refresh_token":"r","expires_in":0})", false, std::nullopt, "r", 300},
+        // Tokens that would not survive a header.
+        {R"({"access_token":"a\r\nX: 1","refresh_token":"r"})", false, Kind::invalidResponse, nullptr, 0},
+        {R"({"access_token":"a","refresh_token":""})", false, Kind::invalidResponse, nullptr, 0},
+        {R"({"access_token":"","refresh_token":"r"})", false, Kind::invalidResponse, nullptr, 0},
         {R"({"access_token":"a","refresh_token":"r"})", false, std::nullopt, "r", 3600},
         {R"({"access_token":"a"})", true, std::nullopt, "rt-old", 3600},
         {R"({"access_token":"a"})", false, Kind::invalidResponse, nullptr, 0},

@@ -5,6 +5,7 @@
 #include "SessionServices.h"
 #include "Storage/Keychain/Keychain.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QTimer>
@@ -515,4 +516,52 @@ TEST_F(DeliveryCenterTest, AttachmentLinksGoOnlyIntoThePayloadsOfTargetsThatTake
     const QJsonObject bare =
         QJsonDocument::fromJson(withoutRequests[0].toObject()["body"].toString().toUtf8()).object()["meeting"].toObject();
     EXPECT_FALSE(bare.contains("attachments"));
+}
+
+TEST_F(DeliveryCenterTest, HugeNotionNamesNeitherFillTheFileNorCostTheOtherTargets) {
+    auto center = makeCenter();
+    addTarget(*center, DeliveryTarget::Kind::webhook, "/hook/kept");
+    // Just under the answer cap (4 MiB), as the largest name an answer can bring.
+    const QString huge = QString(4 * 1024 * 1024 - 4096, u'N') + QChar(0x202E) + QStringLiteral("fdp.exe");
+    for (int i = 0; i < 3; ++i) {
+        const QString db = QStringLiteral("0123456789abcdef0123456789abcde%1").arg(i);
+        const QString ds = QStringLiteral("fedcba98-7654-3210-fedc-ba987654321%1").arg(i);
+        const QJsonObject database{{"title", QJsonArray{QJsonObject{{"plain_text", huge}}}},
+                                   {"data_sources", QJsonArray{QJsonObject{{"id", ds}}}}};
+        receiver.script("/v1/databases/" + NotionAPI::dashed(db),
+                        QJsonArray{QJsonObject{{"status", 200}, {"body", database}}});
+        const QJsonObject sourceBody{{"properties", QJsonObject{{"Name", QJsonObject{{"type", "title"}}}}}};
+        receiver.script("/v1/data_sources/" + ds, QJsonArray{QJsonObject{{"status", 200}, {"body", sourceBody}}});
+        std::optional<NotionDestination> destination;
+        center->notionDestination(QStringLiteral("secret_abc"), db, [&](auto outcome) {
+            ASSERT_TRUE(outcome.ok());
+            destination = outcome.value();
+        });
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return destination.has_value(); }, 30000));
+        EXPECT_LE(destination->name.size(), NotionAPI::maxNameLength);
+        EXPECT_FALSE(destination->name.contains(QChar(0x202E)));
+        DeliveryTarget notion;
+        notion.id = QUuid::createUuid();
+        notion.kind = DeliveryTarget::Kind::notion;
+        notion.name = destination->name;
+        notion.notion = destination;
+        center->addNotion(notion, QStringLiteral("secret_abc"));
+    }
+    center.reset();
+    EXPECT_LE(QFileInfo(dir.file("delivery.json")).size(), DeliveryFile::maxFileBytes);
+
+    // The next start has every target.
+    center = makeCenter();
+    ASSERT_EQ(center->targets().size(), 4);
+    EXPECT_EQ(center->targets().first().kind, DeliveryTarget::Kind::webhook);
+
+    // An error object under a success status made no page.
+    receiver.script("/v1/pages", QJsonArray{QJsonObject{
+                                     {"status", 200},
+                                     {"body", QJsonObject{{"object", "error"}, {"code", "validation_error"}}}}});
+    std::optional<Delivery> tested;
+    center->sendTest(center->targets().last(), [&](Delivery d) { tested = d; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return tested.has_value(); }));
+    EXPECT_EQ(tested->status, Delivery::Status::failed);
+    EXPECT_EQ(tested->problem, QStringLiteral("Notion meldet einen Fehler."));
 }

@@ -9,7 +9,12 @@
 #include "ZenthAccess/HalvorexAPI.h"
 #include "ZenthAccess/HttpTransport.h"
 
+#include "Intelligence/SummaryExtractor.h"
+
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTimer>
+#include <cstdio>
 #include <QJsonObject>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -461,8 +466,9 @@ TEST_F(SummaryServiceTest, AHugeAnswerIsStoredWhole) {
     const auto drafted = draft();
     ASSERT_TRUE(drafted && drafted->ok());
     const QList<storage::SummaryItems::Task>& extracted = drafted->value().items.tasks;
-    ASSERT_EQ(extracted.size(), 3000);
-    EXPECT_EQ(extracted.last().text, QStringLiteral("Aufgabe 2999 senden (an wem, war unklar)"));
+    // The items stop at their bound; the text goes on.
+    ASSERT_EQ(extracted.size(), intelligence::SummaryExtractor::maxItems);
+    EXPECT_EQ(extracted.last().text, QStringLiteral("Aufgabe 499 senden (an wem, war unklar)"));
 
     answer(text);
     const auto outcome = summarize();
@@ -475,6 +481,69 @@ TEST_F(SummaryServiceTest, AHugeAnswerIsStoredWhole) {
         QStringLiteral("- **Anna Berger** – Aufgabe 2999 senden (an wem, war unklar) – 05.03.")));
     // The store keeps one of tasks that say the same for the same person.
     EXPECT_FALSE(tasks().isEmpty());
+}
+
+TEST_F(SummaryServiceTest, TwentyThousandTaskLinesAreFiledInBoundedWork) {
+    say(0, QStringLiteral("Hallo."));
+    // Each task has a word of its own, so that none repeats another: every pair would be compared.
+    QString text = QStringLiteral("Titel: Viele Punkte\n## Entscheidungen\n");
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("- Beschluss%1\n").arg(i);
+    text += QStringLiteral("## Aufgaben\n");
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("- Punkt%1\n").arg(i);
+    text += QStringLiteral("- %1\n").arg(QString(100000, u'x'));
+    answer(text);
+
+    // The longest pause of the event loop while the answer is filed (reported, not asserted: the
+    // bound below is on the work, which load cannot change).
+    QElapsedTimer sinceTick;
+    qint64 longestPause = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestPause = std::max(longestPause, sinceTick.restart());
+    });
+    sinceTick.start();
+    tick.start(5);
+    QElapsedTimer total;
+    total.start();
+    const auto outcome = summarize();
+    tick.stop();
+    ASSERT_TRUE(outcome && outcome->ok());
+    std::printf("filing 20000 tasks and 20000 decisions: %lld ms in all, longest event loop pause %lld ms\n",
+                qint64(total.elapsed()), longestPause);
+    const QList<storage::ActionItem> stored = tasks();
+    EXPECT_EQ(stored.size(), intelligence::SummaryExtractor::maxItems);
+    EXPECT_EQ(decisions().size(), intelligence::SummaryExtractor::maxItems);
+    for (const storage::ActionItem& task : stored)
+        EXPECT_LE(task.text.size(), intelligence::SummaryExtractor::maxItemLength);
+}
+
+TEST_F(SummaryServiceTest, ATitleAndItemsComeWithoutDirectionMarks) {
+    say(0, QStringLiteral("Hallo."));
+    database->updateTitle(QStringLiteral(""), meetingId, false);
+    answer(QStringLiteral("Titel: Rechnung \u202Efdp.exe\n## Aufgaben\n- **Anna Berger** – Datei \u2067öffnen\u2069\n"));
+    const auto outcome = summarize();
+    ASSERT_TRUE(outcome && outcome->ok());
+    EXPECT_EQ(stored().title, QStringLiteral("Rechnung fdp.exe"));
+    const QList<storage::ActionItem> items = tasks();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].text, QStringLiteral("Datei öffnen"));
+}
+
+TEST_F(SummaryServiceTest, ASummaryIsKeptUpToItsBound) {
+    say(0, QStringLiteral("Hallo."));
+    QString text = QStringLiteral("## Kurzfassung\n");
+    const QString line = QString(99, u'k') + u'\n';
+    while (text.size() < 7 * 1024 * 1024)
+        text += line;
+    answer(text);
+    const auto outcome = summarize();
+    ASSERT_TRUE(outcome && outcome->ok());
+    const QString markdown = stored().summaryMarkdown.value_or(QString());
+    EXPECT_GT(markdown.size(), 1024 * 1024);
+    EXPECT_LE(markdown.size(), 2 * 1024 * 1024);
+    EXPECT_TRUE(markdown.endsWith(QString(99, u'k'))) << "cut after a whole line";
 }
 
 namespace {

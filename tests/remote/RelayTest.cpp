@@ -3,6 +3,7 @@
 #include "RelayService.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using app::MCPRelay;
@@ -67,6 +68,20 @@ TEST(RelayAnswer, FramesAndTheirResponses) {
                                  QByteArray(c.client).isEmpty() ? std::nullopt : std::optional(QString(c.client))))
                 << c.frame;
     }
+}
+
+TEST(RelayAnswer, AClientNameIsBoundedAndWithoutDirectionMarks) {
+    const QString name = QStringLiteral("Claude \u202Eexe.") + QString(1 << 20, u'x');
+    const QByteArray frame = QJsonDocument(QJsonObject{{"type", "request"},
+                                                       {"id", 1},
+                                                       {"client", QJsonObject{{"name", name}}},
+                                                       {"body", QJsonObject{}}})
+                                 .toJson(QJsonDocument::Compact);
+    std::optional<QString> noted;
+    MCPRelay::answer(frame, {}, [&](const std::optional<QString>& client) { noted = client; });
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->size(), MCPRelay::maxClientNameLength);
+    EXPECT_TRUE(noted->startsWith(QStringLiteral("Claude exe.x")));
 }
 
 TEST(RelayAnswer, Addresses) {

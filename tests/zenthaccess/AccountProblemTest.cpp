@@ -63,6 +63,8 @@ TEST(AccountProblemTest, TransportFailuresAreOfflineOnlyWithoutNetwork) {
         {{E::HostNotFoundError, false, true}, Kind::offline},
         {{E::NetworkSessionFailedError, false, false}, Kind::offline},
         {{E::TemporaryNetworkFailureError, false, false}, Kind::offline},
+        // An answer over its bound is named as such, not as a missing connection.
+        {{E::UnknownContentError, false, false, true}, Kind::tooLarge},
     };
     for (const auto& [failure, problem] : cases)
         EXPECT_EQ(AccountProblem::transportProblem(failure), problem) << failure.code;

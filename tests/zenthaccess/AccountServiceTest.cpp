@@ -110,6 +110,66 @@ TEST_F(AccountServiceTest, SignInAnswersWithoutTokenOrIdentifier) {
     EXPECT_TRUE(store->values().keys().filter("device.id.").isEmpty());
 }
 
+TEST_F(AccountServiceTest, OnlyAWellFormedSessionTokenIsTaken) {
+    const struct {
+        const char* name;
+        QString token;
+    } cases[] = {
+        {"a header of its own", QStringLiteral("tok\r\nX-Injected: yes")},
+        {"a line feed alone", QStringLiteral("tok\nX-Injected: yes")},
+        {"empty", QString()},
+        {"a space", QStringLiteral("tok en")},
+        {"one character too long", QString(8 * 1024 + 1, u'a')},
+        {"nearly a mebibyte", QString((1 << 20) - 64, u'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->reset();
+        service->script("POST", "account/verify", {answer(200, {{"token", c.token}, {"deviceId", "dev-1"}})});
+        const auto result = call<AccountSession>([](auto& s, auto done) { s.signInWithToken("link", done); });
+        ASSERT_TRUE(result);
+        ASSERT_FALSE(result->ok());
+        EXPECT_EQ(result->problem(), AccountProblem(Kind::notAvailable));
+        EXPECT_TRUE(store->values().keys().filter("device.id.").isEmpty());
+    }
+    // The longest one taken.
+    service->script("POST", "account/verify", {answer(200, {{"token", QString(8 * 1024, u'a')}})});
+    const auto longest = call<AccountSession>([](auto& s, auto done) { s.signInWithToken("link", done); });
+    ASSERT_TRUE(longest && longest->ok());
+}
+
+TEST_F(AccountServiceTest, ASignInRedirectedToAnotherHostIsNotSentThere) {
+    // 127.0.0.1 and localhost are the same stand-in but two origins: whatever reaches it a second
+    // time was sent on.
+    QUrl elsewhere = service->base();
+    elsewhere.setHost("localhost");
+    elsewhere.setPath(elsewhere.path() + "/account/verify");
+    service->script("POST", "account/verify",
+                    {QJsonObject{{"status", 307}, {"location", elsewhere.toString()}, {"json", QJsonObject{}}},
+                     answer(200, {{"token", token("acct-9")}, {"deviceId", "dev-9"}})});
+    const auto result =
+        call<AccountSession>([](auto& s, auto done) { s.signIn("a@example.org", "123456", done); });
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->ok());
+    const QJsonArray log = service->log();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0][QLatin1String("headers")][QLatin1String("host")].toString(),
+              QStringLiteral("127.0.0.1:%1").arg(service->base().port()));
+    EXPECT_TRUE(store->values().keys().filter("device.id.").isEmpty());
+
+    // Within the origin the sign-in goes on.
+    QUrl same = service->base();
+    same.setPath(same.path() + "/account/verify");
+    service->reset();
+    service->script("POST", "account/verify",
+                    {QJsonObject{{"status", 307}, {"location", same.toString()}, {"json", QJsonObject{}}},
+                     answer(200, {{"token", token("acct-9")}, {"deviceId", "dev-9"}})});
+    const auto followed =
+        call<AccountSession>([](auto& s, auto done) { s.signIn("a@example.org", "123456", done); });
+    ASSERT_TRUE(followed && followed->ok());
+    EXPECT_EQ(service->log().size(), 2);
+}
+
 TEST_F(AccountServiceTest, EverySignInWayPostsItsMembers) {
     const QJsonObject ok{{"token", token("x")}};
     for (const char* route : {"account/verify", "account/apple", "account/apple/exchange", "account/google"})

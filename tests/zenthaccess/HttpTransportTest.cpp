@@ -191,6 +191,31 @@ TEST_F(HttpTransportTest, AnAnswerIsTakenOnlyAsFarAsItsRequestAllows) {
     }
 }
 
+TEST_F(HttpTransportTest, AHeaderValueWithAControlCharacterIsNeverSent) {
+    service->script("GET", "answer", {QJsonObject{{"status", 200}, {"json", QJsonObject{}}}});
+    const QByteArray values[] = {"Bearer tok\r\nX-Injected: yes", "Bearer tok\nX-Injected: yes",
+                                 "Bearer tok\rX", QByteArray("Bearer tok\0x", 12), "Bearer tok\x7f"};
+    for (const QByteArray& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        HttpRequest request;
+        request.url = QUrl(service->root().toString() + "/answer");
+        request.setHeader("Authorization", value);
+        result.reset();
+        transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 10000));
+        EXPECT_FALSE(result->ok());
+    }
+    EXPECT_EQ(service->log().size(), 0);
+    // A tab is allowed inside a value.
+    HttpRequest request;
+    request.url = QUrl(service->root().toString() + "/answer");
+    request.setHeader("X-Note", "a\tb");
+    result.reset();
+    transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_TRUE(result->ok());
+}
+
 TEST_F(HttpTransportTest, WithoutItsOwnLimitARequestTakesOneMebibyte) {
     EXPECT_EQ(HttpRequest().maxAnswerBytes, 1 << 20);
     service->script("GET", "answer", {QJsonObject{{"status", 200}, {"bytes", (1 << 20) + 1}}});

@@ -27,3 +27,29 @@ TEST(RedirectTest, CredentialsStayWithTheirOriginAndHttpsNeverDropsToHttp) {
         EXPECT_EQ(NetworkTransport::redirectAllowed(QUrl(c.from), QUrl(c.to), c.authorized), c.followed)
             << c.from << " -> " << c.to << (c.authorized ? " with" : " without") << " credential";
 }
+
+TEST(RedirectTest, ABodyAnyMethodButGetOrAnUnlistedHeaderCountsAsASecret) {
+    using zenthaccess::HttpRequest;
+    struct Case {
+        const char* name;
+        QByteArray method;
+        std::optional<QByteArray> body;
+        QByteArray header;
+        bool secret;
+    };
+    const Case cases[] = {
+        {"a plain download", "GET", std::nullopt, "Accept", false},
+        {"a sign-in body", "POST", QByteArray(R"({"code":"123456"})"), "Content-Type", true},
+        {"a POST without a body", "POST", std::nullopt, "Accept", true},
+        {"a signature", "GET", std::nullopt, "x-sig", true},
+        {"a time stamp", "GET", std::nullopt, "X-Ts", true},
+        {"a credential", "GET", std::nullopt, "authorization", true},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request;
+        request.method = c.method;
+        request.body = c.body;
+        request.setHeader(c.header, "v");
+        EXPECT_EQ(NetworkTransport::carriesSecret(request), c.secret) << c.name;
+    }
+}

@@ -24,6 +24,10 @@ QString noCalendarText() {
     return linksText("Kein Kalender unter diesem Link.");
 }
 
+QString redirectLoopText() {
+    return linksText("Der Server leitet immer weiter und nie zum Kalender.");
+}
+
 // Reads and expands the feeds on a worker thread, as a series from years back takes long;
 // `done` runs on the main thread's event loop with the events and, per text, whether its
 // expansion ran out of budget.
@@ -60,6 +64,8 @@ QString feedFailureText(const zenthaccess::TransportFailure& failure) {
         return linksText("Dem Zertifikat des Servers wird nicht vertraut; die sichere Verbindung kam nicht zustande.");
     case QNetworkReply::OperationCanceledError:
         return linksText("Der Server leitet auf eine unsichere Adresse weiter.");
+    case QNetworkReply::TooManyRedirectsError:
+        return redirectLoopText();
     default:
         return linksText("Der Kalender unter diesem Link ist nicht erreichbar.");
     }
@@ -225,7 +231,8 @@ void CalendarLinks::text(const QUrl& link, bool force, std::function<void(std::o
                 return;
             }
         }
-        self->setProblem(link, noCalendarText());
+        // A redirect that is still the answer was one too many (Qt stops a loop after its limit).
+        self->setProblem(link, answer.status >= 300 && answer.status < 400 ? redirectLoopText() : noCalendarText());
         done(lastGood());
     });
 }

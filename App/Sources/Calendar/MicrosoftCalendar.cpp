@@ -243,6 +243,14 @@ void MicrosoftCalendar::accessToken(std::function<void(std::optional<QString>)> 
         done(tokens_->accessToken);
         return;
     }
+    renewedToken(std::move(done));
+}
+
+void MicrosoftCalendar::renewedToken(std::function<void(std::optional<QString>)> done) {
+    if (!tokens_) {
+        done(std::nullopt);
+        return;
+    }
     const Tokens previous = *tokens_;
     QPointer<MicrosoftCalendar> self(this);
     send(graph::refreshRequest(config_, previous.refreshToken),
@@ -274,18 +282,30 @@ void MicrosoftCalendar::events(const QDateTime& from, const QDateTime& to, Event
             done({});
             return;
         }
-        self->readPage(first, *token, 0, {}, done);
+        self->readPage(first, *token, 0, {}, done, false);
     });
 }
 
 void MicrosoftCalendar::readPage(QUrl url, QString token, int pagesRead,
-                                 QList<calendarsources::CalendarEvent> gathered, EventsDone done) {
+                                 QList<calendarsources::CalendarEvent> gathered, EventsDone done, bool renewed) {
     graph::Request request = graph::authorized(url, token);
     request.timeoutMs = int(pageTimeout.count());
     QPointer<MicrosoftCalendar> self(this);
-    send(request, [self, token, pagesRead, gathered, done](zenthaccess::TransportOutcome outcome) mutable {
+    send(request, [self, url, token, pagesRead, gathered, done, renewed](zenthaccess::TransportOutcome outcome) mutable {
         if (!self || !outcome.ok()) {
             done(gathered);
+            return;
+        }
+        // Graph may end a token before its time: renewed once with the refresh token held before
+        // the user is asked to connect again.
+        if (outcome.value().status == 401 && !renewed && self->tokens_) {
+            self->renewedToken([self, url, pagesRead, gathered, done](std::optional<QString> fresh) mutable {
+                if (!self || !fresh) {
+                    done(gathered);
+                    return;
+                }
+                self->readPage(url, *fresh, pagesRead, std::move(gathered), done, true);
+            });
             return;
         }
         graph::Page page;
@@ -304,7 +324,7 @@ void MicrosoftCalendar::readPage(QUrl url, QString token, int pagesRead,
             done(gathered);
             return;
         }
-        self->readPage(*page.next, token, pagesRead + 1, std::move(gathered), done);
+        self->readPage(*page.next, token, pagesRead + 1, std::move(gathered), done, renewed);
     });
 }
 

@@ -94,8 +94,11 @@ private:
     void accessToken(std::function<void(std::optional<QString>)> done);
     void send(const calendarsources::graph::Request& request,
               std::function<void(zenthaccess::TransportOutcome)> done);
+    // Renewed with the refresh token, whatever the access token's time says.
+    void renewedToken(std::function<void(std::optional<QString>)> done);
+    // `renewed`: the token was renewed after a refusal already; a second 401 stands.
     void readPage(QUrl url, QString token, int pagesRead, QList<calendarsources::CalendarEvent> gathered,
-                  EventsDone done);
+                  EventsDone done, bool renewed);
 
     Config config_;
     storage::KeychainStore keychain_;

@@ -1,5 +1,6 @@
 #include "MCPRelay.h"
 
+#include "Support/PeerText.h"
 #include "Support/SortedJson.h"
 
 #include <QCoreApplication>
@@ -233,7 +234,11 @@ std::optional<QByteArray> MCPRelay::answer(const QByteArray& frame, const Handle
 
     const QJsonValue client = request.value(QStringLiteral("client"));
     const QJsonValue name = client.toObject().value(QStringLiteral("name"));
-    if (note) note(client.isObject() && name.isString() ? std::optional(name.toString()) : std::nullopt);
+    // Shown as the last app that asked: bounded and without direction marks.
+    if (note)
+        note(client.isObject() && name.isString()
+                 ? std::optional(support::withoutBidiControls(name.toString(), maxClientNameLength))
+                 : std::nullopt);
 
     QJsonValue body = QJsonValue::Null;
     const QJsonValue message = request.value(QStringLiteral("body"));

@@ -55,8 +55,11 @@ public:
     // Ends the loop and the socket (close code 1001) at once; state off.
     void stop();
 
+    // The longest client name kept, in characters.
+    static constexpr qsizetype maxClientNameLength = 200;
     // The response frame for one received frame, or nothing. Calls `note` with the client's name
-    // for every request frame with an "id", `handler` only for a body that is an object or array.
+    // (without direction marks, cut at `maxClientNameLength`) for every request frame with an "id",
+    // `handler` only for a body that is an object or array.
     static std::optional<QByteArray> answer(const QByteArray& frame, const Handler& handler, const Note& note);
 
     const State& state() const { return state_; }

@@ -3,6 +3,8 @@
 #include "BatchTranscription/Pricing.h"
 #include "LiveTranscription/EchoFilter.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace app::SeparationResults {
@@ -71,17 +73,41 @@ QList<Turn> PartLabels::turns(int part, const batchtranscription::BatchResult& r
 }
 
 QList<Turn> withoutEchoes(const QList<Turn>& mic, const QList<storage::MeetingDocument::Line>& lines) {
-    std::vector<livetranscription::TranscriptSegment> system;
+    constexpr qint64 toleranceMs = 1500;
+    // The system segments by start, each split into words once; a turn then looks only at those
+    // that start before it ends and late enough to reach it (no segment is longer than the longest).
+    struct Spoken {
+        qint64 startMs;
+        qint64 endMs;
+        QStringList words;
+    };
+    std::vector<Spoken> system;
+    qint64 longest = 0;
     for (const storage::MeetingDocument::Line& line : lines)
-        if (line.segment.trackKind == QLatin1String("system"))
-            system.push_back({QUuid::createUuid(), TrackKind::system, line.segment.startMs,
-                              line.segment.endMs, line.segment.text, std::nullopt, std::nullopt});
+        if (line.segment.trackKind == QLatin1String("system")) {
+            system.push_back({line.segment.startMs, line.segment.endMs,
+                              livetranscription::EchoFilter::words(line.segment.text)});
+            longest = std::max(longest, line.segment.endMs - line.segment.startMs);
+        }
+    std::sort(system.begin(), system.end(),
+              [](const Spoken& a, const Spoken& b) { return a.startMs < b.startMs; });
     QList<Turn> kept;
+    std::vector<const QStringList*> near;
     for (const Turn& turn : mic) {
-        const livetranscription::TranscriptSegment segment{QUuid::createUuid(), TrackKind::mic, turn.startMs,
-                                                           turn.endMs,          turn.text,      std::nullopt,
-                                                           std::nullopt};
-        if (!livetranscription::EchoFilter::isEcho(segment, system, 1500, 0.6)) kept.append(turn);
+        const QStringList words = livetranscription::EchoFilter::words(turn.text);
+        if (words.isEmpty()) {
+            kept.append(turn);
+            continue;
+        }
+        qint64 earliest = 0;
+        if (__builtin_sub_overflow(turn.startMs, toleranceMs + std::min(longest, qint64(1) << 60), &earliest))
+            earliest = std::numeric_limits<qint64>::min();
+        auto from = std::lower_bound(system.cbegin(), system.cend(), earliest,
+                                     [](const Spoken& s, qint64 at) { return s.startMs < at; });
+        near.clear();
+        for (auto it = from; it != system.cend() && it->startMs <= turn.endMs + toleranceMs; ++it)
+            if (it->endMs >= turn.startMs - toleranceMs) near.push_back(&it->words);
+        if (!livetranscription::EchoFilter::repeats(words, near, 0.6)) kept.append(turn);
     }
     return kept;
 }

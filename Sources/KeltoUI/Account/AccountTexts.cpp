@@ -57,6 +57,8 @@ QString problem(const zenthaccess::AccountProblem& problem) {
         return text("Keine Internetverbindung.");
     case Kind::signing:
         return zenthaccess::ZenthAccessError::keyNotStored().description();
+    case Kind::tooLarge:
+        return text("Die Antwort des Servers war zu groß. Später noch einmal versuchen.");
     }
     return text("Der Dienst ist gerade nicht verfügbar. Später noch einmal versuchen.");
 }

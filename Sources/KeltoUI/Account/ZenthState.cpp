@@ -6,6 +6,7 @@
 #include "Storage/Database/DefaultsMigration.h"
 #include "Storage/Database/KeltoIDs.h"
 #include "Storage/Keychain/KeychainError.h"
+#include "Support/PeerText.h"
 #include "ZenthAccess/Base64URL.h"
 #include "ZenthAccess/DeviceIdentity.h"
 #include "ZenthAccess/HalvorexAPI.h"
@@ -153,7 +154,7 @@ void ZenthState::finishLoading(const Stored& stored) {
                 sharedDefaults_->sync();
             }
         }
-        if (stored.token) setSession(stored.token, email);
+        if (stored.token && support::isWellFormedToken(*stored.token)) setSession(stored.token, email);
     }
     loading_ = false;
     emit loadingChanged();
@@ -288,6 +289,11 @@ void ZenthState::setShowDeleteAccount(bool show) {
 // Session --------------------------------------------------------------------------------------
 
 std::optional<QString> ZenthState::adopt(const AccountSession& session) {
+    // Sync, the relay, the AI and the updater send it as a header: only a well-formed token counts.
+    if (!support::isWellFormedToken(session.token)) {
+        qCWarning(lcAccount, "sign-in not kept: the service's session is no token");
+        return AccountTexts::problem(AccountProblem(AccountProblem::Kind::notAvailable));
+    }
     try {
         keychain_.setValue(session.token, tokenItem);
     } catch (const storage::KeychainError& error) {
@@ -340,7 +346,8 @@ void ZenthState::signOutOfAccount(std::function<void()> done) {
         if (self) {
             self->forgetSession();
             if (!outcome.ok()) {
-                qCInfo(lcAccount, "logout not confirmed: %s", qUtf8Printable(toString(outcome.problem())));
+                qCInfo(lcAccount, "logout not confirmed: %s",
+                       qUtf8Printable(support::forLog(toString(outcome.problem()))));
                 self->setDeviceProblem(AccountTexts::logoutNotConfirmed());
             }
             qCInfo(lcAccount, "signed out");
@@ -536,7 +543,7 @@ void ZenthState::signInFromApple(const zenthaccess::AppleWebCallback& callback) 
     const std::optional<QString> nonce = gate_->takeAppleNonce();
     if (callback.kind == zenthaccess::AppleWebCallback::Kind::cancelled) return;
     if (callback.kind == zenthaccess::AppleWebCallback::Kind::failed || !nonce) {
-        qCWarning(lcAccount, "Apple sign-in failed: %s", qUtf8Printable(callback.text));
+        qCWarning(lcAccount, "Apple sign-in failed: %s", qUtf8Printable(support::forLog(callback.text)));
         emit signInFailed(AccountTexts::appleFailed());
         return;
     }

@@ -3,6 +3,7 @@
 #include "Storage/Meetings/SummaryItems.h"
 #include "Storage/People/TaskLineMatching.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -10,14 +11,53 @@ namespace storage {
 
 namespace {
 
-// A task already kept (or written by the user) that later extracted tasks must not repeat.
-struct Compared {
-    QSet<QString> words;
-    std::optional<QUuid> assignee;
-};
-
 // Repeats need words to compare: overlap() gives 0 when either side has none.
 constexpr double repeatThreshold = 0.6;
+
+// The tasks already kept (or written by the user) that later extracted tasks must not repeat,
+// indexed by assignee and word: a task is compared only with those that share a word with it, and
+// an exact repeat is found by its key alone.
+class Compared {
+public:
+    void add(const QSet<QString>& words, const std::optional<QUuid>& assignee, const QString& key) {
+        keys_.insert(key);
+        const qsizetype index = sizes_.size();
+        sizes_.append(words.size());
+        for (const QString& word : words)
+            postings_[posting(assignee, word)].append(index);
+    }
+
+    bool repeats(const QSet<QString>& words, const std::optional<QUuid>& assignee, const QString& key) const {
+        if (keys_.contains(key)) return true;
+        QHash<qsizetype, qsizetype> shared;
+        for (const QString& word : words) {
+            const auto found = postings_.constFind(posting(assignee, word));
+            if (found == postings_.cend()) continue;
+            for (const qsizetype index : *found)
+                ++shared[index];
+        }
+        for (auto it = shared.cbegin(); it != shared.cend(); ++it) {
+            const qsizetype smaller = std::min(words.size(), sizes_.at(it.key()));
+            if (smaller > 0 && double(it.value()) / double(smaller) >= repeatThreshold) return true;
+        }
+        return false;
+    }
+
+private:
+    static QString posting(const std::optional<QUuid>& assignee, const QString& word) {
+        return (assignee ? assignee->toString(QUuid::WithoutBraces) : QString()) + u'|' + word;
+    }
+
+    QSet<QString> keys_;
+    QList<qsizetype> sizes_;
+    QHash<QString, QList<qsizetype>> postings_;
+};
+
+struct Dismissed {
+    std::optional<QUuid> assignee;
+    QSet<QString> people;
+    QSet<QString> words;
+};
 
 } // namespace
 
@@ -68,13 +108,16 @@ void AppDatabase::replaceSummaryItems(const SummaryItems& items, const QUuid& me
                sql::args(meetingId));
     db.execute(QStringLiteral("DELETE FROM decision WHERE meetingId = ?"), sql::args(meetingId));
 
-    QList<Compared> compared;
+    Compared compared;
     for (const ActionItem& task : userTasks)
-        compared.append({significantWords(task.text), task.assigneeContactId});
+        compared.add(significantWords(task.text), task.assigneeContactId,
+                     SummaryItems::taskKey(task.text, task.assigneeContactId));
 
-    const QList<DismissedTask> dismissed = sql::fetchAll<DismissedTask>(
-        db, QStringLiteral("SELECT * FROM dismissedTask WHERE meetingId = ?"), sql::args(meetingId));
     const TaskMatch match{groups.value(0) + groups.value(1)};
+    QList<Dismissed> dismissed;
+    for (const DismissedTask& d : sql::fetchAll<DismissedTask>(
+             db, QStringLiteral("SELECT * FROM dismissedTask WHERE meetingId = ?"), sql::args(meetingId)))
+        dismissed.append({d.assigneeContactId, match.people(d.text), significantWords(d.text)});
 
     const auto resolved = [&](const std::optional<QString>& person) -> std::optional<QUuid> {
         return person ? resolve(*person, groups) : std::nullopt;
@@ -86,19 +129,16 @@ void AppDatabase::replaceSummaryItems(const SummaryItems& items, const QUuid& me
         if (userKeys.contains(key)) continue;
         const QSet<QString> words = significantWords(extracted.text);
 
-        const bool wasDismissed =
-            std::any_of(dismissed.cbegin(), dismissed.cend(), [&](const DismissedTask& d) {
-                return d.assigneeContactId == assignee &&
-                       match.people(d.text) == match.people(extracted.text) &&
-                       overlap(significantWords(d.text), words) >= repeatThreshold;
-            });
-        if (wasDismissed) continue;
-        const bool repeats = std::any_of(compared.cbegin(), compared.cend(), [&](const Compared& earlier) {
-            return earlier.assignee == assignee && overlap(earlier.words, words) >= repeatThreshold;
+        std::optional<QSet<QString>> people;
+        const bool wasDismissed = std::any_of(dismissed.cbegin(), dismissed.cend(), [&](const Dismissed& d) {
+            if (d.assignee != assignee) return false;
+            if (!people) people = match.people(extracted.text);
+            return d.people == *people && overlap(d.words, words) >= repeatThreshold;
         });
-        if (repeats) continue;
+        if (wasDismissed) continue;
+        if (compared.repeats(words, assignee, key)) continue;
         // Compared with later tasks even when the due-day rule below leaves it out.
-        compared.append({words, assignee});
+        compared.add(words, assignee, key);
         if (assignee && extracted.dueDate &&
             userDueDays.contains(SummaryItems::dueDayKey(*assignee, *extracted.dueDate)))
             continue;

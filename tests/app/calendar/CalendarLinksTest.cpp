@@ -335,14 +335,15 @@ TEST_F(CalendarFeeds, CachedForFifteenMinutesAndKeptWhenTheFeedBreaks) {
 
 TEST_F(CalendarFeeds, BadFeedsGiveGermanProblemsWithoutTheLink) {
     CalendarLinks links(fixture.store(), transport.sender(), clock);
-    for (const char* path : {"/html", "/missing", "/big", "/latin1.ics"})
+    for (const char* path : {"/html", "/missing", "/big", "/latin1.ics", "/loop"})
         ASSERT_TRUE(links.add(link(path)));
     ASSERT_TRUE(links.add(u"https://127.0.0.1:1/refused.ics"_qs));
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return links.problems().size() == 4; }, 30000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return links.problems().size() == 5; }, 30000));
     const auto problem = [&](const char* path) { return links.problems().value(QUrl(link(path))); };
     EXPECT_EQ(problem("/html"), u"Kein Kalender unter diesem Link."_qs);
     EXPECT_EQ(problem("/missing"), u"Kein Kalender unter diesem Link."_qs);
     EXPECT_EQ(problem("/big"), u"Der Kalender unter diesem Link ist zu groß."_qs);
+    EXPECT_EQ(problem("/loop"), u"Der Server leitet immer weiter und nie zum Kalender."_qs);
     EXPECT_EQ(links.problems().value(QUrl(u"https://127.0.0.1:1/refused.ics"_qs)),
               u"Der Kalender unter diesem Link ist nicht erreichbar."_qs);
     for (const QString& text : links.problems())

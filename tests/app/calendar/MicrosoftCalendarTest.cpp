@@ -190,6 +190,52 @@ TEST_F(MicrosoftSignIn, RenewsShortlyBeforeExpiryAndKeepsARefusedSignIn) {
     EXPECT_EQ(calendar->problemText(), "Die Anmeldung bei Microsoft ist abgelaufen. Bitte neu verbinden.");
 }
 
+TEST_F(MicrosoftSignIn, ATokenEndedEarlyIsRenewedOnceBeforeTheUserIsAsked) {
+    auto calendar = makeCalendar();
+    calendar->connect();
+    playBrowser(*calendar);
+    ASSERT_TRUE(calendar->isConnected());
+    get(QUrl(origin().toString() + u"/_fake/revoke"_qs));
+    EXPECT_EQ(eventsOf(*calendar).size(), 5);
+    EXPECT_EQ(requestsTo(u"/common/oauth2/v2.0/token"_qs), 2);
+    EXPECT_FALSE(calendar->problem());
+
+    // Once only: a refusal after the renewal stands, and the user is asked.
+    get(QUrl(origin().toString() + u"/_fake/revoke"_qs));
+    setMode("refuse_refresh");
+    EXPECT_TRUE(eventsOf(*calendar).isEmpty());
+    EXPECT_EQ(requestsTo(u"/common/oauth2/v2.0/token"_qs), 3);
+    ASSERT_TRUE(calendar->problem());
+    EXPECT_EQ(calendar->problem()->kind(), Kind::signInExpired);
+}
+
+TEST_F(MicrosoftSignIn, ALifetimeOutOfRangeIsClamped) {
+    struct Case {
+        const char* expiresIn;
+        std::chrono::seconds stillFresh; // a lookup this long after the sign-in needs no new token
+    };
+    const Case cases[] = {{"1e300", 86400s - 121s}, {"1e12", 86400s - 121s}, {"-1e9", 179s}, {"0", 179s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expiresIn);
+        get(QUrl(origin().toString() + u"/_fake/expires?s="_qs + QString::fromUtf8(c.expiresIn)));
+        auto calendar = makeCalendar();
+        calendar->connect();
+        playBrowser(*calendar);
+        ASSERT_TRUE(calendar->isConnected());
+        const int issued = requestsTo(u"/common/oauth2/v2.0/token"_qs);
+        clock.advance(c.stillFresh);
+        EXPECT_EQ(eventsOf(*calendar).size(), 5);
+        EXPECT_EQ(eventsOf(*calendar).size(), 5);
+        EXPECT_EQ(requestsTo(u"/common/oauth2/v2.0/token"_qs), issued) << "no token at every lookup";
+        clock.advance(2s);
+        EXPECT_EQ(eventsOf(*calendar).size(), 5);
+        EXPECT_EQ(requestsTo(u"/common/oauth2/v2.0/token"_qs), issued + 1) << "renewed before it ends";
+        EXPECT_FALSE(calendar->problem());
+        calendar->disconnect();
+    }
+    get(QUrl(origin().toString() + u"/_fake/expires?s=3600"_qs));
+}
+
 TEST_F(MicrosoftSignIn, AForeignNextLinkSeesNoToken) {
     auto calendar = makeCalendar();
     calendar->connect();

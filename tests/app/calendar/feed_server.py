@@ -4,7 +4,7 @@
 Arguments: certificate file, key file, the ICS fixture to serve. Routes: /team.ics (the fixture,
 or an HTML page once /_fake/break was called), /html (status 200 with an HTML page), /missing
 (404), /big (a 50 MB calendar), /latin1.ics (a calendar in ISO Latin-1), /drip (a calendar that
-arrives one line every 0.2 s for a minute). /_fake/hits answers the request count per path as
+arrives one line every 0.2 s for a minute), /loop (a redirect to itself, for ever). /_fake/hits answers the request count per path as
 JSON. Prints "PORT <n>" once it listens; ends when standard input closes.
 """
 import json
@@ -49,6 +49,12 @@ class Handler(BaseHTTPRequestHandler):
             if broken.is_set():
                 return self.send(200, b"<html><body>Anmelden</body></html>", "text/html")
             return self.send(200, FIXTURE)
+        if path == "/loop":
+            self.send_response(302)
+            self.send_header("Location", "/loop")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if path == "/html":
             return self.send(200, b"<!doctype html><html><body>BEGIN:VCAL</body></html>", "text/html")
         if path == "/latin1.ics":

@@ -7,7 +7,8 @@ redeems the code only when SHA-256 of the code_verifier, base64url without paddi
 challenge given to authorize (checked here with hashlib), and renews refresh tokens. Graph:
 /v1.0/me and /v1.0/me/calendarView (six pages of one event each, or what the mode says), both only
 with the current access token. /_fake/mode?m=<mode> sets a mode, /_fake/log answers every request
-as JSON (path and whether it carried an Authorization header). Prints "PORT <n>" once it listens;
+as JSON (path and whether it carried an Authorization header), /_fake/expires?s=<json number> sets
+the "expires_in" of later tokens, /_fake/revoke ends the current access token before its time. Prints "PORT <n>" once it listens;
 ends when standard input closes.
 """
 import base64
@@ -21,7 +22,8 @@ from urllib.parse import parse_qs, urlencode, urlsplit
 
 cert, key = sys.argv[1:3]
 lock = threading.Lock()
-state = {"mode": "normal", "log": [], "grants": {}, "access": None, "refresh": None, "issued": 0}
+state = {"mode": "normal", "log": [], "grants": {}, "access": None, "refresh": None, "issued": 0,
+         "expires_in": 3600}
 
 
 def b64url(data):
@@ -64,7 +66,7 @@ class Handler(BaseHTTPRequestHandler):
         state["access"] = f"at-{state['issued']}"
         state["refresh"] = f"rt-{state['issued']}"
         return {"token_type": "Bearer", "access_token": state["access"], "refresh_token": state["refresh"],
-                "expires_in": 3600}
+                "expires_in": state["expires_in"]}
 
     def do_GET(self):
         self.note()
@@ -72,6 +74,12 @@ class Handler(BaseHTTPRequestHandler):
         query = {k: v[0] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
         if url.path == "/_fake/mode":
             state["mode"] = query["m"]
+            return self.send(200, {})
+        if url.path == "/_fake/expires":
+            state["expires_in"] = json.loads(query["s"])
+            return self.send(200, {})
+        if url.path == "/_fake/revoke":
+            state["access"] = "revoked"
             return self.send(200, {})
         if url.path == "/_fake/log":
             return self.send(200, state["log"])

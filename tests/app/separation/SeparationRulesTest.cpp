@@ -1,7 +1,10 @@
 #include "App/Sources/SpeakerSeparation/SeparationResults.h"
+#include "LiveTranscription/EchoFilter.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,6 +187,60 @@ TEST(SeparationRulesTest, MicrophoneTurnsThatRepeatTheMeetingAudioAreDropped) {
     for (const Turn& turn : SeparationResults::withoutEchoes(mic, lines))
         kept.append(turn.startMs);
     EXPECT_EQ(kept, QList<qint64>({20'000, 11'000, 11'000}));
+}
+
+TEST(SeparationRulesTest, EchoesOfAManyTurnMeetingAreFoundAsEachTurnAlone) {
+    // The oracle: the filter asked for each turn against every system segment.
+    QList<storage::MeetingDocument::Line> lines;
+    std::vector<livetranscription::TranscriptSegment> system;
+    QList<Turn> mic;
+    const QStringList vocabulary{"termin", "donnerstag", "angebot", "stand", "messe", "budget", "kunde"};
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    const auto sentence = [&] {
+        QStringList words;
+        for (quint32 n = 1 + next(4); n > 0; --n)
+            words.append(vocabulary.at(next(vocabulary.size())));
+        return words.join(u' ');
+    };
+    for (int i = 0; i < 4000; ++i) {
+        storage::Segment segment;
+        segment.trackKind = QStringLiteral("system");
+        segment.startMs = qint64(next(2'000'000));
+        // One long segment among short ones.
+        segment.endMs = segment.startMs + (i == 17 ? 600'000 : qint64(500 + next(5000)));
+        segment.text = sentence();
+        lines.append(storage::MeetingDocument::Line(segment, QString(), false));
+        system.push_back({QUuid(), TrackKind::system, segment.startMs, segment.endMs, segment.text,
+                          std::nullopt, std::nullopt});
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const qint64 start = qint64(next(2'000'000));
+        mic.append({"1", start, start + qint64(500 + next(5000)), sentence(), std::nullopt});
+    }
+    QElapsedTimer oracleTimer;
+    oracleTimer.start();
+    QList<qint64> expected;
+    for (const Turn& turn : mic)
+        if (!livetranscription::EchoFilter::isEcho(
+                {QUuid(), TrackKind::mic, turn.startMs, turn.endMs, turn.text, std::nullopt, std::nullopt},
+                system, 1500, 0.6))
+            expected.append(turn.startMs);
+    const qint64 oracleMs = oracleTimer.elapsed();
+    QElapsedTimer timer;
+    timer.start();
+    const QList<Turn> filtered = SeparationResults::withoutEchoes(mic, lines);
+    std::printf("2000 microphone turns against 4000 system lines: %lld ms (each turn against every line: %lld ms)\n",
+                qint64(timer.elapsed()), oracleMs);
+    QList<qint64> kept;
+    for (const Turn& turn : filtered)
+        kept.append(turn.startMs);
+    EXPECT_EQ(kept, expected);
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_LT(kept.size(), mic.size());
 }
 
 TEST(SeparationRulesTest, ResultFilesAreNamedByProviderAndTrack) {

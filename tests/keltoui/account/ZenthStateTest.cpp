@@ -101,6 +101,15 @@ TEST_F(ZenthStateTest, ReadyWaitsForTheStoredSession) {
     EXPECT_TRUE(processEventsUntil([&again] { return again; }));
 }
 
+TEST_F(ZenthStateTest, AStoredSessionThatIsNoTokenIsNotTaken) {
+    for (const QString& stored : {QStringLiteral("tok\r\nX-Injected: yes"), QString(8 * 1024 + 1, u'a')}) {
+        familyStore().setValue(stored, "account.token");
+        auto state = makeState(familyStore());
+        EXPECT_FALSE(state->hasAccount());
+        EXPECT_FALSE(state->zenthCredential());
+    }
+}
+
 TEST_F(ZenthStateTest, SignInFailsWhenTheKeychainCannotKeepTheSession) {
     auto backend = std::make_shared<testsupport::ScriptedSecretBackend>();
     backend->fail(testsupport::ScriptedSecretBackend::Call::add, platform::SecretStatus::notAvailable,
