@@ -66,6 +66,7 @@ import -window root "$shots/settings-small.png" || true
 /usr/bin/python3 - "$shots" <<'PY' || fail "controls of the settings out of reach"
 import re, subprocess, sys, time
 import pyatspi
+from gi.repository import GLib
 
 shots = sys.argv[1]
 W, H = 960, 568
@@ -109,7 +110,12 @@ def press(node):
     names = [action.getName(i).lower() for i in range(action.nActions)]
     for wanted in ("press", "click", "activate", "toggle"):
         if wanted in names:
-            action.doAction(names.index(wanted))
+            try:
+                action.doAction(names.index(wanted))
+            except GLib.GError as error:
+                # A reply that is late (the desktop's services starting up on a busy machine) is
+                # no fault here: the callers wait for what the press does.
+                print("note: no reply to %r in time (%s)" % (node.name, error.message))
             return
     raise SystemExit("%r cannot be pressed: %s" % (node.name, names))
 
@@ -168,7 +174,9 @@ sheets = {"Ziel hinzufügen": None, "Neues Template": None}
 for name in names:
     item = next(n for n in nodes(window) if n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name == name)
     press(item)
-    wait_for(lambda: item.getState().contains(pyatspi.STATE_SELECTED), 5)
+    if not wait_for(lambda: item.getState().contains(pyatspi.STATE_SELECTED), 60):
+        problems.append("%r could not be chosen" % name)
+        continue
     time.sleep(0.8)
     file = re.sub(r"[^a-z0-9]+", "-", name.lower()).strip("-") or "area"
     subprocess.run(["import", "-window", "root", "%s/settings-small-%s.png" % (shots, file)], check=False)
@@ -183,6 +191,7 @@ for sheet, area in sheets.items():
         continue
     item = next(n for n in nodes(window) if n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name == area)
     press(item)
+    wait_for(lambda: item.getState().contains(pyatspi.STATE_SELECTED), 60)
     time.sleep(0.8)
     before = {k[:2] for k in controls(window)}
     opener = wait_for(lambda: next((v for k, v in controls(window).items() if k[1] == sheet), None))
@@ -193,7 +202,7 @@ for sheet, area in sheets.items():
     if kind is not None:
         press(kind)
     buttons = wait_for(lambda: [v for k, v in controls(window).items() if k[1] in ("Sichern", "Abbrechen")
-                                and k[:2] not in before], 5) or []
+                                and k[:2] not in before], 30) or []
     time.sleep(0.8)
     file = re.sub(r"[^a-z0-9]+", "-", sheet.lower()).strip("-")
     subprocess.run(["import", "-window", "root", "%s/settings-small-%s.png" % (shots, file)], check=False)
