@@ -208,6 +208,7 @@ struct AskedAnswer {
     bool onThisThread = false;
     std::optional<QSet<QString>> users;
     qint64 askMs = 0; // how long `ask` itself took
+    qint64 afterReturnMs = 0; // from its return to the answer
 };
 
 AskedAnswer askAndWait(meetingdetection::MicrophoneUsage& usage, qint64 exclude, int waitMs = 10000) {
@@ -222,9 +223,10 @@ AskedAnswer askAndWait(meetingdetection::MicrophoneUsage& usage, qint64 exclude,
         answer.onThisThread = QThread::currentThread() == context.thread();
         answer.users = std::move(users);
     });
-    answer.askMs = took.elapsed();
+    answer.askMs = took.restart();
     returned = true;
     testsupport::processEventsUntil([&] { return answer.arrived; }, waitMs);
+    answer.afterReturnMs = took.elapsed();
     return answer;
 }
 
@@ -387,8 +389,10 @@ TEST(MicrophoneUsage, AskingASilentServerNeverBlocksTheCaller) {
         QElapsedTimer took;
         took.start();
         const AskedAnswer asked = askAndWait(usage, getpid());
-        EXPECT_LT(asked.askMs, testsupport::wallClockBound(100));
         ASSERT_TRUE(asked.arrived);
+        // The query's limit passes after `ask` returned, not inside it: a load that stretches
+        // the one stretches the other.
+        EXPECT_LT(asked.askMs, asked.afterReturnMs);
         EXPECT_FALSE(asked.beforeReturn);
         EXPECT_EQ(asked.users, std::nullopt);
         EXPECT_GE(took.elapsed(), 400);

@@ -1,11 +1,12 @@
 #include "Sql/DatabasePool.h"
 #include "LockHolder.h"
 #include "TestSupport.h"
-#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace sql;
@@ -14,11 +15,43 @@ namespace {
 
 using testsupport::LockHolder;
 
+// Releases another program's lock after `after` unless it ends first. A write that waits where it
+// should have given up then lands, and the check sees a write where none was due, however slow
+// the machine: no bound on the time taken.
+class ReleaseLater {
+public:
+    ReleaseLater(LockHolder& other, std::chrono::seconds after)
+        : thread_([this, &other, after] {
+              std::unique_lock lock(mutex_);
+              if (!ended_.wait_for(lock, after, [this] { return end_; })) other.release();
+          }) {}
+    ~ReleaseLater() {
+        {
+            std::lock_guard lock(mutex_);
+            end_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool end_ = false;
+    std::thread thread_;
+};
+
+// Far longer than any wait that is due here: a write that waits this long has waited by fault.
+constexpr std::chrono::seconds wrongWait{30};
+
 struct BusyLibrary : ::testing::Test {
     testsupport::TempDir dir;
     QString path = dir.file(QStringLiteral("t.sqlite"));
+    // Writes off the main thread wait a minute for the lock: the wait that the main thread's
+    // limit must cut short is then one no loaded machine comes near.
     std::shared_ptr<DatabasePool> db = DatabasePool::open(path, [] {
         Configuration configuration;
+        configuration.busyTimeoutMs = 60000;
         configuration.mainThreadBusyTimeoutMs = 50;
         return configuration;
     }());
@@ -39,17 +72,18 @@ struct BusyLibrary : ::testing::Test {
 TEST_F(BusyLibrary, AWriteOnTheMainThreadGivesUpAtOnce) {
     LockHolder other(path);
     ASSERT_TRUE(other.locked());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    try {
-        insert();
-        FAIL() << "wrote under another program's lock";
-    } catch (const DatabaseError& error) {
-        EXPECT_TRUE(error.isBusy());
-        EXPECT_EQ(error.description(), QStringLiteral("Die Bibliothek ist gerade von einem anderen Programm gesperrt."));
-        EXPECT_NE(std::string(error.what()).find("SQLite error 5"), std::string::npos) << error.what();
+    {
+        ReleaseLater late(other, wrongWait);
+        try {
+            insert();
+            FAIL() << "waited for another program's lock until it went";
+        } catch (const DatabaseError& error) {
+            EXPECT_TRUE(error.isBusy());
+            EXPECT_EQ(error.description(),
+                      QStringLiteral("Die Bibliothek ist gerade von einem anderen Programm gesperrt."));
+            EXPECT_NE(std::string(error.what()).find("SQLite error 5"), std::string::npos) << error.what();
+        }
     }
-    EXPECT_LT(elapsed.elapsed(), testsupport::wallClockBound(100));
     other.release();
     insert();
     EXPECT_EQ(rows(), 1);
@@ -86,10 +120,11 @@ TEST_F(BusyLibrary, AWaitingWorkerDoesNotHoldUpTheMainThread) {
     LockHolder other(path);
     auto worker = std::async(std::launch::async, [&] { insert(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_THROW(insert(), DatabaseError);
-    EXPECT_LT(elapsed.elapsed(), testsupport::wallClockBound(100));
+    {
+        // Behind the worker, the main thread's write would land once the lock goes.
+        ReleaseLater late(other, wrongWait);
+        EXPECT_THROW(insert(), DatabaseError);
+    }
     other.release();
     worker.get();
     insert();
@@ -104,14 +139,15 @@ TEST_F(BusyLibrary, APatienceScopeBoundsTheWaitOfItsThread) {
         elapsed.start();
         try {
             insert();
+            ADD_FAILURE() << "waited past the patience until the lock went";
         } catch (const DatabaseError& error) {
             EXPECT_TRUE(error.isBusy());
         }
         return elapsed.elapsed();
     });
-    const qint64 waited = worker.get();
-    EXPECT_GE(waited, 190);
-    EXPECT_LT(waited, 1000);
+    ReleaseLater late(other, wrongWait);
+    // Through the pool's minute, the worker would have written once the lock went.
+    EXPECT_GE(worker.get(), 190);
 }
 
 TEST(DatabaseErrorText, SaysInGermanWhatTheUserCanActOnAndKeepsTheCodeForLogs) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,12 +169,16 @@ TEST(LibraryRefusal, EveryFileOfALibraryBehindALinkIsOwnerOnly) {
 namespace {
 
 // What this process has read so far through read calls ("rchar" of /proc/self/io), page cache or not.
-qint64 bytesRead() {
+// Nothing where the kernel does not tell (no /proc, no task I/O accounting): the checks on it skip.
+std::optional<qint64> bytesRead() {
     QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
-    return -1;
+    if (!io.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        bool ok = false;
+        const qint64 read = line.startsWith("rchar:") ? line.mid(6).trimmed().toLongLong(&ok) : 0;
+        if (ok) return read;
+    }
+    return std::nullopt;
 }
 
 // A closed library of a few MiB: far more pages than its header, schema and bookkeeping.
@@ -267,9 +272,12 @@ TEST(LibraryRefusal, OnlyALibraryThatMayHaveChangedIsReadWholeAtTheStart) {
         const qint64 size = makeLargeLibrary(path);
         ASSERT_GT(size, 6 << 20);
         const Held held = c.after(path);
-        const qint64 before = bytesRead();
+        const std::optional<qint64> before = bytesRead();
+        if (!before) GTEST_SKIP() << "/proc/self/io cannot be read here: nothing to measure the reads by";
         AppDatabase::open(path);
-        const qint64 read = bytesRead() - before;
+        const std::optional<qint64> after = bytesRead();
+        ASSERT_TRUE(after) << "/proc/self/io could be read before the open, not after it";
+        const qint64 read = *after - *before;
         if (c.readWhole)
             EXPECT_GE(read, size);
         else

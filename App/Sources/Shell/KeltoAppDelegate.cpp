@@ -64,10 +64,12 @@ KeltoAppDelegate::KeltoAppDelegate(QApplication& app, Options options)
     : QObject(&app), app_(app), options_(std::move(options)) {
     if (!options_.clock) options_.clock = &support::Clock::system();
     keltoui::ShellPlatform::install(this);
+    keltoui::LoginItemService::setShared(&loginItem_);
 }
 
 KeltoAppDelegate::~KeltoAppDelegate() {
     if (keltoui::ShellPlatform::current() == this) keltoui::ShellPlatform::install(nullptr);
+    if (keltoui::LoginItemService::shared() == &loginItem_) keltoui::LoginItemService::setShared(nullptr);
     app_.removeEventFilter(this);
     delete statusItem_;
     delete statusMenu_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Sources/Shell/AutostartLoginItem.h"
 #include "KeltoUI/Shell/AppShell.h"
 
 #include <QList>
@@ -33,7 +34,8 @@ class SignalPipe;
 //
 // The start-up makes it right after the QApplication (the status item needs the widgets
 // application), fills AppShell's hooks, calls applicationWillFinishLaunching(), builds its objects
-// and then calls applicationDidFinishLaunching(). It installs itself as the shell's platform.
+// and then calls applicationDidFinishLaunching(). It installs itself as the shell's platform and
+// its autostart entry as the login-item service (the settings' "Bei der Anmeldung starten").
 // Main thread.
 class KeltoAppDelegate : public QObject, public keltoui::ShellPlatform {
     Q_OBJECT
@@ -104,6 +106,7 @@ private:
 
     QApplication& app_;
     Options options_;
+    AutostartLoginItem loginItem_;
     keltoui::ActivationPolicy policy_ = keltoui::ActivationPolicy::regular;
     QSystemTrayIcon* statusItem_ = nullptr;
     QMenu* statusMenu_ = nullptr;

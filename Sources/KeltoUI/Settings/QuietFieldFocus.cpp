@@ -4,6 +4,7 @@
 #include "TextInputs.h"
 #include "KeltoUI/Design/UiClock.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTimer>
@@ -61,6 +62,11 @@ void QuietFieldFocus::setFocusAllowed() {
 bool QuietFieldFocus::eventFilter(QObject* watched, QEvent* event) {
     // Seen before the field handles the press, so the click's own focus is let through.
     if (watched == field_ && event->type() == QEvent::MouseButtonPress) setFocusAllowed();
+    // The user walked here with Tab or Shift+Tab: as much a choice as a click.
+    if (watched == field_ && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) setFocusAllowed();
+    }
     return false;
 }
 

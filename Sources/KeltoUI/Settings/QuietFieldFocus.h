@@ -16,10 +16,10 @@ class TimerHandle;
 namespace keltoui {
 
 // The focus rule of a quiet one-line field (the settings search field): it refuses the keyboard
-// focus until it is allowed, and is allowed for good by the first click into it, by the first
-// focus request, or 1.0 s after its window first became active while the field was in it. When
-// the field arrives in a window, and again when that window first becomes active, a focus the
-// window gave it by itself is taken away on the next turn. Main thread only.
+// focus until it is allowed, and is allowed for good by the first click into it, by Tab or
+// Shift+Tab, by the first focus request, or 1.0 s after its window first became active while the
+// field was in it. When the field arrives in a window, and again when that window first becomes
+// active, a focus the window gave it by itself is taken away on the next turn. Main thread only.
 class QuietFieldFocus : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT

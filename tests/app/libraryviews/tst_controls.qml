@@ -43,6 +43,19 @@ Item {
             compare(picked, [-1, 7]);
         }
 
+        // Each row's colour button says the tag and its colour, the delete button which tag.
+        function test_tagRowButtonsNameTheirTag() {
+            const lib = libraries.create(false);
+            const pane = createTemporaryObject(tagsComponent, root);
+            pane.tagsView.newName = "Kunde";
+            pane.tagsView.add();
+            tryCompare(findChild(pane, "tagRows"), "count", 1);
+            const row = findChild(pane, "tagRows").itemAt(0);
+            const colour = findChild(row, "colorButton");
+            compare(colour.Accessible.name, "Farbe von „Kunde“: " + TagPalette.names[row.colorIndex]);
+            compare(findChild(row, "deleteTag").Accessible.name, "Tag „Kunde“ löschen");
+        }
+
         function test_stopMarkAndPill() {
             const mark = createTemporaryObject(markComponent, root, {size: 20});
             compare(mark.symbolSize, 8.4);

@@ -60,6 +60,35 @@ Item {
             compare(find(line, "source").text, "von Hand")
         }
 
+        // The done marks are check boxes in the Tab order: Tab from the new-task field reaches
+        // each one, Space marks its task done, and it reads as checked then.
+        function test_doneMarksAreCheckBoxesInTheTabOrder() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            lib.addTask(meeting, "Angebot schicken", "", -5000, false, "manual")
+            lib.addTask(meeting, "Raum buchen", "", -4000, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lines(section).length === 2)
+            const marks = lines(section).map(l => find(l, "doneButton"))
+            for (const mark of marks) {
+                compare(mark.Accessible.role, Accessible.CheckBox)
+                compare(mark.Accessible.checked, false)
+            }
+            mouseClick(find(section, "newTaskField"))
+            const reached = []
+            for (let i = 0; i < 40 && reached.length < marks.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                const at = marks.indexOf(root.Window.activeFocusItem)
+                if (at >= 0 && reached.indexOf(at) < 0) reached.push(at)
+            }
+            compare(reached.length, 2, "Tab reached the done marks " + reached)
+            const focused = marks[reached[1]]
+            const text = focused.Accessible.name
+            keyClick(Qt.Key_Space)
+            tryCompare(lineWith(section, text), "done", true)
+            tryCompare(find(lineWith(section, text), "doneButton").Accessible, "checked", true)
+        }
+
         function test_editInPlace() {
             const lib = libraries.create()
             const meeting = lib.addMeeting("Planung")

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -33,6 +34,25 @@ void writeTracks(const RecordingStore& store, const QUuid& id, std::int64_t fram
         writer.finish();
     }
 }
+
+// The system clock, counting the one-off timers it is asked for (from any thread).
+class CountingClock : public support::Clock {
+public:
+    QDateTime now() const override { return support::Clock::system().now(); }
+    std::chrono::nanoseconds monotonic() const override { return support::Clock::system().monotonic(); }
+    std::unique_ptr<support::TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
+                                                   std::function<void()> callback) override {
+        auto handle = support::Clock::system().schedule(delay, context, std::move(callback));
+        ++scheduled;
+        return handle;
+    }
+    std::unique_ptr<support::TimerHandle> repeat(std::chrono::milliseconds interval, QObject* context,
+                                                 std::function<void()> callback,
+                                                 std::chrono::milliseconds early) override {
+        return support::Clock::system().repeat(interval, context, std::move(callback), early);
+    }
+    std::atomic<int> scheduled{0};
+};
 
 } // namespace
 
@@ -311,13 +331,14 @@ TEST(LibraryWritesTest, WritesDroppedAtTheEndStopTheirTimerOnTheirOwnThread) {
     ASSERT_TRUE(other.locked());
     QStringList warnings;
     {
-        LibraryWrites writes(database, support::Clock::system());
+        CountingClock clock;
+        LibraryWrites writes(database, clock);
         writes.run([](storage::AppDatabase& db) {
             db.writer().write([](sql::Connection& c) { c.execute(QStringLiteral("CREATE TABLE t (x)")); });
         });
         ASSERT_TRUE(testsupport::processEventsUntil([&] { return writes.waiting(); }));
-        // Past the first attempt: the retry's timer is armed.
-        testsupport::processEventsUntil([] { return false; }, 1500);
+        // Past the first attempt: the retry's timer is armed, however late.
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return clock.scheduled > 0; }, 30000));
         caughtWarnings = &warnings;
         qInstallMessageHandler(catchWarning);
     }

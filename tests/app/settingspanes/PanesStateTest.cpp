@@ -14,11 +14,9 @@
 #include "Storage/Database/FillerFilter.h"
 #include "TestSupport.h"
 #include "Storage/Library/DictionaryNotifications.h"
-#include "TestEnvironment.h"
 
 #include <QThread>
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
@@ -125,17 +123,15 @@ TEST(ModelPickerTest, RecommendedFirstInTheirOrderThenPlainNameOrder) {
     EXPECT_TRUE(ModelPicker::shown(models, "claude\n").isEmpty()) << "line breaks are not trimmed";
 }
 
-TEST(ModelPickerTest, FiveThousandEntriesAreSearchedWithinAKeystroke) {
+// What a keystroke costs among 5000 entries is measured in bench/settings_panes_bench.cpp
+// (BM_PickerKeystroke5000); here, that every match among them is found.
+TEST(ModelPickerTest, FiveThousandEntriesAreSearchedForEveryMatch) {
     QList<ModelPicker::Model> models;
     for (int i = 0; i < 5000; ++i)
         models.append({QStringLiteral("vendor%1/model-%2").arg(i % 40).arg(i), QStringLiteral("Model %1").arg(i), {}, {}});
-    QElapsedTimer timer;
-    timer.start();
     const auto shown = ModelPicker::shown(models, QStringLiteral("model-4"));
-    const qint64 elapsed = timer.elapsed();
+    // 4, 40–49, 400–499, 4000–4999.
     EXPECT_EQ(shown.size(), 1111);
-    RecordProperty("search_ms", int(elapsed));
-    EXPECT_LT(elapsed, testsupport::wallClockBound(200)) << "aim is 16 ms per keystroke";
 }
 
 class ModelPickerServiceTest : public ::testing::Test {

@@ -913,6 +913,20 @@ Item {
             tryVerify(() => tip.visible)
             compare(tip.text, refusal)
             verify(!findChild(other, "fileRefusal").visible)
+            // Readable in either appearance: WCAG's ratio of its text on its box, laid over the
+            // sidebar's paper, is at least 4.5.
+            const started = Tokens.appearance
+            for (const appearance of ["light", "dark"]) {
+                Tokens.apply(appearance)
+                const box = tip.background.color, paper = Tokens.paper
+                const over = Qt.rgba(box.r * box.a + paper.r * (1 - box.a), box.g * box.a + paper.g * (1 - box.a),
+                                     box.b * box.a + paper.b * (1 - box.a), 1)
+                const lum = c => [c.r, c.g, c.b].map(v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4))
+                                 .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0)
+                const [x, y] = [lum(tip.contentItem.color), lum(over)].sort((p, q) => q - p)
+                verify((x + 0.05) / (y + 0.05) >= 4.5, appearance + ": contrast " + (x + 0.05) / (y + 0.05))
+            }
+            Tokens.apply(started)
 
             // A drop taken whole takes the refusal away.
             library.refuseFiles("")

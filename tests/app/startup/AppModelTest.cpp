@@ -19,6 +19,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -498,12 +499,16 @@ TEST(AppModelTest, AReportOfDamageOverAWholeFileIsCalledAnInputOutputError) {
 }
 
 // What this process has read so far through read calls ("rchar" of /proc/self/io).
-qint64 bytesRead() {
+// Nothing where the kernel does not tell (no /proc, no task I/O accounting): the checks on it skip.
+std::optional<qint64> bytesRead() {
     QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
-    return -1;
+    if (!io.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        bool ok = false;
+        const qint64 read = line.startsWith("rchar:") ? line.mid(6).trimmed().toLongLong(&ok) : 0;
+        if (ok) return read;
+    }
+    return std::nullopt;
 }
 
 // The application's objects keep the library past the model, which opened it: its end still closes
@@ -554,7 +559,8 @@ TEST(AppModelTest, TheNextStartAfterAnOrderlyEndReadsLittleOfTheLibrary) {
         EXPECT_THROW(kept->allContacts(), sql::DatabaseError);
         const qint64 size = QFileInfo(path).size();
         ASSERT_GT(size, 6 << 20);
-        const qint64 before = bytesRead();
+        const std::optional<qint64> before = bytesRead();
+        if (!before) GTEST_SKIP() << "/proc/self/io cannot be read here: nothing to measure the reads by";
         app::AppModel next(path);
         ASSERT_EQ(next.stateName(), "ready");
         if (c.readLists) {
@@ -569,7 +575,9 @@ TEST(AppModelTest, TheNextStartAfterAnOrderlyEndReadsLittleOfTheLibrary) {
             next.database()->libraryStructure();
             next.database()->allTasks();
         }
-        EXPECT_LT(bytesRead() - before, size / 3);
+        const std::optional<qint64> after = bytesRead();
+        ASSERT_TRUE(after) << "/proc/self/io could be read before the start, not after it";
+        EXPECT_LT(*after - *before, size / 3);
     }
 }
 

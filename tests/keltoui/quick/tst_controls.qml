@@ -236,6 +236,7 @@ Item {
         function test_tagRemoveButton() {
             verify(findChild(removableTag, "remove").visible);
             verify(!findChild(fixedTag, "remove").visible);
+            compare(findChild(removableTag, "remove").Accessible.name, "Tag „Kunde“ entfernen");
             mouseClick(findChild(removableTag, "remove"));
             compare(removed.count, 1);
             mouseClick(removableTag, 10, removableTag.height / 2); // the capsule itself is not a button

@@ -178,6 +178,30 @@ Item {
             compare(Tokens.appearance, "system");
         }
 
+        // A segmented choice reads as a group of radio buttons, the chosen one checked; the
+        // keyboard reaches each segment and Space chooses it.
+        function test_aSegmentedChoiceReadsAsRadioButtons() {
+            frame.frameState.selection = "design";
+            const picker = findChild(frame.pane.contentItem, "appearancePicker");
+            verify(picker !== null);
+            compare(picker.Accessible.role, Accessible.Grouping);
+            const dark = findChild(picker, "segment:dark");
+            const system = findChild(picker, "segment:system");
+            for (const segment of [dark, system]) {
+                compare(segment.Accessible.role, Accessible.RadioButton);
+                verify(segment.Accessible.checkable);
+            }
+            compare(system.Accessible.checked, true);
+            compare(dark.Accessible.checked, false);
+            dark.forceActiveFocus(Qt.TabFocusReason);
+            keyClick(Qt.Key_Space);
+            compare(Tokens.appearance, "dark");
+            compare(dark.Accessible.checked, true);
+            compare(system.Accessible.checked, false);
+            mouseClick(system);
+            compare(Tokens.appearance, "system");
+        }
+
         function test_aboutShowsVersionLinksAndLicences() {
             frame.frameState.selection = "about";
             wait(0);

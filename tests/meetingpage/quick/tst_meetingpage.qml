@@ -389,6 +389,29 @@ TestCase {
         compare(library.title(1), storedTitle)
     }
 
+    // The tabs "Zusammenfassung", "Notizen" and "Fragen" lie in the Tab order after the title,
+    // and Space or Return on a focused tab opens it.
+    function test_theTabsAreReachedWithTabAndOpenedWithSpace() {
+        const view = openPage()
+        const tabs = ["tab-summary", "tab-notes", "tab-chat"].map(name => findChild(view, name))
+        verify(tabs.every(tab => tab !== null))
+        findChild(view, "titleField").forceActiveFocus()
+        const reached = []
+        for (let i = 0; i < 30 && reached.length < tabs.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            const at = tabs.indexOf(root.Window.activeFocusItem)
+            if (at >= 0 && reached.indexOf(at) < 0) reached.push(at)
+        }
+        compare(reached.sort(), [0, 1, 2], "Tab reached the tabs " + reached)
+        tabs[2].forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(tabs[2], "selected", true)
+        tabs[1].forceActiveFocus(Qt.BacktabFocusReason)
+        keyClick(Qt.Key_Return)
+        tryCompare(tabs[1], "selected", true)
+        verify(!tabs[2].selected)
+    }
+
     function test_theTagsOrganiserBelowTheParticipantsTagsTheShownMeeting() {
         const view = openPage()
         const organizer = findChild(view, "tagsOrganizer")

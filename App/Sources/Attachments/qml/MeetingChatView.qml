@@ -184,6 +184,9 @@ Item {
                 view.send()
             }
             Keys.onEnterPressed: view.send()
+            // Tab walks on to the next control (Shift+Tab back) instead of typing a tab.
+            Keys.onTabPressed: event => input.nextItemInFocusChain(!(event.modifiers & Qt.ShiftModifier)).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: input.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         }
         Row {
             id: buttons

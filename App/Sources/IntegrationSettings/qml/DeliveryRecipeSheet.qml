@@ -18,7 +18,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 560
-    height: 520
+    // No taller than its window: the steps scroll instead of running past the edges.
+    height: Math.min(520, parent.height - 16)
     padding: 0
 
     DeliveryRecipeState { id: recipe }

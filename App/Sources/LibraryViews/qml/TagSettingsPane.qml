@@ -32,6 +32,8 @@ SettingsSection {
                     implicitWidth: 24
                     implicitHeight: 24
                     contentItem: TagSwatch { colorIndex: tagRow.colorIndex }
+                    // Which tag and its colour: the swatch alone says nothing to a screen reader.
+                    Accessible.name: qsTr("Farbe von „%1“: %2").arg(tagRow.name).arg(TagPalette.names[tagRow.colorIndex] || "")
                     onClicked: colors.popup()
                     HoverTip { text: qsTr("Farbe wählen") }
                     Menu {
@@ -79,7 +81,7 @@ SettingsSection {
                     size: 24
                     destructive: true
                     symbol: "trash"
-                    text: qsTr("Tag löschen")
+                    text: qsTr("Tag „%1“ löschen").arg(tagRow.name)
                     onClicked: tags.askDelete(tagRow.tagId)
                 }
             }

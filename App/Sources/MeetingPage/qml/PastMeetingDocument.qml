@@ -122,11 +122,26 @@ Item {
                         objectName: "tab-" + modelData.page
                         width: label.implicitWidth
                         height: label.implicitHeight + 7
+                        // In the Tab order; Space or Return opens the tab.
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: doc.select(modelData.page)
+                        Keys.onReturnPressed: doc.select(modelData.page)
+                        Keys.onEnterPressed: doc.select(modelData.page)
                         Accessible.role: Accessible.PageTab
                         Accessible.name: modelData.title
+                        Accessible.focusable: true
                         Accessible.selectable: true
                         Accessible.selected: selected
                         Accessible.onPressAction: doc.select(modelData.page)
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            radius: 4
+                            color: "transparent"
+                            visible: parent.activeFocus
+                            border.width: 2
+                            border.color: ControlLook.focus
+                        }
                         Text {
                             id: label
                             text: modelData.title

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import KeltoUI
 import Veskara.MeetingPage
 import Veskara.MeetingSections
@@ -56,25 +57,40 @@ Item {
         onTapped: contextMenu.popup()
     }
 
-    Text {
+    // The done mark: a check box in the Tab order, Space toggles it.
+    T.AbstractButton {
         id: doneButton
         objectName: "doneButton"
         width: 18
-        text: " "
-        font.pixelSize: 14
+        implicitHeight: 18
+        padding: 0
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
         Accessible.role: Accessible.CheckBox
         Accessible.name: line.text
         Accessible.checkable: true
         Accessible.checked: line.done
         Accessible.onToggleAction: line.section.toggle(line.taskId)
         Accessible.onPressAction: line.section.toggle(line.taskId)
-        Icon {
-            anchors.verticalCenter: parent.verticalCenter
-            name: line.done ? "checkmark.circle.fill" : "circle"
-            size: 15
-            color: line.done ? Tokens.graphite : Tokens.ink
+        onClicked: line.section.toggle(line.taskId)
+        contentItem: Item {
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: line.done ? "checkmark.circle.fill" : "circle"
+                size: 15
+                color: line.done ? Tokens.graphite : Tokens.ink
+            }
         }
-        MouseArea { anchors.fill: parent; anchors.margins: -3; onClicked: line.section.toggle(line.taskId) }
+        background: Rectangle {
+            x: -2
+            y: (parent.height - height) / 2
+            width: 19
+            height: 19
+            radius: 9.5
+            color: "transparent"
+            border.width: doneButton.visualFocus ? 2 : 0
+            border.color: ControlLook.focus
+        }
         HoverTip { text: line.done ? qsTr("Als offen markieren") : qsTr("Als erledigt markieren") }
     }
 

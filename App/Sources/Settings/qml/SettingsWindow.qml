@@ -11,10 +11,14 @@ Window {
     id: window
     objectName: "settings"
     title: qsTr("Einstellungen")
-    width: 880
-    height: 640
-    minimumWidth: 820
-    minimumHeight: 560
+    // As the main window: no larger than the screen's free area less the frame the desktop draws,
+    // its least size giving way on a small screen (the panes and sheets scroll instead).
+    readonly property int freeWidth: Screen.width > 0 ? Math.min(Screen.width, Screen.desktopAvailableWidth) - 8 : 880
+    readonly property int freeHeight: Screen.height > 0 ? Math.min(Screen.height, Screen.desktopAvailableHeight) - 40 : 640
+    width: Math.min(880, freeWidth)
+    height: Math.min(640, freeHeight)
+    minimumWidth: Math.min(820, freeWidth)
+    minimumHeight: Math.min(560, freeHeight)
     color: Tokens.paper
 
     // The account's devices are fresh each time the window is shown, and only asked for when

@@ -1,7 +1,9 @@
 import QtQuick
 import KeltoUI
 
-// The title of a group that opens and closes, with its chevron; the whole row is the button.
+// The title of a group that opens and closes, with its chevron; the whole row is the button, in
+// the Tab order, Space or Return toggles it. Qt Quick gives no expanded state to set, so the
+// description says it ("aufgeklappt", "zugeklappt").
 Item {
     id: row
     property string title
@@ -9,11 +11,29 @@ Item {
     signal toggled
 
     implicitHeight: 22
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.toggled()
+    Keys.onReturnPressed: row.toggled()
+    Keys.onEnterPressed: row.toggled()
     Accessible.role: Accessible.Button
     Accessible.name: title
+    Accessible.description: expanded ? qsTr("aufgeklappt") : qsTr("zugeklappt")
+    Accessible.focusable: true
     Accessible.onPressAction: row.toggled()
 
+    Rectangle {
+        x: -4
+        width: content.width + 8
+        height: parent.height
+        radius: 4
+        color: "transparent"
+        visible: row.activeFocus
+        border.width: 2
+        border.color: ControlLook.focus
+    }
+
     Row {
+        id: content
         spacing: 6
         anchors.verticalCenter: parent.verticalCenter
         Icon {

@@ -17,7 +17,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 560
-    height: 560
+    // No taller than its window: the list gives way.
+    height: Math.min(560, parent.height - 16)
     modal: true
     focus: true
     padding: 20

@@ -31,13 +31,7 @@ SidebarRow {
         text: meetingRow.sidebar.view.fileRefusal
         timeout: 12000
         y: meetingRow.height
+        // The shared tooltip's look (white on black) wraps the text at this width.
         width: Math.min(implicitWidth, 320)
-        contentItem: Text {
-            text: meetingRow.sidebar.view.fileRefusal
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 12
-            color: Tokens.ink
-        }
     }
 }

@@ -55,8 +55,9 @@ Rectangle {
             hoverEnabled: true
             onClicked: capsule.removeClicked()
             Accessible.role: Accessible.Button
-            Accessible.name: qsTr("Tag entfernen")
-            HoverTip { text: qsTr("Tag entfernen") }
+            // Which tag goes: a row of capsules has one such button each.
+            Accessible.name: qsTr("Tag „%1“ entfernen").arg(capsule.name)
+            HoverTip { text: qsTr("Tag „%1“ entfernen").arg(capsule.name) }
             contentItem: Icon {
                 name: "xmark"
                 size: 8

@@ -2,7 +2,7 @@ import QtQuick
 import KeltoUI
 
 // A one-line field without frame or background that never takes the keyboard focus by itself:
-// a click, a change of `focusRequest`, or a second after its window first became active allows
+// a click, Tab or Shift+Tab, a change of `focusRequest`, or a second after its window first became active allows
 // it (QuietFieldFocus). It shows `text` and reports every keystroke with `edited` (Escape reports
 // the empty text, and passes on when there is none); the owner stores it, so `text` stays bound. Return runs `submitted`. No
 // prediction or completion.
@@ -34,6 +34,8 @@ Item {
         selectedTextColor: Tokens.ink
         selectByMouse: true
         maximumLength: root.maximumLength
+        // In the Tab order: a field reached with Tab or Shift+Tab is allowed the focus.
+        activeFocusOnTab: true
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         Accessible.role: Accessible.EditableText
         Accessible.name: root.placeholder

@@ -16,6 +16,7 @@ T.Button {
     bottomPadding: 2
     font.pixelSize: 13
     opacity: enabled ? 1 : 0.45
+    focusPolicy: Qt.StrongFocus
     Accessible.name: text
 
     contentItem: Text {
@@ -29,7 +30,8 @@ T.Button {
     background: Rectangle {
         radius: 6
         color: Tokens.withAlpha(Tokens.ink, control.down ? 0.14 : 0.05)
-        border.width: 1
-        border.color: Tokens.withAlpha(Tokens.ink, 0.14)
+        // The keyboard's focus is drawn as on the other controls.
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? ControlLook.focus : Tokens.withAlpha(Tokens.ink, 0.14)
     }
 }

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import KeltoUI
 
 // A segmented choice: one segment per option ({value, title}), the chosen one raised on paper.
-// `chosen` reports a segment picked by the user; the owner keeps `value`.
+// `chosen` reports a segment picked by the user; the owner keeps `value`. A screen reader meets a
+// group of radio buttons named by `label` (one choice among several, no pages behind them).
 Rectangle {
     id: picker
     property var options: []
@@ -15,7 +16,7 @@ Rectangle {
     implicitHeight: 26
     radius: 7
     color: Tokens.withAlpha(Tokens.ink, 0.08)
-    Accessible.role: Accessible.PageTabList
+    Accessible.role: Accessible.Grouping
     Accessible.name: label
 
     Row {
@@ -35,17 +36,22 @@ Rectangle {
                 width: Math.max(64, label.implicitWidth + 24)
                 height: segments.height
                 checkable: false
-                Accessible.role: Accessible.PageTab
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData.title
-                Accessible.selected: isChosen
+                Accessible.checkable: true
+                Accessible.checked: isChosen
+                Accessible.onPressAction: if (!isChosen) picker.chosen(modelData.value)
+                Accessible.onToggleAction: if (!isChosen) picker.chosen(modelData.value)
                 onClicked: if (!isChosen) picker.chosen(modelData.value)
 
                 background: Rectangle {
                     radius: 5
                     color: segment.isChosen ? (Tokens.dark ? Tokens.withAlpha(Tokens.ink, 0.22) : Tokens.paper)
                                             : "transparent"
-                    border.width: segment.isChosen ? 0.5 : 0
-                    border.color: Tokens.withAlpha(Tokens.ink, 0.15)
+                    // The keyboard's focus is drawn as on the other controls.
+                    border.width: segment.visualFocus ? 2 : segment.isChosen ? 0.5 : 0
+                    border.color: segment.visualFocus ? ControlLook.focus : Tokens.withAlpha(Tokens.ink, 0.15)
                 }
                 contentItem: Text {
                     id: label

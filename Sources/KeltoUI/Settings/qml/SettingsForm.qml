@@ -46,5 +46,21 @@ Flickable {
         easing.type: Easing.InOutQuad
     }
 
+    // A control that takes the focus (Tab, Shift+Tab) outside the visible part is scrolled into it.
+    function reveal(item) {
+        if (!item || jump.running) return;
+        let inside = item;
+        while (inside && inside !== column) inside = inside.parent;
+        if (!inside) return;
+        const top = item.mapToItem(column, 0, 0).y + column.y;
+        const bottom = top + item.height;
+        if (top < contentY) contentY = Math.max(0, top - 12);
+        else if (bottom > contentY + height) contentY = Math.max(0, Math.min(contentHeight - height, bottom - height + 12));
+    }
+    Connections {
+        target: form.Window.window
+        function onActiveFocusItemChanged() { form.reveal(form.Window.window.activeFocusItem); }
+    }
+
     ScrollBar.vertical: SettingsScrollBar {}
 }

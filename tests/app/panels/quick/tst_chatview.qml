@@ -57,6 +57,21 @@ Item {
             compare(findChild(view, "chatTitle").visible, true);
         }
 
+        // Tab leaves the input for "Senden" and types no tab; Shift+Tab goes back from there.
+        function test_tabMovesTheFocusOutOfTheInput() {
+            const view = makeView();
+            const input = findChild(view, "chatInput");
+            const send = findChild(view, "sendButton");
+            input.forceActiveFocus();
+            view.draft = "Budget";
+            keyClick(Qt.Key_Tab);
+            compare(view.draft, "Budget", "no tab typed");
+            compare(root.Window.activeFocusItem, send);
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+            compare(root.Window.activeFocusItem, input);
+            compare(view.draft, "Budget");
+        }
+
         function test_blankDraftsSendNothing() {
             const view = makeView();
             const send = findChild(view, "sendButton");

@@ -176,6 +176,30 @@ Item {
             compare(position.choices.length, 6);
         }
 
+        // "Erweitert" of the transcription pane is reached with Tab, opens with Space, says whether
+        // it is open, and the pane scrolls it into view.
+        function test_8a_theAdvancedRowIsReachedWithTabAndSaysItsState() {
+            show("transcription");
+            const advanced = named("advanced");
+            verify(advanced);
+            compare(advanced.Accessible.description, "zugeklappt");
+            frame.pane.contentY = 0;
+            named("sonioxKey") === null || verify(!named("sonioxKey").visible);
+            let reached = false;
+            for (let i = 0; i < 60 && !reached; ++i) {
+                keyClick(Qt.Key_Tab);
+                reached = root.Window.activeFocusItem === advanced;
+            }
+            verify(reached, "Tab never reached \"Erweitert\"");
+            const top = advanced.mapToItem(frame.pane, 0, 0).y;
+            verify(top >= 0 && top + advanced.height <= frame.pane.height, "\"Erweitert\" lies outside the pane at " + top);
+            keyClick(Qt.Key_Space);
+            verify(advanced.expanded);
+            compare(advanced.Accessible.description, "aufgeklappt");
+            keyClick(Qt.Key_Space);
+            verify(!advanced.expanded);
+        }
+
         function test_8_theFooterSwitch() {
             show("integrations");
             const footer = named("footerSwitch");
