@@ -276,8 +276,9 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
                                           !meeting.speakersConfirmedAt && !meeting.summaryMarkdown;
             }
         } else {
+            // The ids lead ("+deletedAt"), not the list index, which begins with that column.
             db.query(QStringLiteral("SELECT id FROM meeting WHERE id IN (SELECT uuid_blob(value) FROM json_each(?)) "
-                                    "AND status = 'finished' AND deletedAt IS NULL AND speakersConfirmedAt IS NULL "
+                                    "AND status = 'finished' AND +deletedAt IS NULL AND speakersConfirmedAt IS NULL "
                                     "AND summaryMarkdown IS NULL"),
                      forMeetings, [&](const sql::Row& row) {
                          if (const std::optional<qsizetype> place = placeOf(row)) waiting[std::size_t(*place)] = true;
