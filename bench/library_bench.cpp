@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +47,10 @@
 //   library_bench --first-reads [--meetings=10000[,50000...]] [--repetitions=7] [--only=TEXT]
 //                                                 each operation's first read in a fresh process,
 //                                                 beside the raw first read in another one
+//   library_bench --list-pages [--meetings=10000[,50000...]]
+//                                                 what the meeting list reads of the file, first
+//                                                 and again: reads, distinct pages, pages read
+//                                                 more than once, beside the file's pages
 //   library_bench --first-searches [--meetings=10000[,50000...]] [--repetitions=7]
 //                                                 the searches of a window one after another in a
 //                                                 fresh process, after nothing, after the lists
@@ -771,6 +778,128 @@ int dumpReadModels(int meetings, const QString& out, const QString& variedCopy) 
     return 0;
 }
 
+// ---- pages the meeting list reads -------------------------------------------------------------
+
+// The default file system of SQLite with every read of a main database file counted by its offset,
+// while `counting` is set: registered as the default, so every connection of the process reads
+// through it.
+namespace countingvfs {
+
+sqlite3_vfs* base = nullptr;
+sqlite3_vfs vfs{};
+std::atomic<bool> counting = false;
+std::mutex readsMutex;
+std::map<qint64, int> readsAt; // offset -> reads
+qint64 bytes = 0;
+
+struct File {
+    sqlite3_file base; // SQLite's part first
+    sqlite3_file* real;
+    bool main;
+};
+
+File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+
+int xClose(sqlite3_file* f) {
+    const int rc = of(f)->real->pMethods ? of(f)->real->pMethods->xClose(of(f)->real) : SQLITE_OK;
+    sqlite3_free(of(f)->real);
+    return rc;
+}
+int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    if (of(f)->main && counting) {
+        std::lock_guard lock(readsMutex);
+        ++readsAt[offset];
+        bytes += amount;
+    }
+    return of(f)->real->pMethods->xRead(of(f)->real, buffer, amount, offset);
+}
+#define FORWARD(name, params, args) \
+    int name params { return of(f)->real->pMethods->name args; }
+FORWARD(xWrite, (sqlite3_file * f, const void* b, int n, sqlite3_int64 o), (of(f)->real, b, n, o))
+FORWARD(xTruncate, (sqlite3_file * f, sqlite3_int64 n), (of(f)->real, n))
+FORWARD(xSync, (sqlite3_file * f, int flags), (of(f)->real, flags))
+FORWARD(xFileSize, (sqlite3_file * f, sqlite3_int64* n), (of(f)->real, n))
+FORWARD(xLock, (sqlite3_file * f, int l), (of(f)->real, l))
+FORWARD(xUnlock, (sqlite3_file * f, int l), (of(f)->real, l))
+FORWARD(xCheckReservedLock, (sqlite3_file * f, int* out), (of(f)->real, out))
+FORWARD(xFileControl, (sqlite3_file * f, int op, void* arg), (of(f)->real, op, arg))
+FORWARD(xSectorSize, (sqlite3_file * f), (of(f)->real))
+FORWARD(xDeviceCharacteristics, (sqlite3_file * f), (of(f)->real))
+FORWARD(xShmMap, (sqlite3_file * f, int i, int n, int w, void volatile** p), (of(f)->real, i, n, w, p))
+FORWARD(xShmLock, (sqlite3_file * f, int o, int n, int flags), (of(f)->real, o, n, flags))
+FORWARD(xShmUnmap, (sqlite3_file * f, int d), (of(f)->real, d))
+FORWARD(xFetch, (sqlite3_file * f, sqlite3_int64 o, int n, void** p), (of(f)->real, o, n, p))
+FORWARD(xUnfetch, (sqlite3_file * f, sqlite3_int64 o, void* p), (of(f)->real, o, p))
+#undef FORWARD
+void xShmBarrier(sqlite3_file* f) { of(f)->real->pMethods->xShmBarrier(of(f)->real); }
+
+const sqlite3_io_methods methods = {3,        xClose,      xRead,   xWrite,      xTruncate,
+                                    xSync,    xFileSize,   xLock,   xUnlock,     xCheckReservedLock,
+                                    xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock,
+                                    xShmBarrier, xShmUnmap, xFetch, xUnfetch};
+
+int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    File* file = of(f);
+    file->base.pMethods = nullptr;
+    file->real = static_cast<sqlite3_file*>(sqlite3_malloc(base->szOsFile));
+    if (!file->real) return SQLITE_NOMEM;
+    std::memset(file->real, 0, std::size_t(base->szOsFile));
+    file->main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    const int rc = base->xOpen(base, name, file->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(file->real);
+        return rc;
+    }
+    file->base.pMethods = &methods;
+    return SQLITE_OK;
+}
+
+void install() {
+    base = sqlite3_vfs_find(nullptr);
+    vfs = *base;
+    vfs.zName = "counting";
+    vfs.szOsFile = int(sizeof(File));
+    vfs.xOpen = xOpen;
+    vfs.pNext = nullptr;
+    sqlite3_vfs_register(&vfs, 1);
+}
+
+} // namespace countingvfs
+
+// The meeting list read the first time after the library opened (as the window's start reads it)
+// and once more: how many reads of the file, of how many distinct pages, and how many pages were
+// read more than once. Memory-mapped reads are off, so every page SQLite needs from the file is a read.
+int listPages(const std::vector<int>& sizes) {
+    std::printf("\nthe meeting list's reads of the library file (pages of 4 KiB)\n%-9s %9s %8s %10s %10s %9s %10s %9s\n",
+                "meetings", "file", "rows", "reads", "distinct", "repeated", "MiB read", "ms");
+    for (const int size : sizes) {
+        Library& lib = library(size);
+        const qint64 filePages = QFileInfo(lib.path).size() / 4096;
+        for (const char* pass : {"first", "again"}) {
+            {
+                std::lock_guard lock(countingvfs::readsMutex);
+                countingvfs::readsAt.clear();
+                countingvfs::bytes = 0;
+            }
+            countingvfs::counting = true;
+            qint64 rows = 0;
+            const double ms = milliseconds([&] { rows = lib.db->meetingList().size(); });
+            countingvfs::counting = false;
+            qint64 reads = 0, repeated = 0;
+            for (const auto& [offset, n] : countingvfs::readsAt) {
+                reads += n;
+                if (n > 1) ++repeated;
+            }
+            std::printf("%-9s %9lld %8lld %10lld %10lld %9lld %10.1f %9.1f  %s\n",
+                        qPrintable(QString::number(size)), filePages, rows, reads,
+                        qint64(countingvfs::readsAt.size()), repeated, double(countingvfs::bytes) / 1048576.0, ms,
+                        pass);
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // ---- first reads in fresh processes ------------------------------------------------------------
 
 // Run in a child: opens the library as a start would, then times one operation's first read,
@@ -946,7 +1075,7 @@ int main(int argc, char** argv) {
     int repetitions = 7;
     bool generateOnly = false, fresh = false, rawSide = false, countTalk = false;
     int firstRead = -1, firstSearch = -1;
-    bool searches = false;
+    bool searches = false, pages = false;
     BeforeSearches before = BeforeSearches::nothing;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
@@ -968,6 +1097,8 @@ int main(int argc, char** argv) {
             cpuTime = true;
         else if (argument == QLatin1String("--first-reads"))
             fresh = true;
+        else if (argument == QLatin1String("--list-pages"))
+            pages = true;
         else if (argument.startsWith(QLatin1String("--first-read=")))
             firstRead = argument.mid(13).toInt();
         else if (argument == QLatin1String("--first-searches"))
@@ -995,6 +1126,7 @@ int main(int argc, char** argv) {
         }
     }
     if (sizes.empty()) sizes.push_back(10'000);
+    if (pages) countingvfs::install();
     if (!dumpTo.isEmpty()) return dumpReadModels(sizes.front(), dumpTo, variedCopy);
     for (const int size : sizes)
         library(size); // generate before any timing starts
@@ -1020,6 +1152,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (firstRead >= 0) return firstReadChild(sizes.front(), firstRead, rawSide);
+    if (pages) return listPages(sizes);
     if (firstSearch >= 0) return firstSearchesChild(sizes.front(), before, firstSearch);
     if (searches) return firstSearches(sizes, repetitions);
     if (fresh) return firstReads(sizes, only, repetitions);

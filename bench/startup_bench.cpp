@@ -1,6 +1,7 @@
 // Cold start of the application: from the start of the built veskara to the first frame of its main
 // window on screen and to the first frame that shows the meeting list with the sidebar's rows
-// (counters first_ms, list_ms; each run followed by one of quick_floor: floor_ms and the ratios
+// (counters first_ms, list_ms; each run preceded by one of quick_floor, started with nothing of
+// ours running and the disk idle: floor_ms and the ratios
 // first_x_floor, list_x_floor, aim at most 2), with the 10 000-meeting library of library_bench
 // (past the first-run steps), and the resident memory 5 s after that frame. Each run starts the program afresh on a private Xvfb (or
 // the DISPLAY given), in one private home that an untimed first start has set up (its one-time work:
@@ -182,14 +183,68 @@ void stop(QProcess& app) {
     app.waitForFinished(5000);
 }
 
+// Sectors read and written on every disk so far, and the requests in flight (/proc/diskstats).
+std::pair<qint64, qint64> diskActivity() {
+    QFile stats(QStringLiteral("/proc/diskstats"));
+    if (!stats.open(QIODevice::ReadOnly)) return {0, 0};
+    qint64 sectors = 0, inFlight = 0;
+    for (const QByteArray& line : stats.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // major minor name, reads merged sectors ms, writes merged sectors ms, in flight …
+        if (fields.size() < 12 || fields[2].startsWith("loop") || fields[2].startsWith("ram")) continue;
+        sectors += fields[5].toLongLong() + fields[9].toLongLong();
+        inFlight += fields[11].toLongLong();
+    }
+    return {sectors, inFlight};
+}
+
+// Waits (at most 15 s) until no disk has been read or written for 300 ms: what a program of ours
+// left behind (the log copied into the file at its close, pages written back) is done.
+void waitUntilDiskIdle() {
+    QElapsedTimer waited;
+    waited.start();
+    std::pair<qint64, qint64> last = diskActivity();
+    int quiet = 0;
+    while (quiet < 3 && waited.elapsed() < 15000) {
+        QThread::msleep(100);
+        const std::pair<qint64, qint64> now = diskActivity();
+        quiet = now.first == last.first && now.second == 0 ? quiet + 1 : 0;
+        last = now;
+    }
+}
+
+// Takes away the mark of the library's last orderly close, as a crash, a kill or a power loss
+// leaves the library: the start checks every page of it.
+void forgetOrderlyClose(const Home& home) {
+    QFile::remove(home.dir.filePath("data/veskara/veskara.sqlite-closed"));
+}
+
 // Starts `program` `state.iterations()` times; the figures of the runs. With `floor`, each run is
-// followed by one of quick_floor in the same environment, and the counters give the ratios.
-void timeStarts(benchmark::State& state, const Home& home, const QString& program, bool floor = false) {
+// preceded by one of quick_floor in the same environment, started with nothing else of ours
+// running and the disk idle, and the counters give the ratios. With `unclean`, each start finds
+// the library as an end that was no orderly close leaves it.
+void timeStarts(benchmark::State& state, const Home& home, const QString& program, bool floor = false,
+                bool unclean = false) {
     double rssMiB = 0, anonMiB = 0;
     std::vector<double> firsts, lists, floors, floorMains;
     std::map<QByteArray, std::vector<double>> marks;
     std::vector<QByteArray> steps; // in the order of the first run
     for (auto _ : state) {
+        state.PauseTiming();
+        if (floor) {
+            // The floor first, with the previous start of ours ended and its writes on disk.
+            waitUntilDiskIdle();
+            QProcess floorApp;
+            const Frames floorFrames =
+                startUntilFrames(floorApp, home, state.range(0) == 1, QStringLiteral(QUICK_FLOOR));
+            floors.push_back(floorFrames.first);
+            for (const auto& [step, at] : floorFrames.marks)
+                if (step == "main") floorMains.push_back(at);
+            stop(floorApp);
+        }
+        if (unclean) forgetOrderlyClose(home);
+        waitUntilDiskIdle();
+        state.ResumeTiming();
         QProcess app;
         const Frames frames = startUntilFrames(app, home, state.range(0) == 1, program);
         const double seconds = frames.first;
@@ -204,15 +259,6 @@ void timeStarts(benchmark::State& state, const Home& home, const QString& progra
         for (const auto& [step, at] : frames.marks) {
             if (!marks.count(step)) steps.push_back(step);
             marks[step].push_back(at);
-        }
-        if (floor) {
-            QProcess floorApp;
-            const Frames floorFrames =
-                startUntilFrames(floorApp, home, state.range(0) == 1, QStringLiteral(QUICK_FLOOR));
-            floors.push_back(floorFrames.first);
-            for (const auto& [step, at] : floorFrames.marks)
-                if (step == "main") floorMains.push_back(at);
-            stop(floorApp);
         }
         QThread::sleep(5);
         rssMiB = std::max(rssMiB, double(statusKiB(app.processId(), "VmRSS")) / 1024.0);
@@ -275,6 +321,22 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_ColdStartToFirstFrame)
     ->ArgsProduct({{0, 1}, {10000}})
     ->ArgsProduct({{0, 1}, {1000, 50000}})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The same start after an end that was no orderly close (a crash, a kill, a power loss): the
+// window, and the list with it, come first; the check of every page runs behind them.
+void BM_UncleanStartToFirstFrame(benchmark::State& state) {
+    Home* home = startedHome(int(state.range(1)));
+    if (!home) {
+        state.SkipWithError("the first start showed no frame");
+        return;
+    }
+    timeStarts(state, *home, QStringLiteral(VESKARA), true, true);
+}
+BENCHMARK(BM_UncleanStartToFirstFrame)
+    ->ArgsProduct({{1}, {1000, 10000, 50000}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

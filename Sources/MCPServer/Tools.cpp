@@ -447,14 +447,15 @@ QByteArray Tools::listMeetings(const QJsonObject& arguments) const {
 QList<QUuid> Tools::visibleIds(std::optional<qint64> days) const {
     // The meeting list's order, read narrowly: the scope and the days need only these columns.
     // A scope names its meetings and templates, so only those rows are looked up (by their
-    // indexes) instead of every meeting of the library.
+    // indexes) instead of every meeting of the library. "+deletedAt": SQLite otherwise led with the
+    // list index, whose first column that is, and read all of it.
     static const QString all = QStringLiteral(
         "SELECT id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid");
     static const QString scoped = QStringLiteral(
         "SELECT id, startedAt, templateId FROM ("
-        "SELECT rowid, id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL "
+        "SELECT rowid, id, startedAt, templateId FROM meeting WHERE +deletedAt IS NULL "
         "AND id IN (SELECT uuid_blob(value) FROM json_each(?1)) "
-        "UNION SELECT rowid, id, startedAt, templateId FROM meeting WHERE deletedAt IS NULL "
+        "UNION SELECT rowid, id, startedAt, templateId FROM meeting WHERE +deletedAt IS NULL "
         "AND templateId IN (SELECT uuid_blob(value) FROM json_each(?2))) "
         "ORDER BY startedAt DESC, rowid");
     std::vector<sql::Value> arguments;
@@ -497,9 +498,9 @@ QList<MeetingListItem> Tools::listItems(const QList<QUuid>& ids, qsizetype maxim
             QHash<QUuid, Meeting> records;
             // Only what the summaries, the scope and the list items use: decoding every column
             // (dates, languages, the long texts) cost more than the statement. Whether there is a
-            // summary stands for it as an empty one.
+            // summary stands for it as an empty one. The ids lead ("+deletedAt", as above).
             db.query(QStringLiteral("SELECT id, title, startedAt, endedAt, projectId, areaId, templateId, "
-                                    "summaryMarkdown IS NOT NULL FROM meeting WHERE deletedAt IS NULL "
+                                    "summaryMarkdown IS NOT NULL FROM meeting WHERE +deletedAt IS NULL "
                                     "AND id IN (SELECT uuid_blob(value) FROM json_each(?))"),
                      {sql::uuidList(part)}, [&records](const sql::Row& row) {
                          Meeting meeting;

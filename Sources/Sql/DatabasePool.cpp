@@ -124,6 +124,31 @@ void DatabasePool::noteDamage(const DatabaseError& error) {
     if (writer_) sqlite3_db_config(writer_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
+void DatabasePool::refuse(const DatabaseError& error) {
+    noteDamage(error);
+    held_ = false;
+}
+
+void DatabasePool::holdWrites() {
+    std::lock_guard lock(writerMutex_);
+    held_ = true;
+    if (writer_) sqlite3_db_config(writer_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void DatabasePool::releaseWrites() {
+    std::lock_guard lock(writerMutex_);
+    if (!held_.exchange(false) || damaged()) return;
+    if (writer_) sqlite3_db_config(writer_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+}
+
+namespace {
+
+DatabaseError heldError() {
+    return DatabaseError(DatabaseError::Kind::sqlite, SQLITE_BUSY, QStringLiteral("the library is still being checked"));
+}
+
+} // namespace
+
 DatabaseChanges DatabasePool::run(Access access, const std::function<void(Connection&)>& body) {
     if (closed_) throw DatabaseError::misuse(QStringLiteral("the database is closed"));
     if (access != Access::read) {
@@ -158,6 +183,7 @@ DatabaseChanges DatabasePool::runOn(Access access, const std::function<void(Conn
     if (access == Access::writeWithoutTransaction) {
         std::lock_guard lock(writerMutex_);
         if (!writer_) throw closed();
+        if (held_) throw heldError();
         writer_->setBusyTimeout(static_cast<int>(patience.count()));
         return runInTransaction(*writer_, access, body);
     }
@@ -171,6 +197,12 @@ DatabaseChanges DatabasePool::runOn(Access access, const std::function<void(Conn
         if (!writer_) throw closed();
         writer_->setBusyTimeout(0);
         try {
+            // A check that has not passed yet holds the file as another program's lock would.
+            if (held_) throw heldError();
+            {
+                std::lock_guard damage(damageMutex_);
+                if (damage_) throw *damage_;
+            }
             writer_->execute(QStringLiteral("BEGIN IMMEDIATE"));
         } catch (const DatabaseError& error) {
             if (!error.isBusy()) throw;

@@ -38,6 +38,15 @@ public:
     // `handler` is told of that report once, on the thread that met it (at once when it was met
     // before); an empty one stops the telling. Quick: it runs under the pool's lock.
     void onDamaged(std::function<void(const DatabaseError&)> handler);
+    // Takes `error` for that report, as if a read had met it: a check that found the file unfit.
+    void refuse(const DatabaseError& error);
+
+    // While held, a write waits and fails as under another program's lock (SQLite's "busy"), and
+    // closing the writer copies nothing of the log into the file: for a file whose check has not
+    // passed yet. Reads go on.
+    void holdWrites();
+    void releaseWrites();
+    bool writesHeld() const { return held_; }
 
 protected:
     DatabaseChanges run(Access access, const std::function<void(Connection&)>& body) override;
@@ -59,6 +68,7 @@ private:
     std::unique_ptr<Connection> writer_;
 
     std::atomic<bool> closed_ = false;
+    std::atomic<bool> held_ = false;
     std::mutex readersMutex_;
     std::condition_variable readerReleased_;
     std::vector<std::unique_ptr<Connection>> idleReaders_;

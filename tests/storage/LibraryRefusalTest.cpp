@@ -1,6 +1,7 @@
 #include "Storage/Database/AppDatabase.h"
 
 #include "Sql/DatabasePool.h"
+#include "Storage/Database/OrderlyClose.h"
 
 #include "TestSupport.h"
 
@@ -327,5 +328,147 @@ TEST(LibraryRefusal, ALibraryGarbledBehindOurBackIsRefusedAsItIs) {
             },
             LibraryRefused);
         EXPECT_EQ(hashes(dir.path()), before);
+    }
+}
+
+namespace {
+
+// The library's file and the log and index beside it, each with the SHA-256 of its bytes.
+std::map<QString, QByteArray> libraryFiles(const QString& folder) {
+    std::map<QString, QByteArray> files = hashes(folder);
+    std::erase_if(files, [](const auto& file) { return !file.first.startsWith(QStringLiteral("veskara.sqlite")) ||
+                                                       file.first.endsWith(QStringLiteral("-closed")); });
+    return files;
+}
+
+// The first leaf of the contact table, which the log of the killed run does not hold a newer copy
+// of; found on a read-only connection, which leaves the log where it is.
+void garbleFirstContactsPage(const QString& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT min(pageno) FROM dbstat WHERE name = 'contact' AND pagetype = 'leaf'", -1,
+                       &statement, nullptr);
+    const qint64 page = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    ASSERT_GT(page, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * 4096 + 8));
+    file.write(QByteArray(200, '\x5a'));
+}
+
+bool writeFailsAsLocked(AppDatabase& db) {
+    sql::BusyPatience patience(std::chrono::milliseconds(20));
+    try {
+        db.acknowledgeConsent(QDateTime::currentDateTimeUtc());
+    } catch (const sql::DatabaseError& error) {
+        return error.isBusy();
+    }
+    return false;
+}
+
+// How a start finds the library after an end that was no orderly close: no mark of it, and, after
+// a kill or a crash, the log with the last writes beside the file.
+struct UncleanEnd {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+const UncleanEnd uncleanEnds[] = {
+    {"closed, the mark gone",
+     [](const QString& path) {
+         makeLibrary(path);
+         ASSERT_TRUE(QFile::remove(path + QStringLiteral("-closed")));
+     }},
+    {"a killed run, its log left",
+     [](const QString& path) {
+         const QString elsewhere = path + QStringLiteral(".running");
+         makeLibrary(elsewhere);
+         auto running = AppDatabase::open(elsewhere);
+         running->saveSelfContact(QStringLiteral("Ada"));
+         // The files as the running program leaves them when it is killed now.
+         for (const char* suffix : {"", "-wal", "-shm"})
+             ASSERT_TRUE(QFile::copy(elsewhere + QLatin1String(suffix), path + QLatin1String(suffix))) << suffix;
+         ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+     }},
+};
+
+} // namespace
+
+// After an end that was no orderly close the start does not wait for the whole-file check: the
+// library opens and reads at once, while every write waits as under another program's lock and
+// the library's bytes stay as they were until the check has passed.
+TEST(LibraryRefusal, AStartAfterAnUncleanEndWritesNothingBeforeItsCheckPassed) {
+    for (const UncleanEnd& end : uncleanEnds) {
+        SCOPED_TRACE(end.name);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+        const QString path = dir.file(QStringLiteral("data/veskara.sqlite"));
+        end.make(path);
+        const auto before = libraryFiles(dir.file(QStringLiteral("data")));
+        std::function<void()> check;
+        auto db = AppDatabase::openCheckingAfter(path, [&check](std::function<void()> later) { check = std::move(later); });
+        ASSERT_TRUE(check);
+        EXPECT_TRUE(db->checkPending());
+        EXPECT_EQ(db->allContacts().size(), 400 + (QString(end.name).contains(QStringLiteral("killed")) ? 1 : 0));
+        EXPECT_TRUE(writeFailsAsLocked(*db));
+        // The index beside the log is SQLite's to rebuild; the file and the log are as they were.
+        auto now = libraryFiles(dir.file(QStringLiteral("data")));
+        now.erase(QStringLiteral("veskara.sqlite-shm"));
+        auto was = before;
+        was.erase(QStringLiteral("veskara.sqlite-shm"));
+        for (const auto& [name, hash] : was)
+            EXPECT_EQ(now[name], hash) << name.toStdString();
+        check();
+        EXPECT_FALSE(db->checkPending());
+        EXPECT_FALSE(db->refusal());
+        EXPECT_NO_THROW(db->acknowledgeConsent(QDateTime::currentDateTimeUtc()));
+    }
+}
+
+// A library garbled before an unclean end opens for the window, and its check refuses it before
+// anything of ours was written to it: the refusal's German text, every write failing from then on,
+// the file and the log as they were after the end.
+TEST(LibraryRefusal, ALibraryTheLaterCheckRefusesIsLeftAsItIs) {
+    for (const UncleanEnd& end : uncleanEnds) {
+        SCOPED_TRACE(end.name);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+        const QString path = dir.file(QStringLiteral("data/veskara.sqlite"));
+        end.make(path);
+        garbleFirstContactsPage(path);
+        const auto before = libraryFiles(dir.file(QStringLiteral("data")));
+        std::function<void()> check;
+        {
+            auto db = AppDatabase::openCheckingAfter(path, [&check](std::function<void()> later) { check = std::move(later); });
+            ASSERT_TRUE(check);
+            auto* pool = dynamic_cast<sql::DatabasePool*>(&db->writer());
+            ASSERT_NE(pool, nullptr);
+            std::optional<QString> told;
+            pool->onDamaged([&told](const sql::DatabaseError& error) { told = QString::fromUtf8(error.what()); });
+            EXPECT_TRUE(writeFailsAsLocked(*db));
+            check();
+            ASSERT_TRUE(db->refusal());
+            EXPECT_EQ(db->refusal()->reason(), LibraryRefused::Reason::damaged);
+            EXPECT_TRUE(db->refusal()->description().startsWith(QStringLiteral("Die Bibliothek ist beschädigt.")));
+            EXPECT_TRUE(told);
+            EXPECT_FALSE(db->checkPending());
+            EXPECT_THROW(db->acknowledgeConsent(QDateTime::currentDateTimeUtc()), sql::DatabaseError);
+            pool->onDamaged({});
+            closeInOrder(*db, std::chrono::milliseconds(2000));
+        }
+        auto now = libraryFiles(dir.file(QStringLiteral("data")));
+        for (const auto& [name, hash] : before)
+            if (name != QStringLiteral("veskara.sqlite-shm")) {
+                EXPECT_EQ(now[name], hash) << name.toStdString();
+            }
+        // What this run opened beside the file holds nothing: an empty log, SQLite's index.
+        if (!before.count(QStringLiteral("veskara.sqlite-wal"))) {
+            EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+        }
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-closed")));
+        EXPECT_THROW(AppDatabase::open(path), LibraryRefused);
     }
 }

@@ -4,7 +4,11 @@
 #include "MeetingFixtures.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSet>
 #include <QThread>
+#include <algorithm>
+#include <sqlite3.h>
 #include <thread>
 
 using fixtures::id;
@@ -446,4 +450,142 @@ TEST_F(MeetingDocumentTest, rereadsGiveWhatAFreshReadGives) {
     const QList<TaskListItem> after = database->allTasks();
     ASSERT_TRUE(meetingOf(before, 500));
     EXPECT_EQ(meetingOf(before, 500), meetingOf(after, 500));
+}
+
+namespace {
+
+// Meetings #500… each with one speaker (#600…) and lines (#700…) as the case says; the list's mark
+// beside the plain statement that says whether a meeting waits for its speakers: finished, not in
+// the trash, speakers not confirmed, no summary, a speaker with a line that is no echo.
+const char* const waitingForSpeakers = R"(
+INSERT INTO meeting (id, title, startedAt, status, summaryMarkdown, speakersConfirmedAt) VALUES
+    (#500, 'Gezählt', '2025-04-01 09:00:00.000', 'finished', NULL, NULL),
+    (#501, 'Zusammengefasst', '2025-04-02 09:00:00.000', 'finished', 'Text', NULL),
+    (#502, 'Nur Echo', '2025-04-03 09:00:00.000', 'finished', NULL, NULL),
+    (#503, 'Leere Zeile', '2025-04-04 09:00:00.000', 'finished', NULL, NULL),
+    (#504, 'Noch nicht gezählt', '2025-04-05 09:00:00.000', 'finished', NULL, NULL),
+    (#505, 'Bestätigt', '2025-04-06 09:00:00.000', 'finished', NULL, '2025-04-06 10:00:00.000'),
+    (#506, 'Läuft', '2025-04-07 09:00:00.000', 'recording', NULL, NULL),
+    (#507, 'Ohne Zeilen', '2025-04-08 09:00:00.000', 'finished', NULL, NULL),
+    (#508, 'Fremd gelöscht', '2025-04-09 09:00:00.000', 'finished', NULL, NULL);
+INSERT INTO speaker (id, meetingId, trackKind, label) VALUES
+    (#600, #500, 'system', '1'), (#601, #501, 'system', '1'), (#602, #502, 'system', '1'),
+    (#603, #503, 'system', '1'), (#604, #504, 'system', '1'), (#605, #505, 'system', '1'),
+    (#606, #506, 'system', '1'), (#607, #507, 'system', '1'), (#608, #508, 'system', '1');
+INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source, isEcho) VALUES
+    (#700, #500, 'system', #600, 0, 900, 'Hallo', 'batch', 0),
+    (#701, #501, 'system', #601, 0, 900, 'Hallo', 'batch', 0),
+    (#702, #502, 'system', #602, 0, 900, 'Hallo', 'batch', 1),
+    (#703, #503, 'system', #603, 0, 900, '', 'batch', 0),
+    (#704, #504, 'system', #604, 0, 900, 'Hallo', 'batch', 0),
+    (#705, #505, 'system', #605, 0, 900, 'Hallo', 'batch', 0),
+    (#706, #506, 'system', #606, 0, 900, 'Hallo', 'batch', 0),
+    (#708, #508, 'system', #608, 0, 900, 'Hallo', 'batch', 0);
+)";
+
+const char* const speakersWaitOracle =
+    "SELECT DISTINCT speaker.meetingId FROM speaker JOIN meeting ON meeting.id = speaker.meetingId WHERE "
+    "meeting.status = 'finished' AND meeting.deletedAt IS NULL AND meeting.speakersConfirmedAt IS NULL AND "
+    "meeting.summaryMarkdown IS NULL AND EXISTS (SELECT 1 FROM segment WHERE segment.speakerId = speaker.id AND "
+    "segment.isEcho = 0)";
+
+} // namespace
+
+// Whether a meeting waits for its speakers comes from the speakers' stored talk where there is
+// one; a meeting not counted yet, a line without text and lines another program removed without
+// the count still give what the lines say.
+TEST_F(MeetingDocumentTest, theListMarksTheMeetingsWhoseSpeakersWaitAsTheirLinesSay) {
+    script(waitingForSpeakers);
+    // A meeting from before the counts: its talk is counted later, read from its lines until then.
+    script("DELETE FROM speakerTalk WHERE meetingId = #504; INSERT INTO speakerTalkPending (meetingId) VALUES (#504)");
+    {
+        // Another program removes #508's only line; the count's note of it waits to be folded.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.file(QStringLiteral("veskara.sqlite")).toUtf8().constData(), &raw), SQLITE_OK);
+        const QByteArray remove = "DELETE FROM segment WHERE id = " + fixtures::expand(QStringLiteral("#708")).toUtf8();
+        EXPECT_EQ(sqlite3_exec(raw, remove.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const auto expected = [&] {
+        QSet<QUuid> waiting;
+        read([&](sql::Connection& c) {
+            c.query(QString::fromLatin1(speakersWaitOracle), {},
+                    [&](const sql::Row& row) { waiting.insert(row.get<QUuid>(0)); });
+        });
+        return waiting;
+    };
+    const auto marked = [](const QList<MeetingListItem>& items) {
+        QSet<QUuid> waiting;
+        for (const MeetingListItem& item : items)
+            if (item.hasSpeakers) waiting.insert(item.meeting->id);
+        return waiting;
+    };
+    // #100 of the fixture waits too.
+    const QSet<QUuid> named{id(100), id(500), id(503), id(504)};
+    EXPECT_EQ(expected(), named);
+    EXPECT_EQ(marked(database->meetingList()), named);
+    QList<Meeting> given;
+    given.append(database->meetingDocument(id(100))->meeting);
+    for (int n = 500; n <= 508; ++n)
+        given.append(database->meetingDocument(id(n))->meeting);
+    EXPECT_EQ(marked(read([&](sql::Connection& c) { return AppDatabase::listItems(given, c); })), named);
+    // Once a write of ours folds the note, the count alone says it.
+    script("UPDATE contact SET name = 'Bea' WHERE id = #3");
+    EXPECT_EQ(rows("SELECT count(*) FROM speakerTalkChange"), 0);
+    EXPECT_EQ(marked(database->meetingList()), named);
+}
+
+namespace {
+
+// What this process has read so far through read calls ("rchar" of /proc/self/io).
+qint64 bytesReadSoFar() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The list of every meeting reads its index and the narrow link tables: neither a meeting's row
+// (long notes, whether there is a summary) nor the transcript of a meeting that waits for its
+// speakers, so it reads less than a page per meeting however long those are.
+TEST(MeetingListReads, theListReadsLessThanAPagePerMeeting) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    constexpr int meetings = 150;
+    {
+        auto db = AppDatabase::open(path);
+        db->writer().write([](sql::Connection& c) {
+            const QString notes(3000, QLatin1Char('n'));
+            const QString line(1500, QLatin1Char('l'));
+            for (int m = 0; m < meetings; ++m) {
+                const QUuid meeting = QUuid::createUuid();
+                c.execute(QStringLiteral("INSERT INTO meeting (id, title, startedAt, status, notes, summaryMarkdown) "
+                                         "VALUES (?, ?, ?, 'finished', ?, ?)"),
+                          sql::args(meeting, QStringLiteral("Treffen %1").arg(m),
+                                    QDateTime::currentDateTimeUtc().addDays(-m), notes,
+                                    m % 4 == 0 ? std::optional<QString>(notes) : std::nullopt));
+                for (int s = 0; s < 3; ++s) {
+                    const QUuid speaker = QUuid::createUuid();
+                    c.execute(QStringLiteral("INSERT INTO speaker (id, meetingId, trackKind, label) VALUES (?, ?, 'system', ?)"),
+                              sql::args(speaker, meeting, QString::number(s)));
+                    for (int l = 0; l < 4; ++l)
+                        c.execute(QStringLiteral("INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, "
+                                                 "endMs, text, source, isEcho) VALUES (?, ?, 'system', ?, ?, ?, ?, 'batch', 0)"),
+                                  sql::args(QUuid::createUuid(), meeting, speaker, l * 1000, l * 1000 + 900, line));
+                }
+            }
+        });
+    }
+    auto db = AppDatabase::open(path);
+    db->allContacts(); // the schema read
+    const qint64 before = bytesReadSoFar();
+    const QList<MeetingListItem> list = db->meetingList();
+    const qint64 read = bytesReadSoFar() - before;
+    ASSERT_EQ(list.size(), meetings);
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const MeetingListItem& item) { return item.hasSpeakers; }),
+              meetings - (meetings + 3) / 4);
+    EXPECT_LT(read, qint64(meetings) * 4096) << read / 4096 << " pages";
 }

@@ -21,6 +21,27 @@ def rows(db, sql, *args):
     return db.execute(sql, args).fetchall()
 
 
+def index_terms(db, index):
+    """The terms of the index's column list as its CREATE INDEX statement writes them."""
+    (sql,) = rows(db, "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?", index)[0]
+    inner = sql[sql.index("(") + 1:]
+    terms, depth, current = [], 0, ""
+    for character in inner:
+        if character == "(":
+            depth += 1
+        elif character == ")":
+            if depth == 0:
+                break
+            depth -= 1
+        if character == "," and depth == 0:
+            terms.append(current.strip())
+            current = ""
+        else:
+            current += character
+    terms.append(current.strip())
+    return terms
+
+
 def describe_table(db, table):
     columns = [[name, declared, notnull, default, pk]
                for _, name, declared, notnull, default, pk, _hidden
@@ -33,7 +54,8 @@ def describe_table(db, table):
                                                        name):
             if not key:
                 continue
-            text = column
+            # An expression has no column name; its text is the index's own.
+            text = column if column is not None else index_terms(db, name)[len(keys)]
             if collation.upper() != "BINARY":
                 text += " COLLATE " + collation
             if desc:

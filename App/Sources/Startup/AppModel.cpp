@@ -100,7 +100,9 @@ QString AppModel::failureText(Failure failure, const support::Error& error) {
 AppModel::AppModel(const QString& path, support::Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock), path_(path) {
     try {
-        database_ = storage::AppDatabase::open(path);
+        // After a crash the window and the recorder come first: the whole-file check runs behind
+        // them, with every write held until it has passed.
+        database_ = storage::AppDatabase::openCheckingAfter(path);
     } catch (const support::Error& error) {
         qCWarning(lcAppModel, "library cannot be opened, working in memory: %s", error.what());
         usesFallback_ = true;
@@ -139,6 +141,11 @@ void AppModel::watchForDamage() {
                 if (std::exchange(damaged_, true)) return;
                 qCWarning(lcAppModel, "library reported damaged, nothing more is written to it: %s",
                           detail.toUtf8().constData());
+                // The check after the start says why it refused the library (damaged or newer).
+                if (const std::optional<storage::LibraryRefused> refusal = database_->refusal()) {
+                    fail(refusal->description());
+                    return;
+                }
                 // The file is read whole on a thread of its own; the page follows its answer.
                 QPointer<AppModel> self(this);
                 std::thread([self, detail, file] {

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
+#include <mutex>
+#include <thread>
 #include <sqlite3.h>
 #include <cstring>
 #include <fcntl.h>
@@ -89,12 +91,15 @@ const Schema& currentSchema() {
 }
 
 // Before anything writes to the file: a damaged library, or one of a newer version, is refused as
-// it is. Runs on a connection of its own that the pool never sees.
+// it is. Runs on a connection of its own that the pool never sees. True when every migration of
+// this version has been applied.
 // `mayHaveChanged`: the file may have been written by another program since this program's last
 // orderly close. Only then the page-level check, which reads every page of the file, and the
 // comparison with what this version's migrations make, which runs them all in memory: what this
 // program wrote itself it compared at the start that opened it.
-void check(const QString& path, const QString& target, bool mayHaveChanged) {
+// `opened` is told of the connection before the check reads (to interrupt it).
+bool check(const QString& path, const QString& target, bool mayHaveChanged,
+           const std::function<void(sql::Connection&)>& opened = {}) {
     sql::ConnectionOptions options;
     // Without a log beside it a read-write connection, the last to close, removes the log and
     // index it made; a read-only one would leave them behind. It writes nothing.
@@ -102,6 +107,7 @@ void check(const QString& path, const QString& target, bool mayHaveChanged) {
     options.prepare = AppDatabase::configuration().prepare;
     try {
         std::unique_ptr<sql::Connection> c = sql::Connection::open(path, options);
+        if (opened) opened(*c);
         if (mayHaveChanged) {
             const QList<QString> problems = c->fetchColumn<QString>(QStringLiteral("PRAGMA quick_check"));
             if (problems != QList<QString>{QStringLiteral("ok")})
@@ -112,7 +118,7 @@ void check(const QString& path, const QString& target, bool mayHaveChanged) {
         const bool bookkeeping =
             c->exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
                       sql::args(QString::fromLatin1(sql::Migrator::tableName)));
-        if (!bookkeeping) return;
+        if (!bookkeeping) return false;
         const QStringList known = AppDatabase::migrator().identifiers();
         const QList<QString> applied = c->fetchColumn<QString>(
             QStringLiteral("SELECT identifier FROM \"%1\"").arg(QLatin1String(sql::Migrator::tableName)));
@@ -120,7 +126,8 @@ void check(const QString& path, const QString& target, bool mayHaveChanged) {
             if (!known.contains(identifier))
                 throw LibraryRefused(LibraryRefused::Reason::newer, QStringLiteral("migration ") + identifier);
         // Only a library as far as this version's migrations can be compared with what they make.
-        if (applied.size() != known.size() || !mayHaveChanged) return;
+        if (applied.size() != known.size()) return false;
+        if (!mayHaveChanged) return true;
         const Schema& current = currentSchema();
         for (const auto& [table, columns] : schemaOf(*c)) {
             const auto expected = current.find(table);
@@ -131,11 +138,23 @@ void check(const QString& path, const QString& target, bool mayHaveChanged) {
                     throw LibraryRefused(LibraryRefused::Reason::newer,
                                          QStringLiteral("column %1.%2").arg(table, column));
         }
+        return true;
     } catch (const sql::DatabaseError& error) {
         if (error.primaryResultCode() == SQLITE_CORRUPT || error.primaryResultCode() == SQLITE_NOTADB)
             throw LibraryRefused(LibraryRefused::Reason::damaged, QString::fromUtf8(error.what()));
         throw;
     }
+}
+
+// Whether the file's header says write-ahead logging (read and write versions 2): opening the
+// pool then writes nothing to it.
+bool inWriteAheadLog(const QString& target) {
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char header[20] = {};
+    const bool whole = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    ::close(fd);
+    return whole && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
 }
 
 // Beside the library, what identified its file when an orderly run closed it last. While the file
@@ -202,7 +221,8 @@ struct CloseInOrder {
         std::shared_ptr<sql::DatabaseWriter> writer = database->sharedWriter();
         delete database;
         const auto* pool = dynamic_cast<const sql::DatabasePool*>(writer.get());
-        if (!pool || pool->damaged() || writer.use_count() != 1) return;
+        // A file whose check has not passed is left to the next start's check.
+        if (!pool || pool->damaged() || pool->writesHeld() || writer.use_count() != 1) return;
         writer.reset();
         markClosed(target);
     }
@@ -213,7 +233,8 @@ struct CloseInOrder {
 void closeInOrder(AppDatabase& database, std::chrono::milliseconds limit) {
     auto* pool = dynamic_cast<sql::DatabasePool*>(&database.writer());
     if (!pool || pool->isReadOnly()) return;
-    if (pool->close(limit) && !pool->damaged()) markClosed(targetOf(pool->path()));
+    const bool held = pool->writesHeld();
+    if (pool->close(limit) && !pool->damaged() && !held) markClosed(targetOf(pool->path()));
 }
 
 QString LibraryRefused::description() const {
@@ -247,9 +268,42 @@ QString FileError::description() const {
         .arg(path_, QString::fromLocal8Bit(std::strerror(errno_)));
 }
 
+// The check a start left for after its first window: its outcome, and what ends it early.
+struct AppDatabase::LaterCheck {
+    std::mutex mutex;
+    std::optional<LibraryRefused> refusal;
+    sqlite3* reading = nullptr; // the check's connection while it reads
+    bool stopped = false;
+    std::thread thread;
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+            if (reading) sqlite3_interrupt(reading);
+        }
+        if (thread.joinable()) thread.join();
+    }
+};
+
 AppDatabase::AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer)
     : writer_(std::move(writer)), searchMap_(SearchMap::attach(*writer_)),
       speakerTalk_(SpeakerTalk::attach(*writer_)), listCaches_(std::make_shared<ListCaches>()) {}
+
+AppDatabase::~AppDatabase() {
+    if (laterCheck_) laterCheck_->stop();
+}
+
+bool AppDatabase::checkPending() const {
+    const auto* pool = dynamic_cast<const sql::DatabasePool*>(writer_.get());
+    return pool && pool->writesHeld();
+}
+
+std::optional<LibraryRefused> AppDatabase::refusal() const {
+    if (!laterCheck_) return std::nullopt;
+    std::lock_guard lock(laterCheck_->mutex);
+    return laterCheck_->refusal;
+}
 
 AppDatabase::SearchMapCounts AppDatabase::searchMapCounts() const {
     const SearchMap::Counts counts = searchMap_->counts();
@@ -288,6 +342,78 @@ std::shared_ptr<AppDatabase> AppDatabase::open(const QString& path) {
                                           CloseInOrder{target});
     migrator().migrate(database->writer());
     tightenFiles(target);
+    return database;
+}
+
+std::shared_ptr<AppDatabase> AppDatabase::openCheckingAfter(const QString& path, CheckRunner runCheck) {
+    const QString folder = QFileInfo(path).absolutePath();
+    makeFolder(folder);
+    tighten(folder, 0700);
+    makeFile(path);
+    const QString target = targetOf(path);
+    struct stat info {};
+    const bool unchanged = closedInOrder(target);
+    if (::stat(QFile::encodeName(target).constData(), &info) == 0 && S_ISREG(info.st_mode)) tighten(target, 0600);
+    // What is cheap (the header, the versions) before anything; the rest later only when opening
+    // and the first writes to wait for it need no write of their own first: no migration pending,
+    // the log already the file's.
+    const bool current = check(path, target, false);
+    if (unchanged || !current || !inWriteAheadLog(target)) {
+        if (!unchanged) check(path, target, true);
+        forgetClose(target);
+        std::shared_ptr<AppDatabase> database(new AppDatabase(sql::DatabasePool::open(path, configuration())),
+                                              CloseInOrder{target});
+        migrator().migrate(database->writer());
+        tightenFiles(target);
+        return database;
+    }
+    forgetClose(target);
+    std::shared_ptr<sql::DatabasePool> pool = sql::DatabasePool::open(path, configuration());
+    pool->holdWrites();
+    std::shared_ptr<AppDatabase> database(new AppDatabase(pool), CloseInOrder{target});
+    tightenFiles(target);
+    auto later = std::make_shared<LaterCheck>();
+    database->laterCheck_ = later;
+    std::function<void()> checkNow = [later, weakPool = std::weak_ptr<sql::DatabasePool>(pool), path, target] {
+        std::optional<LibraryRefused> refused;
+        bool finished = false;
+        try {
+            {
+                std::lock_guard lock(later->mutex);
+                if (later->stopped) return;
+            }
+            check(path, target, true, [&later](sql::Connection& c) {
+                std::lock_guard lock(later->mutex);
+                later->reading = c.handle();
+                if (later->stopped) sqlite3_interrupt(c.handle());
+            });
+            finished = true;
+        } catch (const LibraryRefused& refusal) {
+            refused = refusal;
+        } catch (const std::exception&) {
+            // Interrupted by the end, or the file could not be read now: writes stay held, and the
+            // next start checks again.
+        }
+        {
+            std::lock_guard lock(later->mutex);
+            later->reading = nullptr;
+            if (later->stopped && !refused) return;
+            later->refusal = refused;
+        }
+        const std::shared_ptr<sql::DatabasePool> held = weakPool.lock();
+        if (!held) return;
+        if (refused)
+            held->refuse(sql::DatabaseError(sql::DatabaseError::Kind::sqlite,
+                                            refused->reason() == LibraryRefused::Reason::damaged ? SQLITE_CORRUPT
+                                                                                                 : SQLITE_NOTADB,
+                                            QString::fromUtf8(refused->what())));
+        else if (finished)
+            held->releaseWrites();
+    };
+    if (runCheck)
+        runCheck(std::move(checkNow));
+    else
+        later->thread = std::thread(std::move(checkNow));
     return database;
 }
 

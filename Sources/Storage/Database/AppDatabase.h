@@ -24,6 +24,7 @@
 #include "Support/Clock.h"
 
 #include <QSet>
+#include <optional>
 #include <QString>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@
 namespace storage {
 
 class SearchMap;
+class LibraryRefused;
 class SpeakerTalk;
 struct SyncEntry;
 struct SyncTable;
@@ -55,6 +57,21 @@ public:
     // symbolic link points to. Throws support::Error (LibraryRefused for a library that fails the
     // check, untouched; sql::DatabaseError; FileError for the folder).
     static std::shared_ptr<AppDatabase> open(const QString& path);
+
+    // As open(), for a start that shows its window and recorder first: a library that may have
+    // changed since its last orderly close (a crash, a kill, another program) and needs no
+    // migration is checked after this returns (every page, then the schema), through `runCheck`
+    // (by default on a thread of this database, interrupted when it ends); until the check has
+    // passed every write waits and fails as under another program's lock, and closing copies
+    // nothing into the file. A library the check refuses is left as it is: every write fails,
+    // refusal() says why and the pool reports the damage (sql::DatabasePool::onDamaged). A library
+    // with migrations pending, or not yet in write-ahead logging, is checked before, as by open().
+    using CheckRunner = std::function<void(std::function<void()> check)>;
+    static std::shared_ptr<AppDatabase> openCheckingAfter(const QString& path, CheckRunner runCheck = {});
+    // Whether writes still wait for that check.
+    bool checkPending() const;
+    // Why that check refused the library; nothing while it has not (or never ran).
+    std::optional<LibraryRefused> refusal() const;
 
     // Opens an existing file for reading only, without migrating, creating or changing
     // anything; falls back to a single connection when a pool cannot be opened. Every write
@@ -1022,6 +1039,9 @@ public:
     const std::shared_ptr<sql::DatabaseWriter>& sharedWriter() const { return writer_; }
 
     explicit AppDatabase(std::shared_ptr<sql::DatabaseWriter> writer);
+    ~AppDatabase();
+    AppDatabase(const AppDatabase&) = delete;
+    AppDatabase& operator=(const AppDatabase&) = delete;
 
     // How often the searches' map of the library was built from the tables, caught up along the
     // journal of this database's writes, and given the echoes (for tests).
@@ -1037,6 +1057,8 @@ private:
     std::shared_ptr<SearchMap> searchMap_; // told of the writer's writes
     std::shared_ptr<SpeakerTalk> speakerTalk_; // folds the talk of changed segments before each commit
     std::shared_ptr<ListCaches> listCaches_;
+    struct LaterCheck;
+    std::shared_ptr<LaterCheck> laterCheck_; // the check openCheckingAfter() left for later
 };
 
 // A library that open() leaves as it is: it fails SQLite's check, or a newer version of the

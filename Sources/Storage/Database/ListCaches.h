@@ -39,7 +39,8 @@ inline const QString& listedMeetingColumns() {
             if (column == u"notes")
                 names << QStringLiteral("'' AS notes");
             else if (column == u"summaryMarkdown")
-                names << QStringLiteral("CASE WHEN summaryMarkdown IS NULL THEN NULL ELSE '' END AS summaryMarkdown");
+                // In the form the list index holds, so that SQLite takes it from there.
+                names << QStringLiteral("CASE summaryMarkdown IS NULL WHEN 1 THEN NULL ELSE '' END AS summaryMarkdown");
             else
                 names << QLatin1Char('"') + column + QLatin1Char('"');
         });

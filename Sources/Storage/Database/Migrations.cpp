@@ -651,6 +651,17 @@ CREATE INDEX "meeting_listed" ON "meeting"(
     "mirrorPath", "audioDeletedAt", "summaryEditedAt");
 )sql";
 
+// v40_meetingListSummary: whether a meeting has a summary still came from its row, whose first page
+// a list of every meeting then read for each: the list index holds that too, as the expression
+// the lists read, so they read the index alone.
+const char* const meetingListSummary = R"sql(
+DROP INDEX "meeting_listed";
+CREATE INDEX "meeting_listed" ON "meeting"(
+    "deletedAt", "startedAt", "id", "title", "endedAt", "status", "projectId", "areaId", "pinnedAt",
+    "speakersConfirmedAt", "summaryDetail", "titleGenerated", "templateId", "languages", "liveProvider",
+    "mirrorPath", "audioDeletedAt", "summaryEditedAt", ("summaryMarkdown" IS NULL));
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -784,6 +795,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v37_redundantIndexes", [](sql::Connection& c) { run(c, redundantIndexes); });
         add("v38_segmentRowOrder", [](sql::Connection& c) { run(c, segmentRowOrder); });
         add("v39_meetingListIndex", [](sql::Connection& c) { run(c, meetingListIndex); });
+        add("v40_meetingListSummary", [](sql::Connection& c) { run(c, meetingListSummary); });
         return m;
     }();
     return migrator;

@@ -484,7 +484,8 @@ QHash<QUuid, QString> AppDatabase::searchSnippets(const QString& text, const QLi
         if (rest.isEmpty()) return snippets;
 
         // The found segment rows (ascending), then per remaining meeting its first one in
-        // transcript order that is no echo: a snippet is made for those rows alone.
+        // transcript order that is no echo: a snippet is made for those rows alone. The ids lead
+        // ("+deletedAt"): SQLite otherwise read the whole list index, which begins with that column.
         std::vector<qint64> hits;
         db.query(segmentHitsStatement, sql::args(*pattern),
                  [&hits](const sql::Row& row) { hits.push_back(row.get<qint64>(0)); });
@@ -492,7 +493,7 @@ QHash<QUuid, QString> AppDatabase::searchSnippets(const QString& text, const QLi
         QHash<qint64, QUuid> chosen;
         QSet<QUuid> done;
         db.query(QStringLiteral("SELECT s.meetingId, s.rowid FROM segment s\n"
-                                "WHERE s.meetingId IN (SELECT id FROM meeting WHERE deletedAt IS NULL\n"
+                                "WHERE s.meetingId IN (SELECT id FROM meeting WHERE +deletedAt IS NULL\n"
                                 "                      AND id IN (SELECT uuid_blob(value) FROM json_each(?)))\n"
                                 "  AND s.isEcho = 0\n"
                                 "ORDER BY s.meetingId, s.startMs, s.rowid"),

@@ -266,22 +266,74 @@ void completeItems(QList<MeetingListItem>& items, sql::Connection& db, LinkRows 
     };
     collect(QStringLiteral("SELECT meetingId, contactId FROM participant") +
             (all ? QString() : QStringLiteral(" WHERE") + ofMeetings));
-    collect(QStringLiteral("SELECT meetingId, contactId FROM speaker WHERE contactId IS NOT NULL") +
-            (all ? QString() : QStringLiteral(" AND") + ofMeetings));
+    // Only a speaker with a line of its own counts: a blank meeting's row has nobody to assign.
+    // Looked up only where speakers can still be waited for. The speakers come with the
+    // participants' read of their table; a speaker's stored talk says it has such a line, so the
+    // transcript is asked only about speakers without talk (a meeting not counted yet, lines
+    // without text): a search of the segments for each speaker read pages all over the file.
+    std::vector<bool> waiting(std::size_t(items.size()), false);
+    if (markSpeakers) {
+        if (all) {
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const Meeting& meeting = items[i].meeting;
+                waiting[std::size_t(i)] = meeting.status == Meeting::Status::finished && !meeting.deletedAt &&
+                                          !meeting.speakersConfirmedAt && !meeting.summaryMarkdown;
+            }
+        } else {
+            // The ids lead ("+deletedAt"), not the list index, which begins with that column.
+            db.query(QStringLiteral("SELECT id FROM meeting WHERE id IN (SELECT uuid_blob(value) FROM json_each(?)) "
+                                    "AND status = 'finished' AND +deletedAt IS NULL AND speakersConfirmedAt IS NULL "
+                                    "AND summaryMarkdown IS NULL"),
+                     forMeetings, [&](const sql::Row& row) {
+                         if (const std::optional<qsizetype> place = placeOf(row)) waiting[std::size_t(*place)] = true;
+                     });
+        }
+    }
+    std::vector<std::vector<QUuid>> speakersOf(std::size_t(items.size()));
+    db.query(QStringLiteral("SELECT meetingId, contactId, id FROM speaker") +
+                 (all ? QString() : QStringLiteral(" WHERE") + ofMeetings),
+             forMeetings, [&](const sql::Row& row) {
+                 const std::optional<qsizetype> place = placeOf(row);
+                 if (!place) return;
+                 if (const auto contact = row.get<std::optional<QUuid>>(1)) participantsOf[std::size_t(*place)].push_back(*contact);
+                 if (waiting[std::size_t(*place)]) speakersOf[std::size_t(*place)].push_back(row.get<QUuid>(2));
+             });
     std::vector<bool> speakersIn(std::size_t(items.size()), false);
-    if (markSpeakers)
-        // Only a speaker with a line of its own counts: a blank meeting's row has nobody to assign.
-        // Looked up only where speakers can still be waited for; a line per speaker of every
-        // meeting would be a search of the segments for each.
-        db.query(QStringLiteral("SELECT DISTINCT speaker.meetingId FROM speaker JOIN meeting ON meeting.id = "
-                                "speaker.meetingId WHERE meeting.status = 'finished' AND meeting.deletedAt IS NULL "
-                                "AND meeting.speakersConfirmedAt IS NULL AND meeting.summaryMarkdown IS NULL AND "
-                                "EXISTS (SELECT 1 FROM segment WHERE segment.speakerId = speaker.id AND "
-                                "segment.isEcho = 0)") +
-                     (all ? QString() : QStringLiteral(" AND speaker.") + ofMeetings.trimmed()),
-                 forMeetings, [&](const sql::Row& row) {
-                     if (const std::optional<qsizetype> place = placeOf(row)) speakersIn[std::size_t(*place)] = true;
-                 });
+    if (markSpeakers) {
+        QList<QUuid> waitingIds;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (waiting[std::size_t(i)] && !speakersOf[std::size_t(i)].empty()) waitingIds.append(items[i].meeting->id);
+        // Talk rows hold more than nothing (the counts drop a row that falls to nothing). Changes not
+        // folded yet (another program wrote lines) may take talk away: then the lines alone.
+        const bool counted =
+            !waitingIds.isEmpty() &&
+            db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'speakerTalk'")) &&
+            !db.exists(QStringLiteral("SELECT 1 FROM speakerTalkChange LIMIT 1"));
+        QSet<std::pair<QUuid, QUuid>> talked;
+        if (counted)
+            db.query(QStringLiteral("SELECT meetingId, speakerId FROM speakerTalk WHERE meetingId IN "
+                                    "(SELECT uuid_blob(value) FROM json_each(?))"),
+                     {sql::uuidList(waitingIds)},
+                     [&](const sql::Row& row) { talked.insert({row.get<QUuid>(0), row.get<QUuid>(1)}); });
+        QList<QUuid> unknown;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QUuid& meetingId = items[i].meeting->id;
+            for (const QUuid& speaker : speakersOf[std::size_t(i)]) {
+                if (talked.contains({meetingId, speaker})) {
+                    speakersIn[std::size_t(i)] = true;
+                    break;
+                }
+                unknown.append(speaker);
+            }
+        }
+        if (!unknown.isEmpty())
+            db.query(QStringLiteral("SELECT DISTINCT meetingId FROM speaker WHERE id IN (SELECT uuid_blob(value) FROM "
+                                    "json_each(?)) AND EXISTS (SELECT 1 FROM segment WHERE segment.speakerId = "
+                                    "speaker.id AND segment.isEcho = 0)"),
+                     {sql::uuidList(unknown)}, [&](const sql::Row& row) {
+                         if (const std::optional<qsizetype> place = placeOf(row)) speakersIn[std::size_t(*place)] = true;
+                     });
+    }
 
     Shared<QList<qsizetype>, QList<Tag>> tagLists;
     Shared<QList<QUuid>, QSet<QUuid>> participantSets;

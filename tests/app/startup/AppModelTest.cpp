@@ -498,6 +498,42 @@ TEST(AppModelTest, AReportOfDamageOverAWholeFileIsCalledAnInputOutputError) {
     EXPECT_NO_THROW(storage::AppDatabase::open(path));
 }
 
+// After an end that was no orderly close the model is ready at once and the library is checked
+// behind it: a sound one takes writes once the check has passed; a garbled one shows the failure
+// page with its German text, and nothing of ours was written to it.
+TEST(AppModelTest, AfterAnUncleanEndTheCheckRunsBehindTheReadyModel) {
+    for (const bool garbled : {false, true}) {
+        SCOPED_TRACE(garbled ? "garbled" : "sound");
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+        {
+            auto database = readyLibrary(path);
+            database->writer().write([](sql::Connection& db) {
+                for (int i = 0; i < 400; ++i)
+                    db.execute(QStringLiteral("INSERT INTO contact (id, name, createdAt) VALUES (?, ?, ?)"),
+                               sql::args(QUuid::createUuid(), QStringLiteral("Person %1 mit einem längeren Namen").arg(i),
+                                         QDateTime::currentDateTimeUtc()));
+            });
+        }
+        ASSERT_TRUE(QFile::remove(path + QStringLiteral("-closed")));
+        if (garbled) garbleContacts(path);
+        const QByteArray bytes = libraryBytes(path);
+        app::AppModel model(path);
+        EXPECT_EQ(model.stateName(), "ready");
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return !model.database()->checkPending(); }));
+        if (garbled) {
+            EXPECT_TRUE(testsupport::processEventsUntil([&] { return model.stateName() == "failed"; }));
+            EXPECT_TRUE(model.message().startsWith(QStringLiteral("Die Bibliothek ist beschädigt.")))
+                << model.message().toStdString();
+            EXPECT_THROW(model.database()->saveSelfContact(QStringLiteral("Bea")), sql::DatabaseError);
+            EXPECT_EQ(libraryBytes(path).left(64), bytes.left(64)); // the file's hash; the log was empty
+        } else {
+            EXPECT_EQ(model.stateName(), "ready");
+            EXPECT_NO_THROW(model.database()->saveSelfContact(QStringLiteral("Bea")));
+        }
+    }
+}
+
 // What this process has read so far through read calls ("rchar" of /proc/self/io).
 // Nothing where the kernel does not tell (no /proc, no task I/O accounting): the checks on it skip.
 std::optional<qint64> bytesRead() {
