@@ -493,9 +493,10 @@ TEST_F(SonioxServiceTest, AStatusThatDripsInEndsTheJobAtItsDeadline) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return outcome.has_value(); }));
     service.release();
     std::printf("a status dripping a byte every 30 s ended the job after %d s\n", steps * 30);
-    // 1 860 s after the job was made; one step of 30 s may have gone by before it was.
+    // 1 860 s after the job was made. The answers before it (the upload's, the job's own) each
+    // may have let a step of 30 s go by before the job's clock started, however fast they came.
     EXPECT_GE(steps * 30, 1860);
-    EXPECT_LE(steps * 30, 1860 + 30);
+    EXPECT_LE(steps * 30, 1860 + 3 * 30);
     ASSERT_FALSE(outcome->ok());
     ASSERT_TRUE(outcome->problem().get<BatchError>());
     EXPECT_EQ(*outcome->problem().get<BatchError>(), BatchError::timedOut(BatchProvider::soniox));

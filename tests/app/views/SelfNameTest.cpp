@@ -4,6 +4,7 @@
 #include "App/Sources/Settings/SelfNameState.h"
 #include "Sql/Connection.h"
 #include "Storage/Database/AppDatabase.h"
+#include "Support/TextBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,10 @@ TEST_F(SelfNameStateTest, ANameThatCannotBeSavedIsShown) {
     state.setFirst("Grace ");
     EXPECT_EQ(stored(), "Grace Lovelace");
     EXPECT_EQ(state.problem(), "");
-    // Long and odd names are stored as given, trimmed of horizontal white space only.
+    // Odd names are trimmed of horizontal white space only; a pasted novel is cut to a line.
     const QString longName(10000, u'x');
     state.setFirst(longName);
-    EXPECT_EQ(stored(), longName + " Lovelace");
+    EXPECT_EQ(stored(), longName.left(support::lineTextLimit));
     state.setFirst(QStringLiteral("\u00a0Ada\u00a0"));
     EXPECT_EQ(stored(), "Ada Lovelace");
 }
@@ -133,7 +134,7 @@ TEST(OnboardingNameStepTest, OddNamesAreTrimmedOrRefused) {
     const Case cases[] = {
         {QStringLiteral("\u00a0\u00a0 \t"), {}},
         {QStringLiteral("\u00a0Ada Lovelace\u00a0\n"), QStringLiteral("Ada Lovelace")},
-        {QStringLiteral("  ") + longName + QStringLiteral("  "), longName},
+        {QStringLiteral("  ") + longName + QStringLiteral("  "), longName.left(support::lineTextLimit)},
     };
     for (const Case& c : cases) {
         auto database = storage::AppDatabase::inMemory();
