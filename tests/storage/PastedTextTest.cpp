@@ -103,6 +103,13 @@ TEST_F(PastedTextTest, EveryOneLineFieldStoresAPasteAsOneBoundedLine) {
              database->editTask(added, edited);
          },
          "SELECT text FROM actionItem WHERE meetingId = #101"},
+        {"updated task",
+         [&](const QString& t) {
+             ActionItem task = database->addTask(id(101), QStringLiteral("Folie"), std::nullopt, std::nullopt);
+             task.text = t;
+             database->updateTask(task);
+         },
+         "SELECT text FROM actionItem WHERE text LIKE 'updated task%'"},
         {"template name",
          [&](const QString& t) {
              database->save(Template{.id = id(12), .name = t, .purpose = QString(), .sections = {{t, QString()}}});
@@ -130,15 +137,32 @@ TEST_F(PastedTextTest, EveryOneLineFieldStoresAPasteAsOneBoundedLine) {
 
 // Notes keep their lines, but not ten megabytes of them, and no NUL, which would end the text for
 // SQLite's own functions (the notes' search among them).
+// The summary the user edits is such a long text too.
 TEST_F(PastedTextTest, NotesKeepTheirLinesWithinALongTextsBound) {
     const QString line = QStringLiteral("- [ ] Angebot\tprüfen\n") + QString(QChar(u'\0'));
     const QString tenMegabytes = line.repeated(10 * 1024 * 1024 / line.size());
-    database->updateNotes(tenMegabytes, id(100));
-    EXPECT_EQ(rows("SELECT 1 FROM meeting WHERE id = #100 AND length(notes) > 0 AND length(notes) <= 1048576 "
-                   "AND instr(notes, char(0)) = 0"),
-              1);
-    EXPECT_EQ(value("SELECT substr(notes, 1, 21) FROM meeting WHERE id = #100"),
-              QStringLiteral("- [ ] Angebot\tprüfen\n"));
+    struct Text {
+        const char* what;
+        std::function<void()> store;
+        const char* column;
+    };
+    const QList<Text> texts = {
+        {"notes", [&] { database->updateNotes(tenMegabytes, id(100)); }, "notes"},
+        {"edited summary", [&] { database->editSummary(tenMegabytes, id(100), std::nullopt, clock); },
+         "summaryMarkdown"},
+    };
+    for (const Text& text : texts) {
+        text.store();
+        const QByteArray column = text.column;
+        EXPECT_EQ(rows(("SELECT 1 FROM meeting WHERE id = #100 AND length(" + column + ") > 0 AND length(" + column +
+                        ") <= 1048576 AND instr(" + column + ", char(0)) = 0")
+                           .constData()),
+                  1)
+            << text.what;
+        EXPECT_EQ(value(("SELECT substr(" + column + ", 1, 21) FROM meeting WHERE id = #100").constData()),
+                  QStringLiteral("- [ ] Angebot\tprüfen\n"))
+            << text.what;
+    }
 }
 
 // An attachment's text is stored whole after a NUL, not cut there by SQLite's text functions.

@@ -41,6 +41,11 @@ TEST_F(TranscriptEditsTest, AnEditIsStoredTrimmedAndABlankOneIsIgnored) {
         database->editSegmentText(id(300), QString::fromUtf8(c.to));
         EXPECT_EQ(text(), QString::fromUtf8(c.stored)) << c.to;
     }
+    // A paste of megabytes is cut to a long text's bound, and a NUL would end it for SQLite.
+    database->editSegmentText(id(300), QStringLiteral("Stand\0 ").repeated(2 * 1024 * 1024 / 7));
+    EXPECT_EQ(rows("SELECT count(*) FROM segment WHERE id = #300 AND length(text) <= 1048576 "
+                   "AND instr(text, char(0)) = 0 AND text LIKE 'Stand Stand %'"),
+              1);
     database->editSegmentText(id(999), QStringLiteral("Niemand")); // no such segment: no error
     EXPECT_EQ(rows("SELECT count(*) FROM segment"), 1);
 }

@@ -1,10 +1,12 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Sql/Record.h"
+#include "Support/TextBounds.h"
 
 namespace storage {
 
-void AppDatabase::editSummary(const QString& markdown, const QUuid& meetingId,
+void AppDatabase::editSummary(const QString& edited, const QUuid& meetingId,
                               const std::optional<SummaryItems>& items, const support::Clock& clock) {
+    const QString markdown = support::longText(edited);
     const QDateTime now = clock.now();
     writer().write([&](sql::Connection& db) {
         // The user's text must not vanish unnoticed when the meeting was deleted meanwhile.

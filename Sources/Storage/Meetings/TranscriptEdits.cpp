@@ -1,10 +1,11 @@
 #include "Storage/Database/AppDatabase.h"
+#include "Support/TextBounds.h"
 
 namespace storage {
 
 void AppDatabase::editSegmentText(const QUuid& segmentId, const QString& to) {
     // QString::trimmed drops every Unicode white space and line break; a segment is never emptied.
-    const QString text = to.trimmed();
+    const QString text = support::longText(to).trimmed();
     if (text.isEmpty()) return;
     writer().write([&](sql::Connection& db) {
         db.execute(QStringLiteral("UPDATE segment SET text = ? WHERE id = ?"), sql::args(text, segmentId));

@@ -50,10 +50,13 @@ ActionItem AppDatabase::addTask(const QUuid& meetingId, const QString& text,
 
 void AppDatabase::updateTask(ActionItem task) {
     writer().write([&](sql::Connection& db) {
+        const std::optional<ActionItem> stored = storedTask(task.id, db);
+        // A changed text is one line; an unchanged one stays as stored (a tick changes no words).
+        if (!stored || stored->text != task.text) task.text = support::oneLine(task.text);
         // A summary task the user reworded, reassigned or rescheduled must survive the next
         // rewrite of the summary, which replaces summary tasks only.
         if (task.source == ActionItem::Source::summary) {
-            if (const std::optional<ActionItem> stored = storedTask(task.id, db)) {
+            if (stored) {
                 if (stored->text != task.text || stored->assigneeContactId != task.assigneeContactId ||
                     stored->dueDate != task.dueDate)
                     task.source = ActionItem::Source::manual;
