@@ -102,23 +102,7 @@ std::map<QString, LWWRecord> noteOf(SyncClient& client, const QString& uuid, con
     return {{client.rid(QStringLiteral("meeting"), uuid), record}};
 }
 
-class KeysAndTrustTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
-    SyncDevice listed(SyncClient& client, const QString& id) {
-        for (const SyncDevice& device : client.devices())
-            if (device.id == id) return device;
-        ADD_FAILURE() << "not listed: " << id.toStdString();
-        return {};
-    }
-    QStringList storedOpenedBy(const QString& name, const QString& lid) {
-        QStringList list;
-        for (const QJsonValue& value : rig.peer(name, "read-stored", {}, lid)["opened"].toArray())
-            list.append(value.toObject()["rid"].toString());
-        return list;
-    }
-    SyncRig rig;
-};
+class KeysAndTrustTest : public synctest::RigTest {};
 
 } // namespace
 

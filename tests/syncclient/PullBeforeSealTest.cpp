@@ -54,44 +54,11 @@ QString sealJson(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-class PullBeforeSealTest : public ::testing::Test {
+class PullBeforeSealTest : public synctest::RigTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
-
-    SyncDevice listed(SyncClient& client, const QString& id) {
-        for (const SyncDevice& device : client.devices())
-            if (device.id == id) return device;
-        ADD_FAILURE() << "not listed: " << id.toStdString();
-        return {};
-    }
-    struct Trio {
-        SyncRig::Device a, c;
-        QString peerId, cId;
-    };
-    Trio trio(const QString& lid, const QString& peer) {
-        Trio t{rig.device(lid), rig.device(lid), {}, {}};
-        t.a.client->join("linux");
-        const QJsonObject joined = rig.peer(peer, "join", {}, lid);
-        t.peerId = joined["deviceId"].toString();
-        t.a.client->approve(listed(*t.a.client, t.peerId), joined["code"].toString());
-        rig.peer(peer, "keys", {}, lid);
-        t.c.client->join("linux");
-        t.cId = *t.c.client->deviceId();
-        t.a.client->approve(listed(*t.a.client, t.cId), t.c.client->ownCode());
-        EXPECT_EQ(t.c.client->loadKeys(), 1);
-        return t;
-    }
-    int requests(const QString& method, const QString& path) {
-        int count = 0;
-        for (const QJsonValue& entry : rig.log())
-            count += entry.toObject()["method"] == method && entry.toObject()["path"] == path;
-        return count;
-    }
-    int storedOpenedBy(const QString& name, const QString& lid) {
+    int storedOpenedCount(const QString& name, const QString& lid) {
         return int(rig.peer(name, "read-stored", {}, lid)["opened"].toArray().size());
     }
-
-    SyncRig rig;
 };
 
 } // namespace
@@ -120,7 +87,7 @@ TEST_F(PullBeforeSealTest, APassSealsNothingBeforeItsPullHasShownTheNewerEpochOr
         }
         t.a.client->remove(t.peerId);
         ASSERT_EQ(t.a.client->current()->epoch, 2);
-        const int opened = storedOpenedBy(peer, lid);
+        const int opened = storedOpenedCount(peer, lid);
 
         const int pushes = requests("POST", "/sync/push");
         if (how == "withheld") {
@@ -131,7 +98,7 @@ TEST_F(PullBeforeSealTest, APassSealsNothingBeforeItsPullHasShownTheNewerEpochOr
         }
         EXPECT_EQ(requests("POST", "/sync/push"), pushes);
         EXPECT_EQ(rows->pending.size(), 5);
-        EXPECT_EQ(storedOpenedBy(peer, lid), opened);
+        EXPECT_EQ(storedOpenedCount(peer, lid), opened);
 
         rig.control("POST", "withhold", {{"device", t.cId}, {"epoch", QJsonValue()}});
         rig.control("POST", "serve", {{"device", t.cId}, {"epoch", QJsonValue()}});
@@ -139,7 +106,7 @@ TEST_F(PullBeforeSealTest, APassSealsNothingBeforeItsPullHasShownTheNewerEpochOr
             // The key comes: everything goes, sealed under it.
             EXPECT_EQ(engine.syncNow().sent, 5);
             EXPECT_EQ(t.c.client->current()->epoch, 2);
-            EXPECT_EQ(storedOpenedBy(peer, lid), opened);
+            EXPECT_EQ(storedOpenedCount(peer, lid), opened);
             EXPECT_EQ(t.a.client->pull().changes.size(), 5u);
         }
     }

@@ -44,53 +44,8 @@ QStringList rids(const std::vector<SyncChange>& changes) {
     return list;
 }
 
-class RemovalTest : public ::testing::Test {
+class RemovalTest : public synctest::RigTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
-
-    SyncDevice listed(SyncClient& client, const QString& id) {
-        for (const SyncDevice& device : client.devices())
-            if (device.id == id) return device;
-        ADD_FAILURE() << "not listed: " << id.toStdString();
-        return {};
-    }
-    // Approves the Python peer `name` on `by`; its device id.
-    QString approvePeer(SyncClient& by, const QString& name, const QString& lid) {
-        const QJsonObject joined = rig.peer(name, "join", {}, lid);
-        by.approve(listed(by, joined["deviceId"].toString()), joined["code"].toString());
-        rig.peer(name, "keys", {}, lid);
-        return joined["deviceId"].toString();
-    }
-    // The record ids the peer opens with the keys it holds, whoever wrote them.
-    QStringList openedBy(const QString& name, const QString& lid) {
-        QStringList list;
-        for (const QJsonValue& value : rig.peer(name, "read", {}, lid)["opened"].toArray())
-            list.append(value.toObject()["rid"].toString());
-        return list;
-    }
-    // The record ids the peer opens among every record the service stores, read as a judge
-    // would (not through the service's answers to the peer, which may refuse it).
-    QStringList storedOpenedBy(const QString& name, const QString& lid) {
-        QStringList list;
-        for (const QJsonValue& value : rig.peer(name, "read-stored", {}, lid)["opened"].toArray())
-            list.append(value.toObject()["rid"].toString());
-        return list;
-    }
-    // A, the Python peer P and C, members of one space at epoch 1.
-    struct Trio {
-        SyncRig::Device a, c;
-        QString peerId, cId;
-    };
-    Trio trio(const QString& lid, const QString& peer) {
-        Trio t{rig.device(lid), rig.device(lid), {}, {}};
-        t.a.client->join("linux");
-        t.peerId = approvePeer(*t.a.client, peer, lid);
-        t.c.client->join("linux");
-        t.cId = *t.c.client->deviceId();
-        t.a.client->approve(listed(*t.a.client, t.cId), t.c.client->ownCode());
-        EXPECT_EQ(t.c.client->loadKeys(), 1);
-        return t;
-    }
     // One pass of `client` as the engine runs it: push `records`, then pull and commit.
     std::size_t pass(SyncClient& client, const std::map<QString, LWWRecord>& records) {
         const std::size_t accepted = client.push(records).accepted.size();
@@ -98,14 +53,6 @@ protected:
         client.commitPull(pulled.position);
         return accepted;
     }
-    int requests(const QString& method, const QString& path) {
-        int count = 0;
-        for (const QJsonValue& entry : rig.log())
-            count += entry.toObject()["method"] == method && entry.toObject()["path"] == path;
-        return count;
-    }
-
-    SyncRig rig;
 };
 
 } // namespace

@@ -94,4 +94,55 @@ void SyncRig::fail(const QString& method, const QString& path, int status, const
             QJsonObject{{"method", method}, {"path", path}, {"status", status}, {"body", body}, {"times", times}});
 }
 
+SyncDevice RigTest::listed(SyncClient& client, const QString& id) {
+    for (const SyncDevice& device : client.devices())
+        if (device.id == id) return device;
+    ADD_FAILURE() << "not listed: " << id.toStdString();
+    return {};
+}
+
+QString RigTest::approvePeer(SyncClient& by, const QString& name, const QString& lid) {
+    const QJsonObject joined = rig.peer(name, "join", {}, lid);
+    by.approve(listed(by, joined["deviceId"].toString()), joined["code"].toString());
+    rig.peer(name, "keys", {}, lid);
+    return joined["deviceId"].toString();
+}
+
+namespace {
+
+QStringList openedRids(const QJsonObject& answer) {
+    QStringList list;
+    for (const QJsonValue& value : answer["opened"].toArray())
+        list.append(value.toObject()["rid"].toString());
+    return list;
+}
+
+} // namespace
+
+QStringList RigTest::openedBy(const QString& name, const QString& lid) {
+    return openedRids(rig.peer(name, "read", {}, lid));
+}
+
+QStringList RigTest::storedOpenedBy(const QString& name, const QString& lid) {
+    return openedRids(rig.peer(name, "read-stored", {}, lid));
+}
+
+RigTest::Trio RigTest::trio(const QString& lid, const QString& peer) {
+    Trio t{rig.device(lid), rig.device(lid), {}, {}};
+    t.a.client->join("linux");
+    t.peerId = approvePeer(*t.a.client, peer, lid);
+    t.c.client->join("linux");
+    t.cId = *t.c.client->deviceId();
+    t.a.client->approve(listed(*t.a.client, t.cId), t.c.client->ownCode());
+    EXPECT_EQ(t.c.client->loadKeys(), 1);
+    return t;
+}
+
+int RigTest::requests(const QString& method, const QString& path) {
+    int count = 0;
+    for (const QJsonValue& entry : rig.log())
+        count += entry.toObject()["method"] == method && entry.toObject()["path"] == path;
+    return count;
+}
+
 } // namespace synctest

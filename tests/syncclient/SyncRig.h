@@ -58,6 +58,32 @@ private:
     std::unique_ptr<zenthaccess::NetworkTransport> transport_;
 };
 
+// A case against the stand-in service, with what most cases of several devices ask of it.
+class RigTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
+
+    // `id` as `client` lists it; a failure of the test when it is not listed.
+    syncing::SyncDevice listed(syncing::SyncClient& client, const QString& id);
+    // Approves the Python peer `name` on `by`; its device id.
+    QString approvePeer(syncing::SyncClient& by, const QString& name, const QString& lid);
+    // The record ids the peer opens with the keys it holds, whoever wrote them.
+    QStringList openedBy(const QString& name, const QString& lid);
+    // The record ids the peer opens among every record the service stores, read as a judge
+    // would (not through the service's answers to the peer, which may refuse it).
+    QStringList storedOpenedBy(const QString& name, const QString& lid);
+    // A, the Python peer `peer` and C, members of one space at epoch 1.
+    struct Trio {
+        SyncRig::Device a, c;
+        QString peerId, cId;
+    };
+    Trio trio(const QString& lid, const QString& peer);
+    // How many requests of `method` to `path` the service received.
+    int requests(const QString& method, const QString& path);
+
+    SyncRig rig;
+};
+
 // The sync problem `f` throws; a failure of the test when it throws none.
 template <typename F> syncing::SyncProblem problemOf(F&& f) {
     try {

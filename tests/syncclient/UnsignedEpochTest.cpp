@@ -35,34 +35,8 @@ std::map<QString, LWWRecord> meetingOf(SyncClient& client, const QString& uuid, 
     return {{client.rid(QStringLiteral("meeting"), uuid), record}};
 }
 
-class UnsignedEpochTest : public ::testing::Test {
+class UnsignedEpochTest : public synctest::RigTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
-
-    SyncDevice listed(SyncClient& client, const QString& id) {
-        for (const SyncDevice& device : client.devices())
-            if (device.id == id) return device;
-        ADD_FAILURE() << "not listed: " << id.toStdString();
-        return {};
-    }
-    struct Trio {
-        SyncRig::Device a, c;
-        QString peerId, cId;
-    };
-    // A, the Python peer `peer` and C, members of one space at epoch 1.
-    Trio trio(const QString& lid, const QString& peer) {
-        Trio t{rig.device(lid), rig.device(lid), {}, {}};
-        t.a.client->join("linux");
-        const QJsonObject joined = rig.peer(peer, "join", {}, lid);
-        t.peerId = joined["deviceId"].toString();
-        t.a.client->approve(listed(*t.a.client, t.peerId), joined["code"].toString());
-        rig.peer(peer, "keys", {}, lid);
-        t.c.client->join("linux");
-        t.cId = *t.c.client->deviceId();
-        t.a.client->approve(listed(*t.a.client, t.cId), t.c.client->ownCode());
-        EXPECT_EQ(t.c.client->loadKeys(), 1);
-        return t;
-    }
     // One pass as the engine runs it; the records the service took.
     std::size_t pass(SyncClient& client, const std::map<QString, LWWRecord>& records) {
         const auto pulled = client.pull();
@@ -70,20 +44,6 @@ protected:
         client.commitPull(pulled.position);
         return accepted;
     }
-    int requests(const QString& method, const QString& path) {
-        int count = 0;
-        for (const QJsonValue& entry : rig.log())
-            count += entry.toObject()["method"] == method && entry.toObject()["path"] == path;
-        return count;
-    }
-    QStringList storedOpenedBy(const QString& name, const QString& lid) {
-        QStringList list;
-        for (const QJsonValue& value : rig.peer(name, "read-stored", {}, lid)["opened"].toArray())
-            list.append(value.toObject()["rid"].toString());
-        return list;
-    }
-
-    SyncRig rig;
 };
 
 } // namespace
