@@ -300,6 +300,8 @@ signals:
     void unsavedTracksChanged();
     void lostTracksChanged();
     void unsavedEndsChanged();
+    // A recording heard the meeting app's sound for the first time ("systemAudioConfirmed").
+    void meetingAudioConfirmed();
 
 private:
     // One live transcriber of the running part and the reading of its events.
