@@ -393,6 +393,9 @@ int main(int argc, char** argv) {
         if (permissionCheck.launch) permissionCheck.launch(entry.toLocalFile());
     };
     QObject::connect(&windows, &app::AppWindows::firstFrameShown, &permissionCheck, &app::PermissionCheck::refresh);
+    // The meeting-audio row says "Wird bei der ersten Aufnahme geprüft" until a recording hears it.
+    QObject::connect(&veskara.recorder(), &app::RecorderController::meetingAudioConfirmed, &permissionCheck,
+                     &app::PermissionCheck::refresh);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &permissionCheck,
                      [&permissionCheck](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive) permissionCheck.refresh();

@@ -154,6 +154,24 @@ private:
         return total == QByteArray::number(size) || total == "*";
     }
 
+    // Whether the error came after a connection to the server was made.
+    static bool connected(QNetworkReply::NetworkError error) {
+        switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+            return false;
+        default:
+            return true;
+        }
+    }
+
     // Why an answer that brings no part of the file ends the attempt. A server that refuses the
     // range or answers another one cannot continue what is here: that part is dropped, so the next
     // attempt asks for the whole file.
@@ -166,6 +184,14 @@ private:
         }
         if (status >= 400) return text("Der Download ist fehlgeschlagen (HTTP %1).").arg(status);
         if (status > 0) return text("Der Server hat keine Modelldatei geschickt (HTTP %1).").arg(status);
+        if (!connected(reply->error())) {
+            // Offline: nothing was interrupted, it never began (or, with a part here, never went on).
+            if (done_ == 0 && offset_ == 0)
+                return text("Keine Verbindung zum Server: der Download konnte nicht beginnen. Ist dieser "
+                            "Computer mit dem Internet verbunden?");
+            return text("Keine Verbindung zum Server: der Download konnte nicht weitergehen. Ist dieser "
+                        "Computer mit dem Internet verbunden? Er wird beim nächsten Versuch fortgesetzt.");
+        }
         return text("Der Download wurde unterbrochen. Er wird beim nächsten Versuch fortgesetzt.");
     }
 

@@ -88,6 +88,34 @@ TEST_F(InstallerTest, ADroppedConnectionFailsAndTheNextInstallResumes) {
     EXPECT_EQ(engine->loaded().result().first, 1);
 }
 
+// Offline: no connection to the server at all. The attempt says the download could not go on or
+// could not begin, not that it was interrupted.
+TEST_F(InstallerTest, WithoutAConnectionTheDownloadSaysItCouldNotStart) {
+    const ModelFile first = files(LocalSpeechModel::live).first();
+    server.dropAfter.insert(first.path, 50'000);
+    installer.install(LocalSpeechModel::live);
+    ASSERT_TRUE(settles(LocalSpeechModel::live));
+    ASSERT_EQ(QFileInfo(path(first) + QStringLiteral(".partial")).size(), 50'000);
+    server.close();
+    const struct {
+        const char* what;
+        QString message;
+    } cases[] = {
+        {"a part is here", "Keine Verbindung zum Server: der Download konnte nicht weitergehen. Ist dieser "
+                           "Computer mit dem Internet verbunden? Er wird beim nächsten Versuch fortgesetzt."},
+        {"nothing is here", "Keine Verbindung zum Server: der Download konnte nicht beginnen. Ist dieser "
+                            "Computer mit dem Internet verbunden?"},
+    };
+    for (const auto& c : cases) {
+        installer.install(LocalSpeechModel::live);
+        ASSERT_TRUE(settles(LocalSpeechModel::live)) << c.what;
+        const InstallState state = installer.state(LocalSpeechModel::live);
+        EXPECT_EQ(state.kind, Kind::failed) << c.what;
+        EXPECT_EQ(state.message, c.message) << c.what;
+        QFile::remove(path(first) + QStringLiteral(".partial"));
+    }
+}
+
 TEST_F(InstallerTest, AServerWithoutRangesRestartsTheFile) {
     const ModelFile first = files(LocalSpeechModel::live).first();
     server.dropAfter.insert(first.path, 50'000);

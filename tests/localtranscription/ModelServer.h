@@ -31,6 +31,8 @@ public:
         });
         EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
     }
+    // Offline from here on: a connection to the port is refused.
+    void close() { server_.close(); }
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(path));
     }

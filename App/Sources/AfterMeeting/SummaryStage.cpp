@@ -264,6 +264,42 @@ QString SummaryStage::separationText() const {
     return sep ? sep->text : QString();
 }
 
+bool SummaryStage::neverSeparated() const {
+    if (!document() || separation()) return false;
+    const auto speakers = readSpeakers();
+    return std::none_of(speakers.begin(), speakers.end(), [](const auto& s) { return !s.speaker.label.isEmpty(); });
+}
+
+QString SummaryStage::separationWhy() const {
+    if (!neverSeparated() || !services_.summaries) return {};
+    if (document()->meeting.audioDeletedAt)
+        return afterMeetingText("Die Sprecher wurden nicht getrennt, und das Audio dieses Meetings ist gelöscht: "
+                                "trennen lassen sie sich nicht mehr.");
+    const TranscriptionSettings& settings = services_.summaries->settings();
+    const auto provider = settings.batchProvider();
+    if (!settings.hasKey(provider)) {
+        if (provider == batchtranscription::BatchProvider::local)
+            return afterMeetingText("Die Sprecher wurden nicht getrennt: das Modell für die Sprechertrennung ist "
+                                    "nicht geladen. Lade es unter Einstellungen › Transkription, dann lassen sie "
+                                    "sich hier trennen.");
+        return afterMeetingText("Die Sprecher wurden nicht getrennt: für %1 fehlt ein API-Key. Trag ihn unter "
+                                "Einstellungen › Transkription ein, dann lassen sie sich hier trennen.")
+            .arg(batchtranscription::displayName(provider));
+    }
+    if (!settings.batchAfterMeeting())
+        return afterMeetingText("Die Sprecher wurden nicht getrennt: „Automatisch nach jedem Meeting“ ist unter "
+                                "Einstellungen › Transkription aus. „Sprecher trennen“ trennt sie jetzt.");
+    // On after each meeting with a key, yet not run: the key or the setting may have come later.
+    return afterMeetingText("Die Sprecher wurden nach diesem Meeting nicht getrennt. „Sprecher trennen“ trennt "
+                            "sie jetzt.");
+}
+
+bool SummaryStage::canSeparate() const {
+    if (!neverSeparated() || !services_.summaries || !services_.runSeparation) return false;
+    const TranscriptionSettings& settings = services_.summaries->settings();
+    return !document()->meeting.audioDeletedAt && settings.hasKey(settings.batchProvider());
+}
+
 bool SummaryStage::canWrite() const {
     if (!services_.summaries) return false;
     const TranscriptionSettings& settings = services_.summaries->settings();

@@ -47,6 +47,10 @@ class SummaryStage : public QObject {
     // "separating", "separationFailed", "summarizing" or "assign"
     Q_PROPERTY(QString currentStep READ currentStep NOTIFY changed)
     Q_PROPERTY(QString separationText READ separationText NOTIFY changed)
+    // Why nothing separated the speakers and what would; empty when something did.
+    Q_PROPERTY(QString separationWhy READ separationWhy NOTIFY changed)
+    // The separation can run now ("Sprecher trennen").
+    Q_PROPERTY(bool canSeparate READ canSeparate NOTIFY changed)
     Q_PROPERTY(app::SpeakerStep* speakerStep READ speakerStep CONSTANT)
     Q_PROPERTY(bool hasSpeakers READ hasSpeakers NOTIFY changed)
     Q_PROPERTY(bool canWrite READ canWrite NOTIFY changed)
@@ -102,6 +106,8 @@ public:
     QVariantList stepList() const;
     QString currentStep() const;
     QString separationText() const;
+    QString separationWhy() const;
+    bool canSeparate() const;
     SpeakerStep* speakerStep() { return &speakerStep_; }
     bool hasSpeakers() const { return !readSpeakers().isEmpty(); }
     bool canWrite() const;
@@ -148,6 +154,8 @@ private:
     const storage::MeetingDocument* document() const { return document_ ? &*document_ : nullptr; }
     QList<storage::AppDatabase::SpeakerSummary> readSpeakers() const;
     std::optional<SeparationState> separation() const;
+    // No separation holds a state for the meeting and no voice carries a label.
+    bool neverSeparated() const;
     bool isRunning() const;
     // Stores `summary` as the user's edit with its items; the failure's text, or none.
     std::optional<QString> storeEdit(const QString& summary);

@@ -162,6 +162,14 @@ QString LivePageState::liveReason() const {
         const auto& status = recorder()->liveStatus();
         const auto first = status.find(*recorder()->liveSetupFailures().begin());
         const QString why = first != status.end() ? first->second.text : QString();
+        // The recogniser lacks only this language's model: the other language brings it back.
+        const auto badge = recorder()->languageBadge();
+        if (const auto other = recorder()->resumingLanguage(); badge && other)
+            return ui("Auf %1 kommt kein Live-Transkript.").arg(app::languageName(*badge)) + QLatin1Char('\n') +
+                   why + QLatin1Char('\n') +
+                   ui("Ein Klick auf „%1“ schaltet zurück auf %2, dann geht das Live-Transkript weiter. Die "
+                      "Aufnahme selbst läuft.")
+                       .arg(*badge, app::languageName(*other));
         return ui("Für diese Aufnahme kommt kein Live-Transkript.") + QLatin1Char('\n') + why +
                QLatin1Char('\n') +
                ui("Ein Live-Transkript gibt es mit einem eigenen API-Key, mit der Anmeldung bei veskara_ oder "

@@ -204,6 +204,9 @@ public:
     bool liveUsesApple() const { return liveUsesApple_; }
     // The recogniser language ("DE", "EN") while it serves, else none.
     std::optional<QString> languageBadge() const;
+    // A recogniser recording: the language the badge switches to ("en", "de"), when the
+    // recogniser has a model for it (switching to it starts the live transcript again).
+    std::optional<QString> resumingLanguage() const;
     const storage::MeetingDiagnostics::StartSource& nextStartSource() const { return nextStartSource_; }
     void setNextStartSource(storage::MeetingDiagnostics::StartSource source) { nextStartSource_ = source; }
     void setNextEndSource(storage::MeetingDiagnostics::EndSource source) { nextEndSource_ = source; }
@@ -304,6 +307,8 @@ signals:
     void unsavedTracksChanged();
     void lostTracksChanged();
     void unsavedEndsChanged();
+    // A recording heard the meeting app's sound for the first time ("systemAudioConfirmed").
+    void meetingAudioConfirmed();
 
 private:
     // One live transcriber of the running part and the reading of its events.

@@ -32,6 +32,7 @@ void RecorderController::receive(const LevelMailbox::Waiting& level, TrackKind t
         !defaults_->value(QStringLiteral("systemAudioConfirmed")).toBool()) {
         defaults_->setValue(QStringLiteral("systemAudioConfirmed"), true);
         defaults_->sync();
+        emit meetingAudioConfirmed();
     }
     const auto monitor = silence_.find(track);
     if (monitor != silence_.end() && level.loudestRms > monitor->second.thresholdDB)

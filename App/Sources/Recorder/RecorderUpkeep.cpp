@@ -166,9 +166,23 @@ std::optional<QString> RecorderController::languageBadge() const {
     return settings_.appleLanguage().toUpper();
 }
 
+namespace {
+// The recogniser switches between German and English; any other language switches to German.
+QString otherRecogniserLanguage(const QString& language) {
+    return language == QLatin1String("de") ? QStringLiteral("en") : QStringLiteral("de");
+}
+} // namespace
+
+std::optional<QString> RecorderController::resumingLanguage() const {
+    if (phase_.kind != PhaseKind::recording || !liveUsesApple_ || liveProvider_ != TranscriptionProvider::apple)
+        return std::nullopt;
+    const QString language = otherRecogniserLanguage(settings_.appleLanguage());
+    if (!settings_.appleSupports(language)) return std::nullopt;
+    return language;
+}
+
 void RecorderController::toggleAppleLanguage() {
-    settings_.setAppleLanguage(settings_.appleLanguage() == QLatin1String("de") ? QStringLiteral("en")
-                                                                                : QStringLiteral("de"));
+    settings_.setAppleLanguage(otherRecogniserLanguage(settings_.appleLanguage()));
     emit languageBadgeChanged();
     if (phase_.kind != PhaseKind::recording || !liveUsesApple_) return;
     auto status = liveStatus_;

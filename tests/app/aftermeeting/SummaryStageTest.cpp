@@ -370,3 +370,56 @@ TEST_F(SummaryStageTest, AFailedSeparationOfAMeetingWithoutLinesIsShownWithItsRe
     EXPECT_EQ(s->currentStep(), "separationFailed");
     EXPECT_EQ(s->separationText(), "Die Sprecher-Trennung nach dem Meeting ist fehlgeschlagen.");
 }
+
+// A meeting whose speakers nothing separated: the page says why the separation never ran and what
+// would run it, and offers it where it can run now.
+TEST_F(SummaryStageTest, ASeparationThatNeverRanSaysWhyAndWhatWouldRunIt) {
+    using batchtranscription::BatchProvider;
+    script("UPDATE meeting SET notes = 'Notiz' WHERE id = #3");
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        QString why;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no key for the provider",
+         [&] { settings().setBatchProvider(BatchProvider::soniox); },
+         "Die Sprecher wurden nicht getrennt: für Soniox fehlt ein API-Key. Trag ihn unter Einstellungen › "
+         "Transkription ein, dann lassen sie sich hier trennen.",
+         false},
+        {"no local model",
+         [&] { settings().setBatchProvider(BatchProvider::local); },
+         "Die Sprecher wurden nicht getrennt: das Modell für die Sprechertrennung ist nicht geladen. Lade es "
+         "unter Einstellungen › Transkription, dann lassen sie sich hier trennen.",
+         false},
+        {"not after each meeting",
+         [&] {
+             settings().setBatchProvider(BatchProvider::soniox);
+             settings().keys().set(QStringLiteral("key-1"), QStringLiteral("soniox"), false);
+             settings().keysEdited();
+             settings().setBatchAfterMeeting(false);
+         },
+         "Die Sprecher wurden nicht getrennt: „Automatisch nach jedem Meeting“ ist unter Einstellungen › "
+         "Transkription aus. „Sprecher trennen“ trennt sie jetzt.",
+         true},
+        {"after each meeting, but not after this one",
+         [&] { settings().setBatchAfterMeeting(true); },
+         "Die Sprecher wurden nach diesem Meeting nicht getrennt. „Sprecher trennen“ trennt sie jetzt.", true},
+        {"the audio is deleted",
+         [&] { script("UPDATE meeting SET audioDeletedAt = '2025-03-05 09:00:00.000' WHERE id = #3"); },
+         "Die Sprecher wurden nicht getrennt, und das Audio dieses Meetings ist gelöscht: trennen lassen sie "
+         "sich nicht mehr.",
+         false},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        auto s = stage(3);
+        ASSERT_EQ(s->content(), "steps") << c.what;
+        ASSERT_EQ(s->steps().at(1).detail, "nicht gelaufen") << c.what;
+        EXPECT_EQ(s->separationWhy(), c.why) << c.what;
+        EXPECT_EQ(s->canSeparate(), c.offered) << c.what;
+    }
+    EXPECT_EQ(stage(1)->separationWhy(), "") << "separated";
+    EXPECT_FALSE(stage(1)->canSeparate());
+}

@@ -156,7 +156,10 @@ def nolive(shots, appearance, reason):
         return
     if not press_named(main, "Aufnahme starten", "live page", {pyatspi.ROLE_PUSH_BUTTON}, seconds=10):
         return
-    hint = wait_for(lambda: find(main, "Für diese Aufnahme kommt kein Live-Transkript.", prefix=True), 10)
+    # The recogniser lacks only German: the column names the language, and English brings it back.
+    opening = ("Auf Deutsch kommt kein Live-Transkript." if "PocketSphinx" in reason
+               else "Für diese Aufnahme kommt kein Live-Transkript.")
+    hint = wait_for(lambda: find(main, opening, prefix=True), 10)
     if hint is None:
         problem("the transcript column does not say that no live transcript comes: %r"
                 % sorted({n.name for n in nodes(main) if shown(n) and n.name})[:60])

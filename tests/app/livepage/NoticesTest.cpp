@@ -218,6 +218,47 @@ TEST_F(NoticeModel, WithoutAnyLiveTranscriberTheColumnSaysSoOnce) {
     EXPECT_FALSE(page.liveUnavailable());
 }
 
+// PocketSphinx has English but no German model: switched to German mid-recording, the column
+// does not say the whole recording has no live transcript, but that German has none and English
+// resumes it. With no model for either language the switch would help nothing, and it says so.
+class RecogniserNotices : public NoticeModel {
+protected:
+    // Set before the fixture makes the settings, which take the recogniser's languages from here.
+    RecogniserNotices() {
+        appleLocales = [this] { return offered; };
+    }
+    QStringList offered{"en-US"};
+};
+
+TEST_F(RecogniserNotices, ALanguageWithoutAModelSaysThatSwitchingBackResumes) {
+    settings().setLiveProvider(livetranscription::TranscriptionProvider::apple);
+    settings().setAppleLanguage("en");
+    LivePageState page;
+    startRecording();
+    engine(TrackKind::system).final(0, 900, "thank you very much");
+    settle();
+    recorder().toggleAppleLanguage();
+    settle();
+    ASSERT_TRUE(page.liveUnavailable());
+    EXPECT_EQ(page.transcriptHint(),
+              "Auf Deutsch kommt kein Live-Transkript.\n"
+              "PocketSphinx hat auf diesem Computer kein Modell für Deutsch. Auf Deutsch schreibt „Nemotron (lokal)“ auf "
+              "diesem Computer mit (Einstellungen › Transkription).\n"
+              "Ein Klick auf „DE“ schaltet zurück auf Englisch, dann geht das Live-Transkript weiter. Die "
+              "Aufnahme selbst läuft.");
+    recorder().toggleAppleLanguage();
+    settle();
+    EXPECT_EQ(page.transcriptHint(), "Das Transkript erscheint hier, sobald jemand spricht.");
+
+    offered.clear();
+    recorder().toggleAppleLanguage();
+    settle();
+    EXPECT_TRUE(page.transcriptHint().startsWith("Für diese Aufnahme kommt kein Live-Transkript.\n"))
+        << page.transcriptHint().toStdString();
+    clock.advance(11s);
+    stopRecording();
+}
+
 // The list follows the running recorder: a live transcriber that reconnects, then recovers.
 TEST_F(NoticeModel, FollowsTheRecordersLiveStatus) {
     NoticeListModel model;

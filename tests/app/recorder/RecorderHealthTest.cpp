@@ -7,6 +7,8 @@ using audiocapture::MicrophoneStatus;
 
 TEST_F(RecorderTest, MeetingAudioAboveMinus70DecibelsConfirmsTheCapture) {
     startRecording();
+    int announced = 0;
+    QObject::connect(&recorder(), &RecorderController::meetingAudioConfirmed, [&] { ++announced; });
     for (const auto& [track, rms, confirms] :
          std::vector<std::tuple<TrackKind, float, bool>>{{TrackKind::system, -70.0f, false},
                                                          {TrackKind::mic, -10.0f, false},
@@ -15,8 +17,14 @@ TEST_F(RecorderTest, MeetingAudioAboveMinus70DecibelsConfirmsTheCapture) {
         settle();
         EXPECT_EQ(recorder().levels().at(track).rms, rms);
         EXPECT_EQ(defaults->value("systemAudioConfirmed").toBool(), confirms) << rms;
+        // The permission row reads the setting again when told.
+        EXPECT_EQ(announced, confirms ? 1 : 0) << rms;
         clock.advance(RecorderController::levelInterval);
     }
+    capture().callbacks.level(TrackKind::system, AudioLevel{-20.0f, -20.0f});
+    settle();
+    clock.advance(RecorderController::levelInterval);
+    EXPECT_EQ(announced, 1) << "told once, not on every loud buffer";
 }
 
 // The capture threads wake the main thread once, then the main thread collects every 100 ms

@@ -211,6 +211,28 @@ Column {
             }
         }
     }
+    // Nothing separated the speakers: why, and the separation where it can run now.
+    Column {
+        objectName: "separationNeverRan"
+        visible: flow.content === "steps" && flow.currentStep === "assign" && flow.separationWhy.length > 0
+        width: stage.width
+        spacing: 8
+        Text {
+            objectName: "separationWhy"
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: flow.separationWhy
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: Tokens.graphite
+        }
+        Button {
+            objectName: "separateButton"
+            visible: flow.canSeparate
+            text: qsTr("Sprecher trennen")
+            onClicked: flow.retrySeparation()
+        }
+    }
     Row {
         objectName: "summarizing"
         visible: flow.content === "steps" && flow.currentStep === "summarizing"

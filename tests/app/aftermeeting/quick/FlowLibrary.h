@@ -159,12 +159,21 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
         separation_->setStates(states);
     }
     Q_INVOKABLE int separationRuns() const { return separationRuns_; }
+    Q_INVOKABLE void clearSeparationRuns() { separationRuns_ = 0; }
     // Stores or removes the own AI key, as the settings do.
     Q_INVOKABLE void setKey(bool on) {
         if (on)
             settings_->keys().set(QStringLiteral("sk-test"), QStringLiteral("openrouter"), false);
         else
             settings_->keys().remove(QStringLiteral("openrouter"));
+        settings_->keysEdited();
+    }
+    // Stores or removes an own key of the separation's provider (Soniox).
+    Q_INVOKABLE void setBatchKey(bool on) {
+        if (on)
+            settings_->keys().set(QStringLiteral("soniox-test"), QStringLiteral("soniox"), false);
+        else
+            settings_->keys().remove(QStringLiteral("soniox"));
         settings_->keysEdited();
     }
     Q_INVOKABLE bool summaryRunning(int n) const { return summaries_->isRunning(fixtures::id(n)); }

@@ -180,6 +180,28 @@ TestCase {
         verify(!findChild(stage, "speakerStep").visible)
     }
 
+    // Nothing separated the speakers of a meeting with notes only: the stage says why, and offers
+    // the separation once it can run.
+    function test_aSeparationThatNeverRanSaysWhyAndOffersItOnceItCanRun() {
+        const stage = createTemporaryObject(stageComponent, root, { meetingId: library.meetingId(3) })
+        const flow = stage.model
+        verify(findChild(stage, "flowSteps").visible)
+        compare(flow.steps[1].detail, "nicht gelaufen")
+        const why = findChild(stage, "separationWhy")
+        verify(why.visible)
+        compare(why.text, "Die Sprecher wurden nicht getrennt: für Soniox fehlt ein API-Key. Trag ihn unter "
+                          + "Einstellungen › Transkription ein, dann lassen sie sich hier trennen.")
+        verify(!findChild(stage, "separateButton").visible)
+        library.setBatchKey(true)
+        tryVerify(() => findChild(stage, "separateButton").visible)
+        compare(why.text, "Die Sprecher wurden nach diesem Meeting nicht getrennt. „Sprecher trennen“ trennt sie jetzt.")
+        library.clearSeparationRuns()
+        mouseClick(findChild(stage, "separateButton"))
+        compare(library.separationRuns(), 1)
+        library.clearSeparationRuns()
+        library.setBatchKey(false)
+    }
+
     // Without an AI key the speakers are confirmed on their own; button and key hint share the
     // row within the stage.
     function test_withoutAKeyTheSpeakersAreConfirmedByTheirOwnButton() {

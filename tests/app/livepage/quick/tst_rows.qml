@@ -229,8 +229,9 @@ Item {
             tryVerify(() => shown(child("transcriptReason")));
             verify(!shown(child("transcriptHint")), "the hint for an empty column stays away");
             const text = child("transcriptReason").text;
-            verify(text.startsWith("Für diese Aufnahme kommt kein Live-Transkript."), text);
+            verify(text.startsWith("Auf Deutsch kommt kein Live-Transkript."), text);
             verify(text.indexOf("kein Modell für Deutsch") >= 0, text);
+            verify(text.indexOf("Ein Klick auf „DE“ schaltet zurück auf Englisch") >= 0, text);
             verify(shown(child("liveSettingsBelow")));
             compare(child("transcriptList").count, 1);
         }
