@@ -5,11 +5,15 @@
 #include "App/Sources/Calendar/CalendarLookup.h"
 #include "KeltoUI/Account/ZenthState.h"
 
+#include "Sql/DatabasePool.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <atomic>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace app {
 
@@ -32,6 +36,12 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
     if (!defaults_) defaults_ = std::make_shared<QSettings>();
     writes_ = std::make_unique<LibraryWrites>(database_, clock_);
     connect(writes_.get(), &LibraryWrites::waitingChanged, this, [this] { libraryWaitingChanged(); });
+    if (const auto* pool = dynamic_cast<const sql::DatabasePool*>(&database_->writer())) {
+        libraryFile_ = pool->path();
+        struct stat info {};
+        if (::stat(QFile::encodeName(libraryFile_).constData(), &info) == 0)
+            libraryIdentity_ = std::pair<quint64, quint64>(quint64(info.st_dev), quint64(info.st_ino));
+    }
     if (!libraryInMemory_) {
         reconcileSessions();
         applyKeptDrafts();

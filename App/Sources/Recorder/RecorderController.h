@@ -445,6 +445,9 @@ private:
     // The drafts an earlier run left on disk, written to the library.
     void applyKeptDrafts();
     void forgetDrafts(const QUuid& meetingId);
+    // The library file this process opened was deleted or another file put in its place: what is
+    // written now goes into a file no later start opens.
+    bool libraryFileReplaced() const;
     bool recordingConsentConfirmed() const;
 
     RecordingStore store_;
@@ -493,6 +496,8 @@ private:
     quint64 draftSerial_ = 0;
     QString draftNotice_; // the failed save's message while one is shown
     std::optional<QUuid> draftSessionID_; // the session the current meeting's draft is kept beside
+    QString libraryFile_;                 // the library's file, when it is one
+    std::optional<std::pair<quint64, quint64>> libraryIdentity_; // its device and inode when opened
     std::map<TrackKind, livetranscription::LiveConnectionStatus> liveStatus_;
     std::set<TrackKind> liveSetupFailures_;
     livetranscription::LiveTranscript transcript_;

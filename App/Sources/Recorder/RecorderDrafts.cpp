@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -26,7 +27,18 @@ QString draftNoticeFor(const QString& failure) {
 
 } // namespace
 
+bool RecorderController::libraryFileReplaced() const {
+    if (!libraryIdentity_) return false;
+    struct stat info {};
+    if (::stat(QFile::encodeName(libraryFile_).constData(), &info) != 0) return true;
+    return std::pair<quint64, quint64>(quint64(info.st_dev), quint64(info.st_ino)) != *libraryIdentity_;
+}
+
 void RecorderController::writeDraft(const Draft& draft) {
+    // Kept beside the session instead, for the next start, which opens what is there then.
+    if (libraryFileReplaced())
+        return draftFailed(draft.meetingId, draft.serial,
+                           recorderText("Die Datei der Bibliothek wurde gelöscht oder ersetzt."));
     QPointer<RecorderController> self(this);
     auto found = std::make_shared<bool>(true);
     writeLibrary(

@@ -43,14 +43,14 @@ bool fileIsDamaged(const QString& path) {
 }
 
 QString fullText() {
-    return QCoreApplication::translate("app", "Der Speicher ist voll: veskara kann die Bibliothek nicht öffnen "
+    return QCoreApplication::translate("AppModel", "Der Speicher ist voll: veskara kann die Bibliothek nicht öffnen "
                                               "und nichts in sie schreiben. Bitte Platz freigeben, dann erneut "
                                               "versuchen.");
 }
 
 QString inputOutputText() {
     return QCoreApplication::translate(
-        "app", "Die Bibliothek ließ sich nicht lesen oder schreiben (Ein-/Ausgabefehler des Laufwerks). Die Datei "
+        "AppModel", "Die Bibliothek ließ sich nicht lesen oder schreiben (Ein-/Ausgabefehler des Laufwerks). Die Datei "
                "ist deshalb nicht beschädigt: bitte das Laufwerk prüfen, dann erneut versuchen.");
 }
 
@@ -251,7 +251,7 @@ void AppModel::retry() {
     // A start on a disk still full would meet the same failure.
     if (failure_ == Failure::full && spaceIsLow(path_))
         return set(State::failed, step_, {},
-                   QCoreApplication::translate("app", "Der Speicher ist noch immer voll. Bitte Platz freigeben, "
+                   QCoreApplication::translate("AppModel", "Der Speicher ist noch immer voll. Bitte Platz freigeben, "
                                                       "dann erneut versuchen."));
     if (relaunch) relaunch();
 }

@@ -13,8 +13,10 @@ namespace app {
 // The application's top-level state: the library database opened for this process and what the
 // main window shows, the first-run steps, the library or a failure. When the library file cannot be
 // opened the rest of the application works on an in-memory database (`database()` then gives it,
-// `usesFallback()` is true and `fileDatabase()` is empty) and nothing is written to disk; the
-// failure page names the file and offers a way out. Main thread only.
+// `usesFallback()` is true and `fileDatabase()` is empty) and nothing is written to the library (a
+// recording still goes to the recordings folder, for the next start to register); the failure
+// page names the file and what kept it shut (a full disk, the disk's error, damage) and offers a
+// way out. Main thread only.
 class AppModel : public QObject {
     Q_OBJECT
     // "onboarding", "ready" or "failed".

@@ -84,3 +84,36 @@ TEST_F(RecorderTest, ADraftTheLibraryDidNotTakeBeforeTheQuitIsStoredAtTheNextSta
     EXPECT_EQ(db().meeting(id)->title, QStringLiteral("Planung Q3"));
     EXPECT_FALSE(QFileInfo::exists(kept));
 }
+
+// The library file is replaced while recording (a restore from a backup, a sync tool): what is
+// typed then does not go into the file no later start opens, but beside the session, and the next
+// start over the file then in place stores it.
+TEST_F(RecorderTest, WhatIsTypedAfterTheLibraryFileWasReplacedIsStoredAtTheNextStart) {
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    database = storage::AppDatabase::open(path);
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    clock.advance(30s);
+    // The same library, copied back over itself as a restore would.
+    const QString copy = dir.file(QStringLiteral("copy.sqlite"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+    recorder().setMeetingNotes(QStringLiteral("Budget prüfen"));
+    clock.advance(RecorderController::saveDelay);
+    settle();
+    EXPECT_TRUE(failedNotesNotice(recorder().messages())) << recorder().messages().join('|').toStdString();
+    const QString kept = store.folder(id) + QStringLiteral("/draft.json");
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    stopRecording();
+    recorder_.reset();
+    mirror.reset();
+    database = storage::AppDatabase::open(path);
+    mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+    const std::unique_ptr<RecorderController> next = restart();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return db().meeting(id)->notes == QStringLiteral("Budget prüfen"); }));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
