@@ -176,7 +176,9 @@ TEST_F(HttpTransportTest, AnAnswerIsTakenOnlyAsFarAsItsRequestAllows) {
         result.reset();
         const long before = peakMiB();
         transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
-        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 20000));
+        // Unpacking a GiB on a machine busy with other tests takes its time: wait for the answer,
+        // the bound here is only against a hang.
+        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 120000));
         EXPECT_LT(peakMiB() - before, 24 * testsupport::sanitizerScale) << "no more than the limit is held";
         if (c.result == Result::answer) {
             ASSERT_TRUE(result->ok());
