@@ -1021,7 +1021,10 @@ TEST_F(RecordingSessionTest, AFullDiskKeepsWhatWasWrittenAndTheTracksWriteOnOnce
         std::size_t silent = at;
         while (silent < samples.size() && samples[silent] == 0)
             ++silent;
-        EXPECT_GE(silent - at, 16000u) << "the second the disk was full is silence";
+        // What the file thread had not yet taken up when the disk was freed (at most one write
+        // interval of the second) goes on the disk as audio: it was not lost.
+        const auto queued = static_cast<std::size_t>(RecordingSession::writeInterval.count() * 16);
+        EXPECT_GE(silent - at, 16000u - queued) << "the second the disk was full is silence";
         EXPECT_GT(audiotest::rmsDB(ending(samples)), -20.0);
         std::cout << "[ figures  ] " << toString(track.kind).toStdString() << ": " << at / 16000.0
                   << " s kept before the disk was full, " << (silent - at) / 16000.0 << " s silence, "
