@@ -113,6 +113,13 @@ bool NetworkTransport::redirectAllowed(const QUrl& from, const QUrl& to, bool au
 }
 
 void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done) {
+    Hop hop{request.url, carriesSecret(request) || bodyDevice != nullptr, 0, std::nullopt};
+    if (request.totalTimeout)
+        hop.deadline = clock_.now().addMSecs(request.totalTimeout->count());
+    run(request, bodyDevice, std::move(done), std::move(hop));
+}
+
+void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done, Hop hop) {
     // Lets a failure tell "no network" (offline) from "service not reachable"; without a backend
     // every failure counts as not reachable. Loaded with the first request, not with the start:
     // the window's first frame waits for no plugin.
@@ -141,11 +148,10 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
     qrequest.setTransferTimeout(0);
     for (const auto& [name, value] : request.headers)
         qrequest.setRawHeader(name, value);
-    // Qt would take every header along to wherever a redirect points; the credential must not leave
-    // the origin it was meant for.
-    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          request.followRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                  : QNetworkRequest::ManualRedirectPolicy);
+    // Redirects are followed here, hop by hop, not by Qt: Qt would take every header along to
+    // wherever one points, and Qt 6.4's network thread can spin for good once it has followed a
+    // loop, stalling every later request.
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reply = nullptr;
     if (bodyDevice)
@@ -160,17 +166,6 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         running.removeIf([](const QPointer<QNetworkReply>& entry) { return entry.isNull(); });
         running.append(reply);
     }
-    auto followed = std::make_shared<int>(0);
-    connect(reply, &QNetworkReply::redirected, this,
-            [reply, followed, from = request.url,
-             authorized = carriesSecret(request) || bodyDevice](const QUrl& to) {
-                if (redirectAllowed(from, to, authorized)) {
-                    ++*followed;
-                    emit reply->redirectAllowed();
-                } else {
-                    reply->abort();
-                }
-            });
 
     // The time-out in force; replacing the handle cancels the one before.
     struct Watch {
@@ -195,8 +190,9 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         });
     };
     restart();
-    if (request.totalTimeout) {
-        watch->deadline = clock_.schedule(*request.totalTimeout, reply, [reply, weakWatch] {
+    if (hop.deadline) {
+        const auto left = std::chrono::milliseconds(std::max<qint64>(clock_.now().msecsTo(*hop.deadline), 0));
+        watch->deadline = clock_.schedule(left, reply, [reply, weakWatch] {
             if (const auto fired = weakWatch.lock()) fired->timedOut = true;
             reply->abort();
         });
@@ -237,11 +233,15 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         moved(watch->sent, watch->body.size());
     });
     connect(reply, &QNetworkReply::finished, this,
-            [reply, watch, limit, followed, statusIsTheAnswer = request.statusIsTheAnswer, done = std::move(done)] {
+            [this, reply, watch, limit, request, bodyDevice, hop, statusIsTheAnswer = request.statusIsTheAnswer,
+             done = std::move(done)]() mutable {
         watch->timer.reset();
         watch->deadline.reset();
         const bool timedOut = watch->timedOut;
         reply->deleteLater();
+        if (!timedOut && !watch->tooLarge && !watch->cut && request.followRedirects &&
+            follow(reply, request, bodyDevice, done, hop))
+            return;
         if (!watch->tooLarge && !watch->cut && !timedOut && reply->isOpen()) watch->body += reply->readAll();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (statusIsTheAnswer && status.isValid() &&
@@ -252,12 +252,6 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
         }
         if (watch->tooLarge || watch->body.size() > limit) {
             done(TransportFailure{QNetworkReply::UnknownContentError, false, false, true});
-            return;
-        }
-        // Redirects followed and still no final answer: Qt gave up on a loop (and reports no error).
-        const int code = status.toInt();
-        if (*followed > 0 && status.isValid() && (code < 200 || (code >= 300 && code < 400))) {
-            done(TransportFailure{QNetworkReply::TooManyRedirectsError});
             return;
         }
         const auto error = reply->error();
@@ -277,6 +271,51 @@ void NetworkTransport::run(const HttpRequest& request, QIODevice* bodyDevice, Tr
             info && info->reachability() == QNetworkInformation::Reachability::Disconnected;
         done(TransportFailure{timedOut ? QNetworkReply::TimeoutError : error, timedOut, noNetwork});
     });
+}
+
+bool NetworkTransport::follow(QNetworkReply* reply, const HttpRequest& request, QIODevice* bodyDevice,
+                              TransportCallback& done, const Hop& hop) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return false;
+    const QByteArray location = reply->rawHeader("Location");
+    if (location.isEmpty())
+        return false;
+    const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
+    if (!target.isValid() || !redirectAllowed(hop.origin, target, hop.authorized)) {
+        post([done] { done(TransportFailure{QNetworkReply::OperationCanceledError}); });
+        return true;
+    }
+    if (hop.followed >= maxRedirects) {
+        post([done] { done(TransportFailure{QNetworkReply::TooManyRedirectsError}); });
+        return true;
+    }
+    HttpRequest next = request;
+    next.url = target;
+    QIODevice* nextBody = nullptr;
+    // As browsers do: a 303, or a 301/302 after a POST, asks again with GET and no body.
+    if (status == 303 || ((status == 301 || status == 302) && request.method == "POST")) {
+        next.method = "GET";
+        next.body.reset();
+        next.headers.removeIf([](const auto& header) {
+            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0 ||
+                   header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        });
+    } else if (bodyDevice) {
+        // The body is sent again from its start: a file is opened anew.
+        const auto* file = qobject_cast<QFile*>(bodyDevice);
+        auto* again = file ? new QFile(file->fileName()) : nullptr;
+        if (!again || !again->open(QIODevice::ReadOnly)) {
+            delete again;
+            post([done] { done(TransportFailure{QNetworkReply::ContentNotFoundError}); });
+            return true;
+        }
+        nextBody = again;
+    }
+    Hop after = hop;
+    ++after.followed;
+    run(next, nextBody, std::move(done), std::move(after));
+    return true;
 }
 
 } // namespace zenthaccess

@@ -117,6 +117,8 @@ public:
     // carries a secret only within its origin (scheme, host and port). A refused redirect ends the
     // request as cancelled.
     static bool redirectAllowed(const QUrl& from, const QUrl& to, bool authorized);
+    // Redirects followed before a request ends as a loop.
+    static constexpr int maxRedirects = 20;
     // Whether a request may carry a secret: it has a body or is no GET, or has a header other
     // than the plain ones (Accept, Content-Type, User-Agent and the like).
     static bool carriesSecret(const HttpRequest& request);
@@ -126,7 +128,20 @@ signals:
     void dataMoved(qint64 bytesSent, qint64 bytesReceived);
 
 private:
+    // One hop of a request; a redirect it may follow runs as the next hop, within the same total
+    // time-out and judged against the origin the request was sent to.
+    struct Hop {
+        QUrl origin;
+        bool authorized = false;
+        int followed = 0;
+        std::optional<QDateTime> deadline;
+    };
     void run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done);
+    void run(const HttpRequest& request, QIODevice* bodyDevice, TransportCallback done, Hop hop);
+    // Runs the next hop when the answer is a redirect to follow (or ends the request when it may
+    // not be followed); false when the answer is the answer.
+    bool follow(QNetworkReply* reply, const HttpRequest& request, QIODevice* bodyDevice, TransportCallback& done,
+                const Hop& hop);
 
     support::Clock& clock_;
     QNetworkAccessManager* manager_;

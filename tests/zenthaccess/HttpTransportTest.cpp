@@ -229,4 +229,76 @@ TEST_F(HttpTransportTest, WithoutItsOwnLimitARequestTakesOneMebibyte) {
     EXPECT_TRUE(result->problem().tooLarge);
 }
 
+// Redirects are followed by the transport itself: the method and body as the status asks, a
+// loop ended after a bounded number of hops, and the transport still answering afterwards (Qt
+// 6.4's own following could leave its network thread spinning, stalling every later request).
+TEST_F(HttpTransportTest, RedirectsAreFollowedHopByHopAsTheirStatusAsks) {
+    struct Case {
+        const char* name;
+        QByteArray method;
+        int status;
+        QByteArray sentMethod;
+        bool bodyKept;
+    };
+    const Case cases[] = {
+        {"303 after a POST", "POST", 303, "GET", false},
+        {"302 after a POST", "POST", 302, "GET", false},
+        {"307 keeps the POST", "POST", 307, "POST", true},
+        {"308 keeps the PUT", "PUT", 308, "PUT", true},
+        {"301 of a GET", "GET", 301, "GET", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->reset();
+        service->script(QString::fromLatin1(c.method), "from",
+                        {QJsonObject{{"status", c.status}, {"location", "/landing?x=1"}}});
+        service->script(QString::fromLatin1(c.sentMethod), "landing", {testsupport::answer(200, {{"landed", true}})});
+        HttpRequest request;
+        request.url = QUrl(service->root().toString() + "/from");
+        request.method = c.method;
+        if (c.method != "GET") {
+            request.body = QByteArray(R"({"n":1})");
+            request.setHeader("Content-Type", "application/json");
+        }
+        result.reset();
+        transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
+        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 60000));
+        ASSERT_TRUE(result->ok());
+        EXPECT_EQ(result->value().status, 200);
+        const QJsonArray log = service->log();
+        ASSERT_EQ(log.size(), 2);
+        const QJsonObject landed = log.at(1).toObject();
+        EXPECT_EQ(landed.value("path").toString(), u"/landing?x=1"_qs);
+        EXPECT_EQ(landed.value("method").toString().toLatin1(), c.sentMethod);
+        EXPECT_EQ(landed.value("body").toString(), c.bodyKept ? u"{\"n\":1}"_qs : QString());
+    }
+}
+
+TEST_F(HttpTransportTest, ALoopEndsAfterItsHopsAndTheTransportGoesOnAnswering) {
+    service->script("GET", "loop", {QJsonObject{{"status", 302}, {"location", "/loop"}}});
+    service->script("GET", "after", {testsupport::answer(200, {{"ok", true}})});
+    // The stall came in some runs only: several rounds, each bounded only against a hang (the
+    // transport's own time-outs run on the test's clock and never fire here).
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        HttpRequest loop;
+        loop.url = QUrl(service->root().toString() + "/loop");
+        result.reset();
+        transport->send(loop, [&](TransportOutcome outcome) { result = outcome; });
+        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 60000));
+        ASSERT_FALSE(result->ok());
+        EXPECT_EQ(result->problem().code, QNetworkReply::TooManyRedirectsError);
+        HttpRequest after;
+        after.url = QUrl(service->root().toString() + "/after");
+        result.reset();
+        transport->send(after, [&](TransportOutcome outcome) { result = outcome; });
+        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 60000));
+        EXPECT_TRUE(result->ok());
+    }
+    int loops = 0;
+    for (const auto& entry : service->log())
+        loops += entry.toObject().value("route").toString() == u"loop"_qs;
+    EXPECT_EQ(loops, 6 * (NetworkTransport::maxRedirects + 1));
+}
+
 } // namespace

@@ -286,7 +286,9 @@ protected:
     QList<calendarsources::CalendarEvent> eventsIn(CalendarLinks& links, const QDateTime& from, const QDateTime& to) {
         std::optional<QList<calendarsources::CalendarEvent>> result;
         links.events(from, to, {}, [&](QList<calendarsources::CalendarEvent> events) { result = events; });
-        EXPECT_TRUE(testsupport::processEventsUntil([&] { return result.has_value(); }, 30000));
+        // The transport's time-outs run on the test's clock and never fire here: the bound only
+        // guards against a hang.
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return result.has_value(); }, 90000));
         return result.value_or(QList<calendarsources::CalendarEvent>{});
     }
 
@@ -338,7 +340,7 @@ TEST_F(CalendarFeeds, BadFeedsGiveGermanProblemsWithoutTheLink) {
     for (const char* path : {"/html", "/missing", "/big", "/latin1.ics", "/loop"})
         ASSERT_TRUE(links.add(link(path)));
     ASSERT_TRUE(links.add(u"https://127.0.0.1:1/refused.ics"_qs));
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return links.problems().size() == 5; }, 30000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return links.problems().size() == 5; }, 90000));
     const auto problem = [&](const char* path) { return links.problems().value(QUrl(link(path))); };
     EXPECT_EQ(problem("/html"), u"Kein Kalender unter diesem Link."_qs);
     EXPECT_EQ(problem("/missing"), u"Kein Kalender unter diesem Link."_qs);
