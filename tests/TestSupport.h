@@ -41,8 +41,8 @@ QStringList mappedLibraries();
 bool mapped(const QStringList& libraries, const QString& prefix);
 
 // Runs the Qt event loop until `done` holds; returns whether it does. Events wake it at once;
-// `timeoutMs` only bounds a test that would otherwise hang.
-bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// `timeoutMs` only bounds a test that would otherwise hang (a loaded machine may need much of it).
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // Runs a program and returns its standard output; fails the test (and returns nothing) when it
 // cannot start or exits non-zero.

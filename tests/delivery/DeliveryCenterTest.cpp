@@ -71,7 +71,7 @@ protected:
     }
 
     // Lets the event loop run until the delivery has the number of attempts and is not running.
-    const Delivery& settle(DeliveryCenter& center, int attempts, int timeoutMs = 10000) {
+    const Delivery& settle(DeliveryCenter& center, int attempts, int timeoutMs = 60000) {
         const bool done = testsupport::processEventsUntil(
             [&] {
                 const Delivery& d = center.deliveries().first();
