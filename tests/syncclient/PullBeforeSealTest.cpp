@@ -10,45 +10,12 @@
 #include <gtest/gtest.h>
 
 using namespace syncing;
+using synctest::MeetingRows;
 using synctest::problemOf;
 using synctest::SyncRig;
 namespace C = SyncCrypto;
 
 namespace {
-
-// Meetings in memory, every row pending until it is marked sent.
-class MeetingRows : public SyncStore {
-public:
-    QString collection() const override { return QStringLiteral("meeting"); }
-    qint64 order() const override { return 1; }
-    qint64 schema() const override { return 1; }
-    std::map<QString, LWWRecord> pendingChanges() override {
-        std::map<QString, LWWRecord> changes;
-        for (const QString& uuid : pending)
-            changes[uuid] = rows.at(uuid);
-        return changes;
-    }
-    void markSent(const QStringList& uuids) override {
-        for (const QString& uuid : uuids)
-            pending.remove(uuid);
-    }
-    std::optional<LWWRecord> localRecord(const QString& uuid) override {
-        const auto found = rows.find(uuid);
-        return found == rows.end() ? std::nullopt : std::optional<LWWRecord>(found->second);
-    }
-    bool apply(const QString& uuid, const LWWRecord& record, const LWWRecord::Fields&) override {
-        rows[uuid] = record;
-        return true;
-    }
-    void add(const QString& uuid, const QString& notes, const QString& stamp) {
-        LWWRecord record;
-        record.set(QStringLiteral("notes"), JSONValue::fromString(notes), stamp);
-        rows[uuid] = record;
-        pending.insert(uuid);
-    }
-    std::map<QString, LWWRecord> rows;
-    QSet<QString> pending;
-};
 
 QString sealJson(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));

@@ -403,7 +403,8 @@ void SyncController::syncNow() {
     auto client = client_;
     run([engine, client, report, rejected] {
             // The pass pulls before it seals; an owed rotation then, also when nothing was to be
-            // pushed: the others need the new key.
+            // pushed: the others need the new key. All of it inside one pass's bound.
+            syncing::SyncClient::PassScope pass(*client);
             *report = engine->syncNow();
             client->settle();
             *rejected = client->takeRejected();
