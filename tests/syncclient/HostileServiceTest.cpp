@@ -351,6 +351,8 @@ TEST_F(HostileServiceTest, ARemovedDeviceCannotReplaceAnAttachment) {
     const QString blobId = a.client->blobId(QStringLiteral("5E0E2A0B-6F2B-4C43-9C55-2B0C7C3C5E10"));
     a.client->uploadBlob("das echte Protokoll", blobId);
     EXPECT_EQ(b.client->downloadBlob(blobId), "das echte Protokoll");
+    // B has synced as a member does: nothing it pulls later keeps it from sealing.
+    b.client->commitPull(b.client->pull().position);
 
     rig.control("POST", "sticky", {{"devices", true}});
     a.client->remove(*b.client->deviceId());

@@ -418,6 +418,7 @@ void SyncController::syncNow() {
             lastSynced_ = clock_.now();
             emit lastSyncedChanged();
             if (report->received > 0 && onReceived) onReceived();
+            if (nameOwed_) nameThisDevice();
             // A record that failed its check was not applied; the user hears of it once, by its
             // id (nothing else of it can be read), while the rest of the pass went on.
             setProblem(rejectedText(*rejected));
@@ -434,7 +435,8 @@ void SyncController::nameThisDevice() {
     const QString name = deviceName_ ? deviceName_() : QString();
     if (name.isEmpty()) return;
     auto client = client_;
-    run([client, name] { client->setName(name); }, {}, [](const SyncProblem&) {});
+    nameOwed_ = false;
+    run([client, name] { client->setName(name); }, {}, [this](const SyncProblem&) { nameOwed_ = true; });
 }
 
 void SyncController::becameOn() {

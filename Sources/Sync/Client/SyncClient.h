@@ -219,6 +219,10 @@ public:
         // join or an emergency-code redeem): uploaded before anything is sealed, retried like an
         // owed rotation.
         std::optional<QString> owedCert;
+        // A join or an emergency-code redeem gave this device its first keys, and no pull has
+        // reached the service's head since: what it would show (a newer epoch, a second branch)
+        // is not known yet, so nothing is sealed outside a pass before one has.
+        bool pullOwed = false;
         bool trusts(const QByteArray& sign) const;
         bool holds(const QByteArray& sign, const QByteArray& box) const;
     };
@@ -323,6 +327,9 @@ private:
     void keepTrust(const Trust& trust);
     // Uploads the owed certificate with fresh own key copies; nothing when none is owed.
     void uploadOwed();
+    // Pulls to the service's head, taking what it shows through the checks and applying nothing
+    // (the next pass fetches it again), when a pull is owed; `unreachable` when it did not get there.
+    void pullIfOwed();
     // The removals marked by `markRemoved` and not yet carried out by a rotation.
     struct Marks {
         QList<QByteArray> removed;

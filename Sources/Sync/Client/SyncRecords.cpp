@@ -430,10 +430,26 @@ SyncClient::Pulled SyncClient::pullPages() {
         if (!endedByPass(problem)) throw;
         pulled.complete = false;
     }
+    if (pulled.complete) {
+        // At the head, through every check: what a first membership was owed.
+        if (Trust done = trust(); done.pullOwed) {
+            done.pullOwed = false;
+            keepTrust(done);
+        }
+    }
     for (const auto& [rid, version] : versions)
         appliedVersion_[rid] = version;
     if (!versions.empty()) freshnessDirty_ = true;
     return pulled;
+}
+
+void SyncClient::pullIfOwed() {
+    std::lock_guard guard(lock_);
+    if (!trust().pullOwed) return;
+    if (trust().fork) throw SyncProblem::forked();
+    PassScope pass(*this);
+    pullPages();
+    if (trust().pullOwed) throw SyncProblem::unreachable();
 }
 
 SyncChannel::PullAnswer SyncClient::pull() {
