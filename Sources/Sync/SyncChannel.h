@@ -39,6 +39,10 @@ public:
     virtual PullAnswer pull() = 0;
     // Called once every pulled record was applied or parked (and kept on disk).
     virtual void commitPull(const QString& position) = 0;
+    // Bracket one pass on the calling thread: every request between them ends inside the pass's
+    // bound, and what did not fit waits for the next pass. Nested brackets share the outermost.
+    virtual void beginPass() {}
+    virtual void endPass() {}
 };
 
 } // namespace syncing

@@ -124,6 +124,11 @@ bool SyncEngine::keep(const std::map<QString, LWWRecord>& parked) {
 
 SyncEngine::Report SyncEngine::pass() {
     Report report;
+    channel_->beginPass();
+    struct EndPass {
+        SyncChannel& channel;
+        ~EndPass() { channel.endPass(); }
+    } endPass{*channel_};
 
     // Collect.
     std::map<QString, LWWRecord> outgoing;

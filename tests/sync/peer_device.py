@@ -283,20 +283,29 @@ def run():
             if not a.get("more"):
                 return {"opened": opened}
     if command == "read-stored":
-        # Every record the service stores, taken from its control side as a judge would, opened
-        # with the keys this device holds: also when the service no longer serves this device.
+        # Every record and device name the service stores, taken from its control side as a judge
+        # would, opened with the keys this device holds: also when the service no longer serves
+        # this device.
         req = urllib.request.Request(base.rstrip("/") + "/_fake/records", data=json.dumps({"lid": lid}).encode(),
                                      method="POST")
         with urllib.request.urlopen(req, timeout=20) as answer:
-            stored = json.loads(answer.read())["records"]
+            everything = json.loads(answer.read())
         opened = []
-        for c in stored:
+        for c in everything["records"]:
             try:
                 author, data = p.open_signed_record(c["data"], c["rid"], keys())
             except Exception:
                 continue
             opened.append({"rid": c["rid"], "record": json.loads(data)})
-        return {"opened": opened}
+        # The names the devices set, by device id, where they open.
+        names = {}
+        for device, sealed in everything.get("names", {}).items():
+            try:
+                author, data = p.open_signed_record(sealed, "device:" + device, keys())
+            except Exception:
+                continue
+            names[device] = data.decode("utf-8", "replace")
+        return {"opened": opened, "names": names}
     if command == "rid":
         e, k = newest()
         return {"rid": p.record_id(k["i"], *json.loads(argument))}

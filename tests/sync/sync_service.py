@@ -15,7 +15,7 @@ only their answer kept), "slow" (answer requests whose path ends with "suffix" "
 Attack controls, for a service that lies: "inject" (add a change to the pull feed as if some
 device pushed it; with "pad", that one change is served that many bytes larger), "device" (add a device or change what is listed for one), "keys" (hand a
 device a wrapped key), "sticky" (keep removed devices and replaced slots listed and served),
-"pad" (make each pulled change that many bytes larger), "records" (every stored change), "serve"
+"pad" (make each pulled change that many bytes larger), "records" (every stored change and device name), "serve"
 (hand a device one more wrapped key of an epoch, listed before, after or instead of its own),
 "hide" (leave a device out of the next device listings), "endless" (answer every pull of an account
 "more" with a later cursor and that many records no key opens, at most "pages" times), "skip" (use up
@@ -53,6 +53,21 @@ released = threading.Condition(lock)
 blob_uploads = {}  # token -> (lid, blob id)
 tls_port = 0
 LIMITS = {"blob": 100 * 1024 * 1024 + 45, "group": 400 * 1024 * 1024, "quota": 1024 * 1024 * 1024}
+
+
+def served(holder, keys):
+    """The wrapped keys a device's key listing or a slot's redeem answer ("slot:<id>") gives, as
+    "withhold" and "serve" changed them."""
+    hidden = attack["withhold"].get(holder)
+    keys = [k for k in keys if hidden is None or k["epoch"] < hidden]
+    for extra in attack["serve"].get(holder, []):
+        entry = {"epoch": extra["epoch"], "wrapped": extra["wrapped"]}
+        at = next((i for i, k in enumerate(keys) if k["epoch"] == extra["epoch"]), len(keys))
+        if extra.get("where") == "instead" and at < len(keys):
+            keys[at] = entry
+        else:
+            keys.insert(at + (1 if extra.get("where") == "after" and at < len(keys) else 0), entry)
+    return keys
 
 
 def b64e(data):
@@ -221,20 +236,24 @@ class Handler(BaseHTTPRequestHandler):
                 if name == "keys":
                     a["keys"].setdefault(order["device"], {})[order["epoch"]] = order["wrapped"]
                     return self.answer(200, {})
-                return self.answer(200, {"records": a["records"]})
+                return self.answer(200, {"records": a["records"],
+                                         "names": {i: d["metaEnc"] for i, d in a["devices"].items() if "metaEnc" in d}})
             if name == "sticky":
                 order = json.loads(raw)
                 attack["sticky_devices"] = order.get("devices", attack["sticky_devices"])
                 attack["sticky_slots"] = order.get("slots", attack["sticky_slots"])
                 return self.answer(200, {})
-            if name == "withhold":  # hides a device's keys from an epoch on; no epoch serves them again
+            # Hides a device's keys from an epoch on ("device": "slot:<id>", from a slot's redeem
+            # answer); no epoch serves them again.
+            if name == "withhold":
                 order = json.loads(raw)
                 if order.get("epoch") is None:
                     attack["withhold"].pop(order["device"], None)
                 else:
                     attack["withhold"][order["device"]] = order["epoch"]
                 return self.answer(200, {})
-            if name == "serve":  # {"device", "epoch", "wrapped", "where": before | after | instead}; no epoch clears
+            # {"device" (or "slot:<id>"), "epoch", "wrapped", "where": before | after | instead}; no epoch clears
+            if name == "serve":
                 order = json.loads(raw)
                 if order.get("epoch") is None:
                     attack["serve"].pop(order["device"], None)
@@ -327,21 +346,13 @@ class Handler(BaseHTTPRequestHandler):
                 a["devices"][device_id] = {"signPub": dev["signPub"], "boxPub": dev["boxPub"],
                                            "platform": dev.get("platform", ""), "state": "active", "lastSeen": 0}
                 return 200, {"deviceId": device_id,
-                             "keys": [{"epoch": int(e), "wrapped": w} for e, w in sorted(slot["wrapped"].items())]}
+                             "keys": served("slot:" + parts[2], [{"epoch": int(e), "wrapped": w}
+                                                                 for e, w in sorted(slot["wrapped"].items())])}
 
             device_id, device = self.check_signature(a, method, raw)
             if method == "GET" and url.path == "/sync/keys":
-                hidden = attack["withhold"].get(device_id)
-                keys = [{"epoch": e, "wrapped": w} for e, w in sorted(a["keys"].get(device_id, {}).items())
-                        if hidden is None or e < hidden]
-                for extra in attack["serve"].get(device_id, []):
-                    entry = {"epoch": extra["epoch"], "wrapped": extra["wrapped"]}
-                    at = next((i for i, k in enumerate(keys) if k["epoch"] == extra["epoch"]), len(keys))
-                    if extra.get("where") == "instead" and at < len(keys):
-                        keys[at] = entry
-                    else:
-                        keys.insert(at + (1 if extra.get("where") == "after" and at < len(keys) else 0), entry)
-                return 200, {"keys": keys}
+                return 200, {"keys": served(device_id, [{"epoch": e, "wrapped": w}
+                                                        for e, w in sorted(a["keys"].get(device_id, {}).items())])}
             if device["state"] != "active":
                 raise Refusal(403, "not_approved")
             if method == "POST" and url.path == "/sync/keys":

@@ -2,12 +2,14 @@
 // slots that are not members, keeps removed devices, replays old records and relabels others.
 #include "Sync/HLC.h"
 #include "Sync/SyncCrypto.h"
+#include "Sync/SyncEngine.h"
 #include "SyncRig.h"
 
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
@@ -349,6 +351,8 @@ TEST_F(HostileServiceTest, ARemovedDeviceCannotReplaceAnAttachment) {
     const QString blobId = a.client->blobId(QStringLiteral("5E0E2A0B-6F2B-4C43-9C55-2B0C7C3C5E10"));
     a.client->uploadBlob("das echte Protokoll", blobId);
     EXPECT_EQ(b.client->downloadBlob(blobId), "das echte Protokoll");
+    // B has synced as a member does: nothing it pulls later keeps it from sealing.
+    b.client->commitPull(b.client->pull().position);
 
     rig.control("POST", "sticky", {{"devices", true}});
     a.client->remove(*b.client->deviceId());
@@ -743,9 +747,10 @@ public:
     explicit FastClock(qint64 factor) : factor_(factor), start_(QDateTime::currentDateTimeUtc()) { timer_.start(); }
     QDateTime now() const override { return start_.addMSecs(timer_.elapsed() * factor_); }
     std::chrono::nanoseconds monotonic() const override { return support::Clock::system().monotonic(); }
+    // Waits run as fast as its time: a transport on this clock times out on it.
     std::unique_ptr<support::TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
                                                    std::function<void()> callback) override {
-        return support::Clock::system().schedule(delay, context, std::move(callback));
+        return support::Clock::system().schedule(delay / factor_, context, std::move(callback));
     }
 
 private:
@@ -782,7 +787,9 @@ TEST_F(HostileServiceTest, FetchingWaitingEnvelopesAgainStaysInsideThePullsBound
     rig.control("POST", "withhold", {{"device", bId}, {"epoch", QJsonValue()}});
     rig.control("POST", "slow", {{"suffix", "&limit=1"}, {"seconds", 0.25}});
     FastClock fast(48);
-    const auto later = rig.client("acct", b.secrets, b.identity, {}, fast);
+    zenthaccess::NetworkTransport onFast(fast);
+    const auto later =
+        rig.client("acct", b.secrets, b.identity, {}, fast, SyncClient::blockingSend(onFast.sender(), &onFast));
     later->setFreshnessFolder(data.path());
     const auto fetches = [&] { return rig.control("POST", "count", {{"suffix", "&limit=1"}})["matching"].toInt(); };
     const auto all = [&] { return rig.control("POST", "count", {{"suffix", ""}})["all"].toInt(); };
@@ -804,4 +811,85 @@ TEST_F(HostileServiceTest, FetchingWaitingEnvelopesAgainStaysInsideThePullsBound
     for (const int count : perPull)
         EXPECT_LE(count, SyncClient::maxRefetches);
     EXPECT_EQ(got.size(), records.size());
+}
+
+namespace {
+
+// A service whose every answer reaches the client `hold` later on the client's clock, unless the
+// request's own time-out ends the wait first, as the transport would. The service carries the
+// request out either way, as a real one does after its client gave up.
+class HeldAnswers {
+public:
+    HeldAnswers(SyncClient::Send send, std::chrono::milliseconds hold) : send_(std::move(send)), hold_(hold) {}
+    SyncClient::Send send() {
+        return [this](const zenthaccess::HttpRequest& request) -> zenthaccess::TransportOutcome {
+            zenthaccess::TransportOutcome outcome = send_(request);
+            if (request.totalTimeout && *request.totalTimeout < hold_) {
+                clock.advance(*request.totalTimeout);
+                zenthaccess::TransportFailure failure;
+                failure.code = QNetworkReply::OperationCanceledError;
+                failure.timedOut = true;
+                return failure;
+            }
+            clock.advance(hold_);
+            return outcome;
+        };
+    }
+    support::ManualClock clock{QDateTime::currentDateTimeUtc()};
+
+private:
+    SyncClient::Send send_;
+    std::chrono::milliseconds hold_;
+};
+
+} // namespace
+
+// A's 1 200 meetings wait at the service, B has 1 000 of its own, and every answer takes 19.5 s.
+// No pass of B runs past its bound, whatever it does (pages, key listing, pushes): the request
+// the bound reaches is cut there. What a cut push left is sent again, and within a few passes
+// everything has gone both ways.
+TEST_F(HostileServiceTest, EveryRequestOfAPassEndsInsideThePassesBound) {
+    auto [a, b] = approvedPair();
+    std::map<QString, LWWRecord> theirs;
+    for (int i = 0; i < 1200; ++i) {
+        LWWRecord record;
+        record.collection = QStringLiteral("meeting");
+        record.uuid = QStringLiteral("A%1").arg(i);
+        record.set("notes", JSONValue::fromString(QStringLiteral("from A %1").arg(i)), "1700000000005-0000-aaaaaa");
+        theirs[a.client->rid("meeting", *record.uuid)] = record;
+    }
+    ASSERT_EQ(a.client->push(theirs).accepted.size(), theirs.size());
+
+    const std::chrono::milliseconds hold(19500);
+    HeldAnswers held(rig.sender(), hold);
+    const auto later = rig.client("acct", b.secrets, b.identity, {}, held.clock, held.send());
+    auto rows = std::make_shared<synctest::MeetingRows>();
+    for (int i = 0; i < 1000; ++i)
+        rows->add(QStringLiteral("B%1").arg(i), QStringLiteral("from B %1").arg(i), "1700000000006-0000-bbbbbb");
+    SyncEngine engine(later, {rows});
+    const auto requests = [&] { return rig.control("POST", "count", {{"suffix", ""}})["all"].toInt(); };
+    const auto fromA = [&] {
+        return std::count_if(rows->rows.begin(), rows->rows.end(),
+                             [](const auto& row) { return row.first.startsWith(QLatin1Char('A')); });
+    };
+    // The requests that fit in the bound, and the one it cuts.
+    const int most = int(SyncClient::maxPassMs / hold.count()) + 1;
+    for (int pass = 0; pass < 12 && (!rows->pending.isEmpty() || fromA() < 1200); ++pass) {
+        const int before = requests();
+        const qint64 started = held.clock.now().toMSecsSinceEpoch();
+        try {
+            engine.syncNow();
+        } catch (const SyncProblem& problem) {
+            ADD_FAILURE() << problem.description().toStdString();
+        }
+        const qint64 took = held.clock.now().toMSecsSinceEpoch() - started;
+        const int made = requests() - before;
+        std::printf("pass %d: %d requests, %.1f s on the pass's clock, %lld rows still to send\n", pass, made,
+                    took / 1000.0, qlonglong(rows->pending.size()));
+        EXPECT_LE(took, SyncClient::maxPassMs);
+        EXPECT_LE(made, most);
+    }
+    EXPECT_TRUE(rows->pending.isEmpty());
+    EXPECT_EQ(fromA(), 1200);
+    EXPECT_EQ(a.client->pull().changes.size(), 1000u);
 }

@@ -10,45 +10,12 @@
 #include <gtest/gtest.h>
 
 using namespace syncing;
+using synctest::MeetingRows;
 using synctest::problemOf;
 using synctest::SyncRig;
 namespace C = SyncCrypto;
 
 namespace {
-
-// Meetings in memory, every row pending until it is marked sent.
-class MeetingRows : public SyncStore {
-public:
-    QString collection() const override { return QStringLiteral("meeting"); }
-    qint64 order() const override { return 1; }
-    qint64 schema() const override { return 1; }
-    std::map<QString, LWWRecord> pendingChanges() override {
-        std::map<QString, LWWRecord> changes;
-        for (const QString& uuid : pending)
-            changes[uuid] = rows.at(uuid);
-        return changes;
-    }
-    void markSent(const QStringList& uuids) override {
-        for (const QString& uuid : uuids)
-            pending.remove(uuid);
-    }
-    std::optional<LWWRecord> localRecord(const QString& uuid) override {
-        const auto found = rows.find(uuid);
-        return found == rows.end() ? std::nullopt : std::optional<LWWRecord>(found->second);
-    }
-    bool apply(const QString& uuid, const LWWRecord& record, const LWWRecord::Fields&) override {
-        rows[uuid] = record;
-        return true;
-    }
-    void add(const QString& uuid, const QString& notes, const QString& stamp) {
-        LWWRecord record;
-        record.set(QStringLiteral("notes"), JSONValue::fromString(notes), stamp);
-        rows[uuid] = record;
-        pending.insert(uuid);
-    }
-    std::map<QString, LWWRecord> rows;
-    QSet<QString> pending;
-};
 
 QString sealJson(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -109,5 +76,74 @@ TEST_F(PullBeforeSealTest, APassSealsNothingBeforeItsPullHasShownTheNewerEpochOr
             EXPECT_EQ(storedOpenedCount(peer, lid), opened);
             EXPECT_EQ(t.a.client->pull().changes.size(), 5u);
         }
+    }
+}
+
+// A removed P and made no other write; the emergency code made before still opens the space. The
+// service answers N's redeem without A's new epoch, or with P's own epoch in its place. N, which
+// joins with the code, names itself and has a library of its own, seals nothing P opens: a pull
+// shows A's newer epoch (it waits) or A's record under P's branch (the fork) before anything goes
+// out.
+TEST_F(PullBeforeSealTest, AJoinWithTheEmergencyCodeAfterARemovalSealsNothingTheRemovedDeviceOpens) {
+    for (const QString how : {"withheld", "instead"}) {
+        SCOPED_TRACE(how.toStdString());
+        const QString lid = QStringLiteral("redeem-") + how, peer = QStringLiteral("pr-") + how;
+        auto a = rig.device(lid);
+        a.client->join("linux");
+        const QString peerId = approvePeer(*a.client, peer, lid);
+        const QString code = a.client->newEmergencyCode();
+        rig.peer(peer, "keys", {}, lid); // P holds every key it was given while a member
+        const SyncDevice p = listed(*a.client, peerId);
+        const qint64 before = a.client->current()->epoch;
+        a.client->remove(peerId);
+        const qint64 newest = a.client->current()->epoch;
+        ASSERT_EQ(newest, before + 1);
+        SyncSlot slot;
+        for (const SyncSlot& held : a.client->slotList())
+            if (held.kind == QLatin1String("recovery")) slot = held;
+        ASSERT_FALSE(slot.id.isEmpty());
+        const QString holder = QStringLiteral("slot:") + slot.id;
+        if (how == "withheld") {
+            rig.control("POST", "withhold", {{"device", holder}, {"epoch", newest}});
+        } else {
+            const QString pMember = QStringLiteral("d.") + C::encode(p.signPub) + '.' + C::encode(p.boxPub);
+            const QString slotMember = QStringLiteral("s.") + C::encode(slot.authPub) + '.' + C::encode(slot.boxPub);
+            const QJsonObject own =
+                rig.peer(peer, "fork",
+                         sealJson({{"signPub", C::encode(slot.authPub)},
+                                   {"boxPub", C::encode(slot.boxPub)},
+                                   {"epoch", newest},
+                                   {"members", QJsonArray{pMember, slotMember}}}),
+                         lid);
+            rig.control("POST", "serve",
+                        {{"device", holder}, {"epoch", newest}, {"wrapped", own["wrapped"]}, {"where", "instead"}});
+        }
+
+        auto n = rig.device(lid);
+        n.client->join(code, "linux");
+        // Named at once, as the app does after a join: a seal like any record.
+        try {
+            n.client->setName(QStringLiteral("N's laptop"));
+        } catch (const SyncProblem&) {
+        }
+        auto rows = std::make_shared<MeetingRows>();
+        for (int i = 0; i < 10; ++i)
+            rows->add(QStringLiteral("N%1").arg(i), QStringLiteral("N's own %1").arg(i),
+                      QStringLiteral("170000000000%1-0000-nnnnnn").arg(i));
+        SyncEngine engine(n.client, {rows});
+        if (how == "withheld") {
+            EXPECT_EQ(engine.syncNow().sent, 0);
+            EXPECT_EQ(n.client->awaitedEpoch(), newest);
+        } else {
+            EXPECT_EQ(problemOf([&] { engine.syncNow(); }), SyncProblem::forked());
+        }
+        EXPECT_EQ(rows->pending.size(), 10);
+        // Every record N stored at the service, opened with P's keys as a judge would.
+        const QJsonObject stored = rig.peer(peer, "read-stored", {}, lid);
+        int opened = 0;
+        for (const QJsonValue& value : stored["opened"].toArray())
+            opened += value["record"]["_u"].toString().startsWith(QLatin1Char('N'));
+        EXPECT_EQ(opened, 0);
+        EXPECT_FALSE(stored["names"].toObject().contains(*n.client->deviceId()));
     }
 }

@@ -42,12 +42,15 @@ QString SyncRig::token(const QString& lid) {
 
 std::shared_ptr<SyncClient> SyncRig::client(const QString& lid, std::shared_ptr<SyncSecretStore> secrets,
                                             const zenthaccess::DeviceIdentity& identity, const QString& library,
-                                            support::Clock& clock) {
+                                            support::Clock& clock, SyncClient::Send send) {
     return std::make_shared<SyncClient>([lid] { return std::optional<QString>(token(lid)); },
                                         [identity] { return identity; }, std::move(secrets), base(),
-                                        SyncClient::blockingSend(transport_->sender(), transport_.get()),
-                                        QStringLiteral("node01"), QStringLiteral("app.test"),
-                                        clock, library);
+                                        send ? std::move(send) : sender(), QStringLiteral("node01"),
+                                        QStringLiteral("app.test"), clock, library);
+}
+
+SyncClient::Send SyncRig::sender() {
+    return SyncClient::blockingSend(transport_->sender(), transport_.get());
 }
 
 SyncRig::Device SyncRig::device(const QString& lid, const QString& library) {

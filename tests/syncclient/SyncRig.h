@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Sync/Client/SyncClient.h"
+#include "Sync/SyncStore.h"
 #include "TestSupport.h"
 #include "ZenthAccess/HttpTransport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -32,11 +34,15 @@ public:
     };
     // A client of the account with its own secret store and signing key; `library` binds its cursor.
     Device device(const QString& lid = QStringLiteral("acct"), const QString& library = {});
-    // A client over an existing store and identity (a later launch of the same device).
+    // A client over an existing store and identity (a later launch of the same device); `send`
+    // in place of this rig's transport.
     std::shared_ptr<syncing::SyncClient> client(const QString& lid, std::shared_ptr<syncing::SyncSecretStore> secrets,
                                                 const zenthaccess::DeviceIdentity& identity,
                                                 const QString& library = {},
-                                                support::Clock& clock = support::Clock::system());
+                                                support::Clock& clock = support::Clock::system(),
+                                                syncing::SyncClient::Send send = {});
+    // Sends through this rig's transport.
+    syncing::SyncClient::Send sender();
 
     // Runs a command of the Python peer device `name` (tests/sync/peer_device.py).
     QJsonObject peer(const QString& name, const QString& command, const QString& argument = {},
@@ -82,6 +88,40 @@ protected:
     int requests(const QString& method, const QString& path);
 
     SyncRig rig;
+};
+
+// Meetings in memory, every row pending until it is marked sent.
+class MeetingRows : public syncing::SyncStore {
+public:
+    QString collection() const override { return QStringLiteral("meeting"); }
+    qint64 order() const override { return 1; }
+    qint64 schema() const override { return 1; }
+    std::map<QString, syncing::LWWRecord> pendingChanges() override {
+        std::map<QString, syncing::LWWRecord> changes;
+        for (const QString& uuid : pending)
+            changes[uuid] = rows.at(uuid);
+        return changes;
+    }
+    void markSent(const QStringList& uuids) override {
+        for (const QString& uuid : uuids)
+            pending.remove(uuid);
+    }
+    std::optional<syncing::LWWRecord> localRecord(const QString& uuid) override {
+        const auto found = rows.find(uuid);
+        return found == rows.end() ? std::nullopt : std::optional<syncing::LWWRecord>(found->second);
+    }
+    bool apply(const QString& uuid, const syncing::LWWRecord& record, const syncing::LWWRecord::Fields&) override {
+        rows[uuid] = record;
+        return true;
+    }
+    void add(const QString& uuid, const QString& notes, const QString& stamp) {
+        syncing::LWWRecord record;
+        record.set(QStringLiteral("notes"), syncing::JSONValue::fromString(notes), stamp);
+        rows[uuid] = record;
+        pending.insert(uuid);
+    }
+    std::map<QString, syncing::LWWRecord> rows;
+    QSet<QString> pending;
 };
 
 // The sync problem `f` throws; a failure of the test when it throws none.

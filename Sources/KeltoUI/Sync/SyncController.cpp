@@ -403,7 +403,8 @@ void SyncController::syncNow() {
     auto client = client_;
     run([engine, client, report, rejected] {
             // The pass pulls before it seals; an owed rotation then, also when nothing was to be
-            // pushed: the others need the new key.
+            // pushed: the others need the new key. All of it inside one pass's bound.
+            syncing::SyncClient::PassScope pass(*client);
             *report = engine->syncNow();
             client->settle();
             *rejected = client->takeRejected();
@@ -417,6 +418,7 @@ void SyncController::syncNow() {
             lastSynced_ = clock_.now();
             emit lastSyncedChanged();
             if (report->received > 0 && onReceived) onReceived();
+            if (nameOwed_) nameThisDevice();
             // A record that failed its check was not applied; the user hears of it once, by its
             // id (nothing else of it can be read), while the rest of the pass went on.
             setProblem(rejectedText(*rejected));
@@ -433,7 +435,8 @@ void SyncController::nameThisDevice() {
     const QString name = deviceName_ ? deviceName_() : QString();
     if (name.isEmpty()) return;
     auto client = client_;
-    run([client, name] { client->setName(name); }, {}, [](const SyncProblem&) {});
+    nameOwed_ = false;
+    run([client, name] { client->setName(name); }, {}, [this](const SyncProblem&) { nameOwed_ = true; });
 }
 
 void SyncController::becameOn() {

@@ -220,6 +220,9 @@ private:
     std::unique_ptr<support::TimerHandle> owedRetry_;
     int owedAttempts_ = 0;
     bool owed_ = false;
+    // The name was not set (a first membership seals nothing before its pull reached the head):
+    // tried again after the next pass that ends well.
+    bool nameOwed_ = false;
     std::shared_ptr<std::function<void()>> pollLoop_;
     int waitAttempts_ = 0;
     bool waitingForLoad_ = false;

@@ -63,6 +63,7 @@ qint64 SyncClient::uploadBlob(const QByteArray& bytes, const QString& blobId, co
     QByteArray sealed;
     try {
         settle();
+        pullIfOwed();
         checkKeys();
         key = current();
         if (!key) throw SyncBlobProblem(SyncProblem::noKeys());

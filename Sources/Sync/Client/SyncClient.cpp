@@ -152,11 +152,18 @@ QJsonObject SyncClient::call(const QByteArray& method, const QString& path, cons
     const QUrl url(text + path, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) throw SyncProblem::offline();
 
+    // A request of a pass ends with the pass, on the same clock: a slow answer cannot carry the
+    // pass past its bound. None is begun once the time is up.
+    qint64 limit = maxRequestMs;
+    if (const auto left = passLeft()) {
+        if (*left <= 0) throw SyncProblem::unreachable();
+        limit = std::min(limit, *left);
+    }
     HttpRequest request;
     request.url = url;
     request.method = method;
-    request.timeout = std::chrono::seconds(20);
-    request.totalTimeout = std::chrono::seconds(20);
+    request.timeout = std::chrono::milliseconds(limit);
+    request.totalTimeout = std::chrono::milliseconds(limit);
     request.followRedirects = false;
     // A page of 500 sealed records is larger than an account answer.
     request.maxAnswerBytes = maxPullAnswerBytes;
@@ -197,6 +204,32 @@ QJsonObject SyncClient::call(const QByteArray& method, const QString& path, cons
         throw SyncProblem::badCode();
     if (error == QLatin1String("unknown_device") && answer.status == 401) throw SyncProblem::pending();
     throw SyncProblem::server(answer.status, error);
+}
+
+void SyncClient::beginPass() {
+    std::lock_guard guard(passesLock_);
+    PassBound& bound = passes_[std::this_thread::get_id()];
+    if (bound.depth++ == 0) bound.ends = clock_now_.now().toMSecsSinceEpoch() + maxPassMs;
+}
+
+void SyncClient::endPass() {
+    std::lock_guard guard(passesLock_);
+    const auto found = passes_.find(std::this_thread::get_id());
+    if (found != passes_.end() && --found->second.depth <= 0) passes_.erase(found);
+}
+
+std::optional<qint64> SyncClient::passLeft() const {
+    std::lock_guard guard(passesLock_);
+    const auto found = passes_.find(std::this_thread::get_id());
+    if (found == passes_.end()) return std::nullopt;
+    return found->second.ends - clock_now_.now().toMSecsSinceEpoch();
+}
+
+bool SyncClient::endedByPass(const SyncProblem& problem) const {
+    if (problem.kind() != SyncProblem::Kind::unreachable && problem.kind() != SyncProblem::Kind::offline)
+        return false;
+    const auto left = passLeft();
+    return left && *left <= 0;
 }
 
 TransportOutcome SyncClient::transfer(const HttpRequest& request) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace syncing {
 
@@ -108,12 +109,18 @@ public:
     // `maxWaitingEnvelopeBytes`) only the place is kept, and the envelope fetched again once its key came.
     static constexpr qint64 maxWaitingBytes = 8ll << 20;
     static constexpr qint64 maxWaitingEnvelopeBytes = 256ll << 10;
-    // One pull ends after this many pages, records, answered bytes or this long, with what it
-    // took; the next goes on from its cursor. A service that never says "no more" ends nothing.
+    // One pull ends after this many pages, records or answered bytes, or with its pass's time,
+    // with what it took; the next goes on from its cursor. A service that never says "no more"
+    // ends nothing.
     static constexpr int maxPullPages = 100;
     static constexpr int maxPullRecords = 50000;
     static constexpr qint64 maxPullBytes = 512ll << 20;
-    static constexpr qint64 maxPullMs = 120000;
+    // A pass (its pull, re-fetches, key listings, uploads and push) ends this long after it began,
+    // on the client's clock: no request of it is given more than what is left, and what did not
+    // fit waits for the next pass. A pull or push outside a bracketed pass is a pass of its own.
+    static constexpr qint64 maxPassMs = 120000;
+    // The longest one request may take, within a pass or not.
+    static constexpr qint64 maxRequestMs = 20000;
     // Requests of one pull, answered or refused as over the answer cap. A record over the cap is
     // stepped past one sequence number per request (numbers left unused before it included), so the
     // steps end with the pull's own bounds, this or its time.
@@ -212,6 +219,10 @@ public:
         // join or an emergency-code redeem): uploaded before anything is sealed, retried like an
         // owed rotation.
         std::optional<QString> owedCert;
+        // A join or an emergency-code redeem gave this device its first keys, and no pull has
+        // reached the service's head since: what it would show (a newer epoch, a second branch)
+        // is not known yet, so nothing is sealed outside a pass before one has.
+        bool pullOwed = false;
         bool trusts(const QByteArray& sign) const;
         bool holds(const QByteArray& sign, const QByteArray& box) const;
     };
@@ -260,6 +271,19 @@ public:
     PullAnswer pull() override;
     // Stores the cursor and the sequence numbers of the pull that gave `position`.
     void commitPull(const QString& position) override;
+    void beginPass() override;
+    void endPass() override;
+    // A pass for as long as it lives (see beginPass).
+    class PassScope {
+    public:
+        explicit PassScope(SyncClient& client) : client_(client) { client_.beginPass(); }
+        ~PassScope() { client_.endPass(); }
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+
+    private:
+        SyncClient& client_;
+    };
     // With a folder, the newest stamp taken per record id lives there across launches (a 0600
     // file replaced in one step, bound to this device's id), written when a pull is committed.
     void setFreshnessFolder(const QString& folder);
@@ -291,6 +315,10 @@ private:
         bool complete = false; // the service said there was no more
     };
     std::optional<QString> read(const QString& name) const;
+    // What is left of the calling thread's pass, in ms on the client's clock; none outside a pass.
+    std::optional<qint64> passLeft() const;
+    // A request refused or cut because its pass's time is up: the pass ends with what it has.
+    bool endedByPass(const SyncProblem& problem) const;
     Pulled pullPages();
     void pushBatch(std::map<QString, LWWRecord> pending, PushAnswer& answer);
     zenthaccess::DeviceIdentity identity();
@@ -299,6 +327,9 @@ private:
     void keepTrust(const Trust& trust);
     // Uploads the owed certificate with fresh own key copies; nothing when none is owed.
     void uploadOwed();
+    // Pulls to the service's head, taking what it shows through the checks and applying nothing
+    // (the next pass fetches it again), when a pull is owed; `unreachable` when it did not get there.
+    void pullIfOwed();
     // The removals marked by `markRemoved` and not yet carried out by a rotation.
     struct Marks {
         QList<QByteArray> removed;
@@ -375,6 +406,13 @@ private:
     QString freshnessFolder_;
     bool freshnessLoaded_ = false;
     bool freshnessDirty_ = false;
+    // Open passes by thread: their depth and when they end (ms on `clock_now_`).
+    struct PassBound {
+        int depth = 0;
+        qint64 ends = 0;
+    };
+    std::map<std::thread::id, PassBound> passes_;
+    mutable std::mutex passesLock_;
     mutable std::recursive_mutex lock_;
     // Only the marks' own entry: taken by `markRemoved` while an operation holds `lock_`.
     mutable std::mutex marksLock_;

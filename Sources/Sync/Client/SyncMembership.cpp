@@ -168,6 +168,7 @@ SyncClient::Trust SyncClient::trust() const {
         trust.awaitedBy = *C::decode(*awaitedBy);
     }
     if (const auto cert = textMember(object, "u")) trust.owedCert = *cert;
+    trust.pullOwed = object.value(QLatin1String("p")).toBool();
     const QJsonObject ids = object.value(QLatin1String("i")).toObject();
     for (auto it = ids.begin(); it != ids.end(); ++it)
         if (const auto sign = it.value().isString() ? C::decode(it.value().toString()) : std::nullopt)
@@ -359,6 +360,7 @@ void SyncClient::keepTrust(const Trust& trust) {
         ids.insert(id, C::encode(sign));
     if (!ids.isEmpty()) object.insert("i", ids);
     if (trust.owedCert) object.insert("u", *trust.owedCert);
+    if (trust.pullOwed) object.insert("p", true);
     // Read back: an owed step keeps the old key from sealing anything, and keys must never stand
     // without the trust that goes with them; a dropped write stops the operation here.
     const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -556,6 +558,7 @@ qint64 SyncClient::loadKeys() {
             if (C::certSigner(grant.cert, lid, epoch, sign, box) == grant.signer) trusted.owedCert = grant.cert;
         }
         if (keys.empty()) throw SyncProblem::pending();
+        trusted.pullOwed = true;
         succeed(trusted, trusted.epochs.rbegin()->second.members);
         carried = carryOver(trusted);
         changed = true;
@@ -738,6 +741,7 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
     // nor while a member's newer epoch has not come (its list may leave out a device this one
     // still lists): with the newest epoch the service offers, taken through every check.
     settle();
+    pullIfOwed();
     checkKeys();
     const C::KeyMap keys = spaceKeys();
     if (keys.empty()) throw SyncProblem::noKeys();
@@ -770,6 +774,7 @@ void SyncClient::approve(const SyncDevice& device, const QString& code) {
 void SyncClient::setName(const QString& name) {
     std::lock_guard guard(lock_);
     settle();
+    pullIfOwed();
     checkKeys();
     const auto device = deviceId();
     const auto key = current();
@@ -1232,6 +1237,8 @@ void SyncClient::redeem(const SyncSlot& slot, const C::SlotKeys& keys, const QSt
     if (const auto at = trusted.epochs.find(held.rbegin()->first); at != trusted.epochs.end())
         at->second.members = canonical(members);
     if (fork) trusted.fork = fork;
+    // The slot's keys may stop short of the newest epoch, or be another branch's.
+    trusted.pullOwed = true;
     // The slot certifies this device, so that the members' chain reaches it; owed until uploaded.
     if (!fork)
         trusted.owedCert = C::memberCert(

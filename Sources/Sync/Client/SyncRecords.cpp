@@ -256,21 +256,37 @@ SyncClient::Pulled SyncClient::pullPages() {
             pulled.changes.push_back(SyncChange{rid, std::move(record)});
         }
     };
-    // Every request of the pull counts against its bounds, the fetches of waiting envelopes too:
-    // the time runs from here.
+    // Every request of the pull counts against its bounds, the fetches of waiting envelopes too;
+    // its time is its pass's, and a request the pass's end refused or cut ends the pull with what
+    // it took.
     int requests = 0;
-    const qint64 started = clock_now_.now().toMSecsSinceEpoch();
     const auto spent = [&] {
-        return requests >= maxPullRequests || clock_now_.now().toMSecsSinceEpoch() - started >= maxPullMs;
+        const auto left = passLeft();
+        return requests >= maxPullRequests || (left && *left <= 0);
     };
     // What waited for a key first: a later envelope of the same record in this pull then wins.
     // One kept by its place only is fetched again once its epoch's key is held, a bounded number
     // per pull and within the pull's time; the rest wait for the next.
     waitingBytes = 0;
     int fetched = 0;
-    for (auto& [rid, change] : std::exchange(pulled.waiting, {})) {
-        if (change.value(QLatin1String("place")) != QJsonValue(true)) {
+    // Once the pass's time is up, this one and the rest wait as they were.
+    bool ended = false;
+    const auto takeWaiting = [&](const QString& rid, const QJsonObject& kept, const QJsonObject& change) {
+        try {
             take(change, true);
+        } catch (const SyncProblem& problem) {
+            if (!endedByPass(problem)) throw;
+            ended = true;
+            pulled.waiting[rid] = kept;
+        }
+    };
+    for (auto& [rid, change] : std::exchange(pulled.waiting, {})) {
+        if (ended) {
+            pulled.waiting[rid] = change;
+            continue;
+        }
+        if (change.value(QLatin1String("place")) != QJsonValue(true)) {
+            takeWaiting(rid, change, change);
             continue;
         }
         const auto epoch = integer(change.value(QLatin1String("epoch")));
@@ -281,7 +297,7 @@ SyncClient::Pulled SyncClient::pullPages() {
             try {
                 loadKeys();
             } catch (const SyncProblem& problem) {
-                if (problem.kind() != SyncProblem::Kind::pending) throw;
+                if (problem.kind() != SyncProblem::Kind::pending && !endedByPass(problem)) throw;
             }
             keys = spaceKeys();
             trusted = trust();
@@ -302,6 +318,11 @@ SyncClient::Pulled SyncClient::pullPages() {
         try {
             page = call("GET", QStringLiteral("/sync/pull?since=%1&limit=1").arg(*seq - 1), std::nullopt, true);
         } catch (const SyncProblem& problem) {
+            if (endedByPass(problem)) {
+                ended = true;
+                pulled.waiting[rid] = change;
+                continue;
+            }
             // Over the answer cap even alone: named, and its place kept for a later pass.
             if (problem.kind() != SyncProblem::Kind::server || problem.error() != QLatin1String("too_large")) throw;
             reject(rid);
@@ -313,7 +334,7 @@ SyncClient::Pulled SyncClient::pullPages() {
         if (found.isEmpty() || found.first().toObject().value(QLatin1String("rid")) != QJsonValue(rid) ||
             integer(found.first().toObject().value(QLatin1String("seq"))) != seq)
             continue;
-        take(found.first().toObject(), true);
+        takeWaiting(rid, change, found.first().toObject());
     }
     for (const auto& [rid, change] : pulled.waiting)
         waitingBytes += change.value(QLatin1String("data")).toString().size();
@@ -325,7 +346,7 @@ SyncClient::Pulled SyncClient::pullPages() {
     for (;;) {
         // The fetches of waiting envelopes may have used the pull's time: no page then. (Ahead of
         // the cursor, `since` only passed records too large for any answer.)
-        if (spent()) {
+        if (ended || spent()) {
             pulled.cursor = since;
             break;
         }
@@ -335,6 +356,10 @@ SyncClient::Pulled SyncClient::pullPages() {
             answer = call("GET", QStringLiteral("/sync/pull?since=%1&limit=%2").arg(since).arg(limit),
                           std::nullopt, true);
         } catch (const SyncProblem& problem) {
+            if (endedByPass(problem)) {
+                pulled.cursor = since;
+                break;
+            }
             if (problem.kind() != SyncProblem::Kind::server || problem.error() != QLatin1String("too_large"))
                 throw;
             // A service that answers everything over the cap ends the pass as well.
@@ -368,11 +393,19 @@ SyncClient::Pulled SyncClient::pullPages() {
         if (!changes.isArray() || !(moreValue.isUndefined() || moreValue.isBool()))
             throw SyncProblem::badAnswer();
         const QJsonArray page = changes.toArray();
-        for (const QJsonValue& value : page) {
-            const QJsonObject change = value.toObject();
-            bytes += change.value(QLatin1String("data")).toString().size() +
-                     change.value(QLatin1String("pad")).toString().size();
-            take(change, false);
+        try {
+            for (const QJsonValue& value : page) {
+                const QJsonObject change = value.toObject();
+                bytes += change.value(QLatin1String("data")).toString().size() +
+                         change.value(QLatin1String("pad")).toString().size();
+                take(change, false);
+            }
+        } catch (const SyncProblem& problem) {
+            // A key listing for this page ran out of the pass's time: the page comes again from
+            // its start at the next pull (taking a record twice changes nothing).
+            if (!endedByPass(problem)) throw;
+            pulled.cursor = since;
+            break;
         }
         records += page.size();
         ++pages;
@@ -390,15 +423,38 @@ SyncClient::Pulled SyncClient::pullPages() {
         // at the next pass from this cursor.
         if (pages >= maxPullPages || records >= maxPullRecords || bytes >= maxPullBytes || spent()) break;
     }
-    awaitEpoch(seenEpochs);
+    try {
+        awaitEpoch(seenEpochs);
+    } catch (const SyncProblem& problem) {
+        // A newer epoch not weighed yet: this pull has not shown all there is, and seals nothing.
+        if (!endedByPass(problem)) throw;
+        pulled.complete = false;
+    }
+    if (pulled.complete) {
+        // At the head, through every check: what a first membership was owed.
+        if (Trust done = trust(); done.pullOwed) {
+            done.pullOwed = false;
+            keepTrust(done);
+        }
+    }
     for (const auto& [rid, version] : versions)
         appliedVersion_[rid] = version;
     if (!versions.empty()) freshnessDirty_ = true;
     return pulled;
 }
 
+void SyncClient::pullIfOwed() {
+    std::lock_guard guard(lock_);
+    if (!trust().pullOwed) return;
+    if (trust().fork) throw SyncProblem::forked();
+    PassScope pass(*this);
+    pullPages();
+    if (trust().pullOwed) throw SyncProblem::unreachable();
+}
+
 SyncChannel::PullAnswer SyncClient::pull() {
     std::lock_guard guard(lock_);
+    PassScope pass(*this);
     // In a fork even a member's record may come from the other branch.
     if (trust().fork) throw SyncProblem::forked();
     Pulled pulled = pullPages();
@@ -429,30 +485,42 @@ void SyncClient::commitPull(const QString& position) {
 
 SyncChannel::PushAnswer SyncClient::push(const std::map<QString, LWWRecord>& records) {
     std::lock_guard guard(lock_);
+    PassScope pass(*this);
     if (!current()) throw SyncProblem::noKeys();
     // An owed rotation first: nothing new is sealed under a key a removed device holds. Then the
     // newest epoch the service offers, through every check: another device may have rotated.
-    settle();
+    // Either cut by the pass's end seals nothing; the rows go at the next pass.
     try {
+        settle();
         checkKeys();
     } catch (const SyncProblem& problem) {
         // Waiting for a newer key seals nothing; the pull still brings what the others wrote.
-        if (problem.kind() != SyncProblem::Kind::awaitingKeys) throw;
+        if (problem.kind() != SyncProblem::Kind::awaitingKeys && !endedByPass(problem)) throw;
         return {};
     }
     PushAnswer answer;
     std::map<QString, LWWRecord> batch;
     qint64 bytes = 0;
+    // What the service took counts; a batch the pass's end cut stays unsent and goes again.
+    const auto send = [&](std::map<QString, LWWRecord> pending) {
+        try {
+            pushBatch(std::move(pending), answer);
+            return true;
+        } catch (const SyncProblem& problem) {
+            if (!endedByPass(problem)) throw;
+            return false;
+        }
+    };
     for (const auto& [rid, record] : records) {
         const qint64 size = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact).size();
         if (!batch.empty() && (int(batch.size()) >= pushBatchSize || bytes + size > pushBatchBytes)) {
-            pushBatch(std::exchange(batch, {}), answer);
+            if (!send(std::exchange(batch, {}))) return answer;
             bytes = 0;
         }
         batch[rid] = record;
         bytes += size;
     }
-    if (!batch.empty()) pushBatch(std::move(batch), answer);
+    if (!batch.empty()) send(std::move(batch));
     return answer;
 }
 

@@ -358,3 +358,24 @@ TEST_F(ControllerTest, DeviceSignedOutRotatesTheKeys) {
     EXPECT_EQ(after, keyPosts + 1);
     EXPECT_TRUE(a->controller->problem().isEmpty());
 }
+
+// The first pull after an emergency-code join is refused once: the name, which is sealed only
+// after a pull reached the head, is set after the first pass that ends well.
+TEST_F(ControllerTest, ANameRefusedRightAfterTheJoinIsSetAfterTheFirstPass) {
+    auto a = side("a");
+    a->controller->turnOn();
+    ASSERT_TRUE(until([&] { return a->controller->phase() == Phase::on && a->controller->lastSynced().isValid(); }));
+    const QString code = a->controller->codeToSave();
+    auto b = side("b");
+    b->controller->turnOn();
+    ASSERT_TRUE(until([&] { return b->controller->phase() == Phase::waitingForApproval && !b->controller->busy(); }));
+    rig.fail("GET", "/sync/pull", 503, {{"error", "unavailable"}});
+    b->controller->joinWithCode(code);
+    ASSERT_TRUE(until([&] { return b->controller->phase() == Phase::on && b->controller->lastSynced().isValid(); }));
+    const QString bId = *b->controller->client()->deviceId();
+    EXPECT_TRUE(until([&] {
+        for (const SyncDevice& device : a->controller->client()->devices())
+            if (device.id == bId && device.name == QStringLiteral("Rechner b")) return true;
+        return false;
+    }));
+}
