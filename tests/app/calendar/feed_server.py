@@ -12,7 +12,9 @@ import ssl
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from tls_server import TLSServer
 
 cert, key, fixture = sys.argv[1:4]
 with open(fixture, "rb") as f:
@@ -91,24 +93,7 @@ class Handler(BaseHTTPRequestHandler):
         self.send(404, b"not found", "text/plain")
 
 
-class TLSServer(ThreadingHTTPServer):
-    # The handshake runs in the request's own thread: a client that stalls in it must not hold
-    # the accepting thread and with it every other request.
-    daemon_threads = True
-
-    def finish_request(self, request, client_address):
-        request.settimeout(20)
-        try:
-            request = context.wrap_socket(request, server_side=True)
-        except (OSError, ssl.SSLError):
-            return
-        request.settimeout(None)
-        super().finish_request(request, client_address)
-
-
-server = TLSServer(("127.0.0.1", 0), Handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
+server = TLSServer(("127.0.0.1", 0), Handler, cert, key)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 print("PORT %d" % server.server_address[1], flush=True)
 sys.stdin.read()
