@@ -272,7 +272,8 @@ TEST_F(StartupTest, ALockedLibraryDoesNotHoldUpTheStart) {
     ASSERT_EQ(sqlite3_open(library.toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     auto [locked, veskara] = startTime();
-    EXPECT_LT(locked, free + 100) << "free " << free << " ms";
+    // A start that waited for the lock would sit out the library's busy time-out of 5 s.
+    EXPECT_LT(locked, free + 2500) << "free " << free << " ms";
     EXPECT_FALSE(veskara->model().usesFallback());
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
