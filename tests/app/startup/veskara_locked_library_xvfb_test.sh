@@ -156,9 +156,9 @@ until [ "$(listing)" = "finished mic,system" ]; do
     sleep 0.2
 done
 stop_app
-# A wait for the lock on the main thread would last the library's busy time-out (5 s).
-[ "$locked" -lt $((unlocked + 5000)) ] || fail "the locked library held up the first window: ${locked} ms"
-[ "$changed" -lt 5000 ] || fail "the record click waited for the lock: ${changed} ms"
+# A wait for the lock would sit out the library's busy time-out (5 s): half of it is the bound.
+[ "$locked" -lt $((unlocked + 2500)) ] || fail "the locked library held up the first window: ${locked} ms"
+[ "$changed" -lt 2500 ] || fail "the record click waited for the lock: ${changed} ms"
 
 # 3. Locked from before the start until after the quit: the stop's writes wait for the lock and the
 #    quit drops them. The next start with a free library has the meeting, finished, its tracks as
