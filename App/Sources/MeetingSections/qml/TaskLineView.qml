@@ -81,13 +81,12 @@ Item {
                 color: line.done ? Tokens.graphite : Tokens.ink
             }
         }
-        // One pixel clear of the 15 px circle all round.
         background: Rectangle {
-            x: -3
+            x: -2
             y: (parent.height - height) / 2
-            width: 21
-            height: 21
-            radius: 10.5
+            width: 19
+            height: 19
+            radius: 9.5
             color: "transparent"
             border.width: doneButton.visualFocus ? 2 : 0
             border.color: ControlLook.focus
