@@ -377,9 +377,10 @@ int main(int argc, char** argv) {
     live.pilot = &pilot;
     live.library = &libraryLink;
     live.permissions = &permissions;
-    // The permission check: refreshed on the main window's first frame and whenever the
-    // application becomes active; the live page's banner reads what it found.
-    app::PermissionCheck permissionCheck;
+    // The permission check: refreshed on the main window's first frame, whenever the application
+    // becomes active, and (by the application itself) when a recording first hears the meeting
+    // app; the live page's banner reads what it found.
+    app::PermissionCheck& permissionCheck = veskara.permissions();
     services.permissions = &permissionCheck;
     QObject::connect(&permissionCheck, &app::PermissionCheck::itemsChanged, &permissions, [&] {
         QList<livepage::PermissionState::Item> items;
@@ -393,9 +394,6 @@ int main(int argc, char** argv) {
         if (permissionCheck.launch) permissionCheck.launch(entry.toLocalFile());
     };
     QObject::connect(&windows, &app::AppWindows::firstFrameShown, &permissionCheck, &app::PermissionCheck::refresh);
-    // The meeting-audio row says "Wird bei der ersten Aufnahme geprüft" until a recording hears it.
-    QObject::connect(&veskara.recorder(), &app::RecorderController::meetingAudioConfirmed, &permissionCheck,
-                     &app::PermissionCheck::refresh);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &permissionCheck,
                      [&permissionCheck](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive) permissionCheck.refresh();

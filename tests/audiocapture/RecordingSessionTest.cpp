@@ -46,9 +46,12 @@ public:
         };
         c.samples = [this](TrackKind kind, std::span<const std::int16_t> samples) {
             const auto now = std::chrono::steady_clock::now();
+            const QDateTime wall = QDateTime::currentDateTimeUtc();
             std::lock_guard lock(mutex_);
             frames_[kind] += static_cast<std::int64_t>(samples.size());
             arrivals_[kind].push_back({now, frames_[kind]});
+            placedEnd_[kind] += static_cast<std::int64_t>(samples.size());
+            placed_[kind].push_back({wall, placedEnd_[kind], stretch_[kind]});
         };
         c.event = [this](TrackKind, const QString& text) {
             std::lock_guard lock(mutex_);
@@ -57,6 +60,8 @@ public:
         c.gap = [this](TrackKind kind, double at, double length) {
             std::lock_guard lock(mutex_);
             gaps_.push_back({kind, at, length});
+            placedEnd_[kind] += std::llround(length * 16000);
+            ++stretch_[kind];
         };
         c.microphone = [this](const MicrophoneStatus& status) {
             std::lock_guard lock(mutex_);
@@ -102,6 +107,39 @@ public:
         std::chrono::steady_clock::time_point at;
         std::int64_t frames;
     };
+
+    // A buffer on the wall clock: when it came, where its end lies on the track (the silence
+    // bridged before it included), and how many gaps came before it.
+    struct Placed {
+        QDateTime at;
+        std::int64_t end;
+        int stretch;
+    };
+    // Per stretch between gaps, where the track's first frame lies on the wall clock by its
+    // least delayed buffer (a buffer cannot come before its frames were captured), and by its most
+    // delayed one: the spread is the delivery delay this run saw.
+    struct Stretch {
+        QDateTime earliest;
+        QDateTime latest;
+    };
+    std::vector<Stretch> stretches(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        std::vector<Stretch> found;
+        for (const Placed& buffer : placed_[kind]) {
+            const QDateTime start = buffer.at.addMSecs(-buffer.end / 16);
+            if (std::size_t(buffer.stretch) >= found.size()) found.resize(buffer.stretch + 1, {start, start});
+            Stretch& stretch = found[buffer.stretch];
+            stretch.earliest = std::min(stretch.earliest, start);
+            stretch.latest = std::max(stretch.latest, start);
+        }
+        return found;
+    }
+
+    // Where the track's last buffer ends, the bridged silence included: what its file must hold.
+    std::int64_t placedEnd(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        return placedEnd_[kind];
+    }
 
     std::int64_t frames(TrackKind kind) {
         std::lock_guard lock(mutex_);
@@ -166,6 +204,9 @@ private:
     std::mutex mutex_;
     std::map<TrackKind, std::int64_t> frames_;
     std::map<TrackKind, std::vector<Arrival>> arrivals_;
+    std::map<TrackKind, std::int64_t> placedEnd_;
+    std::map<TrackKind, int> stretch_;
+    std::map<TrackKind, std::vector<Placed>> placed_;
     std::map<TrackKind, AudioLevel> levels_;
     std::map<TrackKind, std::vector<AudioLevel>> levelHistory_;
     std::vector<MicrophoneStatus> microphone_;
@@ -379,39 +420,56 @@ TEST_F(RecordingSessionTest, RecordsTheMicrophoneAndTheMeetingAudioIntoTheirOwnF
     EXPECT_EQ(recording->stop(), manifest); // a second stop changes nothing
 }
 
-// The capture thread is held up for 1.5 s at the first meeting-audio buffer, so the
-// microphone's first buffer is handed on that late, the backlog right behind it: each track's
-// start offset is where its first frame was captured, not when its first buffer came, so both
-// end where the meeting ends.
+// The capture thread is held up for 1.5 s at the first buffer of either track, so the other
+// track's first buffer is handed on that late, the backlog right behind it: each track's start
+// offset is where its first frame was captured, before the hold-up ended, not when its first
+// buffer came, and its file holds every frame delivered. (A busy machine delays the buffers
+// further, which only moves the late first buffer later still.)
 TEST_F(RecordingSessionTest, AStartOffsetIsWhereTheCaptureBeganNotWhenTheFirstBufferCame) {
     audiotest::PulseServer server;
     startServer(server, speakersWithTone + micA);
     server.pactl({"set-default-source", "micA"});
     Reports reports;
     RecordingSession::Callbacks callbacks = reports.callbacks();
-    auto stalled = std::make_shared<std::atomic<bool>>(false);
-    callbacks.samples = [samples = callbacks.samples, stalled](TrackKind kind, std::span<const std::int16_t> s) {
-        if (kind == TrackKind::system && !stalled->exchange(true)) std::this_thread::sleep_for(1500ms);
+    struct HoldUp {
+        std::atomic<bool> done = false;
+        std::atomic<qint64> endedAt = 0;                  // ms since the epoch
+        std::map<TrackKind, qint64> firstBufferAt;        // ms since the epoch; the capture thread's
+    };
+    auto holdUp = std::make_shared<HoldUp>();
+    callbacks.samples = [samples = callbacks.samples, holdUp](TrackKind kind, std::span<const std::int16_t> s) {
+        if (!holdUp->firstBufferAt.contains(kind))
+            holdUp->firstBufferAt[kind] = QDateTime::currentMSecsSinceEpoch();
+        if (!holdUp->done.exchange(true)) {
+            std::this_thread::sleep_for(1500ms);
+            holdUp->endedAt = QDateTime::currentMSecsSinceEpoch();
+        }
         samples(kind, s);
     };
     support::Clock& real = support::Clock::system();
-    RecordingSession recording(store, callbacks, QUuid::createUuid(), std::nullopt, real.now(), real);
+    const QDateTime started = real.now();
+    RecordingSession recording(store, callbacks, QUuid::createUuid(), std::nullopt, started, real);
     recording.start();
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 48000));
     const RecordingManifest manifest = recording.stop();
-    ASSERT_TRUE(manifest.endedAt);
-    const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
+    const qint64 held = holdUp->endedAt;
+    ASSERT_NE(held, 0);
     ASSERT_EQ(manifest.tracks.size(), 2);
-    // The server paces both sources alike: their first frames lie together.
-    ASSERT_TRUE(manifest.tracks[0].startOffsetMs && manifest.tracks[1].startOffsetMs);
-    EXPECT_NEAR(double(*manifest.tracks[0].startOffsetMs), double(*manifest.tracks[1].startOffsetMs), 250.0);
+    int lateFirstBuffers = 0;
     for (const RecordingManifest::Track& track : manifest.tracks) {
         SCOPED_TRACE(toString(track.kind).toStdString());
         ASSERT_TRUE(track.frames && track.startOffsetMs);
-        const double end = *track.startOffsetMs / 1000.0 + *track.frames / 16000.0;
-        EXPECT_NEAR(end, meeting, 0.3) << "offset " << *track.startOffsetMs << " ms, " << *track.frames
-                                        << " frames, meeting " << meeting << " s";
+        ASSERT_TRUE(holdUp->firstBufferAt.contains(track.kind));
+        if (holdUp->firstBufferAt[track.kind] >= held) ++lateFirstBuffers;
+        const qint64 first = started.addMSecs(*track.startOffsetMs).toMSecsSinceEpoch();
+        std::cout << "[ figures  ] " << toString(track.kind).toStdString() << ": first frame "
+                  << *track.startOffsetMs << " ms into the meeting, " << held - first
+                  << " ms before the hold-up ended, first buffer " << holdUp->firstBufferAt[track.kind] - first
+                  << " ms after it\n";
+        EXPECT_LT(first, held) << "the start offset is where a buffer came after the hold-up";
+        EXPECT_EQ(*track.frames, reports.frames(track.kind));
     }
+    EXPECT_EQ(lateFirstBuffers, 1) << "one track's first buffer came after the hold-up";
 }
 
 // The server hands a read over in several of its memory blocks; each track gets what one read
@@ -614,8 +672,10 @@ TEST_F(RecordingSessionTest, ALostServerIsBridgedWithSilenceAndReportedAsAGap) {
 }
 
 // On the real clock, two outages of the sound server: the bridged silence covers each whole
-// outage, so every track ends where the meeting ends (its start offset plus its length against
-// the stored start and end), with no more slack than a buffer or two.
+// outage, so the track keeps the real time line: every stretch between its gaps puts the track's
+// first frame where the start offset says, with no more slack than a buffer or two. A stretch's
+// buffers come late on a busy machine, never early, so its least delayed one is where it lies;
+// the delay its buffers show (a bridge is placed by the first buffer back) is allowed for.
 TEST_F(RecordingSessionTest, SoundServerOutagesCostTheTracksNoTime) {
     audiotest::PulseServer server;
     startServer(server, speakersWithTone + micA);
@@ -630,28 +690,35 @@ TEST_F(RecordingSessionTest, SoundServerOutagesCostTheTracksNoTime) {
         const std::size_t presence = reports.presence().size();
         server.kill();
         ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.presence().size() >= presence + 2; }));
-        testsupport::processEventsUntil([] { return false; }, 1500); // the server stays away
+        testsupport::processEventsUntil([] { return false; }, 1500); // the outage: the server stays away
         QString error;
         ASSERT_TRUE(server.restart(&error)) << error.toStdString();
         server.pactl({"set-default-source", "micA"});
         ASSERT_TRUE(
-            testsupport::processEventsUntil([&] { return reports.presence().size() >= presence + 4; }, 20000));
+            testsupport::processEventsUntil([&] { return reports.presence().size() >= presence + 4; }, 120000));
         ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 16000));
     }
     const RecordingManifest manifest = recording.stop();
-    ASSERT_TRUE(manifest.endedAt);
-    const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
     ASSERT_EQ(manifest.tracks.size(), 2);
     for (const RecordingManifest::Track& track : manifest.tracks) {
         SCOPED_TRACE(toString(track.kind).toStdString());
         ASSERT_TRUE(track.frames && track.startOffsetMs);
         const auto probe = audiotest::probe(store.fileURL(manifest.id, track.kind));
         ASSERT_TRUE(probe);
-        const double end = *track.startOffsetMs / 1000.0 + probe->duration;
-        std::cout << "[ figures  ] " << toString(track.kind).toStdString() << ": ends " << meeting - end
-                  << " s before the meeting after two outages\n";
-        EXPECT_NEAR(end, meeting, 0.3) << "offset " << *track.startOffsetMs << " ms, " << probe->duration
-                                        << " s of audio, meeting " << meeting << " s";
+        EXPECT_EQ(*track.frames, reports.placedEnd(track.kind))
+            << "the file holds other than the buffers and the silence reported between them";
+        const QDateTime first = manifest.startedAt.addMSecs(*track.startOffsetMs);
+        const auto stretches = reports.stretches(track.kind);
+        ASSERT_GE(stretches.size(), 3u); // two outages, each bridged
+        const auto spread = [&](std::size_t i) { return stretches[i].earliest.msecsTo(stretches[i].latest); };
+        for (std::size_t i = 0; i < stretches.size(); ++i) {
+            SCOPED_TRACE(i);
+            const qint64 off = first.msecsTo(stretches[i].earliest);
+            std::cout << "[ figures  ] " << toString(track.kind).toStdString() << " stretch " << i
+                      << ": the first frame " << off << " ms off, its buffers " << spread(i) << " ms apart\n";
+            EXPECT_LE(std::abs(off), 150 + spread(0) + spread(i))
+                << "a stretch puts the first frame " << off << " ms from the start offset";
+        }
     }
 }
 

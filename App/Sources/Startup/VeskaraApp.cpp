@@ -8,6 +8,7 @@
 #include "App/Sources/Dictionary/DictionaryShare.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
+#include "App/Sources/Permissions/PermissionCheck.h"
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
@@ -233,6 +234,11 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     // The consent announcement is copied at the start of a new meeting when both switches say so.
     consentCopy_ = std::make_unique<ConsentCopy>(defaults_);
     recorder_->consentAnnouncement = consentCopy_.get();
+    // The permission check the setup and the live page read: its meeting-audio row waits for a
+    // recording to hear the meeting app, so it is asked again as soon as one first does.
+    permissions_ = std::make_unique<PermissionCheck>();
+    connect(recorder_.get(), &RecorderController::meetingAudioConfirmed, permissions_.get(),
+            &PermissionCheck::refresh);
     step(32);
     // 32. Quitting stops and stores a running recording first, then closes its resume window.
     keltoui::AppShell::hooks().beforeQuit = [recorder = recorder_.get()](keltoui::AppShell::Action done) {

@@ -35,6 +35,7 @@ class DictionaryShare;
 class FileImport;
 class LibraryModel;
 class MirrorWriter;
+class PermissionCheck;
 class RecorderController;
 class SpeakerSeparation;
 class Summaries;
@@ -69,6 +70,8 @@ public:
     keltoui::ZenthState& zenth() const { return *zenth_; }
     LibraryModel& library() const { return *library_; }
     RecorderController& recorder() const { return *recorder_; }
+    // What a recording needs of the desktop; checked again when a recording first hears the meeting app.
+    PermissionCheck& permissions() const { return *permissions_; }
     FileImport& fileImport() const { return *fileImport_; }
     MeetingWatcher& watcher() const { return *watcher_; }
     CalendarLookup& calendar() const { return *calendar_; }
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<CalendarLookup> calendar_;
     std::unique_ptr<ConsentCopy> consentCopy_;
     std::unique_ptr<RecorderController> recorder_;
+    std::unique_ptr<PermissionCheck> permissions_;
     SyncSetup sync_;
     std::unique_ptr<FileImport> fileImport_;
     std::unique_ptr<MeetingWatcher> watcher_;

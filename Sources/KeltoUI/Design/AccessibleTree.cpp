@@ -633,6 +633,7 @@ void AccessibleTree::install() {
         if (QuickItemInterfaces::nothingAnswersBefore()) QAccessible::installFactory(&QuickItemInterfaces::factory);
         QAccessible::installFactory(&PasswordField::factory);
         QAccessible::installFactory(&MenuTitle::factory);
+        QAccessible::installFactory(&QuickItemInterfaces::disclosureFactory);
     }
     Tracker::shared().install();
     static bool probing = false;

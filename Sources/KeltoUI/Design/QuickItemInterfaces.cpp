@@ -1,6 +1,7 @@
 #include "QuickItemInterfaces.h"
 
 #include <QAccessiblePlugin>
+#include <QMetaProperty>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPluginLoader>
@@ -26,7 +27,56 @@ bool reachesFirst(const QObject* object, const char* base) {
     return false;
 }
 
+constexpr const char* openProperty = "disclosureOpen";
+
+// A row that opens and closes a group: Qt Quick's interface of the item, with the state that the
+// `Accessible` attached type has no property for.
+class DisclosureItem : public QAccessibleQuickItem {
+public:
+    using QAccessibleQuickItem::QAccessibleQuickItem;
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        const bool open = object()->property(openProperty).toBool();
+        state.expandable = true;
+        state.expanded = open;
+        state.collapsed = !open;
+        return state;
+    }
+};
+
+// Tells the assistive technology when the row opens or closes; a child of the row.
+class DisclosureRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit DisclosureRelay(QQuickItem* row) : QObject(row), row_(row) {
+        const QMetaProperty open = row->metaObject()->property(row->metaObject()->indexOfProperty(openProperty));
+        const int slot = metaObject()->indexOfSlot("changed()");
+        if (open.hasNotifySignal()) QObject::connect(row, open.notifySignal(), this, metaObject()->method(slot));
+    }
+
+public slots:
+    void changed() {
+        QAccessible::State changes;
+        changes.expanded = true;
+        changes.collapsed = true;
+        QAccessibleStateChangeEvent event(row_, changes);
+        QAccessible::updateAccessibility(&event);
+    }
+
+private:
+    QQuickItem* row_;
+};
+
 } // namespace
+
+QAccessibleInterface* disclosureFactory(const QString&, QObject* object) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item || item->metaObject()->indexOfProperty(openProperty) < 0 || !QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    if (!item->findChild<DisclosureRelay*>(QString(), Qt::FindDirectChildrenOnly)) new DisclosureRelay(item);
+    return new DisclosureItem(item);
+}
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
     if (auto* item = qobject_cast<QQuickItem*>(object)) {
@@ -50,3 +100,5 @@ bool nothingAnswersBefore() {
 }
 
 } // namespace keltoui::QuickItemInterfaces
+
+#include "QuickItemInterfaces.moc"

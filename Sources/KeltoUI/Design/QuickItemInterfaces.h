@@ -18,6 +18,11 @@ namespace keltoui::QuickItemInterfaces {
 // search to Qt.
 QAccessibleInterface* factory(const QString& className, QObject* object);
 
+// A row that opens and closes a group, told by its `disclosureOpen` (a bool): Qt Quick's interface
+// of the item, expandable and expanded or collapsed as that property says, each change told as a
+// state change. Qt Quick 6.4's `Accessible` has no expanded state to set.
+QAccessibleInterface* disclosureFactory(const QString& className, QObject* object);
+
 // Whether the factory may be installed: no accessibility plugin could answer before it (none lies
 // in Qt's plugin folders, none is linked in).
 bool nothingAnswersBefore();

@@ -38,12 +38,15 @@ T.ToolButton {
         implicitWidth: 64
         implicitHeight: 26
         radius: ControlLook.radius
+        // A flat button reached with the keyboard shows its focus ring, on no fill of its own.
         visible: !control.flat || control.down || control.checked || control.highlighted || control.hovered
+                 || control.visualFocus
         color: control.highlighted
                ? Tokens.withAlpha(Tokens.ink, control.down ? 0.8 : control.hovered ? 0.9 : 1)
                : control.down ? ControlLook.downFill
                : control.checked ? ControlLook.checkedFill
                : control.hovered ? ControlLook.hoverFill
+               : control.flat ? "transparent"
                : ControlLook.fill
         border.width: control.visualFocus ? 2 : control.flat || control.highlighted ? 0 : 1
         border.color: control.visualFocus ? ControlLook.focus

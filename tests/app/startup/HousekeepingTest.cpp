@@ -1,4 +1,6 @@
 #include "App/Sources/Dictionary/DictionaryShare.h"
+#include "App/Sources/Permissions/PermissionCheck.h"
+#include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/VeskaraApp.h"
 #include "App/Sources/Startup/Vocabulary.h"
@@ -11,6 +13,7 @@
 #include "storage/LibraryFixtures.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -269,11 +272,44 @@ TEST_F(StartupTest, ALockedLibraryDoesNotHoldUpTheStart) {
     ASSERT_EQ(sqlite3_open(library.toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     auto [locked, veskara] = startTime();
-    EXPECT_LT(locked, free + 100) << "free " << free << " ms";
+    // A start that waited for the lock would sit out the library's busy time-out of 5 s.
+    EXPECT_LT(locked, free + 2500) << "free " << free << " ms";
     EXPECT_FALSE(veskara->model().usesFallback());
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     settle(*veskara);
     veskara->waitForTemplate();
     EXPECT_EQ(veskara->database()->templates().size(), 1);
+}
+
+// The setup page's meeting-audio row waits for a recording to hear the meeting app; the
+// application's own wiring asks the check again as soon as one first does, not at the next start.
+TEST_F(StartupTest, TheMeetingAudioRowIsCheckedAgainWhenARecordingFirstHearsTheMeetingApp) {
+    using Status = app::PermissionCheck::Status;
+    app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+    settle(veskara);
+    app::PermissionCheck& check = veskara.permissions();
+    std::atomic<int> asked = 0;
+    check.query = [&asked] {
+        ++asked;
+        return app::PermissionCheck::Answer{Status::granted, Status::granted};
+    };
+    std::atomic<bool> heard = false;
+    check.heard = [&heard] { return heard.load(); };
+    int refreshed = 0;
+    QObject::connect(&check, &app::PermissionCheck::refreshed, [&refreshed] { ++refreshed; });
+    const auto audioRow = [&check] {
+        for (const auto& item : check.items())
+            if (item.id == "audio") return item.status;
+        return Status::unknown;
+    };
+    check.refresh();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return refreshed == 1; }));
+    EXPECT_EQ(audioRow(), Status::notAsked);
+
+    heard = true;
+    emit veskara.recorder().meetingAudioConfirmed();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return refreshed == 2; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(audioRow(), Status::granted);
 }

@@ -2,9 +2,9 @@
 # The built application beside another program that keeps its library locked or foreign, on a
 # private X server, D-Bus session and PulseAudio server with a fresh home:
 #   veskara_locked_library_xvfb_test.sh <veskara> <startup_library> <folder for screenshots>
-# 1. While `sqlite3` holds the library's write lock, the main window appears as fast as without
-#    it, and a click on record changes the window within a second (the live page,
-#    veskara-locked-live.png); once the lock goes the recording is in the library.
+# 1. While `sqlite3` holds the library's write lock, the main window appears and a click on record
+#    changes the window (the live page, veskara-locked-live.png) sooner than the library's busy
+#    time-out a wait for the lock would take; once the lock goes the recording is in the library.
 # 3. A recording stopped under the lock and quit before the lock goes is in the library, finished,
 #    at the next start, its tracks as long as their files.
 # 2. A library of a newer version shows the failure page with its German explanation
@@ -53,6 +53,50 @@ timed_start() {
     [ -n "$window" ] || fail "no main window"
     elapsed=$(($(now_ms) - began))
 }
+# Until two snapshots of the idle window 0.3 s apart are alike: what the start drew is drawn and
+# the window takes clicks.
+settle() {
+    last=$(window_hash)
+    for _ in $(seq 400); do
+        sleep 0.3
+        current=$(window_hash)
+        [ "$current" = "$last" ] && return 0
+        last=$current
+    done
+    fail "the window never came to rest"
+}
+sessions() { ls "$XDG_DATA_HOME/veskara/Recordings" 2>/dev/null || true; }
+# The recording folder that is not among <earlier folders>, once one is: `session`.
+wait_for_session() { # <earlier folders>
+    session=
+    for _ in $(seq 600); do
+        for name in $(sessions); do
+            printf '%s\n' "$1" | grep -qx "$name" || { session="$XDG_DATA_HOME/veskara/Recordings/$name"; return 0; }
+        done
+        sleep 0.2
+    done
+    fail "the record click started no recording"
+}
+track_ms() { # <kind>: the audio the track file of `session` holds, in ms
+    size=$(stat -c %s "$session/$1.caf" 2>/dev/null || echo 68)
+    echo $(((size - 68) / 32))
+}
+# Until both tracks of `session` hold more than <ms> of audio.
+wait_for_audio() { # <ms>
+    for _ in $(seq 1200); do
+        [ "$(track_ms mic)" -gt "$1" ] && [ "$(track_ms system)" -gt "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "the tracks did not reach $1 ms: mic $(track_ms mic) ms, system $(track_ms system) ms"
+}
+# Until the manifest of `session` says the recording is finished.
+wait_for_finished() {
+    for _ in $(seq 600); do
+        grep -Eq '"state": *"finished"' "$session/session.json" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    fail "the stop did not finish the recording: $(cat "$session/session.json" 2>/dev/null)"
+}
 
 private_home
 start_sound_server
@@ -60,7 +104,7 @@ make_library "$library_tool"
 
 timed_start
 unlocked=$elapsed
-sleep 2
+settle
 stop_app
 
 # Another program's write transaction, held until its input ends.
@@ -77,8 +121,9 @@ done
 : >"$work/app.log"
 timed_start
 locked=$elapsed
-sleep 2
+settle
 before=$(window_hash)
+earlier=$(sessions)
 clicked=$(now_ms)
 # The live page's record button.
 xdotool mousemove --window "$window" 570 698 click 1
@@ -100,8 +145,9 @@ until [ "$(listing)" = "recording mic,system" ]; do
     [ "$i" -lt 50 ] || fail "the recording did not reach the library once the lock went: $(listing)"
     sleep 0.2
 done
-# Past the ten seconds below which a recording is thrown away.
-sleep 10
+wait_for_session "$earlier"
+# Past the ten seconds below which a recording is thrown away, as the tracks hold them.
+wait_for_audio 11000
 xdotool mousemove --window "$window" 570 698 click 1
 i=0
 until [ "$(listing)" = "finished mic,system" ]; do
@@ -110,13 +156,13 @@ until [ "$(listing)" = "finished mic,system" ]; do
     sleep 0.2
 done
 stop_app
-[ "$locked" -lt $((unlocked + 1000)) ] || fail "the locked library held up the first window: ${locked} ms"
-[ "$changed" -lt 1000 ] || fail "the record click waited for the lock: ${changed} ms"
+# A wait for the lock would sit out the library's busy time-out (5 s): half of it is the bound.
+[ "$locked" -lt $((unlocked + 2500)) ] || fail "the locked library held up the first window: ${locked} ms"
+[ "$changed" -lt 2500 ] || fail "the record click waited for the lock: ${changed} ms"
 
 # 3. Locked from before the start until after the quit: the stop's writes wait for the lock and the
 #    quit drops them. The next start with a free library has the meeting, finished, its tracks as
 #    long as what their files hold.
-data="$XDG_DATA_HOME/veskara"
 mkfifo "$work/lock-again"
 sqlite3 "$library" <"$work/lock-again" >/dev/null 2>&1 &
 lock_pid=$!
@@ -130,11 +176,13 @@ done
 locked_now || fail "the library could not be locked again"
 : >"$work/app.log"
 timed_start
-sleep 2
+settle
+earlier=$(sessions)
 xdotool mousemove --window "$window" 570 698 click 1
-sleep 16
+wait_for_session "$earlier"
+wait_for_audio 11000
 xdotool mousemove --window "$window" 570 698 click 1
-sleep 3
+wait_for_finished
 locked_now || fail "the lock went before the quit"
 [ "$(listing)" = "finished mic,system" ] || fail "written under the lock: $(listing)"
 stop_app
@@ -142,17 +190,19 @@ grep -q "library writes dropped" "$work/app.log" || fail "no writes were dropped
 if grep -q "Timers cannot be stopped from another thread" "$work/app.log"; then
     fail "a timer was stopped from another thread at the quit"
 fi
-session=$(ls -td "$data"/Recordings/*/ | head -1)
 mic_ms=$((($(stat -c %s "$session/mic.caf") - 68) / 32))
 system_ms=$((($(stat -c %s "$session/system.caf") - 68) / 32))
 exec 3>&-
 wait "$lock_pid" 2>/dev/null || true
 lock_pid=
 timed_start
-sleep 3
+expected=$(printf 'finished mic,system\nfinished mic,system')
+for _ in $(seq 300); do
+    [ "$(listing)" = "$expected" ] && break
+    sleep 0.2
+done
 stop_app
-[ "$(listing)" = "$(printf 'finished mic,system\nfinished mic,system')" ] ||
-    fail "the stopped meeting is not in the library after the next start: $(listing)"
+[ "$(listing)" = "$expected" ] || fail "the stopped meeting is not in the library after the next start: $(listing)"
 lengths=$("$library_tool" lengths "$library")
 printf '%s\n' "$lengths" | grep -q "mic $mic_ms ms" && printf '%s\n' "$lengths" | grep -q "system $system_ms ms" ||
     fail "the tracks are not as long as their files (mic $mic_ms ms, system $system_ms ms): $lengths"
@@ -164,7 +214,11 @@ sqlite3 "$library" "PRAGMA user_version = 99;"
 files=$(hashes)
 : >"$work/app.log"
 timed_start
-sleep 2
+for _ in $(seq 300); do
+    grep -q "library of a newer version" "$work/app.log" && break
+    sleep 0.2
+done
+settle
 import -window "$window" "$shots/veskara-newer-library.png" || fail "no screenshot of the failure page"
 stop_app
 grep -q "library of a newer version: user_version 99" "$work/app.log" || fail "no refusal in the log"

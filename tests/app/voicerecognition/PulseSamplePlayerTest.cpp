@@ -5,8 +5,10 @@
 
 #include "AudioTools.h"
 #include "BatchTranscription/BatchFailure.h"
+#include "TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <cmath>
@@ -50,10 +52,17 @@ protected:
                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"), raw});
         EXPECT_TRUE(parec.waitForStarted(5000));
-        QTest::qWait(300); // the recording stream is up before the sound starts
+        // The recording stream is up before the sound starts.
+        EXPECT_TRUE(testsupport::processEventsUntil(
+            [&] {
+                return !server.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
+                            .trimmed()
+                            .isEmpty();
+            },
+            120000));
         during();
-        QTest::qWait(ms / 2);
-        QTest::qWait(ms / 2);
+        // `ms` of what the output played, as the server delivers it, however late.
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return QFileInfo(raw).size() >= qint64(ms) * 32; }, 120000));
         parec.terminate();
         parec.waitForFinished(5000);
         QFile file(raw);

@@ -464,3 +464,45 @@ TEST_F(AccessibleTreeTest, QtQuicksInterfaceOfAnItemIsFoundAtTheFirstClassAskedA
     EXPECT_FALSE(quick.sheet.isEmpty());
     QAccessible::removeFactory(&noteAsked);
 }
+
+// A row that opens and closes a group (its `disclosureOpen`) reads as expandable, and as expanded
+// or collapsed as it is now; a change is told to the assistive technology as a state change.
+TEST_F(AccessibleTreeTest, ADisclosureRowSaysWhetherItIsOpen) {
+    QQuickWindow* window = show(R"(
+        Item {
+            objectName: "row"; width: 120; height: 22
+            property bool open
+            readonly property bool disclosureOpen: open
+            Accessible.role: Accessible.Button; Accessible.name: "Erweitert"
+        }
+    )");
+    QQuickItem* row = item(window, "row");
+    ASSERT_TRUE(row);
+    static QList<QAccessible::State> changes;
+    changes.clear();
+    static QAccessible::UpdateHandler previous = nullptr;
+    previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::StateChanged)
+            changes.append(static_cast<QAccessibleStateChangeEvent*>(event)->changedStates());
+        if (previous) previous(event);
+    });
+    for (const bool open : {false, true, false}) {
+        SCOPED_TRACE(open);
+        const qsizetype told = changes.size();
+        row->setProperty("open", open);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_EQ(node->text(QAccessible::Name), "Erweitert");
+        const QAccessible::State state = node->state();
+        EXPECT_TRUE(state.expandable);
+        EXPECT_EQ(bool(state.expanded), open);
+        EXPECT_EQ(bool(state.collapsed), !open);
+        if (open) {
+            ASSERT_EQ(changes.size(), told + 1) << "the opening was not told";
+            EXPECT_TRUE(changes.last().expanded && changes.last().collapsed);
+        }
+    }
+    EXPECT_EQ(changes.size(), 2);
+    QAccessible::installUpdateHandler(previous);
+}

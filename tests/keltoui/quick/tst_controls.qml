@@ -13,6 +13,7 @@ Item {
     RibbonButton { id: ribbon; y: 80; text: "Aufnehmen" }
     OutlineButton { id: outline; y: 120; text: "Später" }
     Button { id: styleButton; x: 420; y: 200; text: "Sichern" }
+    ToolButton { id: styleToolButton; x: 420; y: 240; text: "Teilen" }
     SignalSpy { id: buttonClicks; signalName: "clicked" }
     TagCapsule { id: removableTag; y: 160; name: "Kunde"; colorIndex: 2; removable: true }
     TagCapsule { id: fixedTag; x: 200; y: 160; name: "Intern"; colorIndex: 2 }
@@ -208,7 +209,7 @@ Item {
         // Return and Enter press the button that has the keyboard's focus, as Space does, and the
         // focus is seen on it.
         function test_returnPressesTheFocusedButtonAndItsFocusIsDrawn() {
-            for (const button of [plainIcon, ribbon, outline, styleButton]) {
+            for (const button of [plainIcon, ribbon, outline, styleButton, styleToolButton]) {
                 const unfocused = grabImage(button);
                 button.forceActiveFocus(Qt.TabFocusReason);
                 verify(button.visualFocus, button.text);

@@ -239,6 +239,8 @@ Column {
         id: disclosure
         property string title
         property bool expanded: false
+        // Read as expandable, expanded while open.
+        readonly property bool disclosureOpen: expanded
         width: parent ? parent.width : implicitWidth
         implicitHeight: 22
         Accessible.role: Accessible.Button

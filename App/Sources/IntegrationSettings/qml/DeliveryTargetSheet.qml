@@ -354,6 +354,8 @@ Popup {
                     SettingsRow {
                         RowButton {
                             objectName: "advancedToggle"
+                            // Read as expandable, expanded while the group is open.
+                            readonly property bool disclosureOpen: sheet.advancedOpen
                             text: (sheet.advancedOpen ? "▾  " : "▸  ") + qsTr("Erweitert")
                             Accessible.role: Accessible.Button
                             Accessible.name: qsTr("Erweitert")

@@ -53,6 +53,8 @@ Item {
             background: Rectangle {
                 radius: 4
                 color: projectButton.hovered ? Tokens.withAlpha(Tokens.ink, 0.06) : "transparent"
+                border.width: projectButton.visualFocus ? 2 : 0
+                border.color: ControlLook.focus
             }
             onClicked: {
                 projectMenu.active = true

@@ -2,12 +2,14 @@ import QtQuick
 import KeltoUI
 
 // The title of a group that opens and closes, with its chevron; the whole row is the button, in
-// the Tab order, Space or Return toggles it. Qt Quick gives no expanded state to set, so the
-// description says it ("aufgeklappt", "zugeklappt").
+// the Tab order, Space or Return toggles it. It reads as expandable and expanded or collapsed
+// (`disclosureOpen`, which KeltoUI's accessible interface for such rows reads), and the
+// description says it in words too ("aufgeklappt", "zugeklappt").
 Item {
     id: row
     property string title
     property bool expanded
+    readonly property bool disclosureOpen: expanded
     signal toggled
 
     implicitHeight: 22

@@ -106,6 +106,8 @@ FocusScope {
             spacing: 6
             Text {
                 objectName: "toneToggle"
+                // Read as expandable, expanded while the tone's choices show.
+                readonly property bool disclosureOpen: sheet.showsTone
                 text: (sheet.showsTone ? "▾ " : "▸ ") + qsTr("Ton und Aufbau")
                 textFormat: Text.PlainText
                 font.pixelSize: 13

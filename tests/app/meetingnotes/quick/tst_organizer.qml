@@ -46,6 +46,20 @@ Item {
             }
         }
 
+        // Reached with Tab, the project button draws the focus ring; a click draws none.
+        function test_theProjectButtonShowsTheKeyboardFocus() {
+            const [o] = stored("project")
+            const button = findChild(o, "projectMenuButton")
+            const unfocused = grabImage(button)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.visualFocus)
+            verify(!grabImage(button).equals(unfocused), "the focus is not drawn")
+            button.focus = false
+            button.forceActiveFocus(Qt.MouseFocusReason)
+            verify(!button.visualFocus)
+            verify(grabImage(button).equals(unfocused), "a click draws the ring")
+        }
+
         function test_filingAStoredMeetingFromTheMenu() {
             const area = NotesKit.addArea("Kunden")
             const project = NotesKit.addProject("Acme", area)
