@@ -175,12 +175,11 @@ QHash<QUuid, QHash<QUuid, qint64>> SpeakerTalk::byContact(sql::Connection& db, c
     }
     if (counted.isEmpty()) return talk;
     const sql::Arguments forMeetings{pending.isEmpty() ? listed : sql::uuidList(counted)};
-    // Each meeting's speakers lead, found together by the meeting's key (their rows lie side by
-    // side), then each one's count by the counts' key: looking each counted speaker up by its id
-    // read a page of the speakers' id index and one of their rows for every speaker.
-    db.query(QStringLiteral("SELECT speaker.meetingId, speaker.contactId, t.characters FROM speaker "
-                            "CROSS JOIN speakerTalk t ON t.meetingId = speaker.meetingId AND t.speakerId = speaker.id "
-                            "WHERE speaker.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
+    // The counts lead, each found speaker looked up by its id: left to itself, SQLite led with the
+    // speakers and applied the meeting list to the counts a second time.
+    db.query(QStringLiteral("SELECT t.meetingId, speaker.contactId, t.characters FROM speakerTalk t "
+                            "CROSS JOIN speaker ON speaker.id = t.speakerId AND speaker.meetingId = t.meetingId "
+                            "WHERE t.meetingId IN (SELECT uuid_blob(value) FROM json_each(?)) "
                             "AND speaker.contactId IS NOT NULL"),
              forMeetings, [&talk](const sql::Row& row) {
                  talk[row.get<QUuid>(0)][row.get<QUuid>(1)] += row.get<qint64>(2);
