@@ -13,6 +13,11 @@
 // BM_ColdStartBesideTheModulesLibraries: the same start beside itself with the libraries of the
 // program's modules preloaded (as every start loaded them before they were modules) and the floor.
 //
+// BM_UncachedStartToFirstFrame: the same start with the library file, its log and its index of the
+// log evicted from the page cache before each start (as after a reboot or under memory pressure),
+// beside the floor; its list_ms against BM_ColdStartToFirstFrame's software-renderer figure aims at
+// most 2.
+//
 // BM_AnonymousMemoryWithTheList: the anonymous memory (smaps_rollup "Anonymous") of veskara on the
 // software renderer 5 s and 30 s after the list's frame, beside two floors: quick_floor's in the
 // same environment, and the raw size of what the meeting list and the task list hold (their
@@ -35,8 +40,11 @@
 
 #include "GeneratedLibrary.h"
 #include "PrivateDisplay.h"
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <stdexcept>
 #include <time.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -219,13 +227,51 @@ void forgetOrderlyClose(const Home& home) {
     QFile::remove(home.dir.filePath("data/veskara/veskara.sqlite-closed"));
 }
 
+// Drops the library's pages from the page cache: written back first (fsync), then let go
+// (POSIX_FADV_DONTNEED), which needs no privileges. False when a file could not be opened.
+bool evictLibrary(const Home& home) {
+    bool evicted = true;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QByteArray path = QFile::encodeName(home.dir.filePath(QStringLiteral("data/veskara/veskara.sqlite") +
+                                                                    QLatin1String(suffix)));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (*suffix == '\0') evicted = false;
+            continue;
+        }
+        ::fsync(fd);
+        if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) evicted = false;
+        ::close(fd);
+    }
+    return evicted;
+}
+
+// Pages of the library file in the page cache (mincore over a mapping of it), or -1.
+qint64 cachedLibraryPages(const Home& home) {
+    QFile file(home.dir.filePath("data/veskara/veskara.sqlite"));
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return -1;
+    uchar* map = file.map(0, file.size());
+    if (!map) return -1;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(std::size_t((file.size() + page - 1) / page));
+    qint64 count = -1;
+    if (::mincore(map, std::size_t(file.size()), resident.data()) == 0) {
+        count = 0;
+        for (const unsigned char r : resident)
+            count += r & 1;
+    }
+    file.unmap(map);
+    return count;
+}
+
 // Starts `program` `state.iterations()` times; the figures of the runs. With `floor`, each run is
 // preceded by one of quick_floor in the same environment, started with nothing else of ours
 // running and the disk idle, and the counters give the ratios. With `unclean`, each start finds
 // the library as an end that was no orderly close leaves it.
 void timeStarts(benchmark::State& state, const Home& home, const QString& program, bool floor = false,
-                bool unclean = false) {
+                bool unclean = false, bool uncached = false) {
     double rssMiB = 0, anonMiB = 0;
+    std::vector<double> cachedBefore;
     std::vector<double> firsts, lists, floors, floorMains;
     std::map<QByteArray, std::vector<double>> marks;
     std::vector<QByteArray> steps; // in the order of the first run
@@ -244,6 +290,13 @@ void timeStarts(benchmark::State& state, const Home& home, const QString& progra
         }
         if (unclean) forgetOrderlyClose(home);
         waitUntilDiskIdle();
+        if (uncached) {
+            if (!evictLibrary(home)) {
+                state.SkipWithError("the library could not be evicted from the page cache");
+                return;
+            }
+            cachedBefore.push_back(double(cachedLibraryPages(home)));
+        }
         state.ResumeTiming();
         QProcess app;
         const Frames frames = startUntilFrames(app, home, state.range(0) == 1, program);
@@ -280,6 +333,8 @@ void timeStarts(benchmark::State& state, const Home& home, const QString& progra
     for (const QByteArray& step : steps)
         state.counters["at_" + step.toStdString() + "_ms"] = median(marks[step]) * 1000;
     if (!floorMains.empty()) state.counters["floor_at_main_ms"] = median(floorMains) * 1000;
+    // What eviction left of the file in the cache (0 when it worked).
+    if (uncached) state.counters["cached_pages_before"] = median(cachedBefore);
     if (floor && median(floors) > 0) {
         state.counters["floor_ms"] = median(floors) * 1000;
         // Aim: at most 2.
@@ -336,6 +391,21 @@ void BM_UncleanStartToFirstFrame(benchmark::State& state) {
     timeStarts(state, *home, QStringLiteral(VESKARA), true, true);
 }
 BENCHMARK(BM_UncleanStartToFirstFrame)
+    ->ArgsProduct({{1}, {1000, 10000, 50000}})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The same start with the library not in the page cache.
+void BM_UncachedStartToFirstFrame(benchmark::State& state) {
+    Home* home = startedHome(int(state.range(1)));
+    if (!home) {
+        state.SkipWithError("the first start showed no frame");
+        return;
+    }
+    timeStarts(state, *home, QStringLiteral(VESKARA), true, false, true);
+}
+BENCHMARK(BM_UncachedStartToFirstFrame)
     ->ArgsProduct({{1}, {1000, 10000, 50000}})
     ->UseManualTime()
     ->Iterations(5)

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrlQuery>
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace app {
@@ -63,21 +65,38 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
     const auto scheduler = [this] {
         return reads_ == Reads::inBackground ? sql::Scheduler::background(this) : sql::Scheduler::on(this);
     };
-    observation_ = database_->observeMeetingList(
-        scheduler(),
-        [self](const QList<storage::MeetingListItem>& items) {
-            if (!self) return;
-            const bool first = !std::exchange(self->itemsLoaded_, true);
-            if (self->items_ != items) {
-                self->items_ = items;
-                self->listIndex_.reset();
-                emit self->itemsChanged();
+    if (reads_ == Reads::onModelThread) {
+        observeMeetingList();
+    } else {
+        // The first screen of rows first: at 50 000 meetings the whole list takes many times
+        // as long as the window. The whole list is read after them, so it cannot overtake them.
+        QThreadPool::globalInstance()->start([self, database = database_, since = recentCutoff(clock_.now())] {
+            std::optional<storage::AppDatabase::MeetingListHead> head;
+            try {
+                head = database->meetingListHead(firstRows, since);
+            } catch (const support::Error&) {
+                // The whole list's read reports what keeps the list from being read.
             }
-            if (first) emit self->itemsLoadedChanged();
-        },
-        [self](std::exception_ptr error) {
-            if (self) self->setLoadError(describe(error));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, head = std::move(head)] {
+                    if (!self) return;
+                    if (head && !self->itemsLoaded_) {
+                        self->itemsLoaded_ = true;
+                        self->itemsComplete_ = head->whole;
+                        self->listed_ = head->listed;
+                        self->headCutoff_ = head->since;
+                        self->listedSinceCutoff_ = head->listedSince;
+                        self->items_ = head->items;
+                        self->listIndex_.reset();
+                        emit self->itemsChanged();
+                        emit self->itemsLoadedChanged();
+                    }
+                    self->observeMeetingList();
+                },
+                Qt::QueuedConnection);
         });
+    }
     structureObservation_ = database_->observeLibraryStructure(
         [self](const storage::LibraryStructure& structure) {
             if (!self || self->structure_ == structure) return;
@@ -102,6 +121,29 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
 }
 
 LibraryModel::~LibraryModel() = default;
+
+void LibraryModel::observeMeetingList() {
+    QPointer<LibraryModel> self(this);
+    observation_ = database_->observeMeetingList(
+        reads_ == Reads::inBackground ? sql::Scheduler::background(this) : sql::Scheduler::on(this),
+        [self](const QList<storage::MeetingListItem>& items) {
+            if (!self) return;
+            const bool first = !std::exchange(self->itemsLoaded_, true);
+            const bool completed = !std::exchange(self->itemsComplete_, true);
+            if (self->items_ != items) {
+                self->items_ = items;
+                self->listIndex_.reset();
+                emit self->itemsChanged();
+            } else if (completed && !first) {
+                // The first rows were the whole list: its count no longer comes from the head.
+                emit self->itemsChanged();
+            }
+            if (first) emit self->itemsLoadedChanged();
+        },
+        [self](std::exception_ptr error) {
+            if (self) self->setLoadError(describe(error));
+        });
+}
 
 void LibraryModel::setSelection(const std::optional<Selection>& selection) {
     if (selection_ == selection) return;
@@ -453,6 +495,12 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
         if (!(excluding && list.ids[first - 1] == *excluding) && matches(first - 1)) ++kept;
     QList<Section> result;
     QHash<QString, qsizetype> index;
+    // While only the first rows are in, the older ones' count without filter or search comes from
+    // the counts read with them; on another day than theirs, from the meetings not older than the
+    // cutoff among the rows (all of them once the rows reach an older meeting).
+    qsizetype notOlder = 0;
+    for (qsizetype i = 0; i < first; ++i)
+        if (list.startedMs[i] >= cutoffMs) ++notOlder;
     for (qsizetype i = first; i < items_.size(); ++i) {
         // The date first: only the recent meetings need the search's and the filter's look-up.
         // A date that is not valid comes before every other, as in QDateTime's own order.
@@ -461,6 +509,7 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
             if (older && matches(i)) ++*older;
             continue;
         }
+        ++notOlder;
         // Out of the list's order (not sorted by the start), the later meetings of the run above only.
         if (at >= endMs && i >= later) continue;
         const storage::MeetingListItem& item = items_[i];
@@ -486,6 +535,8 @@ QList<LibraryModel::Section> LibraryModel::sections(const std::optional<QUuid>& 
         }
         result[*found].items << item;
     }
+    if (older && !itemsComplete_ && !filter_ && !searchResults_)
+        *older = int(std::max<qint64>(0, listed_ - (cutoff == headCutoff_ ? listedSinceCutoff_ : notOlder)));
     return result;
 }
 

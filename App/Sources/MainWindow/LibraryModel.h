@@ -83,7 +83,11 @@ public:
 
     // Where the meeting list, the people and the structure are read: on the model's thread, or on
     // a worker thread and delivered to it (the window's first frame then waits for none of them).
+    // In the background the list's first rows come first (firstRows of them, and the pinned
+    // meetings), then the whole list.
     enum class Reads { onModelThread, inBackground };
+    // More rows than the tallest window shows in its sidebar.
+    static constexpr int firstRows = 150;
 
     explicit LibraryModel(std::shared_ptr<storage::AppDatabase> database,
                           support::Clock& clock = support::Clock::system(), QObject* parent = nullptr,
@@ -95,8 +99,10 @@ public:
     void setSelection(const std::optional<Selection>& selection);
     const QList<storage::MeetingListItem>& items() const { return items_; }
     // Whether the meeting list has been read once; until then `items` is empty without the
-    // library being so.
+    // library being so. Reading in the background, the first rows count: `items` is then the start
+    // of the list (and its pinned meetings) until itemsComplete().
     bool itemsLoaded() const { return itemsLoaded_; }
+    bool itemsComplete() const { return itemsComplete_; }
     Reads reads() const { return reads_; }
     const QList<storage::PersonListItem>& people() const { return people_; }
     const storage::LibraryStructure& structure() const { return structure_; }
@@ -170,7 +176,7 @@ public:
     bool searching() const { return searchResults_.has_value(); }
     QString loadErrorText() const { return loadError_.value_or(QString()); }
     QString filterTitleText() const { return filterTitle().value_or(QString()); }
-    int meetingCount() const { return int(items_.size()); }
+    int meetingCount() const { return itemsComplete_ ? int(items_.size()) : int(listed_); }
     QString dictionaryDraftId() const;
     // A new draft for correcting a term of `line` (the line actions of transcript and summary).
     Q_INVOKABLE void correctTermOf(const QString& line);
@@ -218,6 +224,7 @@ private:
     };
     const ListIndex& listIndex() const;
     void setLoadError(const QString& message);
+    void observeMeetingList();
 
     std::shared_ptr<storage::AppDatabase> database_;
     support::Clock& clock_;
@@ -251,6 +258,11 @@ private:
     std::optional<DictionaryDraft> dictionaryDraft_;
     Reads reads_ = Reads::onModelThread;
     bool itemsLoaded_ = false;
+    bool itemsComplete_ = false;
+    // Until the whole list is in: the meetings not in the trash, and those since `headCutoff_`.
+    qint64 listed_ = 0;
+    QDateTime headCutoff_;
+    qint64 listedSinceCutoff_ = 0;
     std::unique_ptr<sql::Observation> observation_;
     std::unique_ptr<sql::Observation> structureObservation_;
     std::unique_ptr<sql::Observation> peopleObservation_;

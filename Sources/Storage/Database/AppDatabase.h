@@ -399,6 +399,22 @@ public:
     std::unique_ptr<sql::Observation>
     observeMeetingList(sql::Scheduler scheduler, std::function<void(const QList<MeetingListItem>&)> onValue,
                        std::function<void(std::exception_ptr)> onError = {});
+    // The start of meetingList(): its first `rows` items and every pinned meeting, in its order,
+    // with the count of the meetings not in the trash and of those among them that started at or
+    // after `since`. Reads index entries and rows for the items and the meetings since then,
+    // whatever the library's size, so a window can show its first screen before the whole list
+    // is read. One read.
+    struct MeetingListHead {
+        QList<MeetingListItem> items;
+        // The items are the whole list (it has fewer than `rows` meetings).
+        bool whole = false;
+        qint64 listed = 0;
+        QDateTime since;
+        qint64 listedSince = 0;
+        bool operator==(const MeetingListHead&) const = default;
+    };
+    MeetingListHead meetingListHead(int rows, const QDateTime& since);
+    static MeetingListHead meetingListHead(sql::Connection& db, int rows, const QDateTime& since);
     // The builders, inside the caller's transaction (a fixed number of queries whatever the size).
     static std::optional<MeetingDocument> document(const QUuid& id, sql::Connection& db);
     // With `caches`, rows stored as at the last read reuse the records decoded then.

@@ -662,6 +662,12 @@ CREATE INDEX "meeting_listed" ON "meeting"(
     "mirrorPath", "audioDeletedAt", "summaryEditedAt", ("summaryMarkdown" IS NULL));
 )sql";
 
+// v41_meetingPinnedIndex: the pinned meetings stand at the top of the sidebar from its first
+// screen on, before the whole list is read; without an index they are found by reading every row.
+const char* const meetingPinnedIndex = R"sql(
+CREATE INDEX "meeting_pinned" ON "meeting"("pinnedAt");
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -796,6 +802,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v38_segmentRowOrder", [](sql::Connection& c) { run(c, segmentRowOrder); });
         add("v39_meetingListIndex", [](sql::Connection& c) { run(c, meetingListIndex); });
         add("v40_meetingListSummary", [](sql::Connection& c) { run(c, meetingListSummary); });
+        add("v41_meetingPinnedIndex", [](sql::Connection& c) { run(c, meetingPinnedIndex); });
         return m;
     }();
     return migrator;

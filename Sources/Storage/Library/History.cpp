@@ -59,11 +59,12 @@ QList<QUuid> runSearch(sql::Connection& db, const QString& pattern) {
 }
 
 // runSearch with the found segments already known (their rows): the segment index is not asked
-// a second time.
+// a second time. The few found meetings lead, each looked up by its row or id ("+deletedAt"):
+// led by the trash column, SQLite read the whole list index and tested every meeting.
 QList<QUuid> runSearch(sql::Connection& db, const QString& pattern, const std::vector<qint64>& segmentHits) {
     static const QString statement =
         QStringLiteral("SELECT DISTINCT m.id FROM meeting m\n"
-                       "WHERE m.deletedAt IS NULL\n"
+                       "WHERE +m.deletedAt IS NULL\n"
                        "  AND (m.rowid IN (SELECT rowid FROM meetingSearch WHERE meetingSearch MATCH ?)\n"
                        "   OR m.id IN (SELECT s.meetingId FROM segment s\n"
                        "               WHERE s.rowid IN (SELECT value FROM json_each(?)) AND s.isEcho = 0))\n"

@@ -413,6 +413,52 @@ QList<MeetingListItem> AppDatabase::meetingList(sql::Connection& db, ListCaches*
     return items;
 }
 
+AppDatabase::MeetingListHead AppDatabase::meetingListHead(sql::Connection& db, int rows, const QDateTime& since) {
+    MeetingListHead head;
+    head.since = since;
+    QList<Meeting> meetings;
+    RecordReader<Meeting> reader;
+    const auto add = [&](const sql::Row& row) { meetings.append(reader.read(row)); };
+    // The list's own filter and order, so the head is a prefix of the list: read from the list
+    // index, which stops after `rows` entries.
+    db.query(QStringLiteral("SELECT ") + listedMeetingColumns() +
+                 QStringLiteral(" FROM meeting WHERE deletedAt IS NULL ORDER BY startedAt DESC, rowid LIMIT ?"),
+             {qint64(rows)}, add);
+    head.whole = meetings.size() < rows;
+    if (!head.whole) {
+        // Pinned meetings beyond the head come after all of it, in the list's order; found by
+        // their own index ("+": not by the list index or the start's, which would be read whole).
+        QSet<QUuid> inHead;
+        for (const Meeting& meeting : meetings)
+            inHead.insert(meeting.id);
+        QList<Meeting> pinned;
+        db.query(QStringLiteral("SELECT ") + listedMeetingColumns() +
+                     QStringLiteral(" FROM meeting WHERE pinnedAt IS NOT NULL AND +deletedAt IS NULL "
+                                    "ORDER BY +startedAt DESC, rowid"),
+                 {}, [&](const sql::Row& row) {
+                     Meeting meeting = reader.read(row);
+                     if (!inHead.contains(meeting.id)) pinned.append(std::move(meeting));
+                 });
+        meetings += pinned;
+    }
+    // Counted by the narrowest index and the trash's part of the list index, not by the list
+    // index whole.
+    head.listed = db.fetchValue<qint64>(QStringLiteral("SELECT (SELECT count(*) FROM meeting) - "
+                                                       "(SELECT count(*) FROM meeting WHERE deletedAt IS NOT NULL)"))
+                      .value_or(0);
+    // The list index's range of the recent meetings.
+    head.listedSince = db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM meeting WHERE deletedAt IS NULL "
+                                                            "AND startedAt >= ?"),
+                                             sql::args(since))
+                           .value_or(0);
+    head.items = listItems(meetings, db);
+    return head;
+}
+
+AppDatabase::MeetingListHead AppDatabase::meetingListHead(int rows, const QDateTime& since) {
+    return writer().read([&](sql::Connection& db) { return meetingListHead(db, rows, since); });
+}
+
 std::optional<MeetingDocument> AppDatabase::meetingDocument(const QUuid& id) {
     return writer().read([&](sql::Connection& db) { return buildDocument(id, db, listCaches_.get()); });
 }

@@ -380,3 +380,89 @@ TEST(LibraryModelInBackground, TheTaskListIsReadAheadAndTheFirstSearchReadsItNoM
     EXPECT_EQ(model.taskResults().size(), 1);
     EXPECT_EQ(model.taskSearch().reads(), 1);
 }
+
+// Reading in the background, the sidebar's first screen comes from the list's first rows and its
+// pinned meetings, not from the whole list: the rows it shows, the pinned meetings, the older
+// ones' count and the meeting count are already those the whole list gives when it arrives after
+// them (with more recent meetings than the first rows hold, the rows are the start of those).
+TEST(LibraryModelInBackground, TheFirstRowsComeFirstAndShowWhatTheWholeListShows) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        int recent;
+        // The model's clock on the day of the rows (the counts read with them apply) or not.
+        bool sameDay;
+    };
+    const std::vector<Case> cases = {
+        {"a screen of recent meetings", 40, true},
+        {"more recent meetings than the first rows", app::LibraryModel::firstRows + 30, true},
+        {"the first rows on another day than the model's clock", 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::ManualClock clock(c.sameDay ? now : now.addDays(-400));
+        auto database = storage::AppDatabase::inMemory();
+        const auto add = [&](const QDateTime& start) {
+            storage::Meeting m;
+            m.id = QUuid::createUuid();
+            m.title = QStringLiteral("Runde");
+            m.startedAt = start;
+            database->startMeeting(m, {}, true);
+            database->endMeeting(m.id, start.addSecs(600), storage::Meeting::Status::finished, {});
+            return m.id;
+        };
+        for (int day = 2; day <= 4; ++day)
+            add(now.addDays(day));
+        QUuid recent;
+        const qint64 spacing = 29LL * 24 * 3600 / c.recent;
+        for (int i = 0; i < c.recent; ++i)
+            recent = add(now.addSecs(-spacing * i));
+        database->moveToTrash(recent, now);
+        QUuid oldest;
+        const int olderMeetings = app::LibraryModel::firstRows + 40;
+        for (int i = 0; i < olderMeetings; ++i)
+            oldest = add(now.addDays(-40 - i));
+        database->setPinnedOfMeeting(true, oldest);
+        const QList<storage::MeetingListItem> whole = database->meetingList();
+
+        struct Shown {
+            QList<std::pair<QString, QUuid>> rows;
+            int older = -1;
+            int meetings = -1;
+            QList<QUuid> pinned;
+            qsizetype items = 0;
+        };
+        const auto shown = [&now](const app::LibraryModel& model) {
+            Shown s;
+            int older = 0;
+            for (const auto& section : model.sections(std::nullopt, now, &older))
+                for (const auto& item : section.items)
+                    s.rows.append({section.title, item.id()});
+            s.older = older;
+            s.meetings = model.meetingCount();
+            for (const auto& item : model.items())
+                if (item.meeting->pinnedAt) s.pinned << item.id();
+            s.items = model.items().size();
+            return s;
+        };
+        app::LibraryModel model(database, clock, nullptr, app::LibraryModel::Reads::inBackground);
+        std::optional<Shown> first;
+        QObject::connect(&model, &app::LibraryModel::itemsLoadedChanged, [&] { first = shown(model); });
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.itemsComplete(); }));
+        ASSERT_TRUE(first);
+        EXPECT_LE(first->items, app::LibraryModel::firstRows + 1);
+        EXPECT_EQ(model.items(), whole);
+        const Shown last = shown(model);
+        EXPECT_EQ(last.items, whole.size());
+        EXPECT_EQ(last.meetings, 3 + c.recent - 1 + olderMeetings);
+        EXPECT_EQ(last.older, olderMeetings);
+        EXPECT_EQ(last.pinned, QList<QUuid>{oldest});
+        ASSERT_LE(first->rows.size(), last.rows.size());
+        EXPECT_EQ(first->rows, last.rows.mid(0, first->rows.size()));
+        if (c.recent < app::LibraryModel::firstRows) EXPECT_EQ(first->rows.size(), last.rows.size());
+        else EXPECT_GE(first->rows.size(), app::LibraryModel::firstRows - 3);
+        EXPECT_EQ(first->older, last.older);
+        EXPECT_EQ(first->meetings, last.meetings);
+        EXPECT_EQ(first->pinned, last.pinned);
+    }
+}
