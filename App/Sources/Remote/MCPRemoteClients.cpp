@@ -101,7 +101,8 @@ void MCPRemoteClients::call(const QByteArray& method, const QStringList& path, s
     prepare_(request, [send = send_, success, done](std::optional<zenthaccess::HttpRequest> prepared) {
         if (!prepared) return done(Failure{Failure::Kind::prepare});
         send(*prepared, [success, done](zenthaccess::TransportOutcome outcome) {
-            if (!outcome.ok()) return done(Failure{Failure::Kind::transport});
+            if (!outcome.ok())
+                return done(Failure{outcome.problem().tooLarge ? Failure::Kind::tooLarge : Failure::Kind::transport});
             const int status = outcome.value().status;
             if (!success(status)) return done(Failure::withStatus(status));
             done(outcome.value().data);
