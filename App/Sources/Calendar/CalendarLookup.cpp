@@ -24,6 +24,7 @@ QString shownText(const QString& text) {
 
 CalendarEvent shownEvent(CalendarEvent event) {
     event.title = shownText(event.title);
+    if (event.invitees.size() > CalendarLookup::maxInvitees) event.invitees.resize(CalendarLookup::maxInvitees);
     for (CalendarEvent::Invitee& invitee : event.invitees) {
         invitee.name = shownText(invitee.name);
         if (invitee.email) invitee.email = shownText(*invitee.email);

@@ -209,6 +209,14 @@ TEST(CalendarLookup, TitlesAndNamesFromCalendarsAndWindowsAreBoundedAndWithoutDi
     LookupFixture fixture;
     auto lookup = fixture.make();
     lookup->enable();
+    // An event's invitees are kept up to their bound, the first ones.
+    CalendarEvent crowded = meeting(u"Alle"_qs, 300, false);
+    for (qsizetype i = 0; i < CalendarLookup::maxInvitees + 50; ++i)
+        crowded.invitees.append({QStringLiteral("P%1").arg(i), QStringLiteral("p%1@example.org").arg(i)});
+    fixture.desktop = {crowded};
+    const std::optional<CalendarEvent> found = chosen(*lookup);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->invitees, crowded.invitees.mid(0, CalendarLookup::maxInvitees));
     lookup->enableWindowTitles();
     fixture.windows = {{u"Weekly"_qs + marks + u" Sync | Microsoft Teams"_qs, u"com.microsoft.teams2"_qs}};
     EXPECT_EQ(lookup->currentCallHint(), (calendarsources::CallHint{CallProvider::teams, u"Weekly Sync"_qs, std::nullopt}));
