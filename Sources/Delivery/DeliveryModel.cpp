@@ -202,8 +202,9 @@ Delivery readDelivery(const QJsonObject& o) {
 
 // A salvage reads at most this much of a file; what lies beyond counts as unreadable.
 constexpr qint64 maxSalvageBytes = 256ll << 20;
-constexpr qsizetype maxSalvagedTargets = 10000;
-constexpr qsizetype maxSalvagedDeliveries = 100000;
+// What of each list is kept, counted in the records' text: together far below the file's bound,
+// so that the kept records fit the file again and memory stays bounded.
+constexpr qsizetype salvagedBytesPerList = DeliveryFile::maxFileBytes / 4;
 constexpr qsizetype maxProblemLength = 1000;
 
 struct FileSalvage {
@@ -212,6 +213,8 @@ struct FileSalvage {
     int deliveriesLost = 0;
     int textsCut = 0;
     bool restUnread = false;
+    qsizetype targetBytes = 0;
+    qsizetype deliveryBytes = 0;
 };
 
 // A text the scan cut to its start is still a usable name; anything else cut stays unreadable.
@@ -233,11 +236,15 @@ void takeEntry(FileSalvage& s, DeliveryFileScan::Section section, const QByteArr
         ++lost;
         return;
     }
+    qsizetype& kept = target ? s.targetBytes : s.deliveryBytes;
+    if (kept + text.size() > salvagedBytesPerList) {
+        ++lost;
+        return;
+    }
     QJsonObject o = document.object();
     int cut = 0;
     try {
         if (target) {
-            if (s.file.targets.size() >= maxSalvagedTargets) throw FileUnreadable{};
             restoreCut(o, "name", NotionAPI::maxNameLength, cut);
             if (o.value(QStringLiteral("notion")).isObject()) {
                 QJsonObject n = o.value(QStringLiteral("notion")).toObject();
@@ -246,12 +253,12 @@ void takeEntry(FileSalvage& s, DeliveryFileScan::Section section, const QByteArr
             }
             s.file.targets << readTarget(o);
         } else {
-            if (s.file.deliveries.size() >= maxSalvagedDeliveries) throw FileUnreadable{};
             restoreCut(o, "targetName", NotionAPI::maxNameLength, cut);
             restoreCut(o, "problem", maxProblemLength, cut);
             s.file.deliveries << readDelivery(o);
         }
         s.textsCut += cut;
+        kept += text.size();
     } catch (const FileUnreadable&) {
         ++lost;
     }

@@ -201,7 +201,7 @@ TEST(DeliveryFile, AFileOverItsBoundKeepsWhatIsReadableAndSaysWhatIsLost) {
         DeliveryFile kept;
         QString said;
     };
-    const QList<Case> cases = {
+    QList<Case> cases = {
         {"fields too long", fieldsTooLong, DeliveryFile({webhook, notionCut, other}, {waiting, sent, problemCut, nameCut}),
          QStringLiteral("Die Datei der Zustellungen war zu groß. Übernommen wurden 3 Ziele und 4 Zustellungen; nicht "
                         "lesbar waren 2 Ziele und 1 Zustellung. 4 zu lange Texte wurden gekürzt.")},
@@ -210,6 +210,22 @@ TEST(DeliveryFile, AFileOverItsBoundKeepsWhatIsReadableAndSaysWhatIsLost) {
                         "lesbar waren 1 Ziel und 0 Zustellungen. 2 zu lange Texte wurden gekürzt. Der Rest der Datei "
                         "ließ sich nicht lesen.")},
     };
+    // A queue of ordinary records past the bound: the target after it is kept, and of the
+    // deliveries as many as fit the file again, the first ones.
+    QList<Delivery> many;
+    for (int i = 0; i < 70000; ++i) many << makeDelivery(i, Delivery::Status::waiting);
+    const QByteArray longQueue = DeliveryFile({webhook}, many).encoded();
+    testsupport::TempDir probe;
+    testsupport::writeFile(probe.file("delivery.json"), longQueue);
+    const DeliveryFile queueKept = DeliveryFile::load(probe.file("delivery.json"));
+    const qsizetype queued = queueKept.deliveries.size();
+    EXPECT_GT(queued, 1000);
+    EXPECT_LT(queued, many.size());
+    cases.append({"queue too long", longQueue, DeliveryFile({webhook}, many.mid(0, queued)),
+                  QStringLiteral("Die Datei der Zustellungen war zu groß. Übernommen wurden 1 Ziel und %1 Zustellungen; "
+                                 "nicht lesbar waren 0 Ziele und %2 Zustellungen.")
+                      .arg(queued)
+                      .arg(many.size() - queued)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
