@@ -8,7 +8,7 @@
 
 namespace delivery {
 
-// Reads the records of a queue file too large to hold, a piece at a time: each entry of the root
+// Reads the records of a queue file too large to hold, a chunk at a time: each entry of the root
 // object's "targets" and "deliveries" arrays is handed on as its own small JSON text, so memory
 // stays bounded by one entry whatever the file's size. A string longer than `maxStringBytes` is
 // handed on as {"\u0000": <its start>} instead, so that the reader decides whether a cut text is
