@@ -14,6 +14,9 @@ namespace batchtranscription {
 // A turn's text is closed at the next word once it holds this many characters, and never holds
 // more than twice as many, whatever a service sends: a longer word is split across turns.
 inline constexpr qsizetype longestUtteranceText = 2000;
+// The most turns a transcript keeps, its earliest: a turn every second and a half for the longest
+// recording, far above any conversation.
+inline constexpr qsizetype maxUtterances = 100000;
 
 // One speaker turn, in milliseconds from the start of the transcribed file.
 struct BatchUtterance {

@@ -25,6 +25,8 @@ QList<BatchUtterance> normalize(QList<BatchUtterance> utterances, qint64 mergeGa
             last.endMs = std::max(last.endMs, utterance.endMs);
             continue;
         }
+        // What a service sends past the bound is not taken: the earliest turns are kept.
+        if (output.size() >= maxUtterances) break;
         output.append({label, utterance.startMs, utterance.endMs, text, utterance.language});
     }
     return output;

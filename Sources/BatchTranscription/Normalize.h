@@ -13,7 +13,8 @@ namespace batchtranscription {
 // turn merged into the one before when both have the same label and it starts less than
 // `mergeGapMs` after that one's end (overlaps included), unless that one's text already holds
 // `longestText` characters or the merged text would hold more than twice as many. A merged turn
-// keeps the first start and language and takes the later end. Pure.
+// keeps the first start and language and takes the later end. At most `maxUtterances` turns are
+// kept, the earliest. Pure.
 QList<BatchUtterance> normalize(QList<BatchUtterance> utterances, qint64 mergeGapMs,
                                 qsizetype longestText = longestUtteranceText);
 

@@ -183,16 +183,38 @@ void SonioxRun::fetch(std::optional<qint64> durationMs) {
     request.maxAnswerBytes = SonioxBatch::maxTranscriptBytes;
     send(request,
          std::nullopt, [this, durationMs](const QByteArray& body) {
-             auto parsed = SonioxBatch::parse(body, durationMs, client_.clock().now());
-             if (!parsed.ok()) {
-                 fail(parsed.problem());
-                 return;
-             }
-             BatchResult result = parsed.value();
-             result.processingSeconds = static_cast<double>(started_.msecsTo(client_.clock().now())) / 1000.0;
-             client_.cleanUp(base_, transcriptionID_, *fileID_);
-             end(std::move(result));
+             // Reading a transcript of many hours takes a while; the event loop goes on meanwhile,
+             // and the run stays alive until the worker has reported.
+             writing_ = true;
+             QObject* anchor = anchor_.get();
+             const std::weak_ptr<SonioxRun> weak = weak_from_this();
+             QThreadPool::globalInstance()->start([anchor, weak, body, durationMs, now = client_.clock().now()] {
+                 auto parsed = std::make_shared<zenthaccess::Outcome<BatchResult, BatchError>>(
+                     SonioxBatch::parse(body, durationMs, now));
+                 QMetaObject::invokeMethod(
+                     anchor,
+                     [weak, parsed] {
+                         if (const auto self = weak.lock()) self->transcriptRead(std::move(*parsed));
+                     },
+                     Qt::QueuedConnection);
+             });
          });
+}
+
+void SonioxRun::transcriptRead(zenthaccess::Outcome<BatchResult, BatchError> parsed) {
+    writing_ = false;
+    if (ended_) {
+        releaseWhenIdle();
+        return;
+    }
+    if (!parsed.ok()) {
+        fail(parsed.problem());
+        return;
+    }
+    BatchResult result = parsed.value();
+    result.processingSeconds = static_cast<double>(started_.msecsTo(client_.clock().now())) / 1000.0;
+    client_.cleanUp(base_, transcriptionID_, *fileID_);
+    end(std::move(result));
 }
 
 void SonioxRun::send(zenthaccess::HttpRequest request, const std::optional<QString>& file,

@@ -25,6 +25,7 @@ private:
     void create();
     void poll();
     void fetch(std::optional<qint64> durationMs);
+    void transcriptRead(zenthaccess::Outcome<BatchResult, BatchError> parsed);
     // One request of the run; `next` gets the body unless the run failed or ended meanwhile.
     void send(zenthaccess::HttpRequest request, const std::optional<QString>& file,
               std::function<void(const QByteArray&)> next);
@@ -54,7 +55,7 @@ private:
     QDateTime started_;
     bool ended_ = false;
     bool reported_ = false;
-    bool writing_ = false;
+    bool writing_ = false; // a worker thread is busy for the run (the multipart file, the transcript)
 };
 
 } // namespace batchtranscription

@@ -27,9 +27,16 @@ DeliveryCenter::DeliveryCenter(QString fileURL, storage::KeychainStore keychain,
     : QObject(parent), fileURL_(std::move(fileURL)), keychain_(std::move(keychain)), transport_(std::move(transport)),
       app_(std::move(app)), retryDelays_(std::move(retryDelays)), notionBase_(std::move(notionBase)),
       source_(std::move(source)), clock_(clock) {
-    const DeliveryFile file = DeliveryFile::load(fileURL_);
+    QString loss;
+    const DeliveryFile file = DeliveryFile::load(fileURL_, &loss);
     targets_ = file.targets;
     deliveries_ = file.deliveries;
+    if (!loss.isEmpty()) {
+        fileProblem_ = loss;
+        log(QStringLiteral("delivery file over its bound, read in part: %1").arg(loss), true);
+        // The file was set aside: what was kept must be on disk before anything else happens.
+        save(true);
+    }
     // On the next turn, so that a caller can still switch the queue off before anything is sent.
     const QPointer<DeliveryCenter> self(this);
     zenthaccess::post([self] {

@@ -53,6 +53,9 @@ public:
     const QList<DeliveryTarget>& targets() const { return targets_; }
     const QList<Delivery>& deliveries() const { return deliveries_; }
     const QString& fileURL() const { return fileURL_; }
+    // Empty, or the German text saying what of a queue file over its bound could not be kept at
+    // the start.
+    const QString& fileProblem() const { return fileProblem_; }
     const QString& app() const { return app_; }
     const QSet<QUuid>& running() const { return running_; }
     bool timerArmed() const { return static_cast<bool>(timer_); }
@@ -119,6 +122,7 @@ private:
     void log(const QString& line, bool error = false);
 
     QString fileURL_;
+    QString fileProblem_;
     storage::KeychainStore keychain_;
     std::shared_ptr<DeliveryTransport> transport_;
     QString app_;

@@ -1,7 +1,10 @@
 #include "DeliveryModel.h"
 
 #include "DeliveryError.h"
+#include "DeliveryFileScan.h"
 #include "DeliveryText.h"
+#include "NotionAPI.h"
+#include "Support/PeerText.h"
 #include "Support/FileDescriptors.h"
 #include "Support/SortedJson.h"
 #include "Support/TemporaryFiles.h"
@@ -10,10 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace delivery {
 
@@ -191,6 +198,121 @@ Delivery readDelivery(const QJsonObject& o) {
     return d;
 }
 
+// ---- Reading a file over its bound ----
+
+// A salvage reads at most this much of a file; what lies beyond counts as unreadable.
+constexpr qint64 maxSalvageBytes = 256ll << 20;
+// What of each list is kept, counted in the records' text: together far below the file's bound,
+// so that the kept records fit the file again and memory stays bounded.
+constexpr qsizetype salvagedBytesPerList = DeliveryFile::maxFileBytes / 4;
+constexpr qsizetype maxProblemLength = 1000;
+
+struct FileSalvage {
+    DeliveryFile file;
+    int targetsLost = 0;
+    int deliveriesLost = 0;
+    int textsCut = 0;
+    bool restUnread = false;
+    qsizetype targetBytes = 0;
+    qsizetype deliveryBytes = 0;
+};
+
+// A text the scan cut to its start is still a usable name; anything else cut stays unreadable.
+void restoreCut(QJsonObject& o, const char* key, qsizetype maxLength, int& cut) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isObject()) return;
+    const QJsonObject marker = v.toObject();
+    const QJsonValue start = marker.value(QString(QChar(0)));
+    if (marker.size() != 1 || !start.isString()) return;
+    o.insert(QLatin1String(key), support::withoutBidiControls(start.toString(), maxLength));
+    ++cut;
+}
+
+void takeEntry(FileSalvage& s, DeliveryFileScan::Section section, const QByteArray& text) {
+    const bool target = section == DeliveryFileScan::Section::targets;
+    int& lost = target ? s.targetsLost : s.deliveriesLost;
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (text.isEmpty() || !document.isObject()) {
+        ++lost;
+        return;
+    }
+    qsizetype& kept = target ? s.targetBytes : s.deliveryBytes;
+    if (kept + text.size() > salvagedBytesPerList) {
+        ++lost;
+        return;
+    }
+    QJsonObject o = document.object();
+    int cut = 0;
+    try {
+        if (target) {
+            restoreCut(o, "name", NotionAPI::maxNameLength, cut);
+            if (o.value(QStringLiteral("notion")).isObject()) {
+                QJsonObject n = o.value(QStringLiteral("notion")).toObject();
+                restoreCut(n, "name", NotionAPI::maxNameLength, cut);
+                o.insert(QStringLiteral("notion"), n);
+            }
+            s.file.targets << readTarget(o);
+        } else {
+            restoreCut(o, "targetName", NotionAPI::maxNameLength, cut);
+            restoreCut(o, "problem", maxProblemLength, cut);
+            s.file.deliveries << readDelivery(o);
+        }
+        s.textsCut += cut;
+        kept += text.size();
+    } catch (const FileUnreadable&) {
+        ++lost;
+    }
+}
+
+// Every record of the file that can be read within bounded memory; nothing when the file cannot
+// be opened as a regular file.
+std::optional<FileSalvage> salvageFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    FileSalvage s;
+    DeliveryFileScan scan([&s](DeliveryFileScan::Section section, const QByteArray& text) { takeEntry(s, section, text); });
+    qint64 total = 0;
+    char buffer[65536];
+    while (total < maxSalvageBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += n;
+        if (!scan.feed(buffer, n)) break;
+    }
+    s.restUnread = !scan.complete();
+    if (scan.entryOpen()) ++(scan.openSection() == DeliveryFileScan::Section::targets ? s.targetsLost : s.deliveriesLost);
+    s.file.version = scan.version().value_or(DeliveryFile::currentVersion);
+    return s;
+}
+
+QString countedRecords(int n, const char* one, const char* many) {
+    return QString::number(n) + u' ' + QString::fromUtf8(n == 1 ? one : many);
+}
+
+QString lossText(const FileSalvage& s, const QString& asideName) {
+    QString text = QStringLiteral("Die Datei der Zustellungen war zu groß. Übernommen wurden %1 und %2")
+                       .arg(countedRecords(s.file.targets.size(), "Ziel", "Ziele"),
+                            countedRecords(s.file.deliveries.size(), "Zustellung", "Zustellungen"));
+    if (s.targetsLost || s.deliveriesLost)
+        text += QStringLiteral("; nicht lesbar waren %1 und %2")
+                    .arg(countedRecords(s.targetsLost, "Ziel", "Ziele"),
+                         countedRecords(s.deliveriesLost, "Zustellung", "Zustellungen"));
+    text += u'.';
+    if (s.textsCut)
+        text += s.textsCut == 1 ? QStringLiteral(" 1 zu langer Text wurde gekürzt.")
+                                : QStringLiteral(" %1 zu lange Texte wurden gekürzt.").arg(s.textsCut);
+    if (s.restUnread) text += QStringLiteral(" Der Rest der Datei ließ sich nicht lesen.");
+    text += QStringLiteral(" Die ganze Datei liegt unverändert als „%1“ daneben.").arg(asideName);
+    return text;
+}
+
 } // namespace
 
 // ---- Target ----
@@ -304,18 +426,23 @@ std::optional<DeliveryFile> DeliveryFile::decode(const QByteArray& bytes) {
     }
 }
 
-DeliveryFile DeliveryFile::load(const QString& path) {
+DeliveryFile DeliveryFile::load(const QString& path, QString* loss) {
     errno = 0;
     const std::optional<QByteArray> bytes = support::readRegularFile(path, maxFileBytes);
     if (!bytes && errno == ENOENT) return DeliveryFile();
-    // A link, a huge or an unreadable file is set aside like a bad record: never read through.
+    // A link or an unreadable file is set aside like a bad record: never read through. A file over
+    // the bound is not held whole either, but what of it can be read record by record is kept.
+    const bool tooLarge = !bytes && errno == EFBIG;
     const std::optional<DeliveryFile> read = bytes ? decode(*bytes) : std::nullopt;
     if (read) return *read;
+    const std::optional<FileSalvage> salvaged = tooLarge ? salvageFile(path) : std::nullopt;
     // Kept under another name: one bad record must not cost the user every target at the next save.
     const QString aside = path + QStringLiteral(".unreadable-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QFile::rename(path, aside);
-    return DeliveryFile();
+    if (!salvaged) return DeliveryFile();
+    if (loss) *loss = lossText(*salvaged, QFileInfo(aside).fileName());
+    return salvaged->file;
 }
 
 void DeliveryFile::save(const QString& path) const {

@@ -95,7 +95,8 @@ void trimDeliveries(QList<Delivery>& deliveries);
 
 struct DeliveryFile {
     static constexpr int currentVersion = 1;
-    // Far above any real queue; a larger file is set aside unread.
+    // Far above any real queue; a larger file is set aside and only its records are read, one at a
+    // time.
     static constexpr qint64 maxFileBytes = 16ll << 20;
 
     int version = currentVersion;
@@ -109,8 +110,9 @@ struct DeliveryFile {
     // Never fails: a missing or unreadable file gives the empty value. A file that exists but
     // cannot be read is kept beside it as "delivery.json.unreadable-<time>" first, so that the
     // next save does not wipe what someone might still recover; so is a link (never read or
-    // written through) and a file over `maxFileBytes`.
-    static DeliveryFile load(const QString& path);
+    // written through) and a file over `maxFileBytes`. Of the latter every record that can still
+    // be read is kept (over-long names cut), and `loss` gets a German text saying what was lost.
+    static DeliveryFile load(const QString& path, QString* loss = nullptr);
     // Pretty JSON, sorted keys, through a locked 0600 temporary file renamed into place. Throws
     // support::Error.
     void save(const QString& path) const;

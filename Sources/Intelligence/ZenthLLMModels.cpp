@@ -1,5 +1,7 @@
 #include "ZenthLLMModels.h"
 
+#include "Support/PeerText.h"
+
 #include "ZenthAccess/HalvorexAPI.h"
 
 #include <QJsonArray>
@@ -47,6 +49,11 @@ std::optional<ZenthLLMModels::Model> ZenthLLMModels::Model::fromJson(const QJson
         !readOptionalText(object, "region", &model.region) ||
         !readOptionalText(object, "reason", &model.reason))
         return std::nullopt;
+    // Shown in the settings as the relay wrote them: bounded and without direction marks. The id
+    // goes back to the relay as it came.
+    model.name = support::withoutBidiControls(model.name, maxShownLength);
+    for (std::optional<QString>* text : {&model.vendor, &model.via, &model.region, &model.reason})
+        if (*text) **text = support::withoutBidiControls(**text, maxShownLength);
     return model;
 }
 

@@ -36,6 +36,9 @@ struct ZenthLLMModels {
         bool operator==(const Model&) const = default;
     };
 
+    // The longest name, vendor, service, region or reason taken from a list, in characters.
+    static constexpr qsizetype maxShownLength = 200;
+
     QString defaultId; // "default": the id used without a valid choice
     QList<Model> models;
 

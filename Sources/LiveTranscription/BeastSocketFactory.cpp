@@ -272,6 +272,8 @@ private:
                 if (self->state_ != State::open) return;
                 if (error == websocket::error::closed)
                     return self->fail(SocketError::closedByPeer(stream.reason().code, describe(error)));
+                if (error == websocket::error::message_too_big)
+                    return self->fail(SocketError::frameTooLarge(describe(error)));
                 if (error) return self->fail(SocketError::failed(describe(error)));
                 const auto bytes = self->incoming_.cdata();
                 const QByteArray payload(static_cast<const char*>(bytes.data()),
@@ -423,6 +425,7 @@ QString BeastSocketFactory::describe(const boost::system::error_code& error) {
         error == net::error::broken_pipe || error == net::error::eof || error == beast::http::error::end_of_stream)
         return text("Die Verbindung zum Server ist abgebrochen.");
     if (error == websocket::error::closed) return text("Der Server hat die Verbindung beendet.");
+    if (error == websocket::error::message_too_big) return text("Eine Nachricht des Servers war zu groß.");
     if (error == net::error::operation_aborted) return text("Abgebrochen.");
     return text("Netzwerkfehler (%1).").arg(QString::fromStdString(error.message()));
 }

@@ -41,6 +41,8 @@ struct SocketError {
     QString description;                  // the text shown for this error
     // The code of the peer's close frame when the peer closed the connection.
     std::optional<int> closeCode;
+    // The peer sent a frame over the size a connection takes.
+    bool tooLarge = false;
 
     static SocketError refused(const SocketRefused& refusal) {
         return {Kind::refused, refusal, refusal.errorDescription(), std::nullopt};
@@ -53,6 +55,9 @@ struct SocketError {
     }
     static SocketError closedByPeer(int code, const QString& description) {
         return {Kind::failed, std::nullopt, description, code};
+    }
+    static SocketError frameTooLarge(const QString& description) {
+        return {Kind::failed, std::nullopt, description, std::nullopt, true};
     }
     bool operator==(const SocketError&) const = default;
 };

@@ -91,3 +91,19 @@ TEST(MajorityTest, MostFrequentOrNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NormalizeTest, ATranscriptKeepsAtMostItsBoundOfTurnsTheEarliestFirst) {
+    // Two speakers taking turns never merge; given in reverse so that the sort decides which stay.
+    const qsizetype given = maxUtterances + 5;
+    QList<BatchUtterance> turns;
+    for (qsizetype i = given - 1; i >= 0; --i)
+        turns.append({i % 2 ? QStringLiteral("B") : QStringLiteral("A"), i * 10, i * 10 + 5, QStringLiteral("w"), {}});
+    const QList<BatchUtterance> kept = normalize(turns, 1000);
+    ASSERT_EQ(kept.size(), maxUtterances);
+    EXPECT_EQ(kept.first().startMs, 0);
+    EXPECT_EQ(kept.last().startMs, (maxUtterances - 1) * 10);
+}
+
+} // namespace

@@ -565,3 +565,55 @@ TEST_F(DeliveryCenterTest, HugeNotionNamesNeitherFillTheFileNorCostTheOtherTarge
     EXPECT_EQ(tested->status, Delivery::Status::failed);
     EXPECT_EQ(tested->problem, QStringLiteral("Notion meldet einen Fehler."));
 }
+
+TEST_F(DeliveryCenterTest, AFileGrownOverItsBoundStartsWithEveryReadableTargetAndItsQueue) {
+    auto center = makeCenter();
+    addTarget(*center, DeliveryTarget::Kind::webhook, "/hook/kept");
+    center.reset();
+    // As an older build wrote it: three Notion targets with names of about 4 MiB, and a delivery
+    // still waiting for the webhook.
+    DeliveryFile old = DeliveryFile::load(dir.file("delivery.json"));
+    ASSERT_EQ(old.targets.size(), 1);
+    const QString huge = QString(4 * 1024 * 1024, u'N') + QChar(0x202E) + QStringLiteral("fdp.exe");
+    for (int i = 0; i < 3; ++i) {
+        DeliveryTarget notion;
+        notion.id = QUuid::createUuid();
+        notion.kind = DeliveryTarget::Kind::notion;
+        notion.name = huge;
+        notion.notion = NotionDestination{QStringLiteral("db%1").arg(i), true, QStringLiteral("Name"), huge};
+        notion.createdAt = clock.now();
+        old.targets << notion;
+    }
+    Delivery waiting;
+    waiting.id = QUuid::createUuid();
+    waiting.targetId = old.targets.first().id;
+    waiting.targetName = old.targets.first().name;
+    waiting.meetingId = newMeeting();
+    waiting.createdAt = clock.now();
+    old.deliveries << waiting;
+    old.save(dir.file("delivery.json"));
+    ASSERT_GT(QFileInfo(dir.file("delivery.json")).size(), DeliveryFile::maxFileBytes);
+
+    center = makeCenter();
+    ASSERT_EQ(center->targets().size(), 4);
+    EXPECT_EQ(center->targets().first(), old.targets.first());
+    for (const DeliveryTarget& t : center->targets().mid(1)) {
+        EXPECT_EQ(t.name, QString(NotionAPI::maxNameLength, u'N'));
+        EXPECT_EQ(t.notion->name, t.name);
+    }
+    EXPECT_TRUE(center->fileProblem().startsWith(
+        QStringLiteral("Die Datei der Zustellungen war zu groß. Übernommen wurden 4 Ziele und 1 Zustellung.")))
+        << center->fileProblem().toStdString();
+    // The waiting delivery goes out as before.
+    const Delivery& sent = settle(*center, 1);
+    EXPECT_EQ(sent.id, waiting.id);
+    EXPECT_EQ(sent.status, Delivery::Status::sent);
+    EXPECT_EQ(requestsTo("/hook/kept").size(), 1);
+    center.reset();
+
+    // What was kept is on disk again; the next start says nothing more.
+    EXPECT_LE(QFileInfo(dir.file("delivery.json")).size(), DeliveryFile::maxFileBytes);
+    center = makeCenter();
+    EXPECT_EQ(center->targets().size(), 4);
+    EXPECT_TRUE(center->fileProblem().isEmpty());
+}

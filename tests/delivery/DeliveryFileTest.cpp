@@ -1,3 +1,4 @@
+#include "Delivery/DeliveryFileScan.h"
 #include "Delivery/DeliveryModel.h"
 #include "TestSupport.h"
 
@@ -144,6 +145,112 @@ TEST(DeliveryFile, ALinkOrAHugeFileIsSetAsideUnreadAndTheNextSaveWritesAFileOfIt
     EXPECT_EQ(QDir(dir.path()).entryList({"delivery.json.unreadable-*"}, QDir::Files).size(), 1);
 }
 
+// An encoded file with each placeholder replaced by that many copies of its first letter.
+QByteArray blownUp(QByteArray bytes, const QList<std::pair<QByteArray, qsizetype>>& fills) {
+    for (const auto& [placeholder, size] : fills) bytes.replace(placeholder, QByteArray(size, placeholder.at(1)));
+    return bytes;
+}
+
+DeliveryTarget numberedTarget(int n, DeliveryTarget::Kind kind, const QString& name) {
+    DeliveryTarget t = makeTarget();
+    t.id = QUuid(QStringLiteral("11111111-2222-3333-4444-%1").arg(n, 12, 10, QChar(u'0')));
+    t.kind = kind;
+    t.name = name;
+    if (kind == DeliveryTarget::Kind::notion) t.notion = NotionDestination{"db", true, QStringLiteral("Name"), name};
+    return t;
+}
+
+TEST(DeliveryFile, AFileOverItsBoundKeepsWhatIsReadableAndSaysWhatIsLost) {
+    using Kind = DeliveryTarget::Kind;
+    constexpr qsizetype big = 6 << 20;
+    const QString cutName(200, u'N');
+    const DeliveryTarget webhook = numberedTarget(1, Kind::webhook, QStringLiteral("Webhook"));
+    const DeliveryTarget other = numberedTarget(5, Kind::webhook, QStringLiteral("Anderer"));
+    DeliveryTarget notion = numberedTarget(2, Kind::notion, QStringLiteral("@NAME@"));
+    DeliveryTarget badProperty = numberedTarget(3, Kind::notion, QStringLiteral("Notion"));
+    badProperty.notion->titleProperty = QStringLiteral("@PROPERTY@");
+    DeliveryTarget badHost = numberedTarget(4, Kind::webhook, QStringLiteral("Host"));
+    badHost.host = QStringLiteral("@HOST@");
+    Delivery withProblem = makeDelivery(3, Delivery::Status::failed);
+    withProblem.problem = QStringLiteral("@PROBLEM@");
+    Delivery withName = makeDelivery(4, Delivery::Status::sent);
+    withName.targetName = QStringLiteral("@NAME@");
+    Delivery badStatus = makeDelivery(5, Delivery::Status::sent);
+    badStatus.targetName = QStringLiteral("gone");
+    const Delivery waiting = makeDelivery(1, Delivery::Status::waiting), sent = makeDelivery(2, Delivery::Status::sent);
+
+    DeliveryTarget notionCut = notion;
+    notionCut.name = notionCut.notion->name = cutName;
+    Delivery problemCut = withProblem, nameCut = withName;
+    problemCut.problem = QString(1000, u'P');
+    nameCut.targetName = cutName;
+
+    const QByteArray fieldsTooLong =
+        blownUp(QByteArray(DeliveryFile({webhook, notion, badProperty, badHost, other},
+                                        {waiting, sent, withProblem, withName, badStatus})
+                               .encoded())
+                    .replace("\"targetName\": \"gone\"", "\"targetName\": 7"),
+                {{"@NAME@", big}, {"@PROPERTY@", big}, {"@HOST@", big}, {"@PROBLEM@", 1 << 20}});
+    // Deliveries come first in the file; it ends inside the last target.
+    const QByteArray whole = blownUp(DeliveryFile({notion, webhook, other}, {waiting}).encoded(), {{"@NAME@", 17 << 20}});
+    const QByteArray truncated = whole.left(whole.indexOf("11111111-2222-3333-4444-000000000005") + 10);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        DeliveryFile kept;
+        QString said;
+    };
+    QList<Case> cases = {
+        {"fields too long", fieldsTooLong, DeliveryFile({webhook, notionCut, other}, {waiting, sent, problemCut, nameCut}),
+         QStringLiteral("Die Datei der Zustellungen war zu groß. Übernommen wurden 3 Ziele und 4 Zustellungen; nicht "
+                        "lesbar waren 2 Ziele und 1 Zustellung. 4 zu lange Texte wurden gekürzt.")},
+        {"cut off", truncated, DeliveryFile({notionCut, webhook}, {waiting}),
+         QStringLiteral("Die Datei der Zustellungen war zu groß. Übernommen wurden 2 Ziele und 1 Zustellung; nicht "
+                        "lesbar waren 1 Ziel und 0 Zustellungen. 2 zu lange Texte wurden gekürzt. Der Rest der Datei "
+                        "ließ sich nicht lesen.")},
+    };
+    // A queue of ordinary records past the bound: the target after it is kept, and of the
+    // deliveries as many as fit the file again, the first ones.
+    QList<Delivery> many;
+    for (int i = 0; i < 70000; ++i) many << makeDelivery(i, Delivery::Status::waiting);
+    const QByteArray longQueue = DeliveryFile({webhook}, many).encoded();
+    testsupport::TempDir probe;
+    testsupport::writeFile(probe.file("delivery.json"), longQueue);
+    const DeliveryFile queueKept = DeliveryFile::load(probe.file("delivery.json"));
+    const qsizetype queued = queueKept.deliveries.size();
+    EXPECT_GT(queued, 1000);
+    EXPECT_LT(queued, many.size());
+    cases.append({"queue too long", longQueue, DeliveryFile({webhook}, many.mid(0, queued)),
+                  QStringLiteral("Die Datei der Zustellungen war zu groß. Übernommen wurden 1 Ziel und %1 Zustellungen; "
+                                 "nicht lesbar waren 0 Ziele und %2 Zustellungen.")
+                      .arg(queued)
+                      .arg(many.size() - queued)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file("delivery.json");
+        ASSERT_GT(c.bytes.size(), DeliveryFile::maxFileBytes);
+        testsupport::writeFile(path, c.bytes);
+        QString said;
+        const DeliveryFile loaded = DeliveryFile::load(path, &said);
+        EXPECT_EQ(loaded.targets, c.kept.targets);
+        EXPECT_EQ(loaded.deliveries, c.kept.deliveries);
+        // The whole file is kept aside as it was, and the text names it.
+        EXPECT_FALSE(QFileInfo::exists(path));
+        const QStringList aside = QDir(dir.path()).entryList({"delivery.json.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(dir.file(aside.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == c.bytes);
+        EXPECT_EQ(said, c.said + QStringLiteral(" Die ganze Datei liegt unverändert als „%1“ daneben.").arg(aside.first()));
+        // What was kept fits the file again.
+        loaded.save(path);
+        EXPECT_LE(QFileInfo(path).size(), DeliveryFile::maxFileBytes);
+        EXPECT_EQ(DeliveryFile::load(path), loaded);
+    }
+}
+
 TEST(DeliveryFile, TrimKeepsEveryWaitingAndFiftyNewestFinished) {
     QList<Delivery> list;
     for (int i = 0; i < 63; ++i)
@@ -198,4 +305,22 @@ TEST(DeliveryTarget, FilterAndReduction) {
 
     t.id = QUuid(QStringLiteral("{abcdef00-1111-2222-3333-444444444444}"));
     EXPECT_EQ(t.urlAccount(), QStringLiteral("delivery.ABCDEF00-1111-2222-3333-444444444444.url"));
+}
+
+TEST(DeliveryFileScan, AStringCutAnywhereIsStillAWholeStartOfIt) {
+    // Raw JSON string content: escapes, a surrogate pair as escapes, UTF-8 of two, three and four bytes.
+    const QByteArray raw = QByteArrayLiteral("a\\\"b\\\\c\\n\\u00e4\\ud83d\\ude00\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80z");
+    const QString whole = QJsonDocument::fromJson("[\"" + raw + "\"]").array().first().toString();
+    ASSERT_FALSE(whole.isEmpty());
+    for (qsizetype max = 0; max <= raw.size(); ++max) {
+        const QByteArray prefix = DeliveryFileScan::wholePrefix(raw, max);
+        EXPECT_LE(prefix.size(), max);
+        QJsonParseError error{};
+        const QJsonDocument parsed = QJsonDocument::fromJson("[\"" + prefix + "\"]", &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << max;
+        const QString text = parsed.array().first().toString();
+        EXPECT_TRUE(whole.startsWith(text)) << max;
+        EXPECT_FALSE(text.endsWith(QChar(0xFFFD))) << max;
+    }
+    EXPECT_EQ(DeliveryFileScan::wholePrefix(raw, raw.size()), raw);
 }

@@ -59,6 +59,27 @@ TEST(ZenthLLMModelsTest, JsonForm) {
         EXPECT_EQ(ZenthLLMModels::decode(c.json).has_value(), c.readable) << c.json;
 }
 
+TEST(ZenthLLMModelsTest, ShownTextsAreBoundedAndWithoutDirectionMarks) {
+    const QString marks = QString(QChar(0x202E)) + QChar(0x2067) + QChar(0x2069);
+    const QString huge = QString(5000, u'n');
+    const QJsonObject model{{"id", "a"},      {"name", "Gem" + marks + "ini"}, {"vendor", marks + huge},
+                            {"via", huge},     {"region", "e" + marks + "u"},   {"reason", "soon" + marks},
+                            {"available", true}};
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{"default", "a"}, {"models", QJsonArray{model}}}).toJson(QJsonDocument::Compact);
+    const auto list = ZenthLLMModels::decode(json);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->models.size(), 1);
+    const ZenthLLMModels::Model& m = list->models.first();
+    EXPECT_EQ(m.id, "a");
+    EXPECT_EQ(m.name, "Gemini");
+    const QString cut = huge.left(ZenthLLMModels::maxShownLength);
+    EXPECT_EQ(m.vendor, cut);
+    EXPECT_EQ(m.via, cut);
+    EXPECT_EQ(m.region, "eu");
+    EXPECT_EQ(m.reason, "soon");
+}
+
 TEST(ZenthLLMChoiceTest, StoredChoiceAndList) {
     testsupport::TempDir dir;
     QSettings shared(dir.file("shared.conf"), QSettings::IniFormat);

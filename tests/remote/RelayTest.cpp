@@ -233,19 +233,54 @@ TEST_F(RelayLive, DelaysGrowAndAnAnsweringSocketStartsThemAgain) {
     relay->stop();
 }
 
-TEST_F(RelayLive, AFrameOverTheCapEndsTheSocketAndTheRelayComesBack) {
+TEST_F(RelayLive, AFrameOverTheCapEndsTheSocketSaysSoAndTheRelayComesBack) {
+    // Before and after a first frame the cause is the same: the frame was too large.
+    for (const bool helloFirst : {true, false}) {
+        SCOPED_TRACE(helloFirst);
+        const int first = service.connections().size();
+        auto relay = make();
+        relay->start();
+        ASSERT_TRUE(service.waitForConnections(first + 1));
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return service.connection(first).value("open").toBool(); }));
+        if (helloFirst) {
+            send(first, QStringLiteral("{\"type\":\"hello\"}"));
+            ASSERT_TRUE(waitFor(*relay, [](const State& s) { return s.kind == State::Kind::connected; }));
+        }
+        service.command({{"cmd", "send_big"}, {"conn", first}, {"size", 17 * 1024 * 1024}});
+        ASSERT_TRUE(waitFor(*relay, isProblem));
+        EXPECT_EQ(relay->state(), State::problem(MCPRelay::tooLargeProblem(), false));
+        clock.advance(std::chrono::seconds(2));
+        ASSERT_TRUE(service.waitForConnections(first + 2));
+        service.command({{"cmd", "requests"}, {"conn", first + 1}, {"count", 3}});
+        EXPECT_TRUE(service.waitForResponses(first + 1, 3));
+        relay->stop();
+    }
+}
+
+TEST_F(RelayLive, ASocketOnWhichTheServiceStaysSilentIsGivenUpAtItsDeadlineAndTriedAgain) {
+    service.command({{"cmd", "queue"}, {"config", QJsonObject{{"silent", true}}}});
     auto relay = make();
     relay->start();
     ASSERT_TRUE(service.waitForConnections(1));
-    send(0, QStringLiteral("{\"type\":\"hello\"}"));
-    ASSERT_TRUE(waitFor(*relay, [](const State& s) { return s.kind == State::Kind::connected; }));
-    service.command({{"cmd", "send_big"}, {"conn", 0}, {"size", 17 * 1024 * 1024}});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return service.connection(0).value("open").toBool(); }));
+    // Keep-alives go out meanwhile; they are no answer.
+    clock.advance(std::chrono::milliseconds(qint64(relay->firstFrameTimeout * 1000) - 100));
+    testsupport::processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(relay->state().kind, State::Kind::connecting);
+    clock.advance(std::chrono::milliseconds(100));
     ASSERT_TRUE(waitFor(*relay, isProblem));
-    EXPECT_EQ(relay->state().text, QStringLiteral("Verbindung unterbrochen, neuer Versuch …"));
-    clock.advance(std::chrono::seconds(2));
-    ASSERT_TRUE(service.waitForConnections(2));
-    service.command({{"cmd", "requests"}, {"conn", 1}, {"count", 3}});
-    EXPECT_TRUE(service.waitForResponses(1, 3));
+    EXPECT_EQ(relay->state(), State::problem(MCPRelay::silentProblem(), false));
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return service.connection(0).value("close_code").toInt() == 1001; }));
+    // Tried again like any other failure, and a service that answers is used at once.
+    expectDelay(1, 2);
+    service.command({{"cmd", "requests"}, {"conn", 1}, {"count", 2}});
+    EXPECT_TRUE(service.waitForResponses(1, 2));
+    EXPECT_EQ(relay->state().kind, State::Kind::connected);
+    // An answering socket has no deadline of its own.
+    clock.advance(std::chrono::seconds(600));
+    testsupport::processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(relay->state().kind, State::Kind::connected);
     relay->stop();
 }
 

@@ -1,4 +1,5 @@
 #include "App/Sources/Remote/MCPRemoteClients.h"
+#include "App/Sources/Remote/MCPRelay.h"
 #include "RelayService.h"
 
 #include <QJsonDocument>
@@ -7,6 +8,7 @@
 using app::MCPPairCode;
 using app::MCPRemoteClient;
 using app::MCPRemoteClients;
+using app::MCPRelay;
 using Failure = app::MCPRemoteClientsFailure;
 
 namespace remoteclientstest {
@@ -63,6 +65,19 @@ TEST(RemoteClientsParse, ListAnswers) {
             EXPECT_EQ(outcome.value(), *c.clients) << c.body;
         else
             EXPECT_EQ(outcome.problem().kind, c.failure) << c.body;
+    }
+}
+
+TEST(RemoteClientsParse, AClientNameIsBoundedAndWithoutDirectionMarks) {
+    const QList<std::pair<QByteArray, QString>> cases = {
+        {R"(Gem\u202eini\u2066 \u2069App)", QStringLiteral("Gemini App")},
+        {QByteArray(300, 'x') + R"(\u202e)", QString(MCPRelay::maxClientNameLength, u'x')},
+    };
+    for (const auto& [name, shown] : cases) {
+        const auto outcome = MCPRemoteClients::parse(R"({"clients":[{"id":"a","name":")" + name + R"("}]})");
+        ASSERT_TRUE(outcome.ok()) << name.toStdString();
+        ASSERT_EQ(outcome.value().size(), 1);
+        EXPECT_EQ(outcome.value().first().name, shown);
     }
 }
 

@@ -126,6 +126,25 @@ TEST(RemoteMCPModel, PairCodesExpireOnTheClock) {
               QStringLiteral("Gerade kein Code möglich. Prüfe die Internetverbindung und versuch es noch einmal."));
 }
 
+TEST(RemoteMCPModel, AListOverTheAnswersBoundIsSaidToBeTooLarge) {
+    QString error;
+    remotetest::RelayService service;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    remotetest::SignedAccount account(service);
+    testsupport::TempDir dir;
+    support::ManualClock clock(QDateTime::currentDateTimeUtc());
+    RemoteMCP remote(dir.file(QStringLiteral("veskara.sqlite")), service.base(), services(&account, clock));
+    service.command({{"cmd", "clients"}, {"name_size", 2 << 20}});
+    remote.loadClients();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !remote.loadingClients(); }));
+    EXPECT_EQ(remote.clientsProblem(), QStringLiteral("Die Antwort des Servers war zu groß. Später noch einmal versuchen."));
+    // An answer within the bound is read again.
+    service.command({{"cmd", "clients"}});
+    remote.loadClients();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !remote.loadingClients(); }));
+    EXPECT_FALSE(remote.clientsProblem());
+}
+
 // The whole way: the application's model with its relay, the stand-in's web side, and the SDK.
 TEST(RemoteMCPModel, TheSdkClientReadsOnlySharedMeetingsThroughTheRelay) {
     QString error;

@@ -15,6 +15,7 @@ escaping) of itself. Commands, one JSON object per line on standard input, each 
   key {signPub} | credential {value} | queue {config} | state | send {conn, text} | send_big {conn, size} | send_binary
   {conn, hex} | requests {conn, count} | close {conn, code} | drop {conn} | clients {status, body} |
   pair {units, lifetime} | reset_http
+  (clients {name_size} answers one client with a name that long)
 Relay configs: {"refuse": status} or {"silent": true} (nothing is ever sent on it).
 With a port number as argument it listens there. Prints "PORT <n>" once it listens; ends when standard input closes.
 """
@@ -267,6 +268,8 @@ async def command(line):
                 "codes": list(pair_codes), "failed_redeems": failed_redeems[0]}
     elif cmd == "clients":
         clients_override[0] = request if "status" in request else None
+        if "name_size" in request:  # one client whose name alone is that long
+            clients_override[0] = {"status": 200, "body": {"clients": [{"id": "a", "name": "x" * request["name_size"]}]}}
     elif cmd == "pair":
         pair_config.update({k: request[k] for k in ("units", "lifetime") if k in request})
     elif cmd == "reset_http":

@@ -2,6 +2,7 @@
 
 #include "App/Sources/Calendar/MeetingWindows.h"
 #include "CalendarSources/EventChooser.h"
+#include "Support/PeerText.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -14,6 +15,22 @@ namespace {
 
 const QString enabledKey = QStringLiteral("calendarEnabled");
 const QString windowTitlesKey = QStringLiteral("calendarWindowTitles");
+
+// What calendars and other apps' windows name becomes meeting titles and participants: bounded
+// and without direction marks that would show it reordered.
+QString shownText(const QString& text) {
+    return support::withoutBidiControls(text, CalendarLookup::maxTextLength);
+}
+
+CalendarEvent shownEvent(CalendarEvent event) {
+    event.title = shownText(event.title);
+    if (event.invitees.size() > CalendarLookup::maxInvitees) event.invitees.resize(CalendarLookup::maxInvitees);
+    for (CalendarEvent::Invitee& invitee : event.invitees) {
+        invitee.name = shownText(invitee.name);
+        if (invitee.email) invitee.email = shownText(*invitee.email);
+    }
+    return event;
+}
 
 } // namespace
 
@@ -103,11 +120,17 @@ void CalendarLookup::enableWindowTitles() {
 std::optional<CallHint> CalendarLookup::currentCallHint() {
     if (!isEnabled() || !readsWindowTitles() || !windowsReadable_())
         return std::nullopt;
-    return calendarsources::MeetingWindowTitle::hint(windows_());
+    std::optional<CallHint> hint = calendarsources::MeetingWindowTitle::hint(windows_());
+    if (hint && hint->title) hint->title = shownText(*hint->title);
+    return hint;
 }
 
-void CalendarLookup::gather(const QDateTime& from, const QDateTime& to, EventsDone done) {
+void CalendarLookup::gather(const QDateTime& from, const QDateTime& to, EventsDone answer) {
     QPointer<CalendarLookup> self(this);
+    const EventsDone done = [answer = std::move(answer)](QList<CalendarEvent> events) {
+        for (CalendarEvent& event : events) event = shownEvent(std::move(event));
+        answer(std::move(events));
+    };
     auto fromMicrosoft = [self, from, to, done](QList<CalendarEvent> gathered) {
         if (!self || !self->microsoft_) {
             done(gathered);

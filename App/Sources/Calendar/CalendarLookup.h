@@ -67,6 +67,10 @@ public:
     static constexpr qint64 lookBackSeconds = 21600;
     static constexpr qint64 lookAheadSeconds = 900;
     static constexpr qint64 upcomingLookBackSeconds = 600;
+    // The longest event title, invitee name or address and window title handed on, in characters.
+    static constexpr qsizetype maxTextLength = 200;
+    // The most invitees of one event handed on, the first ones; they become the meeting's people.
+    static constexpr qsizetype maxInvitees = 1000;
 
     explicit CalendarLookup(Services services, QObject* parent = nullptr);
     ~CalendarLookup() override;

@@ -64,6 +64,11 @@ void DeliverySectionState::setCenter(delivery::DeliveryCenter* center) {
                                 &DeliverySectionState::refresh);
     }
     refresh();
+    emit fileProblemChanged();
+}
+
+QString DeliverySectionState::fileProblem() const {
+    return center_ ? center_->fileProblem() : QString();
 }
 
 QVariantList DeliverySectionState::services() const {

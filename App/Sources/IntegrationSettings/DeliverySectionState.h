@@ -26,6 +26,7 @@ class DeliverySectionState : public QObject {
     Q_PROPERTY(keltoui::RowsModel* webhooks READ webhooks CONSTANT)
     Q_PROPERTY(keltoui::RowsModel* recent READ recent CONSTANT)
     Q_PROPERTY(QVariantList services READ services CONSTANT)
+    Q_PROPERTY(QString fileProblem READ fileProblem NOTIFY fileProblemChanged)
 public:
     // The recent sends listed at most.
     static constexpr int recentLimit = 8;
@@ -43,6 +44,8 @@ public:
     keltoui::RowsModel* recent() const { return recent_; }
     // The services of the add menu: {value, title}.
     QVariantList services() const;
+    // What the start could not keep of a queue file over its bound; empty when nothing was lost.
+    QString fileProblem() const;
 
     // The second line of a target row.
     static QString summary(const delivery::DeliveryTarget& target, const std::optional<delivery::Delivery>& last);
@@ -62,6 +65,7 @@ public:
     Q_INVOKABLE void setUp(const QString& useCaseId, const QString& service);
 
 signals:
+    void fileProblemChanged();
     // Open the target sheet for a new target.
     void editNewRequested(const QString& kind, const QString& service, const QString& name);
 

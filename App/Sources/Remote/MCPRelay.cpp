@@ -95,6 +95,14 @@ QString MCPRelay::replacedProblem() {
                      "falls nichts mehr ankommt.");
 }
 
+QString MCPRelay::tooLargeProblem() {
+    return relayText("Der Server hat eine zu große Nachricht geschickt, neuer Versuch …");
+}
+
+QString MCPRelay::silentProblem() {
+    return relayText("Der Server antwortet nicht, neuer Versuch …");
+}
+
 void MCPRelay::start() {
     if (running_) return;
     running_ = true;
@@ -107,6 +115,7 @@ void MCPRelay::stop() {
     running_ = false;
     retryTimer_.reset();
     pingTimer_.reset();
+    firstFrameTimer_.reset();
     if (socket_) socket_->close(1001);
     socket_.reset();
     setState(State{});
@@ -131,6 +140,8 @@ void MCPRelay::open(const zenthaccess::HttpRequest& request) {
     socket_ = sockets_->connect(request, this);
     delivered_ = false;
     schedulePing();
+    firstFrameTimer_ = clock_.schedule(seconds(firstFrameTimeout), this,
+                                       [this] { finish(End::retry, silentProblem()); });
     receiveNext();
 }
 
@@ -147,6 +158,7 @@ void MCPRelay::receiveNext() {
 void MCPRelay::received(const SocketMessage& message) {
     if (!delivered_) {
         delivered_ = true;
+        firstFrameTimer_.reset();
         attempt_ = 0;
         setState(State{State::Kind::connected, {}, false});
     }
@@ -181,6 +193,7 @@ void MCPRelay::ended(const SocketError& error) {
     if (error.closeCode == 4001) return finish(End::retry, relayText("Vom Server getrennt, neuer Versuch …"));
     if (error.refusal && (error.refusal->status == 401 || error.refusal->status == 403))
         return finish(End::fail, refusedProblem());
+    if (error.tooLarge) return finish(End::retry, tooLargeProblem());
     finish(End::retry, delivered_ ? relayText("Verbindung unterbrochen, neuer Versuch …")
                                   : relayText("Server nicht erreichbar, neuer Versuch …"));
 }
@@ -188,6 +201,7 @@ void MCPRelay::ended(const SocketError& error) {
 void MCPRelay::finish(End end, const QString& text) {
     ++generation_;
     pingTimer_.reset();
+    firstFrameTimer_.reset();
     if (socket_) socket_->close(1001);
     socket_.reset();
     if (end != End::retry) {

@@ -69,10 +69,15 @@ public:
     // Seconds; never empty, the last one repeats.
     QList<double> retryDelays{2, 5, 15, 60};
     double pingInterval = 30;
+    // Seconds from opening a socket (its handshake included) until the service's first frame; a
+    // service that accepts the socket and then stays silent is given up and tried again.
+    double firstFrameTimeout = 60;
 
     static QString preparationProblem();
     static QString refusedProblem();
     static QString replacedProblem();
+    static QString tooLargeProblem();
+    static QString silentProblem();
 
 signals:
     void stateChanged();
@@ -106,6 +111,7 @@ private:
     std::shared_ptr<livetranscription::TranscriptionSocket> socket_;
     std::unique_ptr<support::TimerHandle> retryTimer_;
     std::unique_ptr<support::TimerHandle> pingTimer_;
+    std::unique_ptr<support::TimerHandle> firstFrameTimer_;
 };
 
 } // namespace app

@@ -1,5 +1,8 @@
 #include "MCPRemoteClients.h"
 
+#include "MCPRelay.h"
+#include "Support/PeerText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,7 +70,10 @@ zenthaccess::Outcome<QList<MCPRemoteClient>, Failure> MCPRemoteClients::parse(co
         const QJsonValue id = object.value(QStringLiteral("id"));
         if (!id.isString()) continue;
         const QJsonValue name = object.value(QStringLiteral("name"));
-        list.append({id.toString(), name.isString() ? name.toString() : QStringLiteral("KI-App"),
+        // Shown in the list and in messages: bounded like the relay's client names, without direction marks.
+        list.append({id.toString(),
+                     name.isString() ? support::withoutBidiControls(name.toString(), MCPRelay::maxClientNameLength)
+                                     : QStringLiteral("KI-App"),
                      date(object.value(QStringLiteral("createdAt"))), date(object.value(QStringLiteral("lastUsedAt")))});
     }
     return list;
@@ -95,7 +101,8 @@ void MCPRemoteClients::call(const QByteArray& method, const QStringList& path, s
     prepare_(request, [send = send_, success, done](std::optional<zenthaccess::HttpRequest> prepared) {
         if (!prepared) return done(Failure{Failure::Kind::prepare});
         send(*prepared, [success, done](zenthaccess::TransportOutcome outcome) {
-            if (!outcome.ok()) return done(Failure{Failure::Kind::transport});
+            if (!outcome.ok())
+                return done(Failure{outcome.problem().tooLarge ? Failure::Kind::tooLarge : Failure::Kind::transport});
             const int status = outcome.value().status;
             if (!success(status)) return done(Failure::withStatus(status));
             done(outcome.value().data);

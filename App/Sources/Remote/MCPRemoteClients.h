@@ -34,6 +34,7 @@ struct MCPRemoteClientsFailure {
     enum class Kind {
         prepare,    // no account credential or no device signature: nothing was sent
         transport,  // no network, time-out, TLS
+        tooLarge,   // the answer was longer than a call takes
         status,     // another HTTP status than expected (0: no HTTP answer)
         syntax,     // the answer is no JSON at all
         unreadable, // JSON of the wrong shape

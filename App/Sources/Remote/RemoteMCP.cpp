@@ -18,6 +18,11 @@ QString remoteText(const char* text) {
     return QCoreApplication::translate("RemoteMCP", text);
 }
 
+// As the account's answers say it.
+QString remoteTooLargeText() {
+    return remoteText("Die Antwort des Servers war zu groß. Später noch einmal versuchen.");
+}
+
 const QByteArray noLibraryAnswer = QByteArrayLiteral(
     "{\"error\":{\"code\":-32603,\"message\":\"veskara kann die Datenbank gerade nicht lesen.\"},\"id\":null,"
     "\"jsonrpc\":\"2.0\"}");
@@ -147,6 +152,8 @@ void RemoteMCP::loadClients() {
         if (outcome.ok()) {
             self->clients_ = outcome.value();
             self->clientsProblem_.reset();
+        } else if (outcome.problem().kind == MCPRemoteClientsFailure::Kind::tooLarge) {
+            self->clientsProblem_ = remoteTooLargeText();
         } else {
             self->clientsProblem_ = remoteText("Die Liste der verbundenen KI-Apps ist gerade nicht abrufbar.");
         }
@@ -164,6 +171,8 @@ void RemoteMCP::newPairCode() {
         if (outcome.ok()) {
             self->pairCode_ = outcome.value();
             self->pairProblem_.reset();
+        } else if (outcome.problem().kind == MCPRemoteClientsFailure::Kind::tooLarge) {
+            self->pairProblem_ = remoteTooLargeText();
         } else {
             self->pairProblem_ =
                 remoteText("Gerade kein Code möglich. Prüfe die Internetverbindung und versuch es noch einmal.");

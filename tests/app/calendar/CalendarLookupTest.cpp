@@ -184,4 +184,42 @@ TEST(CalendarLookup, WindowTitlesAreCleanedAndCapped) {
     EXPECT_EQ(app::MeetingWindows::cleanedLatin1Title("B\xfc" "ro-Runde \xab" "5\xbb\x01"), u"Büro-Runde «5» "_qs);
 }
 
+TEST(CalendarLookup, TitlesAndNamesFromCalendarsAndWindowsAreBoundedAndWithoutDirectionMarks) {
+    const QString marks = QString(QChar(0x202E)) + QChar(0x2066) + QChar(0x2069) + QChar(0x202A);
+    const QString title = u"Plan"_qs + marks + QString(100000, u'x');
+    const QString name = u"Ana"_qs + marks + QString(100000, u'y');
+    CalendarEvent event = meeting(title, 300, false);
+    event.invitees.append({name, u"ana@example.org"_qs});
+    const QString shownTitle = (u"Plan"_qs + QString(100000, u'x')).left(CalendarLookup::maxTextLength);
+    const QString shownName = (u"Ana"_qs + QString(100000, u'y')).left(CalendarLookup::maxTextLength);
+    for (const bool fromDesktop : {true, false}) {
+        SCOPED_TRACE(fromDesktop ? "desktop calendar" : "ICS feed");
+        LookupFixture fixture;
+        auto lookup = fixture.make(fromDesktop);
+        lookup->enable();
+        if (fromDesktop) fixture.desktop = {event};
+        else fixture.feed = feedWith({event});
+        for (const std::optional<CalendarEvent>& found : {chosen(*lookup), nextUp(*lookup)}) {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->title, shownTitle);
+            ASSERT_EQ(found->invitees.size(), 1);
+            EXPECT_EQ(found->invitees[0].name, shownName);
+        }
+    }
+    LookupFixture fixture;
+    auto lookup = fixture.make();
+    lookup->enable();
+    // An event's invitees are kept up to their bound, the first ones.
+    CalendarEvent crowded = meeting(u"Alle"_qs, 300, false);
+    for (qsizetype i = 0; i < CalendarLookup::maxInvitees + 50; ++i)
+        crowded.invitees.append({QStringLiteral("P%1").arg(i), QStringLiteral("p%1@example.org").arg(i)});
+    fixture.desktop = {crowded};
+    const std::optional<CalendarEvent> found = chosen(*lookup);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->invitees, crowded.invitees.mid(0, CalendarLookup::maxInvitees));
+    lookup->enableWindowTitles();
+    fixture.windows = {{u"Weekly"_qs + marks + u" Sync | Microsoft Teams"_qs, u"com.microsoft.teams2"_qs}};
+    EXPECT_EQ(lookup->currentCallHint(), (calendarsources::CallHint{CallProvider::teams, u"Weekly Sync"_qs, std::nullopt}));
+}
+
 } // namespace

@@ -29,9 +29,13 @@ DeliveryFixture::DeliveryFixture(QString startProblem)
     }
     database_ = storage::AppDatabase::open(dir_.file(QStringLiteral("veskara.sqlite")));
     library_ = std::make_unique<app::LibraryModel>(database_);
-    auto keychain = std::make_shared<storage::Keychain>(std::make_shared<platform::LibsecretBackend>());
+    keychain_ = std::make_shared<storage::Keychain>(std::make_shared<platform::LibsecretBackend>());
+    makeCenter();
+}
+
+void DeliveryFixture::makeCenter() {
     center_ = std::make_unique<DeliveryCenter>(
-        dir_.file(QStringLiteral("delivery.json")), storage::KeychainStore(service_, keychain),
+        dir_.file(QStringLiteral("delivery.json")), storage::KeychainStore(service_, keychain_),
         std::make_shared<NetworkDeliveryTransport>(support::Clock::system()), QStringLiteral("veskara 1.0 (7)"),
         DeliveryRequest::retryDelays, QUrl(receiver_.url(QStringLiteral("/v1/"))),
         [this](const QUuid& meetingId, const DeliveryTarget&, const QUuid& deliveryId)
@@ -47,6 +51,21 @@ DeliveryFixture::DeliveryFixture(QString startProblem)
                                                 std::nullopt};
         });
     integrationsettings::IntegrationServices::install({center_.get(), library_.get()});
+}
+
+void DeliveryFixture::restartWithOversizedFile() {
+    integrationsettings::IntegrationServices::install({});
+    center_.reset();
+    const QString path = dir_.file(QStringLiteral("delivery.json"));
+    DeliveryFile file = DeliveryFile::load(path);
+    DeliveryTarget huge;
+    huge.id = QUuid::createUuid();
+    huge.name = QStringLiteral("Zu groß");
+    huge.host = QString(17 << 20, u'h');
+    huge.createdAt = QDateTime::currentDateTimeUtc();
+    file.targets << huge;
+    file.save(path);
+    makeCenter();
 }
 
 DeliveryFixture::~DeliveryFixture() {

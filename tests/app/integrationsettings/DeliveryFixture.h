@@ -13,6 +13,7 @@ class LibraryModel;
 }
 namespace storage {
 class AppDatabase;
+class Keychain;
 }
 
 // One real delivery centre for the view tests: a library on a temporary file, the Secret Service
@@ -57,15 +58,21 @@ public:
     // The "enabled" of the file's first target as written, or null without one.
     Q_INVOKABLE QVariant fileTargetEnabled() const;
 
+    // A new start on the file as it is plus one target whose address alone passes the file's bound.
+    Q_INVOKABLE void restartWithOversizedFile();
+
     delivery::DeliveryCenter& center() { return *center_; }
 
 private:
+    void makeCenter();
+
     QString problem_;
     testsupport::TempDir dir_;
     QString service_;
     deliverytest::Receiver receiver_;
     std::shared_ptr<storage::AppDatabase> database_;
     std::unique_ptr<app::LibraryModel> library_;
+    std::shared_ptr<storage::Keychain> keychain_;
     std::unique_ptr<delivery::DeliveryCenter> center_;
 };
 

@@ -368,5 +368,21 @@ Item {
             compare(fixture.targets()[0].enabled, true);
             compare(fixture.fileTargetEnabled(), true);
         }
+
+        function test_aStartOnAnOversizedFileKeepsTheOtherTargetsAndSaysWhatWasLost() {
+            fixture.addTarget("webhook", "Eigener Hook", "/hook/k");
+            makeSection();
+            compare(findChild(section, "fileProblem").visible, false);
+            section.destroy();
+            section = null;
+            fixture.restartWithOversizedFile();
+            makeSection();
+            verify(findChild(section, "webhookTarget_Eigener Hook"));
+            const said = findChild(section, "fileProblem");
+            compare(said.visible, true);
+            verify(said.text.startsWith("Die Datei der Zustellungen war zu groß. Übernommen wurden 1 Ziel und "
+                                        + "0 Zustellungen; nicht lesbar waren 1 Ziel und 0 Zustellungen."), said.text);
+            compare(fixture.targets().length, 1);
+        }
     }
 }

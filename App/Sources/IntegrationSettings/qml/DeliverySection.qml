@@ -37,6 +37,16 @@ Column {
         Accessible.ignored: !visible
     }
 
+    // What of a queue file over its bound the start could not keep.
+    Secondary {
+        objectName: "fileProblem"
+        visible: block.fileProblem !== ""
+        width: parent.width
+        text: block.fileProblem
+        color: Tokens.systemRed
+        Accessible.role: Accessible.AlertMessage
+    }
+
     SettingsSection {
         objectName: "afterMeeting"
         header: qsTr("Nach dem Meeting")
