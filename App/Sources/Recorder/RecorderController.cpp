@@ -42,6 +42,8 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
         if (::stat(QFile::encodeName(libraryFile_).constData(), &info) == 0)
             libraryIdentity_ = std::pair<quint64, quint64>(quint64(info.st_dev), quint64(info.st_ino));
     }
+    // Before the reconciliation, which then takes them like any other session.
+    takeInFormerSessions(environment.formerRecordingRoots);
     if (!libraryInMemory_) {
         reconcileSessions();
         applyKeptDrafts();

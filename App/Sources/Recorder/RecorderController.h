@@ -116,6 +116,10 @@ public:
         // folder for the next start that opens it to register; nothing there is registered or
         // purged meanwhile.
         bool libraryInMemory = false;
+        // Recordings folders an earlier version recorded into (its in-memory fallback's, in the
+        // private temporary folder): their sessions are moved into the recordings folder at the
+        // start; one that cannot be moved stays there and is named.
+        QStringList formerRecordingRoots;
     };
 
     static constexpr std::chrono::milliseconds finishLimit{8000};
@@ -413,6 +417,7 @@ private:
     void reconcileSessions();
     // One message that names every session folder the start cannot take, and why.
     void nameUnreadableSessions();
+    void takeInFormerSessions(const QStringList& roots);
     // A message that says something is owed: it goes once nothing is.
     void addOwedNotice(const QString& text);
     // While recording on the in-memory library: where the recording goes.

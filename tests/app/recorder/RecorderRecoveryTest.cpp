@@ -419,3 +419,146 @@ TEST_F(RecorderTest, TheStartSaysWhatItRecoveredWhatWasEmptyAndWhatItCannotTake)
                                              : " (Aufnahme-Infos beschädigt)")));
     (void)silent;
 }
+
+// The recordings an earlier version made on its in-memory fallback (into a folder of the private
+// temporary folder, on another disk or the same one) are taken in by the start like any other
+// session: ended and crashed ones reach the library with their audio, the files keep their times,
+// and the folder they lay in goes. One whose id the recordings folder already holds with other
+// audio stays where it was and is named once with its folder, at this start and the next.
+TEST_F(RecorderTest, TheStartTakesInWhatAnEarlierVersionRecordedOnItsFallback) {
+    for (const bool otherDisk : {true, false}) {
+        SCOPED_TRACE(otherDisk ? "on another disk" : "on the same disk");
+        std::optional<audiotest::SmallDisk> disk;
+        if (otherDisk) {
+            disk.emplace(32);
+            if (!disk->mounted()) {
+                std::cout << "a tmpfs cannot be mounted here (needs root): only the same disk\n";
+                continue;
+            }
+        }
+        testsupport::TempDir sameDisk;
+        const QString former = (otherDisk ? disk->file("run") : sameDisk.file("run")) +
+                               QStringLiteral("/veskara-fallback-recordings");
+        const RecordingStore earlier(former);
+        const auto session = [&](State state, std::int64_t frames) {
+            RecordingManifest manifest;
+            manifest.id = QUuid::createUuid();
+            manifest.startedAt = clock.now().addSecs(-3600);
+            manifest.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 0},
+                               {TrackKind::system, "system.caf", std::nullopt, 0}};
+            manifest.state = state;
+            if (state == State::finished) {
+                manifest.endedAt = manifest.startedAt.addMSecs(frames * 1000 / 16000);
+                for (RecordingManifest::Track& track : manifest.tracks) track.frames = frames;
+            }
+            earlier.save(manifest);
+            writeTracks(earlier, manifest.id, frames);
+            return manifest;
+        };
+        const RecordingManifest ended = session(State::finished, 20 * 16000);
+        const RecordingManifest crashed = session(State::recording, 12 * 16000);
+        const RecordingManifest clash = session(State::finished, 15 * 16000);
+        const QDateTime written = clock.now().addSecs(-3500);
+        for (const RecordingManifest& manifest : {ended, crashed, clash})
+            for (TrackKind kind : audiocapture::allTrackKinds) {
+                QFile file(earlier.fileURL(manifest.id, kind));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+            }
+        // Another session under the clashing id, already in the recordings folder.
+        RecordingManifest other = clash;
+        other.startedAt = clock.now().addSecs(-7200);
+        other.endedAt = other.startedAt.addSecs(5);
+        for (RecordingManifest::Track& track : other.tracks) track.frames = 5 * 16000;
+        store.save(other);
+        writeTracks(store, other.id, 5 * 16000);
+        formerRecordingRoots = {former};
+
+        const QString naming =
+            QStringLiteral("Eine Aufnahme einer früheren Version kann veskara nicht übernehmen: %1 (eine andere "
+                           "Aufnahme im Aufnahmeordner hat dieselbe Kennung). Sie bleibt unverändert in ihrem "
+                           "Ordner.")
+                .arg(earlier.folder(clash.id));
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "first start" : "next start");
+            recorder_ = restart();
+            const QStringList messages = recorder().messages();
+            EXPECT_EQ(messages.count(naming), 1) << messages.join('|').toStdString();
+            const auto finished = db().meeting(ended.id);
+            ASSERT_TRUE(finished) << "the ended session did not reach the library";
+            EXPECT_EQ(finished->status, Status::finished);
+            EXPECT_EQ(finished->endedAt, ended.endedAt);
+            const auto interrupted = db().meeting(crashed.id);
+            ASSERT_TRUE(interrupted) << "the crashed session did not reach the library";
+            EXPECT_EQ(interrupted->status, Status::interrupted);
+            EXPECT_EQ(interrupted->startedAt.msecsTo(*interrupted->endedAt), 12'000);
+            for (const auto& [id, frames] : {std::pair{ended.id, 20 * 16000}, std::pair{crashed.id, 12 * 16000}})
+                for (TrackKind kind : audiocapture::allTrackKinds) {
+                    const QFileInfo track(store.fileURL(id, kind));
+                    EXPECT_EQ(track.size(), audiocapture::CAFWriter::headerSize + frames * 2);
+                    EXPECT_EQ(track.lastModified(), written);
+                    EXPECT_EQ(track.permissions() & 0x0077, 0) << track.filePath().toStdString();
+                    EXPECT_FALSE(QFileInfo::exists(earlier.folder(id)));
+                }
+            EXPECT_EQ(store.load(ended.id).endedAt, ended.endedAt);
+            EXPECT_EQ(store.load(crashed.id).state, State::interrupted);
+            // The clashing one is left as it was, and so is the one it clashed with.
+            EXPECT_EQ(earlier.load(clash.id).startedAt, clash.startedAt);
+            EXPECT_EQ(QFileInfo(earlier.fileURL(clash.id, TrackKind::mic)).size(),
+                      audiocapture::CAFWriter::headerSize + 15 * 16000 * 2);
+            EXPECT_EQ(store.load(clash.id).startedAt, other.startedAt);
+        }
+        EXPECT_EQ(QDir(former).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{audiocapture::uuidText(clash.id)});
+        EXPECT_EQ(QDir(store.root).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3)
+            << "something was left beside the sessions";
+        recorder_.reset();
+        QDir(store.root).removeRecursively();
+        database = storage::AppDatabase::inMemory();
+        mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+    }
+}
+
+// A recordings folder on a full disk cannot take in what an earlier version recorded on its
+// fallback: it stays whole where it was, nothing half-copied is left, the start says why, and the
+// first start with space takes it in.
+TEST_F(RecorderTest, WhatAnEarlierVersionRecordedStaysWhereItWasUntilThereIsSpace) {
+    audiotest::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    keepLibraryOn(disk);
+    store.createFolder(QUuid::createUuid()); // the recordings folder exists before the disk fills
+    testsupport::TempDir run;
+    const RecordingStore earlier(run.file("veskara-fallback-recordings"));
+    RecordingManifest ended;
+    ended.id = QUuid::createUuid();
+    ended.startedAt = clock.now().addSecs(-3600);
+    ended.endedAt = ended.startedAt.addSecs(60);
+    ended.state = State::finished;
+    ended.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 60 * 16000},
+                    {TrackKind::system, "system.caf", std::nullopt, 60 * 16000}};
+    earlier.save(ended);
+    writeTracks(earlier, ended.id, 60 * 16000); // 3.8 MB, more than the full disk holds
+    formerRecordingRoots = {earlier.root};
+    disk.fill();
+    recorder();
+    EXPECT_EQ(recorder().messages().count(
+                  QStringLiteral("Eine Aufnahme einer früheren Version kann veskara nicht übernehmen: %1 (Der "
+                                 "Speicherplatz ist voll). Sie bleibt unverändert in ihrem Ordner.")
+                      .arg(earlier.folder(ended.id))),
+              1)
+        << recorder().messages().join('|').toStdString();
+    EXPECT_FALSE(db().meeting(ended.id));
+    EXPECT_EQ(QFileInfo(earlier.fileURL(ended.id, TrackKind::system)).size(),
+              audiocapture::CAFWriter::headerSize + 60 * 16000 * 2);
+    EXPECT_EQ(earlier.load(ended.id).endedAt, ended.endedAt);
+    EXPECT_EQ(QDir(store.root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1)
+        << "a half copy was left in the recordings folder";
+    disk.free();
+    recorder_ = restart();
+    const auto meeting = db().meeting(ended.id);
+    ASSERT_TRUE(meeting) << "not taken in once there was space";
+    EXPECT_EQ(meeting->endedAt, ended.endedAt);
+    EXPECT_EQ(QFileInfo(store.fileURL(ended.id, TrackKind::system)).size(),
+              audiocapture::CAFWriter::headerSize + 60 * 16000 * 2);
+    EXPECT_FALSE(QFileInfo::exists(earlier.root));
+}
