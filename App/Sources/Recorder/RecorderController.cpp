@@ -47,6 +47,7 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
     if (!libraryInMemory_) {
         reconcileSessions();
         applyKeptDrafts();
+        applyKeptWrites();
     }
     if (environment.purgeAtLaunch) purgeExpiredAudio(clock_.now());
     startRetentionTimer();
@@ -60,6 +61,7 @@ RecorderController::~RecorderController() {
     // Capture threads must be quiet before anything they reach goes.
     session_.reset();
     flushTranscript();
+    keepWritesOnDisk(writes_->close());
 }
 
 // ---- start ----
@@ -148,6 +150,7 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
 
     session_ = std::move(session);
     draftSessionID_ = session_->id();
+    lastSessionID_ = session_->id();
     if (libraryInMemory_) addMessage(inMemoryRecordingText());
     speakerIDs_ = std::make_shared<SpeakerIDs>();
     storedEchoIDs_.clear();
@@ -249,8 +252,13 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
 }
 
 void RecorderController::writeLibrary(LibraryWrites::Write write, LibraryWrites::Failed failed,
-                                      std::function<void()> done) {
-    writes_->run(std::move(write), std::move(failed), std::move(done));
+                                      std::function<void()> done, std::optional<QJsonObject> kept) {
+    std::optional<LibraryWrites::Kept> keep;
+    if (kept) {
+        const QUuid session = lastSessionID_.value_or(currentMeetingID_.value_or(QUuid()));
+        if (!session.isNull()) keep = LibraryWrites::Kept{session, std::move(*kept)};
+    }
+    writes_->run(std::move(write), std::move(failed), std::move(done), std::move(keep));
 }
 
 void RecorderController::libraryWaitingChanged() {
