@@ -91,6 +91,35 @@ QJsonObject usage(const storage::UsageRecord& record) {
     return object;
 }
 
+QJsonObject started(const QUuid& meetingId, storage::MeetingDiagnostics::StartSource source,
+                    const std::optional<QDateTime>& detectedAt, const std::optional<QUuid>& projectId,
+                    const std::optional<QUuid>& areaId, const QList<QUuid>& tagIds) {
+    QJsonObject record{{"kind", "started"}, {"meetingId", keptUuid(meetingId)}, {"startSource", storage::toString(source)}};
+    if (detectedAt) record.insert("detectedAt", detectedAt->toUTC().toString(Qt::ISODateWithMs));
+    if (projectId) record.insert("projectId", keptUuid(*projectId));
+    if (areaId) record.insert("areaId", keptUuid(*areaId));
+    QJsonArray tags;
+    for (const QUuid& tag : tagIds) tags.append(keptUuid(tag));
+    record.insert("tagIds", tags);
+    return record;
+}
+
+QJsonObject calendar(const QUuid& meetingId, const std::optional<QString>& title, bool generated,
+                     const std::optional<QList<storage::Invitee>>& invitees) {
+    QJsonObject record{{"kind", "calendar"}, {"meetingId", keptUuid(meetingId)}, {"generated", generated}};
+    if (title) record.insert("title", *title);
+    if (invitees) {
+        QJsonArray list;
+        for (const storage::Invitee& invitee : *invitees) {
+            QJsonObject item{{"name", invitee.name}};
+            if (invitee.email) item.insert("email", *invitee.email);
+            list.append(item);
+        }
+        record.insert("invitees", list);
+    }
+    return record;
+}
+
 LibraryWrites::Write writeOf(const QJsonObject& record) {
     const QString kind = record.value("kind").toString();
     if (kind == u"segments") {
@@ -156,6 +185,51 @@ LibraryWrites::Write writeOf(const QJsonObject& record) {
                 if (dropped) row.liveDropped = true;
                 if (endSource) row.endSource = endSource;
             });
+        };
+    }
+    if (kind == u"started") {
+        const QUuid meetingId = keptUuidOf(record.value("meetingId"));
+        if (meetingId.isNull()) return {};
+        const auto source = storage::fromString(record.value("startSource").toString(),
+                                                std::type_identity<storage::MeetingDiagnostics::StartSource>());
+        std::optional<QDateTime> detectedAt;
+        if (const QDateTime at = QDateTime::fromString(record.value("detectedAt").toString(), Qt::ISODateWithMs);
+            at.isValid())
+            detectedAt = at;
+        std::optional<QUuid> projectId;
+        if (const QUuid id = keptUuidOf(record.value("projectId")); !id.isNull()) projectId = id;
+        const QUuid areaId = keptUuidOf(record.value("areaId"));
+        QList<QUuid> tagIds;
+        for (const QJsonValue& value : record.value("tagIds").toArray())
+            if (const QUuid id = keptUuidOf(value); !id.isNull()) tagIds.append(id);
+        return [=](storage::AppDatabase& db) {
+            db.updateDiagnostics(meetingId, [&](storage::MeetingDiagnostics& row) {
+                if (source && !row.startSource) row.startSource = source;
+                if (detectedAt && !row.detectedAt) row.detectedAt = detectedAt;
+            });
+            if (projectId)
+                db.assignToProject(meetingId, projectId);
+            else if (!areaId.isNull())
+                db.assignToArea(meetingId, areaId);
+            for (const QUuid& tag : tagIds) db.addTag(tag, meetingId);
+        };
+    }
+    if (kind == u"calendar") {
+        const QUuid meetingId = keptUuidOf(record.value("meetingId"));
+        if (meetingId.isNull()) return {};
+        const std::optional<QString> title = keptText(record, "title");
+        const bool generated = record.value("generated").toBool();
+        std::optional<QList<storage::Invitee>> invitees;
+        if (record.value("invitees").isArray()) {
+            invitees.emplace();
+            for (const QJsonValue& value : record.value("invitees").toArray()) {
+                const QJsonObject item = value.toObject();
+                invitees->append({meetingId, item.value("name").toString(), keptText(item, "email")});
+            }
+        }
+        return [=](storage::AppDatabase& db) {
+            if (title) db.updateTitle(*title, meetingId, generated);
+            if (invitees) db.setInvitees(*invitees, meetingId);
         };
     }
     if (kind == u"usage") {
@@ -245,7 +319,13 @@ void RecorderController::applyKeptWrites() {
             }
             // One that fails for another reason than the lock (its meeting not yet in the
             // library) stays on disk for the next start.
-            writeLibrary(std::move(write), {}, [self, sessionId, record] {
+            writeLibrary(
+                std::move(write),
+                [kind = record.value("kind").toString()](const QString& failure) {
+                    qCWarning(lcLibraryWrites, "a kept library write (%s) waits for the next start: %s",
+                              qPrintable(kind), qPrintable(failure));
+                },
+                [self, sessionId, record] {
                 if (self) self->keptWriteStored(sessionId, record);
             });
         }

@@ -1,3 +1,4 @@
+#include "App/Sources/Recorder/KeptWrites.h"
 #include "App/Sources/Recorder/RecorderController.h"
 
 #include "App/Sources/Mirror/MirrorWriter.h"
@@ -206,7 +207,8 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
                 if (!rowStored->load()) return self->meetingNotStored(id, failure);
                 self->addMessage(recorderText("Meeting konnte nicht gespeichert werden: ") + failure +
                                  recorderText(" Die Aufnahme läuft trotzdem."));
-            });
+            },
+            {}, keptwrites::started(meeting.id, startSource, detectedAt, projectId, areaId, tagIds));
         if (calendar)
             lookUpCalendar(meeting.id, sessionStart, !meetingTitle_.trimmed().isEmpty(), calendar->currentCallHint());
     } else {
@@ -290,9 +292,11 @@ void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime&
         if (self->currentMeetingID_ == meetingId && !self->meetingTitle_.trimmed().isEmpty()) titleGiven = true;
         if (!event) {
             if (!titleGiven && hint && hint->title && !hint->title->isEmpty())
-                self->writeLibrary([meetingId, title = *hint->title](storage::AppDatabase& db) {
-                    db.updateTitle(title, meetingId, true);
-                });
+                self->writeLibrary(
+                    [meetingId, title = *hint->title](storage::AppDatabase& db) {
+                        db.updateTitle(title, meetingId, true);
+                    },
+                    {}, {}, keptwrites::calendar(meetingId, *hint->title, true, std::nullopt));
             return;
         }
         QList<storage::Invitee> invitees;
@@ -300,10 +304,12 @@ void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime&
             invitees.append({meetingId, invitee.name, invitee.email});
         const std::optional<QString> title =
             !titleGiven && !event->title.isEmpty() ? std::optional<QString>(event->title) : std::nullopt;
-        self->writeLibrary([meetingId, title, invitees](storage::AppDatabase& db) {
-            if (title) db.updateTitle(*title, meetingId, false);
-            db.setInvitees(invitees, meetingId);
-        });
+        self->writeLibrary(
+            [meetingId, title, invitees](storage::AppDatabase& db) {
+                if (title) db.updateTitle(*title, meetingId, false);
+                db.setInvitees(invitees, meetingId);
+            },
+            {}, {}, keptwrites::calendar(meetingId, title, false, invitees));
     });
 }
 

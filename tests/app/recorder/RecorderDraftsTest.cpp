@@ -1,3 +1,4 @@
+#include "AudioCapture/CAFWriter.h"
 #include "AudioTools.h"
 #include "LockHolder.h"
 #include "RecorderFixture.h"
@@ -180,4 +181,51 @@ TEST_F(RecorderTest, WhatTheLiveTranscriptWroteUnderALockPastTheQuitIsStoredAtTh
     EXPECT_EQ(db().diagnostics(id)->liveGapCount, 1);
     EXPECT_EQ(db().diagnostics(id)->liveGapMs, 4000);
     EXPECT_EQ(db().diagnostics(id)->endSource, storage::MeetingDiagnostics::EndSource::manual);
+}
+
+// The lock is held from before the start to past the quit: the meeting, registered by the next
+// start from its session, gets the filing chosen before it, how it was started, and its lines.
+TEST_F(RecorderTest, AMeetingStartedUnderALockThatOutlastsTheQuitKeepsItsFilingAndLines) {
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    database = storage::AppDatabase::open(path);
+    storeKey("soniox", "key-1");
+    const storage::Area area = db().createArea("Kunden");
+    const storage::Tag tag = db().tag("Wichtig");
+    recorder().setDraftAreaId(area.id);
+    recorder().setDraftTagIDs({tag.id});
+    recorder().setNextStartSource(storage::MeetingDiagnostics::StartSource::hint);
+    testsupport::LockHolder other(path);
+    ASSERT_TRUE(other.locked());
+    startRecording();
+    const QUuid id = capture().manifest.id;
+    const auto line = engine(TrackKind::system).final(1000, 1800, "guten morgen", QString("1"));
+    clock.advance(RecorderController::persistDelay);
+    clock.advance(30s);
+    stopRecording();
+    recorder_.reset();
+    ASSERT_TRUE(QFileInfo::exists(store.folder(id) + QStringLiteral("/writes.json")));
+    // The audio the sound server would have written (the scripted capture writes none).
+    for (TrackKind kind : audiocapture::allTrackKinds) {
+        audiocapture::CAFWriter writer(store.fileURL(id, kind));
+        writer.append(std::vector<std::int16_t>(30 * 16000, 100));
+        writer.finish();
+    }
+
+    other.release();
+    const std::unique_ptr<RecorderController> next = restart();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        clock.advance(LibraryWrites::pause);
+        return !QFileInfo::exists(store.folder(id) + QStringLiteral("/writes.json"));
+    })) << "the kept writes were not stored";
+    const auto document = db().meetingDocument(id);
+    ASSERT_TRUE(document) << "the meeting was not registered";
+    EXPECT_EQ(document->meeting.areaId, area.id);
+    EXPECT_EQ(db().diagnostics(id)->startSource, storage::MeetingDiagnostics::StartSource::hint);
+    const QList<storage::Segment> rows = segments(id);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].id, line.id);
+    EXPECT_EQ(rows[0].text, line.text);
+    bool tagged = false;
+    for (const storage::Tag& t : document->tags) tagged = tagged || t.id == tag.id;
+    EXPECT_TRUE(tagged) << "the tag chosen before the start is gone";
 }
