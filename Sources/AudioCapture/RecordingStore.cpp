@@ -219,6 +219,60 @@ bool RecordingStore::settleDates(RecordingManifest& manifest, const QDateTime& n
     return changed;
 }
 
+QList<QUuid> RecordingStore::rebuildManifests() const {
+    QList<QUuid> rebuilt;
+    const QByteArray ours = CAFWriter::header(std::nullopt);
+    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QUuid id = QUuid::fromString(name);
+        if (id.isNull() || uuidText(id) != name || !isRealFolder(folder(id))) continue;
+        if (QFileInfo::exists(manifestPath(id)) || QFileInfo(manifestPath(id)).isSymLink()) continue;
+        RecordingManifest manifest;
+        manifest.id = id;
+        bool foreign = false;
+        std::int64_t longestMs = -1;
+        QDateTime longestWritten;
+        for (TrackKind kind : allTrackKinds) {
+            const QString path = fileURL(id, kind);
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink()) continue;
+            QFile file(path);
+            if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly)) {
+                foreign = true;
+                break;
+            }
+            const QByteArray header = file.read(CAFWriter::headerSize);
+            // Ours but for the data size, which a crash leaves at -1 or a finish patched.
+            if (header.size() != CAFWriter::headerSize ||
+                header.left(CAFWriter::dataSizeOffset) != ours.left(CAFWriter::dataSizeOffset) ||
+                header.mid(CAFWriter::dataSizeOffset + 8) != ours.mid(CAFWriter::dataSizeOffset + 8)) {
+                foreign = true;
+                break;
+            }
+            const std::int64_t lengthMs = (info.size() - CAFWriter::headerSize) / 2 * 1000 / CAFWriter::sampleRate;
+            if (lengthMs > longestMs) {
+                longestMs = lengthMs;
+                longestWritten = info.lastModified();
+            }
+            manifest.tracks.append({kind, toString(kind) + QStringLiteral(".caf"), std::nullopt, 0});
+        }
+        // A recording always opens the microphone's track; a system track alone is also what a
+        // killed import leaves, which is no meeting to recover.
+        const bool microphone = std::any_of(manifest.tracks.begin(), manifest.tracks.end(),
+                                            [](const RecordingManifest::Track& t) { return t.kind == TrackKind::mic; });
+        if (foreign || !microphone || !longestWritten.isValid()) continue;
+        manifest.startedAt = longestWritten.toUTC().addMSecs(-longestMs);
+        manifest.state = RecordingManifest::State::recording;
+        try {
+            save(manifest);
+            rebuilt.append(id);
+        } catch (const AudioCaptureError&) {
+            // Named as audio without a manifest, and tried again at the next start.
+        }
+    }
+    return rebuilt;
+}
+
 QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid> excluding,
                                                             QList<Unsaved>* unsaved,
                                                             std::optional<QDateTime> now) const {

@@ -65,6 +65,14 @@ public:
                                                 QList<Unsaved>* unsaved = nullptr,
                                                 std::optional<QDateTime> now = std::nullopt) const;
 
+    // Every session folder that holds track files of this store's own format (its CAF header,
+    // whatever the data size says) but no manifest gets one in state recording: the tracks it
+    // holds, each at offset 0, and a start at the last write of its longest track less that
+    // track's length, so that recoverInterrupted takes it like any interrupted session. A folder
+    // with any other track file, or without the microphone's track (what a killed import leaves),
+    // is left as it is. Returns the ids given a manifest. Never throws.
+    QList<QUuid> rebuildManifests() const;
+
     // The earliest start a session can have; later than anything a clock set back to zero gives.
     static QDateTime earliestStart();
     // A track offset beyond this is no offset on the session's time line.

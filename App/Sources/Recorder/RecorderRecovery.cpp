@@ -29,6 +29,8 @@ bool sessionHasAudio(const RecordingStore& store, const RecordingManifest& manif
 } // namespace
 
 void RecorderController::reconcileSessions() {
+    // Audio whose manifest never reached the disk is recovered like any interrupted session.
+    store_.rebuildManifests();
     // Read once; the recovery reads them again only when a session is left in state recording.
     QList<RecordingManifest> sessions = store_.sessions();
     QList<RecordingStore::Unsaved> unsaved;

@@ -380,11 +380,13 @@ TEST_F(RecorderTest, TheStartSaysWhatItRecoveredWhatWasEmptyAndWhatItCannotTake)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{\"id\": \"");
     }
+    // Audio without a manifest that is not of our own format (a WAV file under the track's name).
     const QUuid orphan = QUuid::createUuid();
     store.createFolder(orphan);
     {
-        audiocapture::CAFWriter writer(store.fileURL(orphan, TrackKind::mic));
-        writer.append(std::vector<std::int16_t>(16000, 100));
+        QFile file(store.fileURL(orphan, TrackKind::mic));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("RIFF\x24\xf4\x00\x00WAVEfmt ", 16) + QByteArray(32000, '\x01'));
     }
 
     recorder(); // with the retention run of the start
@@ -561,4 +563,66 @@ TEST_F(RecorderTest, WhatAnEarlierVersionRecordedStaysWhereItWasUntilThereIsSpac
     EXPECT_EQ(QFileInfo(store.fileURL(ended.id, TrackKind::system)).size(),
               audiocapture::CAFWriter::headerSize + 60 * 16000 * 2);
     EXPECT_FALSE(QFileInfo::exists(earlier.root));
+}
+
+// Audio whose manifest never reached the disk (a power cut right after the tracks were created):
+// the start rebuilds the session from the track files, its start at the last write of the longest
+// track less its length, and recovers it like any interrupted recording. Track files of another
+// format in a folder without a manifest stay as they are and are named.
+TEST_F(RecorderTest, AudioWithoutAManifestIsRecoveredFromItsTrackFiles) {
+    const QUuid lost = QUuid::createUuid();
+    store.createFolder(lost);
+    const QDateTime written = clock.now().addDays(-2);
+    const std::map<TrackKind, std::int64_t> frames{{TrackKind::mic, 20 * 16000}, {TrackKind::system, 18 * 16000}};
+    for (const auto& [kind, count] : frames) {
+        {
+            audiocapture::CAFWriter writer(store.fileURL(lost, kind)); // never finished: a crash
+            writer.append(std::vector<std::int16_t>(std::size_t(count), 200));
+        }
+        QFile file(store.fileURL(lost, kind));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    // Not ours: a file of another format, and a system track alone, as a killed import leaves it.
+    const QUuid foreign = QUuid::createUuid();
+    store.createFolder(foreign);
+    {
+        QFile file(store.fileURL(foreign, TrackKind::mic));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4000, 'x'));
+    }
+    const QUuid imported = QUuid::createUuid();
+    store.createFolder(imported);
+    {
+        audiocapture::CAFWriter writer(store.fileURL(imported, TrackKind::system));
+        writer.append(std::vector<std::int16_t>(16000, 300));
+    }
+
+    recorder();
+    recorder().purgeExpiredAudio(clock.now());
+    EXPECT_EQ(recorder().recoveredCount(), 1);
+    const auto meeting = db().meeting(lost);
+    ASSERT_TRUE(meeting) << "the audio was not taken for a meeting";
+    EXPECT_EQ(meeting->status, Status::interrupted);
+    EXPECT_EQ(meeting->startedAt, written.addSecs(-20));
+    EXPECT_EQ(meeting->endedAt, written);
+    const RecordingManifest manifest = store.load(lost);
+    EXPECT_EQ(manifest.state, State::interrupted);
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        EXPECT_EQ(track.frames, frames.at(track.kind));
+        EXPECT_TRUE(QFileInfo::exists(store.fileURL(lost, track.kind)));
+    }
+    EXPECT_EQ(manifest.tracks.size(), 2);
+    const QStringList messages = recorder().messages();
+    const auto [first, second] = audiocapture::uuidText(foreign) < audiocapture::uuidText(imported)
+                                     ? std::pair{foreign, imported}
+                                     : std::pair{imported, foreign};
+    EXPECT_EQ(messages.count(QStringLiteral("2 Aufnahmen kann veskara nicht übernehmen: %1 (Ton ohne Aufnahme-Infos); "
+                                            "%2 (Ton ohne Aufnahme-Infos). Sie bleiben unverändert im Aufnahmeordner.")
+                                 .arg(store.folder(first), store.folder(second))),
+              1)
+        << messages.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(store.folder(foreign) + "/session.json"));
+    EXPECT_FALSE(QFileInfo::exists(store.folder(imported) + "/session.json"));
+    EXPECT_EQ(QFileInfo(store.fileURL(foreign, TrackKind::mic)).size(), 4000);
 }
