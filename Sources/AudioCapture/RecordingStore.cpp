@@ -3,6 +3,7 @@
 #include "AudioCaptureError.h"
 #include "CAFWriter.h"
 #include "PrivateFiles.h"
+#include "Support/FileSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,11 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace audiocapture {
 
@@ -31,6 +34,78 @@ void restrict(const QString& path, mode_t mode) {
     if (fd < 0) return;
     ::fchmod(fd, mode);
     ::close(fd);
+}
+
+QStringList sessionFileNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The same file names, each of the same size, and the same manifest: a session taken in before,
+// by a start that was killed before it could remove the original.
+bool sameSessionFiles(const QString& a, const QString& b) {
+    const QStringList names = sessionFileNames(a);
+    if (names != sessionFileNames(b)) return false;
+    for (const QString& name : names)
+        if (QFileInfo(a + QLatin1Char('/') + name).size() != QFileInfo(b + QLatin1Char('/') + name).size())
+            return false;
+    QFile first(a + QLatin1Char('/') + manifestName);
+    QFile second(b + QLatin1Char('/') + manifestName);
+    if (!first.exists() && !second.exists()) return true;
+    return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) && first.readAll() == second.readAll();
+}
+
+// Moves `from` to the free name `to`; EXDEV when they lie on different file systems.
+int renameFolderAway(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return errno;
+    // A file system without the flag: the name was free a moment ago, and only we write here.
+    struct stat info {};
+    if (::lstat(target.constData(), &info) == 0) return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// Copies the regular file `from` into the new file `to` (0600), with its times, synced; 0 or errno.
+int copySessionFile(const QString& from, const QString& to) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return errno;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return 0; // not a file of ours: left behind
+    }
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = ::write(out, buffer.data() + done, std::size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) error = errno;
+            else done += put;
+        }
+        if (error) break;
+    }
+    // The last write still says when the audio ended (the recovery's dates go by it).
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    if (error == 0 && ::futimens(out, times) != 0) error = errno;
+    if (error == 0 && !support::syncFile(out)) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    ::close(in);
+    return error;
 }
 
 } // namespace
@@ -144,6 +219,60 @@ bool RecordingStore::settleDates(RecordingManifest& manifest, const QDateTime& n
     return changed;
 }
 
+QList<QUuid> RecordingStore::rebuildManifests() const {
+    QList<QUuid> rebuilt;
+    const QByteArray ours = CAFWriter::header(std::nullopt);
+    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QUuid id = QUuid::fromString(name);
+        if (id.isNull() || uuidText(id) != name || !isRealFolder(folder(id))) continue;
+        if (QFileInfo::exists(manifestPath(id)) || QFileInfo(manifestPath(id)).isSymLink()) continue;
+        RecordingManifest manifest;
+        manifest.id = id;
+        bool foreign = false;
+        std::int64_t longestMs = -1;
+        QDateTime longestWritten;
+        for (TrackKind kind : allTrackKinds) {
+            const QString path = fileURL(id, kind);
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink()) continue;
+            QFile file(path);
+            if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly)) {
+                foreign = true;
+                break;
+            }
+            const QByteArray header = file.read(CAFWriter::headerSize);
+            // Ours but for the data size, which a crash leaves at -1 or a finish patched.
+            if (header.size() != CAFWriter::headerSize ||
+                header.left(CAFWriter::dataSizeOffset) != ours.left(CAFWriter::dataSizeOffset) ||
+                header.mid(CAFWriter::dataSizeOffset + 8) != ours.mid(CAFWriter::dataSizeOffset + 8)) {
+                foreign = true;
+                break;
+            }
+            const std::int64_t lengthMs = (info.size() - CAFWriter::headerSize) / 2 * 1000 / CAFWriter::sampleRate;
+            if (lengthMs > longestMs) {
+                longestMs = lengthMs;
+                longestWritten = info.lastModified();
+            }
+            manifest.tracks.append({kind, toString(kind) + QStringLiteral(".caf"), std::nullopt, 0});
+        }
+        // A recording always opens the microphone's track; a system track alone is also what a
+        // killed import leaves, which is no meeting to recover.
+        const bool microphone = std::any_of(manifest.tracks.begin(), manifest.tracks.end(),
+                                            [](const RecordingManifest::Track& t) { return t.kind == TrackKind::mic; });
+        if (foreign || !microphone || !longestWritten.isValid()) continue;
+        manifest.startedAt = longestWritten.toUTC().addMSecs(-longestMs);
+        manifest.state = RecordingManifest::State::recording;
+        try {
+            save(manifest);
+            rebuilt.append(id);
+        } catch (const AudioCaptureError&) {
+            // Named as audio without a manifest, and tried again at the next start.
+        }
+    }
+    return rebuilt;
+}
+
 QList<RecordingManifest> RecordingStore::recoverInterrupted(std::optional<QUuid> excluding,
                                                             QList<Unsaved>* unsaved,
                                                             std::optional<QDateTime> now) const {
@@ -238,6 +367,71 @@ QList<RecordingStore::Unreadable> RecordingStore::unreadable() const {
         }
     }
     return found;
+}
+
+QList<RecordingStore::NotTaken> RecordingStore::takeSessionsOf(const QString& otherRoot) const {
+    QList<NotTaken> left;
+    if (!isRealFolder(otherRoot)) return left;
+    const QStringList names = QDir(otherRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        const QUuid id = QUuid::fromString(name);
+        const QString from = otherRoot + QLatin1Char('/') + name;
+        if (id.isNull() || uuidText(id) != name || !isRealFolder(from)) continue;
+        const QString to = folder(id);
+        const auto fail = [&](int error) {
+            left.append({from, false,
+                         AudioCaptureError(AudioCaptureError::Kind::storeFailed,
+                                           QStringLiteral("%1: %2").arg(to, privatefiles::errorText(error)), error)});
+        };
+        struct stat there {};
+        if (::lstat(QFile::encodeName(to).constData(), &there) == 0) {
+            if (S_ISDIR(there.st_mode) && sameSessionFiles(from, to)) {
+                if (QDir(from).removeRecursively()) support::syncFolder(otherRoot);
+            } else {
+                left.append({from, true, std::nullopt});
+            }
+            continue;
+        }
+        try {
+            privatefiles::makeFolder(root);
+        } catch (const AudioCaptureError& error) {
+            left.append({from, false, error});
+            continue;
+        }
+        int error = renameFolderAway(from, to);
+        if (error == 0) {
+            support::syncFolder(root);
+            support::syncFolder(otherRoot);
+            continue;
+        }
+        if (error != EXDEV) {
+            fail(error);
+            continue;
+        }
+        // Another disk: copied whole under a name no one reads, then put in place in one step.
+        const QString staging = root + QStringLiteral("/.taking-") + name;
+        QDir(staging).removeRecursively(); // what a killed start left
+        if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
+            fail(errno);
+            continue;
+        }
+        for (const QString& file : sessionFileNames(from)) {
+            error = copySessionFile(from + QLatin1Char('/') + file, staging + QLatin1Char('/') + file);
+            if (error) break;
+        }
+        if (error == 0 && !support::syncFolder(staging)) error = errno;
+        if (error == 0) error = renameFolderAway(staging, to);
+        if (error) {
+            QDir(staging).removeRecursively();
+            fail(error);
+            continue;
+        }
+        support::syncFolder(root);
+        if (QDir(from).removeRecursively()) support::syncFolder(otherRoot);
+    }
+    // Only once it is empty.
+    ::rmdir(QFile::encodeName(otherRoot).constData());
+    return left;
 }
 
 void RecordingStore::tightenPermissions() const {

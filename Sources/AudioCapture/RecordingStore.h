@@ -65,6 +65,14 @@ public:
                                                 QList<Unsaved>* unsaved = nullptr,
                                                 std::optional<QDateTime> now = std::nullopt) const;
 
+    // Every session folder that holds track files of this store's own format (its CAF header,
+    // whatever the data size says) but no manifest gets one in state recording: the tracks it
+    // holds, each at offset 0, and a start at the last write of its longest track less that
+    // track's length, so that recoverInterrupted takes it like any interrupted session. A folder
+    // with any other track file, or without the microphone's track (what a killed import leaves),
+    // is left as it is. Returns the ids given a manifest. Never throws.
+    QList<QUuid> rebuildManifests() const;
+
     // The earliest start a session can have; later than anything a clock set back to zero gives.
     static QDateTime earliestStart();
     // A track offset beyond this is no offset on the session's time line.
@@ -102,6 +110,22 @@ public:
     };
     // Every such folder, in the order of the folder names. Never throws.
     QList<Unreadable> unreadable() const;
+
+    // A session folder another store holds that this one could not take in.
+    struct NotTaken {
+        QString folder;
+        // This store already holds a session of that id with other files.
+        bool idTaken = false;
+        // Why it could not be moved or copied, when not idTaken.
+        std::optional<AudioCaptureError> error;
+    };
+    // Takes every session folder of the store at `otherRoot` (one an earlier version recorded into)
+    // into this one, where the reconciliation finds it: renamed when both lie on one file system,
+    // else copied under a hidden name (files 0600 with their modification times, synced), renamed
+    // into place and only then removed from `otherRoot`. A session this store already holds with
+    // the same files is only removed there. Whatever cannot be taken stays as it is and is
+    // returned; `otherRoot` goes once it is empty. Links are never followed. Never throws.
+    QList<NotTaken> takeSessionsOf(const QString& otherRoot) const;
 
     // The root 0700, every session folder 0700 and every file in it 0600; symlinks are not
     // followed and failures are ignored.

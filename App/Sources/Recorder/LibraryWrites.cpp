@@ -4,6 +4,7 @@
 #include "Sql/DatabaseWriter.h"
 
 #include <QLoggingCategory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcLibraryWrites, "veskara.recorder")
 
@@ -37,6 +38,12 @@ LibraryWrites::LibraryWrites(std::shared_ptr<storage::AppDatabase> database, sup
 }
 
 LibraryWrites::~LibraryWrites() {
+    close();
+}
+
+std::vector<LibraryWrites::Kept> LibraryWrites::close() {
+    std::vector<Kept> kept;
+    if (std::exchange(closed_, true)) return kept;
     finish(finishLimit);
     {
         std::lock_guard lock(mutex_);
@@ -48,14 +55,21 @@ LibraryWrites::~LibraryWrites() {
         runner_, [this] { retry_.reset(); }, Qt::BlockingQueuedConnection);
     {
         std::lock_guard lock(mutex_);
-        if (!owed_.empty())
-            qCWarning(lcLibraryWrites, "%d library writes dropped: the library stayed locked",
-                      int(owed_.size()));
+        int dropped = 0;
+        for (Item& item : owed_) {
+            if (!item.kept)
+                ++dropped;
+            else if (!item.kept->record.isEmpty())
+                kept.push_back(std::move(*item.kept));
+        }
+        if (dropped > 0)
+            qCWarning(lcLibraryWrites, "%d library writes dropped: the library stayed locked", dropped);
         owed_.clear();
     }
     thread_.quit();
     thread_.wait();
-    delete runner_;
+    delete std::exchange(runner_, nullptr);
+    return kept;
 }
 
 bool LibraryWrites::idle() const {
@@ -63,11 +77,12 @@ bool LibraryWrites::idle() const {
     return owed_.empty();
 }
 
-void LibraryWrites::run(Write write, Failed failed, std::function<void()> done) {
+void LibraryWrites::run(Write write, Failed failed, std::function<void()> done, std::optional<Kept> kept) {
+    if (closed_) return;
     {
         std::lock_guard lock(mutex_);
         if (!owed_.empty()) {
-            owed_.push_back({std::move(write), std::move(failed), std::move(done)});
+            owed_.push_back({std::move(write), std::move(failed), std::move(done), std::move(kept)});
             return;
         }
     }
@@ -79,7 +94,7 @@ void LibraryWrites::run(Write write, Failed failed, std::function<void()> done) 
         }
         {
             std::lock_guard lock(mutex_);
-            owed_.push_back({std::move(write), std::move(failed), std::move(done)});
+            owed_.push_back({std::move(write), std::move(failed), std::move(done), std::move(kept)});
         }
         QMetaObject::invokeMethod(runner_, [this] { runOwed(); }, Qt::QueuedConnection);
         return;

@@ -3,14 +3,18 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Support/Clock.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QThread>
+#include <QUuid>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace app {
 
@@ -34,14 +38,25 @@ public:
     // How long the end waits for writes still owed.
     static constexpr std::chrono::milliseconds finishLimit{3000};
 
+    // What a write stores, said so that a later start can store it: `record`, kept in the folder
+    // of the session `sessionId` should the lock outlast the process. An empty record: the write
+    // is kept by other means (the manifest, a draft file) and is not counted as dropped.
+    struct Kept {
+        QUuid sessionId;
+        QJsonObject record;
+    };
+
     LibraryWrites(std::shared_ptr<storage::AppDatabase> database, support::Clock& clock,
                   QObject* parent = nullptr);
-    // Waits up to finishLimit for the writes still owed; what is left then is dropped (logged).
+    // close(), unless called before.
     ~LibraryWrites() override;
 
     // Runs `write` after every write asked for before it. `done` runs on the main thread once it
     // committed (at once when it ran at once).
-    void run(Write write, Failed failed = {}, std::function<void()> done = {});
+    void run(Write write, Failed failed = {}, std::function<void()> done = {}, std::optional<Kept> kept = {});
+    // Waits up to finishLimit for the writes still owed, then runs no more: returns what is left
+    // that can be kept; the rest is dropped (logged). Writes asked for later are dropped.
+    std::vector<Kept> close();
     // No write is owed: the next one runs at once.
     bool idle() const;
     // A write has waited at least one attempt for another program's lock and is still owed.
@@ -57,6 +72,7 @@ private:
         Write write;
         Failed failed;
         std::function<void()> done;
+        std::optional<Kept> kept;
     };
     void runOwed(); // on the thread
     void report(bool waiting);
@@ -70,6 +86,7 @@ private:
     std::deque<Item> owed_;
     std::unique_ptr<support::TimerHandle> retry_; // on the thread
     bool closing_ = false;                        // under mutex_: no attempt starts any more
+    bool closed_ = false;                         // main thread
     bool waiting_ = false;                        // main thread
 };
 

@@ -1,3 +1,4 @@
+#include "App/Sources/Recorder/KeptWrites.h"
 #include "App/Sources/Recorder/RecorderController.h"
 
 #include "App/Sources/Mirror/MirrorWriter.h"
@@ -42,9 +43,12 @@ RecorderController::RecorderController(RecordingStore store, std::shared_ptr<sto
         if (::stat(QFile::encodeName(libraryFile_).constData(), &info) == 0)
             libraryIdentity_ = std::pair<quint64, quint64>(quint64(info.st_dev), quint64(info.st_ino));
     }
+    // Before the reconciliation, which then takes them like any other session.
+    takeInFormerSessions(environment.formerRecordingRoots);
     if (!libraryInMemory_) {
         reconcileSessions();
         applyKeptDrafts();
+        applyKeptWrites();
     }
     if (environment.purgeAtLaunch) purgeExpiredAudio(clock_.now());
     startRetentionTimer();
@@ -58,6 +62,7 @@ RecorderController::~RecorderController() {
     // Capture threads must be quiet before anything they reach goes.
     session_.reset();
     flushTranscript();
+    keepWritesOnDisk(writes_->close());
 }
 
 // ---- start ----
@@ -146,6 +151,7 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
 
     session_ = std::move(session);
     draftSessionID_ = session_->id();
+    lastSessionID_ = session_->id();
     if (libraryInMemory_) addMessage(inMemoryRecordingText());
     speakerIDs_ = std::make_shared<SpeakerIDs>();
     storedEchoIDs_.clear();
@@ -201,7 +207,8 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
                 if (!rowStored->load()) return self->meetingNotStored(id, failure);
                 self->addMessage(recorderText("Meeting konnte nicht gespeichert werden: ") + failure +
                                  recorderText(" Die Aufnahme läuft trotzdem."));
-            });
+            },
+            {}, keptwrites::started(meeting.id, startSource, detectedAt, projectId, areaId, tagIds));
         if (calendar)
             lookUpCalendar(meeting.id, sessionStart, !meetingTitle_.trimmed().isEmpty(), calendar->currentCallHint());
     } else {
@@ -247,8 +254,13 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
 }
 
 void RecorderController::writeLibrary(LibraryWrites::Write write, LibraryWrites::Failed failed,
-                                      std::function<void()> done) {
-    writes_->run(std::move(write), std::move(failed), std::move(done));
+                                      std::function<void()> done, std::optional<QJsonObject> kept) {
+    std::optional<LibraryWrites::Kept> keep;
+    if (kept) {
+        const QUuid session = lastSessionID_.value_or(currentMeetingID_.value_or(QUuid()));
+        if (!session.isNull()) keep = LibraryWrites::Kept{session, std::move(*kept)};
+    }
+    writes_->run(std::move(write), std::move(failed), std::move(done), std::move(keep));
 }
 
 void RecorderController::libraryWaitingChanged() {
@@ -280,9 +292,11 @@ void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime&
         if (self->currentMeetingID_ == meetingId && !self->meetingTitle_.trimmed().isEmpty()) titleGiven = true;
         if (!event) {
             if (!titleGiven && hint && hint->title && !hint->title->isEmpty())
-                self->writeLibrary([meetingId, title = *hint->title](storage::AppDatabase& db) {
-                    db.updateTitle(title, meetingId, true);
-                });
+                self->writeLibrary(
+                    [meetingId, title = *hint->title](storage::AppDatabase& db) {
+                        db.updateTitle(title, meetingId, true);
+                    },
+                    {}, {}, keptwrites::calendar(meetingId, *hint->title, true, std::nullopt));
             return;
         }
         QList<storage::Invitee> invitees;
@@ -290,10 +304,12 @@ void RecorderController::lookUpCalendar(const QUuid& meetingId, const QDateTime&
             invitees.append({meetingId, invitee.name, invitee.email});
         const std::optional<QString> title =
             !titleGiven && !event->title.isEmpty() ? std::optional<QString>(event->title) : std::nullopt;
-        self->writeLibrary([meetingId, title, invitees](storage::AppDatabase& db) {
-            if (title) db.updateTitle(*title, meetingId, false);
-            db.setInvitees(invitees, meetingId);
-        });
+        self->writeLibrary(
+            [meetingId, title, invitees](storage::AppDatabase& db) {
+                if (title) db.updateTitle(*title, meetingId, false);
+                db.setInvitees(invitees, meetingId);
+            },
+            {}, {}, keptwrites::calendar(meetingId, title, false, invitees));
     });
 }
 

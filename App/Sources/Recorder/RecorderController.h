@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QSet>
 #include <QSettings>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTimeZone>
 #include <QVariantMap>
@@ -116,6 +117,10 @@ public:
         // folder for the next start that opens it to register; nothing there is registered or
         // purged meanwhile.
         bool libraryInMemory = false;
+        // Recordings folders an earlier version recorded into (its in-memory fallback's, in the
+        // private temporary folder): their sessions are moved into the recordings folder at the
+        // start; one that cannot be moved stays there and is named.
+        QStringList formerRecordingRoots;
     };
 
     static constexpr std::chrono::milliseconds finishLimit{8000};
@@ -331,8 +336,10 @@ private:
 
     // Every library write of a recording goes through here, in order; a locked library delays it
     // off the main thread and the live page says so.
+    // `kept`: what the write stores, kept beside the session for the next start should the
+    // library stay locked past the end (RecorderKeptWrites.cpp).
     void writeLibrary(LibraryWrites::Write write, LibraryWrites::Failed failed = {},
-                      std::function<void()> done = {});
+                      std::function<void()> done = {}, std::optional<QJsonObject> kept = {});
     void libraryWaitingChanged();
     // A meeting row that could not be written: the recording goes on, unregistered.
     void meetingNotStored(const QUuid& id, const QString& failure);
@@ -413,6 +420,7 @@ private:
     void reconcileSessions();
     // One message that names every session folder the start cannot take, and why.
     void nameUnreadableSessions();
+    void takeInFormerSessions(const QStringList& roots);
     // A message that says something is owed: it goes once nothing is.
     void addOwedNotice(const QString& text);
     // While recording on the in-memory library: where the recording goes.
@@ -445,6 +453,13 @@ private:
     // The drafts an earlier run left on disk, written to the library.
     void applyKeptDrafts();
     void forgetDrafts(const QUuid& meetingId);
+
+    // library writes another program's lock held past the end (RecorderKeptWrites.cpp)
+    // Each still owed goes beside its session ("writes.json", 0600) for the next start.
+    void keepWritesOnDisk(std::vector<LibraryWrites::Kept> owed);
+    // The writes an earlier run kept on disk, stored; each leaves its file once it committed.
+    void applyKeptWrites();
+    void keptWriteStored(const QUuid& sessionId, const QJsonObject& record);
     // The library file this process opened was deleted or another file put in its place: what is
     // written now goes into a file no later start opens.
     bool libraryFileReplaced() const;
@@ -496,6 +511,8 @@ private:
     quint64 draftSerial_ = 0;
     QString draftNotice_; // the failed save's message while one is shown
     std::optional<QUuid> draftSessionID_; // the session the current meeting's draft is kept beside
+    std::optional<QUuid> lastSessionID_;  // the latest session: its folder keeps owed writes
+    std::map<QUuid, QList<QJsonObject>> keptWrites_; // per session, those not yet stored
     QString libraryFile_;                 // the library's file, when it is one
     std::optional<std::pair<quint64, quint64>> libraryIdentity_; // its device and inode when opened
     std::map<TrackKind, livetranscription::LiveConnectionStatus> liveStatus_;

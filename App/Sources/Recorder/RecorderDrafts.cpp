@@ -57,7 +57,9 @@ void RecorderController::writeDraft(const Draft& draft) {
         },
         [self, id = draft.meetingId, serial = draft.serial, found] {
             if (self) self->draftStored(id, serial, *found);
-        });
+        },
+        // The draft file beside the session keeps it past the end.
+        QJsonObject());
 }
 
 void RecorderController::draftStored(const QUuid& meetingId, quint64 serial, bool meetingFound) {

@@ -130,7 +130,9 @@ void RecorderController::storeEnd(const RecordingManifest& manifest, const QUuid
             if (!landed()) return;
             self->mirror_.writeNow(id);
             emit self->unsavedEndsChanged();
-        });
+        },
+        // The manifest keeps it: the next start stores the end from there.
+        QJsonObject());
     *storing = false;
     // Waiting for another program's lock: the views say the end is still being written.
     if (endsWaiting_.contains(id)) emit unsavedEndsChanged();

@@ -1,3 +1,4 @@
+#include "App/Sources/Recorder/KeptWrites.h"
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Recorder/RecorderEventTask.h"
 #include "LiveTranscription/StreamingLiveTranscriber.h"
@@ -66,12 +67,14 @@ void RecorderController::receive(const LiveTranscriptionEvent& event, TrackKind 
         task.gapMs += std::max<qint64>(0, length);
         if (length >= 3000) {
             if (currentMeetingID_)
-                writeLibrary([id = *currentMeetingID_, length](storage::AppDatabase& db) {
-                    db.updateDiagnostics(id, [length](MeetingDiagnostics& row) {
-                        row.liveGapCount += 1;
-                        row.liveGapMs += length;
-                    });
-                });
+                writeLibrary(
+                    [id = *currentMeetingID_, length](storage::AppDatabase& db) {
+                        db.updateDiagnostics(id, [length](MeetingDiagnostics& row) {
+                            row.liveGapCount += 1;
+                            row.liveGapMs += length;
+                        });
+                    },
+                    {}, {}, keptwrites::diagnostics(*currentMeetingID_, 1, length, std::nullopt, false));
             const QString notice = trackLabel(track) + recorderText(": Live-Transkript fehlt für ") +
                                    QString::number(length / 1000) +
                                    recorderText(" s. Die Aufnahme ist vollständig.");
@@ -175,6 +178,12 @@ void RecorderController::flushTranscript() {
     if (pending.isEmpty() && fresh.isEmpty()) return;
     for (const QUuid& id : fresh)
         storedEchoIDs_.insert(id);
+    QList<storage::Segment> keptRows;
+    QStringList keptLabels;
+    for (const PendingSegment& segment : pending) {
+        keptRows.append(segment.row);
+        keptLabels.append(segment.speakerLabel);
+    }
     QPointer<RecorderController> self(this);
     writeLibrary(
         [pending, fresh, speakers = speakerIDs_](storage::AppDatabase& db) {
@@ -194,7 +203,8 @@ void RecorderController::flushTranscript() {
             for (const QUuid& id : fresh)
                 self->storedEchoIDs_.remove(id);
             self->addMessage(recorderText("Transkript konnte nicht gespeichert werden: ") + failure);
-        });
+        },
+        {}, keptwrites::segments(keptRows, keptLabels, fresh));
 }
 
 void RecorderController::markGap(TrackKind track, double at, double length) {
@@ -209,7 +219,10 @@ void RecorderController::markGap(TrackKind track, double at, double length) {
         [self](const QString& failure) {
             if (self)
                 self->addMessage(recorderText("Lücke im Transkript konnte nicht markiert werden: ") + failure);
-        });
+        },
+        {},
+        keptwrites::gap(*currentMeetingID_, audiocapture::toString(track), offset + atMs + partOffsetMs_,
+                        lengthMs));
 }
 
 void RecorderController::fallBackToLocal(TrackKind track) {
@@ -256,7 +269,7 @@ void RecorderController::recordLiveCost(const RecordingManifest& manifest,
     record.costUSD = pricePerHour * seconds / 3600.0;
     record.meetingId = manifest.partOf ? *manifest.partOf : manifest.id;
     record.estimated = false;
-    writeLibrary([record](storage::AppDatabase& db) { db.recordUsage(record); });
+    writeLibrary([record](storage::AppDatabase& db) { db.recordUsage(record); }, {}, {}, keptwrites::usage(record));
 }
 
 } // namespace app

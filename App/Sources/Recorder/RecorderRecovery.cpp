@@ -29,6 +29,8 @@ bool sessionHasAudio(const RecordingStore& store, const RecordingManifest& manif
 } // namespace
 
 void RecorderController::reconcileSessions() {
+    // Audio whose manifest never reached the disk is recovered like any interrupted session.
+    store_.rebuildManifests();
     // Read once; the recovery reads them again only when a session is left in state recording.
     QList<RecordingManifest> sessions = store_.sessions();
     QList<RecordingStore::Unsaved> unsaved;
@@ -157,6 +159,29 @@ void RecorderController::nameUnreadableSessions() {
                    : recorderText("%1 Aufnahmen kann veskara nicht übernehmen: %2. Sie bleiben unverändert im "
                                   "Aufnahmeordner.")
                          .arg(QString::number(found.size()), named.join(QStringLiteral("; "))));
+}
+
+void RecorderController::takeInFormerSessions(const QStringList& roots) {
+    QStringList named;
+    for (const QString& root : roots)
+        for (const RecordingStore::NotTaken& left : store_.takeSessionsOf(root)) {
+            QString why;
+            if (left.idTaken)
+                why = recorderText("eine andere Aufnahme im Aufnahmeordner hat dieselbe Kennung");
+            else if (left.error && left.error->diskFull())
+                why = recorderText("Der Speicherplatz ist voll");
+            else if (left.error)
+                why = left.error->description();
+            named.append(recorderText("%1 (%2)").arg(QDir::toNativeSeparators(left.folder), why));
+        }
+    if (named.isEmpty()) return;
+    addMessage(named.size() == 1
+                   ? recorderText("Eine Aufnahme einer früheren Version kann veskara nicht übernehmen: %1. Sie "
+                                  "bleibt unverändert in ihrem Ordner.")
+                         .arg(named.first())
+                   : recorderText("%1 Aufnahmen einer früheren Version kann veskara nicht übernehmen: %2. Sie "
+                                  "bleiben unverändert in ihrem Ordner.")
+                         .arg(QString::number(named.size()), named.join(QStringLiteral("; "))));
 }
 
 void RecorderController::recordInterrupted(const RecordingManifest& manifest) {

@@ -1,4 +1,5 @@
 #include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Recorder/KeptWrites.h"
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Recorder/RecorderEventTask.h"
 #include "Storage/Reports/SafeFileRemoval.h"
@@ -37,9 +38,11 @@ void RecorderController::stop(std::function<void()> done) {
     }
     const MeetingDiagnostics::EndSource endSource = nextEndSource_;
     if (currentMeetingID_)
-        writeLibrary([id = *currentMeetingID_, endSource](storage::AppDatabase& db) {
-            db.updateDiagnostics(id, [endSource](MeetingDiagnostics& row) { row.endSource = endSource; });
-        });
+        writeLibrary(
+            [id = *currentMeetingID_, endSource](storage::AppDatabase& db) {
+                db.updateDiagnostics(id, [endSource](MeetingDiagnostics& row) { row.endSource = endSource; });
+            },
+            {}, {}, keptwrites::diagnostics(*currentMeetingID_, 0, 0, endSource, false));
     nextStartSource_ = MeetingDiagnostics::StartSource::manual;
     nextEndSource_ = MeetingDiagnostics::EndSource::manual;
     detectedAt_.reset();
@@ -205,9 +208,11 @@ void RecorderController::endFinish(bool inTime) {
     run->limit.reset();
     if (!inTime) {
         if (currentMeetingID_)
-            writeLibrary([id = *currentMeetingID_](storage::AppDatabase& db) {
-                db.updateDiagnostics(id, [](MeetingDiagnostics& row) { row.liveDropped = true; });
-            });
+            writeLibrary(
+                [id = *currentMeetingID_](storage::AppDatabase& db) {
+                    db.updateDiagnostics(id, [](MeetingDiagnostics& row) { row.liveDropped = true; });
+                },
+                {}, {}, keptwrites::diagnostics(*currentMeetingID_, 0, 0, std::nullopt, true));
         for (const auto& task : run->tasks)
             task->cancel();
     }

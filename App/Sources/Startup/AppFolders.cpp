@@ -19,6 +19,8 @@ namespace app {
 
 namespace {
 
+const char formerFallbackName[] = "veskara-fallback-recordings";
+
 // Removes the entry `name` of the open folder `parent`: a folder through its own descriptor, opened
 // without following a link, its contents first; anything else (a link too) is unlinked.
 bool removeAt(int parent, const char* name) {
@@ -76,6 +78,10 @@ QString AppFolders::temporaryDirectory() {
     return folder;
 }
 
+QString AppFolders::formerFallbackRecordings() {
+    return QDir(temporaryDirectory()).filePath(QString::fromLatin1(formerFallbackName));
+}
+
 bool AppFolders::attachmentSyncFrom(const char* value) {
     return value && std::strcmp(value, "YES") == 0;
 }
@@ -105,6 +111,7 @@ int AppFolders::removeTemporaryLeftovers(const QString& folder) {
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..") continue;
         if (!name.startsWith("veskara-") && !name.endsWith(".multipart")) continue;
+        if (name == formerFallbackName) continue;
         if (removeAt(::dirfd(listing), entry->d_name)) ++removed;
     }
     ::closedir(listing);

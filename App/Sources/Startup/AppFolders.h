@@ -24,9 +24,14 @@ struct AppFolders {
     static bool attachmentSync();
     static bool attachmentSyncFrom(const char* value);
 
+    // The recordings folder an earlier version recorded into while its library lived in memory,
+    // in the private temporary folder; the start takes its sessions into recordingsRoot().
+    static QString formerFallbackRecordings();
+
     // Removes what a killed earlier run left in `folder` (the private temporary folder unless
     // given): entries whose names begin with "veskara-" (case-sensitive) or end with ".multipart",
-    // files and folders with their contents. Links are removed as links, never followed; a `folder`
+    // files and folders with their contents, but never formerFallbackRecordings(), which holds
+    // recordings. Links are removed as links, never followed; a `folder`
     // that is itself a link, or not ours alone, is left untouched. Never fails; returns how many
     // entries went.
     static int removeTemporaryLeftovers(const QString& folder = {});

@@ -68,7 +68,8 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     keltoui::AppShell::hooks().reopenOpensSettings = false;
     keltoui::AppShell::hooks().keepAliveReason = QStringLiteral("erkennt Meetings");
     step(6);
-    // 6. What a killed earlier run left in the private temporary folder.
+    // 6. What a killed earlier run left in the private temporary folder (what an earlier version
+    // recorded there is taken in by the recorder).
     AppFolders::removeTemporaryLeftovers();
     step(7);
     // 7. The user's own filler words.
@@ -221,6 +222,7 @@ VeskaraApp::VeskaraApp(Options options, QObject* parent)
     environment.mirrorRoot = markdownRoot_;
     environment.capture = std::move(options.capture);
     environment.libraryInMemory = model_->usesFallback();
+    environment.formerRecordingRoots = {AppFolders::formerFallbackRecordings()};
     // Its launch purge reads every meeting: in startHousekeeping(), once the window is on screen.
     environment.purgeAtLaunch = false;
     const audiocapture::RecordingStore& recorderStore = *store_;

@@ -1,3 +1,4 @@
+#include "AudioCapture/CAFWriter.h"
 #include "AudioTools.h"
 #include "LockHolder.h"
 #include "RecorderFixture.h"
@@ -116,4 +117,115 @@ TEST_F(RecorderTest, WhatIsTypedAfterTheLibraryFileWasReplacedIsStoredAtTheNextS
     const std::unique_ptr<RecorderController> next = restart();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return db().meeting(id)->notes == QStringLiteral("Budget prüfen"); }));
     EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+// Another program holds the library's lock from mid-recording past the quit: the live lines, the
+// gap rows and the diagnostics the library could not take stay beside the session, owner-only,
+// and the next start over the free library stores them, once, as they would have been stored.
+TEST_F(RecorderTest, WhatTheLiveTranscriptWroteUnderALockPastTheQuitIsStoredAtTheNextStart) {
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    database = storage::AppDatabase::open(path);
+    storeKey("soniox", "key-1");
+    startRecording();
+    const QUuid id = *recorder().currentMeetingID();
+    ScriptedTranscriber& mic = engine(TrackKind::mic);
+    ScriptedTranscriber& system = engine(TrackKind::system);
+    const auto before = mic.final(0, 400, "vor der sperre", QString("1"));
+    clock.advance(RecorderController::persistDelay);
+    ASSERT_EQ(segments(id).size(), 1);
+    testsupport::LockHolder other(path);
+    ASSERT_TRUE(other.locked());
+    const auto a = mic.final(1000, 1800, "hallo zusammen", QString("1"));
+    const auto b = system.final(2000, 2600, "guten morgen", QString("2"));
+    const auto c = system.final(3000, 3600, "wer spricht", QString("3"));
+    clock.advance(RecorderController::persistDelay);
+    system.say(livetranscription::TranscriptGap{4000, 8000});
+    capture().callbacks.gap(TrackKind::mic, 12.3456, 2.9);
+    settle();
+    clock.advance(30s);
+    stopRecording();
+    recorder_.reset(); // the quit, the library still locked
+    const QString kept = store.folder(id) + QStringLiteral("/writes.json");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &info), 0) << "the library writes were dropped";
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    other.release();
+    for (int start = 0; start < 2; ++start) {
+        const std::unique_ptr<RecorderController> next = restart();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] {
+            clock.advance(LibraryWrites::pause);
+            return !QFileInfo::exists(kept);
+        })) << "the kept writes were not stored";
+    }
+    const QList<storage::Segment> rows = segments(id);
+    std::map<QString, storage::Segment> byText;
+    for (const storage::Segment& row : rows) {
+        EXPECT_FALSE(byText.count(row.text)) << "stored twice: " << row.text.toStdString();
+        byText[row.text] = row;
+    }
+    ASSERT_EQ(rows.size(), 5) << "the lines, the gap row and the line before the lock";
+    for (const auto& line : {before, a, b, c}) {
+        ASSERT_TRUE(byText.count(line.text)) << line.text.toStdString();
+        const storage::Segment& row = byText[line.text];
+        EXPECT_EQ(row.id, line.id);
+        EXPECT_EQ(row.startMs, line.startMs);
+        EXPECT_EQ(row.endMs, line.endMs);
+        EXPECT_EQ(row.provider, "soniox");
+        EXPECT_EQ(row.trackKind, line.track == TrackKind::mic ? "mic" : "system");
+    }
+    EXPECT_EQ(byText[a.text].speakerId, byText[before.text].speakerId) << "the user's row on the microphone";
+    EXPECT_NE(byText[b.text].speakerId, byText[c.text].speakerId);
+    ASSERT_TRUE(byText.count("[Mikrofon gewechselt, 3 s]"));
+    EXPECT_EQ(byText["[Mikrofon gewechselt, 3 s]"].startMs, 12345);
+    EXPECT_EQ(db().diagnostics(id)->liveGapCount, 1);
+    EXPECT_EQ(db().diagnostics(id)->liveGapMs, 4000);
+    EXPECT_EQ(db().diagnostics(id)->endSource, storage::MeetingDiagnostics::EndSource::manual);
+}
+
+// The lock is held from before the start to past the quit: the meeting, registered by the next
+// start from its session, gets the filing chosen before it, how it was started, and its lines.
+TEST_F(RecorderTest, AMeetingStartedUnderALockThatOutlastsTheQuitKeepsItsFilingAndLines) {
+    const QString path = dir.file(QStringLiteral("veskara.sqlite"));
+    database = storage::AppDatabase::open(path);
+    storeKey("soniox", "key-1");
+    const storage::Area area = db().createArea("Kunden");
+    const storage::Tag tag = db().tag("Wichtig");
+    recorder().setDraftAreaId(area.id);
+    recorder().setDraftTagIDs({tag.id});
+    recorder().setNextStartSource(storage::MeetingDiagnostics::StartSource::hint);
+    testsupport::LockHolder other(path);
+    ASSERT_TRUE(other.locked());
+    startRecording();
+    const QUuid id = capture().manifest.id;
+    const auto line = engine(TrackKind::system).final(1000, 1800, "guten morgen", QString("1"));
+    clock.advance(RecorderController::persistDelay);
+    clock.advance(30s);
+    stopRecording();
+    recorder_.reset();
+    ASSERT_TRUE(QFileInfo::exists(store.folder(id) + QStringLiteral("/writes.json")));
+    // The audio the sound server would have written (the scripted capture writes none).
+    for (TrackKind kind : audiocapture::allTrackKinds) {
+        audiocapture::CAFWriter writer(store.fileURL(id, kind));
+        writer.append(std::vector<std::int16_t>(30 * 16000, 100));
+        writer.finish();
+    }
+
+    other.release();
+    const std::unique_ptr<RecorderController> next = restart();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        clock.advance(LibraryWrites::pause);
+        return !QFileInfo::exists(store.folder(id) + QStringLiteral("/writes.json"));
+    })) << "the kept writes were not stored";
+    const auto document = db().meetingDocument(id);
+    ASSERT_TRUE(document) << "the meeting was not registered";
+    EXPECT_EQ(document->meeting.areaId, area.id);
+    EXPECT_EQ(db().diagnostics(id)->startSource, storage::MeetingDiagnostics::StartSource::hint);
+    const QList<storage::Segment> rows = segments(id);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].id, line.id);
+    EXPECT_EQ(rows[0].text, line.text);
+    bool tagged = false;
+    for (const storage::Tag& t : document->tags) tagged = tagged || t.id == tag.id;
+    EXPECT_TRUE(tagged) << "the tag chosen before the start is gone";
 }

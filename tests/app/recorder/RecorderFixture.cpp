@@ -179,6 +179,7 @@ std::unique_ptr<RecorderController> RecorderTest::restart() {
     environment.defaults = defaults;
     environment.mirrorRoot = mirrorRoot;
     environment.timeZone = QTimeZone::utc();
+    environment.formerRecordingRoots = formerRecordingRoots;
     environment.capture = [this](const RecordingStore& s, audiocapture::RecordingSession::Callbacks callbacks,
                                  const QUuid& id, const std::optional<QUuid>& partOf,
                                  const QDateTime& now) -> std::unique_ptr<CaptureSession> {

@@ -177,6 +177,8 @@ protected:
     std::function<QStringList()> appleLocales;
     // Capture on the sound server instead of the scripted sessions.
     bool realCapture = false;
+    // Recordings folders of an earlier version for the start to take in.
+    QStringList formerRecordingRoots;
 };
 
 } // namespace recordertest

@@ -380,11 +380,13 @@ TEST_F(RecorderTest, TheStartSaysWhatItRecoveredWhatWasEmptyAndWhatItCannotTake)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{\"id\": \"");
     }
+    // Audio without a manifest that is not of our own format (a WAV file under the track's name).
     const QUuid orphan = QUuid::createUuid();
     store.createFolder(orphan);
     {
-        audiocapture::CAFWriter writer(store.fileURL(orphan, TrackKind::mic));
-        writer.append(std::vector<std::int16_t>(16000, 100));
+        QFile file(store.fileURL(orphan, TrackKind::mic));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("RIFF\x24\xf4\x00\x00WAVEfmt ", 16) + QByteArray(32000, '\x01'));
     }
 
     recorder(); // with the retention run of the start
@@ -418,4 +420,209 @@ TEST_F(RecorderTest, TheStartSaysWhatItRecoveredWhatWasEmptyAndWhatItCannotTake)
                                              ? " (Ton ohne Aufnahme-Infos)"
                                              : " (Aufnahme-Infos beschädigt)")));
     (void)silent;
+}
+
+// The recordings an earlier version made on its in-memory fallback (into a folder of the private
+// temporary folder, on another disk or the same one) are taken in by the start like any other
+// session: ended and crashed ones reach the library with their audio, the files keep their times,
+// and the folder they lay in goes. One whose id the recordings folder already holds with other
+// audio stays where it was and is named once with its folder, at this start and the next.
+TEST_F(RecorderTest, TheStartTakesInWhatAnEarlierVersionRecordedOnItsFallback) {
+    for (const bool otherDisk : {true, false}) {
+        SCOPED_TRACE(otherDisk ? "on another disk" : "on the same disk");
+        std::optional<audiotest::SmallDisk> disk;
+        if (otherDisk) {
+            disk.emplace(32);
+            if (!disk->mounted()) {
+                std::cout << "a tmpfs cannot be mounted here (needs root): only the same disk\n";
+                continue;
+            }
+        }
+        testsupport::TempDir sameDisk;
+        const QString former = (otherDisk ? disk->file("run") : sameDisk.file("run")) +
+                               QStringLiteral("/veskara-fallback-recordings");
+        const RecordingStore earlier(former);
+        const auto session = [&](State state, std::int64_t frames) {
+            RecordingManifest manifest;
+            manifest.id = QUuid::createUuid();
+            manifest.startedAt = clock.now().addSecs(-3600);
+            manifest.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 0},
+                               {TrackKind::system, "system.caf", std::nullopt, 0}};
+            manifest.state = state;
+            if (state == State::finished) {
+                manifest.endedAt = manifest.startedAt.addMSecs(frames * 1000 / 16000);
+                for (RecordingManifest::Track& track : manifest.tracks) track.frames = frames;
+            }
+            earlier.save(manifest);
+            writeTracks(earlier, manifest.id, frames);
+            return manifest;
+        };
+        const RecordingManifest ended = session(State::finished, 20 * 16000);
+        const RecordingManifest crashed = session(State::recording, 12 * 16000);
+        const RecordingManifest clash = session(State::finished, 15 * 16000);
+        const QDateTime written = clock.now().addSecs(-3500);
+        for (const RecordingManifest& manifest : {ended, crashed, clash})
+            for (TrackKind kind : audiocapture::allTrackKinds) {
+                QFile file(earlier.fileURL(manifest.id, kind));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+            }
+        // Another session under the clashing id, already in the recordings folder.
+        RecordingManifest other = clash;
+        other.startedAt = clock.now().addSecs(-7200);
+        other.endedAt = other.startedAt.addSecs(5);
+        for (RecordingManifest::Track& track : other.tracks) track.frames = 5 * 16000;
+        store.save(other);
+        writeTracks(store, other.id, 5 * 16000);
+        formerRecordingRoots = {former};
+
+        const QString naming =
+            QStringLiteral("Eine Aufnahme einer früheren Version kann veskara nicht übernehmen: %1 (eine andere "
+                           "Aufnahme im Aufnahmeordner hat dieselbe Kennung). Sie bleibt unverändert in ihrem "
+                           "Ordner.")
+                .arg(earlier.folder(clash.id));
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "first start" : "next start");
+            recorder_ = restart();
+            const QStringList messages = recorder().messages();
+            EXPECT_EQ(messages.count(naming), 1) << messages.join('|').toStdString();
+            const auto finished = db().meeting(ended.id);
+            ASSERT_TRUE(finished) << "the ended session did not reach the library";
+            EXPECT_EQ(finished->status, Status::finished);
+            EXPECT_EQ(finished->endedAt, ended.endedAt);
+            const auto interrupted = db().meeting(crashed.id);
+            ASSERT_TRUE(interrupted) << "the crashed session did not reach the library";
+            EXPECT_EQ(interrupted->status, Status::interrupted);
+            EXPECT_EQ(interrupted->startedAt.msecsTo(*interrupted->endedAt), 12'000);
+            for (const auto& [id, frames] : {std::pair{ended.id, 20 * 16000}, std::pair{crashed.id, 12 * 16000}})
+                for (TrackKind kind : audiocapture::allTrackKinds) {
+                    const QFileInfo track(store.fileURL(id, kind));
+                    EXPECT_EQ(track.size(), audiocapture::CAFWriter::headerSize + frames * 2);
+                    EXPECT_EQ(track.lastModified(), written);
+                    EXPECT_EQ(track.permissions() & 0x0077, 0) << track.filePath().toStdString();
+                    EXPECT_FALSE(QFileInfo::exists(earlier.folder(id)));
+                }
+            EXPECT_EQ(store.load(ended.id).endedAt, ended.endedAt);
+            EXPECT_EQ(store.load(crashed.id).state, State::interrupted);
+            // The clashing one is left as it was, and so is the one it clashed with.
+            EXPECT_EQ(earlier.load(clash.id).startedAt, clash.startedAt);
+            EXPECT_EQ(QFileInfo(earlier.fileURL(clash.id, TrackKind::mic)).size(),
+                      audiocapture::CAFWriter::headerSize + 15 * 16000 * 2);
+            EXPECT_EQ(store.load(clash.id).startedAt, other.startedAt);
+        }
+        EXPECT_EQ(QDir(former).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{audiocapture::uuidText(clash.id)});
+        EXPECT_EQ(QDir(store.root).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3)
+            << "something was left beside the sessions";
+        recorder_.reset();
+        QDir(store.root).removeRecursively();
+        database = storage::AppDatabase::inMemory();
+        mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+    }
+}
+
+// A recordings folder on a full disk cannot take in what an earlier version recorded on its
+// fallback: it stays whole where it was, nothing half-copied is left, the start says why, and the
+// first start with space takes it in.
+TEST_F(RecorderTest, WhatAnEarlierVersionRecordedStaysWhereItWasUntilThereIsSpace) {
+    audiotest::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    keepLibraryOn(disk);
+    store.createFolder(QUuid::createUuid()); // the recordings folder exists before the disk fills
+    testsupport::TempDir run;
+    const RecordingStore earlier(run.file("veskara-fallback-recordings"));
+    RecordingManifest ended;
+    ended.id = QUuid::createUuid();
+    ended.startedAt = clock.now().addSecs(-3600);
+    ended.endedAt = ended.startedAt.addSecs(60);
+    ended.state = State::finished;
+    ended.tracks = {{TrackKind::mic, "mic.caf", std::nullopt, 60 * 16000},
+                    {TrackKind::system, "system.caf", std::nullopt, 60 * 16000}};
+    earlier.save(ended);
+    writeTracks(earlier, ended.id, 60 * 16000); // 3.8 MB, more than the full disk holds
+    formerRecordingRoots = {earlier.root};
+    disk.fill();
+    recorder();
+    EXPECT_EQ(recorder().messages().count(
+                  QStringLiteral("Eine Aufnahme einer früheren Version kann veskara nicht übernehmen: %1 (Der "
+                                 "Speicherplatz ist voll). Sie bleibt unverändert in ihrem Ordner.")
+                      .arg(earlier.folder(ended.id))),
+              1)
+        << recorder().messages().join('|').toStdString();
+    EXPECT_FALSE(db().meeting(ended.id));
+    EXPECT_EQ(QFileInfo(earlier.fileURL(ended.id, TrackKind::system)).size(),
+              audiocapture::CAFWriter::headerSize + 60 * 16000 * 2);
+    EXPECT_EQ(earlier.load(ended.id).endedAt, ended.endedAt);
+    EXPECT_EQ(QDir(store.root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1)
+        << "a half copy was left in the recordings folder";
+    disk.free();
+    recorder_ = restart();
+    const auto meeting = db().meeting(ended.id);
+    ASSERT_TRUE(meeting) << "not taken in once there was space";
+    EXPECT_EQ(meeting->endedAt, ended.endedAt);
+    EXPECT_EQ(QFileInfo(store.fileURL(ended.id, TrackKind::system)).size(),
+              audiocapture::CAFWriter::headerSize + 60 * 16000 * 2);
+    EXPECT_FALSE(QFileInfo::exists(earlier.root));
+}
+
+// Audio whose manifest never reached the disk (a power cut right after the tracks were created):
+// the start rebuilds the session from the track files, its start at the last write of the longest
+// track less its length, and recovers it like any interrupted recording. Track files of another
+// format in a folder without a manifest stay as they are and are named.
+TEST_F(RecorderTest, AudioWithoutAManifestIsRecoveredFromItsTrackFiles) {
+    const QUuid lost = QUuid::createUuid();
+    store.createFolder(lost);
+    const QDateTime written = clock.now().addDays(-2);
+    const std::map<TrackKind, std::int64_t> frames{{TrackKind::mic, 20 * 16000}, {TrackKind::system, 18 * 16000}};
+    for (const auto& [kind, count] : frames) {
+        {
+            audiocapture::CAFWriter writer(store.fileURL(lost, kind)); // never finished: a crash
+            writer.append(std::vector<std::int16_t>(std::size_t(count), 200));
+        }
+        QFile file(store.fileURL(lost, kind));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    // Not ours: a file of another format, and a system track alone, as a killed import leaves it.
+    const QUuid foreign = QUuid::createUuid();
+    store.createFolder(foreign);
+    {
+        QFile file(store.fileURL(foreign, TrackKind::mic));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4000, 'x'));
+    }
+    const QUuid imported = QUuid::createUuid();
+    store.createFolder(imported);
+    {
+        audiocapture::CAFWriter writer(store.fileURL(imported, TrackKind::system));
+        writer.append(std::vector<std::int16_t>(16000, 300));
+    }
+
+    recorder();
+    recorder().purgeExpiredAudio(clock.now());
+    EXPECT_EQ(recorder().recoveredCount(), 1);
+    const auto meeting = db().meeting(lost);
+    ASSERT_TRUE(meeting) << "the audio was not taken for a meeting";
+    EXPECT_EQ(meeting->status, Status::interrupted);
+    EXPECT_EQ(meeting->startedAt, written.addSecs(-20));
+    EXPECT_EQ(meeting->endedAt, written);
+    const RecordingManifest manifest = store.load(lost);
+    EXPECT_EQ(manifest.state, State::interrupted);
+    for (const RecordingManifest::Track& track : manifest.tracks) {
+        EXPECT_EQ(track.frames, frames.at(track.kind));
+        EXPECT_TRUE(QFileInfo::exists(store.fileURL(lost, track.kind)));
+    }
+    EXPECT_EQ(manifest.tracks.size(), 2);
+    const QStringList messages = recorder().messages();
+    const auto [first, second] = audiocapture::uuidText(foreign) < audiocapture::uuidText(imported)
+                                     ? std::pair{foreign, imported}
+                                     : std::pair{imported, foreign};
+    EXPECT_EQ(messages.count(QStringLiteral("2 Aufnahmen kann veskara nicht übernehmen: %1 (Ton ohne Aufnahme-Infos); "
+                                            "%2 (Ton ohne Aufnahme-Infos). Sie bleiben unverändert im Aufnahmeordner.")
+                                 .arg(store.folder(first), store.folder(second))),
+              1)
+        << messages.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(store.folder(foreign) + "/session.json"));
+    EXPECT_FALSE(QFileInfo::exists(store.folder(imported) + "/session.json"));
+    EXPECT_EQ(QFileInfo(store.fileURL(foreign, TrackKind::mic)).size(), 4000);
 }

@@ -32,8 +32,14 @@ TEST_F(LeftoversTest, RemovesOurNamesOnly) {
     writeFile(temp + "/Veskara-case.wav");
     QDir().mkpath(temp + "/veskara-separation/part");
     writeFile(temp + "/veskara-separation/part/a.wav");
+    // What an earlier version recorded on its fallback is a recording, not a leftover: the start
+    // takes it into the recordings folder.
+    const QString recorded = temp + "/veskara-fallback-recordings/6F1C2D3E-0A4B-4C5D-8E9F-102132435465";
+    QDir().mkpath(recorded);
+    writeFile(recorded + "/mic.caf");
     EXPECT_EQ(app::AppFolders::removeTemporaryLeftovers(temp), 3);
-    EXPECT_EQ(entries(temp), (QStringList{"Veskara-case.wav", "other.wav"}));
+    EXPECT_EQ(entries(temp), (QStringList{"Veskara-case.wav", "other.wav", "veskara-fallback-recordings"}));
+    EXPECT_EQ(entries(recorded), QStringList{"mic.caf"});
 }
 
 TEST_F(LeftoversTest, NeverFollowsLinks) {

@@ -1,4 +1,5 @@
 #include "App/Sources/Startup/AppModel.h"
+#include "App/Sources/Startup/AppFolders.h"
 
 #include "App/Sources/Summaries/Summaries.h"
 #include "App/Sources/Recorder/RecorderController.h"
@@ -273,6 +274,55 @@ TEST_F(FallbackTest, ARecordingOnTheFallbackIsInTheLibraryAfterTheNextStart) {
         const QFuture<void> keys = veskara.settings().keysLoading();
         EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
         // The data folder is found once a process: later tests' starts would register this session.
+        QDir(veskara.store().root).removeRecursively();
+    }
+    keltoui::AppShell::resetForTest();
+}
+
+// What an earlier version recorded on its fallback into the private temporary folder is a meeting
+// of the library after the next start, not a leftover the start removes.
+TEST_F(FallbackTest, WhatAnEarlierVersionRecordedOnItsFallbackIsInTheLibraryAfterTheStart) {
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
+    qputenv("VESKARA_TEST_RUN", "1");
+    QString error;
+    ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
+    storage::AppSettings::setUp();
+    // The folders are fixed once a process: the earlier version's folder is where this one looks.
+    const QString temporary = app::AppFolders::temporaryDirectory();
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_TRUE(QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const audiocapture::RecordingStore earlier(app::AppFolders::formerFallbackRecordings());
+    audiocapture::RecordingManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.startedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+    manifest.endedAt = manifest.startedAt.addSecs(17);
+    manifest.state = audiocapture::RecordingManifest::State::finished;
+    manifest.tracks = {{audiocapture::TrackKind::mic, QStringLiteral("mic.caf"), std::nullopt, 17 * 16000}};
+    earlier.save(manifest);
+    {
+        audiocapture::CAFWriter writer(earlier.fileURL(manifest.id, audiocapture::TrackKind::mic));
+        writer.append(std::vector<std::int16_t>(17 * 16000, 500));
+        writer.finish();
+    }
+    readyLibrary(library);
+    {
+        app::VeskaraApp veskara(app::VeskaraApp::Options{library, nullptr});
+        ASSERT_FALSE(veskara.model().usesFallback());
+        veskara.startHousekeeping();
+        veskara.waitForHousekeeping();
+        const std::optional<storage::Meeting> meeting = veskara.database()->meeting(manifest.id);
+        ASSERT_TRUE(meeting) << "the recording was removed with the leftovers";
+        EXPECT_EQ(meeting->status, storage::Meeting::Status::finished);
+        EXPECT_EQ(meeting->endedAt, manifest.endedAt);
+        EXPECT_EQ(QFileInfo(veskara.store().fileURL(manifest.id, audiocapture::TrackKind::mic)).size(),
+                  audiocapture::CAFWriter::headerSize + 17 * 16000 * 2);
+        EXPECT_FALSE(QFileInfo::exists(earlier.root));
+        const QFuture<void> keys = veskara.settings().keysLoading();
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return keys.isFinished(); }));
+        // Later tests' starts would register this session.
         QDir(veskara.store().root).removeRecursively();
     }
     keltoui::AppShell::resetForTest();

@@ -160,9 +160,9 @@ stop_app
 [ "$locked" -lt $((unlocked + 2500)) ] || fail "the locked library held up the first window: ${locked} ms"
 [ "$changed" -lt 2500 ] || fail "the record click waited for the lock: ${changed} ms"
 
-# 3. Locked from before the start until after the quit: the stop's writes wait for the lock and the
-#    quit drops them. The next start with a free library has the meeting, finished, its tracks as
-#    long as what their files hold.
+# 3. Locked from before the start until after the quit: the writes wait for the lock and the quit
+#    keeps them beside the session. The next start with a free library has the meeting, finished,
+#    its tracks as long as what their files hold, and stores what was kept.
 mkfifo "$work/lock-again"
 sqlite3 "$library" <"$work/lock-again" >/dev/null 2>&1 &
 lock_pid=$!
@@ -186,10 +186,14 @@ wait_for_finished
 locked_now || fail "the lock went before the quit"
 [ "$(listing)" = "finished mic,system" ] || fail "written under the lock: $(listing)"
 stop_app
-grep -q "library writes dropped" "$work/app.log" || fail "no writes were dropped at the quit"
+if grep -q "library writes dropped" "$work/app.log"; then
+    fail "writes were dropped at the quit: $(grep "library writes dropped" "$work/app.log")"
+fi
 if grep -q "Timers cannot be stopped from another thread" "$work/app.log"; then
     fail "a timer was stopped from another thread at the quit"
 fi
+[ "$(stat -c %a "$session/writes.json" 2>/dev/null)" = 600 ] ||
+    fail "the writes the lock held back were not kept beside the session, owner-only"
 mic_ms=$((($(stat -c %s "$session/mic.caf") - 68) / 32))
 system_ms=$((($(stat -c %s "$session/system.caf") - 68) / 32))
 exec 3>&-
@@ -203,6 +207,7 @@ for _ in $(seq 300); do
 done
 stop_app
 [ "$(listing)" = "$expected" ] || fail "the stopped meeting is not in the library after the next start: $(listing)"
+[ ! -e "$session/writes.json" ] || fail "the kept writes were not stored by the next start"
 lengths=$("$library_tool" lengths "$library")
 printf '%s\n' "$lengths" | grep -q "mic $mic_ms ms" && printf '%s\n' "$lengths" | grep -q "system $system_ms ms" ||
     fail "the tracks are not as long as their files (mic $mic_ms ms, system $system_ms ms): $lengths"
