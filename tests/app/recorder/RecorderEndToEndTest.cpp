@@ -80,6 +80,20 @@ protected:
                                                120000);
     }
 
+    // Where the first sound of the stored meeting track lies on the meeting's time line (the output
+    // plays nothing else): the track's start offset plus the onset within its file.
+    std::optional<qint64> firstSoundOnTheMeetingTrack(const QUuid& id) {
+        const auto track = audiotest::decode(store.fileURL(id, TrackKind::system));
+        const auto onset =
+            std::find_if(track.begin(), track.end(), [](std::int16_t s) { return std::abs(s) > 1000; });
+        const auto document = db().meetingDocument(id);
+        if (onset == track.end() || !document) return std::nullopt;
+        qint64 offset = 0;
+        for (const auto& stored : document->tracks)
+            if (stored.kind == "system") offset = stored.startOffsetMs.value_or(0);
+        return offset + qint64(onset - track.begin()) / 16;
+    }
+
     QList<storage::Segment> rows(const QUuid& id, const QString& provider) {
         QList<storage::Segment> found;
         for (const auto& segment : segments(id))
@@ -220,17 +234,10 @@ TEST_F(EndToEndTest, OnDeviceRecogniserTranscribesTheMeetingAudio) {
         text += segment.text + ' ';
     EXPECT_TRUE(text.contains("morning") || text.contains("thank") || text.contains("call"))
         << text.toStdString();
-    // The first words lie where they begin on the stored track (the output plays nothing else),
-    // within a second.
-    const auto track = audiotest::decode(store.fileURL(id, TrackKind::system));
-    const auto onset = std::find_if(track.begin(), track.end(), [](std::int16_t s) { return std::abs(s) > 1000; });
-    ASSERT_NE(onset, track.end());
-    const auto document = db().meetingDocument(id);
-    ASSERT_TRUE(document);
-    qint64 offset = 0;
-    for (const auto& stored : document->tracks)
-        if (stored.kind == "system") offset = stored.startOffsetMs.value_or(0);
-    EXPECT_NEAR(double(system.first().startMs), double(offset + qint64(onset - track.begin()) / 16), 1000.0);
+    // The first words lie where they begin on the stored track, within a second.
+    const auto spoken = firstSoundOnTheMeetingTrack(id);
+    ASSERT_TRUE(spoken);
+    EXPECT_NEAR(double(system.first().startMs), double(*spoken), 1000.0);
     EXPECT_EQ(db().meeting(id)->liveProvider, "apple");
 }
 
@@ -277,17 +284,9 @@ TEST_F(EndToEndTest, LanguageSwitchDuringTheRecordingStartsTheRecogniser) {
     EXPECT_TRUE(text.contains("morning") || text.contains("thank") || text.contains("call"))
         << text.toStdString();
     ASSERT_TRUE(first);
-    // The first sound on the stored meeting track (the output plays nothing else) and the track's
-    // start offset put the speech on the meeting's time line.
-    const auto track = audiotest::decode(store.fileURL(id, TrackKind::system));
-    const auto onset = std::find_if(track.begin(), track.end(), [](std::int16_t s) { return std::abs(s) > 1000; });
-    ASSERT_NE(onset, track.end());
-    const auto document = db().meetingDocument(id);
-    ASSERT_TRUE(document);
-    qint64 offset = 0;
-    for (const auto& stored : document->tracks)
-        if (stored.kind == "system") offset = stored.startOffsetMs.value_or(0);
-    const qint64 spoken = offset + qint64(onset - track.begin()) / 16;
+    const auto heard = firstSoundOnTheMeetingTrack(id);
+    ASSERT_TRUE(heard);
+    const qint64 spoken = *heard;
     std::cout << "[ figures  ] first line after the switch at " << *first << " ms, the speech at " << spoken
               << " ms\n";
     EXPECT_NEAR(double(*first), double(spoken), 1000.0);

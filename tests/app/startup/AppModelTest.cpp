@@ -10,6 +10,7 @@
 #include "KeltoUI/Shell/AppShell.h"
 #include "SessionServices.h"
 #include "Storage/Database/AppSettings.h"
+#include "OwnHome.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -115,14 +116,7 @@ TEST_F(FallbackTest, AFolderInPlaceOfTheLibraryFailsToMemoryAndChangesNothing) {
 }
 
 TEST_F(FallbackTest, TheStartUpSetsNoOneTimeFlagOnTheFallback) {
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
-    qputenv("VESKARA_TEST_RUN", "1");
-    QString error;
-    ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
-    storage::AppSettings::setUp();
+    ASSERT_NO_FATAL_FAILURE(testsupport::useOwnHome(home));
     blockLibrary();
     const QStringList before = snapshot(data);
     {
@@ -141,14 +135,7 @@ TEST_F(FallbackTest, TheStartUpSetsNoOneTimeFlagOnTheFallback) {
 }
 
 TEST_F(FallbackTest, TheRecorderReachesSeparationWhoseEndLeadsOnToTheSummary) {
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
-    qputenv("VESKARA_TEST_RUN", "1");
-    QString error;
-    ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
-    storage::AppSettings::setUp();
+    ASSERT_NO_FATAL_FAILURE(testsupport::useOwnHome(home));
     struct Steps : app::Summaries {
         explicit Steps(const app::VeskaraApp& veskara)
             : Summaries(veskara.database(), veskara.mirror(), veskara.settings(), nullptr) {}
@@ -216,14 +203,7 @@ private:
 // A meeting recorded (by the hot key) while the library could not be opened is not lost: its
 // audio, title and notes are in the library the next start opens, and the stop said so.
 TEST_F(FallbackTest, ARecordingOnTheFallbackIsInTheLibraryAfterTheNextStart) {
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
-    qputenv("VESKARA_TEST_RUN", "1");
-    QString error;
-    ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
-    storage::AppSettings::setUp();
+    ASSERT_NO_FATAL_FAILURE(testsupport::useOwnHome(home));
     QSettings().setValue(QStringLiteral("recordingConsentConfirmed"), true);
     const app::CaptureFactory capture = [](const audiocapture::RecordingStore& store,
                                            audiocapture::RecordingSession::Callbacks, const QUuid& id,
@@ -282,14 +262,7 @@ TEST_F(FallbackTest, ARecordingOnTheFallbackIsInTheLibraryAfterTheNextStart) {
 // What an earlier version recorded on its fallback into the private temporary folder is a meeting
 // of the library after the next start, not a leftover the start removes.
 TEST_F(FallbackTest, WhatAnEarlierVersionRecordedOnItsFallbackIsInTheLibraryAfterTheStart) {
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
-    qputenv("VESKARA_TEST_RUN", "1");
-    QString error;
-    ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
-    storage::AppSettings::setUp();
+    ASSERT_NO_FATAL_FAILURE(testsupport::useOwnHome(home));
     // The folders are fixed once a process: the earlier version's folder is where this one looks.
     const QString temporary = app::AppFolders::temporaryDirectory();
     ASSERT_TRUE(QDir().mkpath(temporary));

@@ -9,6 +9,7 @@
 #include "KeltoUI/Shell/AppShell.h"
 #include "SessionServices.h"
 #include "Storage/Database/AppSettings.h"
+#include "OwnHome.h"
 #include "TestSupport.h"
 #include "storage/LibraryFixtures.h"
 
@@ -30,14 +31,7 @@ protected:
     QString library = home.file("data/veskara/veskara.sqlite");
 
     void SetUp() override {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.file("data").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", home.file("run").toUtf8());
-        qputenv("VESKARA_TEST_RUN", "1");
-        QString error;
-        ASSERT_TRUE(testsupport::PrivateBus::start(&error)) << error.toStdString();
-        storage::AppSettings::setUp();
+        ASSERT_NO_FATAL_FAILURE(testsupport::useOwnHome(home));
     }
     void TearDown() override { keltoui::AppShell::resetForTest(); }
 
