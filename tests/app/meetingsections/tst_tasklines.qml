@@ -89,6 +89,48 @@ Item {
             tryCompare(find(lineWith(section, text), "doneButton").Accessible, "checked", true)
         }
 
+        // Every stop Tab makes on a line is a control a person sees and a screen reader names:
+        // the done mark, "Frist setzen" and "Aufgabe löschen", which shows while the keyboard is on
+        // its line and is out of the tree while it does not.
+        function test_everyTabStopOfALineIsShownAndNamed() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            lib.addTask(meeting, "Angebot schicken", "", -5000, false, "summary")
+            lib.addTask(meeting, "Raum buchen", "", -4000, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lines(section).length === 2)
+            const field = find(section, "newTaskField")
+            mouseClick(field)
+            // The pointer off every line: only the keyboard shows a delete button.
+            mouseMove(root, root.width - 2, root.height - 2)
+            for (const line of lines(section)) verify(!line.hovering, line.text)
+            const shownOpacity = item => {
+                let opacity = 1
+                for (let at = item; at; at = at.parent) {
+                    if (!at.visible) return 0
+                    opacity *= at.opacity
+                }
+                return opacity
+            }
+            const stops = []
+            for (let i = 0; i < 40; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.activeFocusItem
+                if (item === field) break
+                const name = item.Accessible.name
+                stops.push(item.objectName + " " + name)
+                verify(name.length > 0, "a Tab stop without a name: " + item)
+                verify(!item.Accessible.ignored, "a Tab stop out of the tree: " + name)
+                verify(shownOpacity(item) > 0, "a Tab stop nobody sees: " + name)
+            }
+            compare(stops.filter(s => s === "deleteButton Aufgabe löschen").length, 2, "Tab stops " + stops)
+            for (const line of lines(section)) {
+                const remove = find(line, "deleteButton")
+                // Off the line again, it is hidden and out of the tree.
+                verify(remove.Accessible.ignored && remove.opacity === 0, line.text)
+            }
+        }
+
         function test_editInPlace() {
             const lib = libraries.create()
             const meeting = lib.addMeeting("Planung")

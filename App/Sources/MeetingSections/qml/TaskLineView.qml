@@ -211,6 +211,7 @@ Item {
         anchors.right: parent.right
         spacing: 4
         IconButton {
+            id: dateButton
             objectName: "dateButton"
             visible: !line.hasDueDate
             symbol: "calendar"
@@ -220,14 +221,18 @@ Item {
             CalendarGlyph { anchors.centerIn: parent; visible: parent.visible }
         }
         IconButton {
+            id: deleteButton
             objectName: "deleteButton"
+            // Shown under the pointer and while the keyboard is on the line, so that Tab never
+            // lands on a button nobody sees; hidden, it is out of the tree as well.
+            readonly property bool shown: line.hovering || doneButton.activeFocus || dateButton.activeFocus
+                                          || activeFocus
             visible: !line.fromNotes
             symbol: "xmark"
             size: 22
             destructive: true
-            opacity: line.hovering ? 1 : 0
-            // Shown only under the pointer, so out of the tree; the line's menu deletes as well.
-            Accessible.ignored: true
+            opacity: shown ? 1 : 0
+            Accessible.ignored: !shown
             text: qsTr("Aufgabe löschen")
             onClicked: line.section.remove(line.taskId)
         }
