@@ -1158,6 +1158,56 @@ TEST_F(RecordingSessionTest, TheAudioIsOnTheDiskWhileRecordingAndBeforeTheManife
     EXPECT_NE(folderAfter, entries.end()) << "the manifest's new name was not synced";
 }
 
+// The session's clock on a slow disk: once `slow` is set, every sync of a file costs two
+// seconds of it.
+class SlowDiskClock : public support::Clock {
+public:
+    explicit SlowDiskClock(support::Clock& base) : base_(base) {
+        support::setSyncObserver([this](const QByteArray&, support::SyncDepth) {
+            if (slow) spent += 2000;
+        });
+    }
+    ~SlowDiskClock() override { support::setSyncObserver({}); }
+    QDateTime now() const override { return base_.now().addMSecs(spent); }
+    std::chrono::nanoseconds monotonic() const override {
+        return base_.monotonic() + std::chrono::milliseconds(spent.load());
+    }
+    std::unique_ptr<support::TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
+                                                   std::function<void()> callback) override {
+        return base_.schedule(delay, context, std::move(callback));
+    }
+    std::atomic<bool> slow{false};
+
+private:
+    support::Clock& base_;
+    std::atomic<qint64> spent{0};
+};
+
+// The meeting ends when the stop was asked for, where the tracks were made to end, however long
+// finishing and syncing the files takes after it.
+TEST_F(RecordingSessionTest, TheMeetingEndsAtTheStopNotWhenTheFilesAreSynced) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    SlowDiskClock slowDisk(clock);
+    Reports reports;
+    RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, slowDisk.now(),
+                               slowDisk);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 1600));
+    const QDateTime stopped = slowDisk.now();
+    slowDisk.slow = true;
+    const RecordingManifest manifest = recording.stop();
+    ASSERT_TRUE(recording.manifestSaved());
+    ASSERT_GT(slowDisk.now().toMSecsSinceEpoch(), stopped.toMSecsSinceEpoch()) << "the stop synced nothing";
+    ASSERT_TRUE(manifest.endedAt);
+    EXPECT_EQ(manifest.endedAt->toMSecsSinceEpoch(), stopped.toMSecsSinceEpoch())
+        << "the meeting ends " << stopped.msecsTo(*manifest.endedAt) << " ms after the stop";
+    const RecordingManifest stored = store.load(manifest.id);
+    ASSERT_TRUE(stored.endedAt);
+    EXPECT_EQ(stored.endedAt->toMSecsSinceEpoch(), stopped.toMSecsSinceEpoch());
+}
+
 // A power cut (the file system stops at once, its journal unwritten) right after a clean stop
 // leaves the recording as the stop said; one while recording leaves every track with at least what
 // was recorded a sync ago, for the next start to recover.
