@@ -7,8 +7,8 @@ import Veskara.MeetingSections
 import Veskara.CalendarPickers
 
 // One task of the meeting's tasks section: the done mark, the text (edited in place with a click,
-// except for tasks from the notes), the line of facts, the due-date button and the delete button
-// that shows under the pointer. The section does every write.
+// except for tasks from the notes), the line of facts with its assignee and due-date chips, the
+// due-date button and the delete button that shows under the pointer. The section does every write.
 Item {
     id: line
     required property MeetingTasksState section
@@ -46,6 +46,38 @@ Item {
     function openPicker() {
         picker.date = section.pickerDate(taskId)
         pickingDate = true
+    }
+
+    // A fact of the line that acts on a click: a button in the Tab order, Space and Return press
+    // it, and a hidden one is out of the tree.
+    component Chip: T.AbstractButton {
+        id: chip
+        property color tint
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        padding: 0
+        leftPadding: 4
+        rightPadding: 4
+        implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+        Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
+        Accessible.onPressAction: clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        contentItem: Text {
+            text: chip.text
+            textFormat: Text.PlainText
+            font.family: Fonts.typewriterFamily
+            font.pixelSize: 11
+            color: Tokens.ink
+        }
+        background: Rectangle {
+            radius: 3
+            color: Tokens.withAlpha(chip.tint, 0.18)
+            border.width: chip.visualFocus ? 2 : 0
+            border.color: ControlLook.focus
+        }
     }
 
     HoverHandler {
@@ -154,36 +186,24 @@ Item {
         Row {
             objectName: "facts"
             spacing: 6
-            Text {
+            Chip {
+                id: assigneeChip
                 objectName: "assigneeChip"
                 visible: line.assignee.length > 0
                 text: line.assignee
-                textFormat: Text.PlainText
-                font.family: Fonts.typewriterFamily
-                font.pixelSize: 11
-                color: Tokens.ink
-                leftPadding: 4; rightPadding: 4
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: line.section.showAssignee(line.taskId)
-                Rectangle { anchors.fill: parent; z: -1; radius: 3; color: Tokens.withAlpha(Tokens.ribbon, 0.18) }
-                MouseArea { anchors.fill: parent; onClicked: line.section.showAssignee(line.taskId) }
+                tint: Tokens.ribbon
+                Accessible.name: qsTr("Zuständig für „%1“: %2").arg(line.text).arg(line.assignee.replace(/^@/, ""))
+                onClicked: line.section.showAssignee(line.taskId)
             }
-            Text {
+            Chip {
+                id: dueChip
                 objectName: "dueChip"
                 visible: line.dueChip.length > 0
                 text: line.dueChip
-                textFormat: Text.PlainText
-                font.family: Fonts.typewriterFamily
-                font.pixelSize: 11
-                color: Tokens.ink
-                leftPadding: 4; rightPadding: 4
-                Accessible.role: Accessible.Button
-                Accessible.name: text
+                tint: Tokens.graphite
+                Accessible.name: qsTr("Fällig am %1 für „%2“").arg(line.dueChip).arg(line.text)
                 Accessible.description: qsTr("Frist ändern")
-                Accessible.onPressAction: line.openPicker()
-                Rectangle { anchors.fill: parent; z: -1; radius: 3; color: Tokens.withAlpha(Tokens.graphite, 0.18) }
-                MouseArea { anchors.fill: parent; onClicked: line.openPicker() }
+                onClicked: line.openPicker()
                 HoverTip { text: qsTr("Frist ändern") }
             }
             Text {
@@ -225,8 +245,8 @@ Item {
             objectName: "deleteButton"
             // Shown under the pointer and while the keyboard is on the line, so that Tab never
             // lands on a button nobody sees; hidden, it is out of the tree as well.
-            readonly property bool shown: line.hovering || doneButton.activeFocus || dateButton.activeFocus
-                                          || activeFocus
+            readonly property bool shown: line.hovering || doneButton.activeFocus || assigneeChip.activeFocus
+                                          || dueChip.activeFocus || dateButton.activeFocus || activeFocus
             visible: !line.fromNotes
             symbol: "xmark"
             size: 22
