@@ -90,7 +90,8 @@ Item {
         }
 
         // Every stop Tab makes on a line is a control a person sees and a screen reader names:
-        // the done mark, the assignee and due-date chips, "Frist setzen" and "Aufgabe löschen",
+        // the done mark, the text edited in place, the assignee and due-date chips, "Frist setzen"
+        // and "Aufgabe löschen",
         // which shows while the keyboard is on its line and is out of the tree while it does not.
         // The chips act on Space and Return as on a click; hidden chips are neither stops nor in
         // the tree.
@@ -139,12 +140,13 @@ Item {
                 verify(shownOpacity(item) > 0, "a Tab stop nobody sees: " + name)
                 compare(item.Accessible.role, item.objectName === "doneButton" ? Accessible.CheckBox
                                                                                 : Accessible.Button, name)
-                verify(item.visualFocus && item.background.border.width > 0, "a Tab stop without a focus ring: " + name)
+                const ring = item.background ? (item.visualFocus ? item.background : null) : find(item, "focusRing")
+                verify(ring && ring.border.width > 0, "a Tab stop without a focus ring: " + name)
             }
             compare(stops.filter(s => s === "deleteButton Aufgabe löschen").length, 3, "Tab stops " + stops)
             // The chips in reading order: after the line's done mark, before its delete button.
             const mark = stops.indexOf("doneButton Folien bauen")
-            compare(stops.slice(mark, mark + 4), ["doneButton Folien bauen"].concat(chipNames)
+            compare(stops.slice(mark, mark + 5), ["doneButton Folien bauen", "taskText Folien bauen"].concat(chipNames)
                                                   .concat(["deleteButton Aufgabe löschen"]), "Tab stops " + stops)
             // Shift+Tab walks the same stops back.
             const back = []
@@ -160,14 +162,26 @@ Item {
                 // Off the line again, it is hidden and out of the tree.
                 verify(remove.Accessible.ignored && remove.opacity === 0, line.text)
             }
+            // Return on the text edits it in place, and Return in the editor saves and gives the
+            // focus back to the text.
+            const text = find(slides, "taskText")
+            text.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            verify(slides.editing)
+            keyClick(Qt.Key_End)
+            type(" heute")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => lib.taskTexts(meeting).indexOf("Folien bauen heute") >= 0)
+            const edited = lineWith(section, "Folien bauen heute")
+            tryVerify(() => root.Window.activeFocusItem === find(edited, "taskText"))
             // Return on the due-date chip opens the picker as a click does; Space on the assignee
             // chip opens the person.
-            due.forceActiveFocus(Qt.TabFocusReason)
+            find(edited, "dueChip").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Return)
-            tryCompare(find(slides, "datePopover"), "opened", true)
+            tryCompare(find(edited, "datePopover"), "opened", true)
             keyClick(Qt.Key_Escape)
-            tryCompare(slides, "pickingDate", false)
-            find(slides, "assigneeChip").forceActiveFocus(Qt.TabFocusReason)
+            tryCompare(edited, "pickingDate", false)
+            find(edited, "assigneeChip").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             compare(lib.pageName(), "people")
             compare(lib.selectedPerson(), anna)

@@ -26,6 +26,8 @@ Item {
     property bool hovering: hover.hovered
     property bool pickingDate: false
     property bool editing: false
+    // An edit started from the keyboard gives the focus back to the text when it ends.
+    property bool editingFromKeys: false
     property string draft
     // The last pointer position over the line; the date popover opens there.
     property point pointer: Qt.point(-1, -1)
@@ -33,15 +35,23 @@ Item {
     width: parent ? parent.width : 400
     implicitHeight: Math.max(body.implicitHeight, doneButton.implicitHeight)
 
-    function startEditing() {
+    function startEditing(fromKeys) {
         if (fromNotes) return
         draft = text
+        editingFromKeys = fromKeys === true
         editing = true
+    }
+    function endEditing() {
+        // Only while the editor still has it: a Tab out of the editor has moved the focus on.
+        const keepFocus = editingFromKeys && editor.activeFocus
+        editing = false
+        if (keepFocus) marked.forceActiveFocus(Qt.TabFocusReason)
     }
     function commit() {
         if (!editing) return
-        editing = false
-        section.commit(taskId, draft)
+        const draftNow = draft
+        endEditing()
+        section.commit(taskId, draftNow)
     }
     function openPicker() {
         picker.date = section.pickerDate(taskId)
@@ -155,7 +165,7 @@ Item {
             onActiveFocusChanged: if (!activeFocus && line.editing) line.commit()
             Keys.onReturnPressed: line.commit()
             Keys.onEnterPressed: line.commit()
-            Keys.onEscapePressed: line.editing = false
+            Keys.onEscapePressed: line.endEditing()
         }
         MarkedText {
             id: marked
@@ -171,7 +181,22 @@ Item {
             Accessible.role: line.fromNotes ? Accessible.StaticText : Accessible.Button
             Accessible.name: line.text
             Accessible.description: line.fromNotes ? "" : qsTr("Bearbeiten")
-            Accessible.onPressAction: line.startEditing()
+            Accessible.onPressAction: line.startEditing(true)
+            // Tab reaches a text that is edited in place; Space or Return starts the editing.
+            activeFocusOnTab: !line.fromNotes
+            Keys.onSpacePressed: line.startEditing(true)
+            Keys.onReturnPressed: line.startEditing(true)
+            Keys.onEnterPressed: line.startEditing(true)
+            Rectangle {
+                objectName: "focusRing"
+                anchors.fill: parent
+                anchors.margins: -2
+                z: -1
+                radius: 3
+                color: "transparent"
+                border.width: marked.activeFocus ? 2 : 0
+                border.color: ControlLook.focus
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: marked.linkAt(mouseX, mouseY) !== "" || !line.fromNotes ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -245,7 +270,8 @@ Item {
             objectName: "deleteButton"
             // Shown under the pointer and while the keyboard is on the line, so that Tab never
             // lands on a button nobody sees; hidden, it is out of the tree as well.
-            readonly property bool shown: line.hovering || doneButton.activeFocus || assigneeChip.activeFocus
+            readonly property bool shown: line.hovering || doneButton.activeFocus || marked.activeFocus
+                                          || editor.activeFocus || assigneeChip.activeFocus
                                           || dueChip.activeFocus || dateButton.activeFocus || activeFocus
             visible: !line.fromNotes
             symbol: "xmark"
