@@ -528,7 +528,8 @@ RecordingManifest RecordingSession::stop() {
         if (!firstTrack) firstTrack = entry.kind;
     }
     manifest_.tracks = tracks;
-    manifest_.endedAt = clock_.now();
+    // Where the tracks away were made to end: finishing and syncing the files is no meeting time.
+    manifest_.endedAt = now;
     manifest_.state = RecordingManifest::State::finished;
     try {
         store_.save(manifest_);

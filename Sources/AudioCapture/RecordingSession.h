@@ -115,7 +115,8 @@ public:
     void start();
 
     // Stops both tracks, finishes their files (frame counts and start offsets into the manifest; a
-    // track without a file is left out), sets endedAt to now and the state finished, saves and
+    // track without a file is left out), sets endedAt to the time of the call (where a track away
+    // is padded to, however long the files take to finish) and the state finished, saves and
     // returns the manifest. A failing save is reported through `event` and the manifest still
     // returned (manifestSaved() then says false). Later calls return the same manifest.
     RecordingManifest stop();

@@ -135,6 +135,13 @@ public:
         return found;
     }
 
+    // When the track's last buffer came, on the wall clock, and where its end lies on the track.
+    std::optional<Placed> lastPlaced(TrackKind kind) {
+        std::lock_guard lock(mutex_);
+        if (placed_[kind].empty()) return std::nullopt;
+        return placed_[kind].back();
+    }
+
     // Where the track's last buffer ends, the bridged silence included: what its file must hold.
     std::int64_t placedEnd(TrackKind kind) {
         std::lock_guard lock(mutex_);
@@ -216,6 +223,32 @@ private:
     std::vector<Gap> gaps_;
     std::vector<QString> events_;
 };
+
+// The time line of one track of a stopped session by its own buffers: the file holds exactly the
+// buffers and the silence reported between them, and each stretch between gaps puts the track's
+// first frame where the start offset does, within 150 ms plus the delivery delay the run saw in that
+// stretch and in the first one (a buffer comes late, never early). Returns in ms how far any buffer
+// of the last stretch with buffers may put it: that allowance plus the stretch's own spread.
+qint64 expectStretchesOnTheStart(const RecordingManifest& manifest, const RecordingManifest::Track& track,
+                                 Reports& reports, std::size_t atLeast) {
+    SCOPED_TRACE(toString(track.kind).toStdString());
+    EXPECT_EQ(*track.frames, reports.placedEnd(track.kind))
+        << "the file holds other than the buffers and the silence reported between them";
+    const QDateTime first = manifest.startedAt.addMSecs(*track.startOffsetMs);
+    const auto stretches = reports.stretches(track.kind);
+    EXPECT_GE(stretches.size(), atLeast) << "fewer stretches than the gaps bridged";
+    if (stretches.empty()) return 0;
+    const auto spread = [&](std::size_t i) { return stretches[i].earliest.msecsTo(stretches[i].latest); };
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        SCOPED_TRACE(i);
+        const qint64 off = first.msecsTo(stretches[i].earliest);
+        std::cout << "[ figures  ] " << toString(track.kind).toStdString() << " stretch " << i
+                  << ": the first frame " << off << " ms off, its buffers " << spread(i) << " ms apart\n";
+        EXPECT_LE(std::abs(off), 150 + spread(0) + spread(i))
+            << "a stretch puts the first frame " << off << " ms from the start offset";
+    }
+    return 150 + spread(0) + 2 * spread(stretches.size() - 1);
+}
 
 class RecordingSessionTest : public ::testing::Test {
 protected:
@@ -705,20 +738,7 @@ TEST_F(RecordingSessionTest, SoundServerOutagesCostTheTracksNoTime) {
         ASSERT_TRUE(track.frames && track.startOffsetMs);
         const auto probe = audiotest::probe(store.fileURL(manifest.id, track.kind));
         ASSERT_TRUE(probe);
-        EXPECT_EQ(*track.frames, reports.placedEnd(track.kind))
-            << "the file holds other than the buffers and the silence reported between them";
-        const QDateTime first = manifest.startedAt.addMSecs(*track.startOffsetMs);
-        const auto stretches = reports.stretches(track.kind);
-        ASSERT_GE(stretches.size(), 3u); // two outages, each bridged
-        const auto spread = [&](std::size_t i) { return stretches[i].earliest.msecsTo(stretches[i].latest); };
-        for (std::size_t i = 0; i < stretches.size(); ++i) {
-            SCOPED_TRACE(i);
-            const qint64 off = first.msecsTo(stretches[i].earliest);
-            std::cout << "[ figures  ] " << toString(track.kind).toStdString() << " stretch " << i
-                      << ": the first frame " << off << " ms off, its buffers " << spread(i) << " ms apart\n";
-            EXPECT_LE(std::abs(off), 150 + spread(0) + spread(i))
-                << "a stretch puts the first frame " << off << " ms from the start offset";
-        }
+        expectStretchesOnTheStart(manifest, track, reports, 3); // two outages, each bridged
     }
 }
 
@@ -1158,6 +1178,56 @@ TEST_F(RecordingSessionTest, TheAudioIsOnTheDiskWhileRecordingAndBeforeTheManife
     EXPECT_NE(folderAfter, entries.end()) << "the manifest's new name was not synced";
 }
 
+// The session's clock on a slow disk: once `slow` is set, every sync of a file costs two
+// seconds of it.
+class SlowDiskClock : public support::Clock {
+public:
+    explicit SlowDiskClock(support::Clock& base) : base_(base) {
+        support::setSyncObserver([this](const QByteArray&, support::SyncDepth) {
+            if (slow) spent += 2000;
+        });
+    }
+    ~SlowDiskClock() override { support::setSyncObserver({}); }
+    QDateTime now() const override { return base_.now().addMSecs(spent); }
+    std::chrono::nanoseconds monotonic() const override {
+        return base_.monotonic() + std::chrono::milliseconds(spent.load());
+    }
+    std::unique_ptr<support::TimerHandle> schedule(std::chrono::milliseconds delay, QObject* context,
+                                                   std::function<void()> callback) override {
+        return base_.schedule(delay, context, std::move(callback));
+    }
+    std::atomic<bool> slow{false};
+
+private:
+    support::Clock& base_;
+    std::atomic<qint64> spent{0};
+};
+
+// The meeting ends when the stop was asked for, where the tracks were made to end, however long
+// finishing and syncing the files takes after it.
+TEST_F(RecordingSessionTest, TheMeetingEndsAtTheStopNotWhenTheFilesAreSynced) {
+    audiotest::PulseServer server;
+    startServer(server, speakersWithTone + micA);
+    server.pactl({"set-default-source", "micA"});
+    SlowDiskClock slowDisk(clock);
+    Reports reports;
+    RecordingSession recording(store, reports.callbacks(), QUuid::createUuid(), std::nullopt, slowDisk.now(),
+                               slowDisk);
+    recording.start();
+    ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 1600));
+    const QDateTime stopped = slowDisk.now();
+    slowDisk.slow = true;
+    const RecordingManifest manifest = recording.stop();
+    ASSERT_TRUE(recording.manifestSaved());
+    ASSERT_GT(slowDisk.now().toMSecsSinceEpoch(), stopped.toMSecsSinceEpoch()) << "the stop synced nothing";
+    ASSERT_TRUE(manifest.endedAt);
+    EXPECT_EQ(manifest.endedAt->toMSecsSinceEpoch(), stopped.toMSecsSinceEpoch())
+        << "the meeting ends " << stopped.msecsTo(*manifest.endedAt) << " ms after the stop";
+    const RecordingManifest stored = store.load(manifest.id);
+    ASSERT_TRUE(stored.endedAt);
+    EXPECT_EQ(stored.endedAt->toMSecsSinceEpoch(), stopped.toMSecsSinceEpoch());
+}
+
 // A power cut (the file system stops at once, its journal unwritten) right after a clean stop
 // leaves the recording as the stop said; one while recording leaves every track with at least what
 // was recorded a sync ago, for the next start to recover.
@@ -1399,7 +1469,10 @@ TEST_F(TimeLineTest, ASuspendedMicrophoneLeavesSilenceAndAGapOfItsLength) {
     ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 80000));
     const RecordingManifest manifest = recording.stop();
     checkTimeLine(manifest, TrackKind::system);
-    EXPECT_NEAR(gapsOf(reports, TrackKind::mic), length, 0.5);
+    // The gap is as long as the microphone did not deliver: after it, its buffers put the track's
+    // first frame where they did before.
+    for (const RecordingManifest::Track& track : manifest.tracks)
+        if (track.kind == TrackKind::mic) expectStretchesOnTheStart(manifest, track, reports, 2);
     EXPECT_EQ(gapsOf(reports, TrackKind::system), 0.0);
     std::cout << "[ figures  ] suspended " << length << " s, microphone gap " << gapsOf(reports, TrackKind::mic)
               << " s\n";
@@ -1479,14 +1552,25 @@ TEST_F(TimeLineTest, ATrackAwayAtTheStopEndsWithTheMeeting) {
         const RecordingManifest manifest = recording.stop();
         const double length = std::chrono::duration<double>(std::chrono::steady_clock::now() - away).count();
         ASSERT_TRUE(manifest.endedAt);
-        const double meeting = manifest.startedAt.msecsTo(*manifest.endedAt) / 1000.0;
+        ASSERT_EQ(manifest.tracks.size(), 2);
         for (const RecordingManifest::Track& track : manifest.tracks) {
             SCOPED_TRACE(toString(track.kind).toStdString());
             ASSERT_TRUE(track.frames && track.startOffsetMs);
-            EXPECT_NEAR(*track.startOffsetMs / 1000.0 + *track.frames / 16000.0, meeting, 0.5);
+            const bool wasAway = std::find(c.gaps.begin(), c.gaps.end(), track.kind) != c.gaps.end();
+            const qint64 allowed = expectStretchesOnTheStart(manifest, track, reports, 1);
+            const auto last = reports.lastPlaced(track.kind);
+            ASSERT_TRUE(last);
+            const QDateTime end = manifest.startedAt.addMSecs(*track.startOffsetMs + *track.frames / 16);
+            // Short of the meeting's end by no more than what had not come yet: nothing for a track
+            // away (its silence reaches the stop), the time since its last buffer for one delivering.
+            const qint64 owed = wasAway ? 0 : last->at.msecsTo(*manifest.endedAt);
+            const qint64 short_ = end.msecsTo(*manifest.endedAt);
+            std::cout << "[ figures  ] " << c.what << ", " << toString(track.kind).toStdString() << ": ends "
+                      << short_ << " ms before the meeting, " << owed << " ms not yet delivered, "
+                      << allowed << " ms allowed, away for " << length << " s\n";
+            EXPECT_LE(std::abs(short_ - owed), allowed)
+                << "the track ends " << short_ << " ms before the meeting";
         }
-        for (TrackKind kind : c.gaps)
-            EXPECT_NEAR(gapsOf(reports, kind), length, 0.5) << toString(kind).toStdString();
         if (c.gaps.size() == 1) server.pactl({"suspend-source", "micA", "0"});
     }
 }

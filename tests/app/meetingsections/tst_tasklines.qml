@@ -89,6 +89,104 @@ Item {
             tryCompare(find(lineWith(section, text), "doneButton").Accessible, "checked", true)
         }
 
+        // Every stop Tab makes on a line is a control a person sees and a screen reader names:
+        // the done mark, the text edited in place, the assignee and due-date chips, "Frist setzen"
+        // and "Aufgabe löschen",
+        // which shows while the keyboard is on its line and is out of the tree while it does not.
+        // The chips act on Space and Return as on a click; hidden chips are neither stops nor in
+        // the tree.
+        function test_everyTabStopOfALineIsShownAndNamed() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            const anna = lib.addContact("Anna")
+            lib.addTask(meeting, "Angebot schicken", "", -5000, false, "summary")
+            lib.addTask(meeting, "Raum buchen", "", -4000, false, "manual")
+            lib.addTask(meeting, "Folien bauen", anna, 3, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lines(section).length === 3)
+            const slides = lineWith(section, "Folien bauen")
+            const due = find(slides, "dueChip")
+            tryCompare(due, "visible", true)
+            verify(due.text.length > 0)
+            const chipNames = ["assigneeChip Zuständig für „Folien bauen“: Anna",
+                               "dueChip Fällig am " + due.text + " für „Folien bauen“"]
+            for (const other of ["Angebot schicken", "Raum buchen"])
+                for (const chip of ["assigneeChip", "dueChip"]) {
+                    const hidden = find(lineWith(section, other), chip)
+                    verify(!hidden.visible && hidden.Accessible.ignored, other + " " + chip)
+                }
+            const field = find(section, "newTaskField")
+            mouseClick(field)
+            // The pointer off every line: only the keyboard shows a delete button.
+            mouseMove(root, root.width - 2, root.height - 2)
+            for (const line of lines(section)) verify(!line.hovering, line.text)
+            const shownOpacity = item => {
+                let opacity = 1
+                for (let at = item; at; at = at.parent) {
+                    if (!at.visible) return 0
+                    opacity *= at.opacity
+                }
+                return opacity
+            }
+            const stops = []
+            for (let i = 0; i < 40; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.activeFocusItem
+                if (item === field) break
+                const name = item.Accessible.name
+                stops.push(item.objectName + " " + name)
+                verify(name.length > 0, "a Tab stop without a name: " + item)
+                verify(!item.Accessible.ignored, "a Tab stop out of the tree: " + name)
+                verify(shownOpacity(item) > 0, "a Tab stop nobody sees: " + name)
+                compare(item.Accessible.role, item.objectName === "doneButton" ? Accessible.CheckBox
+                                                                                : Accessible.Button, name)
+                const ring = item.background ? (item.visualFocus ? item.background : null) : find(item, "focusRing")
+                verify(ring && ring.border.width > 0, "a Tab stop without a focus ring: " + name)
+            }
+            compare(stops.filter(s => s === "deleteButton Aufgabe löschen").length, 3, "Tab stops " + stops)
+            // The chips in reading order: after the line's done mark, before its delete button.
+            const mark = stops.indexOf("doneButton Folien bauen")
+            compare(stops.slice(mark, mark + 5), ["doneButton Folien bauen", "taskText Folien bauen"].concat(chipNames)
+                                                  .concat(["deleteButton Aufgabe löschen"]), "Tab stops " + stops)
+            // Shift+Tab walks the same stops back.
+            const back = []
+            for (let i = 0; i < 40; ++i) {
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                const item = root.Window.activeFocusItem
+                if (item === field) break
+                back.unshift(item.objectName + " " + item.Accessible.name)
+            }
+            compare(back, stops)
+            for (const line of lines(section)) {
+                const remove = find(line, "deleteButton")
+                // Off the line again, it is hidden and out of the tree.
+                verify(remove.Accessible.ignored && remove.opacity === 0, line.text)
+            }
+            // Return on the text edits it in place, and Return in the editor saves and gives the
+            // focus back to the text.
+            const text = find(slides, "taskText")
+            text.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            verify(slides.editing)
+            keyClick(Qt.Key_End)
+            type(" heute")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => lib.taskTexts(meeting).indexOf("Folien bauen heute") >= 0)
+            const edited = lineWith(section, "Folien bauen heute")
+            tryVerify(() => root.Window.activeFocusItem === find(edited, "taskText"))
+            // Return on the due-date chip opens the picker as a click does; Space on the assignee
+            // chip opens the person.
+            find(edited, "dueChip").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(find(edited, "datePopover"), "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(edited, "pickingDate", false)
+            find(edited, "assigneeChip").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(lib.pageName(), "people")
+            compare(lib.selectedPerson(), anna)
+        }
+
         function test_editInPlace() {
             const lib = libraries.create()
             const meeting = lib.addMeeting("Planung")

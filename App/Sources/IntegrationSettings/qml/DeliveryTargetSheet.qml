@@ -359,7 +359,6 @@ Popup {
                             text: (sheet.advancedOpen ? "▾  " : "▸  ") + qsTr("Erweitert")
                             Accessible.role: Accessible.Button
                             Accessible.name: qsTr("Erweitert")
-                            Accessible.description: sheet.advancedOpen ? qsTr("aufgeklappt") : qsTr("zugeklappt")
                             Accessible.ignored: !parent.parent.visible
                             onClicked: sheet.advancedOpen = !sheet.advancedOpen
                         }

@@ -7,8 +7,8 @@ import Veskara.MeetingSections
 import Veskara.CalendarPickers
 
 // One task of the meeting's tasks section: the done mark, the text (edited in place with a click,
-// except for tasks from the notes), the line of facts, the due-date button and the delete button
-// that shows under the pointer. The section does every write.
+// except for tasks from the notes), the line of facts with its assignee and due-date chips, the
+// due-date button and the delete button that shows under the pointer. The section does every write.
 Item {
     id: line
     required property MeetingTasksState section
@@ -26,6 +26,8 @@ Item {
     property bool hovering: hover.hovered
     property bool pickingDate: false
     property bool editing: false
+    // An edit started from the keyboard gives the focus back to the text when it ends.
+    property bool editingFromKeys: false
     property string draft
     // The last pointer position over the line; the date popover opens there.
     property point pointer: Qt.point(-1, -1)
@@ -33,19 +35,59 @@ Item {
     width: parent ? parent.width : 400
     implicitHeight: Math.max(body.implicitHeight, doneButton.implicitHeight)
 
-    function startEditing() {
+    function startEditing(fromKeys) {
         if (fromNotes) return
         draft = text
+        editingFromKeys = fromKeys === true
         editing = true
+    }
+    function endEditing() {
+        // Only while the editor still has it: a Tab out of the editor has moved the focus on.
+        const keepFocus = editingFromKeys && editor.activeFocus
+        editing = false
+        if (keepFocus) marked.forceActiveFocus(Qt.TabFocusReason)
     }
     function commit() {
         if (!editing) return
-        editing = false
-        section.commit(taskId, draft)
+        const draftNow = draft
+        endEditing()
+        section.commit(taskId, draftNow)
     }
     function openPicker() {
         picker.date = section.pickerDate(taskId)
         pickingDate = true
+    }
+
+    // A fact of the line that acts on a click: a button in the Tab order, Space and Return press
+    // it, and a hidden one is out of the tree.
+    component Chip: T.AbstractButton {
+        id: chip
+        property color tint
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        padding: 0
+        leftPadding: 4
+        rightPadding: 4
+        implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+        Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
+        Accessible.onPressAction: clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        contentItem: Text {
+            text: chip.text
+            textFormat: Text.PlainText
+            font.family: Fonts.typewriterFamily
+            font.pixelSize: 11
+            color: Tokens.ink
+        }
+        background: Rectangle {
+            radius: 3
+            color: Tokens.withAlpha(chip.tint, 0.18)
+            border.width: chip.visualFocus ? 2 : 0
+            border.color: ControlLook.focus
+        }
     }
 
     HoverHandler {
@@ -123,7 +165,7 @@ Item {
             onActiveFocusChanged: if (!activeFocus && line.editing) line.commit()
             Keys.onReturnPressed: line.commit()
             Keys.onEnterPressed: line.commit()
-            Keys.onEscapePressed: line.editing = false
+            Keys.onEscapePressed: line.endEditing()
         }
         MarkedText {
             id: marked
@@ -139,7 +181,22 @@ Item {
             Accessible.role: line.fromNotes ? Accessible.StaticText : Accessible.Button
             Accessible.name: line.text
             Accessible.description: line.fromNotes ? "" : qsTr("Bearbeiten")
-            Accessible.onPressAction: line.startEditing()
+            Accessible.onPressAction: line.startEditing(true)
+            // Tab reaches a text that is edited in place; Space or Return starts the editing.
+            activeFocusOnTab: !line.fromNotes
+            Keys.onSpacePressed: line.startEditing(true)
+            Keys.onReturnPressed: line.startEditing(true)
+            Keys.onEnterPressed: line.startEditing(true)
+            Rectangle {
+                objectName: "focusRing"
+                anchors.fill: parent
+                anchors.margins: -2
+                z: -1
+                radius: 3
+                color: "transparent"
+                border.width: marked.activeFocus ? 2 : 0
+                border.color: ControlLook.focus
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: marked.linkAt(mouseX, mouseY) !== "" || !line.fromNotes ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -154,36 +211,24 @@ Item {
         Row {
             objectName: "facts"
             spacing: 6
-            Text {
+            Chip {
+                id: assigneeChip
                 objectName: "assigneeChip"
                 visible: line.assignee.length > 0
                 text: line.assignee
-                textFormat: Text.PlainText
-                font.family: Fonts.typewriterFamily
-                font.pixelSize: 11
-                color: Tokens.ink
-                leftPadding: 4; rightPadding: 4
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: line.section.showAssignee(line.taskId)
-                Rectangle { anchors.fill: parent; z: -1; radius: 3; color: Tokens.withAlpha(Tokens.ribbon, 0.18) }
-                MouseArea { anchors.fill: parent; onClicked: line.section.showAssignee(line.taskId) }
+                tint: Tokens.ribbon
+                Accessible.name: qsTr("Zuständig für „%1“: %2").arg(line.text).arg(line.assignee.replace(/^@/, ""))
+                onClicked: line.section.showAssignee(line.taskId)
             }
-            Text {
+            Chip {
+                id: dueChip
                 objectName: "dueChip"
                 visible: line.dueChip.length > 0
                 text: line.dueChip
-                textFormat: Text.PlainText
-                font.family: Fonts.typewriterFamily
-                font.pixelSize: 11
-                color: Tokens.ink
-                leftPadding: 4; rightPadding: 4
-                Accessible.role: Accessible.Button
-                Accessible.name: text
+                tint: Tokens.graphite
+                Accessible.name: qsTr("Fällig am %1 für „%2“").arg(line.dueChip).arg(line.text)
                 Accessible.description: qsTr("Frist ändern")
-                Accessible.onPressAction: line.openPicker()
-                Rectangle { anchors.fill: parent; z: -1; radius: 3; color: Tokens.withAlpha(Tokens.graphite, 0.18) }
-                MouseArea { anchors.fill: parent; onClicked: line.openPicker() }
+                onClicked: line.openPicker()
                 HoverTip { text: qsTr("Frist ändern") }
             }
             Text {
@@ -211,6 +256,7 @@ Item {
         anchors.right: parent.right
         spacing: 4
         IconButton {
+            id: dateButton
             objectName: "dateButton"
             visible: !line.hasDueDate
             symbol: "calendar"
@@ -220,14 +266,19 @@ Item {
             CalendarGlyph { anchors.centerIn: parent; visible: parent.visible }
         }
         IconButton {
+            id: deleteButton
             objectName: "deleteButton"
+            // Shown under the pointer and while the keyboard is on the line, so that Tab never
+            // lands on a button nobody sees; hidden, it is out of the tree as well.
+            readonly property bool shown: line.hovering || doneButton.activeFocus || marked.activeFocus
+                                          || editor.activeFocus || assigneeChip.activeFocus
+                                          || dueChip.activeFocus || dateButton.activeFocus || activeFocus
             visible: !line.fromNotes
             symbol: "xmark"
             size: 22
             destructive: true
-            opacity: line.hovering ? 1 : 0
-            // Shown only under the pointer, so out of the tree; the line's menu deletes as well.
-            Accessible.ignored: true
+            opacity: shown ? 1 : 0
+            Accessible.ignored: !shown
             text: qsTr("Aufgabe löschen")
             onClicked: line.section.remove(line.taskId)
         }

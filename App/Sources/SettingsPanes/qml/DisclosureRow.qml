@@ -3,8 +3,8 @@ import KeltoUI
 
 // The title of a group that opens and closes, with its chevron; the whole row is the button, in
 // the Tab order, Space or Return toggles it. It reads as expandable and expanded or collapsed
-// (`disclosureOpen`, which KeltoUI's accessible interface for such rows reads), and the
-// description says it in words too ("aufgeklappt", "zugeklappt").
+// (`disclosureOpen`, which KeltoUI's accessible interface for such rows reads); no description
+// repeats that, or a screen reader says it twice.
 Item {
     id: row
     property string title
@@ -19,7 +19,6 @@ Item {
     Keys.onEnterPressed: row.toggled()
     Accessible.role: Accessible.Button
     Accessible.name: title
-    Accessible.description: expanded ? qsTr("aufgeklappt") : qsTr("zugeklappt")
     Accessible.focusable: true
     Accessible.onPressAction: row.toggled()
 

@@ -29,6 +29,7 @@
 #include "Storage/Database/AppSettings.h"
 #include "Support/Clock.h"
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,18 @@ class SettingsKit : public QObject {
     Q_PROPERTY(QString pictureFolder READ pictureFolder CONSTANT)
 public:
     QString pictureFolder() const { return qEnvironmentVariable("VESKARA_SCREENSHOTS"); }
+    // What a screen reader is told of a group's opening row, through Qt's accessibility: the
+    // words of its expandable, expanded and collapsed states that are set.
+    Q_INVOKABLE QStringList disclosureStates(QObject* item) const {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        if (accessible == nullptr) return {QStringLiteral("no interface")};
+        const QAccessible::State state = accessible->state();
+        QStringList set;
+        if (state.expandable) set << QStringLiteral("expandable");
+        if (state.expanded) set << QStringLiteral("expanded");
+        if (state.collapsed) set << QStringLiteral("collapsed");
+        return set;
+    }
     Q_INVOKABLE void appear(bool dark) const {
         keltoui::Tokens::shared().apply(dark ? keltoui::Appearance::dark : keltoui::Appearance::light);
     }

@@ -182,7 +182,9 @@ Item {
             show("transcription");
             const advanced = named("advanced");
             verify(advanced);
-            compare(advanced.Accessible.description, "zugeklappt");
+            // Said once, by the state: no description says it again.
+            compare(kit.disclosureStates(advanced), ["expandable", "collapsed"]);
+            compare(advanced.Accessible.description, "");
             frame.pane.contentY = 0;
             named("sonioxKey") === null || verify(!named("sonioxKey").visible);
             let reached = false;
@@ -195,9 +197,11 @@ Item {
             verify(top >= 0 && top + advanced.height <= frame.pane.height, "\"Erweitert\" lies outside the pane at " + top);
             keyClick(Qt.Key_Space);
             verify(advanced.expanded);
-            compare(advanced.Accessible.description, "aufgeklappt");
+            compare(kit.disclosureStates(advanced), ["expandable", "expanded"]);
+            compare(advanced.Accessible.description, "");
             keyClick(Qt.Key_Space);
             verify(!advanced.expanded);
+            compare(kit.disclosureStates(advanced), ["expandable", "collapsed"]);
         }
 
         function test_8_theFooterSwitch() {
