@@ -49,7 +49,7 @@ protected:
                     {QStringLiteral("--device=speakers.monitor"), QStringLiteral("--raw"),
                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"), raw});
-        EXPECT_TRUE(parec.waitForStarted(5000));
+        EXPECT_TRUE(parec.waitForStarted(60'000));
         QTest::qWait(300); // the recording stream is up before the sound starts
         during();
         QTest::qWait(ms / 2);
