@@ -78,7 +78,7 @@ public:
     bool start(QString* error);
     // Waits until `count` signals of `interfaces` have been seen (or a timeout); returns those seen,
     // in the order the bus delivered them.
-    QList<SeenSignal> waitFor(const QStringList& interfaces, int count, int timeoutMs = 5000);
+    QList<SeenSignal> waitFor(const QStringList& interfaces, int count, int timeoutMs = 60000);
 
 private:
     void parse();

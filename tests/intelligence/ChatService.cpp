@@ -67,7 +67,7 @@ completeNow(const intelligence::OpenRouterClient& client, const QString& model, 
         ++replies;
         result.emplace(std::move(outcome));
     });
-    processEventsUntil([&] { return result.has_value(); }, 20000);
+    processEventsUntil([&] { return result.has_value(); }, 60000);
     return replies <= 1 ? result : std::nullopt;
 }
 

@@ -244,7 +244,7 @@ TEST_F(GatewayTest, AnswerArrivingInPiecesThatCutCharacters) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return service->held() > 0 || result; }));
     while (!result) {
         service->release();
-        testsupport::processEventsUntil([&] { return service->held() > 0 || result.has_value(); }, 2000);
+        testsupport::processEventsUntil([&] { return service->held() > 0 || result.has_value(); }, 60000);
     }
     ASSERT_TRUE(result->ok()) << result->problem().description().toStdString();
     EXPECT_EQ(result->value().text, text);

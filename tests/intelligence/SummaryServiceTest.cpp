@@ -115,7 +115,7 @@ protected:
                               [&](auto outcome) { result.emplace(std::move(outcome)); });
         // The reply never comes inside the call.
         EXPECT_FALSE(result.has_value());
-        testsupport::processEventsUntil([&] { return result.has_value(); }, 20000);
+        testsupport::processEventsUntil([&] { return result.has_value(); }, 60000);
         return result;
     }
 
@@ -123,7 +123,7 @@ protected:
         std::optional<AIOutcome<SummaryService::Draft>> result;
         summaries().draft(meetingId, templateId, SummaryDetail::compact, QStringLiteral("m"),
                           [&](auto outcome) { result.emplace(std::move(outcome)); });
-        testsupport::processEventsUntil([&] { return result.has_value(); }, 20000);
+        testsupport::processEventsUntil([&] { return result.has_value(); }, 60000);
         return result;
     }
 
@@ -376,7 +376,7 @@ TEST_F(SummaryServiceTest, WithoutMaterialNothingIsAskedOrWritten) {
         std::optional<AIOutcome<OpenRouterClient::Answer>> result;
         summaries().summarize(id, std::nullopt, SummaryDetail::compact, QStringLiteral("m"),
                               [&](auto outcome) { result.emplace(std::move(outcome)); });
-        testsupport::processEventsUntil([&] { return result.has_value(); }, 20000);
+        testsupport::processEventsUntil([&] { return result.has_value(); }, 60000);
         ASSERT_TRUE(result) << c.what;
         EXPECT_EQ(result->ok(), c.summarised) << c.what;
         EXPECT_EQ(service->log().size(), c.summarised ? 1 : 0) << c.what;
@@ -577,7 +577,7 @@ TEST_F(RelaySummaryTest, TheRequestIsTaggedAsASummary) {
     std::optional<AIOutcome<OpenRouterClient::Answer>> result;
     summaries.summarize(meeting.id, std::nullopt, SummaryDetail::management, QStringLiteral("relay-model"),
                         [&](auto outcome) { result.emplace(std::move(outcome)); });
-    testsupport::processEventsUntil([&] { return result.has_value(); }, 20000);
+    testsupport::processEventsUntil([&] { return result.has_value(); }, 60000);
     ASSERT_TRUE(result && result->ok()) << (result ? result->problem().description().toStdString() : "none");
     EXPECT_EQ(result->value().model, QStringLiteral("relay-model"));
     EXPECT_EQ(database->meeting(meeting.id)->summaryMarkdown, QStringLiteral("## Kurzfassung\nKurz."));

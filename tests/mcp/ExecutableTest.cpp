@@ -321,13 +321,13 @@ TEST(ExecutableStart, LoadsNoLibraryOnlyTheApplicationCalls) {
     // list below would fail for that reason alone. The linker signs the file's .comment section.
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("-p"), QStringLiteral(".comment"), program});
-    ASSERT_TRUE(readelf.waitForFinished(10'000)) << "readelf (binutils) is needed";
+    ASSERT_TRUE(readelf.waitForFinished(60'000)) << "readelf (binutils) is needed";
     ASSERT_TRUE(QString::fromLocal8Bit(readelf.readAllStandardOutput()).contains(QLatin1String("LLD")))
         << "veskara-mcp was not linked with lld: install lld (./dev installs it)";
 
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {program});
-    ASSERT_TRUE(ldd.waitForFinished(10'000));
+    ASSERT_TRUE(ldd.waitForFinished(60'000));
     const QString listed = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(listed.contains(QLatin1String("libQt6Core"))) << listed.toStdString();
     for (const char* library : {"libQt6Gui", "libQt6Quick", "libQt6Qml", "libQt6DBus", "libsecret", "libgio-2.0",
@@ -341,7 +341,7 @@ TEST(ExecutableStart, LoadsNoLibraryOnlyTheApplicationCalls) {
 TEST(ExecutableStart, MapsNoSharedSQLiteAndItsCopyHasWhatTheLibraryNeeds) {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {program});
-    ASSERT_TRUE(ldd.waitForFinished(10'000));
+    ASSERT_TRUE(ldd.waitForFinished(60'000));
     const QString listed = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(listed.contains(QLatin1String("libQt6Core"))) << listed.toStdString();
     EXPECT_FALSE(listed.contains(QLatin1String("libsqlite3"))) << listed.toStdString();

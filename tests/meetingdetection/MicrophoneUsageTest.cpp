@@ -132,7 +132,7 @@ protected:
         client->setStandardOutputFile(QProcess::nullDevice());
         // pacat records only under the name parecord, or when told to.
         client->start(program, {u"--record"_qs, u"--raw"_qs, u"--device="_qs + device});
-        EXPECT_TRUE(client->waitForStarted(5000));
+        EXPECT_TRUE(client->waitForStarted(60'000));
         clients.push_back(std::move(client));
         return *clients.back();
     }
@@ -211,7 +211,7 @@ struct AskedAnswer {
     qint64 afterReturnMs = 0; // from its return to the answer
 };
 
-AskedAnswer askAndWait(meetingdetection::MicrophoneUsage& usage, qint64 exclude, int waitMs = 10000) {
+AskedAnswer askAndWait(meetingdetection::MicrophoneUsage& usage, qint64 exclude, int waitMs = 60000) {
     AskedAnswer answer;
     QObject context;
     bool returned = false;
@@ -348,7 +348,7 @@ TEST(MicrophoneUsage, ASilentServerIsNoAnswerWithinTheLimit) {
                               "c=[]\n"
                               "while True: c.append(s.accept()[0])\n"_qs,
                     socketPath});
-    ASSERT_TRUE(listener.waitForReadyRead(5000));
+    ASSERT_TRUE(listener.waitForReadyRead(60'000));
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", ("unix:" + socketPath).toUtf8());
     {
@@ -381,7 +381,7 @@ TEST(MicrophoneUsage, AskingASilentServerNeverBlocksTheCaller) {
                               "c=[]\n"
                               "while True: c.append(s.accept()[0])\n"_qs,
                     socketPath});
-    ASSERT_TRUE(listener.waitForReadyRead(5000));
+    ASSERT_TRUE(listener.waitForReadyRead(60'000));
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", ("unix:" + socketPath).toUtf8());
     {

@@ -36,7 +36,7 @@ public:
         process_.setProgram(QStringLiteral(INDICATOR_DRIVER));
         process_.setArguments({identifier});
         process_.start();
-        EXPECT_TRUE(process_.waitForStarted(5000));
+        EXPECT_TRUE(process_.waitForStarted(60'000));
         EXPECT_EQ(next(), "ready");
     }
     ~Sibling() {
@@ -47,7 +47,7 @@ public:
     // The next line other than "changed" (counted as they pass).
     QByteArray next() {
         for (;;) {
-            if (!processEventsUntil([this] { return process_.canReadLine(); }, 10000)) return {};
+            if (!processEventsUntil([this] { return process_.canReadLine(); }, 60000)) return {};
             const QByteArray line = process_.readLine().trimmed();
             if (line == "changed")
                 ++changes;

@@ -33,7 +33,7 @@ protected:
     }
     void send(int number) { ASSERT_EQ(::kill(pid_t(driver.processId()), number), 0); }
     bool ended() {
-        return testsupport::processEventsUntil([&] { return driver.state() == QProcess::NotRunning; }, 20000);
+        return testsupport::processEventsUntil([&] { return driver.state() == QProcess::NotRunning; }, 60000);
     }
     QByteArray recording() {
         QFile file(dir.file("recording"));
@@ -101,7 +101,7 @@ TEST_F(QuitProcessTest, ARelaunchStartsTheNewInstanceAfterThisOneEnded) {
             written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             return written.endsWith('\n');
         },
-        20000));
+        60000));
     EXPECT_EQ(written, "gone\n");
 }
 

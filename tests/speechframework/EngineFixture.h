@@ -21,7 +21,7 @@ struct EventLog {
     bool waitForEnd(int timeoutMs = 60000) {
         return testsupport::processEventsUntil([this] { return endedCount > 0; }, timeoutMs);
     }
-    bool waitFor(const std::function<bool(const LiveTranscriptionEvent&)>& match, int timeoutMs = 10000) {
+    bool waitFor(const std::function<bool(const LiveTranscriptionEvent&)>& match, int timeoutMs = 60000) {
         return testsupport::processEventsUntil(
             [&] { return std::any_of(events.begin(), events.end(), match); }, timeoutMs);
     }

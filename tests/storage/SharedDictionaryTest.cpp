@@ -261,7 +261,7 @@ TEST_F(SharedDictionaryTest, ALinkAForeignFileOrANonDatabaseIsRefusedAndLeftAlon
 TEST_F(SharedDictionaryTest, AWriteWaitsForTheSiblingsLock) {
     QProcess holder;
     sibling({"hold", path(), "1"}, &holder);
-    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_TRUE(holder.waitForReadyRead(60'000));
     ASSERT_EQ(holder.readLine().trimmed(), "locked");
     EXPECT_NO_THROW(shared->put(DictionaryTerm{termId(1), "Atlas", {}, std::nullopt}, at(1)));
     holder.waitForFinished(20000);

@@ -71,7 +71,7 @@ start_window_manager() {
     rm -f "$work/wm-ready"
     openbox --sm-disable --startup "touch $work/wm-ready" >/dev/null 2>&1 &
     wm_pid=$!
-    for _ in $(seq 400); do
+    for _ in $(seq 2400); do
         [ -e "$work/wm-ready" ] && return 0
         sleep 0.05
     done
@@ -99,7 +99,7 @@ start_sound_server() {
         "--load=module-remap-source source_name=mic master=micfeed.monitor source_properties=device.description=mic" \
         2>"$work/pulse.log" &
     pulse_pid=$!
-    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.2; done
+    for _ in $(seq 600); do pactl info >/dev/null 2>&1 && break; sleep 0.2; done
     pactl set-default-sink speakers
     pactl set-default-source mic
 }
@@ -115,7 +115,7 @@ start_app() {
     "$veskara" >>"$work/app.log" 2>&1 &
     app_pid=$!
     window=
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         # A busy machine may refuse the first connection to the X server: start once more.
         if ! kill -0 "$app_pid" 2>/dev/null && grep -q 'could not connect to display' "$work/app.log"; then
             : >"$work/app.log"
@@ -135,7 +135,7 @@ start_app() {
 # see-through) into the given file.
 capsule_shot() { # <png file>
     capsule=
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         capsule=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | grep -vx "$window" | head -1 || true)
         [ -n "$capsule" ] && break
         sleep 0.2

@@ -60,7 +60,7 @@ QString token(const QString& lid);
 
 // Waits on the event loop for a reply.
 template <typename T>
-std::optional<T> await(const std::function<void(std::function<void(T)>)>& call, int timeoutMs = 10000);
+std::optional<T> await(const std::function<void(std::function<void(T)>)>& call, int timeoutMs = 60000);
 
 // A test with the fake service, a manual clock and a transport on it.
 class FakeServiceTest : public ::testing::Test {

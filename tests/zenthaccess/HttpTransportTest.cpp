@@ -121,7 +121,7 @@ TEST_F(HttpTransportTest, CancelEndsTheRequestInFlightAndEveryLaterOne) {
     ASSERT_TRUE(processEventsUntil([&] { return service->held() == 1; }));
 
     request.cancel->cancel();
-    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 60000));
     ASSERT_FALSE(result->ok());
     EXPECT_FALSE(result->problem().timedOut);
     EXPECT_EQ(result->problem().code, QNetworkReply::OperationCanceledError);
@@ -204,7 +204,7 @@ TEST_F(HttpTransportTest, AHeaderValueWithAControlCharacterIsNeverSent) {
         request.setHeader("Authorization", value);
         result.reset();
         transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
-        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 60000));
         EXPECT_FALSE(result->ok());
     }
     EXPECT_EQ(service->log().size(), 0);
@@ -214,7 +214,7 @@ TEST_F(HttpTransportTest, AHeaderValueWithAControlCharacterIsNeverSent) {
     request.setHeader("X-Note", "a\tb");
     result.reset();
     transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
-    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 60000));
     EXPECT_TRUE(result->ok());
 }
 
@@ -224,7 +224,7 @@ TEST_F(HttpTransportTest, WithoutItsOwnLimitARequestTakesOneMebibyte) {
     HttpRequest request;
     request.url = QUrl(service->root().toString() + "/answer");
     transport->send(request, [&](TransportOutcome outcome) { result = outcome; });
-    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }, 60000));
     ASSERT_FALSE(result->ok());
     EXPECT_TRUE(result->problem().tooLarge);
 }

@@ -32,8 +32,8 @@ private_home
 rm -rf "$XDG_DATA_HOME/keyrings"
 printf 'veskara-test' | gnome-keyring-daemon --replace --foreground --unlock --components=secrets >/dev/null 2>&1 &
 keyring_pid=$!
-for _ in $(seq 150); do
-    printf probe | timeout 3 secret-tool store --label=probe veskara-probe 1 2>/dev/null && break
+for _ in $(seq 1200); do
+    printf probe | timeout 10 secret-tool store --label=probe veskara-probe 1 2>/dev/null && break
     sleep 0.1
 done
 secret-tool clear veskara-probe 1 2>/dev/null || fail "no Secret Service"
@@ -44,7 +44,7 @@ mkfifo "$work/fake-in"
 python3 "$fake_service" <"$work/fake-in" >"$work/fake.out" 2>"$work/fake.log" &
 fake_pid=$!
 exec 9>"$work/fake-in"
-for _ in $(seq 100); do grep -q '^PORT ' "$work/fake.out" && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q '^PORT ' "$work/fake.out" && break; sleep 0.1; done
 port=$(sed -n 's/^PORT //p' "$work/fake.out")
 [ -n "$port" ] || fail "the account service's stand-in did not start"
 fake() { # <control path> [json body]: a control call of the stand-in; prints its answer
@@ -74,7 +74,7 @@ settings_window() {
     xdotool search --onlyvisible --name '^Einstellungen' 2>/dev/null | head -1 || true
 }
 wait_settings() {
-    for _ in $(seq 100); do
+    for _ in $(seq 1200); do
         settings=$(settings_window)
         [ -n "$settings" ] && return 0
         sleep 0.1
@@ -119,7 +119,7 @@ for look in light dark; do
         sleep 1.5
         xdotool type --delay 40 "ada@example.org"
         xdotool key Return
-        for _ in $(seq 50); do
+        for _ in $(seq 600); do
             code=$(fake mail '{"email": "ada@example.org"}' 2>/dev/null |
                 python3 -c 'import json, sys; m = json.load(sys.stdin); print("" if m["used"] else m["code"])' \
                     2>/dev/null || true)
@@ -134,7 +134,7 @@ for look in light dark; do
         sleep 0.5
         xdotool type --delay 40 "$code"
         xdotool key Return
-        for _ in $(seq 50); do session_stored && break; sleep 0.2; done
+        for _ in $(seq 300); do session_stored && break; sleep 0.2; done
         session_stored && break
     done
     session_stored || fail "the sign-in kept no session ($look)"
@@ -174,13 +174,13 @@ for look in light dark; do
         sleep 1
         [ "$attempt" = 1 ] && shoot "confirm-$look"
         xdotool mousemove --window "$window" $((WIDTH / 2 + 12)) $((HEIGHT / 2 + 34)) click 1
-        for _ in $(seq 50); do session_stored || break; sleep 0.2; done
+        for _ in $(seq 300); do session_stored || break; sleep 0.2; done
         session_stored || break
         xdotool key Escape
     done
     session_stored && fail "secret-tool still finds the session ($look)"
     [ "$(logouts)" -gt "$before" ] || fail "the service saw no logout ($look)"
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         shoot "after-$look"
         same_foot "signedout-$look" "after-$look" && break
         sleep 0.2

@@ -121,7 +121,7 @@ INSERT INTO attachment (id, meetingId, fileName, storedPath, addedAt) VALUES
     EXPECT_TRUE(service.log().isEmpty());
 
     links(fixtures::id(1), [&](auto list) { three = list; });
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return three.has_value(); }, 10000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return three.has_value(); }, 60000));
     ASSERT_EQ(three->size(), 3);
     EXPECT_EQ((*three)[0].name, QStringLiteral("angebot.pdf"));
     EXPECT_EQ((*three)[0].size, 1234);

@@ -58,7 +58,7 @@ INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, 
     }
     bool settled() {
         return testsupport::processEventsUntil([&] { return !summaries().isRunning(fixtures::id(1)); },
-                                               20000);
+                                               60000);
     }
 
     static testsupport::ChatService* chat;
@@ -155,7 +155,7 @@ TEST_F(SummaryEndToEndTest, AFirstSummaryReachesEveryKindOfTarget) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] {
         return std::all_of(center.deliveries().cbegin(), center.deliveries().cend(),
                            [](const delivery::Delivery& d) { return d.status == delivery::Delivery::Status::sent; });
-    }, 20000));
+    }, 60000));
     ASSERT_EQ(center.deliveries().size(), 4);
     QHash<QString, QJsonObject> seen;
     for (const QJsonValue& entry : receiver.log()) seen.insert(entry.toObject()["path"].toString(), entry.toObject());

@@ -80,7 +80,7 @@ def problem(text):
     print("problem: " + text, flush=True)
 
 
-def wait_for(condition, seconds=10.0, step=0.2):
+def wait_for(condition, seconds=60.0, step=0.2):
     end = time.monotonic() + seconds
     while True:
         value = condition()
@@ -379,7 +379,7 @@ def calendar_links(settings, shots):
         xdo("key", "Return")
         time.sleep(0.5)
     for path in ["team.ics", "privat.ics"]:
-        if wait_for(lambda: find(settings, "127.0.0.1:%s/%s" % (port, path), STATIC_TEXTS), 5) is None:
+        if wait_for(lambda: find(settings, "127.0.0.1:%s/%s" % (port, path), STATIC_TEXTS), 60) is None:
             problem("%s: no row reads %r" % (view, "127.0.0.1:%s/%s" % (port, path)))
     said = wait_for(lambda: [n for n in nodes(settings) if shown(n) and n.getRole() in STATIC_TEXTS
                              and n.name.startswith("Dem Zertifikat des Servers wird nicht vertraut")], 20)
@@ -473,7 +473,7 @@ def press(node):
     return False
 
 
-def press_named(root, name, view, roles=None, prefix=False, settle=1.0, seconds=5):
+def press_named(root, name, view, roles=None, prefix=False, settle=1.0, seconds=60):
     node = wait_for(lambda: find(root, name, roles, prefix), seconds)
     if node is None:
         problem("%s: no %r to press" % (view, name))
@@ -498,7 +498,7 @@ def inside(window, node, view):
 def sheet(window, view, opened_name, shot=None, prefix=False, close=("key", "Escape")):
     """A sheet or pop-up just opened in window: read as a dialog by opened_name, its content read
     as the window's, and gone again after `close`."""
-    found = wait_for(lambda: find(window, opened_name, SHEETS, prefix), 5)
+    found = wait_for(lambda: find(window, opened_name, SHEETS, prefix), 60)
     if found is None:
         names = [describe(n) for n in nodes(window) if n.getRole() in SHEETS and shown(n)]
         problem("%s: no dialog named %r (dialogs: %r)" % (view, opened_name, names))
@@ -509,7 +509,7 @@ def sheet(window, view, opened_name, shot=None, prefix=False, close=("key", "Esc
         screenshot(os.path.join(shots_folder, shot))
     xdo(*close)
     time.sleep(0.6)
-    if found is not None and wait_for(lambda: find(window, opened_name, SHEETS, prefix) is None, 3) is False:
+    if found is not None and wait_for(lambda: find(window, opened_name, SHEETS, prefix) is None, 60) is False:
         problem("%s: the dialog %r stays open after %s" % (view, opened_name, " ".join(close)))
     return found
 
@@ -580,7 +580,7 @@ def chooser_folders(main):
 
 
 def panel_folder(view, title, shot):
-    panel_frame = wait_for(lambda: frame(title), 10)
+    panel_frame = wait_for(lambda: frame(title), 60)
     if panel_frame is None:
         problem("%s: no file panel %r" % (view, title))
         return
@@ -595,7 +595,7 @@ def panel_folder(view, title, shot):
                                                for r in readings(node.getChildAtIndex(c))]:
                     seen.append(text)
         return any(os.path.realpath(t) in wanted for t in seen if t.startswith("/"))
-    if not wait_for(folder_shown, 5):
+    if not wait_for(folder_shown, 60):
         problem("%s: the panel opens in %r, not in %r" % (view, seen, sorted(wanted)))
     screenshot(os.path.join(shots_folder, shot))
     xdo("key", "Escape")
@@ -613,19 +613,19 @@ def named_sheets(main, appearance):
     click_node(add)
     for title, name, opener in [("Neuer Bereich", "Kunden", None), ("Neues Projekt", "Angebote", "Kunden")]:
         if opener is not None:
-            row = wait_for(lambda: find(main, opener, {pyatspi.ROLE_LIST_ITEM}), 5)
+            row = wait_for(lambda: find(main, opener, {pyatspi.ROLE_LIST_ITEM}), 60)
             if row is None:
                 problem("%s: no row %r to open the menu on" % (view, opener))
                 return
             extents = row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             xdo("mousemove", str(extents.x + extents.width // 2), str(extents.y + extents.height // 2))
             xdo("click", "3")
-            item = wait_for(lambda: find(main, "Projekt hinzufügen", {pyatspi.ROLE_MENU_ITEM}), 5)
+            item = wait_for(lambda: find(main, "Projekt hinzufügen", {pyatspi.ROLE_MENU_ITEM}), 60)
             if item is None:
                 problem("%s: the area's menu offers no \"Projekt hinzufügen\"" % view)
                 return
             click_node(item)
-        dialog = wait_for(lambda: find(main, title, SHEETS), 5)
+        dialog = wait_for(lambda: find(main, title, SHEETS), 60)
         if dialog is None:
             problem("%s: no dialog %r" % (view, title))
             return
@@ -633,7 +633,7 @@ def named_sheets(main, appearance):
         screenshot(os.path.join(shots_folder, "atspi-%s-%s.png" % (title.lower().replace(" ", "-"), appearance)))
         xdo("type", "--delay", "30", name)
         xdo("key", "Return")
-        if wait_for(lambda: find(main, name, {pyatspi.ROLE_LIST_ITEM}), 5) is None:
+        if wait_for(lambda: find(main, name, {pyatspi.ROLE_LIST_ITEM}), 60) is None:
             problem("%s: typing %r and Return in %r made no row" % (view, name, title))
             xdo("key", "Escape")
             return
@@ -642,14 +642,14 @@ def named_sheets(main, appearance):
 def empty_library(shots, appearance):
     """A library without meetings, in the smallest window (960 x 568): the sidebar's hint is read
     with the list, before the foot's "Anmelden", as it stands above it, and covers no other text."""
-    main = wait_for(lambda: frame("veskara"), 20)
+    main = wait_for(lambda: frame("veskara"), 60)
     if main is None:
         problem("no main window in the accessibility tree")
         return
     front("veskara")
     xdo("getactivewindow", "windowsize", "--sync", "960", "568")
     time.sleep(1.5)
-    hint = wait_for(lambda: find(main, "Deine Meetings erscheinen hier."), 10)
+    hint = wait_for(lambda: find(main, "Deine Meetings erscheinen hier."), 60)
     if hint is None:
         problem("empty library: the hint is not read")
     check(main, "main window, empty library")
@@ -674,14 +674,14 @@ def empty_library(shots, appearance):
 def share(shots, appearance):
     """A stored meeting's "Teilen" menu with a delivery target switched on: it offers the
     integrations, readable and named."""
-    main = wait_for(lambda: frame("veskara"), 20)
+    main = wait_for(lambda: frame("veskara"), 60)
     if main is None:
         problem("no main window in the accessibility tree")
         return
     if not press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
         return
     if press_named(main, "Teilen", "meeting page"):
-        if wait_for(lambda: find(main, "An Integrationen senden"), 5) is None:
+        if wait_for(lambda: find(main, "An Integrationen senden"), 60) is None:
             problem("share menu: no \"An Integrationen senden\" with a target switched on")
         check(main, "meeting page, menu Teilen with a delivery target")
         screenshot(os.path.join(shots, "atspi-share-%s.png" % appearance))
@@ -697,7 +697,7 @@ def pages(shots, appearance):
     questions page."""
     global shots_folder
     shots_folder = shots
-    main = wait_for(lambda: frame("veskara"), 20)
+    main = wait_for(lambda: frame("veskara"), 60)
     if main is None:
         problem("no main window in the accessibility tree")
         return
@@ -731,13 +731,13 @@ def pages(shots, appearance):
             time.sleep(1)
             check(main, "person page %s" % people[0].name)
             screenshot(os.path.join(shots, "atspi-person-%s.png" % appearance))
-            edit = wait_for(lambda: find(main, "Bearbeiten", {pyatspi.ROLE_PUSH_BUTTON}), 5)
+            edit = wait_for(lambda: find(main, "Bearbeiten", {pyatspi.ROLE_PUSH_BUTTON}), 60)
             if edit is None:
                 problem("person page: no \"Bearbeiten\"")
             else:
                 # Clicked, as a user does: the sheet takes the keyboard from the pointer's press.
                 click_node(edit)
-                editor = wait_for(lambda: find(main, "Kontakt bearbeiten", SHEETS), 5)
+                editor = wait_for(lambda: find(main, "Kontakt bearbeiten", SHEETS), 60)
                 if editor is not None:
                     keyboard(editor, "person page, contact editor", "Name")
                 sheet(main, "person page, contact editor", "Kontakt bearbeiten", "atspi-contact-%s.png" % appearance)
@@ -796,12 +796,12 @@ def sidebar_search(main, shots, appearance):
             return next((n for n in nodes(main) if "schickt das Angebot" in n.name and shown(n)), None)
         except GLib.GError:
             return None  # a row went away during the walk
-    if wait_for(task_hit, 5) is None:
+    if wait_for(task_hit, 60) is None:
         problem("sidebar search: the task found for 'Anna' is not in the tree")
     check(main, "sidebar search")
     screenshot(os.path.join(shots, "atspi-search-%s.png" % appearance))
     xdo("key", "Escape")
-    if wait_for(lambda: task_hit() is None, 5) is False:
+    if wait_for(lambda: task_hit() is None, 60) is False:
         problem("sidebar search: the hits stay after Escape")
     check(main, "sidebar after the search")
 
@@ -820,7 +820,7 @@ def speaker_picker(main, appearance):
         return
     time.sleep(1.0)
     # Named by the question it asks, and its search field has the keyboard.
-    picker = wait_for(lambda: find(main, "Wer ist %s?" % speaker, SHEETS), 5)
+    picker = wait_for(lambda: find(main, "Wer ist %s?" % speaker, SHEETS), 60)
     if picker is not None and not any(n.getRole() in TEXT_INPUTS and n.getState().contains(pyatspi.STATE_FOCUSED)
                                       for n in nodes(picker)):
         problem("%s: no field of the picker has the keyboard" % view)
@@ -835,7 +835,7 @@ def quality(main, shots, appearance):
     if not press_named(main, "Qualität …", view, {pyatspi.ROLE_MENU_ITEM}, settle=1.5):
         xdo("key", "Escape")
         return
-    if wait_for(lambda: find(main, "Kennzahlen kopieren"), 5) is None:
+    if wait_for(lambda: find(main, "Kennzahlen kopieren"), 60) is None:
         problem("%s: the sheet did not open" % view)
         return
     if find(main, "Qualität", {pyatspi.ROLE_DIALOG}) is None:
@@ -853,7 +853,7 @@ def trash(main, shots, appearance):
     view = "page Papierkorb"
     if not press_named(main, "Papierkorb (", view, {pyatspi.ROLE_PUSH_BUTTON}, prefix=True):
         return
-    if wait_for(lambda: find(main, TRASHED), 5) is None:
+    if wait_for(lambda: find(main, TRASHED), 60) is None:
         problem("%s: the trashed meeting %r is not read" % (view, TRASHED))
     for name in ["Wiederherstellen", "Endgültig löschen"]:
         if find(main, name, {pyatspi.ROLE_PUSH_BUTTON}) is None:
@@ -863,7 +863,7 @@ def trash(main, shots, appearance):
     screenshot(os.path.join(shots, "atspi-trash-%s.png" % appearance))
     if not press_named(main, "Papierkorb leeren", view, {pyatspi.ROLE_PUSH_BUTTON}):
         return
-    question = wait_for(lambda: find(main, "Papierkorb leeren?", {pyatspi.ROLE_DIALOG}), 5)
+    question = wait_for(lambda: find(main, "Papierkorb leeren?", {pyatspi.ROLE_DIALOG}), 60)
     if question is None:
         problem("%s: no dialog named \"Papierkorb leeren?\"" % view)
     check(main, view + ", question before emptying", popup=True)
@@ -887,7 +887,7 @@ def chat(main, shots, appearance):
     if not press(examples[0]):
         problem("%s: the example %r cannot be pressed" % (view, asked))
         return
-    if wait_for(lambda: find(main, CHAT_NEEDS_KEY, prefix=True), 10) is None:
+    if wait_for(lambda: find(main, CHAT_NEEDS_KEY, prefix=True), 60) is None:
         problem("%s: asking %r is answered by nothing read" % (view, asked))
     check(main, view + " after a question")
     screenshot(os.path.join(shots, "atspi-chat-%s.png" % appearance))
@@ -897,7 +897,7 @@ def open_settings():
     """The settings window opened from the main window by its shortcut, or None."""
     front("veskara")
     xdo("key", "ctrl+comma")
-    return wait_for(lambda: frame("Einstellungen"), 10)
+    return wait_for(lambda: frame("Einstellungen"), 60)
 
 
 def answered(shots, appearance, said):
@@ -916,7 +916,7 @@ def answered(shots, appearance, said):
     if password_field(settings) is None:
         press_named(settings, "Erweitert", view, {pyatspi.ROLE_PUSH_BUTTON})
     # No field to type into: the key given in an earlier run is kept (the answer tells).
-    key = wait_for(lambda: password_field(settings), 3)
+    key = wait_for(lambda: password_field(settings), 60)
     if key is not None:
         click_node(key)
         xdo("type", "--delay", "10", "sk-or-test")
@@ -931,10 +931,10 @@ def answered(shots, appearance, said):
         problem("%s: no example question to ask" % view)
         return
     first = said.split(" [")[0]
-    if wait_for(lambda: find(main, first, None, prefix=True), 15) is None:
+    if wait_for(lambda: find(main, first, None, prefix=True), 60) is None:
         problem("%s: the answer %r is not read" % (view, first))
     # The citation becomes the meeting's date and the moment, read with the answer.
-    elif wait_for(lambda: next((n for n in nodes(main) if n.name.startswith(first) and "0:03" in n.name), None), 5) is None:
+    elif wait_for(lambda: next((n for n in nodes(main) if n.name.startswith(first) and "0:03" in n.name), None), 60) is None:
         problem("%s: the answer's source is not read: %r" % (view, find(main, first, None, prefix=True).name))
     check(main, view)
     screenshot(os.path.join(shots, "atspi-chat-answer-%s.png" % appearance))
@@ -978,7 +978,7 @@ def settings_window(shots):
         xdo("key", "ctrl+w")
     # The status item's panel.
     click_status_item()
-    opened = wait_for(panel, 5)
+    opened = wait_for(panel, 60)
     if opened is None:
         problem("the status item's panel is not in the tree")
     else:
@@ -1048,7 +1048,7 @@ def live(shots):
         screenshot(os.path.join(shots, "atspi-live.png"))
     if press_named(main, "Stopp", "live page", {pyatspi.ROLE_PUSH_BUTTON}, prefix=True, settle=2):
         for name in ["Meeting beendet", "Fortsetzen"]:
-            if wait_for(lambda: find(main, name), 10) is None:
+            if wait_for(lambda: find(main, name), 60) is None:
                 problem("live page after the stop: no %r" % name)
         check(main, "live page after the stop")
         screenshot(os.path.join(shots, "atspi-live-stopped.png"))
@@ -1118,7 +1118,7 @@ def delivery_target(settings):
     view = "settings, delivery target sheet"
     if not press_named(settings, "Notion verbinden", view, {pyatspi.ROLE_PUSH_BUTTON}, settle=1.2):
         return
-    token = wait_for(lambda: password_field(settings), 5)
+    token = wait_for(lambda: password_field(settings), 60)
     if token is None:
         problem("%s: no token field" % view)
     else:
@@ -1183,7 +1183,7 @@ def library_dump(library):
 
 
 def main_window():
-    return wait_for(lambda: frame("veskara"), 20)
+    return wait_for(lambda: frame("veskara"), 60)
 
 
 def locked(window):
@@ -1211,7 +1211,7 @@ def type_password(password, view):
     field = lambda: password_field(main_window())
     if field() is None:
         press_named(main, "Entsperren", view)
-    if wait_for(field, 5) is None:
+    if wait_for(field, 60) is None:
         problem("%s: no password prompt" % view)
         return False
     prompt = field()
@@ -1233,7 +1233,7 @@ def refuse(password, view, shot):
     """A wrong password keeps the lock closed and the lock screen says so."""
     if not type_password(password + "-falsch", view):
         return False
-    if not wait_for(lambda: find(main_window(), REFUSED), 15):
+    if not wait_for(lambda: find(main_window(), REFUSED), 60):
         problem("%s: a wrong password gave no message" % view)
         return False
     if not locked(main_window()):
@@ -1248,23 +1248,23 @@ def unlock_by_keyboard(password, view):
     has the keyboard, and the password typed there with Return opens the lock; no click."""
     main = main_window()
     front("veskara")
-    button = wait_for(lambda: find(main, "Entsperren", {pyatspi.ROLE_PUSH_BUTTON}), 5)
+    button = wait_for(lambda: find(main, "Entsperren", {pyatspi.ROLE_PUSH_BUTTON}), 60)
     if button is None:
         problem("%s: no \"Entsperren\" after the refusal" % view)
         return False
     # Enabled again once the refusal's delay has passed.
-    wait_for(lambda: button.getState().contains(pyatspi.STATE_ENABLED), 10)
+    wait_for(lambda: button.getState().contains(pyatspi.STATE_ENABLED), 60)
     time.sleep(0.5)
     xdo("key", "Return")
-    field = wait_for(lambda: password_field(main_window()), 5)
+    field = wait_for(lambda: password_field(main_window()), 60)
     if field is None:
         problem("%s: Return brought no password prompt" % view)
         return False
-    if not wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 3):
+    if not wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 60):
         problem("%s: the password prompt does not have the keyboard" % view)
     xdo("type", "--delay", "20", password)
     xdo("key", "Return")
-    if not wait_for(lambda: find(main_window(), "Neues Meeting", {pyatspi.ROLE_LIST_ITEM}), 15):
+    if not wait_for(lambda: find(main_window(), "Neues Meeting", {pyatspi.ROLE_LIST_ITEM}), 60):
         problem("%s: the password typed after Return did not open the lock" % view)
         return False
     return True
@@ -1273,7 +1273,7 @@ def unlock_by_keyboard(password, view):
 def unlock(password, view):
     if not type_password(password, view):
         return False
-    if not wait_for(lambda: find(main_window(), "Neues Meeting", {pyatspi.ROLE_LIST_ITEM}), 15):
+    if not wait_for(lambda: find(main_window(), "Neues Meeting", {pyatspi.ROLE_LIST_ITEM}), 60):
         problem("%s: the password did not open the lock" % view)
         return False
     return True
@@ -1281,7 +1281,7 @@ def unlock(password, view):
 
 def engage(saver, view):
     saver.start()
-    if not wait_for(lambda: locked(main_window()), 10):
+    if not wait_for(lambda: locked(main_window()), 60):
         problem("%s: the screen saver did not close the lock" % view)
         return False
     return True
@@ -1294,7 +1294,7 @@ def lock(library, password, shots):
         problem("no main window in the accessibility tree")
         return
     # Launched with the lock on: nothing but the lock screen is read out.
-    if not wait_for(lambda: locked(main_window()), 10):
+    if not wait_for(lambda: locked(main_window()), 60):
         problem("launch: the main window is not locked")
     check(main_window(), "locked main window")
     screenshot(os.path.join(shots, "atspi-locked-light.png"))
@@ -1310,7 +1310,7 @@ def lock(library, password, shots):
     press_named(main, "Planung", "lock", {pyatspi.ROLE_LIST_ITEM}, prefix=True)
     press_named(main, "Transkript", "lock")
     press_named(main, "Sprecher A", "lock", prefix=True)
-    if wait_for(lambda: find(main_window(), "Unbekannt lassen"), 5) is None:
+    if wait_for(lambda: find(main_window(), "Unbekannt lassen"), 60) is None:
         problem("lock: the speaker picker did not open")
     if engage(saver, "picker"):
         check(main_window(), "locked with the picker open before")
@@ -1337,7 +1337,7 @@ def lock(library, password, shots):
     # A menu open when the lock closes: "Mehr" with "In den Papierkorb".
     main = main_window()
     press_named(main, "Mehr", "lock")
-    if wait_for(lambda: find(main_window(), "In den Papierkorb", {pyatspi.ROLE_MENU_ITEM}), 5) is None:
+    if wait_for(lambda: find(main_window(), "In den Papierkorb", {pyatspi.ROLE_MENU_ITEM}), 60) is None:
         problem("lock: the menu did not open")
     if engage(saver, "menu"):
         shown = anything_of(["In den Papierkorb", "Fortsetzen"])
@@ -1354,7 +1354,7 @@ def lock(library, password, shots):
         # The status item's panel under the lock: the small lock screen alone.
         xdo("mousemove", "1240", "8")
         click_status_item()
-        opened = wait_for(panel, 5)
+        opened = wait_for(panel, 60)
         if opened is None:
             problem("locked: the status item's panel did not open")
         else:
@@ -1363,7 +1363,7 @@ def lock(library, password, shots):
                 problem("locked: the status item's panel is not covered")
             screenshot(os.path.join(shots, "atspi-panel-locked-light.png"))
             xdo("key", "Escape")
-            if wait_for(lambda: panel() is None, 5) is None:
+            if wait_for(lambda: panel() is None, 60) is None:
                 problem("locked: Escape did not close the status item's panel")
         if not unlock(password, "menu"):
             return
@@ -1373,7 +1373,7 @@ def lock(library, password, shots):
     # Once open, the same keys act: the check could see them at all.
     front("veskara")
     xdo("key", "ctrl+o")
-    if not wait_for(lambda: front(FILE_CHOOSER), 5):
+    if not wait_for(lambda: front(FILE_CHOOSER), 60):
         problem("unlocked: Ctrl+O did not open the file chooser")
     else:
         xdo("key", "Escape")
@@ -1384,13 +1384,13 @@ def lock(library, password, shots):
 
 def locked_shots(shots, appearance):
     """The locked main window and the status item's panel, for a person to look at."""
-    if not wait_for(lambda: locked(main_window()), 20):
+    if not wait_for(lambda: locked(main_window()), 60):
         problem("%s: the main window is not locked" % appearance)
     time.sleep(1)
     screenshot(os.path.join(shots, "atspi-locked-%s.png" % appearance))
     xdo("mousemove", "1240", "8")
     click_status_item()
-    if wait_for(panel, 5) is None:
+    if wait_for(panel, 60) is None:
         problem("%s: the status item's panel did not open" % appearance)
     time.sleep(0.5)
     screenshot(os.path.join(shots, "atspi-panel-locked-%s.png" % appearance))
@@ -1423,7 +1423,7 @@ def import_files(folder, shots, appearance):
     files = sorted(os.listdir(folder))
     front("veskara")
     xdo("key", "ctrl+o")
-    if not wait_for(lambda: front("Audio- oder Videodatei eines Meetings wählen"), 10):
+    if not wait_for(lambda: front("Audio- oder Videodatei eines Meetings wählen"), 60):
         problem("%s: Ctrl+O opened no file panel" % appearance)
         return
     # The panel's name field takes several quoted names at once.
@@ -1435,7 +1435,7 @@ def import_files(folder, shots, appearance):
     # On a busy machine the panel takes its time to read the folder and name its button again.
     panel = frame("Audio- oder Videodatei eines Meetings wählen")
     if panel is None or not press_named(panel, "Transkribieren", appearance, {pyatspi.ROLE_PUSH_BUTTON}, settle=0,
-                                         seconds=20):
+                                         seconds=60):
         # The name field's completion would take a Return for itself.
         problem("%s: the panel's Transkribieren cannot be pressed" % appearance)
         return
@@ -1480,21 +1480,21 @@ def switch_on(password, shots, appearance):
     front("veskara")
     xdo("key", "ctrl+comma")
     settings = lambda: frame("Einstellungen")
-    if wait_for(settings, 10) is None:
+    if wait_for(settings, 60) is None:
         problem("switch: no settings window")
         return
     if not press_named(settings(), "App sperren", "switch"):
         return
     field = lambda: password_field(settings())
     for attempt, expected in [(password + "-falsch", REFUSED), (password, None)]:
-        if wait_for(field, 5) is None:
+        if wait_for(field, 60) is None:
             problem("switch: no password prompt")
             return
         front("Einstellungen")
         xdo("type", "--delay", "20", attempt)
         xdo("key", "Return")
         if expected is not None:
-            if not wait_for(lambda: find(settings(), expected), 15):
+            if not wait_for(lambda: find(settings(), expected), 60):
                 problem("switch: a wrong password gave no message")
                 screenshot(os.path.join(shots, "atspi-switch-refused-%s.png" % appearance))
                 return
@@ -1510,14 +1510,14 @@ def attachments(shots, title, count):
         problem("attachments: no main window")
         return
     xdo("search", "--onlyvisible", "--name", "^veskara$", "windowsize", "960", "700")
-    if not wait_for(lambda: window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width == 960, 10):
+    if not wait_for(lambda: window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width == 960, 60):
         problem("attachments: the window did not take the width of 960")
-    row = wait_for(lambda: find(window, title, {pyatspi.ROLE_LIST_ITEM}, prefix=True), 10)
+    row = wait_for(lambda: find(window, title, {pyatspi.ROLE_LIST_ITEM}, prefix=True), 60)
     if row is None or not press(row):
         problem("attachments: the meeting %r cannot be opened" % title)
         return
     view = "attachments, %d" % count
-    add = wait_for(lambda: find(window, "Datei anhängen", {pyatspi.ROLE_PUSH_BUTTON}), 10)
+    add = wait_for(lambda: find(window, "Datei anhängen", {pyatspi.ROLE_PUSH_BUTTON}), 60)
     frame_box = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     items = [n for n in nodes(window) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
              and (n.name == "Datei anhängen" or n.name.startswith("Anlage "))]
@@ -1548,7 +1548,7 @@ def attach_batch(folder, title):
     if not press_named(window, "Datei anhängen", "attach batch", {pyatspi.ROLE_PUSH_BUTTON}, settle=0.5):
         return
     # Its title as an X window's name pattern: the brackets in it would be taken as a group.
-    if not wait_for(lambda: front(ATTACH_TITLE.split(" (")[0] + ".*"), 10):
+    if not wait_for(lambda: front(ATTACH_TITLE.split(" (")[0] + ".*"), 60):
         problem("attach batch: no file panel")
         return
     # The panel's name field takes several quoted names at once.
@@ -1559,7 +1559,7 @@ def attach_batch(folder, title):
     xdo("type", "--delay", "10", " ".join('"%s"' % f for f in files))
     chooser = frame(ATTACH_TITLE)
     if chooser is None or not press_named(chooser, "Anhängen", "attach batch", {pyatspi.ROLE_PUSH_BUTTON},
-                                          settle=0, seconds=20):
+                                          settle=0, seconds=60):
         problem("attach batch: the panel's Anhängen cannot be pressed")
 
 

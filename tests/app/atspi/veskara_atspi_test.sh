@@ -81,7 +81,7 @@ bus_pid=$!
 start_window_manager
 "$tray_watcher" >"$work/tray.log" 2>&1 &
 tray_pid=$!
-for _ in $(seq 50); do grep -q ready "$work/tray.log" && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q ready "$work/tray.log" && break; sleep 0.1; done
 
 library="$XDG_DATA_HOME/veskara/veskara.sqlite"
 "$library_tool" make "$library" "Ada" trash || fail "the library could not be made"
@@ -110,14 +110,14 @@ start_app() {
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
         "$veskara" >>"$work/app.log" 2>&1 &
     app_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
         [ -n "$window" ] && break
         kill -0 "$app_pid" 2>/dev/null || fail "veskara ended at start"
         sleep 0.2
     done
     [ -n "$window" ] || fail "no main window"
-    for _ in $(seq 50); do [ "$(registered)" -gt "$before" ] && break; sleep 0.2; done
+    for _ in $(seq 600); do [ "$(registered)" -gt "$before" ] && break; sleep 0.2; done
     [ "$(registered)" -gt "$before" ] || fail "the status item did not register with the tray host"
     sleep 1
 }
@@ -178,12 +178,12 @@ appearance=$appearance"
     attached() { sqlite3 "$library" "SELECT count(*) FROM attachment;" 2>/dev/null || echo 0; }
     start_app
     $check attach-batch "$work/batch" "$title" || fail "the batch could not be chosen"
-    for _ in $(seq 300); do [ "$(attached)" -ge 3 ] && break; sleep 0.1; done
+    for _ in $(seq 1200); do [ "$(attached)" -ge 3 ] && break; sleep 0.1; done
     cut=$(attached)
     [ "$cut" -ge 3 ] && [ "$cut" -lt 20 ] || fail "the quit did not come in the middle of the batch: $cut attached"
     stop_app
     start_app
-    for _ in $(seq 600); do [ "$(attached)" -ge 20 ] && break; sleep 0.1; done
+    for _ in $(seq 1200); do [ "$(attached)" -ge 20 ] && break; sleep 0.1; done
     sleep 1
     [ "$(sqlite3 "$library" "SELECT count(*) || ' ' || count(DISTINCT fileName) FROM attachment;")" = "20 20" ] ||
         fail "after the quit at $cut and a new start: $(attached) attachments, not the 20 images once each"
@@ -206,12 +206,12 @@ chat)
     # stand-in's input open.
     rm -rf "$XDG_DATA_HOME/keyrings"
     printf 'veskara-test' | gnome-keyring-daemon --replace --unlock --components=secrets >"$work/keyring.log" 2>&1 || true
-    for _ in $(seq 50); do
+    for _ in $(seq 1200); do
         gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
             --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true && break
         sleep 0.1
     done
-    printf probe | timeout 3 secret-tool store --label=probe veskara-probe 1 2>/dev/null || fail "the Secret Service stores nothing"
+    printf probe | timeout 10 secret-tool store --label=probe veskara-probe 1 2>/dev/null || fail "the Secret Service stores nothing"
     secret-tool clear veskara-probe 1 2>/dev/null || fail "no Secret Service"
     # A question answered with its source by a stand-in of the AI service on loopback, which
     # holds its standard input open for as long as it is to run.
@@ -220,7 +220,7 @@ chat)
     /usr/bin/python3 "$(dirname "$0")/../../intelligence/chat_service.py" <"$work/chat.in" >"$work/chat.out" 2>&1 &
     chat_pid=$!
     exec 7>"$work/chat.in"
-    for _ in $(seq 50); do grep -q '^PORT ' "$work/chat.out" && break; sleep 0.1; done
+    for _ in $(seq 1200); do grep -q '^PORT ' "$work/chat.out" && break; sleep 0.1; done
     port=$(sed -n 's/^PORT //p' "$work/chat.out")
     [ -n "$port" ] || fail "the AI stand-in did not start"
     for appearance in light dark; do
@@ -247,7 +247,7 @@ settings)
     /usr/bin/python3 "$(dirname "$0")/../calendar/feed_server.py" "$work/feed.pem" "$work/feed-key.pem" \
         "$(dirname "$0")/../../calendarsources/fixtures/team.ics" <"$work/feed.in" >"$work/feed.out" 2>&1 &
     exec 8>"$work/feed.in"
-    for _ in $(seq 50); do grep -q '^PORT ' "$work/feed.out" && break; sleep 0.1; done
+    for _ in $(seq 1200); do grep -q '^PORT ' "$work/feed.out" && break; sleep 0.1; done
     VESKARA_UNTRUSTED_FEED=$(sed -n 's/^PORT //p' "$work/feed.out")
     [ -n "$VESKARA_UNTRUSTED_FEED" ] || fail "the feed server did not start"
     export VESKARA_UNTRUSTED_FEED

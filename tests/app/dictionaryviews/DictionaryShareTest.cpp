@@ -273,7 +273,7 @@ TEST_F(DictionaryShareTest, APulledTermRewritesTheChangedMirrorsAndCanBeTakenBac
     sibling({QStringLiteral("put"), file(), siblingTerm, QStringLiteral("Kubernetes"), QStringLiteral(R"(["kuber netis"])")});
     share->sync().pull();
     ASSERT_TRUE(pulled());
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !fixture.views.mirror->pending().isEmpty(); }, 20'000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !fixture.views.mirror->pending().isEmpty(); }, 60'000));
     EXPECT_EQ(fixture.views.mirror->pending(), QList<QUuid>{QUuid(meeting)});
     EXPECT_EQ(fixture.storedLines(meeting), QStringLiteral("der Kubernetes läuft"));
 
@@ -331,7 +331,7 @@ TEST_F(DictionaryShareTest, TheLatestMeetingAndTheScopesArePublishedWhenTheyChan
     share = app::DictionaryShare::open(fixture.views.database, settings, file());
     ASSERT_TRUE(share);
     const auto published = [&] { return share->shared().activeMeeting(); };
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return published().has_value(); }, 20'000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return published().has_value(); }, 60'000));
     EXPECT_EQ(published()->areaId, QUuid(area));
     EXPECT_EQ(published()->projectId, std::nullopt) << "filed only under the area";
     EXPECT_EQ(published()->endedAt, std::nullopt) << "still recording";
@@ -358,7 +358,7 @@ TEST_F(DictionaryShareTest, TheLatestMeetingAndTheScopesArePublishedWhenTheyChan
         db.execute(QStringLiteral("UPDATE meeting SET status = 'finished', endedAt = ? WHERE id = ?"),
                    sql::args(end, QUuid(latest)));
     });
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return published()->endedAt.has_value(); }, 20'000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return published()->endedAt.has_value(); }, 60'000));
     EXPECT_EQ(published()->endedAt->toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
     EXPECT_EQ(writes(), 1);
 
@@ -369,9 +369,9 @@ TEST_F(DictionaryShareTest, TheLatestMeetingAndTheScopesArePublishedWhenTheyChan
         list.sort();
         return list;
     };
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return names() == QStringList{"Messe", "Vertrieb"}; }, 20'000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return names() == QStringList{"Messe", "Vertrieb"}; }, 60'000));
     fixture.renameArea(area, QStringLiteral("Verkauf"));
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return names() == QStringList{"Messe", "Verkauf"}; }, 20'000))
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return names() == QStringList{"Messe", "Verkauf"}; }, 60'000))
         << names().join(u',').toStdString();
 }
 

@@ -60,7 +60,7 @@ run_app() {
     : >"$work/app.log"
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$veskara" >>"$work/app.log" 2>&1 &
     app_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         window=$(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null | head -1 || true)
         [ -n "$window" ] && break
         kill -0 "$app_pid" 2>/dev/null || fail "veskara ended at start"

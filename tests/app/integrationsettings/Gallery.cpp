@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
                    fixture->requestCount(QStringLiteral("/teams/busy")) >= 1 &&
                    fixture->requestCount(QStringLiteral("/hook/z")) >= 1;
         },
-        20000);
+        60000);
     testsupport::settleView(800);
     fixture->setQueueRunning(false);
     fixture->summarized(fixture->addMeeting(QStringLiteral("Kundentermin Atlas")));

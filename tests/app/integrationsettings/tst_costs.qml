@@ -53,13 +53,13 @@ Item {
             tryVerify(() => pane.costs.updates > 0);
             compare(pane.costs.hasData, false);
             fixture.addUsage("soniox", "live", 1.25);
-            tryCompare(pane.costs, "hasData", true, 10000);
+            tryCompare(pane.costs, "hasData", true, 60000);
             compare(findChild(pane, "keyFigures").visible, true);
             const row = findChild(pane, "group_Live-Transkription (Soniox)");
             verify(row);
             compare(findChild(row, "groupAmount").text.replace("\u00a0", " "), "1,25 $");
             fixture.addUsage("deepgram", "batch", 0.004);
-            tryVerify(() => findChild(pane, "group_Sprechertrennung (Deepgram)") !== null, 10000);
+            tryVerify(() => findChild(pane, "group_Sprechertrennung (Deepgram)") !== null, 60000);
             compare(findChild(findChild(pane, "group_Sprechertrennung (Deepgram)"), "groupAmount").text.replace("\u00a0", " "),
                     "0,004 $");
             // One month with costs: the closing row is the projection with its own info.
@@ -70,7 +70,7 @@ Item {
         function test_infoButtonShowsTheSameTextAsTipAndPopover() {
             fixture.addUsage("openRouter", "summary", 0.3);
             const pane = createTemporaryObject(paneComponent, root);
-            tryCompare(pane.costs, "hasData", true, 10000);
+            tryCompare(pane.costs, "hasData", true, 60000);
             const row = findChild(pane, "group_Zusammenfassung (OpenRouter)");
             verify(row);
             let button = null;

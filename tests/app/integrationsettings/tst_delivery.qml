@@ -80,7 +80,7 @@ Item {
             state.url = address;
             compare(state.sentText.endsWith("an 127.0.0.1. Nie: deine Notizen, Audio, Anhänge."), true, state.sentText);
             mouseClick(sheetChild("testButton"));
-            tryCompare(state, "hasTestResult", true, 20000);
+            tryCompare(state, "hasTestResult", true, 60000);
             compare(state.testResultText, "Angekommen (HTTP 200)");
             const targets = fixture.targets();
             compare(targets.length, 1);
@@ -147,7 +147,7 @@ Item {
             state.token = "ntn_abc";
             state.url = "https://www.notion.so/t/Protokolle-0123456789abcdef0123456789abcdef";
             mouseClick(sheetChild("checkNotion"));
-            tryCompare(state, "notionChecked", true, 20000);
+            tryCompare(state, "notionChecked", true, 60000);
             compare(state.name, "Notion · T");
             compare(state.notionText, "Datenbank „T“");
             compare(state.canSave, true);
@@ -170,7 +170,7 @@ Item {
             state.token = "ntn_abc";
             state.url = "javascript:alert(1) keine Seite";
             mouseClick(sheetChild("checkNotion"));
-            tryCompare(state, "checking", false, 10000);
+            tryCompare(state, "checking", false, 60000);
             compare(state.problem,
                     "Kein Notion-Link erkannt. Kopiere den Link der Seite oder Datenbank (••• › Link kopieren).");
             compare(state.notionChecked, false);
@@ -228,7 +228,7 @@ Item {
             fixture.script("/slack/gone", [{status: 404}]);
             const meeting = fixture.addMeeting("   ");
             fixture.summarized(meeting);
-            tryVerify(() => fixture.deliveries()[0].status === "failed", 20000);
+            tryVerify(() => fixture.deliveries()[0].status === "failed", 60000);
             makeSection();
             const recent = section.sectionState.recent;
             compare(recent.get(0).title, "Meeting");
@@ -241,7 +241,7 @@ Item {
             compare(fixture.deliveries().length, 2);
             compare(fixture.deliveries()[0].meetingId, meeting);
             compare(fixture.deliveries()[1].status, "failed");
-            tryVerify(() => fixture.deliveries()[0].status === "sent", 20000);
+            tryVerify(() => fixture.deliveries()[0].status === "sent", 60000);
             tryCompare(recent, "count", 2);
             tryVerify(() => recent.get(0).statusText === "angekommen");
             compare(recent.get(1).statusText, "Slack-Webhook ungültig oder gelöscht");
@@ -343,7 +343,7 @@ Item {
             compare(create.text, "Ziel für Make anlegen");
             mouseClick(create);
             tryCompare(recipe, "opened", false);
-            tryCompare(section.targetSheet, "opened", true, 5000);
+            tryCompare(section.targetSheet, "opened", true, 60000);
             compare(section.targetSheet.sheetState.name, "Make · Kunden nachhalten");
             compare(section.targetSheet.sheetState.service, "make");
             compare(section.targetSheet.sheetState.isNew, true);

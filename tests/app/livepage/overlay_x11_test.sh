@@ -24,7 +24,7 @@ openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 &
 wm=$!
 i=0
 until [ -e "$ready" ]; do
-    i=$((i + 1)); [ $i -lt 400 ] || { echo "openbox did not start"; exit 1; }; sleep 0.05
+    i=$((i + 1)); [ $i -lt 2400 ] || { echo "openbox did not start"; exit 1; }; sleep 0.05
 done
 rm -f "$ready"
 fifo=$(mktemp -u "${TMPDIR:-/tmp}/overlay-in.XXXXXX"); mkfifo -m 600 "$fifo"
@@ -34,7 +34,7 @@ pid=$!
 exec 3> "$fifo"
 i=0
 until grep -q '^window ' "$out"; do
-    i=$((i + 1)); [ $i -lt 200 ] || { echo "the driver showed no window"; cat "$out"; exit 1; }; sleep 0.1
+    i=$((i + 1)); [ $i -lt 1200 ] || { echo "the driver showed no window"; cat "$out"; exit 1; }; sleep 0.1
 done
 set -- $(grep '^window ' "$out")
 id=$2 w=$3 h=$4

@@ -22,7 +22,7 @@ openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 &
 wm=$!
 i=0
 until [ -e "$ready" ]; do
-    i=$((i + 1)); [ $i -lt 400 ] || { echo "openbox did not start"; exit 1; }; sleep 0.05
+    i=$((i + 1)); [ $i -lt 2400 ] || { echo "openbox did not start"; exit 1; }; sleep 0.05
 done
 rm -f "$ready"
 fifo="$work/in"; mkfifo -m 600 "$fifo"
@@ -33,7 +33,7 @@ exec 3> "$fifo"
 answer() { # waits for the n-th line starting with $1
     i=0
     until [ "$(grep -c "^$1" "$out")" -ge "$2" ]; do
-        i=$((i + 1)); [ $i -lt 300 ] || { echo "no answer '$1'"; cat "$out" "$work/err"; exit 1; }; sleep 0.1
+        i=$((i + 1)); [ $i -lt 1200 ] || { echo "no answer '$1'"; cat "$out" "$work/err"; exit 1; }; sleep 0.1
     done
     grep "^$1" "$out" | sed -n "${2}p"
 }
@@ -44,7 +44,7 @@ until_state() { # asks for the state until it reads "$1 $2"
         asked=$((asked + 1)); echo "state" >&3
         line=$(answer state $asked)
         [ "$line" = "state $1 $2" ] && return 0
-        i=$((i + 1)); [ $i -lt 100 ] || { echo "state stayed $line, wanted $1 $2"; exit 1; }; sleep 0.1
+        i=$((i + 1)); [ $i -lt 1200 ] || { echo "state stayed $line, wanted $1 $2"; exit 1; }; sleep 0.1
     done
 }
 set -- $(answer window 1); id=$2
@@ -66,7 +66,7 @@ while :; do
     n=$((n + 1)); echo "locate morgen" >&3
     set -- $(answer at $n); mx=$2 my=$3
     [ "$mx" -ge 0 ] && break
-    [ $n -lt 100 ] || { echo "the phrase is not in the notes"; exit 1; }; sleep 0.1
+    [ $n -lt 1200 ] || { echo "the phrase is not in the notes"; exit 1; }; sleep 0.1
 done
 xdotool mousemove --window "$id" "$mx" "$my" click 1
 until_state 0 1

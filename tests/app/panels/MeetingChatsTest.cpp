@@ -141,21 +141,25 @@ TEST_F(MeetingChatsTest, BlankQuestionsAndASecondQuestionWhileAnsweringChangeNot
 // with the library busy in another read, asking returns at once and the answer follows the read.
 TEST_F(MeetingChatsTest, TheLibraryIsReadOffTheMainThread) {
     auto store = chats();
-    std::atomic<bool> reading = false;
+    // The other read lasts until the question has returned: a question that waited for the
+    // library would wait until the read gives up.
+    std::atomic<bool> reading = false, asked = false, gaveUp = false;
     std::thread busy([&] {
         database->writer().read([&](sql::Connection&) {
             reading = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            QElapsedTimer held;
+            held.start();
+            while (!asked && held.elapsed() < 60'000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            gaveUp = !asked;
         });
     });
     while (!reading)
         std::this_thread::yield();
-    QElapsedTimer timer;
-    timer.start();
     store->ask(QStringLiteral("Was war los?"), Scope::all());
-    const qint64 asked = timer.elapsed();
-    EXPECT_LT(asked, 500) << "the question waited for the library on the main thread";
+    EXPECT_FALSE(gaveUp) << "the question waited for the library on the main thread";
     EXPECT_TRUE(store->conversation(Scope::all()).answering);
+    asked = true;
     ASSERT_TRUE(settled(*store, Scope::all()));
     busy.join();
     EXPECT_EQ(store->conversation(Scope::all()).turns.size(), 2);

@@ -49,7 +49,7 @@ start_app
 sleep 1
 sheet_shown && fail "a sheet before any start"
 xdotool mousemove --window "$window" 570 698 click 1
-for _ in $(seq 50); do sheet_shown && break; sleep 0.2; done
+for _ in $(seq 600); do sheet_shown && break; sleep 0.2; done
 sheet_shown || fail "no sheet after the first start"
 import -window "$window" "$shots/consent-sheet.png"
 sleep 2
@@ -63,13 +63,13 @@ sleep 2
 grep -q recordingConsentConfirmed "$conf" && fail "Escape confirmed the notice"
 
 xdotool mousemove --window "$window" 570 698 click 1
-for _ in $(seq 50); do sheet_shown && break; sleep 0.2; done
+for _ in $(seq 600); do sheet_shown && break; sleep 0.2; done
 sheet_shown || fail "no sheet after the second start"
 xdotool key Return
-wait_for_count '^recording' 1 20 || fail "Return did not start the held recording"
+wait_for_count '^recording' 1 120 || fail "Return did not start the held recording"
 grep -q 'recordingConsentConfirmed=true' "$conf" || fail "the confirmation was not stored"
 sleep 11
 xdotool mousemove --window "$window" 570 698 click 1
-wait_for_count '^finished' 1 30 || fail "the recording was not stored: $("$library_tool" show "$library")"
+wait_for_count '^finished' 1 120 || fail "the recording was not stored: $("$library_tool" show "$library")"
 [ "$(count '^')" = 1 ] || fail "more than the one held start recorded: $("$library_tool" show "$library")"
 echo "ok"

@@ -158,7 +158,7 @@ protected:
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
         lib.settle();
     }
-    template <class F> bool until(F&& done, int ms = 20000) {
+    template <class F> bool until(F&& done, int ms = 60000) {
         return testsupport::processEventsUntil(std::forward<F>(done), ms);
     }
 
@@ -169,14 +169,14 @@ protected:
                        {QStringLiteral("--device=speakers.monitor"), QStringLiteral("--file-format=wav"),
                         QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
                         QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"), heardFile});
-        ASSERT_TRUE(parecord.waitForStarted(5000));
+        ASSERT_TRUE(parecord.waitForStarted(60'000));
         // The output runs and its silence arrives before any sound starts: a null sink fresh from
         // its start sleeps through a long first block, and a sample started then would be cut.
         ASSERT_TRUE(until([&] { return QFileInfo(heardFile).size() > 44 + 16000 * 2 * 3 / 10; }));
     }
     Heard stopListening() {
         parecord.terminate();
-        EXPECT_TRUE(parecord.waitForFinished(10000));
+        EXPECT_TRUE(parecord.waitForFinished(60'000));
         return measure(heardFile);
     }
     bool streamGone() {

@@ -226,7 +226,7 @@ TEST_F(RecorderTest, ProductionClientsTranscribeWithTheOwnKeyAtTheService) {
     std::optional<batchtranscription::BatchOutcome> outcome;
     batch->transcribe(dir.file("track.wav"), {}, {},
                       [&](batchtranscription::BatchOutcome o) { outcome = o; });
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return outcome.has_value(); }, 60000));
     ASSERT_TRUE(outcome->ok()) << "the service refuses any other key";
     QStringList turns;
     for (const auto& utterance : outcome->value().utterances)

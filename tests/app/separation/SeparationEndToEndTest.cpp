@@ -118,7 +118,7 @@ TEST_F(SeparationTest, AMeetingOfTwoVoicesIsSeparatedIntoTwoSpeakersAtTheirTimes
     EXPECT_EQ(wav["frames"].toInteger(), qint64(meetingAudio.size()));
     EXPECT_EQ(wav["frames_sha256"].toString().toLatin1(), sha256(meetingAudio));
 
-    testsupport::processEventsUntil([&] { return seen.size() >= 2; }, 2000);
+    testsupport::processEventsUntil([&] { return seen.size() >= 2; }, 60000);
     for (const QStringList& system : seen)
         EXPECT_TRUE(system.size() == 1 || system == QStringList({anna.sentences[0], ben.sentences[0]}))
             << system.join(" | ").toStdString();

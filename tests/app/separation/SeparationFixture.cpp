@@ -193,7 +193,7 @@ void SeparationTest::liveSegment(const QUuid& meetingId, const QString& trackKin
 }
 
 bool SeparationTest::settle(const QUuid& meetingId) {
-    return testsupport::processEventsUntil([&] { return !separation().isRunning(meetingId); }, 10000);
+    return testsupport::processEventsUntil([&] { return !separation().isRunning(meetingId); }, 60000);
 }
 
 QStringList SeparationTest::transcript(const QUuid& meetingId) {

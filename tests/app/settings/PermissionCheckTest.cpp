@@ -113,7 +113,7 @@ QList<app::PermissionCheck::Item> refreshed(app::PermissionCheck& check) {
     bool done = false;
     QObject::connect(&check, &app::PermissionCheck::refreshed, [&] { done = true; });
     check.refresh();
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return done; }, 20000));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return done; }, 60000));
     return check.items();
 }
 

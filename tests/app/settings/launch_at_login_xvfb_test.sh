@@ -38,7 +38,7 @@ start_app
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 xdotool key ctrl+comma
 settings=
-for _ in $(seq 50); do
+for _ in $(seq 600); do
     settings=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1 || true)
     [ -n "$settings" ] && break
     sleep 0.2
@@ -110,7 +110,7 @@ PY
 switch off none off || fail "the switch at the start"
 [ ! -e "$entry" ] || fail "an autostart entry before the switch was used"
 switch off toggle on || fail "the switch could not be switched on"
-for _ in $(seq 50); do [ -f "$entry" ] && break; sleep 0.1; done
+for _ in $(seq 1200); do [ -f "$entry" ] && break; sleep 0.1; done
 [ -f "$entry" ] || fail "no autostart entry at $entry"
 grep -qx "Exec=$(readlink -f "$veskara")" "$entry" || fail "the entry does not start this program: $(cat "$entry")"
 grep -qx "Type=Application" "$entry" || fail "the entry is no application entry: $(cat "$entry")"

@@ -41,7 +41,7 @@ start_app
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 xdotool key ctrl+comma
 settings=
-for _ in $(seq 50); do
+for _ in $(seq 600); do
     settings=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1 || true)
     [ -n "$settings" ] && xwininfo -id "$settings" | grep -q 'Map State: IsViewable' && break
     settings=

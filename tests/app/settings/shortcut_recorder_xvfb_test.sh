@@ -41,7 +41,7 @@ orange_pixels() {
 # Ctrl+Alt+N held by another client before the application starts.
 "$hold_key" 0x6e 0xc >"$work/hold.out" &
 hold_pid=$!
-for _ in $(seq 50); do grep -q held "$work/hold.out" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q held "$work/hold.out" 2>/dev/null && break; sleep 0.1; done
 grep -q held "$work/hold.out" || fail "the other client could not grab Ctrl+Alt+N"
 
 start_app
@@ -49,7 +49,7 @@ xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 1.5
 xdotool key ctrl+comma
 settings=
-for _ in $(seq 50); do
+for _ in $(seq 600); do
     settings=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1 || true)
     [ -n "$settings" ] && break
     sleep 0.2
@@ -66,7 +66,7 @@ import -window "$settings" "$shots/shortcut-taken-light.png"
 xdotool mousemove --window "$settings" 722 241 click 1
 sleep 0.5
 xdotool key ctrl+shift+k
-for _ in $(seq 25); do stored_shortcut | grep -q '768' && break; sleep 0.2; done
+for _ in $(seq 600); do stored_shortcut | grep -q '768' && break; sleep 0.2; done
 shortcut=$(stored_shortcut)
 echo "$shortcut" | grep -q 'keyCode[^0-9]*40' || fail "Ctrl+Shift+K did not store key code 40: $shortcut"
 echo "$shortcut" | grep -q 'modifiers[^0-9]*768' || fail "Ctrl+Shift+K did not store the modifiers 0x300: $shortcut"
@@ -76,7 +76,7 @@ import -window "$settings" "$work/free.png"
 
 # "Standard": the held combination again, and its warning.
 xdotool mousemove --window "$settings" 803 241 click 1
-for _ in $(seq 25); do stored_shortcut | grep -q 'modifiers[^0-9]*2304' && break; sleep 0.2; done
+for _ in $(seq 600); do stored_shortcut | grep -q 'modifiers[^0-9]*2304' && break; sleep 0.2; done
 sleep 1
 import -window "$settings" "$work/standard.png"
 [ "$(orange_pixels "$work/standard.png")" -gt 100 ] || fail "no warning line after going back to the held standard"

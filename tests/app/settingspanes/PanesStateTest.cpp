@@ -143,7 +143,7 @@ protected:
     void loadInto(ModelPicker& picker) {
         picker.setSource(chat.base().resolved(QUrl(QStringLiteral("/api/v1/models"))));
         picker.load();
-        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !picker.loading(); }, 20000));
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !picker.loading(); }, 60000));
     }
     testsupport::ChatService chat;
 };
@@ -186,7 +186,7 @@ TEST_F(ModelPickerServiceTest, GarbageRefusalsAndNoServiceShowTheTextAndKeepTheF
     ModelPicker closed;
     closed.setSource(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/models")));
     closed.load();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !closed.loading(); }, 20000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !closed.loading(); }, 60000));
     EXPECT_EQ(closed.errorText(), ModelPicker::unreachableText());
 }
 

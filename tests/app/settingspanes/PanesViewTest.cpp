@@ -171,7 +171,7 @@ TEST_F(PanesViewTest, StoringAndRemovingTheKeysFlipsEveryDependentText) {
         QObject* state = field->property("keyState").value<QObject*>();
         state->setProperty("draft", QStringLiteral("sk-%1-stored").arg(account));
         QMetaObject::invokeMethod(state, "save");
-        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !secret(account).isEmpty(); }, 20000));
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !secret(account).isEmpty(); }, 60000));
         EXPECT_EQ(secret(account), QStringLiteral("sk-%1-stored").arg(account));
     }
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(ai, "relayValue") == "dein Schlüssel hat Vorrang"; }));
@@ -192,7 +192,7 @@ TEST_F(PanesViewTest, StoringAndRemovingTheKeysFlipsEveryDependentText) {
     EXPECT_FALSE(relay->isEnabled());
     QObject* state = aiAdvanced->findChild<QObject*>("openRouterKey")->property("keyState").value<QObject*>();
     QMetaObject::invokeMethod(state, "remove");
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(ai, "relayValue") == "läuft über Zenth"; }, 20000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return text(ai, "relayValue") == "läuft über Zenth"; }, 60000));
     EXPECT_TRUE(text(aiAdvanced, "advancedText").startsWith("Mit tarnello. & veskara_ ZENTH"));
     EXPECT_TRUE(relay->isEnabled());
     EXPECT_EQ(relayFooter(), "Gilt für Zusammenfassung und Fragen, in tarnello. fürs Glätten.");
@@ -352,7 +352,7 @@ TEST_F(PanesViewTest, ThePickerOpensOverTheGatewaysListAndStoresThePick) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] {
         QQuickItem* list = overlayItem(view, "models");
         return list && list->property("count").toInt() == 2;
-    }, 20000));
+    }, 60000));
     QObject* sheet = nullptr;
     for (QObject* object : view.contentItem()->findChildren<QObject*>())
         if (object->objectName() == QLatin1String("modelPicker")) sheet = object;

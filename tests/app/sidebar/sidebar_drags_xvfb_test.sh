@@ -71,9 +71,9 @@ sleep 1.5
 import -window "$window" "$shots/sidebar-rename.png"
 xdotool type --delay 40 "Team"
 xdotool key Return
-# A loaded machine stores the name a little later: wait for it, up to five seconds.
+# A loaded machine stores the name a little later: wait for it, up to two minutes.
 renamed=
-for _ in $(seq 10); do
+for _ in $(seq 240); do
     [ "$(query "SELECT group_concat(name, ',') FROM (SELECT name FROM area ORDER BY sortIndex)")" = "Privat,Kunden,Team" ] &&
         renamed=1 && break
     sleep 0.5

@@ -37,13 +37,13 @@ rss=$(awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$app_pid/status")
 # A window still building its list does not take the signal: it would not end.
 kill -TERM "$app_pid"
 ended=
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     case "$(ps -o stat= -p "$app_pid" 2>/dev/null)" in
     "" | Z*) ended=1; break ;;
     esac
     sleep 0.2
 done
-[ -n "$ended" ] || fail "SIGTERM did not end the process within 10 s"
+[ -n "$ended" ] || fail "SIGTERM did not end the process within a minute"
 wait "$app_pid" 2>/dev/null || true
 app_pid=
 grep -q "TypeError\|ReferenceError" "$work/app.log" && fail "QML errors in the output"

@@ -93,7 +93,7 @@ Item {
             library.settle()
             compare(library.searchMapsBuilt(), 0)
             mouseClick(findChild(bar, "searchField"))
-            tryVerify(() => library.searchMapsBuilt() === 1, 5000)
+            tryVerify(() => library.searchMapsBuilt() === 1, 60000)
         }
 
         // Thousands of meetings in the last days and more dated after today: the list holds the

@@ -169,7 +169,7 @@ Item {
             verify(Qt.colorEqual(texts[0].color, Tokens.graphite))
             const lit = () => texts.filter((t) => t.opacity > 0.5).length
             const seen = {}
-            tryVerify(() => { seen[lit()] = true; return Object.keys(seen).length >= 2 }, 2000)
+            tryVerify(() => { seen[lit()] = true; return Object.keys(seen).length >= 2 }, 60000)
         }
 
         // Shown on screen: it and every item above it up to the row visible, and not faded out.

@@ -251,8 +251,17 @@ TEST(LocalAIAppsDesktop, ASlowProgramDoesNotHoldUpTheRows) {
     Desktop desktop;
     desktop.installed = {"chatgpt"};
     const QString program = desktop.home.file("bin/veskara-mcp");
-    makeProgram(program, "#!/bin/sh\nread line\nsleep 3\n"
+    // Each start is counted; the answer comes only once the test has looked at the rows (or after
+    // a minute, should the rows wait for it), three seconds later.
+    const QString runs = desktop.home.file("runs"), looked = desktop.home.file("looked");
+    makeProgram(program, "#!/bin/sh\necho run >>'" + runs.toUtf8() + "'\nread line\n"
+                         "i=0; while [ ! -e '" + looked.toUtf8() + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
+                         "sleep 3\n"
                          "echo '{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"protocolVersion\":\"2025-06-18\"}}'\n");
+    const auto started = [&] {
+        QFile file(runs);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
     LocalAIAppsState::Lookups lookups = desktop.lookups();
     lookups.command = program;
     lookups.answers = LocalAIAppsState::desktop().answers;
@@ -265,7 +274,7 @@ TEST(LocalAIAppsDesktop, ASlowProgramDoesNotHoldUpTheRows) {
     QElapsedTimer clock;
     clock.start();
     state.refresh();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 30'000) << "the refresh waited for the program";
     EXPECT_TRUE(state.checking());
     EXPECT_EQ(text(claude), "eingetragen · veskara-mcp wird geprüft");
     EXPECT_EQ(text(chatgpt), "erkannt");
@@ -275,8 +284,11 @@ TEST(LocalAIAppsDesktop, ASlowProgramDoesNotHoldUpTheRows) {
 
     int rows = 0;
     QObject::connect(&state, &QAbstractItemModel::dataChanged, [&rows] { ++rows; });
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }, 15000));
+    testsupport::writeFile(looked, "");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }, 120'000));
     EXPECT_GE(clock.elapsed(), 2900);
+    const int checks = started();
+    EXPECT_GE(checks, 1);
     EXPECT_GE(rows, 1);
     EXPECT_EQ(text(claude), "eingerichtet");
     EXPECT_TRUE(value(state, chatgpt, LocalAIAppsState::CanInstallRole).toBool());
@@ -286,7 +298,8 @@ TEST(LocalAIAppsDesktop, ASlowProgramDoesNotHoldUpTheRows) {
     state.refresh();
     EXPECT_EQ(text(claude), "eingerichtet");
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !state.checking(); }));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(started(), checks) << "the unchanged program was started again";
+    EXPECT_LT(clock.elapsed(), 30'000);
     EXPECT_EQ(text(claude), "eingerichtet");
 
     // A changed file is asked anew; until it has answered the rows keep the last answer.

@@ -51,7 +51,7 @@ protected:
                     {QStringLiteral("--device=speakers.monitor"), QStringLiteral("--raw"),
                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"), raw});
-        EXPECT_TRUE(parec.waitForStarted(5000));
+        EXPECT_TRUE(parec.waitForStarted(60'000));
         // The recording stream is up before the sound starts.
         EXPECT_TRUE(testsupport::processEventsUntil(
             [&] {

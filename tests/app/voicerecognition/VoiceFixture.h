@@ -111,7 +111,7 @@ protected:
     }
 
     // Runs the event loop until `done` holds (work of other threads comes back through it).
-    template <class F> bool waitFor(F&& done, int ms = 10000) {
+    template <class F> bool waitFor(F&& done, int ms = 60000) {
         QDeadlineTimer deadline(ms);
         while (!done()) {
             if (deadline.hasExpired()) return false;

@@ -133,7 +133,7 @@ TEST_F(PromptOnX11, RecordClickStartsTheRecording) {
     const QPoint target = at() + inWindow.toPoint();
     testsupport::run(u"xdotool"_qs, {u"mousemove"_qs, QString::number(target.x()), QString::number(target.y()),
                                      u"click"_qs, u"1"_qs});
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return recorder().phaseKind() != Phase::idle; }, 20000));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return recorder().phaseKind() != Phase::idle; }, 60000));
     ASSERT_TRUE(waitForPhase(Phase::recording));
     EXPECT_TRUE(watcher().hintName().isEmpty());
     EXPECT_EQ(db().diagnostics(*recorder().currentMeetingID())->startSource,

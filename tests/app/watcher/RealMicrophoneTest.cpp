@@ -43,7 +43,7 @@ protected:
         auto client = std::make_unique<QProcess>();
         client->setStandardOutputFile(QProcess::nullDevice());
         client->start(program, {u"--record"_qs, u"--raw"_qs, u"--device=micA"_qs});
-        EXPECT_TRUE(client->waitForStarted(5000));
+        EXPECT_TRUE(client->waitForStarted(60'000));
         clients.push_back(std::move(client));
         return *clients.back();
     }

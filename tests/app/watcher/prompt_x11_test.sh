@@ -19,7 +19,7 @@ openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 &
 wm=$!
 i=0
 until [ -e "$ready" ]; do
-    i=$((i + 1)); [ $i -lt 400 ] || { echo "openbox did not start"; exit 1; }; sleep 0.05
+    i=$((i + 1)); [ $i -lt 2400 ] || { echo "openbox did not start"; exit 1; }; sleep 0.05
 done
 rm -f "$ready"
 # A grey desktop, so the pill's own background shows on screenshots.

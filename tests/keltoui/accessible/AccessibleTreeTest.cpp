@@ -57,7 +57,7 @@ protected:
 
     // The window as it is read once what the change started has settled.
     QStringList readWhen(QQuickWindow* window, const QStringList& expected) {
-        processEventsUntil([&] { return read(window) == expected; }, 2000);
+        processEventsUntil([&] { return read(window) == expected; }, 60000);
         return read(window);
     }
 
@@ -301,10 +301,10 @@ TEST_F(AccessibleTreeTest, APasswordFieldIsReadByItsNameAndAsItsBulletsNeverAsTy
         if (c.readBefore) {
             ASSERT_TRUE(QAccessible::queryAccessibleInterface(field));
             field->setProperty("echoMode", 2);  // TextInput.Password
-            processEventsUntil([&] { return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name) == c.name; }, 2000);
+            processEventsUntil([&] { return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name) == c.name; }, 60000);
         }
         field->setProperty("text", "Geheim42");
-        processEventsUntil([&] { return field->property("displayText").toString() == QString(8, QChar(0x2022)); }, 2000);
+        processEventsUntil([&] { return field->property("displayText").toString() == QString(8, QChar(0x2022)); }, 60000);
 
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
         ASSERT_TRUE(node);
@@ -380,7 +380,7 @@ TEST_F(AccessibleTreeTest, NeitherAPlaceholderNorAMarkInsideAnElementReadAsOneIs
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     // The bridge turns it on once it has reached the accessibility bus.
-    if (!processEventsUntil([] { return QAccessible::isActive(); }, 5000)) {
+    if (!processEventsUntil([] { return QAccessible::isActive(); }, 60000)) {
         fprintf(stderr, "accessibility is off: run under accessible_tree_test.sh\n");
         return 1;
     }

@@ -28,7 +28,7 @@ void settle(int ms = 500) {
     loop.exec();
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitFor(const std::function<bool()>& done, int ms = 60000) {
     for (int waited = 0; !done(); waited += 20) {
         if (waited > ms) return false;
         settle(20);

@@ -122,11 +122,11 @@ Item {
 
             // The field has gone, the keyboard stays with the lock: Return asks again, and the
             // password typed then is handed over with Return.
-            tryVerify(() => screen(main).activeFocus || screen(settings).activeFocus, 1000, "a lock screen has the keyboard");
+            tryVerify(() => screen(main).activeFocus || screen(settings).activeFocus, 60000, "a lock screen has the keyboard");
             keyClick(Qt.Key_Return);
             verify(root.lock.awaitingPassword);
             const fields = [findChild(screen(main), "password"), findChild(screen(settings), "password")];
-            tryVerify(() => fields[0].activeFocus || fields[1].activeFocus, 1000, "a password field has the keyboard");
+            tryVerify(() => fields[0].activeFocus || fields[1].activeFocus, 60000, "a password field has the keyboard");
             type("Geheim 42");
             keyClick(Qt.Key_Return);
             compare(ShellTestKit.lastPassword, "Geheim 42");

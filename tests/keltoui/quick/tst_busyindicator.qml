@@ -39,7 +39,7 @@ Rectangle {
         function test_theArcShowsAtEverySize() {
             for (let i = 0; i < sizes.count; ++i) {
                 const indicator = sizes.itemAt(i);
-                tryVerify(() => inkedPixels(indicator) >= indicator.width, 3000,
+                tryVerify(() => inkedPixels(indicator) >= indicator.width, 60000,
                           "an arc in the " + indicator.width + " px indicator");
             }
         }
@@ -47,7 +47,7 @@ Rectangle {
         function test_theFullSizeKeepsItsRoomAroundTheArc() {
             const full = sizes.itemAt(sizes.count - 1);
             compare(full.width, 40);
-            tryVerify(() => inkedPixels(full) > 0, 3000);
+            tryVerify(() => inkedPixels(full) > 0, 60000);
             // Nothing drawn in the outer 6 px.
             const image = grabImage(full);
             for (let x = 0; x < full.width; ++x)

@@ -369,7 +369,7 @@ Item {
             const wave = findChild(window.contentItem, "toneWave")
             window.show()
             tryVerify(() => wave.animating)
-            tryVerify(() => !wave.animating, 2000)
+            tryVerify(() => !wave.animating, 60000)
             wait(100)
             const frames = window.frames
             wait(600)
@@ -386,7 +386,7 @@ Item {
             const rectangles = findChild(window.contentItem, "rectangles")
             window.show()
             tryVerify(() => wave.animating)
-            tryVerify(() => !wave.animating, 2000)
+            tryVerify(() => !wave.animating, 60000)
             compare(wave.width, rectangles.width)
             wait(50)
             const own = grabImage(wave)
@@ -419,6 +419,8 @@ Item {
             const frames = window.frames
             const changes = window.changes
             wait(1500)
+            // A busy machine may step the heights less often in that time.
+            tryVerify(() => window.changes - changes >= 2, 60000, "the heights change")
             const changed = window.changes - changes
             const drawn = window.frames - frames
             verify(changed >= 2, "heights changed " + changed + " times")

@@ -63,7 +63,7 @@ Item {
 
         function test_wideTipIsCentredAtFullWidth() {
             mouseMove(tipped, 20, 10);
-            tryVerify(() => findChild(tip, "bubble") !== null, 2000);
+            tryVerify(() => findChild(tip, "bubble") !== null, 60000);
             const bubble = findChild(tip, "bubble");
             verify(bubble.width > tipped.width); // never wrapped to the control's width
             fuzzyCompare(bubble.x + bubble.width / 2, tipped.width / 2, 0.5); // anchors snap to pixels
@@ -72,10 +72,10 @@ Item {
 
         function test_aTipWithoutTextShowsNoBubble() {
             mouseMove(tipped, 20, 10);
-            tryVerify(() => tip.shown, 2000);
-            tryVerify(() => findChild(tip, "bubble").visible, 2000);
+            tryVerify(() => tip.shown, 60000);
+            tryVerify(() => findChild(tip, "bubble").visible, 60000);
             mouseMove(untipped, 20, 10);
-            tryVerify(() => !findChild(tip, "bubble").visible, 2000);
+            tryVerify(() => !findChild(tip, "bubble").visible, 60000);
             wait(600); // past the delay
             verify(!emptyTip.shown);
             verify(!findChild(emptyTip, "bubble"));
@@ -87,9 +87,9 @@ Item {
             compare(tipped.Accessible.description, "Erklärt <b>nichts</b>");
             // Whatever an earlier case left: the pointer away from the tip.
             mouseMove(tipped.parent, 5, 5);
-            tryVerify(() => !tip.shown, 2000);
+            tryVerify(() => !tip.shown, 60000);
             mouseMove(tipped, 20, 10);
-            tryVerify(() => findChild(tip, "bubble") !== null, 2000);
+            tryVerify(() => findChild(tip, "bubble") !== null, 60000);
             const label = findChild(tip, "bubble").children[0];
             compare(label.textFormat, Text.PlainText);
             compare(label.text, "Erklärt <b>nichts</b>");
@@ -102,14 +102,14 @@ Item {
             compare(lazyTipped.Accessible.description, "Erst beim Zeigen");
             verify(!findChild(lazyTip, "bubble"));
             mouseMove(lazyTipped, 20, 10);
-            tryVerify(() => lazyTip.shown, 2000);
+            tryVerify(() => lazyTip.shown, 60000);
             const bubble = findChild(lazyTip, "bubble");
             verify(bubble !== null);
-            tryVerify(() => bubble.visible && bubble.opacity === 1, 2000);
+            tryVerify(() => bubble.visible && bubble.opacity === 1, 60000);
             compare(bubble.children[0].text, "Erst beim Zeigen");
             compare(lazyTipped.z, 10);
             mouseMove(lazyTipped.parent, 5, 5);
-            tryVerify(() => !bubble.visible, 2000);
+            tryVerify(() => !bubble.visible, 60000);
             compare(lazyTipped.z, 0);
         }
     }

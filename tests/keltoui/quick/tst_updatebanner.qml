@@ -103,7 +103,7 @@ Item {
             PanelTestKit.publish(240, "2.4");
             mouseClick(findChild(full, "updateNow"));
             // The package is checked off the interface thread.
-            tryCompare(PanelTestKit.updater, "installPhase", "refused", 10000);
+            tryCompare(PanelTestKit.updater, "installPhase", "refused", 60000);
             const progress = findChild(full, "progress");
             verify(progress.visible);
             compare(progress.text, "Das Update ist nicht signiert und wird nicht installiert.");

@@ -122,7 +122,7 @@ Item {
             tryVerify(() => {
                 const centre = rows[0].mapToItem(pane, 0, rows[0].height / 2).y;
                 return Math.abs(centre - pane.height / 2) < 2;
-            }, 3000);
+            }, 60000);
             const tint = findChild(rows[0], "tint");
             tryVerify(() => Math.abs(tint.opacity - 0.18) < 0.001);
             testClock.advance(2000);

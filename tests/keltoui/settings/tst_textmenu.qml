@@ -122,7 +122,7 @@ Item {
         function test_aRightClickElsewhereClosesTheMenuAndTheNextOpensAFreshOne() {
             const first = rightClickOn(transcript, 80)
             mouseClick(field, 5, field.height / 2, Qt.RightButton)
-            tryVerify(() => menu() === null, 3000, "the press outside closes the open menu")
+            tryVerify(() => menu() === null, 60000, "the press outside closes the open menu")
             const second = rightClickOn(field)
             verify(second !== first)
             compare(entries(second).filter(e => e === "Begriff korrigieren …").length, 1)

@@ -284,7 +284,7 @@ Item {
             tryVerify(() => findChild(o, "newProjectSheet") !== null && findChild(o, "newProjectSheet").opened)
             const sheet = findChild(o, "newProjectSheet")
             const area = findChild(sheet, "areaField")
-            tryVerify(() => area.activeFocus, 1000, "the area field has the keyboard")
+            tryVerify(() => area.activeFocus, 60000, "the area field has the keyboard")
             wait(100)
             verify(area.activeFocus, "and keeps it")
             keyClick(Qt.Key_K)

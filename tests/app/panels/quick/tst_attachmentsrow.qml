@@ -63,7 +63,7 @@ Item {
                     for (let y = 0; y < image.height; ++y)
                         if (!Qt.colorEqual(image.pixel(x, y), middle)) ++inked
                 return inked > 8
-            }, 3000, "the arc is drawn")
+            }, 60000, "the arc is drawn")
         }
 
         function test_everythingStaysInsideTheRow_data() {

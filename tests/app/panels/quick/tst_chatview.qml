@@ -48,7 +48,7 @@ Item {
             view.draft = "halb getippt";
             mouseClick(findChild(view, "example-0"));
             compare(view.draft, "halb getippt", "an example leaves the draft");
-            tryCompare(view.chat, "count", 2, 15000);
+            tryCompare(view.chat, "count", 2, 60000);
             compare(view.chat.data(view.chat.index(0, 0), Qt.UserRole + 3), "Was wurde letzte Woche zugesagt?");
             compare(findChild(view, "chatTitle").visible, false);
             compare(findChild(view, "newConversation").visible, true);
@@ -95,7 +95,7 @@ Item {
             view.draft = "Erste Frage";
             mouseClick(findChild(view, "sendButton"));
             compare(view.draft, "");
-            tryVerify(() => ChatKit.held(), 15000);
+            tryVerify(() => ChatKit.held(), 60000);
             compare(view.chat.answering, true);
             view.draft = "Zweite";
             const send = findChild(view, "sendButton");
@@ -105,7 +105,7 @@ Item {
             compare(view.draft, "Zweite");
             compare(findChild(view, "newConversation").enabled, true);
             ChatKit.release();
-            tryCompare(view.chat, "answering", false, 15000);
+            tryCompare(view.chat, "answering", false, 60000);
             compare(view.chat.count, 2);
             compare(send.enabled, true);
         }

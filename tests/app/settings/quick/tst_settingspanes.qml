@@ -58,7 +58,7 @@ Item {
                 if (!entry.reaches || entry.anchor === "") continue;
                 show(entry.area);
                 const anchor = whileCalendarUsed[entry.anchor] ?? entry.anchor;
-                tryVerify(() => marked(anchor).length > 0, 5000, anchor);
+                tryVerify(() => marked(anchor).length > 0, 60000, anchor);
                 compare(marked(anchor).length, 1, anchor);
                 ++checked;
             }

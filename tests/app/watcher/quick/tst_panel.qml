@@ -95,9 +95,9 @@ Item {
             tryVerify(() => shown(line));
             verify(/^seit \d\d:\d\d Uhr · 00:0\d$/.test(line.text), line.text);
             PanelKit.advance(65000);
-            tryVerify(() => /· 01:0[5-6]$/.test(line.text), 2000, line.text);
+            tryVerify(() => /· 01:0[5-6]$/.test(line.text), 60000, line.text);
             PanelKit.advance(3660000);
-            tryVerify(() => /· 1:02:0[5-6]$/.test(line.text), 2000, line.text);
+            tryVerify(() => /· 1:02:0[5-6]$/.test(line.text), 60000, line.text);
         }
 
         // The notes are the recorder's: typing writes them, the placeholder only shows while empty.

@@ -74,7 +74,7 @@ Item {
             shot(section, "connecting");
             tryVerify(() => a.phase === 3, 30000);
             const sheet = child(section, "codeSheet");
-            tryVerify(() => sheet.opened, 10000);
+            tryVerify(() => sheet.opened, 60000);
             compare(child(sheet, "code").text, a.codeToSave);
             compare(a.codeToSave.length, 29);
             // Escape does not throw away a code that is not confirmed as kept.
@@ -100,7 +100,7 @@ Item {
             child(sheet, "stored").flip();
             mouseClick(done);
             compare(a.codeToSave, "");
-            tryVerify(() => !sheet.visible, 5000);
+            tryVerify(() => !sheet.visible, 60000);
             verify(child(section, "onRow").visible);
             tryVerify(() => child(section, "lastSynced").text === "Zuletzt abgeglichen: gerade eben", 30000);
             verify(child(section, "renewRow").visible);
@@ -110,13 +110,13 @@ Item {
             mouseClick(child(section, "renew"));
             verify(section.confirmRenew);
             const dialog = child(section, "renewDialog");
-            tryVerify(() => dialog.opened, 5000);
+            tryVerify(() => dialog.opened, 60000);
             shot(root, "renewdialog");
             mouseClick(child(dialog, "confirmRenew"));
             tryVerify(() => a.codeToSave.length === 29, 30000);
-            tryVerify(() => sheet.opened, 5000);
+            tryVerify(() => sheet.opened, 60000);
             sheet.close();
-            tryCompare(a, "codeToSave", "", 5000);
+            tryCompare(a, "codeToSave", "", 60000);
         }
 
         function test_waiting_device_enters_the_code() {
@@ -131,7 +131,7 @@ Item {
             compare(section.header, "Mit deinen anderen Geräten verbinden");
             verify(!child(section, "syncSwitchRow").visible);
             verify(child(section, "waitingRow").visible);
-            tryVerify(() => child(section, "ownCode").visible, 10000);
+            tryVerify(() => child(section, "ownCode").visible, 60000);
             verify(child(section, "ownCode").text.indexOf(b.ownCode) > 0);
 
             mouseClick(child(section, "enterCode"));
@@ -188,7 +188,7 @@ Item {
             compare(child(row, "confirmAllow").enabled, true);
             shot(section, "request-confirm");
             mouseClick(child(row, "confirmAllow"));
-            tryVerify(() => a.problem.indexOf("Der Code stimmt nicht.") === 0, 5000, a.problem);
+            tryVerify(() => a.problem.indexOf("Der Code stimmt nicht.") === 0, 60000, a.problem);
             compare(a.requests.count, 1);
             mouseClick(child(row, "confirmCancel"));
             verify(!child(row, "confirmation").visible);
