@@ -118,5 +118,57 @@ Item {
             view.activate(n);
             compare(view.editing, "");
         }
+
+        // The keyboard reaches the column headings and the table: Tab walks to each, Return on a
+        // heading sorts by it, Up and Down select a row, Space marks it done.
+        function test_theKeyboardReachesTheHeadingsAndTheRows() {
+            const lib = libraries.create(false);
+            const me = lib.addContact("Mira", true);
+            const meeting = lib.addMeeting("Planung", 1);
+            lib.addTask(meeting, "eins", me, 1, false, "manual");
+            const second = lib.addTask(meeting, "zwei", me, 2, false, "manual");
+            lib.addTask(meeting, "drei", me, 3, false, "manual");
+            const page = createTemporaryObject(pageComponent, root);
+            const view = page.tasksView;
+            tryCompare(view, "loadedCount", 3);
+            compare(rowTexts(page), ["eins", "zwei", "drei"]);
+            const table = findChild(page, "taskTable");
+            const headings = [];
+            let rowReached = false;
+            page.forceActiveFocus();
+            for (let i = 0; i < 20; ++i) {
+                keyClick(Qt.Key_Tab);
+                const item = page.Window.activeFocusItem;
+                if (item && item.objectName === "columnHeader" && headings.indexOf(item.text) < 0)
+                    headings.push(item.text);
+                if (item && item.taskId !== undefined) {
+                    rowReached = true;
+                    verify(item.Accessible.focusable);
+                    compare(item.border.width, 2, "the focused row is not drawn as focused");
+                }
+            }
+            compare(headings.length, 4, "Tab reached the headings " + JSON.stringify(headings));
+            verify(rowReached, "Tab never reached the table");
+
+            // Return on the "Aufgabe" heading sorts by the task's text.
+            for (let i = 0; i < 20 && !(page.Window.activeFocusItem && page.Window.activeFocusItem.objectName === "columnHeader"
+                                          && page.Window.activeFocusItem.text.indexOf("Aufgabe") === 0); ++i)
+                keyClick(Qt.Key_Tab);
+            keyClick(Qt.Key_Return);
+            compare(view.sortKey, "text");
+            compare(rowTexts(page), ["drei", "eins", "zwei"]);
+
+            // In the table: Down selects the next row alone, Space marks it done.
+            table.forceActiveFocus();
+            table.currentIndex = 0;
+            keyClick(Qt.Key_Down);
+            compare(view.selectedTasks(), [view.rows.data(view.rows.index(1, 0), 257)]);
+            keyClick(Qt.Key_Down);
+            keyClick(Qt.Key_Up);
+            compare(view.selectedTasks(), [view.rows.data(view.rows.index(1, 0), 257)]);
+            keyClick(Qt.Key_Space);
+            tryCompare(view, "summary", "2 offen");
+            compare(rowTexts(page), ["drei", "zwei"]);
+        }
     }
 }

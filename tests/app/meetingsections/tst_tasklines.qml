@@ -152,6 +152,7 @@ Item {
             const back = []
             for (let i = 0; i < 40; ++i) {
                 keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                wait(0) // the step into a line is handed on to its delete button right after it
                 const item = root.Window.activeFocusItem
                 if (item === field) break
                 back.unshift(item.objectName + " " + item.Accessible.name)
@@ -160,7 +161,7 @@ Item {
             for (const line of lines(section)) {
                 const remove = find(line, "deleteButton")
                 // Off the line again, it is hidden and out of the tree.
-                verify(remove.Accessible.ignored && remove.opacity === 0, line.text)
+                verify(!remove.visible, line.text)
             }
             // Return on the text edits it in place, and Return in the editor saves and gives the
             // focus back to the text.
@@ -280,10 +281,10 @@ Item {
             const line = lineWith(section, "Angebot schicken")
             const button = find(line, "deleteButton")
             mouseMove(root, root.width - 2, root.height - 2)
-            verify(button.visible)
-            compare(button.opacity, 0)
+            verify(!button.visible)
+            compare(button.parent.width, button.implicitWidth, "its place is kept while hidden")
             mouseMove(line, 20, 5)
-            tryCompare(button, "opacity", 1)
+            tryCompare(button, "visible", true)
             mouseClick(button)
             tryCompare(section.tasks, "hasTasks", false)
             compare(lib.undoText(), "Aufgabe löschen")

@@ -90,6 +90,27 @@ Item {
         }
     }
 
+    // Shift+Tab from below enters a line at its last control, the delete button, which shows only
+    // once the keyboard is on the line: the step that entered is handed on to it.
+    property bool keyboardWasOnLine: false
+    function holds(item) {
+        for (let at = item; at; at = at.parent)
+            if (at === line) return true;
+        return false;
+    }
+    Connections {
+        target: line.Window.window
+        function onActiveFocusItemChanged() {
+            const item = line.Window.activeFocusItem;
+            const on = item !== null && line.holds(item);
+            if (on && !line.keyboardWasOnLine && item !== deleteButton && item.focusReason === Qt.BacktabFocusReason
+                    && !line.fromNotes)
+                // After the step that entered has ended, which would otherwise take the focus back.
+                Qt.callLater(() => { if (deleteButton.visible) deleteButton.forceActiveFocus(Qt.BacktabFocusReason); });
+            line.keyboardWasOnLine = on;
+        }
+    }
+
     HoverHandler {
         id: hover
         onPointChanged: if (!line.pickingDate) line.pointer = point.position
@@ -265,22 +286,26 @@ Item {
             onClicked: line.openPicker()
             CalendarGlyph { anchors.centerIn: parent; visible: parent.visible }
         }
-        IconButton {
-            id: deleteButton
-            objectName: "deleteButton"
-            // Shown under the pointer and while the keyboard is on the line, so that Tab never
-            // lands on a button nobody sees; hidden, it is out of the tree as well.
-            readonly property bool shown: line.hovering || doneButton.activeFocus || marked.activeFocus
-                                          || editor.activeFocus || assigneeChip.activeFocus
-                                          || dueChip.activeFocus || dateButton.activeFocus || activeFocus
+        // Keeps the delete button's place, so that nothing moves when it shows.
+        Item {
             visible: !line.fromNotes
-            symbol: "xmark"
-            size: 22
-            destructive: true
-            opacity: shown ? 1 : 0
-            Accessible.ignored: !shown
-            text: qsTr("Aufgabe löschen")
-            onClicked: line.section.remove(line.taskId)
+            implicitWidth: deleteButton.implicitWidth
+            implicitHeight: deleteButton.implicitHeight
+            IconButton {
+                id: deleteButton
+                objectName: "deleteButton"
+                // Shown under the pointer and while the keyboard is on the line, so that Tab never
+                // lands on a button nobody sees; hidden, it is neither a Tab stop nor in the tree.
+                readonly property bool shown: line.hovering || doneButton.activeFocus || marked.activeFocus
+                                              || editor.activeFocus || assigneeChip.activeFocus
+                                              || dueChip.activeFocus || dateButton.activeFocus || activeFocus
+                visible: shown
+                symbol: "xmark"
+                size: 22
+                destructive: true
+                text: qsTr("Aufgabe löschen")
+                onClicked: line.section.remove(line.taskId)
+            }
         }
     }
 
