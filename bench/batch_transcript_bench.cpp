@@ -1,4 +1,4 @@
-// A cloud transcript of a million words (about 70 MB, under the answer cap) taken as the app takes
+// A cloud transcript of a million words (about 75 MB, under the answer cap) taken as the app takes
 // it: the Soniox client's run against a scripted service, then the filing of its turns into the
 // library as the speaker separation files a single track (the answer's archive file, the track's
 // turns, the Markdown mirror). A 10 ms timer on the main thread measures the longest gap between
