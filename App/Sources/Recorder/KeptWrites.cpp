@@ -2,6 +2,7 @@
 
 #include "App/Sources/Recorder/RecorderController.h"
 #include "AudioCapture/PrivateFiles.h"
+#include "Sql/Connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLibraryWrites)
@@ -102,6 +104,14 @@ QJsonObject started(const QUuid& meetingId, storage::MeetingDiagnostics::StartSo
     for (const QUuid& tag : tagIds) tags.append(keptUuid(tag));
     record.insert("tagIds", tags);
     return record;
+}
+
+QJsonObject resumed(const QUuid& meetingId, qint64 atMs, const QDateTime& at, const QTimeZone& timeZone) {
+    return {{"kind", "resumed"},
+            {"meetingId", keptUuid(meetingId)},
+            {"atMs", double(atMs)},
+            {"at", at.toUTC().toString(Qt::ISODateWithMs)},
+            {"timeZone", QString::fromUtf8(timeZone.id())}};
 }
 
 QJsonObject calendar(const QUuid& meetingId, const std::optional<QString>& title, bool generated,
@@ -212,6 +222,33 @@ LibraryWrites::Write writeOf(const QJsonObject& record) {
             else if (!areaId.isNull())
                 db.assignToArea(meetingId, areaId);
             for (const QUuid& tag : tagIds) db.addTag(tag, meetingId);
+        };
+    }
+    if (kind == u"resumed") {
+        const QUuid meetingId = keptUuidOf(record.value("meetingId"));
+        const auto atMs = qint64(record.value("atMs").toDouble());
+        const QDateTime at = QDateTime::fromString(record.value("at").toString(), Qt::ISODateWithMs);
+        QTimeZone zone(record.value("timeZone").toString().toUtf8());
+        if (!zone.isValid()) zone = QTimeZone::systemTimeZone();
+        if (meetingId.isNull() || !at.isValid()) return {};
+        return [=](storage::AppDatabase& db) {
+            // A meeting deleted since has nothing to continue.
+            if (!db.meeting(meetingId)) return;
+            db.writer().write([&](sql::Connection& c) {
+                c.execute(QStringLiteral("UPDATE meeting SET speakersConfirmedAt = NULL WHERE id = ?"),
+                          sql::args(meetingId));
+            });
+            db.updateDiagnostics(meetingId, [](storage::MeetingDiagnostics& row) {
+                if (!row.startSource) row.startSource = storage::MeetingDiagnostics::StartSource::resumed;
+            });
+            // Once, should a start killed before it could say so have stored it already.
+            bool stored = false;
+            if (const auto document = db.meetingDocument(meetingId))
+                for (const auto& line : document->lines)
+                    stored = stored || (line.segment.provider == storage::Segment::gapProvider &&
+                                        line.segment.trackKind == u"system" && line.segment.startMs == atMs &&
+                                        line.segment.endMs == atMs);
+            if (!stored) db.insertResumeMarker(meetingId, atMs, at, zone);
         };
     }
     if (kind == u"calendar") {
@@ -326,10 +363,20 @@ void RecorderController::applyKeptWrites() {
                               qPrintable(kind), qPrintable(failure));
                 },
                 [self, sessionId, record] {
-                if (self) self->keptWriteStored(sessionId, record);
-            });
+                    if (self) self->keptWriteStored(sessionId, record);
+                },
+                // Still in the file until it commits: a lock that outlasts this run drops nothing.
+                QJsonObject());
         }
     }
+}
+
+bool RecorderController::keepsResumeOf(const QUuid& sessionId, const QUuid& meetingId) const {
+    const QList<QJsonObject> records = readKeptWrites(keptWritesFileOf(store_, sessionId));
+    return std::any_of(records.begin(), records.end(), [&](const QJsonObject& record) {
+        return record.value("kind").toString() == u"resumed" &&
+               keptwrites::keptUuidOf(record.value("meetingId")) == meetingId;
+    });
 }
 
 void RecorderController::keptWriteStored(const QUuid& sessionId, const QJsonObject& record) {

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <QTimeZone>
 #include <optional>
 
 // The recorder's library writes said as records, which a later start can store when another
@@ -28,6 +29,10 @@ QJsonObject usage(const storage::UsageRecord& record);
 QJsonObject started(const QUuid& meetingId, storage::MeetingDiagnostics::StartSource source,
                     const std::optional<QDateTime>& detectedAt, const std::optional<QUuid>& projectId,
                     const std::optional<QUuid>& areaId, const QList<QUuid>& tagIds);
+// What continuing a meeting writes beside its end (which the next start takes from the part's
+// manifest): the resume line at `atMs` with the local time of `at`, the start source "resumed"
+// where none is set, and the confirmed speakers opened again.
+QJsonObject resumed(const QUuid& meetingId, qint64 atMs, const QDateTime& at, const QTimeZone& timeZone);
 // A calendar's title (none: kept as it is) and invitees for a meeting.
 QJsonObject calendar(const QUuid& meetingId, const std::optional<QString>& title, bool generated,
                      const std::optional<QList<storage::Invitee>>& invitees);

@@ -242,7 +242,8 @@ void RecorderController::startPastWaits(std::optional<storage::Meeting> continui
             },
             [self, id, rowStored](const QString& failure) {
                 if (self && !rowStored->load()) self->meetingNotStored(id, failure);
-            });
+            },
+            {}, keptwrites::resumed(id, partOffsetMs_, sessionStart, timeZone_));
     }
     setTrackFailures(session_->failures());
     silence_.clear();
@@ -258,7 +259,9 @@ void RecorderController::writeLibrary(LibraryWrites::Write write, LibraryWrites:
     std::optional<LibraryWrites::Kept> keep;
     if (kept) {
         const QUuid session = lastSessionID_.value_or(currentMeetingID_.value_or(QUuid()));
-        if (!session.isNull()) keep = LibraryWrites::Kept{session, std::move(*kept)};
+        // One kept by other means (the manifest, a file beside its session) needs no session here:
+        // the start's own writes come before any recording.
+        if (!session.isNull() || kept->isEmpty()) keep = LibraryWrites::Kept{session, std::move(*kept)};
     }
     writes_->run(std::move(write), std::move(failed), std::move(done), std::move(keep));
 }

@@ -337,7 +337,7 @@ private:
     // Every library write of a recording goes through here, in order; a locked library delays it
     // off the main thread and the live page says so.
     // `kept`: what the write stores, kept beside the session for the next start should the
-    // library stay locked past the end (RecorderKeptWrites.cpp).
+    // library stay locked past the end (KeptWrites.cpp).
     void writeLibrary(LibraryWrites::Write write, LibraryWrites::Failed failed = {},
                       std::function<void()> done = {}, std::optional<QJsonObject> kept = {});
     void libraryWaitingChanged();
@@ -454,12 +454,15 @@ private:
     void applyKeptDrafts();
     void forgetDrafts(const QUuid& meetingId);
 
-    // library writes another program's lock held past the end (RecorderKeptWrites.cpp)
+    // library writes another program's lock held past the end (KeptWrites.cpp)
     // Each still owed goes beside its session ("writes.json", 0600) for the next start.
     void keepWritesOnDisk(std::vector<LibraryWrites::Kept> owed);
     // The writes an earlier run kept on disk, stored; each leaves its file once it committed.
     void applyKeptWrites();
     void keptWriteStored(const QUuid& sessionId, const QJsonObject& record);
+    // Whether the session keeps the continuation of `meetingId` that a lock held back: the
+    // library never saw that part begin.
+    bool keepsResumeOf(const QUuid& sessionId, const QUuid& meetingId) const;
     // The library file this process opened was deleted or another file put in its place: what is
     // written now goes into a file no later start opens.
     bool libraryFileReplaced() const;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <map>
 
 namespace app {
 
@@ -105,12 +106,28 @@ void RecorderController::reconcileSessions() {
     } catch (const std::exception&) {
         sessions.clear(); // tried again at the next start
     }
+    // Each meeting's latest session, which alone ends it.
+    std::map<QUuid, const RecordingManifest*> latest;
+    for (const RecordingManifest& manifest : sessions) {
+        const RecordingManifest*& found = latest[manifest.partOf.value_or(manifest.id)];
+        if (!found || found->startedAt <= manifest.startedAt) found = &manifest;
+    }
     for (const RecordingManifest& manifest : sessions) {
         if (manifest.state == SessionState::recording || settled.contains(manifest.id)) continue;
         const QUuid meetingId = manifest.partOf.value_or(manifest.id);
-        if (ids.all.contains(meetingId) && !ids.recording.contains(meetingId)) continue;
+        // A continuation the library never saw begin (another program's lock outlasted the quit)
+        // ended the meeting later than the end the library holds.
+        const bool continuation =
+            manifest.partOf && latest[meetingId] == &manifest && keepsResumeOf(manifest.id, meetingId);
+        if (ids.all.contains(meetingId) && !ids.recording.contains(meetingId) && !continuation) continue;
         const auto row = rowOf(meetingId);
         if (!row) continue; // tried again at the next start
+        if (*row && (*row)->status != storage::Meeting::Status::recording && continuation) {
+            if ((*row)->endedAt && *(*row)->endedAt >= manifest.startedAt) continue;
+            storeEnd(manifest, meetingId, statusOfSession(manifest.state));
+            mirror_.writeNow(meetingId);
+            continue;
+        }
         if (!*row) {
             // A session without audio (or whose audio was purged) brings no meeting back.
             if (manifest.partOf || manifest.audioDeletedAt || !sessionHasAudio(store_, manifest)) continue;

@@ -3,6 +3,8 @@
 #include "LockHolder.h"
 #include "RecorderFixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <sys/stat.h>
 
@@ -228,4 +230,161 @@ TEST_F(RecorderTest, AMeetingStartedUnderALockThatOutlastsTheQuitKeepsItsFilingA
     bool tagged = false;
     for (const storage::Tag& t : document->tags) tagged = tagged || t.id == tag.id;
     EXPECT_TRUE(tagged) << "the tag chosen before the start is gone";
+}
+
+namespace {
+
+QStringList* resumeWarnings = nullptr;
+
+void catchResumeWarning(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (resumeWarnings) resumeWarnings->append(message);
+}
+
+// Both track files of a session with `seconds` of a steady level, as the sound server leaves them.
+void writeSessionTracks(const RecordingStore& store, const QUuid& sessionId, int seconds) {
+    for (TrackKind kind : audiocapture::allTrackKinds) {
+        audiocapture::CAFWriter writer(store.fileURL(sessionId, kind));
+        writer.append(std::vector<std::int16_t>(std::size_t(seconds) * 16000, 100));
+        writer.finish();
+    }
+}
+
+} // namespace
+
+// A stopped meeting is continued while another program holds the library's lock, and the lock
+// outlasts the quit (after a stop, or with the continued part still recording). The next start
+// over the free library leaves the meeting as if the lock had not been there: both parts' audio,
+// the continued part's lines and its resume line each stored once, the confirmed speakers open
+// again, and the end and state of the continued part.
+TEST_F(RecorderTest, AMeetingContinuedUnderALockThatOutlastsTheQuitKeepsItsContinuation) {
+    const bool probing = audiotest::missing({"ffprobe"}).isEmpty();
+    struct Case {
+        bool quitWhileRecording;
+        bool lockedAtTheNextStartToo;
+        storage::Meeting::Status status;
+        const char* name;
+    };
+    int round = 0;
+    for (const Case& c :
+         {Case{false, false, storage::Meeting::Status::finished, "stopped, then the quit"},
+          Case{true, false, storage::Meeting::Status::interrupted, "the quit while recording"},
+          Case{false, true, storage::Meeting::Status::finished, "the lock held again over the next start"}}) {
+        SCOPED_TRACE(c.name);
+        recorder_.reset();
+        const QString folder = dir.file(QStringLiteral("round-%1").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/veskara.sqlite");
+        database = storage::AppDatabase::open(path);
+        mirrorRoot = folder + QStringLiteral("/Mirror");
+        mirror = std::make_unique<MirrorWriter>(database, storage::MarkdownMirror(mirrorRoot), clock);
+        store = RecordingStore(folder + QStringLiteral("/Recordings"));
+        if (round == 1) storeKey("soniox", "key-1");
+
+        startRecording();
+        const QUuid id = capture().manifest.id;
+        const QDateTime meetingStart = capture().manifest.startedAt;
+        writeSessionTracks(store, id, 20);
+        capture().frames = {{TrackKind::mic, 20 * 16000}, {TrackKind::system, 20 * 16000}};
+        const auto first = engine(TrackKind::mic).final(1000, 1800, "erster teil", QString("1"));
+        clock.advance(RecorderController::persistDelay);
+        clock.advance(20s);
+        stopRecording();
+        db().confirmSpeakers(id, clock.now());
+        ASSERT_EQ(db().meeting(id)->status, storage::Meeting::Status::finished);
+        clock.advance(5s);
+
+        std::optional<testsupport::LockHolder> other(path);
+        ASSERT_TRUE(other->locked());
+        resumeMeeting(id);
+        const QUuid partId = capture().manifest.id;
+        ASSERT_EQ(capture().manifest.partOf, id);
+        const QDateTime partStart = capture().manifest.startedAt;
+        writeSessionTracks(store, partId, 12);
+        capture().frames = {{TrackKind::mic, 12 * 16000}, {TrackKind::system, 12 * 16000}};
+        const auto second = engine(TrackKind::mic).final(500, 1500, "zweiter teil", QString("1"));
+        clock.advance(RecorderController::persistDelay);
+        clock.advance(12s);
+        if (!c.quitWhileRecording) stopRecording();
+        const QDateTime end = clock.now();
+        // The quit (of this run, then of a next start over the library locked again): nothing of
+        // it is dropped.
+        const auto quit = [&](std::unique_ptr<RecorderController> running) {
+            QStringList warnings;
+            resumeWarnings = &warnings;
+            qInstallMessageHandler(catchResumeWarning);
+            running.reset();
+            qInstallMessageHandler(nullptr);
+            resumeWarnings = nullptr;
+            EXPECT_TRUE(warnings.filter(QStringLiteral("library writes dropped")).isEmpty())
+                << warnings.join('|').toStdString();
+        };
+        if (c.quitWhileRecording) {
+            ASSERT_TRUE(
+                QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        }
+        quit(std::move(recorder_));
+        const QString kept = store.folder(partId) + QStringLiteral("/writes.json");
+        ASSERT_TRUE(QFileInfo::exists(kept));
+        if (c.lockedAtTheNextStartToo) {
+            other.reset();
+            other.emplace(path);
+            ASSERT_TRUE(other->locked());
+            clock.advance(1min);
+            std::unique_ptr<RecorderController> next = restart();
+            clock.advance(LibraryWrites::pause);
+            settle();
+            quit(std::move(next));
+            ASSERT_TRUE(QFileInfo::exists(kept));
+        }
+
+        other.reset();
+        clock.advance(1min);
+        for (int start = 0; start < 2; ++start) {
+            const std::unique_ptr<RecorderController> next = restart();
+            ASSERT_TRUE(testsupport::processEventsUntil([&] {
+                clock.advance(LibraryWrites::pause);
+                return !QFileInfo::exists(kept);
+            })) << "the kept writes were not stored";
+        }
+
+        const auto meeting = db().meeting(id);
+        ASSERT_TRUE(meeting);
+        EXPECT_EQ(meeting->status, c.status);
+        EXPECT_EQ(meeting->endedAt, end) << "the end of the continued part";
+        EXPECT_EQ(meeting->speakersConfirmedAt, std::nullopt)
+            << "the continued part's voices are not confirmed";
+        const qint64 partOffset = meetingStart.msecsTo(partStart);
+        std::map<QString, QList<storage::Segment>> byText;
+        for (const storage::Segment& row : segments(id))
+            byText[row.text].append(row);
+        ASSERT_EQ(byText["erster teil"].size(), 1);
+        EXPECT_EQ(byText["erster teil"][0].id, first.id);
+        ASSERT_EQ(byText["zweiter teil"].size(), 1) << "the continued part's line, once";
+        EXPECT_EQ(byText["zweiter teil"][0].id, second.id);
+        EXPECT_EQ(byText["zweiter teil"][0].startMs, second.startMs + partOffset);
+        const QString marker = storage::Segment::resumeText(partStart, QTimeZone::utc());
+        ASSERT_EQ(byText[marker].size(), 1) << "the resume line, once";
+        EXPECT_EQ(byText[marker][0].startMs, partOffset);
+        EXPECT_EQ(byText[marker][0].provider, storage::Segment::gapProvider);
+
+        // The meeting's audio: its first session and the continued part, each as long as recorded.
+        const QList<RecordingManifest> parts = store.parts(id);
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(parts[0].id, id);
+        EXPECT_EQ(parts[1].id, partId);
+        EXPECT_EQ(parts[1].endedAt, end);
+        const std::map<QUuid, double> seconds{{id, 20.0}, {partId, 12.0}};
+        for (const RecordingManifest& part : parts) {
+            EXPECT_NE(part.state, RecordingManifest::State::recording);
+            for (TrackKind kind : audiocapture::allTrackKinds) {
+                const QString file = store.fileURL(part.id, kind);
+                ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+                if (!probing) continue;
+                const auto probe = audiotest::probe(file);
+                ASSERT_TRUE(probe) << file.toStdString();
+                EXPECT_NEAR(probe->duration, seconds.at(part.id), 0.01) << file.toStdString();
+            }
+        }
+        recorder_.reset();
+    }
 }
