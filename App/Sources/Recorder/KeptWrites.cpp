@@ -177,7 +177,17 @@ LibraryWrites::Write writeOf(const QJsonObject& record) {
         const auto at = qint64(record.value("atMs").toDouble());
         const auto length = qint64(record.value("lengthMs").toDouble());
         if (meetingId.isNull()) return {};
-        return [=](storage::AppDatabase& db) { db.insertGap(meetingId, track, at, length); };
+        return [=](storage::AppDatabase& db) {
+            // A track's gaps never overlap: a gap row that already covers this one is this one,
+            // stored by a start killed before it could say so.
+            if (const auto document = db.meetingDocument(meetingId))
+                for (const auto& line : document->lines)
+                    if (line.segment.provider == storage::Segment::gapProvider &&
+                        line.segment.trackKind == track && line.segment.endMs > line.segment.startMs &&
+                        line.segment.startMs <= at && line.segment.endMs >= at + length)
+                        return;
+            db.insertGap(meetingId, track, at, length);
+        };
     }
     if (kind == u"diagnostics") {
         const QUuid meetingId = keptUuidOf(record.value("meetingId"));

@@ -1,3 +1,4 @@
+#include "App/Sources/Recorder/KeptWrites.h"
 #include "AudioCapture/CAFWriter.h"
 #include "AudioTools.h"
 #include "LockHolder.h"
@@ -6,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <sys/stat.h>
 
 using namespace recordertest;
@@ -386,5 +389,44 @@ TEST_F(RecorderTest, AMeetingContinuedUnderALockThatOutlastsTheQuitKeepsItsConti
             }
         }
         recorder_.reset();
+    }
+}
+
+// A kept gap row whose start was killed after the library took it but before its file said so is
+// there once after the next start; one that goes on from an earlier gap still lengthens it.
+TEST_F(RecorderTest, AKeptGapRowIsStoredOnceThoughAKilledStartStoredItAlready) {
+    struct Case {
+        std::optional<std::pair<qint64, qint64>> inLibrary; // a gap row there before the start
+        std::pair<qint64, qint64> kept;                     // the kept one: from, length
+        std::vector<std::pair<qint64, qint64>> rows;        // the gap rows after: from, to
+        const char* name;
+    };
+    const std::vector<Case> cases{
+        {std::pair<qint64, qint64>{12'000, 3'000},
+         {12'000, 3'000},
+         {{12'000, 15'000}},
+         "stored by a killed start"},
+        {std::nullopt, {12'000, 3'000}, {{12'000, 15'000}}, "not stored yet"},
+        {std::pair<qint64, qint64>{9'000, 3'000},
+         {12'000, 3'000},
+         {{9'000, 15'000}},
+         "going on from an earlier gap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid id = storedMeeting(clock.now().addSecs(-600), 300);
+        if (c.inLibrary) db().insertGap(id, QStringLiteral("mic"), c.inLibrary->first, c.inLibrary->second);
+        const QString kept = store.folder(id) + QStringLiteral("/writes.json");
+        QJsonArray records{keptwrites::gap(id, QStringLiteral("mic"), c.kept.first, c.kept.second)};
+        testsupport::writeFile(kept, QJsonDocument(records).toJson());
+        const std::unique_ptr<RecorderController> next = restart();
+        ASSERT_TRUE(testsupport::processEventsUntil([&] {
+            clock.advance(LibraryWrites::pause);
+            return !QFileInfo::exists(kept);
+        })) << "the kept gap was not stored";
+        std::vector<std::pair<qint64, qint64>> rows;
+        for (const storage::Segment& row : segments(id))
+            if (row.provider == storage::Segment::gapProvider) rows.emplace_back(row.startMs, row.endMs);
+        EXPECT_EQ(rows, c.rows);
     }
 }
