@@ -857,7 +857,8 @@ def trash(main, shots, appearance):
         return
     if wait_for(lambda: find(main, TRASHED), 60) is None:
         problem("%s: the trashed meeting %r is not read" % (view, TRASHED))
-    for name in ["Wiederherstellen", "Endgültig löschen"]:
+    # Each button names the meeting it acts on.
+    for name in ["Wiederherstellen: " + TRASHED, "Endgültig löschen: " + TRASHED]:
         if find(main, name, {pyatspi.ROLE_PUSH_BUTTON}) is None:
             problem("%s: no button %r" % (view, name))
     check(main, view)
