@@ -253,6 +253,33 @@ Item {
             tryCompare(line, "pickingDate", false)
         }
 
+        // A person named in a task's text is a link Tab reaches too: named by the person, Return
+        // opens the person's page as a click does.
+        function test_aPersonLinkInTheTextIsATabStop() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            const anna = lib.addContact("Anna")
+            lib.addTask(meeting, "@Anna schickt das Angebot", "", -5000, false, "summary")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lines(section).length === 1)
+            mouseClick(find(section, "newTaskField"))
+            const stops = []
+            let link = null
+            for (let i = 0; i < 20 && !link; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.activeFocusItem
+                stops.push(item.objectName + " " + item.Accessible.name)
+                if (item.objectName === "textLink") link = item
+            }
+            verify(link, "Tab stops " + stops)
+            compare(link.Accessible.name, "Person öffnen: Anna")
+            compare(link.Accessible.role, Accessible.Link)
+            verify(link.visualFocus && link.background.border.width > 0, "the focus is not drawn")
+            keyClick(Qt.Key_Return)
+            compare(lib.pageName(), "people")
+            compare(lib.selectedPerson(), anna)
+        }
+
         function test_editInPlace() {
             const lib = libraries.create()
             const meeting = lib.addMeeting("Planung")
