@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QTextLine>
 
+#include <algorithm>
+#include <cmath>
+
 namespace app {
 
 MarkedText::MarkedText(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -99,6 +102,8 @@ void MarkedText::relayout() {
     layout_.endLayout();
     setImplicitWidth(std::ceil(widest));
     setImplicitHeight(std::ceil(std::max<qreal>(0, y - lineSpacing_)));
+    ++layoutRevision_;
+    emit laidOut();
     update();
 }
 
@@ -114,6 +119,15 @@ QString MarkedText::linkAt(qreal x, qreal y) const {
         }
     }
     return {};
+}
+
+QRectF MarkedText::runRect(int start, int length) const {
+    const QTextLine line = layout_.lineForTextPosition(start);
+    if (!line.isValid() || length <= 0) return {};
+    const int end = std::min(start + length, line.textStart() + line.textLength());
+    const qreal left = line.cursorToX(start);
+    const qreal right = line.cursorToX(end);
+    return QRectF(std::min(left, right), line.y(), std::abs(right - left), line.height());
 }
 
 void MarkedText::paint(QPainter* painter) {

@@ -20,6 +20,8 @@ class MarkedText : public QQuickPaintedItem {
     Q_PROPERTY(qreal lineSpacing MEMBER lineSpacing_ NOTIFY fontChanged)
     // The plain text's colour; unset: ink.
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // Counts the layouts, so that what is placed over a run (runRect) follows a new one.
+    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY laidOut)
 
 public:
     explicit MarkedText(QQuickItem* parent = nullptr);
@@ -33,7 +35,11 @@ public:
     QColor color() const { return color_; }
     void setColor(const QColor& color);
 
+    int layoutRevision() const { return layoutRevision_; }
+
     Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
+    // Where the characters [start, start + length) are drawn, on the line where they begin.
+    Q_INVOKABLE QRectF runRect(int start, int length) const;
     void paint(QPainter* painter) override;
 
 signals:
@@ -41,6 +47,7 @@ signals:
     void runsChanged();
     void fontChanged();
     void colorChanged();
+    void laidOut();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -54,6 +61,7 @@ private:
     qreal lineSpacing_ = 0;
     QColor color_;
     QTextLayout layout_;
+    int layoutRevision_ = 0;
 };
 
 } // namespace app

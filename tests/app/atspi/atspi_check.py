@@ -750,10 +750,12 @@ def pages(shots, appearance):
     if press_named(main, "Planung", "sidebar", {pyatspi.ROLE_LIST_ITEM}, prefix=True):
         check(main, "meeting page")
         screenshot(os.path.join(shots, "atspi-meeting-%s.png" % appearance))
-        # Its pop-overs: adding a participant, a task's due date.
-        for opener, opened in [("Person hinzufügen", "Teilnehmende hinzufügen"), ("Frist setzen", "Frist setzen")]:
-            if press_named(main, opener, "meeting page", {pyatspi.ROLE_PUSH_BUTTON}):
-                sheet(main, "meeting page, " + opened, opened, "atspi-%s-%s.png" % (opener.lower().replace(" ", "-"), appearance))
+        # Its pop-overs: adding a participant, a task's due date (its button names the task).
+        for opener, opened, prefix in [("Person hinzufügen", "Teilnehmende hinzufügen", False),
+                                       ("Frist setzen: ", "Frist setzen", True)]:
+            if press_named(main, opener, "meeting page", {pyatspi.ROLE_PUSH_BUTTON}, prefix=prefix):
+                sheet(main, "meeting page, " + opened, opened,
+                      "atspi-%s-%s.png" % (opened.lower().replace(" ", "-"), appearance))
         for tab in ["Notizen", "Fragen", "Zusammenfassung"]:
             if press_named(main, tab, "meeting page", {pyatspi.ROLE_PAGE_TAB}):
                 check(main, "meeting page, tab " + tab)
@@ -855,7 +857,8 @@ def trash(main, shots, appearance):
         return
     if wait_for(lambda: find(main, TRASHED), 60) is None:
         problem("%s: the trashed meeting %r is not read" % (view, TRASHED))
-    for name in ["Wiederherstellen", "Endgültig löschen"]:
+    # Each button names the meeting it acts on.
+    for name in ["Wiederherstellen: " + TRASHED, "Endgültig löschen: " + TRASHED]:
         if find(main, name, {pyatspi.ROLE_PUSH_BUTTON}) is None:
             problem("%s: no button %r" % (view, name))
     check(main, view)

@@ -73,6 +73,24 @@ Item {
             compare(find("wrongField").text, "kuber Netis kuber")
         }
 
+        // The chips are reached by Tab as well, drawn with the focus ring, and Space takes the word.
+        function test_theKeyboardChoosesAWordChip() {
+            show("", "Die kuber-Netis läuft, oder?")
+            find("wrongField").forceActiveFocus()
+            let reached = null
+            for (let i = 0; i < 20 && !reached; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.activeFocusItem
+                if (item && item.objectName === "wordChip") reached = item
+            }
+            verify(reached, "Tab never reached a word")
+            verify(reached.visualFocus && reached.background.border.width > 0, "the focus is not drawn")
+            const word = reached.text
+            keyClick(Qt.Key_Space)
+            compare(find("wrongField").text, word)
+            verify(chip(word).chosen)
+        }
+
         function test_aSelectedWordOpensWithoutChipsAndTheFocusInRichtig() {
             show("Brianzi", "")
             verify(!find("wordHint").visible)

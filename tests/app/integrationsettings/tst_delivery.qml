@@ -236,6 +236,7 @@ Item {
             const row = findChild(section, "recent_" + recent.get(0).deliveryId);
             const retry = findChild(row, "retryDelivery");
             verify(retry.visible);
+            compare(retry.Accessible.name, "Erneut senden: Meeting"); // which send it repeats
             fixture.script("/slack/gone", [{status: 200}]);
             mouseClick(retry);
             compare(fixture.deliveries().length, 2);
@@ -355,6 +356,7 @@ Item {
             makeSection();
             const row = findChild(section, "webhookTarget_Eigener Hook");
             verify(row);
+            compare(findChild(row, "editTarget").Accessible.name, "Bearbeiten: Eigener Hook");
             const toggle = findChild(row, "targetSwitch");
             toggle.checked = false;
             toggle.toggled();

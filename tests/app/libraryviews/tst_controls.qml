@@ -56,6 +56,16 @@ Item {
             compare(findChild(row, "deleteTag").Accessible.name, "Tag „Kunde“ löschen");
         }
 
+        // The capsule's fill would swallow a border: the focus is a ring just outside it.
+        function test_thePillDrawsTheKeyboardFocusAroundIt() {
+            const pill = createTemporaryObject(pillComponent, root, {x: 40, y: 40});
+            const at = pill.mapToItem(root, -3, pill.height / 2);
+            const before = grabImage(root).pixel(at.x, at.y);
+            pill.forceActiveFocus(Qt.TabFocusReason);
+            verify(pill.visualFocus);
+            verify(!Qt.colorEqual(before, grabImage(root).pixel(at.x, at.y)), "the focus is not drawn");
+        }
+
         function test_stopMarkAndPill() {
             const mark = createTemporaryObject(markComponent, root, {size: 20});
             compare(mark.symbolSize, 8.4);

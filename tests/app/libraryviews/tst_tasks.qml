@@ -145,6 +145,8 @@ Item {
                     rowReached = true;
                     verify(item.Accessible.focusable);
                     compare(item.border.width, 2, "the focused row is not drawn as focused");
+                    // Its done mark says which task it marks.
+                    compare(findChild(item, "doneMark").parent.Accessible.name, "Erledigt: " + item.text);
                 }
             }
             compare(headings.length, 4, "Tab reached the headings " + JSON.stringify(headings));

@@ -142,12 +142,21 @@ Item {
                                                                                 : Accessible.Button, name)
                 const ring = item.background ? (item.visualFocus ? item.background : null) : find(item, "focusRing")
                 verify(ring && ring.border.width > 0, "a Tab stop without a focus ring: " + name)
+                // A button of a line says which task it acts on.
+                let owner = item
+                while (owner && owner.taskId === undefined) owner = owner.parent
+                verify(owner && name.indexOf(owner.text) >= 0, "a Tab stop that does not say its task: " + name)
             }
-            compare(stops.filter(s => s === "deleteButton Aufgabe löschen").length, 3, "Tab stops " + stops)
+            const deletes = stops.filter(s => s.startsWith("deleteButton "))
+            compare(deletes.sort(), ["deleteButton Aufgabe löschen: Angebot schicken",
+                                     "deleteButton Aufgabe löschen: Folien bauen",
+                                     "deleteButton Aufgabe löschen: Raum buchen"], "Tab stops " + stops)
+            compare(stops.filter(s => s.startsWith("dateButton ")).sort(),
+                    ["dateButton Frist setzen: Angebot schicken", "dateButton Frist setzen: Raum buchen"], "Tab stops " + stops)
             // The chips in reading order: after the line's done mark, before its delete button.
             const mark = stops.indexOf("doneButton Folien bauen")
             compare(stops.slice(mark, mark + 5), ["doneButton Folien bauen", "taskText Folien bauen"].concat(chipNames)
-                                                  .concat(["deleteButton Aufgabe löschen"]), "Tab stops " + stops)
+                                                  .concat(["deleteButton Aufgabe löschen: Folien bauen"]), "Tab stops " + stops)
             // Shift+Tab walks the same stops back.
             const back = []
             for (let i = 0; i < 40; ++i) {
@@ -184,6 +193,89 @@ Item {
             tryCompare(edited, "pickingDate", false)
             find(edited, "assigneeChip").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
+            compare(lib.pageName(), "people")
+            compare(lib.selectedPerson(), anna)
+        }
+
+        // A long task is named by its first words, on one line; what the buttons show is unchanged.
+        function test_aLongTaskIsNamedByItsFirstWords() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            lib.addTask(meeting, "Das Angebot für den Umbau der Halle mit allen Positionen   und den Fristen "
+                        + "noch einmal prüfen und an Anna schicken", "", -5000, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lines(section).length === 1)
+            const line = lines(section)[0]
+            const first = "Das Angebot für den Umbau der Halle mit allen Positionen und…"
+            compare(find(line, "dateButton").Accessible.name, "Frist setzen: " + first)
+            compare(find(line, "deleteButton").Accessible.name, "Aufgabe löschen: " + first)
+            compare(find(line, "dateButton").text, "Frist setzen")
+            compare(find(line, "deleteButton").text, "Aufgabe löschen")
+        }
+
+        // The date link in a task's text, the only way to change a date already set, is a Tab
+        // stop after the text: named by its date, drawn with a focus ring, and Space or Return
+        // opens the date popover on it, for a task from the notes as for any other.
+        function test_theDateLinkIsATabStopThatOpensThePicker_data() {
+            return [{ tag: "from the notes", key: Qt.Key_Space, notes: "Bericht kommt\n- [ ] Bericht bis 12.3." },
+                    { tag: "by hand", key: Qt.Key_Return, task: "Bericht bis 12.3. schreiben" }]
+        }
+        function test_theDateLinkIsATabStopThatOpensThePicker(data) {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            if (data.notes) lib.setNotes(meeting, data.notes)
+            else lib.addTask(meeting, data.task, "", 2, false, "manual")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lines(section).length === 1)
+            const line = lines(section)[0]
+            verify(!find(line, "dateButton").visible)
+            mouseClick(find(section, "newTaskField"))
+            mouseMove(root, root.width - 2, root.height - 2)
+            const stops = []
+            let link = null
+            for (let i = 0; i < 20 && !link; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.activeFocusItem
+                stops.push(item.objectName + " " + item.Accessible.name)
+                if (item.objectName === "dateLink") link = item
+            }
+            verify(link, "Tab stops " + stops)
+            compare(link.Accessible.name, "Frist ändern: 12.3.")
+            compare(link.Accessible.role, Accessible.Button)
+            verify(!link.Accessible.ignored)
+            verify(link.width > 0 && link.height > 0)
+            verify(link.visualFocus && link.background.border.width > 0, "the focus is not drawn")
+            keyClick(data.key)
+            const popover = find(line, "datePopover")
+            tryCompare(popover, "opened", true)
+            compare(find(line, "pickerDay").text, "Do., 12.03.")
+            keyClick(Qt.Key_Escape)
+            tryCompare(line, "pickingDate", false)
+        }
+
+        // A person named in a task's text is a link Tab reaches too: named by the person, Return
+        // opens the person's page as a click does.
+        function test_aPersonLinkInTheTextIsATabStop() {
+            const lib = libraries.create()
+            const meeting = lib.addMeeting("Planung")
+            const anna = lib.addContact("Anna")
+            lib.addTask(meeting, "@Anna schickt das Angebot", "", -5000, false, "summary")
+            const section = createTemporaryObject(sectionComponent, root, { meetingId: meeting })
+            tryVerify(() => lines(section).length === 1)
+            mouseClick(find(section, "newTaskField"))
+            const stops = []
+            let link = null
+            for (let i = 0; i < 20 && !link; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.activeFocusItem
+                stops.push(item.objectName + " " + item.Accessible.name)
+                if (item.objectName === "textLink") link = item
+            }
+            verify(link, "Tab stops " + stops)
+            compare(link.Accessible.name, "Person öffnen: Anna")
+            compare(link.Accessible.role, Accessible.Link)
+            verify(link.visualFocus && link.background.border.width > 0, "the focus is not drawn")
+            keyClick(Qt.Key_Return)
             compare(lib.pageName(), "people")
             compare(lib.selectedPerson(), anna)
         }

@@ -134,6 +134,15 @@ Item {
             mouseClick(findAll(page, "taskText").filter(t => t.text === "Aus Notizen")[0])
             compare(findAll(page, "taskField").filter(f => f.visible).length, 0)
 
+            // Each tick box is named by its task, not by what a click does.
+            const tickNames = findAll(page, "taskTick").map(t => t.Accessible.name)
+            verify(tickNames.indexOf("neu") >= 0 && tickNames.indexOf("Aus Notizen") >= 0, tickNames)
+            // Reached by the keyboard, it draws the focus ring around its circle.
+            const tick = findAll(page, "taskTick")[0]
+            const at = tick.mapToItem(root, -1, tick.height / 2)
+            const before = grabImage(root).pixel(at.x, at.y)
+            tick.forceActiveFocus(Qt.TabFocusReason)
+            verify(!Qt.colorEqual(before, grabImage(root).pixel(at.x, at.y)), "the focus is not drawn")
             mouseClick(findAll(page, "taskTick")[0])
             tryVerify(() => findOne(page, "openTasksTitle") !== null && findOne(page, "openTasksTitle").text === "Offene Aufgaben · 1")
             verify(lib.task(task).done)

@@ -14,6 +14,7 @@ Item {
     OutlineButton { id: outline; y: 120; text: "Später" }
     Button { id: styleButton; x: 420; y: 200; text: "Sichern" }
     ToolButton { id: styleToolButton; x: 420; y: 240; text: "Teilen" }
+    InkCapsuleButton { id: inkCapsule; x: 420; y: 330; text: "Weiter" }
     SignalSpy { id: buttonClicks; signalName: "clicked" }
     TagCapsule { id: removableTag; y: 160; name: "Kunde"; colorIndex: 2; removable: true }
     TagCapsule { id: fixedTag; x: 200; y: 160; name: "Intern"; colorIndex: 2 }
@@ -220,6 +221,20 @@ Item {
                     keyClick(key);
                 compare(buttonClicks.count, 3, button.text);
                 button.focus = false;
+            }
+        }
+
+        // A button with a fill of its own draws the keyboard's focus as a ring just outside its
+        // shape, where a border would vanish into the fill: the page beside it changes colour.
+        function test_aButtonWithAFillOfItsOwnDrawsTheFocusAroundIt() {
+            for (const button of [inkCapsule, chip]) {
+                const at = button.mapToItem(root, -3, button.height / 2);
+                const before = grabImage(root).pixel(at.x, at.y);
+                button.forceActiveFocus(Qt.TabFocusReason);
+                verify(button.visualFocus, button.text);
+                const after = grabImage(root).pixel(at.x, at.y);
+                button.focus = false;
+                verify(!Qt.colorEqual(before, after), button.text + ": the focus is not drawn (" + after + ")");
             }
         }
 

@@ -179,6 +179,7 @@ Item {
             verify(menu.itemAt(3).text.startsWith("Meeting 5 · "), menu.itemAt(3).text);
             verify(menu.itemAt(19).text.startsWith("Meeting 21 · "), menu.itemAt(19).text);
 
+            compare(findChild(row, "unshare").Accessible.name, "Freigabe aufheben: Meeting");
             click(findChild(row, "unshare"));
             compare(fixture.sharedMeetingIds(), []);
             tryVerify(() => rowOf("sharedMeeting_", "Meeting") === null);
@@ -189,6 +190,9 @@ Item {
             switchOn();
             fixture.clearClipboard();
             const grok = rowOf("remoteApp_", "grok"), gemini = rowOf("remoteApp_", "gemini");
+            // Each row's button says whose address it copies.
+            compare(findChild(grok, "copyAddress").Accessible.name, "Adresse kopieren: Grok");
+            compare(findChild(gemini, "copyAddress").Accessible.name, "Adresse kopieren: Gemini");
             compare(findChild(grok, "copiedNote").visible, false);
             click(findChild(grok, "copyAddress"));
             compare(fixture.clipboardText(), fixture.address());

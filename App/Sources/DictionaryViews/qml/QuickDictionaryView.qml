@@ -96,7 +96,8 @@ Popup {
                     objectName: "wordChip"
                     text: modelData
                     readonly property bool chosen: sheet.correction.chosenWords.indexOf(modelData) >= 0
-                    focusPolicy: Qt.NoFocus
+                    // Tab reaches it and Space chooses it; a click leaves the keyboard where it was.
+                    focusPolicy: Qt.TabFocus
                     leftPadding: 6; rightPadding: 6; topPadding: 2; bottomPadding: 2
                     Accessible.role: Accessible.Button
                     Accessible.name: text
@@ -111,6 +112,8 @@ Popup {
                     background: Rectangle {
                         radius: 4
                         color: chip.chosen ? Tokens.withAlpha(Tokens.ribbon, 0.18) : Tokens.withAlpha(Tokens.ink, 0.05)
+                        border.width: chip.visualFocus ? 2 : 0
+                        border.color: ControlLook.focus
                     }
                     onClicked: sheet.correction.chooseWord(text)
                 }

@@ -77,6 +77,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             symbol: "arrow.clockwise"
             text: qsTr("Erneut senden")
+            Accessible.name: qsTr("Erneut senden: %1").arg(row.title)
             Accessible.ignored: !visible
             onClicked: row.retry()
         }

@@ -55,6 +55,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         symbol: "pencil"
         text: qsTr("Bearbeiten")
+        Accessible.name: qsTr("Bearbeiten: %1").arg(row.name)
         onClicked: row.edit()
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import KeltoUI
 
 // The capsule button of the live page's recording capsule: white 13-point medium label, 18 points
 // of space left and right and 10 above and below, on a capsule of `fill`; the whole capsule takes
@@ -32,5 +33,6 @@ T.Button {
     background: Rectangle {
         radius: height / 2
         color: pill.fill
+        FocusRing { shown: pill.visualFocus }
     }
 }

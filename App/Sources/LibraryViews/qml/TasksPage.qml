@@ -280,7 +280,7 @@ Rectangle {
                             width: 22
                             height: 22
                             Accessible.role: Accessible.CheckBox
-                            Accessible.name: qsTr("Erledigt")
+                            Accessible.name: qsTr("Erledigt: %1").arg(taskRow.text)
                             Accessible.checkable: true
                             Accessible.checked: taskRow.done
                             Accessible.onToggleAction: tasks.toggle(taskRow.taskId)

@@ -101,12 +101,14 @@ ScrollView {
                     Button {
                         objectName: "restoreButton"
                         text: qsTr("Wiederherstellen")
+                        Accessible.name: qsTr("Wiederherstellen: %1").arg(entry.title)
                         font.pixelSize: 14
                         onClicked: page.trash.restore(entry.meetingId)
                     }
                     Button {
                         objectName: "deleteButton"
                         text: qsTr("Endgültig löschen")
+                        Accessible.name: qsTr("Endgültig löschen: %1").arg(entry.title)
                         font.pixelSize: 14
                         palette.buttonText: Tokens.systemRed
                         onClicked: page.trash.deleteForever(entry.meetingId)

@@ -20,7 +20,11 @@ Row {
         onClicked: capsule.click()
         HoverTip { text: capsule.tip }
         // Ink on paper, so that it stands out in both appearances (light on the dark page).
-        background: Rectangle { radius: height / 2; color: Tokens.ink; opacity: button.down ? 0.85 : 1 }
+        background: Rectangle {
+            radius: height / 2
+            color: Tokens.withAlpha(Tokens.ink, button.down ? 0.85 : 1)
+            FocusRing { shown: button.visualFocus }
+        }
         contentItem: Item {
             Row {
                 id: content

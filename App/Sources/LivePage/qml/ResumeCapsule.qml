@@ -58,6 +58,7 @@ Row {
         background: Rectangle {
             radius: height / 2
             color: root.onDark ? Qt.rgba(1, 1, 1, 0.16) : Tokens.withAlpha(Tokens.ink, 0.07)
+            FocusRing { shown: button.visualFocus }
         }
         contentItem: Item {
             Row {

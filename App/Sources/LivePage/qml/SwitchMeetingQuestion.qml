@@ -34,7 +34,11 @@ Row {
         hoverEnabled: true
         onClicked: root.accept()
         HoverTip { text: qsTr("Das laufende Meeting abschließen und das neue sofort aufnehmen. Die Zusammenfassung läuft im Hintergrund.") }
-        background: Rectangle { radius: height / 2; color: Tokens.ribbonFill; opacity: switchButton.down ? 0.85 : 1 }
+        background: Rectangle {
+            radius: height / 2
+            color: Tokens.withAlpha(Tokens.ribbonFill, switchButton.down ? 0.85 : 1)
+            FocusRing { shown: switchButton.visualFocus }
+        }
         contentItem: Text {
             id: label
             text: switchButton.text

@@ -35,6 +35,14 @@ Item {
     width: parent ? parent.width : 400
     implicitHeight: Math.max(body.implicitHeight, doneButton.implicitHeight)
 
+    // The task as its buttons' names say it: one line, cut at a word near 60 characters.
+    readonly property string spoken: {
+        const flat = text.replace(/\s+/g, " ").trim()
+        if (flat.length <= 60) return flat
+        const cut = flat.lastIndexOf(" ", 60)
+        return flat.substring(0, cut > 30 ? cut : 60) + "…"
+    }
+
     function startEditing(fromKeys) {
         if (fromNotes) return
         draft = text
@@ -218,6 +226,51 @@ Item {
                 border.width: marked.activeFocus ? 2 : 0
                 border.color: ControlLook.focus
             }
+            // Each link in the text is a Tab stop of its own over its words; Space or Return follows
+            // it as a click does. The pointer goes to the mouse area above them.
+            Repeater {
+                model: line.runs.filter(run => run.link !== "")
+                T.AbstractButton {
+                    id: textLink
+                    required property var modelData
+                    readonly property string shown: line.text.substr(modelData.start, modelData.length)
+                    readonly property rect box: {
+                        marked.layoutRevision
+                        return marked.runRect(modelData.start, modelData.length)
+                    }
+                    objectName: modelData.date ? "dateLink" : "textLink"
+                    x: box.x
+                    y: box.y
+                    width: box.width
+                    height: box.height
+                    focusPolicy: Qt.TabFocus
+                    Accessible.role: modelData.date ? Accessible.Button : Accessible.Link
+                    Accessible.name: modelData.date ? qsTr("Frist ändern: %1").arg(shown)
+                                   : modelData.style === "meeting" ? qsTr("Meeting öffnen: %1").arg(shown)
+                                   : modelData.style === "newPerson" ? qsTr("Person anlegen: %1").arg(shown.replace(/^@/, ""))
+                                   : qsTr("Person öffnen: %1").arg(shown.replace(/^@/, ""))
+                    Accessible.ignored: !visible
+                    Accessible.onPressAction: follow()
+                    Keys.onReturnPressed: follow()
+                    Keys.onEnterPressed: follow()
+                    onClicked: follow()
+                    function follow() {
+                        // The date popover opens under the link.
+                        line.pointer = textLink.mapToItem(line, width / 2, height)
+                        if (line.section.followLink(modelData.link) === "date") line.openPicker()
+                    }
+                    background: Rectangle {
+                        x: -2
+                        y: -1
+                        width: parent.width + 4
+                        height: parent.height + 2
+                        radius: 3
+                        color: "transparent"
+                        border.width: textLink.visualFocus ? 2 : 0
+                        border.color: ControlLook.focus
+                    }
+                }
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: marked.linkAt(mouseX, mouseY) !== "" || !line.fromNotes ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -238,7 +291,7 @@ Item {
                 visible: line.assignee.length > 0
                 text: line.assignee
                 tint: Tokens.ribbon
-                Accessible.name: qsTr("Zuständig für „%1“: %2").arg(line.text).arg(line.assignee.replace(/^@/, ""))
+                Accessible.name: qsTr("Zuständig für „%1“: %2").arg(line.spoken).arg(line.assignee.replace(/^@/, ""))
                 onClicked: line.section.showAssignee(line.taskId)
             }
             Chip {
@@ -247,7 +300,7 @@ Item {
                 visible: line.dueChip.length > 0
                 text: line.dueChip
                 tint: Tokens.graphite
-                Accessible.name: qsTr("Fällig am %1 für „%2“").arg(line.dueChip).arg(line.text)
+                Accessible.name: qsTr("Fällig am %1 für „%2“").arg(line.dueChip).arg(line.spoken)
                 Accessible.description: qsTr("Frist ändern")
                 onClicked: line.openPicker()
                 HoverTip { text: qsTr("Frist ändern") }
@@ -283,6 +336,7 @@ Item {
             symbol: "calendar"
             size: 22
             text: qsTr("Frist setzen")
+            Accessible.name: qsTr("Frist setzen: %1").arg(line.spoken)
             onClicked: line.openPicker()
             CalendarGlyph { anchors.centerIn: parent; visible: parent.visible }
         }
@@ -296,14 +350,13 @@ Item {
                 objectName: "deleteButton"
                 // Shown under the pointer and while the keyboard is on the line, so that Tab never
                 // lands on a button nobody sees; hidden, it is neither a Tab stop nor in the tree.
-                readonly property bool shown: line.hovering || doneButton.activeFocus || marked.activeFocus
-                                              || editor.activeFocus || assigneeChip.activeFocus
-                                              || dueChip.activeFocus || dateButton.activeFocus || activeFocus
+                readonly property bool shown: line.hovering || line.keyboardWasOnLine || activeFocus
                 visible: shown
                 symbol: "xmark"
                 size: 22
                 destructive: true
                 text: qsTr("Aufgabe löschen")
+                Accessible.name: qsTr("Aufgabe löschen: %1").arg(line.spoken)
                 onClicked: line.section.remove(line.taskId)
             }
         }

@@ -21,10 +21,22 @@ RowLayout {
         Accessible.role: Accessible.CheckBox
         Accessible.checkable: true
         Accessible.checked: row.task.done
-        Accessible.name: row.task.done ? qsTr("Als offen markieren") : qsTr("Als erledigt markieren")
+        // Named by its task, as the check box it is; the tip says what a click does.
+        Accessible.name: row.task.text
         HoverHandler { id: tickHover }
         ToolTip.visible: tickHover.hovered
-        ToolTip.text: Accessible.name
+        ToolTip.text: row.task.done ? qsTr("Als offen markieren") : qsTr("Als erledigt markieren")
+        // The keyboard's focus is drawn as on the other controls.
+        background: Rectangle {
+            x: -2
+            y: -2
+            width: parent.width + 4
+            height: parent.height + 4
+            radius: width / 2
+            color: "transparent"
+            border.width: tick.visualFocus ? 2 : 0
+            border.color: ControlLook.focus
+        }
         contentItem: Icon {
             name: row.task.done ? "checkmark.circle.fill" : "circle"
             color: row.task.done ? Tokens.graphite : Tokens.ink

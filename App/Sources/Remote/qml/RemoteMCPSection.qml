@@ -205,6 +205,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         symbol: "xmark"
                         text: qsTr("Freigabe aufheben")
+                        Accessible.name: qsTr("Freigabe aufheben: %1").arg(meetingRow.title)
                         onClicked: block.setMeetingShared(meetingRow.meetingId, false)
                     }
                 }
@@ -310,6 +311,7 @@ Column {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "doc.on.doc"
                             text: qsTr("Adresse kopieren")
+                            Accessible.name: qsTr("Adresse kopieren: %1").arg(appRow.name)
                             onClicked: block.copyAddress(appRow.appId)
                         }
                         OutlineButton {

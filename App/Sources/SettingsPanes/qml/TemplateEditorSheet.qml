@@ -103,6 +103,9 @@ Popup {
                             required property string title
                             required property string sectionDescription
                             required property bool first
+                            // The section as its buttons' names say it; untitled by its place.
+                            readonly property string spoken: title.trim().length > 0 ? title.trim()
+                                                                                     : qsTr("Abschnitt %1").arg(index + 1)
                             Column {
                                 width: parent.width
                                 spacing: 4
@@ -128,7 +131,7 @@ Popup {
                                             symbol: "arrow.up"
                                             size: 24
                                             enabled: !entry.first
-                                            Accessible.name: qsTr("Nach oben")
+                                            Accessible.name: qsTr("Nach oben: %1").arg(entry.spoken)
                                             HoverTip { text: qsTr("Nach oben") }
                                             onClicked: sheet.editor.moveUp(entry.index)
                                         }
@@ -137,7 +140,7 @@ Popup {
                                             symbol: "trash"
                                             size: 24
                                             destructive: true
-                                            Accessible.name: qsTr("Abschnitt entfernen")
+                                            Accessible.name: qsTr("Abschnitt entfernen: %1").arg(entry.spoken)
                                             HoverTip { text: qsTr("Abschnitt entfernen") }
                                             onClicked: sheet.editor.removeSection(entry.index)
                                         }

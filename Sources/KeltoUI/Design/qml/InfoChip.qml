@@ -43,6 +43,7 @@ T.Button {
     background: Rectangle {
         radius: height / 2
         color: Tokens.withAlpha(Tokens.ink, 0.06)
+        FocusRing { shown: chip.visualFocus }
     }
 
     Popup {

@@ -51,5 +51,6 @@ T.Button {
     background: Rectangle {
         radius: height / 2
         color: Tokens.ink
+        FocusRing { shown: control.visualFocus }
     }
 }

@@ -53,6 +53,7 @@ IconButton {
                         Repeater {
                             model: modelData.symbols
                             T.AbstractButton {
+                                id: symbolCell
                                 required property string modelData
                                 width: 34
                                 height: 28
@@ -69,6 +70,8 @@ IconButton {
                                     height: 28
                                     radius: 6
                                     color: Tokens.withAlpha(Tokens.ink, modelData === picker.symbol ? 0.14 : 0.04)
+                                    border.width: symbolCell.visualFocus ? 2 : 0
+                                    border.color: ControlLook.focus
                                 }
                                 contentItem: Item {
                                     Icon {

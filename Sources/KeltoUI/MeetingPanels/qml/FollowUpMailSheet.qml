@@ -104,18 +104,45 @@ FocusScope {
             visible: sheet.mail.canWrite
             width: parent.width
             spacing: 6
-            Text {
+            // Opens and closes the tone's choices: in the Tab order, Space or Return toggles it, and
+            // it reads as expandable, expanded while they show.
+            Item {
+                id: toneToggle
                 objectName: "toneToggle"
-                // Read as expandable, expanded while the tone's choices show.
                 readonly property bool disclosureOpen: sheet.showsTone
-                text: (sheet.showsTone ? "▾ " : "▸ ") + qsTr("Ton und Aufbau")
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                color: Tokens.ink
+                width: toneLabel.implicitWidth
+                height: toneLabel.implicitHeight + 4
+                activeFocusOnTab: true
+                Keys.onSpacePressed: sheet.showsTone = !sheet.showsTone
+                Keys.onReturnPressed: sheet.showsTone = !sheet.showsTone
+                Keys.onEnterPressed: sheet.showsTone = !sheet.showsTone
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Ton und Aufbau")
+                Accessible.focusable: true
                 Accessible.onPressAction: sheet.showsTone = !sheet.showsTone
-                MouseArea { anchors.fill: parent; onClicked: sheet.showsTone = !sheet.showsTone }
+                Rectangle {
+                    objectName: "focusRing"
+                    x: -4
+                    width: parent.width + 8
+                    height: parent.height
+                    radius: 4
+                    color: "transparent"
+                    border.width: toneToggle.activeFocus ? 2 : 0
+                    border.color: ControlLook.focus
+                }
+                Text {
+                    id: toneLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: (sheet.showsTone ? "▾ " : "▸ ") + qsTr("Ton und Aufbau")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: Tokens.ink
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: sheet.showsTone = !sheet.showsTone
+                }
             }
             Column {
                 visible: sheet.showsTone
@@ -144,7 +171,9 @@ FocusScope {
                 Item {
                     width: parent.width
                     height: rewriteButton.implicitHeight
+                    // A link-like button: in the Tab order, Space or Return restores as a click does.
                     Text {
+                        id: restoreInstruction
                         objectName: "restoreInstruction"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: sheet.mail.instruction !== sheet.mail.defaultInstruction
@@ -152,10 +181,35 @@ FocusScope {
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         color: Tokens.ribbon
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: restore()
+                        Keys.onReturnPressed: restore()
+                        Keys.onEnterPressed: restore()
+                        // It hides once restored: the keyboard goes on in the instruction.
+                        function restore() {
+                            const hadFocus = activeFocus
+                            sheet.mail.instruction = sheet.mail.defaultInstruction
+                            if (hadFocus) instructionField.forceActiveFocus(Qt.TabFocusReason)
+                        }
                         Accessible.role: Accessible.Button
                         Accessible.name: text
-                        Accessible.onPressAction: sheet.mail.instruction = sheet.mail.defaultInstruction
-                        MouseArea { anchors.fill: parent; onClicked: sheet.mail.instruction = sheet.mail.defaultInstruction }
+                        Accessible.focusable: true
+                        Accessible.ignored: !visible
+                        Accessible.onPressAction: restore()
+                        Rectangle {
+                            objectName: "focusRing"
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            radius: 3
+                            color: "transparent"
+                            border.width: restoreInstruction.activeFocus ? 2 : 0
+                            border.color: ControlLook.focus
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: sheet.mail.instruction = sheet.mail.defaultInstruction
+                        }
                     }
                     OutlineButton {
                         id: rewriteButton

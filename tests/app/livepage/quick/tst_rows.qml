@@ -85,6 +85,20 @@ Item {
             Tokens.apply(started);
         }
 
+        // The ink capsule would swallow a border: the keyboard's focus is a ring just outside it.
+        function test_theCapsuleDrawsTheKeyboardFocusAroundIt() {
+            settle();
+            const capsule = child("recordingCapsule");
+            const area = capsule.Window.contentItem;
+            const at = capsule.mapToItem(area, -3, capsule.height / 2);
+            const before = grabImage(area).pixel(at.x, at.y);
+            capsule.forceActiveFocus(Qt.TabFocusReason);
+            verify(capsule.visualFocus);
+            const after = grabImage(area).pixel(at.x, at.y);
+            capsule.focus = false;
+            verify(!Qt.colorEqual(before, after), "the focus is not drawn");
+        }
+
         function test_noticeRowsFollowTheRecorder() {
             LiveKit.startRecording();
             verify(!child("notice-live-system"));

@@ -3,11 +3,13 @@
 #include "App/Sources/Attachments/AttachmentServices.h"
 #include "App/Sources/Attachments/MeetingAttachments.h"
 #include "App/Sources/Attachments/MeetingChats.h"
+#include "KeltoUI/MeetingPanels/FollowUpMailSheetState.h"
 #include "Sql/Record.h"
 #include "ChatService.h"
 #include "TestSupport.h"
 #include "ZenthAccess/HttpTransport.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -75,6 +77,28 @@ public:
             paths << path;
         }
         attachments_->add(paths, QUuid(meetingId));
+    }
+    // A follow-up mail whose writer answers at once with the draft it was made with.
+    Q_INVOKABLE keltoui::FollowUpMailSheetState* followUpMail() {
+        using Mail = keltoui::FollowUpMailSheetState;
+        const Mail::Draft draft{{QStringLiteral("anna@example.org")}, QStringLiteral("Follow-up: Planung"),
+                                QStringLiteral("Hallo Anna,\n\ndanke.")};
+        return new Mail(
+            draft, QStringLiteral("Knapp."), QStringLiteral("Freundlich und knapp"),
+            [draft](const QString&, std::function<void(std::optional<Mail::Draft>)> done) { done(draft); },
+            [](const QString&) {}, [](const Mail::Draft&) { return std::optional<QUrl>(); }, this);
+    }
+    // What a screen reader is told of a group's opening row, through Qt's accessibility: the
+    // words of its expandable, expanded and collapsed states that are set.
+    Q_INVOKABLE QStringList disclosureStates(QObject* item) const {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        if (accessible == nullptr) return {QStringLiteral("no interface")};
+        const QAccessible::State state = accessible->state();
+        QStringList set;
+        if (state.expandable) set << QStringLiteral("expandable");
+        if (state.expanded) set << QStringLiteral("expanded");
+        if (state.collapsed) set << QStringLiteral("collapsed");
+        return set;
     }
     Q_INVOKABLE void reset() {
         service_.reset();
