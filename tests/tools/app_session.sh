@@ -14,8 +14,8 @@
 #   keep_app_output                    before a script empties $work/app.log itself: keeps what the
 #                                      application wrote so far for the final check
 #   settle                             waits until the main window is at rest (two pictures alike)
-#   click_settled <x> <y> <what>       clicks in the main window, waits until the window changed and
-#                                      is at rest again
+#   click_settled <x> <y> <what> [button]  clicks in the main window (button 1 unless given), waits
+#                                      until the window changed and is at rest again
 #   key_settled <key> <what>           presses the key, waits until the window changed and is at
 #                                      rest again
 #   wait_until <command…>              runs the command until it succeeds; fails (1) after two
@@ -170,12 +170,12 @@ settle() {
     done
     fail "the window never came to rest"
 }
-click_settled() { # <x> <y> <what>
+click_settled() { # <x> <y> <what> [button]
     # The pointer first, so that what changes after the click is not only its hover.
     xdotool mousemove --window "$window" "$1" "$2"
     settle
     before=$(window_hash)
-    xdotool click 1
+    xdotool click "${4:-1}"
     for _ in $(seq 600); do
         [ "$(window_hash)" != "$before" ] && { settle; return 0; }
         sleep 0.2
