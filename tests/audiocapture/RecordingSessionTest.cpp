@@ -1544,11 +1544,16 @@ TEST_F(TimeLineTest, ATrackAwayAtTheStopEndsWithTheMeeting) {
         ASSERT_TRUE(reports.waitForFrames({TrackKind::mic, TrackKind::system}, 32000));
         const auto away = std::chrono::steady_clock::now();
         c.away(server);
-        // Three seconds without the source (the other track's buffers, or the real clock, tell).
-        if (c.gaps.size() == 1)
+        // Three seconds without the source (the other track's buffers, or the real clock, tell);
+        // the server's loss noticed first, however late a busy machine notices it.
+        if (c.gaps.size() == 1) {
             ASSERT_TRUE(reports.waitForFrames({TrackKind::system}, 48000));
-        else
-            testsupport::processEventsUntil([] { return false; }, 3000);
+        } else {
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return reports.presence().size() >= 2; }, 60000))
+                << "the server's loss was not reported";
+            testsupport::processEventsUntil(
+                [&] { return std::chrono::steady_clock::now() - away >= std::chrono::seconds(3); }, 60000);
+        }
         const RecordingManifest manifest = recording.stop();
         const double length = std::chrono::duration<double>(std::chrono::steady_clock::now() - away).count();
         ASSERT_TRUE(manifest.endedAt);

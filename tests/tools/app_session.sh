@@ -13,6 +13,13 @@
 #                                      main window: `app_pid`, `window`
 #   keep_app_output                    before a script empties $work/app.log itself: keeps what the
 #                                      application wrote so far for the final check
+#   settle                             waits until the main window is at rest (two pictures alike)
+#   click_settled <x> <y> <what> [button]  clicks in the main window (button 1 unless given), waits
+#                                      until the window changed and is at rest again
+#   key_settled <key> <what>           presses the key, waits until the window changed and is at
+#                                      rest again
+#   wait_until <command…>              runs the command until it succeeds; fails (1) after two
+#                                      minutes, a guard against a hang
 # The caller sets `work`; cleanup ends every process it named in the *_pid variables. A QML warning
 # or error in the application's output (a TypeError, a failed binding, a missing property) fails
 # the test when it has passed otherwise: cleanup lists the lines and ends with status 1.
@@ -148,4 +155,46 @@ capsule_shot() { # <png file>
     width=$(echo "$geometry" | sed -n 's/^ *Width: *//p')
     height=$(echo "$geometry" | sed -n 's/^ *Height: *//p')
     import -window root -crop "${width}x${height}+${x}+${y}" +repage "$1" || fail "no screenshot of the capsule"
+}
+
+# Until two pictures of the main window 0.3 s apart are alike: what it had to draw is drawn, and
+# what it opened takes the keyboard. Bounded only against a hang.
+window_hash() { import -window "$window" png:- 2>/dev/null | md5sum; }
+settle() {
+    last=$(window_hash)
+    for _ in $(seq 400); do
+        sleep 0.3
+        current=$(window_hash)
+        [ "$current" = "$last" ] && return 0
+        last=$current
+    done
+    fail "the window never came to rest"
+}
+click_settled() { # <x> <y> <what> [button]
+    # The pointer first, so that what changes after the click is not only its hover.
+    xdotool mousemove --window "$window" "$1" "$2"
+    settle
+    before=$(window_hash)
+    xdotool click "${4:-1}"
+    for _ in $(seq 600); do
+        [ "$(window_hash)" != "$before" ] && { settle; return 0; }
+        sleep 0.2
+    done
+    fail "nothing changed after clicking $3"
+}
+key_settled() { # <key> <what>
+    before=$(window_hash)
+    xdotool key "$1"
+    for _ in $(seq 600); do
+        [ "$(window_hash)" != "$before" ] && { settle; return 0; }
+        sleep 0.2
+    done
+    fail "nothing changed after $2"
+}
+wait_until() { # <command…>
+    for _ in $(seq 600); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
 }

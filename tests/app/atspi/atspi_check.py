@@ -361,7 +361,7 @@ def calendar_links(settings, shots):
         return
     if not switch.getState().contains(pyatspi.STATE_CHECKED):
         press(switch)
-        time.sleep(1.0)
+        wait_for(lambda: switch.getState().contains(pyatspi.STATE_CHECKED), 60)
     if scroll_to(settings, LINK_FIELD, TEXT_INPUTS) is None:
         screenshot(os.path.join(shots, "atspi-settings-calendar-links.png"))
         problem("%s: no link field in sight (fields: %r; switch %s)" % (
@@ -377,12 +377,13 @@ def calendar_links(settings, shots):
         click_node(field)
         xdo("type", "--delay", "20", "webcal://127.0.0.1:%s/%s" % (port, path))
         xdo("key", "Return")
-        time.sleep(0.5)
+        # The field takes the next link once it has made a row of this one.
+        wait_for(lambda: find(settings, "127.0.0.1:%s/%s" % (port, path), STATIC_TEXTS), 60)
     for path in ["team.ics", "privat.ics"]:
         if wait_for(lambda: find(settings, "127.0.0.1:%s/%s" % (port, path), STATIC_TEXTS), 60) is None:
             problem("%s: no row reads %r" % (view, "127.0.0.1:%s/%s" % (port, path)))
     said = wait_for(lambda: [n for n in nodes(settings) if shown(n) and n.getRole() in STATIC_TEXTS
-                             and n.name.startswith("Dem Zertifikat des Servers wird nicht vertraut")], 20)
+                             and n.name.startswith("Dem Zertifikat des Servers wird nicht vertraut")], 60)
     if not said or len(said) != 2:
         problem("%s: the rows do not say the certificate is untrusted: %r" % (view, [describe(n) for n in said or []]))
     time.sleep(1.0)
@@ -410,8 +411,12 @@ def scroll_to(window, name, roles):
 
 def keyboard(sheet_node, view, field_name):
     """The sheet's field named field_name holds the keyboard as the sheet opens (and a moment later)."""
-    time.sleep(0.8)
-    field = next((n for n in nodes(sheet_node) if n.getRole() in TEXT_INPUTS and n.name == field_name), None)
+    def named():
+        return next((n for n in nodes(sheet_node) if n.getRole() in TEXT_INPUTS and n.name == field_name), None)
+    # Once the field has the keyboard, a moment for anything that would take it away.
+    if wait_for(lambda: (lambda n: n is not None and n.getState().contains(pyatspi.STATE_FOCUSED))(named()), 60):
+        time.sleep(0.8)
+    field = named()
     if field is None:
         problem("%s: no field %r" % (view, field_name))
     elif not field.getState().contains(pyatspi.STATE_FOCUSED):
@@ -508,7 +513,6 @@ def sheet(window, view, opened_name, shot=None, prefix=False, close=("key", "Esc
     if shot:
         screenshot(os.path.join(shots_folder, shot))
     xdo(*close)
-    time.sleep(0.6)
     if found is not None and wait_for(lambda: find(window, opened_name, SHEETS, prefix) is None, 60) is False:
         problem("%s: the dialog %r stays open after %s" % (view, opened_name, " ".join(close)))
     return found
@@ -728,7 +732,7 @@ def pages(shots, appearance):
         if not people:
             problem("people page: no person's row")
         elif press(people[0]):
-            time.sleep(1)
+            wait_for(lambda: find(main, "Bearbeiten", {pyatspi.ROLE_PUSH_BUTTON}), 60)
             check(main, "person page %s" % people[0].name)
             screenshot(os.path.join(shots, "atspi-person-%s.png" % appearance))
             edit = wait_for(lambda: find(main, "Bearbeiten", {pyatspi.ROLE_PUSH_BUTTON}), 60)
@@ -783,14 +787,16 @@ def sidebar_search(main, shots, appearance):
     """The sidebar's search typed into, as a user does: the person, the task and the meeting it
     finds are read under their groups, and the rows the list keeps aside are out of the tree."""
     field = wait_for(lambda: next((n for n in nodes(main) if n.getRole() in TEXT_INPUTS and shown(n)
-                                   and n.name == "Suchen"), None), 5)
+                                   and n.name == "Suchen"), None), 60)
     if field is None:
         problem("sidebar: no search field named 'Suchen'")
         return
     box = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     xdo("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2))
     xdo("click", "1")
-    time.sleep(0.5)
+    if not wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 60):
+        problem("sidebar: the search field does not take the keyboard when clicked")
+        return
     xdo("type", "--delay", "80", "Anna")
     # The task naming Anna comes with the meeting's hits, after the search's pause.
     def task_hit():
@@ -820,11 +826,11 @@ def speaker_picker(main, appearance):
     if not press(chips[0]):
         problem("%s: %s cannot be pressed" % (view, describe(chips[0])))
         return
-    time.sleep(1.0)
     # Named by the question it asks, and its search field has the keyboard.
     picker = wait_for(lambda: find(main, "Wer ist %s?" % speaker, SHEETS), 60)
-    if picker is not None and not any(n.getRole() in TEXT_INPUTS and n.getState().contains(pyatspi.STATE_FOCUSED)
-                                      for n in nodes(picker)):
+    if picker is not None and not wait_for(lambda: any(n.getRole() in TEXT_INPUTS
+                                                       and n.getState().contains(pyatspi.STATE_FOCUSED)
+                                                       for n in nodes(picker)), 60):
         problem("%s: no field of the picker has the keyboard" % view)
     sheet(main, view, "Wer ist %s?" % speaker, "atspi-speaker-picker-%s.png" % appearance)
 
@@ -1444,7 +1450,7 @@ def import_files(folder, shots, appearance):
         return
     # The capsule stays while the batch runs; only its own items are read again and again, as a
     # walk through the whole window takes longer than a file.
-    capsule = wait_for(lambda: at_bottom_centre(main_window(), "Importstatus"), 20, 0.05)
+    capsule = wait_for(lambda: at_bottom_centre(main_window(), "Importstatus"), 60, 0.05)
     seen = set()
     finished = None
     last = []

@@ -26,14 +26,14 @@ from gi.repository import GLib  # noqa: E402
 
 
 def trash(shots, appearance):
-    main = wait_for(lambda: frame("veskara"), 20)
+    main = wait_for(lambda: frame("veskara"))
     if main is None:
         problem("no main window in the accessibility tree")
         return
-    if not press_named(main, "Papierkorb (1)", "sidebar foot", {pyatspi.ROLE_PUSH_BUTTON}, seconds=10):
+    if not press_named(main, "Papierkorb (1)", "sidebar foot", {pyatspi.ROLE_PUSH_BUTTON}):
         return
     # The trash page lists the meeting with its way back.
-    if wait_for(lambda: find(main, "Wiederherstellen", prefix=True), 5) is None:
+    if wait_for(lambda: find(main, "Wiederherstellen", prefix=True)) is None:
         problem("the trash did not open: %r" % sorted({n.name for n in nodes(main) if shown(n) and n.name})[:40])
     screenshot(os.path.join(shots, "first-day-trash-%s.png" % appearance))
 
@@ -63,14 +63,13 @@ def row_of(settings, name):
 
 
 def press_in_view(root, name, view):
-    node = wait_for(lambda: find_in_view(root, name, {pyatspi.ROLE_PUSH_BUTTON}), 5)
+    node = wait_for(lambda: find_in_view(root, name, {pyatspi.ROLE_PUSH_BUTTON}))
     if node is None:
         problem("%s: no %r to press: %r" % (view, name, [n.name for n in nodes(root) if n.name][:30]))
         return False
     if not press(node):
         problem("%s: %r cannot be pressed" % (view, name))
         return False
-    time.sleep(1.0)
     return True
 
 
@@ -99,13 +98,13 @@ def answers_initialize(command):
 def aiapps(home, shots, appearance):
     front("veskara")
     xdo("key", "ctrl+comma")
-    settings = wait_for(lambda: frame("Einstellungen"), 10)
+    settings = wait_for(lambda: frame("Einstellungen"))
     if settings is None:
         problem("no settings window")
         return
     if not press_named(settings, "Integrationen", "settings", {pyatspi.ROLE_LIST_ITEM}):
         return
-    claude = wait_for(lambda: row_of(settings, "Claude"), 5)
+    claude = wait_for(lambda: row_of(settings, "Claude"))
     if claude is None:
         problem("no row for Claude: %r" % sorted({"%s:%s" % (n.getRoleName(), n.name) for n in nodes(settings) if n.name})[:80])
         return
@@ -114,18 +113,23 @@ def aiapps(home, shots, appearance):
     if not press_in_view(claude, "Einrichten", "Claude's row"):
         return
     config = os.path.join(home, ".config", "Claude", "claude_desktop_config.json")
-    try:
-        with open(config) as f:
-            entry = json.load(f)["mcpServers"]["veskara"]
-    except (OSError, ValueError, KeyError) as error:
-        problem("no entry was written into %s: %s" % (config, error))
+
+    def written():
+        try:
+            with open(config) as f:
+                return json.load(f)["mcpServers"]["veskara"]
+        except (OSError, ValueError, KeyError):
+            return None
+    entry = wait_for(written)
+    if entry is None:
+        problem("no entry was written into %s" % config)
         return
     command = entry.get("command", "")
     if not os.path.isabs(command) or not os.access(command, os.X_OK):
         problem("the written command is no program: %r" % command)
     elif not answers_initialize(command):
         problem("the written command does not answer initialize: %r" % command)
-    text = wait_for(lambda: "eingerichtet" in row_text(claude) and row_text(claude), 5)
+    text = wait_for(lambda: "eingerichtet" in row_text(claude) and row_text(claude))
     if not text:
         problem("Claude's row after setting up: %r" % row_text(claude))
     # The section lies below the fold: wheel the pane down to it for the picture.
@@ -140,13 +144,13 @@ def aiapps(home, shots, appearance):
     time.sleep(0.8)
     screenshot(os.path.join(shots, "first-day-aiapps-%s.png" % appearance))
     if press_in_view(claude, "Eintrag kopieren", "Claude's row"):
-        if wait_for(lambda: "Eintrag kopiert" in row_text(claude), 5) is False:
+        if wait_for(lambda: "Eintrag kopiert" in row_text(claude)) is False:
             problem("Claude's row after copying: %r" % row_text(claude))
     xdo("key", "ctrl+w")
 
 
 def nolive(shots, appearance, reason):
-    main = wait_for(lambda: frame("veskara"), 20)
+    main = wait_for(lambda: frame("veskara"))
     if main is None:
         problem("no main window in the accessibility tree")
         return
@@ -154,17 +158,19 @@ def nolive(shots, appearance, reason):
     # The trash was open: back to the live page.
     if not press_named(main, "Neues Meeting", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
         return
-    if not press_named(main, "Aufnahme starten", "live page", {pyatspi.ROLE_PUSH_BUTTON}, seconds=10):
+    if not press_named(main, "Aufnahme starten", "live page", {pyatspi.ROLE_PUSH_BUTTON}):
         return
     # The recogniser lacks only German: the column names the language, and English brings it back.
     opening = ("Auf Deutsch kommt kein Live-Transkript." if "PocketSphinx" in reason
                else "Für diese Aufnahme kommt kein Live-Transkript.")
-    hint = wait_for(lambda: find(main, opening, prefix=True), 10)
+    hint = wait_for(lambda: find(main, opening, prefix=True))
     if hint is None:
         problem("the transcript column does not say that no live transcript comes: %r"
                 % sorted({n.name for n in nodes(main) if shown(n) and n.name})[:60])
         return
-    time.sleep(1.5)
+    if wait_for(lambda: any(shown(n) and reason in n.name for n in nodes(main))):
+        # Then a moment for a second mention or a waiting line that should not come.
+        time.sleep(1.5)
     said = [n.name for n in nodes(main) if shown(n) and reason in n.name]
     if len(said) != 1:
         problem("%r is said %d times: %r" % (reason, len(said), said))
@@ -174,17 +180,17 @@ def nolive(shots, appearance, reason):
             problem("the page still waits for a transcript: %r" % node.name)
     screenshot(os.path.join(shots, "first-day-nolive-%s.png" % appearance))
     if press_named(main, "Einstellungen für die Transkription öffnen", "live page", {pyatspi.ROLE_PUSH_BUTTON}):
-        settings = wait_for(lambda: frame("Einstellungen"), 10)
+        settings = wait_for(lambda: frame("Einstellungen"))
         if settings is None:
             problem("the way to the settings opens no settings window")
-        elif wait_for(lambda: find(settings, "Anbieter", prefix=True), 5) is None:
+        elif wait_for(lambda: find(settings, "Anbieter", prefix=True)) is None:
             problem("the settings did not open at the transcription")
         else:
             screenshot(os.path.join(shots, "first-day-nolive-settings-%s.png" % appearance))
         xdo("key", "ctrl+w")
         time.sleep(0.5)
     front("veskara")
-    press_named(main, "Stopp", "live page", {pyatspi.ROLE_PUSH_BUTTON}, seconds=5)
+    press_named(main, "Stopp", "live page", {pyatspi.ROLE_PUSH_BUTTON})
 
 
 def main():

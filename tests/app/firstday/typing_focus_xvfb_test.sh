@@ -36,54 +36,52 @@ query "UPDATE meeting SET summaryMarkdown = replace(summaryMarkdown, 'Angebot bi
 start_window_manager
 start_app
 xdotool windowsize "$window" 1200 760
-sleep 2
+settle
+# Each click waits until what it opened is drawn and at rest; each Return until the library shows
+# what it stored.
+speaker_named() { [ "$(query "SELECT c.name FROM speaker s JOIN contact c ON c.id = s.contactId WHERE s.label = '1'")" = "$1" ]; }
+contacts_like() { [ "$(query "SELECT count(*) FROM contact WHERE $1")" = 1 ]; }
 
 # The meeting "Planung" from the sidebar, its transcript, then the chip "Sprecher A".
-xdotool mousemove --window "$window" 44 353 click 1
-sleep 2
-xdotool mousemove --window "$window" 1150 48 click 1
-sleep 1.5
-xdotool mousemove --window "$window" 955 129 click 1
-sleep 1
+click_settled 44 353 "the meeting in the sidebar"
+click_settled 1150 48 "the transcript tab"
+click_settled 955 129 "the speaker chip"
 xdotool type --delay 40 "Zora"
 import -window "$window" "$shots/typing-focus-picker.png"
 xdotool key Return
-sleep 1
-[ "$(query "SELECT c.name FROM speaker s JOIN contact c ON c.id = s.contactId WHERE s.label = '1'")" = Zora ] ||
+wait_until speaker_named Zora ||
     fail "typing into the speaker picker did not reach its search field: $(query "SELECT group_concat(name, ',') FROM contact")"
+settle
 
 # People, Anna's page (the list's first other person), "Bearbeiten" in its header.
-xdotool mousemove --window "$window" 72 211 click 1
-sleep 1.5
-xdotool mousemove --window "$window" 290 101 click 1
-sleep 1
-xdotool mousemove --window "$window" 1026 51 click 1
-sleep 1
+click_settled 72 211 "the people in the sidebar"
+click_settled 290 101 "Anna in the list"
+click_settled 1026 51 "Bearbeiten"
 xdotool type --delay 40 "Zq"
 import -window "$window" "$shots/typing-focus-editor.png"
 xdotool key Return
-sleep 1
-[ "$(query "SELECT count(*) FROM contact WHERE name LIKE 'Anna%' AND name LIKE '%Zq%'")" = 1 ] ||
+wait_until contacts_like "name LIKE 'Anna%' AND name LIKE '%Zq%'" ||
     fail "typing into the contact form did not reach its name field: $(query "SELECT group_concat(name, ',') FROM contact")"
+settle
 
 # Back to the meeting; "@Zed" in its summary.
-xdotool mousemove --window "$window" 44 353 click 1
-sleep 2
-xdotool mousemove --window "$window" 318 346 click 1
-sleep 1
+click_settled 44 353 "the meeting in the sidebar"
+click_settled 318 346 "the mention @Zed"
 import -window "$window" "$shots/typing-focus-newperson-open.png"
 xdotool type --delay 40 "Be"
-sleep 0.7
-import -window "$window" "$shots/typing-focus-newperson-search.png"
-pixels=$(compare -metric AE "$shots/typing-focus-newperson-open.png" "$shots/typing-focus-newperson-search.png" null: 2>&1 || true)
-[ "${pixels%%.*}" -gt 2000 ] 2>/dev/null || fail "typing into the new-person sheet changed nothing ($pixels pixels)"
+# The sheet changes once it has filtered its candidates.
+searched() {
+    import -window "$window" "$shots/typing-focus-newperson-search.png"
+    pixels=$(compare -metric AE "$shots/typing-focus-newperson-open.png" "$shots/typing-focus-newperson-search.png" null: 2>&1 || true)
+    [ "${pixels%%.*}" -gt 2000 ] 2>/dev/null
+}
+wait_until searched || fail "typing into the new-person sheet changed nothing ($pixels pixels)"
+settle
 # "Neue Person „Zed“ …" below the one candidate left (Ben).
-xdotool mousemove --window "$window" 506 474 click 1
-sleep 1
+click_settled 506 474 "Neue Person"
 xdotool type --delay 40 "Yq"
 import -window "$window" "$shots/typing-focus-newperson-form.png"
 xdotool key Return
-sleep 1
-[ "$(query "SELECT count(*) FROM contact WHERE name LIKE '%Yq%'")" = 1 ] ||
+wait_until contacts_like "name LIKE '%Yq%'" ||
     fail "typing into the new person's form did not reach its name field: $(query "SELECT group_concat(name, ',') FROM contact")"
 echo "ok"

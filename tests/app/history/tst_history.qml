@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestWaits
 import Veskara.History
 
 // The history page over a real library: paging with the progress indicator, the empty states, a

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import Veskara.CalendarPickers
 
 // Both pickers on their own, on the library's clock (10 March 2026, 10:00 in Berlin): the month

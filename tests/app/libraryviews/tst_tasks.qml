@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import Veskara.LibraryViews
 
 // The tasks page over a real library: the person filter, the done switch and the column sort as

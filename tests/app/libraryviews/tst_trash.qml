@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import Veskara.LibraryViews
 
 // The trash and its page over a real library on the manual clock: a meeting moved to the trash

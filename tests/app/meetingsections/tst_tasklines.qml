@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import Veskara.MeetingSections
 
 // The tasks section over a real library: the open count, the new-task field, editing in place,

@@ -46,7 +46,7 @@ sheet_shown() { # the sheet's title is on screen: the window's centre is no long
 
 start_window_manager
 start_app
-sleep 1
+settle
 sheet_shown && fail "a sheet before any start"
 xdotool mousemove --window "$window" 570 698 click 1
 for _ in $(seq 600); do sheet_shown && break; sleep 0.2; done
@@ -56,8 +56,9 @@ sleep 2
 [ "$(count '^')" = 0 ] || fail "something was recorded before the confirmation"
 
 xdotool key Escape
-sleep 1
-sheet_shown && fail "Escape left the sheet open"
+sheet_gone() { ! sheet_shown; }
+wait_until sheet_gone || fail "Escape left the sheet open"
+# Then a moment for a recording that should not start.
 sleep 2
 [ "$(count '^')" = 0 ] || fail "Escape recorded something"
 grep -q recordingConsentConfirmed "$conf" && fail "Escape confirmed the notice"

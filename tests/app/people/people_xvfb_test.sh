@@ -53,37 +53,29 @@ for look in light dark; do
 voiceProfilesEnabled=true"; fi
     start_app
     xdotool windowsize "$window" 1200 760
-    sleep 1.5
+    settle
     # The people page from the sidebar (the most recently met person shown), then another person.
-    xdotool mousemove --window "$window" 72 211 click 1
-    sleep 1
+    # Each click waits until what it opened is drawn and at rest.
+    click_settled 72 211 "the people in the sidebar"
     shoot "people-$look"
-    xdotool mousemove --window "$window" 315 142 click 1
-    sleep 1
+    click_settled 315 142 "a person in the list"
     shoot "person-$look"
     # "Bearbeiten" at the right end of the header.
-    xdotool mousemove --window "$window" 1026 51 click 1
-    sleep 1
+    click_settled 1026 51 "Bearbeiten"
     shoot "editor-$look"
-    xdotool key Escape
-    sleep 0.5
+    key_settled Escape "Escape in the contact form"
     # The own contact: "Meine Stimme", no "Löschen".
-    xdotool mousemove --window "$window" 315 49 click 1
-    sleep 1
+    click_settled 315 49 "the own contact"
     shoot "own-$look"
     # A new-person link in a summary: the meeting from the sidebar, then "@Mueller" in its summary.
-    xdotool mousemove --window "$window" 75 528 click 1
-    sleep 1.5
+    click_settled 75 528 "the meeting in the sidebar"
     shoot "meeting-$look"
-    xdotool mousemove --window "$window" 431 312 click 1
-    sleep 1
+    click_settled 431 312 "@Mueller"
     shoot "newperson-$look"
     differs "meeting-$look" "newperson-$look" || fail "no new-person sheet ($look)"
-    xdotool key Escape
-    sleep 0.5
+    key_settled Escape "Escape in the new-person sheet"
     # "@Hans Müller" beside it: the people page with that person.
-    xdotool mousemove --window "$window" 548 312 click 1
-    sleep 1.5
+    click_settled 548 312 "@Hans Müller"
     shoot "personlink-$look"
     differs "meeting-$look" "personlink-$look" || fail "the person link opened nothing ($look)"
     stop_app
@@ -94,9 +86,8 @@ for look in light dark; do
     if [ "$look" = light ]; then settings "voiceProfilesEnabled=true"; else settings "appearance=dark"; fi
     start_app
     xdotool windowsize "$window" 1200 760
-    sleep 1.5
-    xdotool mousemove --window "$window" 72 211 click 1
-    sleep 1
+    settle
+    click_settled 72 211 "the people in the sidebar"
     if [ "$look" = light ]; then shoot "voice-on-light"; else shoot "voice-off-dark"; fi
     stop_app
 done
@@ -108,16 +99,16 @@ for look in light dark; do
     if [ "$look" = light ]; then settings ""; else settings "appearance=dark"; fi
     start_app
     xdotool windowsize "$window" 1200 760
-    sleep 1.5
-    xdotool mousemove --window "$window" 72 211 click 1
-    sleep 1
+    settle
+    click_settled 72 211 "the people in the sidebar"
     shoot "own-only-$look"
-    xdotool mousemove --window "$window" 120 85 click 1
-    sleep 0.3
+    click_settled 120 85 "the search field"
     xdotool type --delay 50 "Zyxw"
-    sleep 1
+    # The list changes once the search has filtered it.
+    searched() { shoot "nobody-$look"; differs "own-only-$look" "nobody-$look"; }
+    wait_until searched || fail "the search changed nothing ($look)"
+    settle
     shoot "nobody-$look"
-    differs "own-only-$look" "nobody-$look" || fail "the search changed nothing ($look)"
     stop_app
 done
 exit 0

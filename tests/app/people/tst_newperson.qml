@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestWaits
 import Veskara.People
 
 // The new-person sheet as the user meets it: picking a known person stores a correction, a new

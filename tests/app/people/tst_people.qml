@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestWaits
 import Veskara.People
 
 // The people page and a person's page as the user meets them: rows and their order, the shown

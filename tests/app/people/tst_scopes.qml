@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import Veskara.People
 
 // The scope views as the user meets them: the line's links, the row's summary and its menu.

@@ -46,7 +46,7 @@ grep -q held "$work/hold.out" || fail "the other client could not grab Ctrl+Alt+
 
 start_app
 xdotool windowactivate --sync "$window" 2>/dev/null || true
-sleep 1.5
+settle
 xdotool key ctrl+comma
 settings=
 for _ in $(seq 600); do
@@ -55,29 +55,26 @@ for _ in $(seq 600); do
     sleep 0.2
 done
 [ -n "$settings" ] || fail "no settings window"
-sleep 1
+# From here on the settle helpers look at the settings window.
+window=$settings
+settle
 # Einrichtung: the held standard combination is named in orange.
-xdotool mousemove --window "$settings" 80 194 click 1
-sleep 1
-import -window "$settings" "$shots/shortcut-taken-light.png"
-[ "$(orange_pixels "$shots/shortcut-taken-light.png")" -gt 100 ] || fail "no warning line for the held combination"
+click_settled 80 194 "Einrichtung"
+warned() { import -window "$settings" "$1" && [ "$(orange_pixels "$1")" -gt 100 ]; }
+wait_until warned "$shots/shortcut-taken-light.png" || fail "no warning line for the held combination"
 
 # "Ändern", Ctrl+Shift+K: stored, registered, the line gone.
-xdotool mousemove --window "$settings" 722 241 click 1
-sleep 0.5
+click_settled 722 241 "Ändern"
 xdotool key ctrl+shift+k
 for _ in $(seq 600); do stored_shortcut | grep -q '768' && break; sleep 0.2; done
 shortcut=$(stored_shortcut)
 echo "$shortcut" | grep -q 'keyCode[^0-9]*40' || fail "Ctrl+Shift+K did not store key code 40: $shortcut"
 echo "$shortcut" | grep -q 'modifiers[^0-9]*768' || fail "Ctrl+Shift+K did not store the modifiers 0x300: $shortcut"
-sleep 1
-import -window "$settings" "$work/free.png"
-[ "$(orange_pixels "$work/free.png")" -lt 20 ] || fail "the warning stayed after a free combination"
+unwarned() { import -window "$settings" "$1" && [ "$(orange_pixels "$1")" -lt 20 ]; }
+wait_until unwarned "$work/free.png" || fail "the warning stayed after a free combination"
 
 # "Standard": the held combination again, and its warning.
 xdotool mousemove --window "$settings" 803 241 click 1
 for _ in $(seq 600); do stored_shortcut | grep -q 'modifiers[^0-9]*2304' && break; sleep 0.2; done
-sleep 1
-import -window "$settings" "$work/standard.png"
-[ "$(orange_pixels "$work/standard.png")" -gt 100 ] || fail "no warning line after going back to the held standard"
+wait_until warned "$work/standard.png" || fail "no warning line after going back to the held standard"
 echo "ok: a held combination warned, Ctrl+Shift+K stored as 40/0x300 and free, the standard warned again; screenshot in $shots"

@@ -29,7 +29,7 @@ printf '[General]\nrecordingConsentConfirmed=true\n' >"$XDG_CONFIG_HOME/kelto/ve
 chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
 start_window_manager
 start_app
-sleep 2
+settle
 
 # Press on a row, move past the drag distance, hover the target, let go (window coordinates).
 drag() { # <x1> <y1> <x2> <y2> [screenshot]
@@ -43,31 +43,36 @@ drag() { # <x1> <y1> <x2> <y2> [screenshot]
     sleep 0.6
     [ -n "${5:-}" ] && import -window "$window" "$5"
     xdotool mouseup 1
-    sleep 1
 }
 query() { sqlite3 "$library" "$1"; }
+# A drop is stored, then the list is drawn anew: the next drag needs its rows in their places.
+stored() { # <query> <value>
+    [ "$(query "$1")" = "$2" ]
+}
+dropped() { # <query> <value>
+    wait_until stored "$1" "$2" || return 1
+    settle
+}
 
 # The rows of the demo library at 1200 × 740: the pinned meeting "Stand-up" at 306, the areas
 # Kunden 378 (Nordwind 407, Südhafen 436, end 465), Intern 494 (Recruiting 523), Privat 581.
 drag 80 306 90 436 "$shots/sidebar-drag.png"
-[ "$(query "SELECT p.name FROM meeting m JOIN project p ON p.id = m.projectId WHERE m.title = 'Stand-up'")" = "Südhafen" ] ||
+dropped "SELECT p.name FROM meeting m JOIN project p ON p.id = m.projectId WHERE m.title = 'Stand-up'" "Südhafen" ||
     fail "the meeting was not filed under the project"
 drag 80 581 80 380
-[ "$(query "SELECT group_concat(name, ',') FROM (SELECT name FROM area ORDER BY sortIndex)")" = "Privat,Kunden,Intern" ] ||
+dropped "SELECT group_concat(name, ',') FROM (SELECT name FROM area ORDER BY sortIndex)" "Privat,Kunden,Intern" ||
     fail "the area did not move above the other: $(query "SELECT name, sortIndex FROM area")"
 # Now Privat 378 (end 407), Kunden 436 (Nordwind 465, Südhafen 494, end 523), Intern 552 (Recruiting 581).
 drag 80 581 80 438
-[ "$(query "SELECT a.name FROM project p JOIN area a ON a.id = p.areaId WHERE p.name = 'Recruiting'")" = "Kunden" ] ||
+dropped "SELECT a.name FROM project p JOIN area a ON a.id = p.areaId WHERE p.name = 'Recruiting'" "Kunden" ||
     fail "the project did not move into the other area"
 import -window "$window" "$shots/sidebar-after-drags.png"
 
 # Now Intern is at 581; its menu opens upwards, "Umbenennen" at 539. That entry opens the name
 # dialog with the focus in its field: what is typed replaces the name, and Return stores it.
-xdotool mousemove --window "$window" 80 581 click 3
-sleep 1
+click_settled 80 581 "the area Intern" 3
 import -window "$window" "$shots/sidebar-area-menu.png"
-xdotool mousemove --window "$window" 155 539 click 1
-sleep 1.5
+click_settled 155 539 "Umbenennen"
 import -window "$window" "$shots/sidebar-rename.png"
 xdotool type --delay 40 "Team"
 xdotool key Return

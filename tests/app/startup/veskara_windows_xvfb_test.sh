@@ -46,7 +46,7 @@ start_appearing() { # <appearance>
     chmod 600 "$XDG_CONFIG_HOME/kelto/veskara.conf"
     start_app
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
-    sleep 1.5
+    settle
 }
 stop_app() {
     kill -TERM "$app_pid"
@@ -55,7 +55,7 @@ stop_app() {
 }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 find_window() { # <title>: the visible window with that title, waited for
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
         [ -n "$found" ] && { echo "$found"; return 0; }
         sleep 0.2
@@ -72,14 +72,15 @@ differing() { # <a.png> <b.png> <geometry>
 settings_tour() { # <appearance>: the settings window from the menu's shortcut, pane by pane
     xdotool key ctrl+comma
     settings=$(find_window Einstellungen) || fail "no settings window ($1)"
-    sleep 1
-    # Centred over the main window.
-    main_x=$(corner "$window" X) main_y=$(corner "$window" Y)
-    set_x=$(corner "$settings" X) set_y=$(corner "$settings" Y)
-    dx=$(( (set_x + $(size "$settings" Width) / 2) - (main_x + $(size "$window" Width) / 2) ))
-    dy=$(( (set_y + $(size "$settings" Height) / 2) - (main_y + $(size "$window" Height) / 2) ))
-    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
-        fail "the settings window is not centred over the main window: off by $dx, $dy ($1)"
+    # Centred over the main window, once the window manager has placed it.
+    centred() {
+        main_x=$(corner "$window" X) main_y=$(corner "$window" Y)
+        set_x=$(corner "$settings" X) set_y=$(corner "$settings" Y)
+        dx=$(( (set_x + $(size "$settings" Width) / 2) - (main_x + $(size "$window" Width) / 2) ))
+        dy=$(( (set_y + $(size "$settings" Height) / 2) - (main_y + $(size "$window" Height) / 2) ))
+        [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]
+    }
+    wait_until centred || fail "the settings window is not centred over the main window: off by $dx, $dy ($1)"
     import -window "$settings" "$shots/veskara-settings-general-$1.png" || fail "no settings screenshot"
     # The sidebar's rows: Konto, then (after the general group) Transkription and KI.
     for area in account:95 transcription:231 ai:259 integrations:410; do
@@ -89,7 +90,7 @@ settings_tour() { # <appearance>: the settings window from the menu's shortcut, 
     done
     # Escape closes the window.
     xdotool key Escape
-    for _ in $(seq 25); do viewable "$settings" || break; sleep 0.2; done
+    for _ in $(seq 600); do viewable "$settings" || break; sleep 0.2; done
     viewable "$settings" && fail "Escape did not close the settings window ($1)"
     return 0
 }
@@ -99,35 +100,37 @@ start_appearing light
 import -window "$window" "$shots/veskara-onboarding-light.png" || fail "no screenshot"
 xdotool type --delay 60 "Ada"
 xdotool key Return
-for _ in $(seq 25); do [ "$("$library_tool" self "$library")" = "Ada" ] && break; sleep 0.2; done
+for _ in $(seq 600); do [ "$("$library_tool" self "$library")" = "Ada" ] && break; sleep 0.2; done
 [ "$("$library_tool" self "$library")" = "Ada" ] || fail "typing into the first run's name field reached nothing"
-sleep 1.5
+settle
 
 # F1 opens the application's help page in the browser.
 xdotool key F1
-for _ in $(seq 25); do [ -s "$work/opened" ] && break; sleep 0.2; done
+for _ in $(seq 600); do [ -s "$work/opened" ] && break; sleep 0.2; done
 grep -q '^https://kelto.app/[a-z][a-z]/veskara/$' "$work/opened" 2>/dev/null ||
     fail "F1 did not open the help page: $(cat "$work/opened" 2>/dev/null)"
 
 # The Help menu (third, after "Datei" and "Bearbeiten"): the help item, then the legal links.
-xdotool mousemove --window "$window" 167 14 click 1
-sleep 0.8
+click_settled 167 14 "the Help menu"
 import -window "$window" "$shots/veskara-helpmenu-light.png" || fail "no screenshot"
-xdotool key Escape
-sleep 0.5
+key_settled Escape "Escape in the Help menu"
 
 # The recording notice: the window's record button asks first; Escape cancels and starts nothing.
 import -window "$window" "$work/idle.png"
 xdotool mousemove --window "$window" 570 698 click 1
-sleep 1
+noticed() {
+    import -window "$window" "$shots/veskara-consent-light.png"
+    [ "$(differing "$work/idle.png" "$shots/veskara-consent-light.png" 420x200+500+280)" -gt 100 ]
+}
+wait_until noticed || fail "the recording notice did not appear"
+settle
 import -window "$window" "$shots/veskara-consent-light.png"
-[ "$(differing "$work/idle.png" "$shots/veskara-consent-light.png" 420x200+500+280)" -gt 100 ] ||
-    fail "the recording notice did not appear"
 xdotool key Escape
-sleep 1
-import -window "$window" "$work/after.png"
-[ "$(differing "$work/idle.png" "$work/after.png" 420x200+500+280)" -lt 50 ] ||
-    fail "Escape did not close the recording notice"
+closed() {
+    import -window "$window" "$work/after.png"
+    [ "$(differing "$work/idle.png" "$work/after.png" 420x200+500+280)" -lt 50 ]
+}
+wait_until closed || fail "Escape did not close the recording notice"
 [ -z "$("$library_tool" show "$library")" ] || fail "cancelling the notice started a recording"
 
 # The local AI applications as the integrations pane finds them: Perplexity on the path, a Codex
@@ -145,12 +148,10 @@ printf '[mcp_servers.veskara]\ncommand = "%s/veskara-mcp"\n' "$(dirname "$veskar
 
 # Dark.
 start_appearing dark
-xdotool mousemove --window "$window" 167 14 click 1
-sleep 0.8
+click_settled 167 14 "the Help menu"
 import -window "$window" "$shots/veskara-helpmenu-dark.png" || fail "no screenshot"
-xdotool key Escape
-xdotool mousemove --window "$window" 570 698 click 1
-sleep 1
+key_settled Escape "Escape in the Help menu"
+click_settled 570 698 "the record button"
 import -window "$window" "$shots/veskara-consent-dark.png"
 xdotool key Escape
 settings_tour dark

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import QtTest
+import TestWaits
 import KeltoUI
 import ShellTestKit
 

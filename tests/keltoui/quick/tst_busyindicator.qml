@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestWaits
 
 // The arc shows at every size the views use, from the 12 px one beside a label to the full size.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import KeltoUI
 
 // The first-recording sheet and the consent settings over this run's own user defaults.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import KeltoUI
 
 // Quiet fields and row buttons in the Tab order: Tab walks from a field (focused by a click) to

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import KeltoUI
 
 // The typewriter faces as views draw them. The desktop may hold other faces of the same family

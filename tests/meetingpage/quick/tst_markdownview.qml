@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import Veskara.MeetingPage
 
 // The Markdown view's line editor: what it reports, and when.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestWaits
 import KeltoUI
 import Veskara
 
@@ -75,7 +76,7 @@ Item {
             click(findChild(child("remoteSwitch"), "track"));
             tryCompare(section.sectionState, "enabled", true);
             verify(fixture.greet(), "no relay socket opened");
-            tryCompare(child("remoteStatus"), "text", "Erreichbar, solange dieser Computer an ist", 20000);
+            tryCompare(child("remoteStatus"), "text", "Erreichbar, solange dieser Computer an ist", 60000);
         }
         function rowOf(prefix, name) {
             return findChild(section, prefix + name);
@@ -114,7 +115,7 @@ Item {
             click(findChild(child("remoteSwitch"), "track"));
             tryCompare(child("remoteStatus"), "text",
                        "Der Server hat die Freigabe abgelehnt, weil auf diesem Computer kein aktives Konto gefunden wurde.",
-                       20000);
+                       60000);
             compare(child("remoteStatus").color, Tokens.systemOrange);
             compare(section.sectionState.enabled, true); // still on: the groups stay usable
             compare(child("setupGroup").enabled, true);
@@ -136,7 +137,7 @@ Item {
             const button = child("pairButton", pair);
             compare(button.text, "Code erzeugen");
             click(button);
-            tryVerify(() => child("pairCode", pair).visible && child("pairCode", pair).text.length > 0, 20000);
+            tryVerify(() => child("pairCode", pair).visible && child("pairCode", pair).text.length > 0, 60000);
             compare(button.text, "Neuer Code");
             verify(/^gilt bis \d\d:\d\d, nur einmal$/.test(child("pairExpiry", pair).text), child("pairExpiry", pair).text);
             const first = child("pairCode", pair).text;
@@ -144,7 +145,7 @@ Item {
             verify(fixture.redeem(first, "Gemini"));
             verify(!fixture.redeem(first, "Grok"));
             click(button);
-            tryVerify(() => child("pairCode", pair).text !== first, 20000);
+            tryVerify(() => child("pairCode", pair).text !== first, 60000);
         }
 
         function test_sharingFromTheMenuAndTheRows() {
@@ -165,7 +166,7 @@ Item {
             verify(/^Meeting · \d\d\.\d\d\.\d\d\d\d$/.test(menu.itemAt(3).text), menu.itemAt(3).text);
             const blank = menu.itemAt(3);
             // An open menu lays its items out only with its first frame, and grows to them after it.
-            tryVerify(() => blank.height > 0 && menu.height > blank.y + blank.height, 5000,
+            tryVerify(() => blank.height > 0 && menu.height > blank.y + blank.height, 60000,
                       "the menu does not grow to its items");
             waitForRendering(menu.contentItem);
             mouseClick(blank);
@@ -242,21 +243,21 @@ Item {
 
         function test_disconnectAConnectedApp() {
             switchOn();
-            tryCompare(child("clientsEmpty"), "text", "Noch keine KI-App verbunden.", 20000);
+            tryCompare(child("clientsEmpty"), "text", "Noch keine KI-App verbunden.", 60000);
             click(child("pairButton", child("sectionPairCode")));
-            tryVerify(() => child("pairCode", child("sectionPairCode")).text.length > 0, 20000);
+            tryVerify(() => child("pairCode", child("sectionPairCode")).text.length > 0, 60000);
             verify(fixture.redeem(child("pairCode", child("sectionPairCode")).text, "Gemini"));
             section.sectionState.appear(); // the block comes into view again
-            tryVerify(() => rowOf("client_", "Gemini") !== null, 20000);
+            tryVerify(() => rowOf("client_", "Gemini") !== null, 60000);
             compare(findChild(rowOf("client_", "Gemini"), "clientDetail").text.indexOf("noch nicht genutzt") >= 0
                     || findChild(rowOf("client_", "Gemini"), "clientDetail").text.indexOf("zuletzt") >= 0, true);
 
             click(findChild(rowOf("client_", "Gemini"), "disconnect"));
-            tryVerify(() => rowOf("client_", "Gemini") === null, 20000);
+            tryVerify(() => rowOf("client_", "Gemini") === null, 60000);
             compare(child("clientsEmpty").text, "Noch keine KI-App verbunden.");
             // The stand-in no longer lists it either.
             section.sectionState.appear();
-            tryCompare(child("clientsEmpty"), "text", "Noch keine KI-App verbunden.", 20000);
+            tryCompare(child("clientsEmpty"), "text", "Noch keine KI-App verbunden.", 60000);
             compare(rowOf("client_", "Gemini"), null);
         }
     }

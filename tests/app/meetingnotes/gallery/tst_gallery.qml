@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestWaits
 import KeltoUI
 import NotesKit
 import Veskara.MeetingNotes

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestWaits
 import KeltoUI
 
 // The account menu, the account pane with its devices, the region and the relay model section,

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import TestWaits
 import KeltoUI
 
 // The sync section in every phase over real controllers: off, connecting, on with the new
