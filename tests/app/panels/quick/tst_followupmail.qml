@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import TestWaits
 import KeltoUI
 import ChatKit
 
