@@ -118,6 +118,8 @@ void PasteBounds::showNotice(QQuickItem* input, qsizetype kept) {
         qWarning("paste notice: %s", qPrintable(component.errorString()));
         return;
     }
+    // As the text menu: a parent keeps the collector from taking it while it shows.
+    notice->setParent(window->contentItem());
     QJSEngine::setObjectOwnership(notice, QJSEngine::JavaScriptOwnership);
     // Under the input's caret, as far as the window allows.
     const QRectF caret = input->property("cursorRectangle").toRectF();

@@ -112,6 +112,9 @@ QObject* TextMenu::open(QQuickItem* input, const QPointF& scenePoint) {
         qWarning("text menu: %s", qPrintable(component.errorString()));
         return nullptr;
     }
+    // A parent keeps the collector from taking an open menu nothing in JavaScript refers to (the
+    // menu key's); its own destroy() on closing still ends it.
+    menu->setParent(window->contentItem());
     QJSEngine::setObjectOwnership(menu, QJSEngine::JavaScriptOwnership);
     const QPointF at = window->contentItem()->mapFromScene(scenePoint);
     QMetaObject::invokeMethod(menu, "show", Q_ARG(QVariant, at.x()), Q_ARG(QVariant, at.y()));

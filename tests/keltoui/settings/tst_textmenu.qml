@@ -1,9 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-// Qt's own TestCase, each wait bounded here: with the shared one, the menu the menu key opens is
-// gone before the test sees it. The menu belongs to the JavaScript engine; a collection moved by the
-// shared TestCase's garbage is the likely cause.
+import TestWaits
 import KeltoUI
 
 Item {
