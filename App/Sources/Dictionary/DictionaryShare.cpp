@@ -1,6 +1,7 @@
 #include "App/Sources/Dictionary/DictionaryShare.h"
 
 #include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Startup/AfterFirstScreen.h"
 #include "Sql/ValueObservation.h"
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Library/DictionaryNotifications.h"
@@ -165,10 +166,12 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
             }
         },
         sql::Scheduler::background(this));
-    // Read on a worker thread: the whole list grows with the library, and the window's first
-    // frame must not wait for it.
-    meetingObservation_ = database_->observeMeetingList(
-        sql::Scheduler::background(this), [this](const QList<storage::MeetingListItem>& items) { publish(items); });
+    // Read on a worker thread, and only once the window shows its first rows: the whole list grows
+    // with the library, and its read would hold up the window's start beside it.
+    AfterFirstScreen::run(this, [this] {
+        meetingObservation_ = database_->observeMeetingList(
+            sql::Scheduler::background(this), [this](const QList<storage::MeetingListItem>& items) { publish(items); });
+    });
 }
 
 DictionaryShare::~DictionaryShare() = default;
