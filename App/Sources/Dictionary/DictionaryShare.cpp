@@ -157,18 +157,19 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
         });
     sync_->start();
 
-    structureObservation_ = database_->observeLibraryStructure(
-        [this](const storage::LibraryStructure& structure) {
-            try {
-                shared_->setScopes(scopes(structure));
-            } catch (const std::exception&) {
-                qCWarning(lcShare, "scopes not published");
-            }
-        },
-        sql::Scheduler::background(this));
     // Read on a worker thread, and only once the window shows its first rows: the whole list grows
-    // with the library, and its read would hold up the window's start beside it.
+    // with the library, and the structure counts the meetings of every tag; the window reads its
+    // own structure on that worker, and these reads would hold up its start.
     AfterFirstScreen::run(this, [this] {
+        structureObservation_ = database_->observeLibraryStructure(
+            [this](const storage::LibraryStructure& structure) {
+                try {
+                    shared_->setScopes(scopes(structure));
+                } catch (const std::exception&) {
+                    qCWarning(lcShare, "scopes not published");
+                }
+            },
+            sql::Scheduler::background(this));
         meetingObservation_ = database_->observeMeetingList(
             sql::Scheduler::background(this), [this](const QList<storage::MeetingListItem>& items) { publish(items); });
     });

@@ -376,9 +376,9 @@ TEST_F(DictionaryShareTest, TheLatestMeetingAndTheScopesArePublishedWhenTheyChan
         << names().join(u',').toStdString();
 }
 
-// Held until the window's first screen, the share reads the scopes but not the whole meeting
-// list; the latest meeting follows once that screen is shown.
-TEST_F(DictionaryShareTest, TheLatestMeetingIsReadOnlyAfterTheFirstScreen) {
+// Held until the window's first screen, the share reads neither the library's structure nor the
+// whole meeting list; the scopes and the latest meeting follow once that screen is shown.
+TEST_F(DictionaryShareTest, TheScopesAndTheLatestMeetingAreReadOnlyAfterTheFirstScreen) {
     const QString area = fixture.addArea(QStringLiteral("Vertrieb"));
     fixture.addMeeting(QStringLiteral("Planung"), area);
     struct Held {
@@ -388,7 +388,6 @@ TEST_F(DictionaryShareTest, TheLatestMeetingIsReadOnlyAfterTheFirstScreen) {
     share = app::DictionaryShare::open(fixture.views.database, settings, file());
     ASSERT_TRUE(share);
     const auto published = [&] { return share->shared().activeMeeting(); };
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return share->shared().scopes().size() == 1; }, 60'000));
     // Observations read in the background one after another on one worker, and deliver in that
     // order: a list read started now arrives after any the share started before it.
     QObject probe;
@@ -396,11 +395,13 @@ TEST_F(DictionaryShareTest, TheLatestMeetingIsReadOnlyAfterTheFirstScreen) {
     const auto observation = fixture.views.database->observeMeetingList(
         sql::Scheduler::background(&probe), [&](const QList<storage::MeetingListItem>&) { probed = true; });
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return probed; }, 60'000));
+    EXPECT_TRUE(share->shared().scopes().isEmpty());
     EXPECT_FALSE(published().has_value());
 
     app::AfterFirstScreen::shown();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return published().has_value(); }, 60'000));
     EXPECT_EQ(published()->areaId, QUuid(area));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return share->shared().scopes().size() == 1; }, 60'000));
 }
 
 } // namespace
