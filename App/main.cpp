@@ -36,6 +36,7 @@
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/SpeakerSeparation/SpeakerSeparation.h"
+#include "App/Sources/Startup/AfterFirstScreen.h"
 #include "App/Sources/Startup/AppModel.h"
 #include "App/Sources/Startup/StartupMarks.h"
 #include "App/Sources/Remote/RemoteMCP.h"
@@ -220,6 +221,9 @@ int main(int argc, char** argv) {
 
     // Every long-lived object, in its order.
     app::StartupMarks::mark("views");
+    // Reads of every meeting the first screen does not show wait until the window shows its first
+    // rows: on a large library they would hold up the window's start beside them.
+    app::AfterFirstScreen::hold();
     app::VeskaraApp veskara;
     app::StartupMarks::mark("objects");
     keltoui::APIKeyFieldState::useKeys(veskara.settings().keys());
@@ -427,6 +431,13 @@ int main(int argc, char** argv) {
 
     QObject::connect(&windows, &app::AppWindows::firstFrameShown, &veskara,
                      &app::VeskaraApp::startHousekeeping);
+    // What waits for the first screen starts with the frame that shows the meeting list; when the
+    // list cannot be read or the window is drawn no more after its first frame (or never), a
+    // moment later all the same.
+    QObject::connect(&windows, &app::AppWindows::listFrameShown, &windows, [] { app::AfterFirstScreen::shown(); });
+    QObject::connect(&windows, &app::AppWindows::firstFrameShown, &windows,
+                     [&windows] { QTimer::singleShot(2000, &windows, [] { app::AfterFirstScreen::shown(); }); });
+    QTimer::singleShot(15000, &windows, [] { app::AfterFirstScreen::shown(); });
     // The notes' date phrases: their pattern is compiled aside once the window shows, not when the
     // first line is typed.
     QObject::connect(&windows, &app::AppWindows::firstFrameShown, &windows,

@@ -1,6 +1,7 @@
 #include "App/Sources/Dictionary/DictionaryShare.h"
 
 #include "App/Sources/Mirror/MirrorWriter.h"
+#include "App/Sources/Startup/AfterFirstScreen.h"
 #include "Sql/ValueObservation.h"
 #include "Storage/Database/FillerFilter.h"
 #include "Storage/Library/DictionaryNotifications.h"
@@ -156,19 +157,22 @@ DictionaryShare::DictionaryShare(std::shared_ptr<storage::AppDatabase> database,
         });
     sync_->start();
 
-    structureObservation_ = database_->observeLibraryStructure(
-        [this](const storage::LibraryStructure& structure) {
-            try {
-                shared_->setScopes(scopes(structure));
-            } catch (const std::exception&) {
-                qCWarning(lcShare, "scopes not published");
-            }
-        },
-        sql::Scheduler::background(this));
-    // Read on a worker thread: the whole list grows with the library, and the window's first
-    // frame must not wait for it.
-    meetingObservation_ = database_->observeMeetingList(
-        sql::Scheduler::background(this), [this](const QList<storage::MeetingListItem>& items) { publish(items); });
+    // Read on a worker thread, and only once the window shows its first rows: the whole list grows
+    // with the library, and the structure counts the meetings of every tag; the window reads its
+    // own structure on that worker, and these reads would hold up its start.
+    AfterFirstScreen::run(this, [this] {
+        structureObservation_ = database_->observeLibraryStructure(
+            [this](const storage::LibraryStructure& structure) {
+                try {
+                    shared_->setScopes(scopes(structure));
+                } catch (const std::exception&) {
+                    qCWarning(lcShare, "scopes not published");
+                }
+            },
+            sql::Scheduler::background(this));
+        meetingObservation_ = database_->observeMeetingList(
+            sql::Scheduler::background(this), [this](const QList<storage::MeetingListItem>& items) { publish(items); });
+    });
 }
 
 DictionaryShare::~DictionaryShare() = default;

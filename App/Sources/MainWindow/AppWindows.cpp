@@ -62,33 +62,35 @@ void AppWindows::showMain() {
         // The first frame of the main window: the start-up's background work may begin (and the
         // start-up benchmark reads the moment).
         // The first frame that shows the meeting list (the list arrives from a worker, mostly
-        // after the first frame) is reported too.
-        if (qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME")) {
-            LibraryModel& library = veskara_.library();
-            // A frame is asked for: when the rows land out of sight (below open areas), nothing
-            // would be drawn anew, and the moment would go unreported.
-            const auto loaded = [this, &library] {
-                if (!library.itemsLoaded() || listLoaded_.exchange(true)) return;
-                if (main_) main_->update();
-            };
-            loaded();
-            // Queued: the sidebar takes the list first, in the same turn of the event loop.
-            connect(&library, &LibraryModel::itemsLoadedChanged, this, loaded, Qt::QueuedConnection);
-            connect(
-                main_, &QQuickWindow::afterSynchronizing, this,
-                [this] {
-                    if (listLoaded_) listSynced_ = true;
-                },
-                Qt::DirectConnection);
-            connect(
-                main_, &QQuickWindow::frameSwapped, this,
-                [this] {
-                    if (!listSynced_ || std::exchange(listFrameShown_, true)) return;
+        // after the first frame) is reported too: the reads that wait for the first screen begin.
+        const bool reporting = qEnvironmentVariableIsSet("VESKARA_REPORT_FIRST_FRAME");
+        LibraryModel& library = veskara_.library();
+        // A frame is asked for: when the rows land out of sight (below open areas), nothing
+        // would be drawn anew, and the moment would go unreported.
+        const auto loaded = [this, &library] {
+            if (!library.itemsLoaded() || listLoaded_.exchange(true)) return;
+            if (main_) main_->update();
+        };
+        loaded();
+        // Queued: the sidebar takes the list first, in the same turn of the event loop.
+        connect(&library, &LibraryModel::itemsLoadedChanged, this, loaded, Qt::QueuedConnection);
+        connect(
+            main_, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                if (listLoaded_) listSynced_ = true;
+            },
+            Qt::DirectConnection);
+        connect(
+            main_, &QQuickWindow::frameSwapped, this,
+            [this, reporting] {
+                if (!listSynced_ || std::exchange(listFrameShown_, true)) return;
+                if (reporting) {
                     std::fprintf(stderr, "list frame\n");
                     std::fflush(stderr);
-                },
-                Qt::DirectConnection);
-        }
+                }
+                QMetaObject::invokeMethod(this, &AppWindows::listFrameShown, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
         connect(
             main_, &QQuickWindow::frameSwapped, this,
             [this] {

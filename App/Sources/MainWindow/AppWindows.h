@@ -36,6 +36,8 @@ public:
 signals:
     // The main window's first frame is on screen (once).
     void firstFrameShown();
+    // The first frame that shows the meeting list's first rows is on screen (once).
+    void listFrameShown();
 
 private:
     QQuickWindow* load(const QString& file);
@@ -47,8 +49,8 @@ private:
     QPointer<QQuickWindow> settings_;
     bool hotKeyHookedUp_ = false;
     bool firstFrameShown_ = false;
-    // For the start-up benchmark: the meeting list has arrived, a frame was synchronised with it
-    // (so it shows the sidebar's rows), that frame is reported. Set across the render thread.
+    // The meeting list has arrived, a frame was synchronised with it (so it shows the sidebar's
+    // rows), that frame is reported. Set across the render thread.
     std::atomic<bool> listLoaded_{false};
     std::atomic<bool> listSynced_{false};
     bool listFrameShown_ = false;

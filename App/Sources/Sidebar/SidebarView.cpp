@@ -5,6 +5,7 @@
 #include "App/Sources/Recorder/RecorderController.h"
 #include "App/Sources/Sidebar/SidebarRules.h"
 #include "App/Sources/Sidebar/TagLines.h"
+#include "App/Sources/Startup/AfterFirstScreen.h"
 #include "Sql/ValueObservation.h"
 #include "Storage/Meetings/SpeakerReminder.h"
 
@@ -95,15 +96,19 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
         connect(trash_, &Trash::errorChanged, this, &SidebarView::trashErrorChanged);
     }
 
-    QPointer<SidebarView> self(this);
-    tasksObservation_ = library_.database()->observeTasks(
-        [self](const QList<storage::TaskListItem>& tasks) {
-            if (self) self->updateOverdue(tasks);
-        },
-        library_.reads() == LibraryModel::Reads::inBackground ? sql::Scheduler::background(this)
-                                                               : sql::Scheduler::on(this),
-        // A failing observation ends quietly; the badge keeps its count.
-        [](std::exception_ptr) {});
+    // The badge reads the tasks of every meeting: once the window shows its first rows, so that the
+    // read does not hold up the window's start.
+    AfterFirstScreen::run(this, [this] {
+        QPointer<SidebarView> self(this);
+        tasksObservation_ = library_.database()->observeTasks(
+            [self](const QList<storage::TaskListItem>& tasks) {
+                if (self) self->updateOverdue(tasks);
+            },
+            library_.reads() == LibraryModel::Reads::inBackground ? sql::Scheduler::background(this)
+                                                                   : sql::Scheduler::on(this),
+            // A failing observation ends quietly; the badge keeps its count.
+            [](std::exception_ptr) {});
+    });
 
     tagCounts_ = rules::tagMeetingCounts(library_.structure());
     rebuildMeetings();

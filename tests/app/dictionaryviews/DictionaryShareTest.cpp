@@ -1,4 +1,5 @@
 #include "App/Sources/Dictionary/DictionaryShare.h"
+#include "App/Sources/Startup/AfterFirstScreen.h"
 #include "DictionaryLibrary.h"
 #include "Storage/Library/DictionaryNotifications.h"
 #include "TestSupport.h"
@@ -373,6 +374,34 @@ TEST_F(DictionaryShareTest, TheLatestMeetingAndTheScopesArePublishedWhenTheyChan
     fixture.renameArea(area, QStringLiteral("Verkauf"));
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return names() == QStringList{"Messe", "Verkauf"}; }, 60'000))
         << names().join(u',').toStdString();
+}
+
+// Held until the window's first screen, the share reads neither the library's structure nor the
+// whole meeting list; the scopes and the latest meeting follow once that screen is shown.
+TEST_F(DictionaryShareTest, TheScopesAndTheLatestMeetingAreReadOnlyAfterTheFirstScreen) {
+    const QString area = fixture.addArea(QStringLiteral("Vertrieb"));
+    fixture.addMeeting(QStringLiteral("Planung"), area);
+    struct Held {
+        Held() { app::AfterFirstScreen::hold(); }
+        ~Held() { app::AfterFirstScreen::shown(); }
+    } held;
+    share = app::DictionaryShare::open(fixture.views.database, settings, file());
+    ASSERT_TRUE(share);
+    const auto published = [&] { return share->shared().activeMeeting(); };
+    // Observations read in the background one after another on one worker, and deliver in that
+    // order: a list read started now arrives after any the share started before it.
+    QObject probe;
+    bool probed = false;
+    const auto observation = fixture.views.database->observeMeetingList(
+        sql::Scheduler::background(&probe), [&](const QList<storage::MeetingListItem>&) { probed = true; });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return probed; }, 60'000));
+    EXPECT_TRUE(share->shared().scopes().isEmpty());
+    EXPECT_FALSE(published().has_value());
+
+    app::AfterFirstScreen::shown();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return published().has_value(); }, 60'000));
+    EXPECT_EQ(published()->areaId, QUuid(area));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return share->shared().scopes().size() == 1; }, 60'000));
 }
 
 } // namespace

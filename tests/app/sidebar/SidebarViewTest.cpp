@@ -1,6 +1,7 @@
 // The sidebar's state over a real library on a temporary file: sections, selection, menus and
 // dialogs, and the mended faults (a trash failure that stays, a tag renamed onto another's name).
 #include "SidebarFixture.h"
+#include "App/Sources/Startup/AfterFirstScreen.h"
 #include "Sql/Record.h"
 #include "Storage/Meetings/TranscriptRecords.h"
 
@@ -300,6 +301,25 @@ TEST(SidebarView, OverdueBadgeCountsOwnTasks) {
     library.settle();
     EXPECT_EQ(library.view.myOverdue(), 1);
     EXPECT_EQ(library.view.overdueTip(), "1 deiner Aufgaben überfällig");
+}
+
+// Held until the window's first screen, the sidebar does not read the tasks of every meeting;
+// the badge comes once that screen is shown, with what was added in between.
+TEST(SidebarView, TheOverdueBadgeIsReadOnlyAfterTheFirstScreen) {
+    struct Held {
+        Held() { app::AfterFirstScreen::hold(); }
+        ~Held() { app::AfterFirstScreen::shown(); }
+    } held;
+    SidebarLibrary library;
+    const QString meeting = library.addMeeting("Planung", 0);
+    const QString self = library.views.addContact("Ich", true);
+    library.views.addTask(meeting, "gestern fällig", self, -1, false, "manual");
+    library.settle();
+    EXPECT_EQ(library.view.myOverdue(), 0);
+
+    app::AfterFirstScreen::shown();
+    library.settle();
+    EXPECT_EQ(library.view.myOverdue(), 1);
 }
 
 // The model's search answers from a worker: events run until `done` holds (or a minute passed).

@@ -16,7 +16,7 @@ set -eu
 app_session_tools="$(dirname "$0")/../../tools"
 . "$app_session_tools/app_session.sh"
 if [ "${1:-}" != "--inside" ]; then
-    need_tools gnome-keyring-daemon pulseaudio pactl paplay espeak-ng xdotool xwininfo import convert
+    need_tools gnome-keyring-daemon pulseaudio pactl paplay espeak-ng xdotool xwininfo import convert python3
     on_private_display "$@"
 fi
 shift
@@ -98,6 +98,16 @@ import -window "$window" "$shots/veskara-live-light.png" || fail "no screenshot 
 sleep 6
 xdotool mousemove --window "$window" 570 698 click 1
 finished_with_both 1 20 || fail "the window's button did not stop the recording: $("$library_tool" show "$library")"
+# The dictionary shared with the sibling application names the meeting that started last: the
+# share reads the meeting list once the window has shown its first rows.
+published=0
+for _ in $(seq 300); do
+    published=$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM activeMeeting").fetchone()[0])' \
+        "$XDG_DATA_HOME/kelto/dictionary.sqlite" 2>/dev/null || echo 0)
+    [ "$published" -gt 0 ] && break
+    sleep 0.2
+done
+[ "$published" -gt 0 ] || fail "the shared dictionary names no meeting"
 
 xdotool key ctrl+alt+n
 wait_for '^recording' 20 || fail "the hot key did not start a recording"
