@@ -24,8 +24,6 @@ std::pair<QString, Arguments> keyFilter(Connection& db, const QString& table, co
 
 } // namespace
 
-namespace {
-
 QString insertStatement(const QString& table, const EncodedRecord& record) {
     QStringList columns;
     QStringList marks;
@@ -36,8 +34,6 @@ QString insertStatement(const QString& table, const EncodedRecord& record) {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(quoteIdentifier(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
-
-} // namespace
 
 void insertEncoded(Connection& db, const QString& table, const EncodedRecord& record) {
     db.execute(insertStatement(table, record), record.values);

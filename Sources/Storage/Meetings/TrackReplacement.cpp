@@ -3,6 +3,7 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Library/DictionaryCorrection.h"
 #include "Storage/Meetings/MeetingKind.h"
+#include "Storage/Sync/SyncShadow.h"
 
 #include <QHash>
 #include <QMap>
@@ -47,7 +48,7 @@ class TrackWriter {
 public:
     TrackWriter(sql::Connection& db, const QUuid& meetingId, const QString& trackKind,
                 const QString& provider)
-        : db_(db), meetingId_(meetingId), trackKind_(trackKind), provider_(provider),
+        : db_(db), segments_(db), meetingId_(meetingId), trackKind_(trackKind), provider_(provider),
           terms_(AppDatabase::dictionary(meetingId, db)) {}
 
     // The turn's corrected text, or nothing when no speech is left in it.
@@ -70,7 +71,7 @@ public:
             sql::insert(db_, speaker);
             found = speakers_.insert(label, speaker.id);
         }
-        sql::insert(db_, Segment{.id = QUuid::createUuid(),
+        segments_.insert(Segment{.id = QUuid::createUuid(),
                                  .meetingId = meetingId_,
                                  .trackKind = trackKind_,
                                  .speakerId = *found,
@@ -85,6 +86,7 @@ public:
 
 private:
     sql::Connection& db_;
+    sql::Inserter<Segment> segments_;
     QUuid meetingId_;
     QString trackKind_;
     QString provider_;
@@ -196,10 +198,13 @@ void AppDatabase::replaceMeetingTrack(const QUuid& meetingId, const QString& pro
                                       const QList<SpeakerTurn>& turns, const QString& trackKind,
                                       std::optional<qint64> fromMs) {
     writer().write([&](sql::Connection& db) {
+        // Thousands of turns enter the full-text index in one statement, not one flush each.
+        SyncShadow::deferSegmentIndex(db);
         if (fromMs)
             replaceTail(db, meetingId, provider, turns, trackKind, *fromMs);
         else
             replaceWholeTrack(db, meetingId, provider, turns, trackKind);
+        SyncShadow::indexDeferredSegments(db);
     });
 }
 
