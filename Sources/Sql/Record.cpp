@@ -24,6 +24,8 @@ std::pair<QString, Arguments> keyFilter(Connection& db, const QString& table, co
 
 } // namespace
 
+namespace {
+
 QString insertStatement(const QString& table, const EncodedRecord& record) {
     QStringList columns;
     QStringList marks;
@@ -34,6 +36,8 @@ QString insertStatement(const QString& table, const EncodedRecord& record) {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(quoteIdentifier(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
+
+} // namespace
 
 void insertEncoded(Connection& db, const QString& table, const EncodedRecord& record) {
     db.execute(insertStatement(table, record), record.values);

@@ -152,7 +152,6 @@ template <class R> QList<R> fetchAllOf(Connection& db) {
 }
 
 namespace detail {
-QString insertStatement(const QString& table, const EncodedRecord& record);
 void insertEncoded(Connection& db, const QString& table, const EncodedRecord& record);
 void upsertEncoded(Connection& db, const QString& table, const EncodedRecord& record);
 bool updateEncoded(Connection& db, const QString& table, const EncodedRecord& record);
@@ -163,34 +162,6 @@ bool deleteEncoded(Connection& db, const QString& table, const EncodedRecord& re
 template <class R> void insert(Connection& db, const R& record) {
     detail::insertEncoded(db, QString::fromLatin1(R::databaseTableName), encodeRecord(record));
 }
-
-// Inserts many records of one table, each as insert() does, with the statement's text built once
-// for all of them: for writes of thousands of rows, where building it anew cost as much as the row.
-template <class R> class Inserter {
-public:
-    explicit Inserter(Connection& db) : db_(db) {
-        EncodedRecord names;
-        const R probe{};
-        R::columns(probe, [&names]<class T>(const char* name, const T&) {
-            names.columns.append(QString::fromLatin1(name));
-        });
-        statement_ = detail::insertStatement(QString::fromLatin1(R::databaseTableName), names);
-        width_ = static_cast<std::size_t>(names.columns.size());
-    }
-    void insert(const R& record) {
-        Arguments values;
-        values.reserve(width_);
-        R::columns(record, [&values]<class T>(const char*, const T& field) {
-            values.push_back(Codec<T>::encode(field));
-        });
-        db_.execute(statement_, values);
-    }
-
-private:
-    Connection& db_;
-    QString statement_;
-    std::size_t width_ = 0;
-};
 
 // Inserts the record, or updates the row with the same primary key in place
 // (INSERT ... ON CONFLICT DO UPDATE). Unlike INSERT OR REPLACE the row keeps its rowid, no

@@ -6,6 +6,8 @@
 #include "Storage/Sync/SyncShadow.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QSet>
 #include <unicode/uchar.h>
@@ -48,7 +50,7 @@ class TrackWriter {
 public:
     TrackWriter(sql::Connection& db, const QUuid& meetingId, const QString& trackKind,
                 const QString& provider)
-        : db_(db), segments_(db), meetingId_(meetingId), trackKind_(trackKind), provider_(provider),
+        : db_(db), meetingId_(meetingId), trackKind_(trackKind), provider_(provider),
           terms_(AppDatabase::dictionary(meetingId, db)) {}
 
     // The turn's corrected text, or nothing when no speech is left in it.
@@ -71,22 +73,38 @@ public:
             sql::insert(db_, speaker);
             found = speakers_.insert(label, speaker.id);
         }
-        segments_.insert(Segment{.id = QUuid::createUuid(),
-                                 .meetingId = meetingId_,
-                                 .trackKind = trackKind_,
-                                 .speakerId = *found,
-                                 .startMs = turn.startMs,
-                                 .endMs = turn.endMs,
-                                 .text = text,
-                                 .source = Segment::Source::batch,
-                                 .provider = provider_,
-                                 .language = turn.language,
-                                 .isEcho = false});
+        QJsonArray row;
+        row.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        row.append(found->toString(QUuid::WithoutBraces));
+        row.append(turn.startMs);
+        row.append(turn.endMs);
+        row.append(text);
+        row.append(turn.language ? QJsonValue(*turn.language) : QJsonValue());
+        pending_.append(row);
+        if (pending_.size() >= rowsPerStatement) flush();
+    }
+
+    // Inserts the segments still held back.
+    void flush() {
+        if (pending_.isEmpty()) return;
+        db_.execute(
+            QStringLiteral(
+                "INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, "
+                "source, provider, language, isEcho) "
+                "SELECT uuid_blob(json_extract(value, '$[0]')), ?, ?, "
+                "uuid_blob(json_extract(value, '$[1]')), CAST(json_extract(value, '$[2]') AS INTEGER), "
+                "CAST(json_extract(value, '$[3]') AS INTEGER), json_extract(value, '$[4]'), ?, ?, "
+                "json_extract(value, '$[5]'), 0 FROM json_each(?)"),
+            sql::args(meetingId_, trackKind_, toString(Segment::Source::batch), provider_,
+                      QString::fromUtf8(QJsonDocument(pending_).toJson(QJsonDocument::Compact))));
+        pending_ = QJsonArray();
     }
 
 private:
+    // Turns go in a few thousand to a statement: each statement costs as much as many rows.
+    static constexpr qsizetype rowsPerStatement = 4096;
     sql::Connection& db_;
-    sql::Inserter<Segment> segments_;
+    QJsonArray pending_;
     QUuid meetingId_;
     QString trackKind_;
     QString provider_;
@@ -138,6 +156,7 @@ void replaceWholeTrack(sql::Connection& db, const QUuid& meetingId, const QStrin
             writer.write(turn, *text, turn.speaker,
                          contacts.contains(turn.speaker) ? std::optional(contacts.value(turn.speaker))
                                                          : std::nullopt);
+    writer.flush();
 
     // Every carried contact took part, whether or not a new speaker still carries it.
     QSet<QUuid> written;
@@ -190,7 +209,32 @@ void replaceTail(sql::Connection& db, const QUuid& meetingId, const QString& pro
         if (const std::optional<QString> text = writer.correctedText(turn))
             writer.write(turn, *text, labelFor(turn.speaker), std::nullopt);
     }
+    writer.flush();
 }
+
+// While it lives, the connection's page cache holds a long track's rows and index pages, which the
+// default cache would spill to the log again and again before the commit.
+class LargerCache {
+public:
+    explicit LargerCache(sql::Connection& db)
+        : db_(db), previous_(db.fetchValue<qint64>(QStringLiteral("PRAGMA cache_size")).value_or(-2000)) {
+        db_.execute(QStringLiteral("PRAGMA cache_size = %1").arg(replacementCacheKiB));
+    }
+    ~LargerCache() {
+        try {
+            db_.execute(QStringLiteral("PRAGMA cache_size = %1").arg(previous_));
+        } catch (const std::exception&) {
+            // The setting is the connection's own; a later write runs with the larger cache.
+        }
+    }
+    LargerCache(const LargerCache&) = delete;
+    LargerCache& operator=(const LargerCache&) = delete;
+
+private:
+    static constexpr qint64 replacementCacheKiB = -65536; // 64 MiB, as PRAGMA cache_size takes it
+    sql::Connection& db_;
+    qint64 previous_;
+};
 
 } // namespace
 
@@ -200,6 +244,7 @@ void AppDatabase::replaceMeetingTrack(const QUuid& meetingId, const QString& pro
     writer().write([&](sql::Connection& db) {
         // Thousands of turns enter the full-text index in one statement, not one flush each.
         SyncShadow::deferSegmentIndex(db);
+        const LargerCache cache(db);
         if (fromMs)
             replaceTail(db, meetingId, provider, turns, trackKind, *fromMs);
         else
