@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QSet>
+#include <functional>
 #include <unicode/uchar.h>
 
 // Replacing a track's live transcript by the speaker-separated one, as a whole or from a time on.
@@ -45,49 +46,61 @@ qint64 labelNumber(const QString& label) {
     return ok ? n : 0;
 }
 
-// The speakers created in one replacement, by label, and the segments filed under them.
-class TrackWriter {
-public:
-    TrackWriter(sql::Connection& db, const QUuid& meetingId, const QString& trackKind,
-                const QString& provider)
-        : db_(db), meetingId_(meetingId), trackKind_(trackKind), provider_(provider),
-          terms_(AppDatabase::dictionary(meetingId, db)) {}
+// A replacement's segments made ready before its write, which then holds the library only to store
+// them: the kept turns' corrected texts as rows (in statements of a few thousand, each statement
+// costing as much as many rows) and a new speaker id for each provider label, in the order of its
+// first kept turn. Made with the dictionary as read before; the write makes them again when it has
+// changed meanwhile.
+struct PreparedTrack {
+    static constexpr qsizetype rowsPerStatement = 4096;
 
-    // The turn's corrected text, or nothing when no speech is left in it.
-    std::optional<QString> correctedText(const AppDatabase::SpeakerTurn& turn) const {
-        QString text = DictionaryCorrection::apply(terms_, turn.text, true);
-        if (!hasLetterOrNumber(text)) return std::nullopt;
-        return text;
-    }
+    QList<DictionaryTerm> terms;
+    QStringList labels;
+    QHash<QString, QUuid> speakerIds;
+    QStringList rows; // JSON arrays of [id, speakerId, startMs, endMs, text, language]
 
-    void write(const AppDatabase::SpeakerTurn& turn, const QString& text, const QString& label,
-               const std::optional<QUuid>& contactId) {
-        auto found = speakers_.constFind(label);
-        if (found == speakers_.cend()) {
-            const Speaker speaker{.id = QUuid::createUuid(),
-                                  .meetingId = meetingId_,
-                                  .trackKind = trackKind_,
-                                  .label = label,
-                                  .contactId = contactId,
-                                  .isUnknown = false};
-            sql::insert(db_, speaker);
-            found = speakers_.insert(label, speaker.id);
+    PreparedTrack(const QList<AppDatabase::SpeakerTurn>& turns, std::optional<qint64> fromMs,
+                  QList<DictionaryTerm> dictionary)
+        : terms(std::move(dictionary)) {
+        QJsonArray pending;
+        const auto flush = [&] {
+            if (pending.isEmpty()) return;
+            rows.append(QString::fromUtf8(QJsonDocument(pending).toJson(QJsonDocument::Compact)));
+            pending = QJsonArray();
+        };
+        for (const AppDatabase::SpeakerTurn& turn : turns) {
+            if (fromMs && turn.startMs < *fromMs) continue;
+            const QString text = DictionaryCorrection::apply(terms, turn.text, true);
+            if (!hasLetterOrNumber(text)) continue;
+            auto speaker = speakerIds.constFind(turn.speaker);
+            if (speaker == speakerIds.cend()) {
+                labels.append(turn.speaker);
+                speaker = speakerIds.insert(turn.speaker, QUuid::createUuid());
+            }
+            pending.append(QJsonArray{QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                      speaker->toString(QUuid::WithoutBraces), turn.startMs, turn.endMs, text,
+                                      turn.language ? QJsonValue(*turn.language) : QJsonValue()});
+            if (pending.size() >= rowsPerStatement) flush();
         }
-        QJsonArray row;
-        row.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        row.append(found->toString(QUuid::WithoutBraces));
-        row.append(turn.startMs);
-        row.append(turn.endMs);
-        row.append(text);
-        row.append(turn.language ? QJsonValue(*turn.language) : QJsonValue());
-        pending_.append(row);
-        if (pending_.size() >= rowsPerStatement) flush();
+        flush();
     }
+};
 
-    // Inserts the segments still held back.
-    void flush() {
-        if (pending_.isEmpty()) return;
-        db_.execute(
+// Stores the prepared speakers (each under the label `labelOf` gives its provider label, with the
+// contact `contactOf` gives) and then their segments.
+void writePrepared(sql::Connection& db, const QUuid& meetingId, const QString& trackKind,
+                   const QString& provider, const PreparedTrack& prepared,
+                   const std::function<QString(const QString&)>& labelOf,
+                   const std::function<std::optional<QUuid>(const QString&)>& contactOf) {
+    for (const QString& label : prepared.labels)
+        sql::insert(db, Speaker{.id = prepared.speakerIds.value(label),
+                                .meetingId = meetingId,
+                                .trackKind = trackKind,
+                                .label = labelOf(label),
+                                .contactId = contactOf(label),
+                                .isUnknown = false});
+    for (const QString& rows : prepared.rows)
+        db.execute(
             QStringLiteral(
                 "INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, "
                 "source, provider, language, isEcho) "
@@ -95,22 +108,8 @@ public:
                 "uuid_blob(json_extract(value, '$[1]')), CAST(json_extract(value, '$[2]') AS INTEGER), "
                 "CAST(json_extract(value, '$[3]') AS INTEGER), json_extract(value, '$[4]'), ?, ?, "
                 "json_extract(value, '$[5]'), 0 FROM json_each(?)"),
-            sql::args(meetingId_, trackKind_, toString(Segment::Source::batch), provider_,
-                      QString::fromUtf8(QJsonDocument(pending_).toJson(QJsonDocument::Compact))));
-        pending_ = QJsonArray();
-    }
-
-private:
-    // Turns go in a few thousand to a statement: each statement costs as much as many rows.
-    static constexpr qsizetype rowsPerStatement = 4096;
-    sql::Connection& db_;
-    QJsonArray pending_;
-    QUuid meetingId_;
-    QString trackKind_;
-    QString provider_;
-    QList<DictionaryTerm> terms_;
-    QHash<QString, QUuid> speakers_;
-};
+            sql::args(meetingId, trackKind, toString(Segment::Source::batch), provider, rows));
+}
 
 QList<Speaker> trackSpeakers(sql::Connection& db, const QUuid& meetingId, const QString& trackKind) {
     return sql::fetchAll<Speaker>(
@@ -131,7 +130,8 @@ std::optional<QString> dominantLabel(const QList<AppDatabase::SpeakerTurn>& turn
 }
 
 void replaceWholeTrack(sql::Connection& db, const QUuid& meetingId, const QString& provider,
-                       const QList<AppDatabase::SpeakerTurn>& turns, const QString& trackKind) {
+                       const QList<AppDatabase::SpeakerTurn>& turns, const QString& trackKind,
+                       const PreparedTrack& prepared) {
     // The contacts the user gave the old speakers, carried over to the new ones by label.
     QMap<QString, QUuid> contacts;
     for (const Speaker& speaker : trackSpeakers(db, meetingId, trackKind))
@@ -150,13 +150,11 @@ void replaceWholeTrack(sql::Connection& db, const QUuid& meetingId, const QStrin
     db.execute(QStringLiteral("DELETE FROM speaker WHERE meetingId = ? AND trackKind = ?"),
                sql::args(meetingId, trackKind));
 
-    TrackWriter writer(db, meetingId, trackKind, provider);
-    for (const AppDatabase::SpeakerTurn& turn : turns)
-        if (const std::optional<QString> text = writer.correctedText(turn))
-            writer.write(turn, *text, turn.speaker,
-                         contacts.contains(turn.speaker) ? std::optional(contacts.value(turn.speaker))
-                                                         : std::nullopt);
-    writer.flush();
+    writePrepared(
+        db, meetingId, trackKind, provider, prepared, [](const QString& label) { return label; },
+        [&](const QString& label) {
+            return contacts.contains(label) ? std::optional(contacts.value(label)) : std::nullopt;
+        });
 
     // Every carried contact took part, whether or not a new speaker still carries it.
     QSet<QUuid> written;
@@ -169,8 +167,8 @@ void replaceWholeTrack(sql::Connection& db, const QUuid& meetingId, const QStrin
         }
 }
 
-void replaceTail(sql::Connection& db, const QUuid& meetingId, const QString& provider,
-                 const QList<AppDatabase::SpeakerTurn>& turns, const QString& trackKind, qint64 fromMs) {
+void replaceTail(sql::Connection& db, const QUuid& meetingId, const QString& trackKind,
+                 const QString& provider, const PreparedTrack& prepared, qint64 fromMs) {
     db.execute(
         QStringLiteral("DELETE FROM segment WHERE meetingId = ? AND trackKind = ? AND startMs >= ? AND ") +
             notMarker,
@@ -203,13 +201,8 @@ void replaceTail(sql::Connection& db, const QUuid& meetingId, const QString& pro
         return candidate;
     };
 
-    TrackWriter writer(db, meetingId, trackKind, provider);
-    for (const AppDatabase::SpeakerTurn& turn : turns) {
-        if (turn.startMs < fromMs) continue;
-        if (const std::optional<QString> text = writer.correctedText(turn))
-            writer.write(turn, *text, labelFor(turn.speaker), std::nullopt);
-    }
-    writer.flush();
+    writePrepared(db, meetingId, trackKind, provider, prepared, labelFor,
+                  [](const QString&) { return std::optional<QUuid>(); });
 }
 
 // While it lives, the connection's page cache holds a long track's rows and index pages, which the
@@ -241,14 +234,19 @@ private:
 void AppDatabase::replaceMeetingTrack(const QUuid& meetingId, const QString& provider,
                                       const QList<SpeakerTurn>& turns, const QString& trackKind,
                                       std::optional<qint64> fromMs) {
+    std::optional<PreparedTrack> prepared;
+    prepared.emplace(turns, fromMs,
+                     writer().read([&](sql::Connection& db) { return dictionary(meetingId, db); }));
     writer().write([&](sql::Connection& db) {
+        if (QList<DictionaryTerm> terms = dictionary(meetingId, db); terms != prepared->terms)
+            prepared.emplace(turns, fromMs, std::move(terms));
         // Thousands of turns enter the full-text index in one statement, not one flush each.
         SyncShadow::deferSegmentIndex(db);
         const LargerCache cache(db);
         if (fromMs)
-            replaceTail(db, meetingId, provider, turns, trackKind, *fromMs);
+            replaceTail(db, meetingId, trackKind, provider, *prepared, *fromMs);
         else
-            replaceWholeTrack(db, meetingId, provider, turns, trackKind);
+            replaceWholeTrack(db, meetingId, provider, turns, trackKind, *prepared);
         SyncShadow::indexDeferredSegments(db);
     });
 }
