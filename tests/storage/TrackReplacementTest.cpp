@@ -292,3 +292,30 @@ TEST_F(TrackReplacementTest, EveryTurnIsStoredAsGivenWhatsoeverItsTextTimesAndLa
     EXPECT_EQ(speakers("system"), (QStringList{"A=-", "B=-"}));
     checkFullText();
 }
+
+TEST_F(TrackReplacementTest, ADictionaryChangedJustBeforeTheWriteStillCorrectsTheTurns) {
+    // The term arrives inside the replacement's own transaction, before its body: after the turns
+    // were made ready with the dictionary as it was.
+    struct TermOnNextWrite : sql::WriteObserver {
+        bool armed = true;
+        void writeBegan(sql::Connection& c) override {
+            if (!armed) return;
+            armed = false;
+            c.execute(fixtures::expand(QStringLiteral(
+                "INSERT INTO dictionaryTerm (id, term, aliases) VALUES (#201, 'Zenth', '[\"zent\"]')")));
+        }
+        void writeCommitted(sql::Connection&, const sql::DatabaseChanges&) override {}
+    };
+    const auto observer = std::make_shared<TermOnNextWrite>();
+    database->writer().addWriteObserver(observer);
+
+    for (const std::optional<qint64> fromMs : {std::optional<qint64>(), std::optional<qint64>(0)}) {
+        observer->armed = false;
+        script("DELETE FROM dictionaryTerm WHERE id = #201");
+        observer->armed = true;
+        database->replaceMeetingTrack(id(100), "local", {turn("A", 0, "zent und kubernetis")}, "system",
+                                      fromMs);
+        EXPECT_EQ(segments("system"), QStringList{"0 A Zenth und Kubernetes batch local de"})
+            << (fromMs ? "tail" : "whole");
+    }
+}
