@@ -3,7 +3,9 @@
 #include "Storage/Database/AppDatabase.h"
 #include "Storage/Library/DictionaryCorrection.h"
 #include "Storage/Meetings/MeetingKind.h"
+#include "Storage/Meetings/SpeakerTalk.h"
 #include "Storage/Sync/SyncShadow.h"
+#include "Support/Error.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -242,13 +244,21 @@ void AppDatabase::replaceMeetingTrack(const QUuid& meetingId, const QString& pro
             prepared.emplace(turns, fromMs, std::move(terms));
         // Thousands of turns enter the full-text index in one statement, not one flush each.
         SyncShadow::deferSegmentIndex(db);
+        // Nor is each turn's text noted for the talk counts, which are made afresh after the write.
+        SpeakerTalk::deferMeeting(db, meetingId);
         const LargerCache cache(db);
         if (fromMs)
             replaceTail(db, meetingId, trackKind, provider, *prepared, *fromMs);
         else
             replaceWholeTrack(db, meetingId, provider, turns, trackKind, *prepared);
+        SpeakerTalk::endDeferral(db, meetingId);
         SyncShadow::indexDeferredSegments(db);
     });
+    try {
+        SpeakerTalk::countMeeting(writer(), meetingId);
+    } catch (const support::Error&) {
+        // Left to be counted: read from its transcript until the counting after the next start.
+    }
 }
 
 } // namespace storage
