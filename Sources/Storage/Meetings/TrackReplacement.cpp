@@ -8,8 +8,6 @@
 #include "Support/Error.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMap>
 #include <QSet>
 #include <functional>
@@ -49,42 +47,60 @@ qint64 labelNumber(const QString& label) {
 }
 
 // A replacement's segments made ready before its write, which then holds the library only to store
-// them: the kept turns' corrected texts as rows (in statements of a few thousand, each statement
-// costing as much as many rows) and a new speaker id for each provider label, in the order of its
-// first kept turn. Made with the dictionary as read before; the write makes them again when it has
-// changed meanwhile.
+// them: the kept turns' corrected texts as bound values of statements of a few hundred rows each
+// (a statement costs as much as many rows; values bound need no parsing in the write) and a new
+// speaker id for each provider label, in the order of its first kept turn. Made with the
+// dictionary as read before; the write makes them again when it has changed meanwhile.
 struct PreparedTrack {
-    static constexpr qsizetype rowsPerStatement = 4096;
+    static constexpr qsizetype rowsPerStatement = 256;
+    // Bound first in every statement: meeting, track, source, provider.
+    static constexpr qsizetype sharedValues = 4;
+    // id, speaker, start, end, text, language
+    static constexpr qsizetype valuesPerRow = 6;
 
     QList<DictionaryTerm> terms;
     QStringList labels;
     QHash<QString, QUuid> speakerIds;
-    QStringList rows; // JSON arrays of [id, speakerId, startMs, endMs, text, language]
+    std::vector<sql::Arguments> rows; // per statement, the row values after the shared ones
 
     PreparedTrack(const QList<AppDatabase::SpeakerTurn>& turns, std::optional<qint64> fromMs,
                   QList<DictionaryTerm> dictionary)
         : terms(std::move(dictionary)) {
-        QJsonArray pending;
-        const auto flush = [&] {
-            if (pending.isEmpty()) return;
-            rows.append(QString::fromUtf8(QJsonDocument(pending).toJson(QJsonDocument::Compact)));
-            pending = QJsonArray();
-        };
         for (const AppDatabase::SpeakerTurn& turn : turns) {
             if (fromMs && turn.startMs < *fromMs) continue;
-            const QString text = DictionaryCorrection::apply(terms, turn.text, true);
+            QString text = DictionaryCorrection::apply(terms, turn.text, true);
             if (!hasLetterOrNumber(text)) continue;
             auto speaker = speakerIds.constFind(turn.speaker);
             if (speaker == speakerIds.cend()) {
                 labels.append(turn.speaker);
                 speaker = speakerIds.insert(turn.speaker, QUuid::createUuid());
             }
-            pending.append(QJsonArray{QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                      speaker->toString(QUuid::WithoutBraces), turn.startMs, turn.endMs, text,
-                                      turn.language ? QJsonValue(*turn.language) : QJsonValue()});
-            if (pending.size() >= rowsPerStatement) flush();
+            if (rows.empty() || qsizetype(rows.back().size()) >= rowsPerStatement * valuesPerRow) {
+                rows.emplace_back();
+                rows.back().reserve(rowsPerStatement * valuesPerRow);
+            }
+            sql::Arguments& values = rows.back();
+            values.push_back(sql::encode(QUuid::createUuid()));
+            values.push_back(sql::encode(*speaker));
+            values.push_back(turn.startMs);
+            values.push_back(turn.endMs);
+            values.push_back(std::move(text));
+            values.push_back(turn.language ? sql::Value(*turn.language) : sql::Value());
         }
-        flush();
+    }
+
+    // An insert of `count` rows whose shared values are ?1 to ?4.
+    static QString insertStatement(qsizetype count) {
+        QString text = QStringLiteral("INSERT INTO segment (meetingId, trackKind, source, provider, id, speakerId, "
+                                      "startMs, endMs, text, language, isEcho) VALUES ");
+        for (qsizetype row = 0; row < count; ++row) {
+            const qsizetype first = sharedValues + row * valuesPerRow + 1;
+            text += QStringLiteral("%1(?1, ?2, ?3, ?4").arg(row ? QStringLiteral(", ") : QString());
+            for (qsizetype c = 0; c < valuesPerRow; ++c)
+                text += QStringLiteral(", ?%1").arg(first + c);
+            text += QStringLiteral(", 0)");
+        }
+        return text;
     }
 };
 
@@ -101,16 +117,19 @@ void writePrepared(sql::Connection& db, const QUuid& meetingId, const QString& t
                                 .label = labelOf(label),
                                 .contactId = contactOf(label),
                                 .isUnknown = false});
-    for (const QString& rows : prepared.rows)
-        db.execute(
-            QStringLiteral(
-                "INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, "
-                "source, provider, language, isEcho) "
-                "SELECT uuid_blob(json_extract(value, '$[0]')), ?, ?, "
-                "uuid_blob(json_extract(value, '$[1]')), CAST(json_extract(value, '$[2]') AS INTEGER), "
-                "CAST(json_extract(value, '$[3]') AS INTEGER), json_extract(value, '$[4]'), ?, ?, "
-                "json_extract(value, '$[5]'), 0 FROM json_each(?)"),
-            sql::args(meetingId, trackKind, toString(Segment::Source::batch), provider, rows));
+    const sql::Arguments shared = sql::args(meetingId, trackKind, toString(Segment::Source::batch), provider);
+    QString fullInsert;
+    for (const sql::Arguments& rows : prepared.rows) {
+        const qsizetype count = qsizetype(rows.size()) / PreparedTrack::valuesPerRow;
+        if (count == PreparedTrack::rowsPerStatement && fullInsert.isEmpty())
+            fullInsert = PreparedTrack::insertStatement(count);
+        sql::Arguments values;
+        values.reserve(shared.size() + rows.size());
+        values.insert(values.end(), shared.begin(), shared.end());
+        values.insert(values.end(), rows.begin(), rows.end());
+        db.execute(count == PreparedTrack::rowsPerStatement ? fullInsert : PreparedTrack::insertStatement(count),
+                   values);
+    }
 }
 
 QList<Speaker> trackSpeakers(sql::Connection& db, const QUuid& meetingId, const QString& trackKind) {
