@@ -1,11 +1,13 @@
 // A cloud transcript of a million words (about 75 MB, under the answer cap) taken as the app takes
 // it: the Soniox client's run against a scripted service, then the filing of its turns into the
-// library as the speaker separation files a single track (the answer's archive file, the track's
-// turns, the Markdown mirror). A 10 ms timer on the main thread measures the longest gap between
-// its ticks, for the run from the transcript's answer to its result and for the filing; the peak
+// library as the speaker separation files a single track: the answer's archive file and the
+// track's turns on a worker thread, then the Markdown mirror on the main thread. A 10 ms timer on
+// the main thread measures the longest gap between its ticks, for the run from the transcript's
+// answer to its result and for the filing; at every tick during the filing it also saves the
+// meeting's notes, as a user typing meanwhile does, and the longest of those saves is kept. The peak
 // RSS of the process is read with getrusage.
 #include "App/Sources/Mirror/MirrorWriter.h"
-#include "AudioCapture/PrivateFiles.h"
+#include "App/Sources/SpeakerSeparation/TrackFiling.h"
 #include "BatchTranscription/SonioxBatch.h"
 #include "BatchTranscription/WAVExport.h"
 #include "Sql/Record.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -41,8 +44,9 @@ QByteArray transcriptAnswer() {
     for (int i = 0; i < words; ++i) {
         if (i > 0) body += ',';
         const qint64 start = qint64(i) * 100;
-        body += "{\"text\":\"" + QByteArray(i % 3 ? " ja" : " nein") + "\",\"start_ms\":" +
-                QByteArray::number(start) + ",\"end_ms\":" + QByteArray::number(start + 80) + ",\"speaker\":\"" +
+        body += "{\"text\":\"" + QByteArray(i % 3 ? " ja" : " nein") +
+                "\",\"start_ms\":" + QByteArray::number(start) +
+                ",\"end_ms\":" + QByteArray::number(start + 80) + ",\"speaker\":\"" +
                 (i % 2 ? "2\"}" : "1\",\"language\":\"de\"}");
     }
     body += "]}";
@@ -70,7 +74,9 @@ public:
         zenthaccess::post([reply = std::move(reply), body] { reply(zenthaccess::HttpAnswer{body, 200}); });
     }
     void upload(const zenthaccess::HttpRequest&, const QString&, HTTPReply reply) override {
-        zenthaccess::post([reply = std::move(reply)] { reply(zenthaccess::HttpAnswer{R"({"id":"file1"})", 200}); });
+        zenthaccess::post([reply = std::move(reply)] {
+            reply(zenthaccess::HttpAnswer{R"({"id":"file1"})", 200});
+        });
     }
 
 private:
@@ -105,12 +111,19 @@ void BM_MillionWordTranscript(benchmark::State& state) {
 
     for (auto _ : state) {
         QElapsedTimer sinceTick, whole, filing;
-        qint64 longest = 0;
-        bool measuring = false;
+        qint64 longest = 0, longestNote = 0;
+        bool measuring = false, filingNow = false;
+        int notes = 0;
         QTimer ticks;
         ticks.setInterval(10);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
             if (measuring) longest = std::max(longest, sinceTick.nsecsElapsed());
+            if (filingNow) {
+                QElapsedTimer note;
+                note.start();
+                database->updateNotes(QStringLiteral("Notiz %1").arg(++notes), meetingId);
+                longestNote = std::max(longestNote, note.nsecsElapsed());
+            }
             sinceTick.restart();
         });
         service->onTranscript = [&] {
@@ -119,58 +132,76 @@ void BM_MillionWordTranscript(benchmark::State& state) {
             sinceTick.restart();
         };
         std::optional<BatchOutcome> outcome;
-        qint64 readStall = 0, fileStall = 0, filingNs = 0, archiveNs = 0, trackNs = 0, mirrorNs = 0;
+        bool filed = false;
+        std::optional<QString> filingError;
+        qint64 readStall = 0, filingNs = 0, trackNs = 0, mirrorNs = 0, filingStall = 0;
         qsizetype turns = 0;
         ticks.start();
         sinceTick.start();
+        const audiocapture::RecordingStore store(dir.path());
+        store.createFolder(meetingId);
         const auto run = client.transcribe(audio, BatchOptions{}, {}, [&](BatchOutcome result) {
-            // What the speaker separation does with a single track's result, on the main thread.
             longest = std::max(longest, sinceTick.nsecsElapsed());
             readStall = longest;
+            longest = 0;
             filing.start();
-            if (result.ok()) {
-                const BatchResult& value = result.value();
+            outcome = std::move(result);
+            if (!outcome->ok()) {
+                filed = true;
+                return;
+            }
+            // What the speaker separation does with a single track's result.
+            turns = outcome->value().utterances.size();
+            filingNow = true;
+            QThreadPool::globalInstance()->start([&, result = outcome->value()] {
                 QElapsedTimer step;
                 step.start();
-                audiocapture::privatefiles::writeAtomically(
-                    QDir(dir.path()).filePath(QStringLiteral("soniox-system.json")), value.fileData());
-                archiveNs = step.nsecsElapsed();
-                step.restart();
-                (void)database->meetingDocument(meetingId);
-                QList<storage::AppDatabase::SpeakerTurn> filed;
-                for (const BatchUtterance& utterance : value.utterances)
-                    filed.append({utterance.speaker, utterance.startMs, utterance.endMs, utterance.text,
-                                  utterance.language});
-                turns = filed.size();
-                database->replaceMeetingTrack(meetingId, toString(value.provider), filed, QStringLiteral("system"),
-                                              std::nullopt);
-                trackNs = step.nsecsElapsed();
-                step.restart();
-                mirror.writeNow(meetingId);
-                mirrorNs = step.nsecsElapsed();
-            }
-            filingNs = filing.nsecsElapsed();
-            fileStall = sinceTick.nsecsElapsed();
-            longest = std::max(longest, fileStall);
-            sinceTick.restart();
-            outcome = std::move(result);
+                std::optional<QString> error;
+                try {
+                    app::TrackFiling::fileSystemTrack(*database, store, meetingId, result);
+                } catch (const std::exception& e) {
+                    error = QString::fromUtf8(e.what());
+                }
+                const qint64 ns = step.nsecsElapsed();
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&, ns, error] {
+                        trackNs = ns;
+                        filingError = error;
+                        filingNow = false;
+                        QElapsedTimer step;
+                        step.start();
+                        mirror.writeNow(meetingId);
+                        mirrorNs = step.nsecsElapsed();
+                        filingNs = filing.nsecsElapsed();
+                        filingStall = longest = std::max(longest, sinceTick.nsecsElapsed());
+                        sinceTick.restart();
+                        filed = true;
+                    },
+                    Qt::QueuedConnection);
+            });
         });
-        while (!outcome) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while (!filed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         state.SetIterationTime(double(whole.nsecsElapsed()) / 1e9);
         ticks.stop();
-        state.counters["longest_stall_ms"] = double(longest) / 1e6;
+        state.counters["longest_stall_ms"] = double(std::max(longest, readStall)) / 1e6;
         state.counters["read_stall_ms"] = double(readStall) / 1e6;
-        state.counters["filing_stall_ms"] = double(fileStall) / 1e6;
+        state.counters["filing_stall_ms"] = double(longest) / 1e6;
+        state.counters["mirror_stall_ms"] = double(filingStall) / 1e6;
         state.counters["filing_ms"] = double(filingNs) / 1e6;
-        state.counters["archive_ms"] = double(archiveNs) / 1e6;
-        state.counters["track_ms"] = double(trackNs) / 1e6;
+        state.counters["worker_ms"] = double(trackNs) / 1e6;
+        state.counters["longest_note_ms"] = double(longestNote) / 1e6;
+        state.counters["notes_saved"] = double(notes);
         state.counters["mirror_ms"] = double(mirrorNs) / 1e6;
         state.counters["turns"] = double(turns);
         state.counters["answer_mb"] = answerMB;
         state.counters["peak_rss_mib"] = peakRssMiB();
         state.counters["rss_before_mib"] = rssBefore;
         if (!outcome->ok()) state.SkipWithError(outcome->problem().description().toStdString().c_str());
-        if (!mirror.lastErrorText().isEmpty()) state.SkipWithError(mirror.lastErrorText().toStdString().c_str());
+        if (filingError) state.SkipWithError(filingError->toStdString().c_str());
+        if (!mirror.lastErrorText().isEmpty())
+            state.SkipWithError(mirror.lastErrorText().toStdString().c_str());
     }
 }
 // One run a process: the peak RSS is the process's own.

@@ -167,6 +167,64 @@ TEST_F(SpeakerTalkTest, AWriteThatRollsBackLeavesTheCountsAsTheyWere) {
     database->writer().read([](sql::Connection& c) { EXPECT_EQ(stored(c), (Talk{{{1, 10}, 5}})); });
 }
 
+// A separated track replaces most of a meeting's transcript at once, whole or from a time on: the
+// counts come out as the transcript says, without a note per line, and lines written afterwards
+// (or a replacement that fails) count as before.
+TEST_F(SpeakerTalkTest, ATrackReplacedAtOnceIsCountedAfreshFromItsTranscript) {
+    write(R"(
+INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source, isEcho) VALUES
+    (#100, #1, 'system', #10, 0, 1, 'alte Zeile', 'live', 0), (#101, #1, 'system', #11, 1, 2, 'noch eine', 'live', 0),
+    (#102, #1, 'system', #11, 2, 3, 'ein Echo', 'live', 1), (#103, #2, 'mic', #12, 0, 1, 'Servus', 'live', 0),
+    (#104, #2, 'mic', #12, 5000, 5001, 'sp' || char(228) || 'ter', 'live', 0);
+INSERT INTO speaker (id, meetingId, trackKind, label, contactId) VALUES (#13, #1, 'mic', '', #31);
+INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source) VALUES
+    (#105, #1, 'mic', #13, 0, 1, 'Mikrofon bleibt', 'live');
+CREATE TABLE test_noted (n INTEGER NOT NULL);
+INSERT INTO test_noted VALUES (0);
+CREATE TRIGGER test_count_notes AFTER INSERT ON speakerTalkChange BEGIN UPDATE test_noted SET n = n + 1; END;
+CREATE TRIGGER test_refuse BEFORE INSERT ON segment WHEN new.text = 'Boom' BEGIN SELECT RAISE(ABORT, 'refused'); END;
+)");
+    const QString texts[] = {QStringLiteral("Guten Morgen"), QString::fromUtf8("Café 👩‍👧"),
+                             QStringLiteral("ja\r\nnein"), QStringLiteral("Grüße")};
+    QList<AppDatabase::SpeakerTurn> turns;
+    for (int n = 0; n < 600; ++n)
+        turns.append({.speaker = QString::number(n % 3), .startMs = n * 10, .endMs = n * 10 + 9,
+                      .text = texts[n % 4] + QString::number(n), .language = "de"});
+    const auto notedLines = [&] {
+        return database->writer().read(
+            [](sql::Connection& c) { return c.fetchValue<qint64>(QStringLiteral("SELECT n FROM test_noted")).value(); });
+    };
+    const auto expectNothingLeft = [&] {
+        expectCountsAgree();
+        database->writer().read([](sql::Connection& c) {
+            for (const char* table : {"speakerTalkPending", "speakerTalkDeferral"})
+                EXPECT_EQ(c.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0)
+                    << table;
+        });
+    };
+
+    database->replaceMeetingTrack(id(1), QStringLiteral("local"), turns, QStringLiteral("system"), std::nullopt);
+    database->replaceMeetingTrack(id(2), QStringLiteral("local"), turns, QStringLiteral("mic"), 3000);
+    EXPECT_EQ(notedLines(), 0);
+    expectNothingLeft();
+
+    // A replacement that fails leaves the counts, and nothing deferred.
+    QList<AppDatabase::SpeakerTurn> failing = turns;
+    failing.append({.speaker = QStringLiteral("0"), .startMs = 9000, .endMs = 9001, .text = QStringLiteral("Boom"), .language = "de"});
+    const Talk before = database->writer().read([](sql::Connection& c) { return stored(c); });
+    EXPECT_THROW(database->replaceMeetingTrack(id(1), QStringLiteral("local"), failing, QStringLiteral("system"), std::nullopt),
+                 std::exception);
+    expectNothingLeft();
+    EXPECT_EQ(database->writer().read([](sql::Connection& c) { return stored(c); }), before);
+
+    // Lines of the same meetings written afterwards are noted and counted again.
+    write("INSERT INTO segment (id, meetingId, trackKind, speakerId, startMs, endMs, text, source) VALUES "
+          "(#106, #1, 'mic', #13, 2, 3, 'danach', 'live'), (#107, #2, 'mic', #12, 9, 10, 'auch', 'live');"
+          "DELETE FROM segment WHERE id = #105");
+    expectNothingLeft();
+    EXPECT_EQ(notedLines(), 3);
+}
+
 // Another program (a script with the sqlite3 shell) writes the file without folding: the readers'
 // counts include its lines at once, and the application's next write folds them.
 TEST_F(SpeakerTalkTest, LinesWrittenByAnotherProgramCountAtOnceAndAreFoldedLater) {

@@ -243,3 +243,79 @@ TEST_F(TrackReplacementTest, AFailureLeavesTheTrackAsItWas) {
     }
     checkFullText();
 }
+
+TEST_F(TrackReplacementTest, EveryTurnIsStoredAsGivenWhatsoeverItsTextTimesAndLanguage) {
+    // Texts a peer may send, times past 32 bits, no language; more turns than one statement takes.
+    const struct {
+        QString text;
+        qint64 startMs;
+        std::optional<QString> language;
+    } cases[] = {
+        {QStringLiteral("Er sagte \"ja\" \\ und 'nein'"), 0, "de"},
+        {QStringLiteral("Zeile eins\nZeile zwei\tTab"), 10, "en"},
+        {QStringLiteral("Grüße 👋🏽 aus Köln"), 20, std::nullopt},
+        {QStringLiteral("vor\u0001nach </script> ]}"), 30, "de"},
+        {QStringLiteral("Lang"), 9'007'199'254'740, "de"},
+    };
+    QList<Turn> turns;
+    for (const auto& c : cases)
+        turns.append(Turn{.speaker = "A",
+                          .startMs = c.startMs,
+                          .endMs = c.startMs + 5,
+                          .text = c.text,
+                          .language = c.language});
+    for (int i = 0; i < 9000; ++i)
+        turns.append(turn(i % 2 ? "B" : "A", 100 + i, QStringLiteral("Satz %1").arg(i)));
+    database->replaceMeetingTrack(id(100), "soniox", turns, "system", std::nullopt);
+    std::stable_sort(turns.begin(), turns.end(),
+                     [](const Turn& a, const Turn& b) { return a.startMs < b.startMs; });
+
+    const QList<Segment> stored = all<Segment>(
+        "SELECT * FROM segment WHERE meetingId = #100 AND trackKind = 'system' ORDER BY startMs, rowid");
+    ASSERT_EQ(stored.size(), turns.size());
+    for (qsizetype i = 0; i < turns.size(); ++i) {
+        SCOPED_TRACE(turns[i].text.toStdString());
+        EXPECT_EQ(stored[i].text, turns[i].text);
+        EXPECT_EQ(stored[i].startMs, turns[i].startMs);
+        EXPECT_EQ(stored[i].endMs, turns[i].endMs);
+        EXPECT_EQ(stored[i].language, turns[i].language);
+        EXPECT_EQ(stored[i].source, Segment::Source::batch);
+        EXPECT_EQ(stored[i].provider, std::optional<QString>("soniox"));
+        EXPECT_FALSE(stored[i].isEcho);
+    }
+    EXPECT_EQ(
+        rows("SELECT count(*) FROM segment WHERE meetingId = #100 AND typeof(startMs) || typeof(endMs) <> "
+             "'integerinteger'"),
+        0);
+    EXPECT_EQ(rows("SELECT count(DISTINCT id) FROM segment WHERE meetingId = #100 AND trackKind = 'system'"),
+              turns.size());
+    EXPECT_EQ(speakers("system"), (QStringList{"A=-", "B=-"}));
+    checkFullText();
+}
+
+TEST_F(TrackReplacementTest, ADictionaryChangedJustBeforeTheWriteStillCorrectsTheTurns) {
+    // The term arrives inside the replacement's own transaction, before its body: after the turns
+    // were made ready with the dictionary as it was.
+    struct TermOnNextWrite : sql::WriteObserver {
+        bool armed = true;
+        void writeBegan(sql::Connection& c) override {
+            if (!armed) return;
+            armed = false;
+            c.execute(fixtures::expand(QStringLiteral(
+                "INSERT INTO dictionaryTerm (id, term, aliases) VALUES (#201, 'Zenth', '[\"zent\"]')")));
+        }
+        void writeCommitted(sql::Connection&, const sql::DatabaseChanges&) override {}
+    };
+    const auto observer = std::make_shared<TermOnNextWrite>();
+    database->writer().addWriteObserver(observer);
+
+    for (const std::optional<qint64> fromMs : {std::optional<qint64>(), std::optional<qint64>(0)}) {
+        observer->armed = false;
+        script("DELETE FROM dictionaryTerm WHERE id = #201");
+        observer->armed = true;
+        database->replaceMeetingTrack(id(100), "local", {turn("A", 0, "zent und kubernetis")}, "system",
+                                      fromMs);
+        EXPECT_EQ(segments("system"), QStringList{"0 A Zenth und Kubernetes batch local de"})
+            << (fromMs ? "tail" : "whole");
+    }
+}

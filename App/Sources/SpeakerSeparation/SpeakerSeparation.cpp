@@ -2,6 +2,7 @@
 
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/SpeakerSeparation/SeparationResults.h"
+#include "App/Sources/SpeakerSeparation/TrackFiling.h"
 #include "App/Sources/Transcription/TranscriptionSettings.h"
 #include "AudioCapture/PrivateFiles.h"
 #include "BatchTranscription/SonioxBatch.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace app {
@@ -79,9 +81,6 @@ struct SpeakerSeparation::PartsJob {
 };
 
 namespace {
-
-const QString systemKind = QStringLiteral("system");
-const QString micKind = QStringLiteral("mic");
 
 QString roomText() {
     return SpeakerSeparation::tr("Stimmen im Raum werden getrennt …");
@@ -280,18 +279,16 @@ void SpeakerSeparation::separate(std::shared_ptr<FullRun> run) {
         job->options = run->options;
         job->token = run->token;
         job->done = [this, run, first = parts.first(), provider](const QList<Turn>& turns) {
-            try {
-                std::optional<qint64> fromMs;
-                if (first.id != run->meetingId)
-                    if (const auto meeting = database_->meeting(run->meetingId))
-                        fromMs = std::max<qint64>(0, meeting->startedAt.msecsTo(first.startedAt));
-                database_->replaceMeetingTrack(run->meetingId, batchtranscription::toString(provider), turns,
-                                               systemKind, fromMs);
-            } catch (const std::exception& error) {
-                return failRun(run, Failure::of(error));
-            }
-            mirror_.writeNow(run->meetingId);
-            afterSystemTrack(run);
+            offThread(
+                [database = database_, meetingId = run->meetingId, turns, first, provider] {
+                    TrackFiling::fileParts(*database, meetingId, batchtranscription::toString(provider),
+                                           turns, first);
+                },
+                [this, run](const std::optional<Failure>& failure) {
+                    if (failure) return failRun(run, *failure);
+                    mirror_.writeNow(run->meetingId);
+                    afterSystemTrack(run);
+                });
         };
         job->failed = [this, run](const Failure& failure) { failRun(run, failure); };
         transcribeParts(job);
@@ -311,12 +308,7 @@ void SpeakerSeparation::separate(std::shared_ptr<FullRun> run) {
             if (!self) return;
             run->current.reset();
             if (!outcome.ok()) return self->failRun(run, Failure::of(outcome.problem()));
-            try {
-                self->applySingle(run->meetingId, outcome.value());
-            } catch (const std::exception& error) {
-                return self->failRun(run, Failure::of(error));
-            }
-            self->afterSystemTrack(run);
+            self->applySingle(run, outcome.value());
         });
 }
 
@@ -421,14 +413,7 @@ void SpeakerSeparation::separateRoom(std::shared_ptr<RoomPass> pass) {
     job->transcriber = pass->transcriber;
     job->options = pass->options;
     job->token = pass->token;
-    job->done = [this, pass](const QList<Turn>& turns) {
-        try {
-            applyMicrophone(pass->meetingId, pass->transcriber->provider(), turns);
-        } catch (const std::exception& error) {
-            return endRoom(pass, Failure::of(error));
-        }
-        endRoom(pass, std::nullopt);
-    };
+    job->done = [this, pass](const QList<Turn>& turns) { applyMicrophone(pass, turns); };
     job->failed = [this, pass](const Failure& failure) { endRoom(pass, failure); };
     transcribeParts(job);
 }
@@ -477,62 +462,70 @@ void SpeakerSeparation::transcribeParts(std::shared_ptr<PartsJob> job) {
                 } catch (const std::exception&) {
                 }
             }
-            try {
-                audiocapture::privatefiles::writeAtomically(
-                    QDir(self->store_.folder(part.id))
-                        .filePath(SeparationResults::resultFileName(result.provider, job->kind)),
-                    result.fileData());
-            } catch (const std::exception&) {
-                // The file is an archive of the answer; the run does not depend on it.
-            }
-            job->turns +=
-                job->labels.turns(static_cast<int>(index), result,
-                                  SeparationResults::partOffsetMs(part, job->meetingStart, job->kind));
-            job->next = index + 1;
-            self->transcribeParts(job);
+            // The job stays alive through `then` while the worker adds the part's turns to it.
+            PartsJob* const filing = job.get();
+            self->offThread(
+                [filing, index, result,
+                 file = QDir(self->store_.folder(part.id))
+                            .filePath(SeparationResults::resultFileName(result.provider, job->kind)),
+                 offset = SeparationResults::partOffsetMs(part, job->meetingStart, job->kind)] {
+                    try {
+                        audiocapture::privatefiles::writeAtomically(file, result.fileData());
+                    } catch (const std::exception&) {
+                        // The file is an archive of the answer; the run does not depend on it.
+                    }
+                    filing->turns += filing->labels.turns(static_cast<int>(index), result, offset);
+                },
+                [self, job, index](const std::optional<Failure>& failure) {
+                    if (failure) return job->failed(*failure);
+                    job->next = index + 1;
+                    self->transcribeParts(job);
+                });
         });
 }
 
-void SpeakerSeparation::applySingle(const QUuid& meetingId, const BatchResult& result) {
-    audiocapture::privatefiles::writeAtomically(
-        QDir(store_.folder(meetingId))
-            .filePath(SeparationResults::resultFileName(result.provider, TrackKind::system)),
-        result.fileData());
-    // The start offset comes from the recording's own description, as for every part of a run;
-    // the stored track is the fallback when the description is gone.
-    qint64 offset = 0;
-    const std::optional<storage::MeetingDocument> document = database_->meetingDocument(meetingId);
-    std::optional<RecordingManifest> manifest;
-    try {
-        manifest = store_.load(meetingId);
-    } catch (const std::exception&) {
-    }
-    if (manifest && document) {
-        offset = SeparationResults::partOffsetMs(*manifest, document->meeting.startedAt, TrackKind::system);
-    } else if (document) {
-        for (const storage::AudioTrackRecord& track : document->tracks)
-            if (track.kind == systemKind) {
-                offset = track.startOffsetMs.value_or(0);
-                break;
-            }
-    }
-    QList<Turn> turns;
-    for (const batchtranscription::BatchUtterance& utterance : result.utterances)
-        turns.append(Turn{utterance.speaker, utterance.startMs + offset, utterance.endMs + offset,
-                          utterance.text, utterance.language});
-    database_->replaceMeetingTrack(meetingId, batchtranscription::toString(result.provider), turns,
-                                   systemKind, std::nullopt);
-    mirror_.writeNow(meetingId);
+void SpeakerSeparation::applySingle(std::shared_ptr<FullRun> run, BatchResult result) {
+    offThread(
+        [database = database_, store = store_, meetingId = run->meetingId, result = std::move(result)] {
+            TrackFiling::fileSystemTrack(*database, store, meetingId, result);
+        },
+        [this, run](const std::optional<Failure>& failure) {
+            if (failure) return failRun(run, *failure);
+            mirror_.writeNow(run->meetingId);
+            afterSystemTrack(run);
+        });
 }
 
-void SpeakerSeparation::applyMicrophone(const QUuid& meetingId, BatchProvider provider,
-                                        const QList<Turn>& turns) {
-    const std::optional<storage::MeetingDocument> document = database_->meetingDocument(meetingId);
-    const QList<Turn> kept = SeparationResults::withoutEchoes(
-        turns, document ? document->lines : QList<storage::MeetingDocument::Line>());
-    database_->replaceMeetingTrack(meetingId, batchtranscription::toString(provider),
-                                   SeparationResults::mergingStrayVoices(kept), micKind, std::nullopt);
-    mirror_.writeNow(meetingId);
+void SpeakerSeparation::applyMicrophone(std::shared_ptr<RoomPass> pass, QList<Turn> turns) {
+    offThread(
+        [database = database_, meetingId = pass->meetingId,
+         provider = batchtranscription::toString(pass->transcriber->provider()),
+         turns = std::move(turns)] { TrackFiling::fileMicrophone(*database, meetingId, provider, turns); },
+        [this, pass](const std::optional<Failure>& failure) {
+            if (failure) return endRoom(pass, failure);
+            mirror_.writeNow(pass->meetingId);
+            endRoom(pass, std::nullopt);
+        });
+}
+
+void SpeakerSeparation::offThread(std::function<void()> work,
+                                  std::function<void(const std::optional<Failure>&)> then) {
+    QPointer<SpeakerSeparation> self(this);
+    QThreadPool::globalInstance()->start([self, work = std::move(work), then = std::move(then)]() mutable {
+        std::optional<Failure> failure;
+        try {
+            work();
+        } catch (const std::exception& error) {
+            failure = Failure::of(error);
+        }
+        // What `then` holds (the run, its transcriber) goes with it to the main thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, then = std::move(then), failure = std::move(failure)] {
+                if (self) then(failure);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace app

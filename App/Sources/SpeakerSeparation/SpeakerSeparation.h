@@ -28,8 +28,9 @@ class TranscriptionSettings;
 // the other side are dropped from the room and stray voices folded into the dominant one.
 //
 // One long-lived object of the main thread. Every entry point returns at once; the work goes on
-// from the event loop, only the transcriber's own work runs elsewhere. Each track replacement is
-// one database transaction: a failed run leaves the meeting's transcript as it was. The state of
+// from the event loop, only the transcriber's own work and the filing of its turns run elsewhere.
+// Each track replacement is one database transaction: a failed run leaves the meeting's transcript
+// as it was, and a run the program quits before its filing committed leaves it as it was too. The state of
 // each meeting is kept in memory and shown by the views; hooks continue the after-meeting chain.
 class SpeakerSeparation : public QObject, public AfterMeetingSeparation {
     Q_OBJECT
@@ -117,9 +118,12 @@ private:
     void endRoom(std::shared_ptr<RoomPass> pass, const std::optional<Failure>& failure);
 
     void transcribeParts(std::shared_ptr<PartsJob> job);
-    void applySingle(const QUuid& meetingId, const batchtranscription::BatchResult& result);
-    void applyMicrophone(const QUuid& meetingId, batchtranscription::BatchProvider provider,
-                         const QList<storage::AppDatabase::SpeakerTurn>& turns);
+    void applySingle(std::shared_ptr<FullRun> run, batchtranscription::BatchResult result);
+    void applyMicrophone(std::shared_ptr<RoomPass> pass, QList<storage::AppDatabase::SpeakerTurn> turns);
+    // Runs `work` on a worker thread, then `then` here with what `work` threw (nothing when it
+    // succeeded); `then` is dropped when the separation is gone by then. `work` must not touch
+    // this object: it may outlive it.
+    void offThread(std::function<void()> work, std::function<void(const std::optional<Failure>&)> then);
     std::function<void(const QString&)> progressInto(const QUuid& meetingId, quint64 token, QString prefix);
 
     std::shared_ptr<storage::AppDatabase> database_;

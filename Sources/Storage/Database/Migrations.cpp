@@ -668,6 +668,32 @@ const char* const meetingPinnedIndex = R"sql(
 CREATE INDEX "meeting_pinned" ON "meeting"("pinnedAt");
 )sql";
 
+// v42_speakerTalkDeferral: a writer that replaces most of a meeting's transcript at once (a
+// separated track of many thousand turns) notes the meeting in "speakerTalkDeferral" while it
+// writes: the triggers then note no line of that meeting, and the writer marks the meeting to be
+// counted afresh ("speakerTalkPending") instead. A copy of every line's text, read again before
+// the commit, made such a write hold the library for a good part of a second. The deferral is
+// emptied before the commit, so no other connection ever sees it.
+const char* const speakerTalkDeferral = R"sql(
+CREATE TABLE "speakerTalkDeferral" (
+    "meetingId" TEXT NOT NULL PRIMARY KEY
+);
+DROP TRIGGER "speakerTalk_ai";
+DROP TRIGGER "speakerTalk_ad";
+CREATE TRIGGER "speakerTalk_ai" AFTER INSERT ON "segment"
+WHEN new."isEcho" = 0 AND new."speakerId" IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM "speakerTalkDeferral" WHERE "meetingId" = new."meetingId") BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    VALUES (new."meetingId", new."speakerId", new."text", 1);
+END;
+CREATE TRIGGER "speakerTalk_ad" AFTER DELETE ON "segment"
+WHEN old."isEcho" = 0 AND old."speakerId" IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM "speakerTalkDeferral" WHERE "meetingId" = old."meetingId") BEGIN
+    INSERT INTO "speakerTalkChange"("meetingId", "speakerId", "text", "sign")
+    VALUES (old."meetingId", old."speakerId", old."text", -1);
+END;
+)sql";
+
 // Data fixes ----------------------------------------------------------------------------------
 
 // v6_meetingArea: a meeting filed under a project is filed under that project's area too.
@@ -803,6 +829,7 @@ ALTER TABLE "project" ADD COLUMN "pinnedAt" DATETIME;
         add("v39_meetingListIndex", [](sql::Connection& c) { run(c, meetingListIndex); });
         add("v40_meetingListSummary", [](sql::Connection& c) { run(c, meetingListSummary); });
         add("v41_meetingPinnedIndex", [](sql::Connection& c) { run(c, meetingPinnedIndex); });
+        add("v42_speakerTalkDeferral", [](sql::Connection& c) { run(c, speakerTalkDeferral); });
         return m;
     }();
     return migrator;

@@ -75,7 +75,38 @@ bool hasTalkTables(sql::Connection& db) {
     return db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'speakerTalk'"));
 }
 
+// A meeting's counts afresh from its transcript, no longer to be counted.
+void countNow(sql::Connection& db, const QUuid& meeting) {
+    const sql::Arguments forMeeting = sql::args(meeting);
+    // The transcript as it is now already holds what any unfolded note says.
+    db.execute(QStringLiteral("DELETE FROM speakerTalkChange WHERE meetingId = ?"), forMeeting);
+    db.execute(QStringLiteral("DELETE FROM speakerTalk WHERE meetingId = ?"), forMeeting);
+    QHash<TalkKey, qint64> talk;
+    db.query(QStringLiteral("SELECT speakerId, text FROM segment "
+                            "WHERE meetingId = ? AND isEcho = 0 AND speakerId IS NOT NULL"),
+             forMeeting, [&](const sql::Row& row) { talk[{meeting, row.get<QUuid>(0)}] += talkCharacters(row, 1); });
+    addTalk(db, talk);
+    db.execute(QStringLiteral("DELETE FROM speakerTalkPending WHERE meetingId = ?"), forMeeting);
+}
+
 } // namespace
+
+void SpeakerTalk::deferMeeting(sql::Connection& db, const QUuid& meetingId) {
+    const sql::Arguments forMeeting = sql::args(meetingId);
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO speakerTalkPending (meetingId) VALUES (?)"), forMeeting);
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO speakerTalkDeferral (meetingId) VALUES (?)"), forMeeting);
+}
+
+void SpeakerTalk::endDeferral(sql::Connection& db, const QUuid& meetingId) {
+    db.execute(QStringLiteral("DELETE FROM speakerTalkDeferral WHERE meetingId = ?"), sql::args(meetingId));
+}
+
+void SpeakerTalk::countMeeting(sql::DatabaseWriter& writer, const QUuid& meetingId) {
+    writer.write([&](sql::Connection& db) {
+        if (db.exists(QStringLiteral("SELECT 1 FROM speakerTalkPending WHERE meetingId = ?"), sql::args(meetingId)))
+            countNow(db, meetingId);
+    });
+}
 
 std::shared_ptr<SpeakerTalk> SpeakerTalk::attach(sql::DatabaseWriter& writer) {
     auto talk = std::make_shared<SpeakerTalk>();
@@ -100,20 +131,8 @@ int SpeakerTalk::countPending(sql::DatabaseWriter& writer, const std::function<b
             if (!hasTalkTables(db)) return 0;
             const QList<QUuid> meetings = db.fetchColumn<QUuid>(
                 QStringLiteral("SELECT meetingId FROM speakerTalkPending LIMIT ?"), sql::args(meetingsPerWrite));
-            for (const QUuid& meeting : meetings) {
-                const sql::Arguments forMeeting = sql::args(meeting);
-                // The transcript as it is now already holds what any unfolded note says.
-                db.execute(QStringLiteral("DELETE FROM speakerTalkChange WHERE meetingId = ?"), forMeeting);
-                db.execute(QStringLiteral("DELETE FROM speakerTalk WHERE meetingId = ?"), forMeeting);
-                QHash<TalkKey, qint64> talk;
-                db.query(QStringLiteral("SELECT speakerId, text FROM segment "
-                                        "WHERE meetingId = ? AND isEcho = 0 AND speakerId IS NOT NULL"),
-                         forMeeting, [&](const sql::Row& row) {
-                             talk[{meeting, row.get<QUuid>(0)}] += talkCharacters(row, 1);
-                         });
-                addTalk(db, talk);
-                db.execute(QStringLiteral("DELETE FROM speakerTalkPending WHERE meetingId = ?"), forMeeting);
-            }
+            for (const QUuid& meeting : meetings)
+                countNow(db, meeting);
             return int(meetings.size());
         });
         counted += done;

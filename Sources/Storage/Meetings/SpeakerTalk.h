@@ -30,6 +30,13 @@ public:
     // meetings were counted.
     static int countPending(sql::DatabaseWriter& writer, const std::function<bool()>& stop = {},
                             int meetingsPerWrite = 50);
+    // Inside a write that replaces much of a meeting's transcript: from here on its lines are not
+    // noted one by one, and the meeting is to be counted afresh (readers take its transcript until
+    // then). `endDeferral` must come before the write ends; `countMeeting` after it has committed.
+    static void deferMeeting(sql::Connection& db, const QUuid& meetingId);
+    static void endDeferral(sql::Connection& db, const QUuid& meetingId);
+    // Counts the meeting in a write of its own if it is still to be counted.
+    static void countMeeting(sql::DatabaseWriter& writer, const QUuid& meetingId);
     // Noted changes into the counts, inside the caller's write.
     static void fold(sql::Connection& db);
 
