@@ -14,9 +14,10 @@ namespace batchtranscription {
 // A turn's text is closed at the next word once it holds this many characters, and never holds
 // more than twice as many, whatever a service sends: a longer word is split across turns.
 inline constexpr qsizetype longestUtteranceText = 2000;
-// The most turns a transcript keeps, its earliest: a turn every second and a half for the longest
-// recording, far above any conversation.
-inline constexpr qsizetype maxUtterances = 100000;
+// The most turns a transcript keeps, its earliest: a turn every 2.7 seconds for the longest
+// recording, far above any conversation, and few enough that filing them holds the library for
+// well under a second, so a save typed meanwhile does not hold the window.
+inline constexpr qsizetype maxUtterances = 50000;
 
 // One speaker turn, in milliseconds from the start of the transcribed file.
 struct BatchUtterance {
