@@ -374,7 +374,7 @@ def calendar_links(settings, shots):
         if field is None:
             problem("%s: no link field" % view)
             return
-        click_node(field)
+        click_field(field, view)
         xdo("type", "--delay", "20", "webcal://127.0.0.1:%s/%s" % (port, path))
         xdo("key", "Return")
         # The field takes the next link once it has made a row of this one.
@@ -389,8 +389,9 @@ def calendar_links(settings, shots):
     time.sleep(1.0)
     screenshot(os.path.join(shots, "atspi-settings-calendar-links.png"))
     # Read from the top, as the area's own check does.
+    before = tree_reading(settings)
     xdo("click", "--repeat", "80", "4")
-    time.sleep(0.5)
+    at_rest(settings, before)
     check(settings, view, scroll=True)
 
 
@@ -478,15 +479,58 @@ def press(node):
     return False
 
 
+def tree_reading(root):
+    """What root shows, as a screen reader and a person meet it: each item's role, name and whether
+    it is shown, and the texts the window draws; None while an item goes away during the walk."""
+    try:
+        root.clear_cache()
+        tree = [(n.getRole(), words(n.name), shown(n)) for n in nodes(root)]
+    except GLib.GError:
+        return None
+    try:
+        drawn = shown_texts().get(root.name)
+    except GLib.GError:
+        drawn = None  # a run without the application's probe: the tree alone
+    return tree, drawn
+
+
+def at_rest(root, before=None, start=1.0):
+    """Waits until root's reading differs from `before` (taken ahead of a press or key) and then
+    reads alike twice in a row. A press that changes nothing read (a row already open) is taken
+    as done once `start` seconds pass without a change; the rest is waited for up to the guard."""
+    if before is not None:
+        end = time.monotonic() + start
+        while time.monotonic() < end:
+            now = tree_reading(root)
+            if now is not None and now != before:
+                break
+            time.sleep(0.1)
+    last = tree_reading(root)
+    def alike():
+        nonlocal last
+        time.sleep(0.3)
+        now = tree_reading(root)
+        same = now is not None and now == last
+        last = now
+        return same
+    if not wait_for(alike, 120, 0):
+        # A running clock never rests: the check's own readings judge it.
+        print("note: %s still changing after two minutes" % describe(root), flush=True)
+
+
 def press_named(root, name, view, roles=None, prefix=False, settle=1.0, seconds=60):
+    """Presses the item named name once it is there; with `settle`, waits until what it changed
+    is at rest (see at_rest) before the caller reads the window."""
     node = wait_for(lambda: find(root, name, roles, prefix), seconds)
     if node is None:
         problem("%s: no %r to press" % (view, name))
         return False
+    before = tree_reading(root) if settle else None
     if not press(node):
         problem("%s: %s cannot be pressed" % (view, describe(node)))
         return False
-    time.sleep(settle)
+    if settle:
+        at_rest(root, before, settle)
     return True
 
 
@@ -533,7 +577,11 @@ def front(window_name):
                          capture_output=True, text=True).stdout.split()
     if ids:
         xdo("windowactivate", "--sync", ids[0])
-        time.sleep(0.3)
+        # The keys that follow go to the window once the application has taken the activation.
+        def active():
+            matching = [f for f in frames() if re.fullmatch(window_name, f.name or "")]
+            return not matching or any(f.getState().contains(pyatspi.STATE_ACTIVE) for f in matching)
+        wait_for(active, 60)
     return bool(ids)
 
 
@@ -558,7 +606,6 @@ def click_status_item(x=1240, y=8):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     bus.call_sync(service, path, "org.kde.StatusNotifierItem", "Activate",
                   GLib.Variant("(ii)", (x, y)), None, Gio.DBusCallFlags.NONE, 5000, None)
-    time.sleep(1.0)
 
 
 PANEL_TITLE = "veskara im Statusbereich"
@@ -603,7 +650,8 @@ def panel_folder(view, title, shot):
         problem("%s: the panel opens in %r, not in %r" % (view, seen, sorted(wanted)))
     screenshot(os.path.join(shots_folder, shot))
     xdo("key", "Escape")
-    time.sleep(0.5)
+    if not wait_for(lambda: (lambda f: f is None or not shown(f))(frame(title)), 60):
+        problem("%s: Escape left the panel open" % view)
 
 
 def named_sheets(main, appearance):
@@ -652,7 +700,8 @@ def empty_library(shots, appearance):
         return
     front("veskara")
     xdo("getactivewindow", "windowsize", "--sync", "960", "568")
-    time.sleep(1.5)
+    wait_for(lambda: main.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width == 960, 60)
+    at_rest(main)
     hint = wait_for(lambda: find(main, "Deine Meetings erscheinen hier."), 60)
     if hint is None:
         problem("empty library: the hint is not read")
@@ -770,8 +819,9 @@ def pages(shots, appearance):
         for menu in ["Mehr", "Teilen"]:
             if press_named(main, menu, "meeting page"):
                 check(main, "meeting page, menu " + menu)
+                before = tree_reading(main)
                 xdo("key", "Escape")
-                time.sleep(0.5)
+                at_rest(main, before)
         quality(main, shots, appearance)
     trash(main, shots, appearance)
     chat(main, shots, appearance)
@@ -840,7 +890,7 @@ def quality(main, shots, appearance):
     view = "quality sheet"
     if not press_named(main, "Mehr", view):
         return
-    if not press_named(main, "Qualität …", view, {pyatspi.ROLE_MENU_ITEM}, settle=1.5):
+    if not press_named(main, "Qualität …", view, {pyatspi.ROLE_MENU_ITEM}, settle=0):
         xdo("key", "Escape")
         return
     if wait_for(lambda: find(main, "Kennzahlen kopieren"), 60) is None:
@@ -850,8 +900,8 @@ def quality(main, shots, appearance):
         problem("%s: not read as a dialog named \"Qualität\"" % view)
     check(main, view, scroll=True)
     screenshot(os.path.join(shots, "atspi-quality-%s.png" % appearance))
-    press_named(main, "Fertig", view, {pyatspi.ROLE_PUSH_BUTTON})
-    if find(main, "Kennzahlen kopieren") is not None:
+    press_named(main, "Fertig", view, {pyatspi.ROLE_PUSH_BUTTON}, settle=0)
+    if wait_for(lambda: find(main, "Kennzahlen kopieren") is None, 60) is False:
         problem("%s: \"Fertig\" left the sheet open" % view)
 
 
@@ -878,6 +928,8 @@ def trash(main, shots, appearance):
     check(main, view + ", question before emptying", popup=True)
     screenshot(os.path.join(shots, "atspi-trash-question-%s.png" % appearance))
     press_named(main, "Abbrechen", view, {pyatspi.ROLE_PUSH_BUTTON})
+    if wait_for(lambda: find(main, "Papierkorb leeren?", {pyatspi.ROLE_DIALOG}) is None, 60) is False:
+        problem("%s: \"Abbrechen\" left the question open" % view)
     if find(main, TRASHED) is None:
         problem("%s: \"Abbrechen\" emptied the trash" % view)
 
@@ -927,7 +979,7 @@ def answered(shots, appearance, said):
     # No field to type into: the key given in an earlier run is kept (the answer tells).
     key = wait_for(lambda: password_field(settings), 60)
     if key is not None:
-        click_node(key)
+        click_field(key, view)
         xdo("type", "--delay", "10", "sk-or-test")
         xdo("key", "Return")
         time.sleep(0.8)
@@ -1026,7 +1078,7 @@ def live(shots):
         return
     if not press_named(main, "Neues Meeting", "sidebar", {pyatspi.ROLE_LIST_ITEM}):
         return
-    if not press_named(main, "Aufnahme starten", "live page"):
+    if not press_named(main, "Aufnahme starten", "live page", settle=0):
         return
     finals = wait_for(lambda: [w for w in map(final_words, transcript_rows(main)[1]) if w], 60, 1.0)
     if not finals:
@@ -1055,7 +1107,7 @@ def live(shots):
         # read, in more than one reading.
         check(main, "live page while recording", readings=4)
         screenshot(os.path.join(shots, "atspi-live.png"))
-    if press_named(main, "Stopp", "live page", {pyatspi.ROLE_PUSH_BUTTON}, prefix=True, settle=2):
+    if press_named(main, "Stopp", "live page", {pyatspi.ROLE_PUSH_BUTTON}, prefix=True, settle=0):
         for name in ["Meeting beendet", "Fortsetzen"]:
             if wait_for(lambda: find(main, name), 60) is None:
                 problem("live page after the stop: no %r" % name)
@@ -1067,31 +1119,46 @@ def click_node(node):
     extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     xdo("mousemove", str(extents.x + extents.width // 2), str(extents.y + extents.height // 2))
     xdo("click", "1")
-    time.sleep(0.8)
+
+
+def click_field(node, view):
+    """Clicks a text field and waits until it has the keyboard, so that what is typed lands there."""
+    click_node(node)
+    if not wait_for(lambda: node.getState().contains(pyatspi.STATE_FOCUSED), 60):
+        problem("%s: %s does not take the keyboard when clicked" % (view, describe(node)))
+
+
+def typed(field, count):
+    """Waits until field holds count characters (what xdotool typed has arrived), then its text."""
+    text = field.queryText()
+    wait_for(lambda: text.characterCount >= count, 60)
+    return text.getText(0, text.characterCount)
 
 
 def sign_in(settings):
     """The sign-in sheet, named, and its answer once a code is asked for (without a server to
     reach here, an error line such as "Keine Internetverbindung."), read with the sheet."""
-    if not press_named(settings, "Anmelden", "settings, area Konto", {pyatspi.ROLE_PUSH_BUTTON}, settle=1.5):
+    if not press_named(settings, "Anmelden", "settings, area Konto", {pyatspi.ROLE_PUSH_BUTTON}, settle=0):
         return
-    sheet = find(settings, "Anmelden", {pyatspi.ROLE_DIALOG})
+    sheet = wait_for(lambda: find(settings, "Anmelden", {pyatspi.ROLE_DIALOG}), 60)
     if sheet is None:
         problem("sign-in sheet: no dialog named \"Anmelden\"")
         return
     before = {n.name for n in nodes(sheet) if n.getRole() in STATIC_TEXTS}
     address = find(sheet, "E-Mail-Adresse", TEXT_INPUTS)
     if address is not None:
-        click_node(address)
+        click_field(address, "sign-in sheet")
         xdo("type", "--delay", "20", "ada@example.org")
-        press_named(sheet, "Code senden", "sign-in sheet", settle=4)
-    answer = [n.name for n in nodes(sheet) if n.getRole() in STATIC_TEXTS and n.name not in before]
+        typed(address, len("ada@example.org"))
+        press_named(sheet, "Code senden", "sign-in sheet", settle=0)
+    answer = wait_for(lambda: [n.name for n in nodes(sheet) if n.getRole() in STATIC_TEXTS and n.name not in before], 60)
     if not answer:
         problem("sign-in sheet: no answer read after asking for a code")
     check(settings, "sign-in sheet after asking for a code %r" % answer, popup=True)
     screenshot(os.path.join(shots_folder, "atspi-sign-in.png"))
     xdo("key", "Escape")
-    time.sleep(0.5)
+    if wait_for(lambda: find(settings, "Anmelden", {pyatspi.ROLE_DIALOG}) is None, 60) is False:
+        problem("sign-in sheet: Escape left it open")
 
 
 def password_field(window):
@@ -1111,11 +1178,9 @@ def key_field(settings):
         return
     if field.name != "API-Key für OpenRouter":
         problem("%s: named %r" % (view, field.name))
-    click_node(field)
+    click_field(field, view)
     xdo("type", "--delay", "10", "sk-or-probe")
-    time.sleep(0.4)
-    text = field.queryText()
-    read = text.getText(0, text.characterCount)
+    read = typed(field, len("sk-or-probe"))
     if "probe" in read or "sk-" in read:
         problem("%s: the pasted key is read out: %r" % (view, read))
     xdo("key", "ctrl+a", "BackSpace")
@@ -1125,7 +1190,7 @@ def delivery_target(settings):
     """A new Notion target from "Notion verbinden": a dialog named "Ziel hinzufügen" whose token
     field is named and reads as bullets what is typed into it."""
     view = "settings, delivery target sheet"
-    if not press_named(settings, "Notion verbinden", view, {pyatspi.ROLE_PUSH_BUTTON}, settle=1.2):
+    if not press_named(settings, "Notion verbinden", view, {pyatspi.ROLE_PUSH_BUTTON}, settle=0):
         return
     token = wait_for(lambda: password_field(settings), 60)
     if token is None:
@@ -1133,11 +1198,9 @@ def delivery_target(settings):
     else:
         if token.name != "Integrations-Token":
             problem("%s: the token field is named %r" % (view, token.name))
-        click_node(token)
+        click_field(token, view)
         xdo("type", "--delay", "10", "secret_probe")
-        time.sleep(0.4)
-        text = token.queryText()
-        if "probe" in text.getText(0, text.characterCount):
+        if "probe" in typed(token, len("secret_probe")):
             problem("%s: the typed token is read out" % view)
     sheet(settings, view, "Ziel hinzufügen", "atspi-delivery-target.png")
 
@@ -1151,20 +1214,21 @@ def popups(window, view):
     for box in boxes[:2]:
         before = choices()
         click_node(box)
-        if choices() <= before:
+        if not wait_for(lambda: choices() > before, 60):
             problem("%s: the pop-up of %s shows no choices" % (view, describe(box)))
         check(window, "%s, pop-up of %r" % (view, box.name), popup=True)
         xdo("key", "Escape")
-        time.sleep(0.4)
+        wait_for(lambda: choices() <= before, 60)
     target = find(window, "Ziel hinzufügen", {pyatspi.ROLE_PUSH_BUTTON})
     if target is not None:
+        def items():
+            return [n for n in nodes(window) if n.getRole() == pyatspi.ROLE_MENU_ITEM and shown(n)]
         click_node(target)
-        items = [n for n in nodes(window) if n.getRole() == pyatspi.ROLE_MENU_ITEM and shown(n)]
-        if not items:
+        if not wait_for(items, 60):
             problem("%s: the menu \"Ziel hinzufügen\" shows no items" % view)
         check(window, "%s, menu \"Ziel hinzufügen\"" % view, popup=True)
         xdo("key", "Escape")
-        time.sleep(0.4)
+        wait_for(lambda: not items(), 60)
 
 
 LOCK_TITLE = "veskara_ ist gesperrt"
@@ -1229,9 +1293,8 @@ def type_password(password, view):
     front("veskara")
     xdo("type", "--delay", "20", password)
     # What is typed is read as the bullets on screen, never as the password.
-    time.sleep(0.3)
+    read = typed(prompt, len(password))
     text = prompt.queryText()
-    read = text.getText(0, text.characterCount)
     if text.characterCount != len(password) or any(c in read for c in password):
         problem("%s: the typed password is read as %r" % (view, read))
     xdo("key", "Return")
@@ -1386,7 +1449,7 @@ def lock(library, password, shots):
         problem("unlocked: Ctrl+O did not open the file chooser")
     else:
         xdo("key", "Escape")
-        time.sleep(0.5)
+        wait_for(lambda: (lambda f: f is None or not shown(f))(frame(FILE_CHOOSER)), 60)
     if library_dump(library) != before:
         problem("the library changed")
 

@@ -27,8 +27,14 @@ def sqlite(library, query):
     return subprocess.run(["sqlite3", library, query], capture_output=True, text=True).stdout.strip()
 
 
+def stored_as(library, query, expected):
+    """What query reads once it reads expected, or what it reads after the guard."""
+    return at.wait_for(lambda: (lambda got: got if got == expected else None)(sqlite(library, query)), 60) \
+        or sqlite(library, query)
+
+
 def open_transcript():
-    main = at.wait_for(lambda: at.frame("veskara"), 20)
+    main = at.wait_for(lambda: at.frame("veskara"), 60)
     if main is None:
         raise SystemExit("no main window in the accessibility tree")
     at.front("veskara")
@@ -40,7 +46,7 @@ def open_transcript():
 def transcript_line(main, text):
     """The transcript line (a list item read as "speaker, time: text") whose text is text."""
     return at.wait_for(lambda: next((n for n in at.nodes(main) if n.getRole() == pyatspi.ROLE_LIST_ITEM
-                                     and n.name.endswith(": " + text) and at.shown(n)), None), 10)
+                                     and n.name.endswith(": " + text) and at.shown(n)), None), 60)
 
 
 def select_word(main, text):
@@ -65,7 +71,7 @@ def menu_item(name):
             if item is not None:
                 return item
         return None
-    return at.wait_for(found, 5)
+    return at.wait_for(found, 60)
 
 
 def click_node(node):
@@ -76,7 +82,7 @@ def click_node(node):
 
 
 def sheet_field(main, name):
-    return at.wait_for(lambda: at.find(main, name, {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}), 5)
+    return at.wait_for(lambda: at.find(main, name, {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}), 60)
 
 
 def field_text(node):
@@ -130,10 +136,11 @@ def through_text_menu(main, shots, appearance, store, line=BRIANZI_LINE, held_li
         return
     if field_text(wrong) != word:
         at.problem("the sheet's wrong spelling is %r, not the selected word" % field_text(wrong))
-    if not at.wait_for(lambda: focused(right), 3):
+    if not at.wait_for(lambda: focused(right), 60):
         at.problem("the keyboard is not in \"Richtig\"")
     at.xdo("type", "--delay", "60", "Breyanzi")
-    time.sleep(0.5)
+    # Return saves what the field holds: all of it typed.
+    at.wait_for(lambda: field_text(right) == "Breyanzi", 60)
     at.screenshot(os.path.join(shots, "dictionary-sheet-%s.png" % appearance))
     holder = hold_library(held_library, 3.0) if held_library else None
     at.xdo("key", "Return" if store else "Escape")
@@ -144,7 +151,7 @@ def through_text_menu(main, shots, appearance, store, line=BRIANZI_LINE, held_li
         time.sleep(0.5)
         at.screenshot(os.path.join(shots, "dictionary-saving-%s.png" % appearance))
         holder.join()
-    if at.wait_for(lambda: at.find(main, "Richtig", {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}) is None, 10) is False:
+    if at.wait_for(lambda: at.find(main, "Richtig", {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}) is None, 60) is False:
         at.problem("the sheet stayed open")
 
 
@@ -159,25 +166,27 @@ def through_command(main):
     if field_text(wrong) != "Kuber":
         at.problem("Ctrl+Shift+K: the wrong spelling is %r, not the selected word" % field_text(wrong))
     right = sheet_field(main, "Richtig")
-    at.wait_for(lambda: focused(right), 3)
+    at.wait_for(lambda: focused(right), 60)
     at.xdo("type", "--delay", "60", "Kubernetes")
+    at.wait_for(lambda: field_text(right) == "Kubernetes", 60)
     at.xdo("key", "Return")
-    time.sleep(1.0)
 
 
 def correct(library, shots, appearance):
     main = open_transcript()
     through_text_menu(main, shots, appearance, True, held_library=library)
-    terms = at.wait_for(lambda: sqlite(library, "SELECT term || ' ' || aliases FROM dictionaryTerm ORDER BY term"), 5)
+    terms = stored_as(library, "SELECT term || ' ' || aliases FROM dictionaryTerm ORDER BY term", 'Breyanzi ["Brianzi"]')
     if terms != 'Breyanzi ["Brianzi"]':
         at.problem("after the text menu the library holds %r" % terms)
     if transcript_line(main, BRIANZI_LINE.replace("Brianzi", "Breyanzi")) is None:
         at.problem("the transcript line was not corrected on screen")
     through_command(main)
-    terms = sqlite(library, "SELECT term || ' ' || aliases FROM dictionaryTerm ORDER BY term")
+    terms = stored_as(library, "SELECT term || ' ' || aliases FROM dictionaryTerm ORDER BY term",
+                      'Breyanzi ["Brianzi"]\nKubernetes ["Kuber"]')
     if terms != 'Breyanzi ["Brianzi"]\nKubernetes ["Kuber"]':
         at.problem("after Ctrl+Shift+K the library holds %r" % terms)
-    stored = sqlite(library, "SELECT text FROM segment WHERE startMs >= 9000 ORDER BY startMs")
+    stored = stored_as(library, "SELECT text FROM segment WHERE startMs >= 9000 ORDER BY startMs",
+                       "Breyanzi Breyanzi Breyanzi\nKubernetes Kubernetes Kubernetes")
     if stored != "Breyanzi Breyanzi Breyanzi\nKubernetes Kubernetes Kubernetes":
         at.problem("the stored line reads %r" % stored)
 

@@ -63,7 +63,7 @@ run_app() {
         sleep 0.2
     done
     [ -n "$window" ] || fail "no main window"
-    sleep 1.5
+    settle
 }
 stop_app() {
     kill -TERM "$app_pid"

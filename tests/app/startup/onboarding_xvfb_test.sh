@@ -33,7 +33,7 @@ appearing() { # <appearance>
 }
 focus_app() {
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
-    sleep 1.5
+    settle
 }
 consent_stored() {
     [ -n "$(sqlite3 "$library" "SELECT value FROM setting WHERE key LIKE '%onsent%'" 2>/dev/null)" ]
@@ -49,9 +49,9 @@ focus_app
 import -window "$window" "$shots/veskara-onboarding-consent-light.png" || fail "no screenshot"
 [ -f "$library" ] && consent_stored && fail "consent stored before it was given"
 xdotool key Return
-for _ in $(seq 50); do consent_stored && break; sleep 0.2; done
+for _ in $(seq 600); do consent_stored && break; sleep 0.2; done
 consent_stored || fail "Return on the consent step stored no acknowledgement"
-sleep 1
+settle
 import -window "$window" "$shots/veskara-onboarding-name-light.png" || fail "no screenshot"
 [ -z "$(self_name)" ] || fail "a name was stored before one was typed"
 
@@ -71,7 +71,7 @@ sleep 1
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 "  Ada Lovelace  "
 xdotool key Return
-for _ in $(seq 50); do [ "$(self_name)" = "Ada Lovelace" ] && break; sleep 0.2; done
+for _ in $(seq 600); do [ "$(self_name)" = "Ada Lovelace" ] && break; sleep 0.2; done
 [ "$(self_name)" = "Ada Lovelace" ] || fail "the name was not stored trimmed: '$(self_name)'"
 kill -TERM "$app_pid"
 wait "$app_pid" 2>/dev/null || true

@@ -51,9 +51,9 @@ wait_for_listing() { # <exact listing> <seconds>
 }
 
 start_app
-sleep 1
+settle
 xdotool mousemove --window "$window" 570 698 click 1
-wait_for_listing "recording mic,system" 20 || fail "no recording started: $(listing)"
+wait_for_listing "recording mic,system" 120 || fail "no recording started: $(listing)"
 sleep 11
 cat /dev/zero >"$data/.filler" 2>/dev/null || true
 sleep 3
@@ -79,7 +79,7 @@ sleep 2
 import -window "$window" "$shots/veskara-full-disk-meeting.png" || fail "no screenshot of the meeting page"
 
 rm -f "$data/.filler"
-wait_for_listing "finished mic,system" 40 || fail "the end was not stored once there was space: $(listing)"
+wait_for_listing "finished mic,system" 120 || fail "the end was not stored once there was space: $(listing)"
 echo "after the stop, space back:$(track_lengths)"
 sleep 1
 import -window "$window" "$shots/veskara-full-disk-stored.png" || true

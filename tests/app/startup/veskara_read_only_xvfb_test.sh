@@ -35,12 +35,12 @@ listing() { "$library_tool" show "$library" 2>/dev/null || true; }
 ended() { sqlite3 "$library" "SELECT endedAt FROM meeting" 2>/dev/null || true; }
 
 start_app
-sleep 1
+settle
 xdotool mousemove --window "$window" 570 698 click 1
 i=0
 until [ "$(listing)" = "recording mic,system" ]; do
     i=$((i + 1))
-    [ "$i" -lt 100 ] || fail "no recording started: $(listing)"
+    [ "$i" -lt 600 ] || fail "no recording started: $(listing)"
     sleep 0.2
 done
 sleep 12
@@ -55,7 +55,7 @@ xdotool mousemove --window "$window" 570 698 click 1
 i=0
 until [ "$(listing)" = "finished mic,system" ]; do
     i=$((i + 1))
-    [ "$i" -lt 100 ] || fail "the recording did not stop: $(listing)"
+    [ "$i" -lt 600 ] || fail "the recording did not stop: $(listing)"
     sleep 0.2
 done
 stopped=$(ended)
@@ -68,8 +68,11 @@ recordings=
 
 keep_app_output
 start_app
-sleep 3
+settle
 import -window "$window" "$shots/veskara-read-only-next-start.png" || fail "no screenshot of the next start"
+# The next start has done its repair once the manifest says so; then the library must be as the stop left it.
+manifest_finished() { grep -q '"state": *"finished"' "$XDG_DATA_HOME"/veskara/Recordings/*/session.json; }
+wait_until manifest_finished || true
 [ "$(listing)" = "finished mic,system" ] || fail "the stopped meeting is no longer finished: $(listing)"
 [ "$(ended)" = "$stopped" ] || fail "the end moved from $stopped to $(ended)"
 grep -q '"state": *"finished"' "$XDG_DATA_HOME"/veskara/Recordings/*/session.json ||

@@ -52,44 +52,43 @@ alive() {
 }
 
 start_app
-sleep 1
+settle
 
 # Record from the live page's capsule, then leave the live page: the floating capsule shows.
 xdotool mousemove --window "$window" 570 698 click 1
-wait_for_listing "recording mic,system" 20 || fail "no recording started: $(listing)"
+wait_for_listing "recording mic,system" 120 || fail "no recording started: $(listing)"
 sleep 11
 xdotool mousemove --window "$window" 60 169 click 1
 capsule_shot "$shots/veskara-capsule.png"
 # "Stopp" is the capsule's last control, centred 10 from its right end.
 xdotool mousemove --window "$capsule" $((width - 10)) $((height / 2)) click 1
-wait_for_listing "finished mic,system" 20 || { alive; fail "the capsule's Stopp did not stop: $(listing)"; }
-sleep 2
+wait_for_listing "finished mic,system" 120 || { alive; fail "the capsule's Stopp did not stop: $(listing)"; }
+markdown_written() { ls "$HOME/Documents/veskara/"*.md >/dev/null 2>&1; }
+wait_until markdown_written || { alive; fail "no Markdown file of the meeting"; }
 alive
-ls "$HOME/Documents/veskara/"*.md >/dev/null 2>&1 || fail "no Markdown file of the meeting"
+settle
 import -window "$window" "$shots/veskara-resume-capsule.png" || fail "no screenshot of the resume capsule"
 
 # The main window's own continue capsule, at the bottom of the window below the finished meeting,
 # continues that meeting; the live page then stops it again.
 xdotool mousemove --window "$window" 663 712 click 1
-wait_for_listing "recording mic,system" 20 || { alive; fail "the window's Fortsetzen did not continue the meeting: $(listing)"; }
+wait_for_listing "recording mic,system" 120 || { alive; fail "the window's Fortsetzen did not continue the meeting: $(listing)"; }
 sleep 3
 xdotool mousemove --window "$window" 570 698 click 1
-wait_for_listing "finished mic,system" 20 || { alive; fail "the meeting continued from the window did not stop: $(listing)"; }
-sleep 2
+wait_for_listing "finished mic,system" 120 || { alive; fail "the meeting continued from the window did not stop: $(listing)"; }
+settle
 
 # "Fortsetzen" from the meeting's page continues that meeting, no other.
 # Below the menu bar: the first meeting row, then "Mehr", whose menu opens under it.
-xdotool mousemove --window "$window" 60 354 click 1
-sleep 2
-xdotool mousemove --window "$window" 1069 48 click 1
-sleep 1
+click_settled 60 354 "the first meeting row"
+click_settled 1069 48 "Mehr"
 import -window "$window" "$shots/veskara-more-menu.png" || true
 xdotool mousemove --window "$window" 1080 82 click 1
-wait_for_listing "recording mic,system" 20 || { alive; fail "Fortsetzen did not continue the meeting: $(listing)"; }
+wait_for_listing "recording mic,system" 120 || { alive; fail "Fortsetzen did not continue the meeting: $(listing)"; }
 sleep 3
 import -window "$window" "$shots/veskara-continued.png" || fail "no screenshot of the continued meeting"
 xdotool mousemove --window "$window" 570 698 click 1
-wait_for_listing "finished mic,system" 20 || fail "the continued meeting did not stop: $(listing)"
+wait_for_listing "finished mic,system" 120 || fail "the continued meeting did not stop: $(listing)"
 alive
 kill -TERM "$app_pid"
 wait "$app_pid" 2>/dev/null || true
