@@ -176,17 +176,17 @@ click_settled() { # <x> <y> <what> [button]
     settle
     before=$(window_hash)
     xdotool click "${4:-1}"
-    for _ in $(seq 600); do
-        [ "$(window_hash)" != "$before" ] && { settle; return 0; }
-        sleep 0.2
-    done
-    fail "nothing changed after clicking $3"
+    changed_since "$before" "clicking $3"
 }
 key_settled() { # <key> <what>
     before=$(window_hash)
     xdotool key "$1"
+    changed_since "$before" "$2"
+}
+# Until the window differs from the picture <before> and has come to rest again.
+changed_since() { # <before> <what was done>
     for _ in $(seq 600); do
-        [ "$(window_hash)" != "$before" ] && { settle; return 0; }
+        [ "$(window_hash)" != "$1" ] && { settle; return 0; }
         sleep 0.2
     done
     fail "nothing changed after $2"

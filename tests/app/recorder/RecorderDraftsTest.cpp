@@ -283,14 +283,19 @@ TEST_F(RecorderTest, AMeetingContinuedUnderALockThatOutlastsTheQuitKeepsItsConti
         store = RecordingStore(folder + QStringLiteral("/Recordings"));
         if (round == 1) storeKey("soniox", "key-1");
 
+        // The session being recorded gets tracks of `seconds` and one heard line, and they pass.
+        const auto hear = [&](const QUuid& session, int seconds, qint64 from, qint64 to, const char* text) {
+            writeSessionTracks(store, session, seconds);
+            capture().frames = {{TrackKind::mic, seconds * 16000}, {TrackKind::system, seconds * 16000}};
+            const auto line = engine(TrackKind::mic).final(from, to, text, QString("1"));
+            clock.advance(RecorderController::persistDelay);
+            clock.advance(std::chrono::seconds(seconds));
+            return line;
+        };
         startRecording();
         const QUuid id = capture().manifest.id;
         const QDateTime meetingStart = capture().manifest.startedAt;
-        writeSessionTracks(store, id, 20);
-        capture().frames = {{TrackKind::mic, 20 * 16000}, {TrackKind::system, 20 * 16000}};
-        const auto first = engine(TrackKind::mic).final(1000, 1800, "erster teil", QString("1"));
-        clock.advance(RecorderController::persistDelay);
-        clock.advance(20s);
+        const auto first = hear(id, 20, 1000, 1800, "erster teil");
         stopRecording();
         db().confirmSpeakers(id, clock.now());
         ASSERT_EQ(db().meeting(id)->status, storage::Meeting::Status::finished);
@@ -302,11 +307,7 @@ TEST_F(RecorderTest, AMeetingContinuedUnderALockThatOutlastsTheQuitKeepsItsConti
         const QUuid partId = capture().manifest.id;
         ASSERT_EQ(capture().manifest.partOf, id);
         const QDateTime partStart = capture().manifest.startedAt;
-        writeSessionTracks(store, partId, 12);
-        capture().frames = {{TrackKind::mic, 12 * 16000}, {TrackKind::system, 12 * 16000}};
-        const auto second = engine(TrackKind::mic).final(500, 1500, "zweiter teil", QString("1"));
-        clock.advance(RecorderController::persistDelay);
-        clock.advance(12s);
+        const auto second = hear(partId, 12, 500, 1500, "zweiter teil");
         if (!c.quitWhileRecording) stopRecording();
         const QDateTime end = clock.now();
         // The quit (of this run, then of a next start over the library locked again): nothing of

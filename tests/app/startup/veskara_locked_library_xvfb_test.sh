@@ -53,18 +53,6 @@ timed_start() {
     [ -n "$window" ] || fail "no main window"
     elapsed=$(($(now_ms) - began))
 }
-# Until two snapshots of the idle window 0.3 s apart are alike: what the start drew is drawn and
-# the window takes clicks.
-settle() {
-    last=$(window_hash)
-    for _ in $(seq 400); do
-        sleep 0.3
-        current=$(window_hash)
-        [ "$current" = "$last" ] && return 0
-        last=$current
-    done
-    fail "the window never came to rest"
-}
 sessions() { ls "$XDG_DATA_HOME/veskara/Recordings" 2>/dev/null || true; }
 # The recording folder that is not among <earlier folders>, once one is: `session`.
 wait_for_session() { # <earlier folders>

@@ -6,6 +6,7 @@
 #include "KeltoUI/MeetingPanels/FollowUpMailSheetState.h"
 #include "Sql/Record.h"
 #include "ChatService.h"
+#include "DisclosureStates.h"
 #include "TestSupport.h"
 #include "ZenthAccess/HttpTransport.h"
 
@@ -88,18 +89,7 @@ public:
             [draft](const QString&, std::function<void(std::optional<Mail::Draft>)> done) { done(draft); },
             [](const QString&) {}, [](const Mail::Draft&) { return std::optional<QUrl>(); }, this);
     }
-    // What a screen reader is told of a group's opening row, through Qt's accessibility: the
-    // words of its expandable, expanded and collapsed states that are set.
-    Q_INVOKABLE QStringList disclosureStates(QObject* item) const {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-        if (accessible == nullptr) return {QStringLiteral("no interface")};
-        const QAccessible::State state = accessible->state();
-        QStringList set;
-        if (state.expandable) set << QStringLiteral("expandable");
-        if (state.expanded) set << QStringLiteral("expanded");
-        if (state.collapsed) set << QStringLiteral("collapsed");
-        return set;
-    }
+    Q_INVOKABLE QStringList disclosureStates(QObject* item) const { return testsupport::disclosureStates(item); }
     Q_INVOKABLE void reset() {
         service_.reset();
         chats_->clear(attachments::MeetingChats::Scope::all());

@@ -2,6 +2,7 @@
 // library file in a private home, with a private session bus on which a stand-in file manager
 // (org.freedesktop.FileManager1) records what it is asked to show. The views' clock is manual.
 #include "App/Sources/Calendar/CalendarLookup.h"
+#include "DisclosureStates.h"
 #include "App/Sources/IntegrationSettings/IntegrationServices.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MeetingWatcher/MeetingWatcher.h"
@@ -66,18 +67,7 @@ class SettingsKit : public QObject {
     Q_PROPERTY(QString pictureFolder READ pictureFolder CONSTANT)
 public:
     QString pictureFolder() const { return qEnvironmentVariable("VESKARA_SCREENSHOTS"); }
-    // What a screen reader is told of a group's opening row, through Qt's accessibility: the
-    // words of its expandable, expanded and collapsed states that are set.
-    Q_INVOKABLE QStringList disclosureStates(QObject* item) const {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-        if (accessible == nullptr) return {QStringLiteral("no interface")};
-        const QAccessible::State state = accessible->state();
-        QStringList set;
-        if (state.expandable) set << QStringLiteral("expandable");
-        if (state.expanded) set << QStringLiteral("expanded");
-        if (state.collapsed) set << QStringLiteral("collapsed");
-        return set;
-    }
+    Q_INVOKABLE QStringList disclosureStates(QObject* item) const { return testsupport::disclosureStates(item); }
     Q_INVOKABLE void appear(bool dark) const {
         keltoui::Tokens::shared().apply(dark ? keltoui::Appearance::dark : keltoui::Appearance::light);
     }
