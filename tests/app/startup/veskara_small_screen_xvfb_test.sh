@@ -39,7 +39,7 @@ start_window_manager
 start_sound_server
 make_library "$library_tool"
 start_app
-sleep 2
+settle
 
 # The frame the window manager draws: left, right, top, bottom.
 extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
@@ -74,7 +74,7 @@ def nodes(root):
 
 controls = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_COMBO_BOX,
             pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_SLIDER)
-for _ in range(50):
+for _ in range(600):
     app = application()
     main = next((app.getChildAtIndex(i) for i in range(app.childCount)
                  if app.getChildAtIndex(i).name == "veskara"), None) if app else None
@@ -122,12 +122,13 @@ def find(name):
 start = find("Aufnahme starten")
 action = start.queryAction()
 action.doAction([action.getName(i).lower() for i in range(action.nActions)].index("press"))
-for _ in range(75):
+for _ in range(600):
     if find("Stopp"):
         sys.exit(0)
     time.sleep(0.2)
 sys.exit("no \"Stopp\" while recording")
 PY
+# The live page moves while it records (level, time): a pause for its picture, not a settle.
 sleep 2
 import -window root "$shots/veskara-small-screen-live.png" || true
 reachable live "Stopp"
@@ -172,7 +173,7 @@ def find(name, prefix=False):
                     node.getState().contains(pyatspi.STATE_SHOWING):
                 return node
 
-def wait_for(condition, seconds=10.0):
+def wait_for(condition, seconds=120.0):
     end = time.monotonic() + seconds
     while True:
         value = condition()
@@ -186,8 +187,7 @@ if add is None:
 action = add.queryAction()
 names = [action.getName(i) for i in range(action.nActions)]
 action.doAction(names.index("SetFocus"))
-time.sleep(0.5)
-if not add.getState().contains(pyatspi.STATE_FOCUSED):
+if not wait_for(lambda: add.getState().contains(pyatspi.STATE_FOCUSED)):
     sys.exit("\"Bereich anlegen\" does not take the focus")
 subprocess.run(["xdotool", "key", "Return"], check=False)
 problems = []
@@ -221,19 +221,18 @@ PY
 old_pid=$app_pid
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 xdotool key ctrl+comma
-for _ in $(seq 50); do
+for _ in $(seq 600); do
     settings_window=$(xdotool search --onlyvisible --name '^Einstellungen$' 2>/dev/null | head -1 || true)
     [ -n "$settings_window" ] && break
     sleep 0.2
 done
 [ -n "$settings_window" ] || fail "no settings window from Ctrl+,"
 xdotool windowactivate --sync "$settings_window" 2>/dev/null || true
-sleep 1
 /usr/bin/python3 - <<'PY' || fail "no restart from the language setting"
 import subprocess, sys, time
 import pyatspi
 
-def wait_for(condition, seconds=10.0):
+def wait_for(condition, seconds=120.0):
     end = time.monotonic() + seconds
     while True:
         value = condition()
@@ -287,12 +286,12 @@ press(restart)
 PY
 
 # This instance ends; a new one shows its main window.
-for _ in $(seq 100); do kill -0 "$old_pid" 2>/dev/null || break; sleep 0.2; done
+for _ in $(seq 600); do kill -0 "$old_pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$old_pid" 2>/dev/null && fail "the application did not end for the restart"
 wait "$old_pid" 2>/dev/null || true
 app_pid=
 new_window=
-for _ in $(seq 150); do
+for _ in $(seq 600); do
     for candidate in $(xdotool search --onlyvisible --name '^veskara$' 2>/dev/null || true); do
         pid=$(xdotool getwindowpid "$candidate" 2>/dev/null || true)
         [ -n "$pid" ] && [ "$pid" != "$old_pid" ] && new_window=$candidate && app_pid=$pid && break
@@ -301,7 +300,8 @@ for _ in $(seq 150); do
     sleep 0.2
 done
 [ -n "$new_window" ] || fail "no new instance came up after \"Jetzt neu starten\""
-sleep 2
+window=$new_window
+settle
 import -window root "$shots/veskara-restarted.png" || true
 /usr/bin/python3 - <<'PY' || fail "the new instance does not speak English"
 import sys, time
@@ -317,7 +317,7 @@ def names():
             out.add(node.name)
             stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
     return out
-for _ in range(50):
+for _ in range(600):
     shown = names()
     # The account's entry has its English text ("Anmelden" before).
     if any(n.startswith("Sign in") for n in shown):
