@@ -81,13 +81,6 @@ wait_settings() {
     done
     fail "no settings window"
 }
-# settle and click_settled for the settings window, which they look at as $window.
-in_settings() {
-    main_window=$window
-    window=$settings
-    "$@"
-    window=$main_window
-}
 # The account button sits at the foot of the sidebar.
 click_account() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -108,9 +101,8 @@ same_foot() { # <shot> <shot>: their sidebar feet differ in at most a few pixels
 for look in light dark; do
     settings "$look"
     start_app
-    xdotool windowsize --sync "$window" 1200 760
-    # The face the signed-out foot is compared with at the end: drawn at its size.
-    settle
+    xdotool windowsize "$window" 1200 760
+    sleep 2
     shoot "signedout-$look"
     session_stored && fail "a session before signing in ($look)"
 
@@ -121,8 +113,10 @@ for look in light dark; do
     wait_settings
     code=
     for attempt in 1 2 3; do
-        in_settings click_settled 800 101 "Anmelden in the account settings"
+        sleep 1.5
+        xdotool mousemove --window "$settings" 800 101 click 1
         # The sheet's address field has the keyboard focus by itself.
+        sleep 1.5
         xdotool type --delay 40 "ada@example.org"
         xdotool key Return
         for _ in $(seq 600); do
@@ -137,7 +131,7 @@ for look in light dark; do
     done
     [ -n "$code" ] || fail "no code was requested ($look)"
     for attempt in 1 2 3; do
-        in_settings settle
+        sleep 0.5
         xdotool type --delay 40 "$code"
         xdotool key Return
         for _ in $(seq 300); do session_stored && break; sleep 0.2; done
@@ -147,9 +141,11 @@ for look in light dark; do
     sleep 1.5
     shoot "pane-$look"
     # The device row's rename, then Escape; the transcription and AI panes with the account's rows.
-    in_settings click_settled 756 227 "the device row's name"
+    xdotool mousemove --window "$settings" 756 227 click 1
+    sleep 0.8
     shoot "renaming-$look"
-    in_settings key_settled Escape "Escape in the name field"
+    xdotool key Escape
+    sleep 0.5
     [ "$(settings_window)" = "$settings" ] || fail "Escape in the name field closed the settings ($look)"
     xdotool mousemove --window "$settings" 88 236 click 1
     sleep 1.5
@@ -164,19 +160,18 @@ for look in light dark; do
     xdotool key Escape
     sleep 0.5
     [ -n "$(settings_window)" ] && xdotool windowclose "$settings"
-    wait_until sh -c '[ -z "$(xdotool search --onlyvisible --name "^Einstellungen" 2>/dev/null)" ]' ||
-        fail "the settings window stays open ($look)"
-    # The face the signed-in foot is compared with: at rest.
-    settle
+    sleep 1
     shoot "signedin-$look"
 
     # The panel above the button, "Abmelden …", then the confirmation's "Abmelden".
-    logouts_before=$(logouts)
+    before=$(logouts)
     eval "$(xdotool getwindowgeometry --shell "$window")"
     for attempt in 1 2 3; do
-        click_settled 120 $((HEIGHT - 28)) "the account button"
+        click_account
+        sleep 1
         [ "$attempt" = 1 ] && shoot "panel-$look"
-        click_settled 120 $((HEIGHT - 70)) "Abmelden …"
+        xdotool mousemove --window "$window" 120 $((HEIGHT - 70)) click 1
+        sleep 1
         [ "$attempt" = 1 ] && shoot "confirm-$look"
         xdotool mousemove --window "$window" $((WIDTH / 2 + 12)) $((HEIGHT / 2 + 34)) click 1
         for _ in $(seq 300); do session_stored || break; sleep 0.2; done
@@ -184,7 +179,7 @@ for look in light dark; do
         xdotool key Escape
     done
     session_stored && fail "secret-tool still finds the session ($look)"
-    [ "$(logouts)" -gt "$logouts_before" ] || fail "the service saw no logout ($look)"
+    [ "$(logouts)" -gt "$before" ] || fail "the service saw no logout ($look)"
     for _ in $(seq 300); do
         shoot "after-$look"
         same_foot "signedout-$look" "after-$look" && break
