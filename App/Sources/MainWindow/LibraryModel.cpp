@@ -1,6 +1,7 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 
 #include "App/Sources/MainWindow/TaskSearch.h"
+#include "App/Sources/Startup/AfterFirstScreen.h"
 
 #include "Storage/Reports/LocaleDates.h"
 #include "Support/LocalZone.h"
@@ -72,15 +73,22 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
         // as long as the window. The whole list is read after them, so it cannot overtake them.
         QThreadPool::globalInstance()->start([self, database = database_, since = recentCutoff(clock_.now())] {
             std::optional<storage::AppDatabase::MeetingListHead> head;
+            QString selfName;
             try {
                 head = database->meetingListHead(firstRows, since);
+                // The sidebar's foot names the user on the first screen already.
+                if (const auto contact = database->selfContact()) selfName = contact->name;
             } catch (const support::Error&) {
                 // The whole list's read reports what keeps the list from being read.
             }
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, head = std::move(head)] {
+                [self, head = std::move(head), selfName] {
                     if (!self) return;
+                    if (!self->peopleLoaded_ && self->headSelfName_ != selfName) {
+                        self->headSelfName_ = selfName;
+                        emit self->selfNameChanged();
+                    }
                     if (head && !self->itemsLoaded_) {
                         self->itemsLoaded_ = true;
                         self->itemsComplete_ = head->whole;
@@ -108,16 +116,31 @@ LibraryModel::LibraryModel(std::shared_ptr<storage::AppDatabase> database, suppo
         [self](std::exception_ptr error) {
             if (self) self->setLoadError(describe(error));
         });
-    peopleObservation_ = database_->observePeople(
-        [self](const QList<storage::PersonListItem>& people) {
-            if (!self || self->people_ == people) return;
-            self->people_ = people;
-            emit self->peopleChanged();
-        },
-        scheduler(),
-        [self](std::exception_ptr error) {
-            if (self) self->setLoadError(describe(error));
-        });
+    // The people read every meeting: beside the start they would hold up the window's first rows.
+    AfterFirstScreen::run(this, [this, self, scheduler] {
+        peopleObservation_ = database_->observePeople(
+            [self](const QList<storage::PersonListItem>& people) {
+                if (!self) return;
+                const QString before = self->selfName();
+                self->peopleLoaded_ = true;
+                if (self->people_ != people) {
+                    self->people_ = people;
+                    emit self->peopleChanged();
+                }
+                if (self->selfName() != before) emit self->selfNameChanged();
+            },
+            scheduler(),
+            [self](std::exception_ptr error) {
+                if (self) self->setLoadError(describe(error));
+            });
+    });
+}
+
+QString LibraryModel::selfName() const {
+    if (!peopleLoaded_) return headSelfName_;
+    for (const auto& person : people_)
+        if (person.contact.isSelf) return person.contact.name;
+    return {};
 }
 
 LibraryModel::~LibraryModel() = default;

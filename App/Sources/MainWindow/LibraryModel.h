@@ -105,6 +105,9 @@ public:
     bool itemsComplete() const { return itemsComplete_; }
     Reads reads() const { return reads_; }
     const QList<storage::PersonListItem>& people() const { return people_; }
+    // The own contact's name: from the people once they are read, before that from the read of
+    // the first rows (the people read every meeting and wait for the first screen).
+    QString selfName() const;
     const storage::LibraryStructure& structure() const { return structure_; }
     const std::optional<Filter>& filter() const { return filter_; }
     void setFilter(const std::optional<Filter>& filter);
@@ -189,6 +192,7 @@ signals:
     void itemsChanged();
     void itemsLoadedChanged();
     void peopleChanged();
+    void selfNameChanged();
     void structureChanged();
     void filterChanged();
     void searchTextChanged();
@@ -236,6 +240,8 @@ private:
     std::shared_ptr<const ListIndex> hitsList_;
     std::vector<bool> hitAt_;
     QList<storage::PersonListItem> people_;
+    bool peopleLoaded_ = false;
+    QString headSelfName_;
     storage::LibraryStructure structure_;
     std::optional<Filter> filter_;
     QString searchText_;

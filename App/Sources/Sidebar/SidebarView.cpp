@@ -62,9 +62,9 @@ SidebarView::SidebarView(LibraryModel& library, RecorderController* recorder, Tr
         emit meetingsHeadingChanged();
     });
     connect(&library_, &LibraryModel::taskResultsChanged, this, &SidebarView::rebuildTaskHits);
+    connect(&library_, &LibraryModel::selfNameChanged, this, &SidebarView::selfNameChanged);
     connect(&library_, &LibraryModel::peopleChanged, this, [this] {
         rebuildSearch();
-        emit selfNameChanged();
         // The own contact decides whose tasks count.
         updateOverdue(lastTasks_);
     });
@@ -166,9 +166,7 @@ QString SidebarView::trashError() const {
 }
 
 QString SidebarView::selfName() const {
-    for (const auto& person : library_.people())
-        if (person.contact.isSelf) return person.contact.name;
-    return {};
+    return library_.selfName();
 }
 
 void SidebarView::openPage(const QString& page) {

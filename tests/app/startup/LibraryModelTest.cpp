@@ -1,5 +1,6 @@
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/MainWindow/TaskSearch.h"
+#include "App/Sources/Startup/AfterFirstScreen.h"
 
 #include "Support/TextFolding.h"
 #include "TestSupport.h"
@@ -332,6 +333,51 @@ TEST(LibraryModelInBackground, ListsArriveLaterAndFollowChanges) {
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.items().size() == 2; }));
     EXPECT_EQ(model.items(), database->meetingList());
     EXPECT_EQ(loaded.size(), 1);
+}
+
+// The people read every meeting: at the start they wait for the first screen, while the own name
+// for the sidebar's foot comes with the first rows; then the people's name holds and follows.
+TEST(LibraryModelInBackground, TheOwnNameComesWithTheFirstRowsAndThePeopleAfterTheFirstScreen) {
+    app::AfterFirstScreen::hold();
+    const auto open = qScopeGuard([] { app::AfterFirstScreen::shown(); });
+    support::ManualClock clock;
+    auto database = storage::AppDatabase::inMemory();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int meetings = app::LibraryModel::firstRows + 20;
+    for (int i = 0; i < meetings; ++i) {
+        storage::Meeting meeting;
+        meeting.id = QUuid::createUuid();
+        meeting.title = QStringLiteral("Planung");
+        meeting.startedAt = now.addSecs(-600 * i);
+        database->startMeeting(meeting, {}, true);
+    }
+    database->saveSelfContact(QStringLiteral("Ada"));
+
+    app::LibraryModel model(database, clock, nullptr, app::LibraryModel::Reads::inBackground);
+    QSignalSpy named(&model, &app::LibraryModel::selfNameChanged);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.itemsLoaded() && model.selfName() == "Ada"; }));
+    EXPECT_EQ(named.size(), 1);
+    // The observations' worker reads in turn and delivers in that order: once a read handed in
+    // after the model's is delivered, so would the model's people be.
+    bool probed = false;
+    QObject context;
+    const auto probe = database->observePeople([&](const QList<storage::PersonListItem>&) { probed = true; },
+                                               sql::Scheduler::background(&context), {});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return probed; }));
+    EXPECT_TRUE(model.people().isEmpty()) << "the people were read before the first screen";
+
+    app::AfterFirstScreen::shown();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !model.people().isEmpty() && model.itemsComplete(); }));
+    EXPECT_EQ(model.people(), database->peopleList());
+    EXPECT_EQ(model.items(), database->meetingList());
+    EXPECT_EQ(model.selfName(), "Ada");
+    EXPECT_EQ(named.size(), 1) << "the same name was announced again";
+
+    storage::Contact self = *database->selfContact();
+    self.name = QStringLiteral("Grace");
+    database->save(self);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return model.selfName() == "Grace"; }));
+    EXPECT_EQ(named.size(), 2);
 }
 
 // What the first search would make is made on a worker once asked (the search field took the
