@@ -55,7 +55,7 @@ def row_of(settings, name):
     try:
         for node in nodes(settings):
             if node.name == name and node.getRole() in (pyatspi.ROLE_GROUPING, pyatspi.ROLE_PANEL, pyatspi.ROLE_FILLER):
-                if any(n.name == "Eintrag kopieren" for n in nodes(node)):
+                if any(n.name == "Eintrag kopieren: " + name for n in nodes(node)):
                     return node
     except GLib.GError:
         pass
@@ -110,7 +110,7 @@ def aiapps(home, shots, appearance):
         return
     if "erkannt" not in row_text(claude):
         problem("Claude's row before: %r" % row_text(claude))
-    if not press_in_view(claude, "Einrichten", "Claude's row"):
+    if not press_in_view(claude, "Einrichten: Claude", "Claude's row"):
         return
     config = os.path.join(home, ".config", "Claude", "claude_desktop_config.json")
 
@@ -136,14 +136,14 @@ def aiapps(home, shots, appearance):
     extents = settings.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     xdo("mousemove", str(extents.x + int(extents.width * 0.7)), str(extents.y + extents.height // 2))
     for _ in range(40):
-        if shown(claude) and all(shown(n) for n in nodes(claude) if n.name == "Eintrag kopieren"):
+        if shown(claude) and all(shown(n) for n in nodes(claude) if n.name.startswith("Eintrag kopieren")):
             break
         xdo("click", "5")
         time.sleep(0.2)
     xdo("click", "--repeat", "2", "5")
     time.sleep(0.8)
     screenshot(os.path.join(shots, "first-day-aiapps-%s.png" % appearance))
-    if press_in_view(claude, "Eintrag kopieren", "Claude's row"):
+    if press_in_view(claude, "Eintrag kopieren: Claude", "Claude's row"):
         if wait_for(lambda: "Eintrag kopiert" in row_text(claude)) is False:
             problem("Claude's row after copying: %r" % row_text(claude))
     xdo("key", "ctrl+w")

@@ -72,7 +72,8 @@ SettingsSection {
                         visible: row.canInstall
                         enabled: !row.blocked
                         text: row.installTip
-                        Accessible.name: row.installTitle
+                        // The row's buttons say which application they act on.
+                        Accessible.name: row.installTitle + ": " + row.name
                         symbol: row.installSymbol
                         onClicked: appsState.install(row.index)
                     }
@@ -81,7 +82,7 @@ SettingsSection {
                         objectName: "copyButton"
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.copyTip
-                        Accessible.name: qsTr("Eintrag kopieren")
+                        Accessible.name: row.copyTip + ": " + row.name
                         symbol: "doc.on.doc"
                         onClicked: appsState.copy(row.index)
                     }
