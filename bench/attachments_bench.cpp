@@ -2,6 +2,7 @@
 // events while the add runs (a 1 ms timer on the main thread measures the gaps), and the whole
 // add. Beside it, what a copy on the main thread alone would hold it for.
 #include "App/Sources/Attachments/MeetingAttachments.h"
+#include "BenchMeeting.h"
 #include "Sql/Record.h"
 
 #include <QApplication>
@@ -18,16 +19,10 @@ constexpr qint64 fileBytes = 100'000'000;
 struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<storage::AppDatabase> database = storage::AppDatabase::inMemory();
-    QUuid meetingId = QUuid::createUuid();
+    QUuid meetingId = bench::addBenchMeeting(*database);
     QString source = dir.filePath(QStringLiteral("Folien.txt"));
 
     Fixture() {
-        storage::Meeting meeting;
-        meeting.id = meetingId;
-        meeting.title = QStringLiteral("Bench");
-        meeting.startedAt = QDateTime::currentDateTimeUtc();
-        meeting.status = storage::Meeting::Status::finished;
-        database->writer().write([&](sql::Connection& db) { sql::insert(db, meeting); });
         QFile file(source);
         if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the source");
         QByteArray line = QByteArrayLiteral("Umsatz Quartal Zahlen Planung Budget Folie ");

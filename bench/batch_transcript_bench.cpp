@@ -8,6 +8,7 @@
 // RSS of the process is read with getrusage.
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/SpeakerSeparation/TrackFiling.h"
+#include "BenchMeeting.h"
 #include "BatchTranscription/SonioxBatch.h"
 #include "BatchTranscription/WAVExport.h"
 #include "Sql/Record.h"
@@ -93,13 +94,7 @@ void BM_MillionWordTranscript(benchmark::State& state) {
         file.write(WAVExport::header(samples.size()) + samples);
     }
     const auto database = storage::AppDatabase::open(dir.filePath(QStringLiteral("library.sqlite")));
-    const QUuid meetingId = QUuid::createUuid();
-    storage::Meeting meeting;
-    meeting.id = meetingId;
-    meeting.title = QStringLiteral("Bench");
-    meeting.startedAt = QDateTime::currentDateTimeUtc();
-    meeting.status = storage::Meeting::Status::finished;
-    database->writer().write([&](sql::Connection& db) { sql::insert(db, meeting); });
+    const QUuid meetingId = bench::addBenchMeeting(*database);
     QDir(dir.path()).mkpath(QStringLiteral("Mirror"));
     app::MirrorWriter mirror(database, storage::MarkdownMirror(dir.filePath(QStringLiteral("Mirror"))));
 

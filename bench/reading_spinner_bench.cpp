@@ -5,6 +5,7 @@
 // a PDF whose second page keeps the reader program busy for its budget.
 #include "App/Sources/Attachments/AttachmentServices.h"
 #include "App/Sources/Attachments/MeetingAttachments.h"
+#include "BenchMeeting.h"
 #include "KeltoUI/Design/Brand.h"
 #include "KeltoUI/KeltoUI.h"
 #include "Sql/Record.h"
@@ -66,12 +67,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto database = storage::AppDatabase::inMemory();
-    storage::Meeting meeting;
-    meeting.id = QUuid::createUuid();
-    meeting.title = QStringLiteral("Bench");
-    meeting.startedAt = QDateTime::currentDateTimeUtc();
-    meeting.status = storage::Meeting::Status::finished;
-    database->writer().write([&](sql::Connection& db) { sql::insert(db, meeting); });
+    const QUuid meetingId = bench::addBenchMeeting(*database);
     attachments::MeetingAttachments model(database, dir.filePath(QStringLiteral("Attachments")));
     attachments::AttachmentServices::install({&model, nullptr, nullptr, {}, {}});
 
@@ -107,20 +103,20 @@ int main(int argc, char** argv) {
     }
     text->setParentItem(window.contentItem());
     text->setY(60);
-    row->setProperty("meetingId", meeting.id.toString(QUuid::WithoutBraces));
+    row->setProperty("meetingId", meetingId.toString(QUuid::WithoutBraces));
     row->setParentItem(window.contentItem());
     row->setWidth(1200);
     window.resize(1200, 740);
     window.show();
 
     const double idle = coreShare(ms);
-    model.add({pdf}, meeting.id);
-    if (!model.isReading(meeting.id)) {
-        std::fprintf(stderr, "no reading: %s\n", qPrintable(model.errorText(meeting.id)));
+    model.add({pdf}, meetingId);
+    if (!model.isReading(meetingId)) {
+        std::fprintf(stderr, "no reading: %s\n", qPrintable(model.errorText(meetingId)));
         return 1;
     }
     const double reading = coreShare(ms);
-    const bool stillReading = model.isReading(meeting.id);
+    const bool stillReading = model.isReading(meetingId);
     std::printf("reading_spinner: the window's own CPU (software rendering, 1200x740, 400 lines of text), share "
                 "of one core over %d ms: idle %.1f %%, while a text is read %.1f %%%s\n",
                 ms, idle * 100, reading * 100, stillReading ? "" : " (the reading ended early)");

@@ -22,6 +22,21 @@ bool failedNotesNotice(const QStringList& messages) {
     });
 }
 
+// Two starts in turn with the library free: the first stores what the quit kept and removes the
+// file; the second, over the same folders, must not store any of it again.
+template <typename Restart>
+bool keptWritesStoredAtTwoStarts(Restart restart, support::ManualClock& clock, const QString& kept) {
+    for (int start = 0; start < 2; ++start) {
+        const auto next = restart();
+        if (!testsupport::processEventsUntil([&] {
+                clock.advance(LibraryWrites::pause);
+                return !QFileInfo::exists(kept);
+            }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Title and notes typed while the disk is full are said as not saved and stored by themselves once
@@ -156,13 +171,8 @@ TEST_F(RecorderTest, WhatTheLiveTranscriptWroteUnderALockPastTheQuitIsStoredAtTh
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     other.release();
-    for (int start = 0; start < 2; ++start) {
-        const std::unique_ptr<RecorderController> next = restart();
-        ASSERT_TRUE(testsupport::processEventsUntil([&] {
-            clock.advance(LibraryWrites::pause);
-            return !QFileInfo::exists(kept);
-        })) << "the kept writes were not stored";
-    }
+    ASSERT_TRUE(keptWritesStoredAtTwoStarts([this] { return restart(); }, clock, kept))
+        << "the kept writes were not stored";
     const QList<storage::Segment> rows = segments(id);
     std::map<QString, storage::Segment> byText;
     for (const storage::Segment& row : rows) {
@@ -343,13 +353,8 @@ TEST_F(RecorderTest, AMeetingContinuedUnderALockThatOutlastsTheQuitKeepsItsConti
 
         other.reset();
         clock.advance(1min);
-        for (int start = 0; start < 2; ++start) {
-            const std::unique_ptr<RecorderController> next = restart();
-            ASSERT_TRUE(testsupport::processEventsUntil([&] {
-                clock.advance(LibraryWrites::pause);
-                return !QFileInfo::exists(kept);
-            })) << "the kept writes were not stored";
-        }
+        ASSERT_TRUE(keptWritesStoredAtTwoStarts([this] { return restart(); }, clock, kept))
+            << "the kept writes were not stored";
 
         const auto meeting = db().meeting(id);
         ASSERT_TRUE(meeting);
