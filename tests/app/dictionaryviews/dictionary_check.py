@@ -8,7 +8,8 @@
         with sqlite3) and the line corrected. Screenshots of the text menu and the sheet.
     dictionary_check.py shots <library> <shots> <appearance>
         The text menu and the sheet for screenshots, and the sheet saving while the library is
-        held busy (the term is stored again unchanged).
+        held busy (the term is stored again unchanged); then a line's own menu opens the sheet
+        with the line's words as chips, Tab reaches the first and Space chooses it.
 """
 import os
 import subprocess
@@ -21,6 +22,7 @@ import pyatspi  # noqa: E402
 
 BRIANZI_LINE = "Brianzi Brianzi Brianzi"
 KUBER_LINE = "Kuber Kuber Kuber"
+HELLO_LINE = "Hallo zusammen"
 
 
 def sqlite(library, query):
@@ -191,11 +193,57 @@ def correct(library, shots, appearance):
         at.problem("the stored line reads %r" % stored)
 
 
+def through_row_menu(main, shots, appearance):
+    """A line's own menu (right click, nothing selected): "Begriff korrigieren …" offers the line's
+    words as chips, read as buttons; Tab reaches them and Space chooses one."""
+    node = transcript_line(main, HELLO_LINE)
+    if node is None:
+        at.problem("no transcript line %r" % HELLO_LINE)
+        return
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # Its head (time and speaker) takes the right click for the line's menu.
+    at.xdo("mousemove", str(int(x + 12)), str(int(y + 8)))
+    at.xdo("click", "3")
+    item = menu_item("Begriff korrigieren …")
+    if item is None:
+        at.problem("the line's menu has no \"Begriff korrigieren …\"")
+        return
+    click_node(item)
+    wrong = sheet_field(main, "Falsch erkannt")
+    if wrong is None:
+        at.problem("the line's \"Begriff korrigieren …\" opened no sheet")
+        return
+    chips = {}
+    for word in HELLO_LINE.split():
+        chips[word] = at.wait_for(lambda: next((n for n in at.nodes(main) if n.name == word and
+                                                n.getRole() == pyatspi.ROLE_PUSH_BUTTON and at.shown(n)), None), 60)
+        if chips[word] is None:
+            at.problem("no chip %r read as a button in the sheet" % word)
+            return
+    first = chips[HELLO_LINE.split()[0]]
+    for _ in range(8):
+        if focused(first):
+            break
+        at.xdo("key", "Tab")
+        at.wait_for(lambda: focused(first), 1)
+    if not focused(first):
+        at.problem("Tab does not reach the chip %r" % first.name)
+        return
+    at.screenshot(os.path.join(shots, "dictionary-chips-%s.png" % appearance))
+    at.xdo("key", "space")
+    if not at.wait_for(lambda: field_text(wrong) == first.name, 60):
+        at.problem("Space on the chip %r left \"Falsch erkannt\" at %r" % (first.name, field_text(wrong)))
+    at.xdo("key", "Escape")
+    if at.wait_for(lambda: at.find(main, "Falsch erkannt", {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}) is None, 60) is False:
+        at.problem("Escape left the sheet open")
+
+
 def shots_only(library, shots, appearance):
     """After correct(): the line reads "Breyanzi" now. The save waits for a held library, for a
-    picture of the sheet while it saves."""
+    picture of the sheet while it saves; then the sheet from a line's own menu, with its words."""
     main = open_transcript()
     through_text_menu(main, shots, appearance, True, BRIANZI_LINE.replace("Brianzi", "Breyanzi"), library)
+    through_row_menu(main, shots, appearance)
 
 
 def main():
