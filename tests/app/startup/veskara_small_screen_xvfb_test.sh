@@ -83,14 +83,31 @@ for _ in range(600):
     time.sleep(0.2)
 if main is None:
     sys.exit("no main window on the accessibility bus")
+def shown():
+    out = []
+    for node in nodes(main):
+        if node.getRole() in controls and node.getState().contains(pyatspi.STATE_SHOWING):
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            out.append((node.getRoleName(), node.name, box.x, box.y, box.width, box.height))
+    return out
+
+# The page laid out: its controls and their places alike in three reads in a row. Bounded only
+# against a hang.
+last, same = None, 0
+for _ in range(400):
+    current = shown()
+    same = same + 1 if current == last else 0
+    if same == 2:
+        break
+    last = current
+    time.sleep(0.3)
+else:
+    sys.exit("the %s page's controls never came to rest" % sys.argv[1])
 found, outside = [], []
-for node in nodes(main):
-    if node.getRole() not in controls or not node.getState().contains(pyatspi.STATE_SHOWING):
-        continue
-    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    found.append(node.name)
-    if box.x < 0 or box.y < 0 or box.x + box.width > 960 or box.y + box.height > 568:
-        outside.append("%s %r at %d,%d %dx%d" % (node.getRoleName(), node.name, box.x, box.y, box.width, box.height))
+for role, name, x, y, width, height in current:
+    found.append(name)
+    if x < 0 or y < 0 or x + width > 960 or y + height > 568:
+        outside.append("%s %r at %d,%d %dx%d" % (role, name, x, y, width, height))
 print(sys.argv[1], "page, controls:", ", ".join(found))
 if not any(name.startswith(sys.argv[2]) for name in found):
     outside.append("no %r shown" % sys.argv[2])
@@ -128,27 +145,37 @@ for _ in range(600):
     time.sleep(0.2)
 sys.exit("no \"Stopp\" while recording")
 PY
-# The live page moves while it records (level, time): a pause for its picture, not a settle.
-sleep 2
-import -window root "$shots/veskara-small-screen-live.png" || true
+# The live page moves while it records (level, time): its picture once its controls are in place.
 reachable live "Stopp"
+import -window root "$shots/veskara-small-screen-live.png" || true
 /usr/bin/python3 - <<'PY' || fail "the recording could not be stopped"
 import sys, time
 import pyatspi
-for app in pyatspi.Registry.getDesktop(0):
-    if app is None or app.name != "veskara":
-        continue
-    stack = [app]
+def nodes(root):
+    stack = [root]
     while stack:
         node = stack.pop()
-        if node.name.startswith("Stopp") and node.getRole() == pyatspi.ROLE_PUSH_BUTTON:
-            action = node.queryAction()
-            action.doAction([action.getName(i).lower() for i in range(action.nActions)].index("press"))
-            sys.exit(0)
+        yield node
         stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
-sys.exit("no \"Stopp\"")
+def find(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "veskara":
+            for node in nodes(app):
+                if node.name.startswith(name) and node.getRole() == pyatspi.ROLE_PUSH_BUTTON and \
+                        node.getState().contains(pyatspi.STATE_SHOWING):
+                    return node
+stop = find("Stopp")
+if stop is None:
+    sys.exit("no \"Stopp\"")
+action = stop.queryAction()
+action.doAction([action.getName(i).lower() for i in range(action.nActions)].index("press"))
+# Stopped: the ready page with "Aufnahme starten" again. Bounded only against a hang.
+for _ in range(600):
+    if find("Aufnahme starten") and not find("Stopp"):
+        sys.exit(0)
+    time.sleep(0.2)
+sys.exit("the ready page did not come back after \"Stopp\"")
 PY
-sleep 3
 
 # The sidebar's "Bereich anlegen" focused and Return: the dialog "Neuer Bereich", whose buttons are
 # read as buttons (not as page tabs), and whose empty field reads no text.
@@ -272,13 +299,18 @@ names = [action.getName(i) for i in range(action.nActions)]
 if "SetFocus" not in names:
     sys.exit("the language box cannot be focused: %s" % names)
 action.doAction(names.index("SetFocus"))
-# "Wie das System", "Deutsch", "English".
-for _ in range(2):
+if not wait_for(lambda: picker.getState().contains(pyatspi.STATE_FOCUSED)):
+    sys.exit("the language box does not take the focus")
+
+def reads(language):
+    return find(language, (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)) is not None or \
+        any(n.name == language for n in nodes(picker))
+
+# "Wie das System", "Deutsch", "English": each step once the box shows the one before.
+for language in ("Deutsch", "English"):
     subprocess.run(["xdotool", "key", "Down"], check=False)
-    time.sleep(0.5)
-if find("English", (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)) is None and \
-        not any(n.name == "English" for n in nodes(picker)):
-    print("note: English is not read in the box")
+    if not wait_for(lambda: reads(language)):
+        print("note: %s is not read in the box" % language)
 restart = wait_for(lambda: find("Jetzt neu starten", (pyatspi.ROLE_PUSH_BUTTON,)))
 if restart is None:
     sys.exit("no \"Jetzt neu starten\" after English was chosen")
