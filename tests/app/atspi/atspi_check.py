@@ -1098,6 +1098,11 @@ def live(shots):
                 problem("live page: the newest line is not followed")
                 break
             said = newest.name.split(": ", 2)[-1]
+            # The line's text follows the model at once, the list's row comes with the next frame:
+            # on a busy machine the row may still be on its way.
+            if said not in rows:
+                rows = wait_for(lambda: (lambda now: now if said in now else None)(
+                    [w for w in map(final_words, transcript_rows(main)[1]) if w]), 60) or rows
             if said not in rows:
                 problem("live page: the newest line %r is no final row of %r" % (newest.name, rows))
                 break

@@ -118,11 +118,14 @@ PY
 }
 reachable ready "Aufnahme starten"
 
-# The live page: recording (the meeting side and the microphone from a sound server of its own),
-# then stopped.
-/usr/bin/python3 - <<'PY' || fail "no recording from \"Aufnahme starten\""
+# Presses the shown button whose name starts with <press> over AT-SPI, then waits (bounded only
+# against a hang) until a button <shown> shows and, if given, none <gone> does.
+press_until() { # <press> <shown> [<gone>]
+    /usr/bin/python3 - "$@" <<'PY'
 import sys, time
 import pyatspi
+press, shown = sys.argv[1], sys.argv[2]
+gone = sys.argv[3] if len(sys.argv) > 3 else None
 def nodes(root):
     stack = [root]
     while stack:
@@ -136,46 +139,26 @@ def find(name):
                 if node.name.startswith(name) and node.getRole() == pyatspi.ROLE_PUSH_BUTTON and \
                         node.getState().contains(pyatspi.STATE_SHOWING):
                     return node
-start = find("Aufnahme starten")
-action = start.queryAction()
+button = find(press)
+if button is None:
+    sys.exit("no %r" % press)
+action = button.queryAction()
 action.doAction([action.getName(i).lower() for i in range(action.nActions)].index("press"))
 for _ in range(600):
-    if find("Stopp"):
+    if find(shown) and not (gone and find(gone)):
         sys.exit(0)
     time.sleep(0.2)
-sys.exit("no \"Stopp\" while recording")
+sys.exit("no %r after %r" % (shown, press))
 PY
+}
+# The live page: recording (the meeting side and the microphone from a sound server of its own),
+# then stopped.
+press_until "Aufnahme starten" "Stopp" || fail "no recording from \"Aufnahme starten\""
 # The live page moves while it records (level, time): its picture once its controls are in place.
 reachable live "Stopp"
 import -window root "$shots/veskara-small-screen-live.png" || true
-/usr/bin/python3 - <<'PY' || fail "the recording could not be stopped"
-import sys, time
-import pyatspi
-def nodes(root):
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        yield node
-        stack.extend(c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None)
-def find(name):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "veskara":
-            for node in nodes(app):
-                if node.name.startswith(name) and node.getRole() == pyatspi.ROLE_PUSH_BUTTON and \
-                        node.getState().contains(pyatspi.STATE_SHOWING):
-                    return node
-stop = find("Stopp")
-if stop is None:
-    sys.exit("no \"Stopp\"")
-action = stop.queryAction()
-action.doAction([action.getName(i).lower() for i in range(action.nActions)].index("press"))
-# Stopped: the ready page with "Aufnahme starten" again. Bounded only against a hang.
-for _ in range(600):
-    if find("Aufnahme starten") and not find("Stopp"):
-        sys.exit(0)
-    time.sleep(0.2)
-sys.exit("the ready page did not come back after \"Stopp\"")
-PY
+# Stopped: the ready page with "Aufnahme starten" again.
+press_until "Stopp" "Aufnahme starten" "Stopp" || fail "the recording could not be stopped"
 
 # The sidebar's "Bereich anlegen" focused and Return: the dialog "Neuer Bereich", whose buttons are
 # read as buttons (not as page tabs), and whose empty field reads no text.
