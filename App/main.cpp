@@ -224,6 +224,10 @@ int main(int argc, char** argv) {
     // Reads of every meeting the first screen does not show wait until the window shows its first
     // rows: on a large library they would hold up the window's start beside them.
     app::AfterFirstScreen::hold();
+    // The first screen's views are read beside the objects below.
+    auto windowEngine = std::make_unique<app::WindowEngine>();
+    windowEngine->prepare({QStringLiteral("MainWindow.qml"), QStringLiteral("ReadyView.qml"),
+                           QStringLiteral("LivePage/RecordingView.qml")});
     app::VeskaraApp veskara;
     app::StartupMarks::mark("objects");
     keltoui::APIKeyFieldState::useKeys(veskara.settings().keys());
@@ -246,7 +250,7 @@ int main(int argc, char** argv) {
     sidebar.merge = [&veskara](const QUuid& source, const QUuid& into) { veskara.recorder().merge(source, into); };
     sidebar.generalRetention = [&veskara] { return veskara.settings().contentRetentionDays(); };
     sidebar.purgeExpired = [&veskara](const QDateTime& now) { veskara.recorder().purgeExpiredAudio(now); };
-    app::AppWindows windows(veskara);
+    app::AppWindows windows(veskara, std::move(windowEngine));
     app::Services& services = app::Services::shared();
     services.model = &veskara.model();
     services.library = &veskara.library();

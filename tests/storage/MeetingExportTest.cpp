@@ -348,3 +348,31 @@ TEST_F(MeetingExportTest, ShareDatesFollowALocalTimeGivenAsRule) {
     EXPECT_TRUE(
         MeetingExport::notion(fixtures::sampleDocument()).contains(QStringLiteral("\n14.03.2025, 09:05\n")));
 }
+
+TEST_F(MeetingExportTest, EachDateIsWrittenInItsOwnLocaleZoneAndFields) {
+    // One after another on one thread, so that a formatter kept for one of them and taken for the
+    // next would show: the zone changes with summer time, the locale and the fields between rows.
+    const QDateTime winter = fixtures::at(2025, 3, 14, 8, 5);
+    const QDateTime summer = fixtures::at(2025, 7, 14, 8, 5);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        QDateTime date;
+        const char* skeleton;
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {winter, "ddMMyjm", german, "14.03.2025, 09:05"},
+        {summer, "ddMMyjm", german, "14.07.2025, 10:05"},
+        {winter, "ddMMyjm", german, "14.03.2025, 09:05"},
+        {summer, "ddMMy", american, "07/14/2025"},
+        {summer, "ddMMy", german, "14.07.2025"},
+        {summer, "HHmm", german, "10:05"},
+        {winter, "HHmm", german, "09:05"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases)
+            EXPECT_EQ(storage::LocaleDates::withSkeleton(c.date, QString::fromLatin1(c.skeleton), c.locale).toUtf8(),
+                      QByteArray(c.expected))
+                << c.skeleton << " " << qPrintable(c.locale.name()) << " " << qPrintable(c.date.toString(Qt::ISODate));
+}

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <cstdio>
@@ -19,8 +20,26 @@ Q_LOGGING_CATEGORY(lcWindows, "veskara.app")
 
 namespace app {
 
-AppWindows::AppWindows(VeskaraApp& veskara, QObject* parent) : QObject(parent), veskara_(veskara) {
-    keltoui::setUpEngine(engine_);
+namespace {
+
+QUrl viewUrl(const QString& file) { return QUrl(QStringLiteral("qrc:/qt/qml/Veskara/") + file); }
+
+} // namespace
+
+WindowEngine::WindowEngine() : engine_(std::make_unique<QQmlApplicationEngine>()) { keltoui::setUpEngine(*engine_); }
+
+// The handles before the engine.
+WindowEngine::~WindowEngine() { prepared_.clear(); }
+
+void WindowEngine::prepare(const QStringList& files) {
+    for (const QString& file : files)
+        prepared_.push_back(std::make_unique<QQmlComponent>(engine_.get(), viewUrl(file), QQmlComponent::Asynchronous));
+}
+
+void WindowEngine::release() { prepared_.clear(); }
+
+AppWindows::AppWindows(VeskaraApp& veskara, std::unique_ptr<WindowEngine> engine, QObject* parent)
+    : QObject(parent), veskara_(veskara), engine_(engine ? std::move(engine) : std::make_unique<WindowEngine>()) {
     RecorderController& recorder = veskara_.recorder();
     LibraryModel& library = veskara_.library();
     // The window follows the recorder: a recording that starts shows the live page, a meeting the
@@ -45,18 +64,20 @@ AppWindows::AppWindows(VeskaraApp& veskara, QObject* parent) : QObject(parent), 
 AppWindows::~AppWindows() = default;
 
 QQuickWindow* AppWindows::load(const QString& file) {
-    const int before = int(engine_.rootObjects().size());
-    engine_.load(QUrl(QStringLiteral("qrc:/qt/qml/Veskara/") + file));
-    if (engine_.rootObjects().size() <= before) {
+    QQmlApplicationEngine& engine = engine_->engine();
+    const int before = int(engine.rootObjects().size());
+    engine.load(viewUrl(file));
+    if (engine.rootObjects().size() <= before) {
         qCWarning(lcWindows, "%s could not be loaded", qUtf8Printable(file));
         return nullptr;
     }
-    return qobject_cast<QQuickWindow*>(engine_.rootObjects().constLast());
+    return qobject_cast<QQuickWindow*>(engine.rootObjects().constLast());
 }
 
 void AppWindows::showMain() {
     if (!main_) {
         main_ = load(QStringLiteral("MainWindow.qml"));
+        engine_->release();
         if (!main_) return;
         hookUpHotKey();
         // The first frame of the main window: the start-up's background work may begin (and the

@@ -5,11 +5,32 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QStringList>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace app {
 
 class VeskaraApp;
+
+// The windows' engine, made before the application's objects: the first screen's views are read,
+// and their imports and types resolved, on the engine's loader thread while those objects are
+// made, instead of after them on the way to the first frame.
+class WindowEngine {
+public:
+    WindowEngine();
+    ~WindowEngine();
+    QQmlApplicationEngine& engine() { return *engine_; }
+    // Begins reading `files` (below qrc:/qt/qml/Veskara/) in the background.
+    void prepare(const QStringList& files);
+    // The windows are made: what was read in advance stays with the engine, the handles go.
+    void release();
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::vector<std::unique_ptr<QQmlComponent>> prepared_;
+};
 
 // The application's two windows, "main" (1200 × 740) and "settings" (880 × 640), each made once on
 // one engine and shown again when asked for; the main window follows the recorder (a recording
@@ -21,10 +42,12 @@ class AppWindows : public QObject {
     QML_UNCREATABLE("Made by the start-up.")
 
 public:
-    explicit AppWindows(VeskaraApp& veskara, QObject* parent = nullptr);
+    // On `engine` when given (one whose views were prepared), else on one of its own.
+    explicit AppWindows(VeskaraApp& veskara, std::unique_ptr<WindowEngine> engine = nullptr,
+                        QObject* parent = nullptr);
     ~AppWindows() override;
 
-    QQmlApplicationEngine& engine() { return engine_; }
+    QQmlApplicationEngine& engine() { return engine_->engine(); }
     // Makes the main window when it does not exist, shows and fronts it.
     Q_INVOKABLE void showMain();
     // Makes the settings window when it does not exist; one that is not shown yet comes up centred
@@ -44,7 +67,7 @@ private:
     void hookUpHotKey();
 
     VeskaraApp& veskara_;
-    QQmlApplicationEngine engine_;
+    std::unique_ptr<WindowEngine> engine_;
     QPointer<QQuickWindow> main_;
     QPointer<QQuickWindow> settings_;
     bool hotKeyHookedUp_ = false;
