@@ -32,6 +32,7 @@
 #include "App/Sources/LivePage/RecordingOverlay.h"
 #include "App/Sources/MainWindow/FileImport.h"
 #include "App/Sources/MainWindow/HotKey.h"
+#include "App/Sources/MainWindow/ModulePreload.h"
 #include "App/Sources/MainWindow/LibraryModel.h"
 #include "App/Sources/Mirror/MirrorWriter.h"
 #include "App/Sources/Recorder/RecorderController.h"
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
     }
     app::LinkChannel channel(QDBusConnection::sessionBus());
     if (!claimOrHandOver(channel, arguments.contains(QLatin1String(relaunchedArgument)))) return 0;
+    // Qt's plugins for the first screen open beside what follows, before the engine asks for them.
+    const app::ModulePreload viewModules(app::ModulePreload::firstScreen());
 
     // Views first: brand, language, fonts and appearance, and the guard of every text input.
     keltoui::startUp(keltoui::Brand::veskara());
@@ -226,6 +229,7 @@ int main(int argc, char** argv) {
     app::AfterFirstScreen::hold();
     // The first screen's views are read beside the objects below.
     auto windowEngine = std::make_unique<app::WindowEngine>();
+    windowEngine->importModules(app::ModulePreload::firstScreen());
     windowEngine->prepare({QStringLiteral("MainWindow.qml"), QStringLiteral("ReadyView.qml"),
                            QStringLiteral("LivePage/RecordingView.qml")});
     app::VeskaraApp veskara;

@@ -31,6 +31,17 @@ WindowEngine::WindowEngine() : engine_(std::make_unique<QQmlApplicationEngine>()
 // The handles before the engine.
 WindowEngine::~WindowEngine() { prepared_.clear(); }
 
+QString WindowEngine::importModules(const QStringList& modules) {
+    QByteArray text;
+    for (const QString& module : modules) text += "import " + module.toUtf8() + '\n';
+    text += "import QtQml\nQtObject {}\n";
+    QQmlComponent imports(engine_.get());
+    imports.setData(text, viewUrl(QStringLiteral("FirstScreenModules.qml")));
+    if (!imports.isError()) return {};
+    qCWarning(lcWindows, "%s", qUtf8Printable(imports.errorString()));
+    return imports.errorString();
+}
+
 void WindowEngine::prepare(const QStringList& files) {
     for (const QString& file : files)
         prepared_.push_back(std::make_unique<QQmlComponent>(engine_.get(), viewUrl(file), QQmlComponent::Asynchronous));

@@ -22,6 +22,11 @@ public:
     WindowEngine();
     ~WindowEngine();
     QQmlApplicationEngine& engine() { return *engine_; }
+    // Imports the Qt modules (by import name) now, with this thread waiting for the engine's loader:
+    // each module's plugin is started on this thread, and a loader that asked for it while the
+    // application's objects are made would stand still until they are. Returns the engine's
+    // errors, if any.
+    QString importModules(const QStringList& modules);
     // Begins reading `files` (below qrc:/qt/qml/Veskara/) in the background.
     void prepare(const QStringList& files);
     // The windows are made: what was read in advance stays with the engine, the handles go.
