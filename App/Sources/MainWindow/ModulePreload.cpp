@@ -15,11 +15,11 @@ QStringList pluginFilesIn(const QString& imports, const QStringList& modules) {
         QFile qmldir(folder + QStringLiteral("/qmldir"));
         if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
         while (!qmldir.atEnd()) {
-            const QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
-            // "plugin <name> [<folder>]" or "optional plugin <name> [<folder>]"; a plugin in a
-            // folder of its own is left to the engine.
-            const qsizetype at = words.indexOf("plugin");
-            if ((at != 0 && !(at == 1 && words.first() == "optional")) || words.size() != at + 2) continue;
+            // "[optional] plugin <name> [<folder>]"; a plugin in a folder of its own is left to the
+            // engine.
+            QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
+            if (words.first() == "optional") words.removeFirst();
+            if (words.size() != 2 || words.first() != "plugin") continue;
             const QString file = folder + QStringLiteral("/lib") + QString::fromUtf8(words.last()) + QStringLiteral(".so");
             if (QFile::exists(file)) files << file;
         }
